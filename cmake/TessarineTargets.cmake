@@ -1,0 +1,52 @@
+# Shared target helpers: one static library per top folder, one test executable per library.
+
+set(TESSARINE_WARNINGS -Wall -Wextra
+  # A missing return is undefined behaviour, not a style matter.
+  -Werror=return-type)
+
+set(TESSARINE_QT_PCH
+  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QList>
+  <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QTimer>
+  <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonArray> <memory> <optional> <vector>
+  <functional>)
+
+set(TESSARINE_QT_WIDGETS_PCH ${TESSARINE_QT_PCH} <QtWidgets/QWidget> <QtGui/QPainter>)
+
+# tessarine_library(<name> [WIDGETS] SOURCES ... [LINK ...])
+function(tessarine_library name)
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  if(ARG_WIDGETS)
+    target_precompile_headers(${name} PRIVATE ${TESSARINE_QT_WIDGETS_PCH})
+  else()
+    target_precompile_headers(${name} PRIVATE ${TESSARINE_QT_PCH})
+  endif()
+endfunction()
+
+# tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS])
+# DBUS runs the whole executable inside a private session bus.
+function(tessarine_test name)
+  cmake_parse_arguments(ARG "DBUS" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
+  target_link_libraries(${name} PRIVATE tessarine_testkit ${ARG_LINK})
+  target_precompile_headers(${name} PRIVATE ${TESSARINE_QT_WIDGETS_PCH} <gtest/gtest.h>)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    TEST_PREFIX "${name}.")
+  if(ARG_DBUS)
+    # gtest_discover_tests has no launcher option in CMake 3.25; the crosscompiling emulator is the hook.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "dbus-run-session;--")
+  endif()
+endfunction()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tessarine::platform {
+
+// Where tokens and client secrets live: never the preferences file. Calls are synchronous from the
+// caller's view (the real backend waits on the secret service with a short bound).
+class SecretStore {
+public:
+    enum class Status { Ok, NotFound, Unavailable, Failed };
+
+    virtual ~SecretStore() = default;
+
+    // The running program's store: the desktop's secret service, service name "vantorel.Tessarine".
+    static SecretStore& shared();
+
+    // Whether the backing service could be reached on the last call.
+    virtual bool isAvailable() const = 0;
+    virtual std::optional<QString> read(const QString& key, Status* status = nullptr) = 0;
+    virtual Status write(const QString& key, const QString& value) = 0;
+    virtual Status remove(const QString& key) = 0;
+};
+
+// Keeps secrets for the life of the object only (tests; also the fallback when no service runs).
+class InMemorySecretStore final : public SecretStore {
+public:
+    bool isAvailable() const override { return m_available; }
+    std::optional<QString> read(const QString& key, Status* status = nullptr) override;
+    Status write(const QString& key, const QString& value) override;
+    Status remove(const QString& key) override;
+    // Simulates a missing secret service: writes and reads report Unavailable.
+    void setAvailable(bool available) { m_available = available; }
+
+private:
+    QHash<QString, QString> m_values;
+    bool m_available = true;
+};
+
+} // namespace tessarine::platform
