@@ -1,0 +1,154 @@
+#include "platform/symbols/SymbolMap.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <mutex>
+
+namespace tessarine::platform {
+
+namespace {
+
+// Only names that breeze (the theme we install) provides; other themes resolve most of them too.
+const QHash<QString, QString>& symbolTable()
+{
+    static const QHash<QString, QString> table = {
+        // widget icons
+        {QStringLiteral("hourglass"), QStringLiteral("chronometer")},
+        {QStringLiteral("timer"), QStringLiteral("player-time")},
+        {QStringLiteral("music.note"), QStringLiteral("music-note-16th")},
+        {QStringLiteral("play.rectangle.fill"), QStringLiteral("video-x-generic")},
+        {QStringLiteral("cloud.sun.fill"), QStringLiteral("weather-few-clouds")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("map"), QStringLiteral("map-flat")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("office-chart-line")},
+        {QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit")},
+        {QStringLiteral("waveform"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("message.fill"), QStringLiteral("dialog-messages")},
+        {QStringLiteral("video.fill"), QStringLiteral("camera-video")},
+        {QStringLiteral("checklist"), QStringLiteral("view-task")},
+        {QStringLiteral("heart"), QStringLiteral("love")},
+        {QStringLiteral("arrow.down.to.line.circle.fill"), QStringLiteral("download")},
+        {QStringLiteral("arrow.up.to.line.circle.fill"), QStringLiteral("document-share")},
+        {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("view-grid")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("externaldrive.fill"), QStringLiteral("drive-harddisk")},
+        {QStringLiteral("gauge.with.dots.needle.67percent"), QStringLiteral("speedometer")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("adjustlevels")},
+        {QStringLiteral("calendar.badge.clock"), QStringLiteral("view-calendar-upcoming-events")},
+        {QStringLiteral("arrow.triangle.branch"), QStringLiteral("vcs-branch")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("run-build")},
+        {QStringLiteral("terminal.fill"), QStringLiteral("utilities-terminal")},
+        {QStringLiteral("face.smiling"), QStringLiteral("face-smile")},
+        {QStringLiteral("person.crop.square.badge.camera"), QStringLiteral("camera-web")},
+        {QStringLiteral("bell.badge"), QStringLiteral("notifications")},
+        // feed notice states
+        {QStringLiteral("megaphone"), QStringLiteral("news-subscribe")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("download")},
+        // common controls the widgets draw
+        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause")},
+        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("forward.fill"), QStringLiteral("media-skip-forward")},
+        {QStringLiteral("backward.fill"), QStringLiteral("media-skip-backward")},
+        {QStringLiteral("record.circle"), QStringLiteral("media-record")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("dialog-cancel")},
+        {QStringLiteral("plus"), QStringLiteral("list-add")},
+        {QStringLiteral("minus"), QStringLiteral("list-remove")},
+        {QStringLiteral("trash"), QStringLiteral("edit-delete")},
+        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("gearshape"), QStringLiteral("configure")},
+        {QStringLiteral("gear"), QStringLiteral("configure")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
+        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
+        {QStringLiteral("mic.fill"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("mic.slash.fill"), QStringLiteral("microphone-sensitivity-muted")},
+        {QStringLiteral("moon.fill"), QStringLiteral("weather-clear-night")},
+        {QStringLiteral("eject.fill"), QStringLiteral("media-eject")},
+        {QStringLiteral("eye"), QStringLiteral("view-visible")},
+        {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
+        {QStringLiteral("info.circle"), QStringLiteral("help-about")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("emblem-warning")},
+        {QStringLiteral("phone.fill"), QStringLiteral("call-start")},
+        {QStringLiteral("camera.fill"), QStringLiteral("camera-photo")},
+        {QStringLiteral("paperplane.fill"), QStringLiteral("mail-send")},
+        {QStringLiteral("envelope"), QStringLiteral("mail-message-new")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("im-user")},
+        {QStringLiteral("thermometer"), QStringLiteral("temperature-normal")},
+        {QStringLiteral("calendar"), QStringLiteral("view-calendar")},
+    };
+    return table;
+}
+
+// Without a desktop session Qt picks no theme; breeze is the one we install, so look there.
+void ensureThemeFallback()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("breeze"));
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    });
+}
+
+} // namespace
+
+QString themeIconNameForSymbol(const QString& symbol)
+{
+    return symbolTable().value(symbol);
+}
+
+bool hasSymbol(const QString& symbol)
+{
+    const QString name = themeIconNameForSymbol(symbol);
+    if (name.isEmpty())
+        return false;
+    ensureThemeFallback();
+    return QIcon::hasThemeIcon(name);
+}
+
+QIcon neutralSymbolIcon()
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 6));
+    painter.drawRoundedRect(QRectF(10, 10, 44, 44), 10, 10);
+    return QIcon(pixmap);
+}
+
+QIcon symbolIcon(const QString& symbol)
+{
+    if (!hasSymbol(symbol))
+        return neutralSymbolIcon();
+    return QIcon::fromTheme(themeIconNameForSymbol(symbol));
+}
+
+QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
+{
+    size = qMax(1, size);
+    const int physical = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap result(physical, physical);
+    result.fill(Qt::transparent);
+    const QPixmap source = symbolIcon(symbol).pixmap(QSize(physical, physical));
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = source.size().scaled(physical, physical, Qt::KeepAspectRatio);
+    const QRect target(QPoint((physical - fitted.width()) / 2, (physical - fitted.height()) / 2), fitted);
+    painter.drawPixmap(target, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(result.rect(), color.isValid() ? color : QColor(Qt::black));
+    painter.end();
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+} // namespace tessarine::platform

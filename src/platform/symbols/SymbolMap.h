@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace tessarine::platform {
+
+// Widgets name their pictures with the original platform's symbol names ("hourglass",
+// "music.note"). This map turns them into freedesktop icon-theme names; a symbol nobody mapped, or
+// whose theme icon is not installed, draws as a neutral glyph so a view never shows a hole.
+
+// The icon-theme name standing for a symbol name, or an empty string when none is mapped.
+QString themeIconNameForSymbol(const QString& symbol);
+
+// True when the symbol is mapped and the current theme (or its fallback) has the icon.
+bool hasSymbol(const QString& symbol);
+
+// The symbol's theme icon, or the neutral glyph.
+QIcon symbolIcon(const QString& symbol);
+
+// A neutral glyph: a rounded outline square, drawn in whatever colour the caller tints it.
+QIcon neutralSymbolIcon();
+
+// The symbol drawn into a square of `size` device-independent pixels and tinted with `color`
+// (symbols are monochrome on the strip, like the text around them).
+QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+} // namespace tessarine::platform

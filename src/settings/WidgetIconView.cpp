@@ -1,0 +1,152 @@
+#include "settings/WidgetIconView.h"
+
+#include "platform/symbols/EmojiText.h"
+#include "platform/symbols/SymbolMap.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QPainter>
+
+// Resources in a static library are only linked in when something refers to them.
+static void initTessarineAssets()
+{
+    Q_INIT_RESOURCE(tessarine_assets);
+}
+
+namespace tessarine::settings {
+
+namespace {
+
+const QString kAssetPrefix = QStringLiteral("asset:");
+
+QString assetPath(const QString& name)
+{
+    static const bool loaded = (initTessarineAssets(), true);
+    Q_UNUSED(loaded);
+    for (const char* suffix : {".svg", ".png"}) {
+        const QString path = QStringLiteral(":/assets/") + name + QLatin1String(suffix);
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+WidgetIconView::WidgetIconView(const QString& icon, qreal size, const QColor& foregroundStyle, QWidget* parent)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_size(size)
+    , m_foregroundStyle(foregroundStyle)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void WidgetIconView::setIcon(const QString& icon)
+{
+    if (icon == m_icon)
+        return;
+    m_icon = icon;
+    updateGeometry();
+    update();
+    emit iconChanged();
+}
+
+void WidgetIconView::setPointSize(qreal size)
+{
+    if (qFuzzyCompare(size, m_size))
+        return;
+    m_size = size;
+    updateGeometry();
+    update();
+    emit sizeChanged();
+}
+
+void WidgetIconView::setForegroundStyle(const QColor& color)
+{
+    if (color == m_foregroundStyle)
+        return;
+    m_foregroundStyle = color;
+    update();
+    emit foregroundStyleChanged();
+}
+
+WidgetIconView::Kind WidgetIconView::kindOf(const QString& icon)
+{
+    if (platform::isSingleEmoji(icon))
+        return Kind::Emoji;
+    if (!assetName(icon).isEmpty())
+        return Kind::Asset;
+    return Kind::Symbol;
+}
+
+QString WidgetIconView::assetName(const QString& icon)
+{
+    if (!icon.startsWith(kAssetPrefix))
+        return {};
+    return icon.mid(kAssetPrefix.size()).trimmed();
+}
+
+QPixmap WidgetIconView::assetPixmap(const QString& name, int size, qreal devicePixelRatio)
+{
+    const QString path = assetPath(name);
+    if (path.isEmpty())
+        return {};
+    const int physical = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap = QIcon(path).pixmap(QSize(physical, physical));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QFont WidgetIconView::emojiFont() const
+{
+    QFont font = this->font();
+    // A point here is a device-independent pixel, as on the desktop the sizes were chosen for.
+    const qreal dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    font.setPointSizeF(qMax<qreal>(1.0, m_size * 72.0 / dpi));
+    return font;
+}
+
+QSize WidgetIconView::sizeHint() const
+{
+    const int side = qMax(1, qCeil(m_size));
+    if (kindOf(m_icon) == Kind::Emoji) {
+        const QFontMetricsF metrics(emojiFont());
+        return QSize(qMax(side, qCeil(metrics.horizontalAdvance(m_icon))), qMax(side, qCeil(metrics.height())));
+    }
+    return QSize(side, side);
+}
+
+void WidgetIconView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int side = qMax(1, qRound(m_size));
+    const QRect square(QPoint((width() - side) / 2, (height() - side) / 2), QSize(side, side));
+
+    switch (kindOf(m_icon)) {
+    case Kind::Emoji:
+        painter.setFont(emojiFont());
+        painter.setPen(m_foregroundStyle);
+        painter.drawText(rect(), Qt::AlignCenter, m_icon);
+        return;
+    case Kind::Asset: {
+        const QPixmap pixmap = assetPixmap(assetName(m_icon), side, devicePixelRatioF());
+        if (!pixmap.isNull()) {
+            painter.drawPixmap(square, pixmap);
+            return;
+        }
+        // An asset the program does not ship draws like an unknown symbol.
+        painter.drawPixmap(square, platform::symbolPixmap(QString(), side, m_foregroundStyle, devicePixelRatioF()));
+        return;
+    }
+    case Kind::Symbol:
+        painter.drawPixmap(square, platform::symbolPixmap(m_icon, side, m_foregroundStyle, devicePixelRatioF()));
+        return;
+    }
+}
+
+} // namespace tessarine::settings

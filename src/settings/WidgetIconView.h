@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+namespace tessarine::settings {
+
+// Draws a widget's icon text: a single emoji character as text, "asset:" and a name as the image of
+// that name from the application's assets (never tinted), anything else as a tinted symbol.
+class WidgetIconView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString icon READ icon WRITE setIcon NOTIFY iconChanged)
+    Q_PROPERTY(qreal size READ pointSize WRITE setPointSize NOTIFY sizeChanged)
+    Q_PROPERTY(QColor foregroundStyle READ foregroundStyle WRITE setForegroundStyle NOTIFY foregroundStyleChanged)
+public:
+    enum class Kind { Emoji, Asset, Symbol };
+
+    explicit WidgetIconView(const QString& icon = {}, qreal size = 16, const QColor& foregroundStyle = Qt::black,
+                            QWidget* parent = nullptr);
+
+    QString icon() const { return m_icon; }
+    void setIcon(const QString& icon);
+    qreal pointSize() const { return m_size; }
+    void setPointSize(qreal size);
+    QColor foregroundStyle() const { return m_foregroundStyle; }
+    void setForegroundStyle(const QColor& color);
+
+    // Which drawing rule an icon text takes, and for assets the trimmed image name.
+    static Kind kindOf(const QString& icon);
+    static QString assetName(const QString& icon);
+    // The asset image of that name, or a null pixmap when the assets hold none.
+    static QPixmap assetPixmap(const QString& name, int size, qreal devicePixelRatio = 1.0);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void iconChanged();
+    void sizeChanged();
+    void foregroundStyleChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont emojiFont() const;
+
+    QString m_icon;
+    qreal m_size = 16;
+    QColor m_foregroundStyle;
+};
+
+} // namespace tessarine::settings
