@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+namespace tessarine::platform {
+
+enum class HttpMethod { Get, Post, Put, Patch, Delete, Head };
+
+using HttpHeader = std::pair<QByteArray, QByteArray>;
+using HttpHeaders = QList<HttpHeader>;
+
+// Waiting out "429 Too Many Requests" is opt-in: only the clients whose services rate-limit that way
+// ask for it. Both bounds exist so a misbehaving server cannot park a request for ever.
+struct TooManyRequestsPolicy {
+    int maxRetries = 5;
+    std::chrono::milliseconds maxWait = std::chrono::seconds(60);
+};
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    // Inactivity limit per attempt: it restarts whenever bytes move in either direction.
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    // A request with an "Authorization" header or user info in its URL counts as credentialed anyway;
+    // this marks the others (a token in a custom header or in the body).
+    bool carriesCredentials = false;
+    std::optional<TooManyRequestsPolicy> tooManyRequests;
+    // 0 = unlimited. Callers that fetch from addresses they do not control set a cap.
+    qint64 maxResponseBytes = 0;
+
+    HttpRequest() = default;
+    HttpRequest(HttpMethod m, QUrl u) : method(m), url(std::move(u)) {}
+
+    HttpRequest& header(QByteArray name, QByteArray value)
+    {
+        headers.append({std::move(name), std::move(value)});
+        return *this;
+    }
+    bool isCredentialed() const;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    // The address that answered, after any redirects.
+    QUrl url;
+
+    // First header of that name, compared case-insensitively; empty when absent.
+    QByteArray header(QByteArrayView name) const;
+    bool hasHeader(QByteArrayView name) const;
+};
+
+struct HttpError {
+    enum class Kind { invalidUrl, timeout, httpStatus, network, redirectRefused, cancelled };
+
+    Kind kind = Kind::network;
+    QString message;
+    // Set for httpStatus, so callers can read a server's error body.
+    std::optional<HttpResponse> response;
+
+    int status() const { return response ? response->status : 0; }
+};
+
+using HttpResult = std::expected<HttpResponse, HttpError>;
+using HttpCallback = std::function<void(const HttpResult&)>;
+
+class HttpClient;
+
+// One request in flight, owned by its client. Keep it in a QPointer: it deletes itself after finishing.
+class HttpCall : public QObject {
+    Q_OBJECT
+
+public:
+    ~HttpCall() override;
+
+    // Ends the call with `cancelled`, also while it waits out a 429. The callback still runs once.
+    void abort();
+    bool isFinished() const { return m_finished; }
+    const HttpRequest& request() const { return m_request; }
+    // Number of times the request went out (more than one after 429 waits).
+    int attempts() const { return m_attempts; }
+
+signals:
+    void finished();
+
+private:
+    friend class HttpClient;
+    HttpCall(HttpClient& client, HttpRequest request, HttpCallback callback, QObject* context);
+
+    void startAttempt();
+    void onRedirected(const QUrl& target);
+    void onReplyFinished();
+    void onProgress(qint64 bytes);
+    void onTimeout();
+    void finish(HttpResult result);
+    void finishLater(HttpResult result);
+
+    HttpClient& m_client;
+    HttpRequest m_request;
+    HttpCallback m_callback;
+    QPointer<QObject> m_context;
+    bool m_hasContext = false;
+    QPointer<QNetworkReply> m_reply;
+    QTimer* m_timeout = nullptr;
+    QTimer* m_retryWait = nullptr;
+    std::optional<HttpError> m_endReason;
+    int m_attempts = 0;
+    int m_retries = 0;
+    bool m_finished = false;
+};
+
+// Every network request of the program goes through here: one place for timeouts, status handling,
+// rate-limit waits and the rule that credentials never follow a redirect to another origin.
+// Main thread only.
+class HttpClient : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    static HttpClient& shared();
+
+    // The callback runs exactly once on the main thread, never from inside send(), unless `context`
+    // is given and destroyed first. A non-2xx status ends as `httpStatus` with the response attached.
+    HttpCall* send(HttpRequest request, HttpCallback callback, QObject* context = nullptr);
+
+    // Runs a nested event loop until the result arrives. For tests and command-line tools only.
+    HttpResult sendAndWait(HttpRequest request);
+
+    QNetworkAccessManager& networkAccessManager() { return *m_nam; }
+
+    // Data used as one path segment (an issue key, a file id): fully percent-encoded, so "/", "?" and
+    // "#" cannot change which resource is asked for. Empty, "." and ".." are refused.
+    static std::optional<QString> encodePathSegment(const QString& value);
+    // `base` with each segment encoded and appended to its path; nullopt when a segment is refused.
+    static std::optional<QUrl> appendingPathSegments(const QUrl& base, const QStringList& segments);
+
+    // The wait a "Retry-After" value asks for: the whole value must be a decimal number of seconds.
+    // Negative waits act as 0 and long ones are capped; dates, units and non-finite numbers give nullopt.
+    static std::optional<std::chrono::milliseconds> retryAfterDelay(QByteArrayView value,
+                                                                    std::chrono::milliseconds maxWait);
+
+    // Scheme, host and port compared, with the scheme's default port filled in.
+    static bool sameOrigin(const QUrl& a, const QUrl& b);
+
+    // "TESSARINE_<SERVICE>_URL" (service upper-cased, "-" and " " as "_") when set to an absolute http or
+    // https address, else `fallback`. A set but unusable value is logged and ignored.
+    static QUrl baseUrlFromEnvironment(const QString& service, const QUrl& fallback);
+    // The same for an explicitly named variable; nullopt when unset or unusable.
+    static std::optional<QUrl> urlFromEnvironment(const char* variable);
+
+    static QByteArray methodName(HttpMethod method);
+
+private:
+    friend class HttpCall;
+    QNetworkAccessManager* m_nam;
+};
+
+} // namespace tessarine::platform

@@ -1,0 +1,450 @@
+#include "platform/net/HttpClient.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TempHome.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using tessarine::platform::HttpClient;
+using tessarine::platform::HttpError;
+using tessarine::platform::HttpMethod;
+using tessarine::platform::HttpRequest;
+using tessarine::platform::HttpResult;
+using tessarine::platform::TooManyRequestsPolicy;
+using tessarine::testing::LoopbackHttpServer;
+using tessarine::testing::ScriptedResponse;
+
+namespace {
+
+// Spins the event loop until `done` holds or the time is up.
+template <typename Predicate>
+bool waitUntil(Predicate done, int timeoutMs = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return done();
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpResult run(HttpRequest request) { return client.sendAndWait(std::move(request)); }
+
+    LoopbackHttpServer server;
+    HttpClient client;
+};
+
+TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBodyAndSendsHeaders)
+{
+    server.route("GET", "/status.json",
+                 ScriptedResponse::json(R"({"ok":true})").header("X-Feed-Version", "7"));
+
+    HttpRequest request(HttpMethod::Get, server.url("/status.json?lang=en"));
+    request.header("Accept", "application/json");
+    const HttpResult result = run(request);
+
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, R"({"ok":true})");
+    EXPECT_EQ(result->header("x-feed-version"), "7");
+    EXPECT_EQ(result->header("content-type"), "application/json");
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.lastRequest().target, "/status.json?lang=en");
+    EXPECT_EQ(server.lastRequest().header("Accept"), "application/json");
+}
+
+TEST_F(HttpClientTest, EveryMethodCarriesItsBody)
+{
+    struct Case {
+        HttpMethod method;
+        QByteArray name;
+        QByteArray body;
+    };
+    const QList<Case> cases = {
+        {HttpMethod::Post, "POST", "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\x01\x02\xff\r\n--b--\r\n"},
+        {HttpMethod::Put, "PUT", R"({"name":"put"})"},
+        {HttpMethod::Patch, "PATCH", R"({"name":"patch"})"},
+        {HttpMethod::Delete, "DELETE", ""},
+        {HttpMethod::Get, "GET", ""},
+    };
+    server.route([](const auto&) { return true; }, [](const auto& r) { return ScriptedResponse::text(r.method, 201); });
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        HttpRequest request(c.method, server.url("/items/1"));
+        request.body = c.body;
+        request.header("Content-Type", "application/octet-stream");
+        const HttpResult result = run(request);
+        ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+        EXPECT_EQ(result->status, 201);
+        EXPECT_EQ(result->body, c.name);
+        EXPECT_EQ(server.lastRequest().method, c.name);
+        EXPECT_EQ(server.lastRequest().body, c.body);
+    }
+}
+
+TEST_F(HttpClientTest, NonSuccessStatusIsAFailureThatKeepsTheResponse)
+{
+    for (const int status : {301, 400, 401, 404, 500, 503}) {
+        SCOPED_TRACE(status);
+        server.route("GET", "/fail", ScriptedResponse::json(R"({"errorMessages":["nope"]})", status));
+        const HttpResult result = run(HttpRequest(HttpMethod::Get, server.url("/fail")));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::httpStatus);
+        EXPECT_EQ(result.error().status(), status);
+        ASSERT_TRUE(result.error().response.has_value());
+        // Qt drops the body of a redirect status; error bodies are what callers read.
+        if (status >= 400) {
+            EXPECT_EQ(result.error().response->body, R"({"errorMessages":["nope"]})");
+        }
+        EXPECT_EQ(result.error().message, QStringLiteral("HTTP %1").arg(status));
+    }
+}
+
+TEST_F(HttpClientTest, SlowServerTimesOutWithTheRequestsOwnLimit)
+{
+    server.route("GET", "/slow", ScriptedResponse::text("late").after(3s));
+    HttpRequest request(HttpMethod::Get, server.url("/slow"));
+    request.timeout = 200ms;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const HttpResult result = run(request);
+
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, HttpError::Kind::timeout);
+    EXPECT_LT(elapsed.elapsed(), 2500);
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST(HttpRequestDefaults, TimeoutIsSixtySeconds)
+{
+    EXPECT_EQ(HttpRequest().timeout, 60s);
+    EXPECT_FALSE(HttpRequest().tooManyRequests.has_value());
+}
+
+TEST_F(HttpClientTest, ConnectionRefusedAndTruncatedBodyAreNetworkErrors)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const HttpResult refused =
+        run(HttpRequest(HttpMethod::Get, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort))));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, HttpError::Kind::network);
+    EXPECT_FALSE(refused.error().message.isEmpty());
+
+    // The server promises more bytes than it sends, then hangs up: half a body is not a success.
+    ScriptedResponse truncated = ScriptedResponse::text("only part");
+    truncated.header("Content-Length", "5000");
+    truncated.closeConnection = true;
+    server.route("GET", "/truncated", truncated);
+    const HttpResult cut = run(HttpRequest(HttpMethod::Get, server.url("/truncated")));
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_EQ(cut.error().kind, HttpError::Kind::network);
+}
+
+TEST_F(HttpClientTest, ResponseOverTheCallersCapIsRefused)
+{
+    server.route("GET", "/big", ScriptedResponse::text(QByteArray(200 * 1024, 'x')));
+    HttpRequest request(HttpMethod::Get, server.url("/big"));
+    request.maxResponseBytes = 1024;
+    const HttpResult result = run(request);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, HttpError::Kind::network);
+
+    request.maxResponseBytes = 0;
+    EXPECT_TRUE(run(request).has_value());
+}
+
+TEST_F(HttpClientTest, UnusableAddressesFailAsInvalidUrlWithoutReentrantCallback)
+{
+    for (const QString& address : {QString(), QStringLiteral("not a url"), QStringLiteral("file:///etc/passwd"),
+                                   QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("http://")}) {
+        SCOPED_TRACE(address.toStdString());
+        bool called = false;
+        std::optional<HttpResult> result;
+        client.send(HttpRequest(HttpMethod::Get, QUrl(address)), [&](const HttpResult& r) {
+            called = true;
+            result = r;
+        });
+        EXPECT_FALSE(called) << "callback ran inside send()";
+        ASSERT_TRUE(waitUntil([&] { return called; }, 1000));
+        ASSERT_FALSE(result->has_value());
+        EXPECT_EQ(result->error().kind, HttpError::Kind::invalidUrl);
+    }
+}
+
+class HttpRedirectTest : public HttpClientTest {
+protected:
+    LoopbackHttpServer other; // another port, so another origin
+};
+
+TEST_F(HttpRedirectTest, CredentialedRequestIsNotRedirectedToAnotherOrigin)
+{
+    other.route("GET", "/landing", ScriptedResponse::text("other origin"));
+    server.redirect("GET", "/start", other.url("/landing"));
+
+    // An Authorization header, user info in the address, or the explicit flag all count as credentials.
+    QList<HttpRequest> credentialed;
+    credentialed.append(HttpRequest(HttpMethod::Get, server.url("/start")).header("Authorization", "Bearer s3cret"));
+    QUrl withUser = server.url("/start");
+    withUser.setUserInfo(QStringLiteral("me:pw"));
+    credentialed.append(HttpRequest(HttpMethod::Get, withUser));
+    HttpRequest flagged(HttpMethod::Get, server.url("/start"));
+    flagged.header("X-Api-Token", "s3cret");
+    flagged.carriesCredentials = true;
+    credentialed.append(flagged);
+
+    for (const HttpRequest& request : credentialed) {
+        const HttpResult result = run(request);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::redirectRefused);
+        EXPECT_FALSE(result.error().message.contains(QStringLiteral("s3cret")));
+    }
+    EXPECT_EQ(other.requestCount(), 0) << "the secret reached the other origin";
+}
+
+TEST_F(HttpRedirectTest, UncredentialedRedirectIsFollowedAcrossOrigins)
+{
+    other.route("GET", "/landing", ScriptedResponse::text("other origin"));
+    server.redirect("GET", "/start", other.url("/landing"), 301);
+
+    const HttpResult result = run(HttpRequest(HttpMethod::Get, server.url("/start")));
+
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+    EXPECT_EQ(result->body, "other origin");
+    EXPECT_EQ(result->url, other.url("/landing"));
+    EXPECT_EQ(other.requestCount(), 1);
+}
+
+TEST_F(HttpRedirectTest, CredentialedRedirectWithinTheOriginIsFollowed)
+{
+    server.route("GET", "/new", ScriptedResponse::text("moved here"));
+    server.redirect("GET", "/old", server.url("/new"), 307);
+
+    const HttpResult result =
+        run(HttpRequest(HttpMethod::Get, server.url("/old")).header("Authorization", "Basic eDp5"));
+
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+    EXPECT_EQ(result->body, "moved here");
+    EXPECT_EQ(server.requestsTo("/new").value(0).header("Authorization"), "Basic eDp5");
+}
+
+class HttpTooManyRequestsTest : public HttpClientTest {
+protected:
+    static ScriptedResponse tooMany(const QByteArray& retryAfter)
+    {
+        ScriptedResponse response = ScriptedResponse::json(R"({"error":"ratelimited"})", 429);
+        if (!retryAfter.isNull())
+            response.header("Retry-After", retryAfter);
+        return response;
+    }
+    HttpRequest rateLimited(std::optional<TooManyRequestsPolicy> policy)
+    {
+        HttpRequest request(HttpMethod::Post, server.url("/api/call"));
+        request.body = R"({"n":1})";
+        request.tooManyRequests = policy;
+        return request;
+    }
+};
+
+TEST_F(HttpTooManyRequestsTest, WaitsOutRetryAfterAndResendsTheSameRequestWhenAsked)
+{
+    server.routeSequence("POST", "/api/call", {tooMany("0.3"), ScriptedResponse::json(R"({"ok":true})")});
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const HttpResult result = run(rateLimited(TooManyRequestsPolicy{}));
+
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+    EXPECT_EQ(result->body, R"({"ok":true})");
+    EXPECT_GE(elapsed.elapsed(), 290);
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests().at(1).body, R"({"n":1})");
+}
+
+TEST_F(HttpTooManyRequestsTest, WithoutThePolicyOrAUsableHeaderTheFirst429IsTheResult)
+{
+    struct Case {
+        const char* name;
+        std::optional<TooManyRequestsPolicy> policy;
+        QByteArray retryAfter;
+    };
+    const QList<Case> cases = {
+        {"not asked for", std::nullopt, "0"},
+        {"no header", TooManyRequestsPolicy{}, QByteArray()},
+        {"a date", TooManyRequestsPolicy{}, "Wed, 21 Oct 2026 07:28:00 GMT"},
+        {"a unit", TooManyRequestsPolicy{}, "1s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.routeSequence("POST", "/api/call", {tooMany(c.retryAfter), ScriptedResponse::json("{}")});
+        const HttpResult result = run(rateLimited(c.policy));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::httpStatus);
+        EXPECT_EQ(result.error().status(), 429);
+        EXPECT_EQ(result.error().response->body, R"({"error":"ratelimited"})");
+        EXPECT_EQ(server.requestCount(), 1);
+    }
+}
+
+TEST_F(HttpTooManyRequestsTest, RetriesStopAtTheLimitAndEachWaitIsCapped)
+{
+    server.route("POST", "/api/call", tooMany("120"));
+    TooManyRequestsPolicy policy;
+    policy.maxWait = 20ms; // stands in for the 60 s cap, which no test should sit through
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const HttpResult result = run(rateLimited(policy));
+
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().status(), 429);
+    EXPECT_EQ(server.requestCount(), 1 + policy.maxRetries);
+    EXPECT_LT(elapsed.elapsed(), 5000);
+}
+
+TEST_F(HttpTooManyRequestsTest, AbortDuringTheWaitCancelsWithoutResending)
+{
+    server.route("POST", "/api/call", tooMany("30"));
+    std::optional<HttpResult> result;
+    QPointer<tessarine::platform::HttpCall> call =
+        client.send(rateLimited(TooManyRequestsPolicy{}), [&](const HttpResult& r) { result = r; });
+    ASSERT_TRUE(server.waitForRequests(1));
+    QTest::qWait(100);
+    ASSERT_TRUE(call);
+    call->abort();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 2000));
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().kind, HttpError::Kind::cancelled);
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST(HttpRetryAfter, ParsesOnlyWholeDecimalSeconds)
+{
+    struct Case {
+        QByteArray value;
+        std::optional<qint64> ms;
+    };
+    const QList<Case> cases = {
+        {"2", 2000},     {"2.5", 2500},  {"1.5e1", 15000}, {".5", 500},
+        {"120", 60000},  {"1e2", 60000}, {"0", 0},         {"-3", 0},
+        {"", {}},        {" 2", {}},     {"2 ", {}},       {"2s", {}},
+        {"nan", {}},     {"inf", {}},    {"1e999", {}},    {"Wed, 21 Oct 2026 07:28:00 GMT", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const auto delay = HttpClient::retryAfterDelay(c.value, 60s);
+        ASSERT_EQ(delay.has_value(), c.ms.has_value());
+        if (delay) {
+            EXPECT_EQ(delay->count(), *c.ms);
+        }
+    }
+}
+
+TEST(HttpPathSegments, DataBecomesExactlyOneSegment)
+{
+    struct Case {
+        QString value;
+        std::optional<QString> encoded;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("PROJ-12"), QStringLiteral("PROJ-12")},
+        {QStringLiteral("a/b"), QStringLiteral("a%2Fb")},
+        {QStringLiteral("x?y#z"), QStringLiteral("x%3Fy%23z")},
+        {QStringLiteral("%2e%2e"), QStringLiteral("%252e%252e")},
+        {QStringLiteral("a b&c"), QStringLiteral("a%20b%26c")},
+        {QStringLiteral("..."), QStringLiteral("...")},
+        {QStringLiteral("."), std::nullopt},
+        {QStringLiteral(".."), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        EXPECT_EQ(HttpClient::encodePathSegment(c.value), c.encoded);
+    }
+
+    const QUrl base(QStringLiteral("https://example.test/rest/api/3"));
+    EXPECT_EQ(HttpClient::appendingPathSegments(base, {QStringLiteral("issue"), QStringLiteral("../../admin")})
+                  ->toString(QUrl::FullyEncoded),
+              QStringLiteral("https://example.test/rest/api/3/issue/..%2F..%2Fadmin"));
+    EXPECT_FALSE(HttpClient::appendingPathSegments(base, {QStringLiteral("issue"), QStringLiteral("..")}));
+}
+
+TEST_F(HttpClientTest, EncodedSegmentReachesTheServerAsOneSegment)
+{
+    server.route([](const auto& r) { return r.path().startsWith("/issue/"); },
+                 [](const auto&) { return ScriptedResponse::json("{}"); });
+    const auto url = HttpClient::appendingPathSegments(server.baseUrl(),
+                                                       {QStringLiteral("issue"), QStringLiteral("A/../B?x=1"),
+                                                        QStringLiteral("transitions")});
+    ASSERT_TRUE(url);
+    ASSERT_TRUE(run(HttpRequest(HttpMethod::Get, *url)).has_value());
+    EXPECT_EQ(server.lastRequest().target, "/issue/A%2F..%2FB%3Fx%3D1/transitions");
+}
+
+TEST_F(HttpClientTest, CallbackIsDroppedWhenItsContextIsGone)
+{
+    server.route("GET", "/slow", ScriptedResponse::text("late").after(200ms));
+    bool called = false;
+    auto context = std::make_unique<QObject>();
+    QPointer<tessarine::platform::HttpCall> call =
+        client.send(HttpRequest(HttpMethod::Get, server.url("/slow")),
+                    [&](const HttpResult&) { called = true; }, context.get());
+    context.reset();
+    QSignalSpy finished(call.data(), &tessarine::platform::HttpCall::finished);
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_FALSE(called);
+}
+
+TEST_F(HttpClientTest, AbortInFlightEndsAsCancelled)
+{
+    server.route("GET", "/slow", ScriptedResponse::text("late").after(2s));
+    std::optional<HttpResult> result;
+    QPointer<tessarine::platform::HttpCall> call =
+        client.send(HttpRequest(HttpMethod::Get, server.url("/slow")), [&](const HttpResult& r) { result = r; });
+    ASSERT_TRUE(server.waitForRequests(1));
+    call->abort();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 1000));
+    EXPECT_EQ(result->error().kind, HttpError::Kind::cancelled);
+}
+
+TEST(HttpBaseAddress, EnvironmentOverridesOnlyWithAnHttpAddress)
+{
+    using tessarine::testing::EnvGuard;
+    const QUrl fallback(QStringLiteral("https://api.example.test"));
+    struct Case {
+        std::optional<QByteArray> value;
+        QUrl expected;
+    };
+    const QList<Case> cases = {
+        {std::nullopt, fallback},
+        {QByteArray(), fallback},
+        {QByteArray("http://127.0.0.1:8080/base"), QUrl(QStringLiteral("http://127.0.0.1:8080/base"))},
+        {QByteArray("  https://self.hosted.test  "), QUrl(QStringLiteral("https://self.hosted.test"))},
+        {QByteArray("file:///etc/passwd"), fallback},
+        {QByteArray("not a url"), fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.value_or("<unset>").toStdString());
+        std::optional<EnvGuard> guard;
+        if (c.value)
+            guard.emplace("TESSARINE_WEATHER_API_URL", *c.value);
+        else
+            guard.emplace("TESSARINE_WEATHER_API_URL");
+        EXPECT_EQ(HttpClient::baseUrlFromEnvironment(QStringLiteral("weather-api"), fallback), c.expected);
+    }
+}
+
+} // namespace

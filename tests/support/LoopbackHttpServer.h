@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tessarine::testing {
+
+using HttpHeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+struct RecordedRequest {
+    QByteArray method;
+    // As sent on the request line: path plus query.
+    QByteArray target;
+    HttpHeaderList headers;
+    QByteArray body;
+    // Which TCP connection carried it, counted from 1; equal numbers mean a reused connection.
+    int connection = 0;
+
+    QByteArray path() const;  // target without the query
+    QByteArray query() const; // after "?", empty when none
+    QByteArray header(QByteArrayView name) const; // first match, case-insensitive
+    bool hasHeader(QByteArrayView name) const;
+};
+
+struct ScriptedResponse {
+    int status = 200;
+    HttpHeaderList headers;
+    QByteArray body;
+    // How long the server waits before answering; the connection stays open meanwhile.
+    std::chrono::milliseconds delay{0};
+    // Close the connection after answering (sends "Connection: close").
+    bool closeConnection = false;
+
+    static ScriptedResponse json(const QByteArray& body, int status = 200);
+    static ScriptedResponse text(const QByteArray& body, int status = 200);
+    ScriptedResponse& header(QByteArray name, QByteArray value)
+    {
+        headers.append({std::move(name), std::move(value)});
+        return *this;
+    }
+    ScriptedResponse& after(std::chrono::milliseconds wait)
+    {
+        delay = wait;
+        return *this;
+    }
+};
+
+// An HTTP/1.1 server on 127.0.0.1 with a free port, for pointing clients at in tests. It runs on the
+// thread's event loop, so a test must spin the loop (QSignalSpy::wait, QTRY_*, a blocking helper built on
+// QEventLoop) while a client talks to it. Routes answer scripted responses; anything unmatched gets 404.
+// Every request is recorded as it arrives, before any delay.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    using Predicate = std::function<bool(const RecordedRequest&)>;
+    using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+    ~LoopbackHttpServer() override;
+
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:<port>"
+    QUrl baseUrl() const;
+    // baseUrl() with `pathAndQuery` ("/a/b?x=1") appended.
+    QUrl url(const QByteArray& pathAndQuery) const;
+
+    // Routes added later take precedence, so a test can override an earlier answer.
+    // `path` matches the path without query, unless it contains "?", then the whole target.
+    // A method of "*" matches any method.
+    void route(const QByteArray& method, const QByteArray& path, ScriptedResponse response);
+    void route(const QByteArray& method, const QByteArray& path, Handler handler);
+    void route(Predicate predicate, Handler handler);
+    // Answers each response in turn; the last one repeats.
+    void routeSequence(const QByteArray& method, const QByteArray& path, QList<ScriptedResponse> responses);
+    // Answers with `status` and a Location header pointing at `target`.
+    void redirect(const QByteArray& method, const QByteArray& path, const QUrl& target, int status = 302);
+    void clearRoutes();
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    int requestCount() const { return static_cast<int>(m_requests.size()); }
+    // Requests whose path (without query) equals `path`.
+    QList<RecordedRequest> requestsTo(const QByteArray& path) const;
+    const RecordedRequest& lastRequest() const { return m_requests.constLast(); }
+    void clearRequests() { m_requests.clear(); }
+    // Spins the event loop until at least `count` requests were recorded or the time is up.
+    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // TCP connections accepted so far.
+    int connectionCount() const { return m_connectionCount; }
+
+signals:
+    void requestReceived(const tessarine::testing::RecordedRequest& request);
+
+private:
+    struct Route {
+        Predicate matches;
+        Handler answer;
+    };
+    struct Connection {
+        int id = 0;
+        QByteArray buffer;
+        bool busy = false;
+        bool closing = false;
+        bool continueSent = false;
+    };
+
+    void onNewConnection();
+    void processBuffer(QTcpSocket* socket);
+    void respond(QTcpSocket* socket, const RecordedRequest& request, const ScriptedResponse& response);
+    ScriptedResponse answerFor(const RecordedRequest& request);
+
+    QTcpServer* m_server;
+    QList<Route> m_routes;
+    QList<RecordedRequest> m_requests;
+    QHash<QTcpSocket*, Connection> m_connections;
+    int m_connectionCount = 0;
+};
+
+} // namespace tessarine::testing
