@@ -1,0 +1,258 @@
+#include "settings/WidgetSettingsStore.h"
+
+#include "platform/bookmarks/Bookmarks.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/secrets/SecretStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+// Todos through calendar: JSON lists, the git folder and repository settings, the Slack token, the
+// credentials kept in the secret store, and the clamped count reads.
+
+namespace tessarine::settings {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSettingsStore, "tessarine.settings")
+
+using Status = platform::SecretStore::Status;
+
+// A JSON array whose every element is a string, else none.
+std::optional<QStringList> decodeStringArray(const QByteArray& json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isString())
+            return std::nullopt;
+        result.append(element.toString());
+    }
+    return result;
+}
+
+// Padded standard Base64 only; one bad element makes the whole list unreadable.
+std::optional<QByteArrayList> decodeDataArray(const QByteArray& json)
+{
+    const std::optional<QStringList> texts = decodeStringArray(json);
+    if (!texts)
+        return std::nullopt;
+    QByteArrayList result;
+    for (const QString& text : *texts) {
+        const QByteArray encoded = text.toLatin1();
+        if (encoded.size() % 4 != 0 || QString::fromLatin1(encoded) != text)
+            return std::nullopt;
+        auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding
+                                                                   | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        result.append(*decoded);
+    }
+    return result;
+}
+
+bool stored(Status status)
+{
+    return status == Status::Ok || status == Status::NotFound;
+}
+
+} // namespace
+
+// ---- Lists --------------------------------------------------------------------------------------
+
+QVariant WidgetSettingsStore::loadList(const SettingSpec& spec, bool* decoded)
+{
+    const bool isText = spec.kind == SettingKind::TextList;
+    const QVariant empty = isText ? QVariant(QStringList()) : QVariant::fromValue(QByteArrayList());
+    if (decoded)
+        *decoded = false;
+    if (!m_defaults.contains(spec.key))
+        return empty;
+    const std::optional<QByteArray> json = m_defaults.data(spec.key);
+    QVariant value;
+    if (json) {
+        if (isText) {
+            if (auto list = decodeStringArray(*json))
+                value = QVariant(*list);
+        } else if (auto list = decodeDataArray(*json)) {
+            value = QVariant::fromValue(*list);
+        }
+    }
+    if (!value.isValid()) {
+        // Kept until the first write, which first copies it aside (see writeList).
+        m_unreadableKeys.insert(spec.key);
+        qCWarning(lcSettingsStore) << "Stored value under" << spec.key << "is unreadable; starting with an empty list";
+        return empty;
+    }
+    if (decoded)
+        *decoded = true;
+    return value;
+}
+
+void WidgetSettingsStore::writeList(const SettingSpec& spec)
+{
+    if (m_unreadableKeys.remove(spec.key)) {
+        const QString asideKey = spec.key + QStringLiteral(".unreadable");
+        const QVariant raw = m_defaults.object(spec.key);
+        if (raw.isValid()) {
+            m_defaults.setObject(asideKey, raw);
+            qCWarning(lcSettingsStore) << "Unreadable value under" << spec.key << "kept under" << asideKey;
+        }
+    }
+    QJsonArray array;
+    const QVariant& value = m_values[indexOf(spec.id)];
+    if (spec.kind == SettingKind::TextList) {
+        for (const QString& text : value.toStringList())
+            array.append(text);
+    } else {
+        for (const QByteArray& bytes : value.value<QByteArrayList>())
+            array.append(QString::fromLatin1(bytes.toBase64(QByteArray::Base64Encoding)));
+    }
+    m_defaults.setData(spec.key, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// ---- Git ----------------------------------------------------------------------------------------
+
+void WidgetSettingsStore::removeLegacyRepoPath()
+{
+    const QString legacyKey = QStringLiteral("git.repoPath");
+    const std::optional<QString> legacy = m_defaults.string(legacyKey);
+    if (legacy && !legacy->isEmpty())
+        m_defaults.remove(legacyKey);
+}
+
+QVariant WidgetSettingsStore::loadGitToolAppPath() const
+{
+    const QString trimmed = m_defaults.string(QStringLiteral("git.toolAppPath"), QString()).trimmed();
+    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+}
+
+QStringList WidgetSettingsStore::gitWatchedFolderPaths() const
+{
+    QStringList paths;
+    for (const QByteArray& bookmark : gitWatchedFolderBookmarks())
+        paths.append(m_resolveBookmark(bookmark).value_or(QStringLiteral("Unknown")));
+    return paths;
+}
+
+// ---- Credentials --------------------------------------------------------------------------------
+
+QVariant WidgetSettingsStore::loadSecret(const SettingSpec& spec)
+{
+    Status status = Status::Ok;
+    QString value = m_secrets.read(spec.key, &status).value_or(QString());
+    // A value left in the preferences by an earlier version moves to the secret store; when that
+    // cannot be done now, it stays where it is (nothing lost) and moves at a later start.
+    if (const std::optional<QString> plain = m_defaults.string(spec.key)) {
+        value = *plain;
+        const Status moved = plain->isEmpty() ? m_secrets.remove(spec.key) : m_secrets.write(spec.key, *plain);
+        if (stored(moved))
+            m_defaults.remove(spec.key);
+        else
+            qCWarning(lcSettingsStore) << "Could not move" << spec.key << "to the secret store; left in place";
+    }
+    setSecretStorageAvailable(m_secrets.isAvailable());
+    return QVariant(value);
+}
+
+void WidgetSettingsStore::writeSecret(const SettingSpec& spec)
+{
+    const QString value = textAt(spec.id);
+    const Status status = value.isEmpty() ? m_secrets.remove(spec.key) : m_secrets.write(spec.key, value);
+    if (!stored(status))
+        qCWarning(lcSettingsStore) << "Could not store" << spec.key << "in the secret store; kept for this run only";
+    // A superseded plain copy must not outlive the assignment.
+    if (m_defaults.contains(spec.key))
+        m_defaults.remove(spec.key);
+    setSecretStorageAvailable(m_secrets.isAvailable());
+}
+
+void WidgetSettingsStore::setSecretStorageAvailable(bool available)
+{
+    if (m_secretStorageAvailable == available)
+        return;
+    m_secretStorageAvailable = available;
+    emit secretStorageAvailableChanged();
+}
+
+bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
+{
+    const SettingSpec& spec = settingSpec(setting);
+    switch (setting) {
+    case Setting::slackUserToken:
+        writeSecret(spec);
+        // Team and conversation belong to the token they were chosen with.
+        if (changed) {
+            setSlackTeamId(std::nullopt);
+            setSlackSelectedChannelId(std::nullopt);
+        }
+        return true;
+    case Setting::gitSelectedRepoPath:
+        if (gitSelectedRepoPath()) {
+            m_defaults.setString(spec.key, *gitSelectedRepoPath());
+        } else {
+            m_defaults.remove(spec.key);
+            setGitSelectedRepoBookmark(std::nullopt);
+        }
+        return true;
+    case Setting::gitToolAppPath: {
+        const std::optional<QString> path = gitToolAppPath();
+        if (path && !path->isEmpty())
+            m_defaults.setString(spec.key, *path);
+        else
+            m_defaults.remove(spec.key);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- Clamped count reads ------------------------------------------------------------------------
+
+qint64 WidgetSettingsStore::effectiveTodosCount() const { return clampToRange(todosCount(), SettingRange{1, 20}); }
+
+qint64 WidgetSettingsStore::effectiveHabitsWidgetCount() const
+{
+    return clampToRange(habitsWidgetCount(), SettingRange{1, 10});
+}
+
+qint64 WidgetSettingsStore::effectiveEmojiWidgetCount() const
+{
+    return clampToRange(emojiWidgetCount(), SettingRange{1, 12});
+}
+
+qint64 WidgetSettingsStore::effectiveEmojiGalleryRecentCount() const
+{
+    return clampToRange(emojiGalleryRecentCount(), SettingRange{5, 50});
+}
+
+qint64 WidgetSettingsStore::effectiveAppLauncherMaxVisible() const
+{
+    return clampToRange(appLauncherMaxVisible(), SettingRange{1, 12});
+}
+
+qint64 WidgetSettingsStore::effectiveCalendarEventCount() const
+{
+    return clampToRange(calendarEventCount(), SettingRange{1, 10});
+}
+
+qint64 WidgetSettingsStore::effectiveDrivesItemCount() const
+{
+    return clampToRange(drivesItemCount(), SettingRange{5, 50});
+}
+
+WidgetSettingsStore::BookmarkResolver WidgetSettingsStore::defaultBookmarkResolver()
+{
+    // Staleness is ignored: a folder replaced at the same path is still listed by that path.
+    return [](const QByteArray& bookmark) -> std::optional<QString> {
+        const auto resolved = platform::Bookmarks::resolve(bookmark);
+        return resolved ? std::optional<QString>(resolved->path) : std::nullopt;
+    };
+}
+
+} // namespace tessarine::settings

@@ -1,0 +1,221 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace tessarine::settings {
+
+// Every persisted setting of the strip and the widgets, in loading order.
+enum class Setting : int {
+    // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
+    pomodoroShowIcon,
+    pomodoroShowPlayButton,
+    pomodoroShowFillBar,
+    pomodoroShowTime,
+    pomodoroShowCompletedCycles,
+    pomodoroShowRemainingCycles,
+    pomodoroCycleSpacing,
+    pomodoroDailyCycleCount,
+    pomodoroWorkMinutes,
+    pomodoroBreakMinutes,
+    pomodoroLongBreakMinutes,
+    pomodoroLongBreakAfterCycles,
+    pomodoroAddMinutes,
+    pomodoroDesktopTint,
+    pomodoroTintAlpha,
+    pomodoroWorkTintRed,
+    pomodoroWorkTintGreen,
+    pomodoroWorkTintBlue,
+    pomodoroBreakTintRed,
+    pomodoroBreakTintGreen,
+    pomodoroBreakTintBlue,
+    pomodoroLongBreakTintRed,
+    pomodoroLongBreakTintGreen,
+    pomodoroLongBreakTintBlue,
+    timerDefaultMinutes,
+    timerSoundEnabled,
+    musicShowAlbumArt,
+    musicShowTitle,
+    musicAutohide,
+    musicShowVisualizer,
+    musicVisualizerRed,
+    musicVisualizerGreen,
+    musicVisualizerBlue,
+    musicVisualizerAlpha,
+    videoShowThumbnail,
+    videoShowLivePreviewWhenAvailable,
+    videoAutohide,
+    videoShowTitle,
+    videoHideSeekStepButtons,
+    videoHidePlayButton,
+    videoHideSkipNextEpisodeButton,
+    videoSeekSeconds,
+    videoMusicDuckingEnabled,
+    videoMusicDuckingVolume,
+    clipboardCollapsed,
+    clipboardMagnifyOnHover,
+    clipboardWidgetImageCount,
+    clipboardWidgetColorCount,
+    clipboardCountImages,
+    clipboardCountFiles,
+    clipboardCountLinks,
+    clipboardCountCode,
+    clipboardCountColors,
+    clipboardCountEmails,
+    clipboardCountAddresses,
+    clipboardCountTables,
+    clipboardCountTexts,
+    quickNoteMaxCount,
+    quickNoteShowPreview,
+    quickNoteMaxCharacters,
+    voiceMemoMaxCount,
+    webSearchBrowser,
+    mapsBrowser,
+    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+    todosCount,
+    todosUseReminders,
+    habitsCollapsed,
+    habitsWidgetCount,
+    habitsHideOnComplete,
+    emojiWidgetCount,
+    emojiGalleryRecentCount,
+    emojiHiddenFromWidget,
+    emojiPreferredSkinTone,
+    mirrorMirrorHorizontally,
+    appLauncherExpanded,
+    appLauncherMaxVisible,
+    appLauncherAppsByFocusGroup,
+    appLauncherMagnifyOnHover,
+    quickFilesShowDocuments,
+    quickFilesShowDownloads,
+    quickFilesShowDesktop,
+    quickFilesShowScreenshots,
+    drivesItemCount,
+    gitWatchedFolderBookmarks,
+    gitSelectedRepoPath,
+    gitSelectedRepoBookmark,
+    gitShowBranch,
+    gitShowAheadBehind,
+    gitShowChangedCount,
+    gitStage,
+    gitCommit,
+    gitPushPull,
+    gitUsesTool,
+    gitToolAppPath,
+    gitUsername,
+    gitToken,
+    slackUserToken,
+    slackTeamId,
+    slackSelectedChannelId,
+    googleWorkspaceOAuthClientId,
+    googleWorkspaceOAuthClientSecret,
+    googleWorkspaceKeyPeopleEmails,
+    googleWorkspaceMaxEvents,
+    googleWorkspaceMaxMail,
+    googleWorkspaceMaxTasks,
+    googleWorkspaceShowCalendar,
+    googleWorkspaceShowMail,
+    googleWorkspaceShowTasks,
+    googleWorkspaceSeparatorStyle,
+    googleWorkspaceSeparatorsEnabled,
+    jiraSiteURL,
+    jiraEmail,
+    jiraApiToken,
+    jiraUseScopedApiToken,
+    jiraJql,
+    jiraMaxIssues,
+    jiraIncludeDoneAssigned,
+    jiraSelectedIssueKey,
+    calendarShowEventCount,
+    calendarShowUpcomingEvent,
+    calendarEventCount,
+    calendarShowStartTime,
+    calendarShowEndTimes,
+    // Strip
+    tessarineShowBackground,
+    tessarineBackgroundPerWidget,
+    tessarineBackgroundUseSystem,
+    tessarineBackgroundRed,
+    tessarineBackgroundGreen,
+    tessarineBackgroundBlue,
+    tessarineBackgroundAlpha,
+    tessarineBackgroundCornerRadius,
+    tessarineNotchBackground,
+    tessarineStripAppearance,
+    tessarineAutoHide,
+    tessarineBarPosition,
+    tessarineDockMode,
+    tessarineDockPadding,
+    tessarineOffsetX,
+    tessarineOffsetY,
+    tessarineWidgetMagnifyOnHover,
+    tessarineMenuBarScale,
+    useFocusGroups,
+    // Focus timer: automatic switch of focus groups
+    pomodoroWorkFocusGroupId,
+    pomodoroBreakFocusGroupId,
+    pomodoroAutoSwitchFocusGroups,
+    pomodoroAutoSwitchToWork,
+    pomodoroAutoSwitchToBreak,
+    pomodoroAutoSwitchToLongBreak,
+    pomodoroAutoSwitchCountdownSeconds,
+};
+
+inline constexpr std::size_t kSettingCount = 148;
+
+inline constexpr std::size_t indexOf(Setting setting) { return static_cast<std::size_t>(setting); }
+
+// How a setting is kept in memory and in the preferences.
+enum class SettingKind {
+    Bool,            // a boolean preference
+    Integer,         // a signed 64-bit integer preference
+    Double,          // a double preference
+    Text,            // a string preference
+    OptionalText,    // a string preference; none removes the key
+    OptionalData,    // a data preference; none removes the key
+    TextList,        // JSON array of strings, stored as data
+    DataList,        // JSON array of padded standard Base64 strings, stored as data
+    Browser,         // WebSearchBrowser raw value
+    BarPosition,     // TessarineBarPosition raw value
+    StripAppearance, // TessarineStripAppearance raw value
+};
+
+// A closed interval; values are raised to the lower bound first, so NaN ends on the lower bound.
+struct SettingRange {
+    double lower;
+    double upper;
+};
+
+// The strip offsets are bounded by the main screen's size at the moment of reading or writing.
+enum class ScreenBound { None, Width, Height };
+
+struct SettingSpec {
+    Setting id;
+    const char* property; // the Q_PROPERTY name; its NOTIFY signal is property + "Changed"
+    QString key;
+    SettingKind kind;
+    // In the in-memory form: bool, qint64, double, QString (also the raw value of an enumeration),
+    // QStringList, QByteArrayList; an invalid QVariant for an absent optional value.
+    QVariant defaultValue;
+    std::optional<SettingRange> loadRange;  // applied to a stored value, never to the default
+    std::optional<SettingRange> writeRange; // applied to the value written; the property keeps its own
+    ScreenBound screenBound;
+    bool secret; // kept in the secret store, never in the preferences
+};
+
+const std::array<SettingSpec, kSettingCount>& settingSpecs();
+inline const SettingSpec& settingSpec(Setting setting) { return settingSpecs()[indexOf(setting)]; }
+
+// A stored preference value taken as the kind a setting asks for, without conversion between kinds:
+// an integer setting takes only integers, a double setting any number; a boolean is neither.
+std::optional<qint64> storedInteger(const QVariant& stored);
+std::optional<double> storedNumber(const QVariant& stored);
+
+double clampToRange(double value, SettingRange range);
+qint64 clampToRange(qint64 value, SettingRange range);
+
+} // namespace tessarine::settings

@@ -1,0 +1,6 @@
+# The widget settings store: every setting's row, strip settings and style, widget settings, secrets.
+tessarine_test(tessarine_settings_store_tests
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/StoreFixture.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsTableTest.cpp
+  LINK tessarine_settings)
