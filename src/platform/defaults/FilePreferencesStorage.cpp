@@ -1,0 +1,315 @@
+#include "platform/defaults/FilePreferencesStorage.h"
+
+#include "platform/log/LogCategories.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
+// The preferences file.
+//
+// JSON alone cannot tell 3 from 3.0, bytes from text or a date from text, and cannot hold NaN or the
+// infinities, so every value is an object with exactly one member whose name is the value's kind:
+//
+//   {"bool": true}                     a bool
+//   {"int": "-42"}                     a 64-bit integer, as decimal text: JSON readers keep numbers as
+//                                      doubles and would lose digits past 2^53
+//   {"double": 1.5}                    a double; "nan", "inf", "-inf" and "-0" as text, because JSON
+//                                      has no form for the first three and readers drop the sign of -0
+//   {"string": "text"}                 text
+//   {"data": "3q2+7w=="}               bytes, as padded standard Base64
+//   {"date": "2026-01-31T08:00:00.250Z"}  an instant, ISO 8601 in UTC with milliseconds
+//   {"array": [ <value>, ... ]}        a list of tagged values
+//   {"dict": { "key": <value>, ... }}  a map of tagged values
+//
+// The file itself:
+//
+//   {"format": "vantorel.Tessarine.preferences", "version": 1, "values": { "<key>": <value>, ... }}
+//
+// A file that is not JSON, or not of this shape, is unreadable and moved aside. A single entry that
+// does not decode (a kind from a newer build, a hand edit gone wrong) is skipped on load but written
+// back unchanged on save.
+
+namespace tessarine::platform {
+
+namespace {
+
+constexpr auto kFormat = "vantorel.Tessarine.preferences";
+constexpr int kVersion = 1;
+
+QString isoMilliseconds(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"));
+}
+
+QJsonValue encodeDouble(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("-0");
+    return value;
+}
+
+std::optional<double> decodeDouble(const QJsonValue& json)
+{
+    if (json.isDouble())
+        return json.toDouble();
+    const QString text = json.toString();
+    if (text == QLatin1String("nan"))
+        return std::nan("");
+    if (text == QLatin1String("inf"))
+        return HUGE_VAL;
+    if (text == QLatin1String("-inf"))
+        return -HUGE_VAL;
+    if (text == QLatin1String("-0"))
+        return -0.0;
+    return std::nullopt;
+}
+
+bool syncDirectory(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+FilePreferencesStorage::FilePreferencesStorage(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QJsonValue FilePreferencesStorage::encodeValue(const QVariant& value)
+{
+    QJsonObject tagged;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        tagged.insert(QStringLiteral("bool"), value.toBool());
+        break;
+    case QMetaType::LongLong:
+        tagged.insert(QStringLiteral("int"), QString::number(value.toLongLong()));
+        break;
+    case QMetaType::Double:
+        tagged.insert(QStringLiteral("double"), encodeDouble(value.toDouble()));
+        break;
+    case QMetaType::QString:
+        tagged.insert(QStringLiteral("string"), value.toString());
+        break;
+    case QMetaType::QByteArray:
+        tagged.insert(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
+        break;
+    case QMetaType::QDateTime:
+        tagged.insert(QStringLiteral("date"), isoMilliseconds(value.toDateTime()));
+        break;
+    case QMetaType::QVariantList: {
+        QJsonArray items;
+        for (const QVariant& item : value.toList())
+            items.append(encodeValue(item));
+        tagged.insert(QStringLiteral("array"), items);
+        break;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject members;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            members.insert(it.key(), encodeValue(it.value()));
+        tagged.insert(QStringLiteral("dict"), members);
+        break;
+    }
+    default:
+        // UserDefaults only stores the kinds above; anything else is a programming error upstream.
+        return QJsonValue::Null;
+    }
+    return tagged;
+}
+
+QVariant FilePreferencesStorage::decodeValue(const QJsonValue& json)
+{
+    const QJsonObject tagged = json.toObject();
+    if (tagged.size() != 1)
+        return {};
+    const QString kind = tagged.constBegin().key();
+    const QJsonValue inner = tagged.constBegin().value();
+
+    if (kind == QLatin1String("bool") && inner.isBool())
+        return inner.toBool();
+    if (kind == QLatin1String("int") && inner.isString()) {
+        bool ok = false;
+        const qint64 number = inner.toString().toLongLong(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    if (kind == QLatin1String("double")) {
+        const auto number = decodeDouble(inner);
+        return number ? QVariant(*number) : QVariant();
+    }
+    if (kind == QLatin1String("string") && inner.isString())
+        return inner.toString();
+    if (kind == QLatin1String("data") && inner.isString()) {
+        const auto decoded = QByteArray::fromBase64Encoding(inner.toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        return decoded ? QVariant(*decoded) : QVariant();
+    }
+    if (kind == QLatin1String("date") && inner.isString()) {
+        const QDateTime date = QDateTime::fromString(inner.toString(), Qt::ISODateWithMs);
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    if (kind == QLatin1String("array") && inner.isArray()) {
+        QVariantList items;
+        for (const QJsonValue& element : inner.toArray()) {
+            QVariant item = decodeValue(element);
+            if (!item.isValid())
+                return {};
+            items.append(std::move(item));
+        }
+        return items;
+    }
+    if (kind == QLatin1String("dict") && inner.isObject()) {
+        QVariantMap members;
+        const QJsonObject object = inner.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            QVariant member = decodeValue(it.value());
+            if (!member.isValid())
+                return {};
+            members.insert(it.key(), std::move(member));
+        }
+        return members;
+    }
+    return {};
+}
+
+QVariantMap FilePreferencesStorage::load()
+{
+    m_undecodable = {};
+    m_movedAsidePath.clear();
+    m_keepOffFile = false;
+
+    QFile file(m_filePath);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        moveAside(QStringLiteral("cannot be opened: ") + file.errorString());
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        moveAside(QStringLiteral("is not JSON (%1 at offset %2)")
+                      .arg(parseError.errorString())
+                      .arg(parseError.offset));
+        return {};
+    }
+    const QJsonObject root = document.object();
+    const QJsonValue values = root.value(QStringLiteral("values"));
+    if (!document.isObject() || root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat)
+        || !values.isObject()) {
+        moveAside(QStringLiteral("is not a preferences file"));
+        return {};
+    }
+
+    QVariantMap result;
+    const QJsonObject entries = values.toObject();
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        QVariant value = decodeValue(it.value());
+        if (value.isValid()) {
+            result.insert(it.key(), std::move(value));
+        } else {
+            qCWarning(lcPreferences) << "Preference" << it.key() << "could not be read; it is kept in the file";
+            m_undecodable.insert(it.key(), it.value());
+        }
+    }
+    return result;
+}
+
+bool FilePreferencesStorage::save(const QVariantMap& values)
+{
+    if (m_keepOffFile) {
+        qCWarning(lcPreferences) << "Preferences are not saved: the unreadable file" << m_filePath
+                                 << "could not be kept aside";
+        return false;
+    }
+    QJsonObject entries = m_undecodable;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QJsonValue encoded = encodeValue(it.value());
+        if (encoded.isNull()) {
+            qCWarning(lcPreferences) << "Preference" << it.key() << "has a kind that cannot be stored";
+            continue;
+        }
+        entries.insert(it.key(), encoded);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), QLatin1String(kFormat));
+    root.insert(QStringLiteral("version"), kVersion);
+    root.insert(QStringLiteral("values"), entries);
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+
+    const QString dir = QFileInfo(m_filePath).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        if (!QDir().mkpath(dir)) {
+            qCWarning(lcPreferences) << "Cannot create the preferences folder" << dir;
+            return false;
+        }
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The temporary file is renamed over the old one only after its bytes are on disk, so a crash
+    // at any point leaves a complete file.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcPreferences) << "Cannot write" << m_filePath << ":" << file.errorString();
+        return false;
+    }
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0 || file.write(bytes) != bytes.size() || !file.flush()
+        || ::fsync(file.handle()) != 0) {
+        qCWarning(lcPreferences) << "Cannot write" << m_filePath << ":" << file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit()) {
+        qCWarning(lcPreferences) << "Cannot replace" << m_filePath << ":" << file.errorString();
+        return false;
+    }
+    syncDirectory(dir);
+    return true;
+}
+
+void FilePreferencesStorage::moveAside(const QString& reason)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = m_filePath + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = m_filePath + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+    if (QFile::rename(m_filePath, target)) {
+        m_movedAsidePath = target;
+        qCWarning(lcPreferences).noquote() << "The preferences file" << m_filePath << reason
+                                           << "; it was kept as" << target << "and the defaults are used";
+    } else {
+        // Not renamed: the next save would overwrite it, so a copy is made now, and without one the
+        // file is never written over.
+        if (QFile::copy(m_filePath, target))
+            m_movedAsidePath = target;
+        else
+            m_keepOffFile = true;
+        qCWarning(lcPreferences).noquote() << "The preferences file" << m_filePath << reason
+                                           << "; a copy was kept as" << (m_movedAsidePath.isEmpty() ? QStringLiteral("(none)") : target);
+    }
+}
+
+} // namespace tessarine::platform

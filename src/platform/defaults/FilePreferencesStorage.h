@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/defaults/UserDefaults.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace tessarine::platform {
+
+// Keeps preferences in one JSON file with every value tagged by its kind (the encoding is described
+// in FilePreferencesStorage.cpp). Saving is atomic and durable: a crash at any moment leaves either the
+// old or the new file, never a torn one. The file and a folder it creates are readable by the user only.
+//
+// A file that cannot be read is renamed aside ("preferences.json.unreadable-<UTC time>"), never
+// overwritten, and loading yields an empty map.
+class FilePreferencesStorage final : public PreferencesStorage {
+public:
+    explicit FilePreferencesStorage(QString filePath);
+
+    QVariantMap load() override;
+    bool save(const QVariantMap& values) override;
+
+    QString filePath() const { return m_filePath; }
+    // Where the last load moved an unreadable file, or empty.
+    QString movedAsidePath() const { return m_movedAsidePath; }
+
+    // The tagged encoding, exposed so tests and tools can check a value's form.
+    static QJsonValue encodeValue(const QVariant& value);
+    // An invalid QVariant when the JSON is not a well-formed tagged value.
+    static QVariant decodeValue(const QJsonValue& json);
+
+private:
+    void moveAside(const QString& reason);
+
+    QString m_filePath;
+    QString m_movedAsidePath;
+    // Entries of a readable file whose values this build cannot decode (a newer kind, a damaged
+    // entry). They are written back unchanged so a save never drops what it did not understand.
+    QJsonObject m_undecodable;
+    // Set when an unreadable file could be neither moved nor copied aside: saving would destroy it.
+    bool m_keepOffFile = false;
+};
+
+} // namespace tessarine::platform

@@ -1,0 +1,19 @@
+#include "platform/log/LogCategories.h"
+
+namespace tessarine::platform {
+
+// Debug lines stay off unless a logging rule asks for them; warnings and errors always show.
+Q_LOGGING_CATEGORY(lcAppStatus, "vantorel.Tessarine.AppStatus", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCalendar, "vantorel.Tessarine.Calendar", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcArtwork, "vantorel.Tessarine.Artwork", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcGit, "vantorel.Tessarine.Git", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcGoogleWorkspace, "vantorel.Tessarine.GoogleWorkspace", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcJira, "vantorel.Tessarine.Jira", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSlack, "vantorel.Tessarine.Slack", QtInfoMsg)
+
+Q_LOGGING_CATEGORY(lcPreferences, "vantorel.Tessarine.Preferences", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSecrets, "vantorel.Tessarine.Secrets", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPaths, "vantorel.Tessarine.Paths", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBookmarks, "vantorel.Tessarine.Bookmarks", QtInfoMsg)
+
+} // namespace tessarine::platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/secrets/SecretStore.h"
+
+#include <QDBusConnection>
+
+namespace tessarine::platform {
+
+// The desktop's secret service (Secret Service or KWallet, through QtKeychain), one item per key under
+// one service name. Each call waits for the service in a nested event loop, bounded by a timeout.
+//
+// Before asking the service, the store checks that the bus is connected and that a secret service is
+// running or can be started on it; without either it answers Unavailable at once instead of waiting.
+// Values never reach a log and never fall back to a plain file.
+class KeychainSecretStore final : public SecretStore {
+public:
+    static constexpr int kDefaultTimeoutMs = 5000;
+
+    // bus: where to look for the secret service (the session bus for the program; tests may pass a
+    // connection that is not connected). QtKeychain itself always talks to the session bus.
+    explicit KeychainSecretStore(QString service, QDBusConnection bus = QDBusConnection::sessionBus(),
+                                 int timeoutMs = kDefaultTimeoutMs);
+
+    bool isAvailable() const override { return m_available; }
+    std::optional<QString> read(const QString& key, Status* status = nullptr) override;
+    Status write(const QString& key, const QString& value) override;
+    Status remove(const QString& key) override;
+
+    // Whether a secret service is registered on the bus, or can be started by it.
+    bool serviceReachable() const;
+
+private:
+    QString m_service;
+    QDBusConnection m_bus;
+    int m_timeoutMs;
+    bool m_available;
+};
+
+} // namespace tessarine::platform

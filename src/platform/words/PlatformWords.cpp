@@ -1,0 +1,65 @@
+#include "platform/words/PlatformWords.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tessarine::platform {
+
+namespace {
+
+QString userName()
+{
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+} // namespace
+
+QString mountRoot()
+{
+    const QString user = userName();
+    if (!user.isEmpty()) {
+        for (const QString& base : {QStringLiteral("/run/media/"), QStringLiteral("/media/")}) {
+            if (QFileInfo(base + user).isDir())
+                return base + user;
+        }
+    }
+    return QStringLiteral("/media");
+}
+
+const std::vector<PlatformWord>& platformWordTable()
+{
+    static const std::vector<PlatformWord> table = {
+        {QStringLiteral("System Settings"), QStringLiteral("Settings")},
+        {QStringLiteral("Finder"), QStringLiteral("Files")},
+        {QStringLiteral("Spotlight"), QStringLiteral("search")},
+        {QStringLiteral("/Volumes"), mountRoot()},
+        {QStringLiteral(".app"), QStringLiteral("application")},
+    };
+    return table;
+}
+
+QString platformWords(const QString& text)
+{
+    static const std::vector<QRegularExpression> patterns = [] {
+        std::vector<QRegularExpression> out;
+        for (const PlatformWord& word : platformWordTable()) {
+            // A word counts only when no letter or digit touches it on either side.
+            out.emplace_back(QStringLiteral("(?<![\\p{L}\\p{N}_])") + QRegularExpression::escape(word.original)
+                             + QStringLiteral("(?![\\p{L}\\p{N}_])"));
+        }
+        return out;
+    }();
+    QString result = text;
+    const auto& table = platformWordTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        result.replace(patterns[i], table[i].replacement);
+    return result;
+}
+
+} // namespace tessarine::platform

@@ -1,0 +1,150 @@
+// Runs inside a private session bus (dbus-run-session) with a real gnome-keyring secret service.
+
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/secrets/KeychainSecretStore.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using tessarine::platform::FilePreferencesStorage;
+using tessarine::platform::KeychainSecretStore;
+using tessarine::platform::UserDefaults;
+using tessarine::testing::TempHome;
+using Status = tessarine::platform::SecretStore::Status;
+
+namespace {
+
+class KeychainSecretStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_keyringHome = new QTemporaryDir;
+        const QString runtime = s_keyringHome->path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), s_keyringHome->path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), s_keyringHome->path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        s_daemon = new QProcess;
+        s_daemon->setProcessEnvironment(environment);
+        s_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_daemon->start(QStringLiteral("gnome-keyring-daemon"),
+                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        if (!s_daemon->waitForStarted(5000))
+            return;
+        // The unlock password, then end of input; QProcess writes only while someone waits on it.
+        s_daemon->write("test");
+        s_daemon->waitForBytesWritten(5000);
+        s_daemon->closeWriteChannel();
+
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && bus
+               && !bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value())
+            QThread::msleep(50);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_daemon) {
+            s_daemon->terminate();
+            if (!s_daemon->waitForFinished(3000))
+                s_daemon->kill();
+            s_daemon->waitForFinished(3000);
+        }
+        delete s_daemon;
+        s_daemon = nullptr;
+        delete s_keyringHome;
+        s_keyringHome = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
+        ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+            << "gnome-keyring-daemon did not come up";
+    }
+
+    static inline QTemporaryDir* s_keyringHome = nullptr;
+    static inline QProcess* s_daemon = nullptr;
+};
+
+TEST_F(KeychainSecretStoreTest, WritesReadsAndRemovesForReal)
+{
+    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"));
+    EXPECT_TRUE(store.isAvailable());
+    const QString key = QStringLiteral("jira.apiToken");
+
+    Status status = Status::Ok;
+    EXPECT_FALSE(store.read(key, &status));
+    EXPECT_EQ(status, Status::NotFound);
+
+    ASSERT_EQ(store.write(key, QStringLiteral("first token")), Status::Ok);
+    EXPECT_EQ(store.read(key, &status), QStringLiteral("first token"));
+    EXPECT_EQ(status, Status::Ok);
+
+    const QString unicode = QStringLiteral("zweit\u00e9s T\u00f6ken \U0001F511");
+    ASSERT_EQ(store.write(key, unicode), Status::Ok);
+    EXPECT_EQ(store.read(key), unicode);
+
+    // A second store of the same service sees the item: it lives in the service, not the object.
+    KeychainSecretStore other(QStringLiteral("vantorel.Tessarine.test"));
+    EXPECT_EQ(other.read(key), unicode);
+    // Another service name is another set of items.
+    KeychainSecretStore elsewhere(QStringLiteral("vantorel.Tessarine.elsewhere"));
+    EXPECT_FALSE(elsewhere.read(key, &status));
+    EXPECT_EQ(status, Status::NotFound);
+
+    EXPECT_EQ(store.remove(key), Status::Ok);
+    EXPECT_FALSE(store.read(key, &status));
+    EXPECT_EQ(status, Status::NotFound);
+    EXPECT_TRUE(store.isAvailable());
+}
+
+TEST_F(KeychainSecretStoreTest, ASecretNeverReachesThePreferencesFile)
+{
+    TempHome home;
+    const QString prefsPath = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    const QString secret = QStringLiteral("ghp_doNotWriteMeAnywhere1234");
+    {
+        UserDefaults defaults(std::make_unique<FilePreferencesStorage>(prefsPath));
+        KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"));
+        defaults.setString(QStringLiteral("git.username"), QStringLiteral("octo"));
+        ASSERT_EQ(store.write(QStringLiteral("git.token"), secret), Status::Ok);
+        defaults.setBool(QStringLiteral("git.enabled"), true);
+        ASSERT_TRUE(defaults.flush());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(store.read(QStringLiteral("git.token")), secret);
+        store.remove(QStringLiteral("git.token"));
+    }
+
+    QFile prefs(prefsPath);
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    const QByteArray bytes = prefs.readAll();
+    EXPECT_TRUE(bytes.contains("octo"));
+    EXPECT_FALSE(bytes.contains(secret.toUtf8()));
+
+    // Nor any other file under HOME (a plain-text fallback would land there).
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << it.filePath().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "platform/defaults/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <csignal>
+#include <limits>
+
+using tessarine::platform::FilePreferencesStorage;
+using tessarine::platform::UserDefaults;
+using tessarine::testing::TempHome;
+
+namespace {
+
+class UserDefaultsFileTest : public ::testing::Test {
+protected:
+    QString prefsPath() const { return home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json"); }
+    std::unique_ptr<UserDefaults> open() const
+    {
+        return std::make_unique<UserDefaults>(std::make_unique<FilePreferencesStorage>(prefsPath()));
+    }
+    QByteArray fileBytes() const
+    {
+        QFile file(prefsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+        QFile file(prefsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QStringList asideFiles() const
+    {
+        return QDir(QFileInfo(prefsPath()).absolutePath())
+            .entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files);
+    }
+
+    TempHome home;
+};
+
+TEST_F(UserDefaultsFileTest, EveryKindSurvivesSaveAndReload)
+{
+    const QDateTime when = QDateTime::fromString(QStringLiteral("2026-03-04T05:06:07.089Z"), Qt::ISODateWithMs);
+    const QByteArray bytes("\x00\xff\x01 not text", 13);
+    const QVariantList mixed = {QVariant(qint64(3)), QVariant(3.0), QVariant(QStringLiteral("3")), QVariant(true),
+                                QVariant(QByteArray("3")), QVariant(when)};
+    const QVariantMap nested = {{QStringLiteral("list"), mixed},
+                                {QStringLiteral("inner"), QVariantMap{{QStringLiteral("x"), -0.5}}}};
+    {
+        auto defaults = open();
+        defaults->setBool(QStringLiteral("bool"), true);
+        defaults->setInteger(QStringLiteral("int"), 3);
+        defaults->setInteger(QStringLiteral("int.max"), std::numeric_limits<qint64>::max());
+        defaults->setInteger(QStringLiteral("int.min"), std::numeric_limits<qint64>::min());
+        defaults->setDouble(QStringLiteral("double.whole"), 3.0);
+        defaults->setDouble(QStringLiteral("double.fraction"), 0.1);
+        defaults->setDouble(QStringLiteral("double.nan"), std::nan(""));
+        defaults->setDouble(QStringLiteral("double.inf"), HUGE_VAL);
+        defaults->setDouble(QStringLiteral("double.-inf"), -HUGE_VAL);
+        defaults->setDouble(QStringLiteral("double.-0"), -0.0);
+        defaults->setString(QStringLiteral("string"), QStringLiteral("3"));
+        defaults->setString(QStringLiteral("string.empty"), QString());
+        defaults->setData(QStringLiteral("data"), bytes);
+        defaults->setDate(QStringLiteral("date"), when);
+        defaults->setArray(QStringLiteral("array"), mixed);
+        defaults->setDictionary(QStringLiteral("dict"), nested);
+        ASSERT_TRUE(defaults->flush());
+    }
+    auto reloaded = open();
+    const auto kind = [&](const char* key) { return reloaded->object(QString::fromLatin1(key)).typeId(); };
+
+    EXPECT_EQ(kind("bool"), QMetaType::Bool);
+    EXPECT_EQ(kind("int"), QMetaType::LongLong);
+    EXPECT_EQ(kind("double.whole"), QMetaType::Double) << "3.0 must not come back as the integer 3";
+    EXPECT_EQ(kind("string"), QMetaType::QString) << "\"3\" must not come back as a number";
+    EXPECT_EQ(kind("data"), QMetaType::QByteArray);
+    EXPECT_EQ(kind("date"), QMetaType::QDateTime);
+
+    EXPECT_TRUE(reloaded->boolValue(QStringLiteral("bool")));
+    EXPECT_EQ(reloaded->integer(QStringLiteral("int.max")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(reloaded->integer(QStringLiteral("int.min")), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(reloaded->doubleValue(QStringLiteral("double.fraction")), 0.1);
+    EXPECT_TRUE(std::isnan(reloaded->doubleValue(QStringLiteral("double.nan"))));
+    EXPECT_EQ(reloaded->doubleValue(QStringLiteral("double.inf")), HUGE_VAL);
+    EXPECT_EQ(reloaded->doubleValue(QStringLiteral("double.-inf")), -HUGE_VAL);
+    EXPECT_TRUE(std::signbit(reloaded->doubleValue(QStringLiteral("double.-0"))));
+    EXPECT_EQ(reloaded->string(QStringLiteral("string.empty")), QString());
+    EXPECT_EQ(reloaded->data(QStringLiteral("data")), bytes);
+    EXPECT_EQ(reloaded->date(QStringLiteral("date")), when);
+
+    const auto array = reloaded->array(QStringLiteral("array"));
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->size(), mixed.size());
+    for (qsizetype i = 0; i < mixed.size(); ++i) {
+        EXPECT_EQ(array->at(i).typeId(), mixed.at(i).typeId()) << "element " << i;
+        EXPECT_EQ(array->at(i), mixed.at(i)) << "element " << i;
+    }
+    const auto dict = reloaded->dictionary(QStringLiteral("dict"));
+    ASSERT_TRUE(dict);
+    EXPECT_EQ(dict->value(QStringLiteral("inner")).toMap().value(QStringLiteral("x")), -0.5);
+    EXPECT_EQ(dict->value(QStringLiteral("list")).toList().size(), mixed.size());
+}
+
+TEST_F(UserDefaultsFileTest, FileIsReadableByTheUserOnly)
+{
+    writeFile("{\"format\":\"vantorel.Tessarine.preferences\",\"version\":1,\"values\":{}}");
+    QFile::setPermissions(prefsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    auto defaults = open();
+    defaults->setString(QStringLiteral("k"), QStringLiteral("v"));
+    ASSERT_TRUE(defaults->flush());
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(prefsPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(UserDefaultsFileTest, NewFolderAndFileArePrivate)
+{
+    auto defaults = open();
+    defaults->setBool(QStringLiteral("k"), true);
+    ASSERT_TRUE(defaults->flush());
+    struct stat file {};
+    struct stat dir {};
+    ASSERT_EQ(::stat(QFile::encodeName(prefsPath()).constData(), &file), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(prefsPath()).absolutePath()).constData(), &dir), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(dir.st_mode & 0077, 0u);
+}
+
+TEST_F(UserDefaultsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
+{
+    const QList<QByteArray> broken = {
+        QByteArray("{\"format\":\"vantorel.Tessarine.preferences\",\"values\":{\"a\":"), // cut short
+        QByteArray("[1,2,3]"),
+        QByteArray("{\"values\":{}}"), // not our format
+        QByteArray(),
+    };
+    for (const QByteArray& bytes : broken) {
+        SCOPED_TRACE(bytes.toStdString());
+        for (const QString& old : asideFiles())
+            QFile::remove(QFileInfo(prefsPath()).absolutePath() + u'/' + old);
+        writeFile(bytes);
+
+        auto defaults = open();
+        EXPECT_TRUE(defaults->allKeys().isEmpty());
+        ASSERT_EQ(asideFiles().size(), 1);
+        QFile aside(QFileInfo(prefsPath()).absolutePath() + u'/' + asideFiles().first());
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes) << "the unreadable bytes are kept exactly";
+
+        defaults->setString(QStringLiteral("fresh"), QStringLiteral("start"));
+        ASSERT_TRUE(defaults->flush());
+        EXPECT_EQ(open()->string(QStringLiteral("fresh")), QStringLiteral("start"));
+    }
+}
+
+TEST_F(UserDefaultsFileTest, AnEntryThatDoesNotDecodeIsWrittenBackUnchanged)
+{
+    writeFile(R"({"format":"vantorel.Tessarine.preferences","version":1,"values":{
+        "good":{"int":"7"},
+        "future":{"colour":"#ff0000"},
+        "badint":{"int":"seven"}}})");
+    auto defaults = open();
+    EXPECT_EQ(defaults->integer(QStringLiteral("good")), 7);
+    EXPECT_FALSE(defaults->contains(QStringLiteral("future")));
+    EXPECT_FALSE(defaults->contains(QStringLiteral("badint")));
+    EXPECT_TRUE(asideFiles().isEmpty()) << "one bad entry does not make the whole file unreadable";
+
+    defaults->setInteger(QStringLiteral("good"), 8);
+    ASSERT_TRUE(defaults->flush());
+    const QByteArray saved = fileBytes();
+    EXPECT_TRUE(saved.contains("\"colour\": \"#ff0000\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\"seven\"")) << saved.toStdString();
+}
+
+TEST_F(UserDefaultsFileTest, SetIsVisibleAtOnceAndWrittenByTheEndOfTheTurn)
+{
+    auto defaults = open();
+    QSignalSpy changed(defaults.get(), &UserDefaults::valueChanged);
+    for (int i = 0; i < 100; ++i)
+        defaults->setInteger(QStringLiteral("slider"), i);
+
+    EXPECT_EQ(defaults->integer(QStringLiteral("slider")), 99);
+    EXPECT_EQ(changed.count(), 100);
+    EXPECT_EQ(changed.first().first().toString(), QStringLiteral("slider"));
+    EXPECT_TRUE(defaults->hasPendingWrite());
+    EXPECT_FALSE(QFileInfo::exists(prefsPath())) << "the write waits for the end of the turn";
+
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(defaults->hasPendingWrite());
+    EXPECT_EQ(open()->integer(QStringLiteral("slider")), 99);
+}
+
+TEST_F(UserDefaultsFileTest, RemovingAnAbsentKeyNeitherSignalsNorWrites)
+{
+    auto defaults = open();
+    QSignalSpy changed(defaults.get(), &UserDefaults::valueChanged);
+    defaults->remove(QStringLiteral("never.set"));
+    defaults->setObject(QStringLiteral("also.never"), QVariant());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(defaults->hasPendingWrite());
+}
+
+TEST_F(UserDefaultsFileTest, ChangingOnlyTheKindIsAChange)
+{
+    auto defaults = open();
+    defaults->setInteger(QStringLiteral("n"), 1);
+    ASSERT_TRUE(defaults->flush());
+    defaults->setDouble(QStringLiteral("n"), 1.0);
+    EXPECT_TRUE(defaults->hasPendingWrite());
+    ASSERT_TRUE(defaults->flush());
+    EXPECT_EQ(open()->object(QStringLiteral("n")).typeId(), QMetaType::Double);
+}
+
+TEST_F(UserDefaultsFileTest, ValuesSetRightBeforeQuitAreSaved)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(TESSARINE_PREFS_WRITER), {QStringLiteral("quit"), prefsPath()});
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_EQ(open()->string(QStringLiteral("quit.marker")), QStringLiteral("written"));
+}
+
+TEST_F(UserDefaultsFileTest, AWriterKilledMidWriteLeavesAFileThatLoads)
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess writer;
+        writer.start(QStringLiteral(TESSARINE_PREFS_WRITER), {QStringLiteral("loop"), prefsPath()});
+        ASSERT_TRUE(writer.waitForReadyRead(20000)) << writer.readAllStandardError().toStdString();
+        // Different moments in the write cycle on each round.
+        QThread::msleep(5 + round * 13);
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        ASSERT_TRUE(writer.waitForFinished(20000));
+
+        auto defaults = open();
+        EXPECT_TRUE(asideFiles().isEmpty()) << "the killed writer left a torn file";
+        EXPECT_GE(defaults->integer(QStringLiteral("counter")), 1);
+        const qint64 counter = defaults->integer(QStringLiteral("counter"));
+        EXPECT_EQ(defaults->string(QStringLiteral("payload"))->size(), 1000 + counter % 5000)
+            << "the values of one file belong to the same write";
+    }
+}
+
+} // namespace
