@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 #include <mutex>
 
@@ -19,7 +20,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("timer"), QStringLiteral("player-time")},
         {QStringLiteral("music.note"), QStringLiteral("music-note-16th")},
         {QStringLiteral("play.rectangle.fill"), QStringLiteral("video-x-generic")},
-        {QStringLiteral("cloud.sun.fill"), QStringLiteral("weather-few-clouds")},
+        {QStringLiteral("cloud.sun.fill"), QStringLiteral("cloudstatus")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("map"), QStringLiteral("map-flat")},
         {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("office-chart-line")},
@@ -40,8 +41,8 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("view-calendar-upcoming-events")},
         {QStringLiteral("arrow.triangle.branch"), QStringLiteral("vcs-branch")},
         {QStringLiteral("bolt.fill"), QStringLiteral("run-build")},
-        {QStringLiteral("terminal.fill"), QStringLiteral("utilities-terminal")},
-        {QStringLiteral("face.smiling"), QStringLiteral("face-smile")},
+        {QStringLiteral("terminal.fill"), QStringLiteral("akonadiconsole")},
+        {QStringLiteral("face.smiling"), QStringLiteral("smiley")},
         {QStringLiteral("person.crop.square.badge.camera"), QStringLiteral("camera-web")},
         {QStringLiteral("bell.badge"), QStringLiteral("notifications")},
         // feed notice states
@@ -86,11 +87,22 @@ const QHash<QString, QString>& symbolTable()
     return table;
 }
 
-// Without a desktop session Qt picks no theme; breeze is the one we install, so look there.
+// Without a desktop session (or on the offscreen platform) Qt knows neither a theme nor where themes
+// live; breeze is the one we install, in the XDG data folders.
 void ensureThemeFallback()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        QStringList searchPaths = QIcon::themeSearchPaths();
+        QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        if (!dataDirs.contains(QStringLiteral("/usr/share")))
+            dataDirs.append(QStringLiteral("/usr/share"));
+        for (const QString& dir : std::as_const(dataDirs)) {
+            const QString icons = dir + QStringLiteral("/icons");
+            if (!searchPaths.contains(icons))
+                searchPaths.append(icons);
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
             QIcon::setThemeName(QStringLiteral("breeze"));
         if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))

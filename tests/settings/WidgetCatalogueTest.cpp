@@ -1,0 +1,282 @@
+#include "settings/WidgetCatalogue.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessarine::settings;
+
+namespace {
+
+QStringList ids(const std::vector<AnyTessarineWidget>& entries)
+{
+    QStringList result;
+    for (const AnyTessarineWidget& entry : entries)
+        result.append(entry.id());
+    return result;
+}
+
+class CatalogueRegistrations : public ::testing::Test {
+protected:
+    ~CatalogueRegistrations() override { resetWidgetViewRegistrations(); }
+};
+
+} // namespace
+
+TEST(WidgetCatalogue, HoldsThe33KindsInOrderWithUniqueLowerCaseIds)
+{
+    const QStringList expected = {
+        "pomodoro", "timer", "music", "video", "weather", "websearch", "maps", "stocks", "clipboard",
+        "quicknote", "voicememo", "quicktext", "facetime", "todos", "habits", "dropzone", "sharezone",
+        "applauncher", "quickfiles", "drives", "systemmonitor", "quicksettings", "calendar", "slack",
+        "googleworkspace", "jira", "git", "quickactions", "quickcommands", "emoji", "mood", "mirror",
+        "feednotices"};
+    const QStringList actual = ids(widgetCatalogue());
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(QSet<QString>(actual.begin(), actual.end()).size(), 33);
+    for (const QString& id : actual)
+        EXPECT_EQ(id, id.toLower());
+}
+
+TEST(WidgetCatalogue, RowsKeepTheirTexts)
+{
+    struct Row {
+        const char* id;
+        const char* name;
+        QString icon;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"pomodoro", "Pomodoro", "hourglass", "Focus timer with work/break cycles"},
+        {"quicknote", "Notes", "square.and.pencil", "Quickly jot down notes"},
+        {"quicksettings", "Controls", "slider.horizontal.3",
+         "Instant access to dark mode, prevent sleep, microphone, minimize all windows, and hide desktop clutter"},
+        {"calendar", "Calendar Events", "calendar.badge.clock", "View today's events from Calendar"},
+        {"googleworkspace", "Google Workspace", "asset:GoogleWorkspaceIcon",
+         "Meetings, Meet links, priority mail, Google Tasks"},
+        {"emoji", "Emoji", QString::fromUcs4(U"\U0001F600"), "Quick access to recently used emojis"},
+        {"feednotices", "Updates & news", "bell.badge",
+         "Shows in the menu bar when a newer version is on the feed or there is optional news (added automatically)."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const std::optional<AnyTessarineWidget> entry = widgetForId(row.id);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->name(), row.name);
+        EXPECT_EQ(entry->icon(), row.icon);
+        EXPECT_EQ(entry->description(), row.description);
+    }
+}
+
+TEST(WidgetCatalogue, LooksUpExactIdsOnly)
+{
+    EXPECT_EQ(widgetForId("pomodoro")->id(), widgetCatalogue().front().id());
+    EXPECT_EQ(widgetForId("feednotices")->id(), widgetCatalogue().back().id());
+    for (const char* miss : {"Pomodoro", " pomodoro", "pomodoro ", "", "documents"}) {
+        SCOPED_TRACE(miss);
+        EXPECT_FALSE(widgetForId(miss));
+    }
+}
+
+TEST(WidgetCatalogue, PickableWidgetsLeaveOutTheAutomaticOnes)
+{
+    const QStringList pickable = ids(pickableWidgets());
+    ASSERT_EQ(pickable.size(), 32);
+    EXPECT_EQ(pickable.first(), "pomodoro");
+    EXPECT_EQ(pickable.last(), "mirror");
+    EXPECT_FALSE(pickable.contains("feednotices"));
+    EXPECT_EQ(automaticWidgetIds(), QSet<QString>{"feednotices"});
+    EXPECT_TRUE(widgetForId("feednotices"));
+}
+
+// Every entry's views are built offscreen, shown, and destroyed, so a broken stand-in or a maker
+// that crashes is caught before any widget subsystem replaces it.
+class EveryCatalogueEntry : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryCatalogueEntry, BuildsShowsAndDestroysItsViews)
+{
+    const AnyTessarineWidget& entry = widgetCatalogue().at(GetParam());
+    SCOPED_TRACE(entry.id().toStdString());
+
+    QWidget strip;
+    QPointer<QWidget> stripView = entry.makeMenuBarView(&strip);
+    QPointer<QWidget> snapshot = entry.makeMenuBarSnapshotView(&strip);
+    std::unique_ptr<QWidget> full(entry.makeView(nullptr));
+    ASSERT_TRUE(stripView);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(stripView->parentWidget(), &strip);
+    EXPECT_NE(stripView.data(), snapshot.data());
+
+    strip.resize(400, 40);
+    strip.show();
+    full->show();
+    EXPECT_FALSE(stripView->grab().isNull());
+    EXPECT_FALSE(full->grab().isNull());
+    EXPECT_GT(stripView->sizeHint().width(), 0);
+
+    full.reset();
+    delete stripView.data();
+    EXPECT_FALSE(stripView);
+    EXPECT_TRUE(snapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryCatalogueEntry, ::testing::Range(0, 33),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return widgetCatalogue().at(info.param).id().toStdString();
+                         });
+
+TEST(ConfigureMenuBarPreview, StripViewReadsFalseAndSnapshotTrueThroughItsSubtree)
+{
+    const AnyTessarineWidget entry = *widgetForId("timer");
+    QWidget strip;
+    std::unique_ptr<QWidget> stripView(entry.makeMenuBarView(nullptr));
+    std::unique_ptr<QWidget> snapshot(entry.makeMenuBarSnapshotView(nullptr));
+
+    EXPECT_FALSE(configureMenuBarPreview(stripView.get()));
+    EXPECT_TRUE(configureMenuBarPreview(snapshot.get()));
+    const QList<QWidget*> inside = snapshot->findChildren<QWidget*>();
+    ASSERT_FALSE(inside.isEmpty());
+    for (QWidget* child : inside)
+        EXPECT_TRUE(configureMenuBarPreview(child));
+    for (QWidget* child : stripView->findChildren<QWidget*>())
+        EXPECT_FALSE(configureMenuBarPreview(child));
+}
+
+TEST(ConfigureMenuBarPreview, NearestAncestorDecides)
+{
+    QWidget preview;
+    setConfigureMenuBarPreview(&preview, true);
+    auto* row = new QWidget(&preview);
+    auto* inner = new QWidget(row);
+    auto* optedOut = new QWidget(row);
+    setConfigureMenuBarPreview(optedOut, false);
+    auto* belowOptOut = new QWidget(optedOut);
+
+    EXPECT_TRUE(configureMenuBarPreview(inner));
+    EXPECT_FALSE(configureMenuBarPreview(belowOptOut));
+    EXPECT_FALSE(configureMenuBarPreview(nullptr));
+    EXPECT_TRUE(StripViewContext::inheritedFrom(inner).configureMenuBarPreview);
+    EXPECT_FALSE(StripViewContext::inheritedFrom(nullptr).configureMenuBarPreview);
+}
+
+TEST_F(CatalogueRegistrations, RegisteredMakersReplaceTheStandInForEveryBox)
+{
+    // A box copied before registration must still build the registered view.
+    const AnyTessarineWidget earlyCopy = *widgetForId("pomodoro");
+
+    std::vector<bool> contexts;
+    WidgetViewMakers makers;
+    makers.makeMenuBarView = [&contexts](const StripViewContext& context, QWidget* parent) -> QWidget* {
+        contexts.push_back(context.configureMenuBarPreview);
+        auto* label = new QLabel(QStringLiteral("25:00"), parent);
+        label->setObjectName(QStringLiteral("pomodoroStrip"));
+        return label;
+    };
+    ASSERT_TRUE(registerWidgetViews("pomodoro", makers));
+    EXPECT_FALSE(registerWidgetViews("nosuchwidget", makers));
+
+    std::unique_ptr<QWidget> strip(earlyCopy.makeMenuBarView(nullptr));
+    std::unique_ptr<QWidget> snapshot(earlyCopy.makeMenuBarSnapshotView(nullptr));
+    std::unique_ptr<QWidget> full(earlyCopy.makeView(nullptr));
+    EXPECT_EQ(strip->objectName(), "pomodoroStrip");
+    EXPECT_EQ(snapshot->objectName(), "pomodoroStrip");
+    EXPECT_TRUE(configureMenuBarPreview(snapshot.get()));
+    EXPECT_EQ(contexts, (std::vector<bool>{false, true}));
+    // The full view was not registered: it stays the stand-in.
+    EXPECT_EQ(full->objectName(), "widgetStandIn-pomodoro");
+
+    // Built under a preview container, the strip view sees the inherited flag.
+    QWidget previewRow;
+    setConfigureMenuBarPreview(&previewRow, true);
+    earlyCopy.makeMenuBarView(&previewRow);
+    EXPECT_EQ(contexts.back(), true);
+}
+
+TEST_F(CatalogueRegistrations, OwnSnapshotMakerIsUsedWithTheFlagSet)
+{
+    WidgetViewMakers makers;
+    makers.makeMenuBarView = [](const StripViewContext&, QWidget* parent) -> QWidget* {
+        auto* view = new QWidget(parent);
+        view->setObjectName(QStringLiteral("gitStrip"));
+        return view;
+    };
+    makers.makeMenuBarSnapshotView = [](const StripViewContext& context, QWidget* parent) -> QWidget* {
+        auto* view = new QWidget(parent);
+        view->setObjectName(context.configureMenuBarPreview ? QStringLiteral("gitSnapshot") : QStringLiteral("wrong"));
+        return view;
+    };
+    ASSERT_TRUE(registerWidgetViews("git", makers));
+    std::unique_ptr<QWidget> snapshot(widgetForId("git")->makeMenuBarSnapshotView(nullptr));
+    EXPECT_EQ(snapshot->objectName(), "gitSnapshot");
+    EXPECT_TRUE(configureMenuBarPreview(snapshot.get()));
+}
+
+namespace {
+
+// A kind written against the protocol directly, as a widget subsystem may do.
+class CountingWidget final : public TessarineWidget {
+public:
+    explicit CountingWidget(std::shared_ptr<int> built) : m_built(std::move(built)) {}
+    QString id() const override { return QStringLiteral("counting"); }
+    QString name() const override { return QStringLiteral("Counting"); }
+    QString icon() const override { return QStringLiteral("timer"); }
+    QString description() const override { return QStringLiteral("Counts views"); }
+    QWidget* makeView(QWidget* parent) const override { return new QWidget(parent); }
+    using TessarineWidget::makeMenuBarView;
+    QWidget* makeMenuBarView(const StripViewContext& context, QWidget* parent) const override
+    {
+        ++*m_built;
+        auto* view = new QWidget(parent);
+        view->setObjectName(context.configureMenuBarPreview ? QStringLiteral("preview") : QStringLiteral("strip"));
+        return view;
+    }
+
+private:
+    std::shared_ptr<int> m_built;
+};
+
+} // namespace
+
+TEST(AnyTessarineWidget, BoxCopiesTextsAndForwardsEveryMakerWithTheDefaultSnapshot)
+{
+    auto built = std::make_shared<int>(0);
+    const AnyTessarineWidget box{CountingWidget(built)};
+    const AnyTessarineWidget copy = box;
+    EXPECT_EQ(copy.id(), "counting");
+    EXPECT_EQ(copy.name(), "Counting");
+    EXPECT_EQ(copy.icon(), "timer");
+    EXPECT_EQ(copy.description(), "Counts views");
+    EXPECT_EQ(copy, box);
+
+    std::unique_ptr<QWidget> first(copy.makeMenuBarView(nullptr));
+    std::unique_ptr<QWidget> second(box.makeMenuBarView(nullptr));
+    std::unique_ptr<QWidget> snapshot(box.makeMenuBarSnapshotView(nullptr));
+    EXPECT_EQ(*built, 3);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->objectName(), "strip");
+    EXPECT_EQ(snapshot->objectName(), "preview");
+    EXPECT_TRUE(configureMenuBarPreview(snapshot.get()));
+}
+
+// For a person to look at: every entry's strip stand-in in one column, saved under the build folder.
+TEST(WidgetCatalogue, StripViewsSheet)
+{
+    QWidget sheet;
+    auto* layout = new QVBoxLayout(&sheet);
+    for (const AnyTessarineWidget& entry : widgetCatalogue())
+        layout->addWidget(entry.makeMenuBarView(&sheet));
+    sheet.adjustSize();
+    const QImage image = sheet.grab().toImage();
+    QDir().mkpath(QStringLiteral(TESSARINE_BUILD_DIR "/test-output/registry"));
+    EXPECT_TRUE(image.save(QStringLiteral(TESSARINE_BUILD_DIR "/test-output/registry/catalogue-strip-views.png")));
+    EXPECT_GT(image.height(), 33 * 10);
+}

@@ -1,0 +1,134 @@
+#include "settings/WidgetIconView.h"
+
+#include "platform/symbols/EmojiText.h"
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetCatalogue.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine::settings;
+using tessarine::platform::hasSymbol;
+using tessarine::platform::isSingleEmoji;
+using Kind = WidgetIconView::Kind;
+
+namespace {
+
+QImage render(const QString& icon, qreal size, const QColor& color, const QString& pngName)
+{
+    WidgetIconView view(icon, size, color);
+    view.resize(view.sizeHint());
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QDir().mkpath(QStringLiteral(TESSARINE_BUILD_DIR "/test-output/registry"));
+    image.save(QStringLiteral(TESSARINE_BUILD_DIR "/test-output/registry/") + pngName + QStringLiteral(".png"));
+    return image;
+}
+
+int opaquePixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    return count;
+}
+
+// How many clearly visible pixels are close to the colour (ignoring alpha edges).
+int pixelsNear(const QImage& image, const QColor& color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) < 200)
+                continue;
+            if (qAbs(qRed(p) - color.red()) < 40 && qAbs(qGreen(p) - color.green()) < 40
+                && qAbs(qBlue(p) - color.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(WidgetIconView, ChoosesTheDrawingRuleFromTheIconText)
+{
+    struct Case {
+        QString icon;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {QString::fromUcs4(U"\U0001F600"), Kind::Emoji},            // grinning face
+        {QString::fromUcs4(U"\U0001F44D\U0001F3FD"), Kind::Emoji},  // thumbs up with a skin tone: one character
+        {QString::fromUcs4(U"\U0001F600\U0001F600"), Kind::Symbol}, // two characters
+        {QStringLiteral("7"), Kind::Emoji},                          // digits carry the Emoji property
+        {QStringLiteral("a"), Kind::Symbol},
+        {QString(), Kind::Symbol},
+        {QStringLiteral("asset:SlackWidgetIcon"), Kind::Asset},
+        {QStringLiteral("asset:  SlackWidgetIcon \n"), Kind::Asset},
+        {QStringLiteral("asset:"), Kind::Symbol},
+        {QStringLiteral("asset:   "), Kind::Symbol},
+        {QStringLiteral("Asset:SlackWidgetIcon"), Kind::Symbol},
+        {QStringLiteral("face.smiling"), Kind::Symbol},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon.toStdString());
+        EXPECT_EQ(WidgetIconView::kindOf(c.icon), c.kind);
+    }
+    EXPECT_EQ(WidgetIconView::assetName(QStringLiteral("asset:  SlackWidgetIcon \n")), "SlackWidgetIcon");
+    EXPECT_TRUE(isSingleEmoji(QString::fromUcs4(U"\u2764\uFE0F"))); // heart with variation selector
+}
+
+TEST(WidgetIconView, EveryCatalogueIconResolves)
+{
+    for (const AnyTessarineWidget& entry : widgetCatalogue()) {
+        SCOPED_TRACE(entry.id().toStdString());
+        switch (WidgetIconView::kindOf(entry.icon())) {
+        case Kind::Emoji:
+            break;
+        case Kind::Asset:
+            EXPECT_FALSE(WidgetIconView::assetPixmap(WidgetIconView::assetName(entry.icon()), 16).isNull());
+            break;
+        case Kind::Symbol:
+            EXPECT_TRUE(hasSymbol(entry.icon())) << "no theme icon for " << entry.icon().toStdString();
+            break;
+        }
+    }
+    for (const char* feedSymbol : {"bell.badge", "megaphone", "arrow.down.circle"})
+        EXPECT_TRUE(hasSymbol(feedSymbol)) << feedSymbol;
+}
+
+TEST(WidgetIconView, AssetsKeepTheirColoursAndSpacesAroundTheNameDrawTheSameImage)
+{
+    const QImage red = render("asset:JiraWidgetIcon", 32, Qt::red, "asset-red");
+    const QImage blue = render("asset:JiraWidgetIcon", 32, Qt::blue, "asset-blue");
+    const QImage spaced = render("asset:  JiraWidgetIcon  ", 32, Qt::red, "asset-spaced");
+    EXPECT_EQ(red.size(), QSize(32, 32));
+    EXPECT_GT(opaquePixels(red), 100);
+    EXPECT_EQ(red, blue);
+    EXPECT_EQ(red, spaced);
+}
+
+TEST(WidgetIconView, SymbolsAreTintedWithTheForegroundStyle)
+{
+    const QImage green = render("hourglass", 32, QColor(0, 160, 0), "symbol-green");
+    EXPECT_EQ(green.size(), QSize(32, 32));
+    EXPECT_GT(pixelsNear(green, QColor(0, 160, 0)), 20);
+    EXPECT_EQ(pixelsNear(green, Qt::black), 0);
+
+    // An unknown name still draws something: the neutral glyph, tinted the same way.
+    const QImage unknown = render("no.such.symbol", 32, QColor(0, 160, 0), "symbol-unknown");
+    EXPECT_GT(pixelsNear(unknown, QColor(0, 160, 0)), 20);
+    EXPECT_NE(green, unknown);
+}
+
+TEST(WidgetIconView, EmojiIsDrawnAsText)
+{
+    const QImage image = render(QString::fromUcs4(U"\U0001F600"), 24, Qt::black, "emoji");
+    EXPECT_GE(image.width(), 24);
+    EXPECT_GE(image.height(), 24);
+    EXPECT_GT(opaquePixels(image), 0);
+}
