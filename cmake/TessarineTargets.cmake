@@ -26,27 +26,43 @@ function(tessarine_library name)
   endif()
 endfunction()
 
-# tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS])
+# tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS] [X11])
 # DBUS runs the whole executable inside a private session bus.
+# X11 runs it inside a private X server with a window manager (tests/support/run-x11), on the xcb
+# platform; the label x11 is added.
 function(tessarine_test name)
-  cmake_parse_arguments(ARG "DBUS" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DBUS;X11" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PRIVATE tessarine_testkit ${ARG_LINK})
   target_precompile_headers(${name} PRIVATE ${TESSARINE_QT_WIDGETS_PCH} <gtest/gtest.h>)
   if(NOT ARG_LABELS)
-    set(ARG_LABELS unit)
+    if(ARG_X11)
+      set(ARG_LABELS x11)
+    else()
+      set(ARG_LABELS unit)
+    endif()
+  elseif(ARG_X11 AND NOT "x11" IN_LIST ARG_LABELS)
+    list(APPEND ARG_LABELS x11)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  # gtest_discover_tests has no launcher option in CMake 3.25; the crosscompiling emulator is the hook.
+  # It reads the property when it is called, so the launcher is set first.
+  if(ARG_DBUS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "dbus-run-session;--")
+  endif()
+  if(ARG_X11)
+    set(x11_launcher "${PROJECT_SOURCE_DIR}/tests/support/run-x11")
+    if(ARG_DBUS)
+      list(APPEND x11_launcher dbus-run-session --)
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${x11_launcher}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     TEST_PREFIX "${name}.")
-  if(ARG_DBUS)
-    # gtest_discover_tests has no launcher option in CMake 3.25; the crosscompiling emulator is the hook.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "dbus-run-session;--")
-  endif()
 endfunction()

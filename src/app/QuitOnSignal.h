@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace tessarine::app {
+
+// Turns SIGINT, SIGTERM and SIGHUP into an orderly QCoreApplication::quit(), so a program stopped from
+// a terminal or by the session still flushes its preferences on the way out. One instance per process.
+class QuitOnSignal : public QObject {
+    Q_OBJECT
+public:
+    explicit QuitOnSignal(QObject* parent = nullptr);
+    ~QuitOnSignal() override;
+
+private:
+    void onSignal();
+
+    QSocketNotifier* m_notifier = nullptr;
+};
+
+} // namespace tessarine::app

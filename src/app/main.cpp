@@ -1,0 +1,59 @@
+#include "app/AppShell.h"
+#include "app/QuitOnSignal.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/instance/SingleInstance.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+using namespace tessarine;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessarine"));
+    QApplication::setOrganizationName(QStringLiteral("vantorel"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSARINE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
+    // The strip and the tray are the program; closing a configure window must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A strip of small widgets along a screen edge."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption togglePalette(QStringLiteral("toggle-palette"),
+                                           QStringLiteral("Show or hide the command palette of the running Tessarine."));
+    parser.addOption(togglePalette);
+    parser.process(app);
+
+    platform::SingleInstance instance;
+    if (instance.acquire() == platform::SingleInstance::Role::Secondary) {
+        if (parser.isSet(togglePalette)) {
+            if (!instance.sendMessage(app::AppShell::kTogglePaletteMessage)) {
+                std::fprintf(stderr, "Could not reach the running Tessarine.\n");
+                return 1;
+            }
+            return 0;
+        }
+        std::printf("Tessarine is already running.\n");
+        return 0;
+    }
+
+    // Preference migration runs here, before any store or view exists, so values carried over from
+    // the earlier product name are what every store reads at its first start.
+
+    app::QuitOnSignal quitOnSignal;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::UserDefaults::shared().flush(); });
+
+    app::AppShell shell;
+    QObject::connect(&instance, &platform::SingleInstance::messageReceived, &shell,
+                     &app::AppShell::handleInstanceMessage);
+    shell.start();
+    if (parser.isSet(togglePalette))
+        shell.handleInstanceMessage(app::AppShell::kTogglePaletteMessage);
+
+    return app.exec();
+}

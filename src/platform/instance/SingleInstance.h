@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace tessarine::platform {
+
+// Keeps one running program per user. The first instance holds a lock file and listens on a local
+// socket, both in a private runtime folder; a later instance finds the lock taken and can hand its
+// request (for example "toggle-palette") to the first one, then exit.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role {
+        Primary,   // this process holds the lock and receives messages
+        Secondary, // another live process holds it
+        Unguarded, // no private folder could be had; run without the guard rather than not at all
+    };
+
+    // An empty folder means runtimeFolder(). name keeps tests and tools apart from the program.
+    explicit SingleInstance(QString folder = {}, QString name = QStringLiteral("tessarine"),
+                            QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock when it is free (or left behind by a process that is gone) and starts listening.
+    Role acquire();
+    Role role() const { return m_role; }
+    QString folder() const { return m_folder; }
+    QString socketPath() const;
+
+    // From a secondary instance: delivers one message to the primary. Returns false when it could not
+    // be delivered within the timeout.
+    bool sendMessage(const QByteArray& message, int timeoutMs = 2000) const;
+
+    // The per-user private folder: $XDG_RUNTIME_DIR/vantorel.Tessarine when XDG_RUNTIME_DIR is a folder
+    // of this user that only this user can enter, else /tmp/tessarine-<uid>. The folder is created
+    // with mode 0700; one that is a symbolic link, owned by someone else or open to others is refused
+    // (empty result), since another user could then take the lock or answer on the socket.
+    static QString runtimeFolder();
+    // Longest message accepted; anything longer is dropped with its connection.
+    static constexpr qsizetype kMaxMessageBytes = 4096;
+
+signals:
+    // In the primary: a secondary instance sent a message (one line, without its newline).
+    void messageReceived(const QByteArray& message);
+
+private:
+    void onNewConnection();
+
+    QString m_folder;
+    QString m_name;
+    Role m_role = Role::Unguarded;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace tessarine::platform

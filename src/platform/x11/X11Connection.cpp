@@ -1,0 +1,82 @@
+#include "platform/x11/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include <cstdlib>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcX11, "tessarine.x11")
+
+namespace tessarine::platform {
+
+X11Connection::X11Connection(xcb_connection_t* connection, int screenNumber, bool owned)
+    : m_connection(connection), m_screenNumber(screenNumber), m_owned(owned)
+{
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(m_connection, &m_ewmh);
+    m_ewmhReady = xcb_ewmh_init_atoms_replies(&m_ewmh, cookies, nullptr) != 0;
+    if (!m_ewmhReady)
+        qCWarning(lcX11) << "Could not intern the EWMH atoms";
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (it.rem)
+        m_root = it.data->root;
+}
+
+X11Connection::~X11Connection()
+{
+    if (m_ewmhReady)
+        xcb_ewmh_connection_wipe(&m_ewmh);
+    if (m_owned)
+        xcb_disconnect(m_connection);
+}
+
+X11Connection* X11Connection::forApplication()
+{
+    auto* app = qGuiApp;
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return nullptr;
+    // Qt keeps its connection for the life of the application, and so do we.
+    static X11Connection* shared = nullptr;
+    if (!shared || shared->m_connection != x11->connection()) {
+        const QByteArray display = qgetenv("DISPLAY");
+        int screen = 0;
+        // Qt opens the default screen of $DISPLAY; its number follows the last dot, if any.
+        if (const int colon = display.lastIndexOf(':'); colon >= 0) {
+            if (const int dot = display.indexOf('.', colon); dot > 0)
+                screen = display.mid(dot + 1).toInt();
+        }
+        shared = new X11Connection(x11->connection(), screen, false);
+    }
+    return shared;
+}
+
+std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& displayName)
+{
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screen);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return nullptr;
+    }
+    return std::unique_ptr<X11Connection>(new X11Connection(connection, screen, true));
+}
+
+xcb_atom_t X11Connection::atom(const char* name) const
+{
+    auto cookie = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+    if (!reply)
+        return XCB_NONE;
+    const xcb_atom_t result = reply->atom;
+    std::free(reply);
+    return result;
+}
+
+} // namespace tessarine::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <memory>
+
+namespace tessarine::platform {
+
+// An xcb connection with its EWMH atoms interned. Either Qt's own connection (the program runs on the
+// xcb platform) or one of our own to any display (event watching, tests).
+class X11Connection {
+public:
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    // Qt's connection, or null when the application does not run on X11 (offscreen, Wayland).
+    static X11Connection* forApplication();
+    // A new connection of our own; an empty name means $DISPLAY. Null when the display cannot be reached.
+    static std::unique_ptr<X11Connection> open(const QByteArray& displayName = {});
+
+    xcb_connection_t* connection() const { return m_connection; }
+    xcb_ewmh_connection_t* ewmh() { return &m_ewmh; }
+    xcb_window_t root() const { return m_root; }
+    int screenNumber() const { return m_screenNumber; }
+    // Interns an atom by name (answers are cached by the server, so repeated calls stay cheap).
+    xcb_atom_t atom(const char* name) const;
+    void flush() const { xcb_flush(m_connection); }
+
+private:
+    X11Connection(xcb_connection_t* connection, int screenNumber, bool owned);
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_ewmh_connection_t m_ewmh{};
+    xcb_window_t m_root = XCB_NONE;
+    int m_screenNumber = 0;
+    bool m_owned = false;
+    bool m_ewmhReady = false;
+};
+
+} // namespace tessarine::platform

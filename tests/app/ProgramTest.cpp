@@ -1,0 +1,161 @@
+#include "support/TempHome.h"
+#include "support/X11Session.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using tessarine::testing::X11Session;
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+// The program started as the user would, with a fresh HOME, on the test's X server.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = X11Session::current();
+        ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    }
+
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(kTimeoutMs);
+            }
+        }
+    }
+
+    QProcess* launch(const QStringList& arguments = {})
+    {
+        auto& process = processes.emplace_back(std::make_unique<QProcess>());
+        process->setProcessEnvironment(session->environment());
+        process->start(QStringLiteral(TESSARINE_PROGRAM), arguments);
+        EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
+        return process.get();
+    }
+
+    xcb_window_t waitForStrip(QProcess* program)
+    {
+        xcb_window_t strip = XCB_NONE;
+        X11Session::waitUntil([&] { return (strip = session->clientOfProcess(program->processId())) != XCB_NONE; },
+                              kTimeoutMs);
+        return strip;
+    }
+
+    bool supported(xcb_atom_t atom)
+    {
+        auto* ewmh = session->x().ewmh();
+        xcb_ewmh_get_atoms_reply_t reply;
+        if (!xcb_ewmh_get_supported_reply(ewmh, xcb_ewmh_get_supported(ewmh, session->x().screenNumber()), &reply,
+                                          nullptr))
+            return false;
+        const bool found = std::find(reply.atoms, reply.atoms + reply.atoms_len, atom) != reply.atoms + reply.atoms_len;
+        xcb_ewmh_get_atoms_reply_wipe(&reply);
+        return found;
+    }
+
+    tessarine::testing::TempHome home;
+    X11Session* session = nullptr;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(ProgramTest, StripIsADockOnEveryDesktopAlongTheTopEdge)
+{
+    QProcess* program = launch();
+    const xcb_window_t strip = waitForStrip(program);
+    ASSERT_NE(strip, XCB_NONE) << program->readAllStandardError().toStdString();
+    auto* ewmh = session->x().ewmh();
+
+    EXPECT_EQ(session->windowTypes(strip), QList<xcb_atom_t>{ewmh->_NET_WM_WINDOW_TYPE_DOCK});
+    EXPECT_EQ(session->desktop(strip), 0xFFFFFFFFu);
+    const QList<xcb_atom_t> states = session->states(strip);
+    EXPECT_TRUE(states.contains(ewmh->_NET_WM_STATE_ABOVE));
+    // The window manager owns _NET_WM_STATE once the window is mapped; one that does not know sticky
+    // (openbox keeps "all desktops" in _NET_WM_DESKTOP instead) drops it.
+    if (supported(ewmh->_NET_WM_STATE_STICKY)) {
+        EXPECT_TRUE(states.contains(ewmh->_NET_WM_STATE_STICKY));
+    }
+    EXPECT_EQ(session->acceptsInput(strip), false);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    X11Session::waitUntil([&] { return session->geometry(strip) == QRect(screen.x(), screen.y(), screen.width(), 30); },
+                          kTimeoutMs);
+    EXPECT_EQ(session->geometry(strip), QRect(screen.x(), screen.y(), screen.width(), 30));
+}
+
+TEST_F(ProgramTest, StripNeverTakesActivationFromTheUsersWindow)
+{
+    QWidget usersWindow;
+    usersWindow.setWindowTitle(QStringLiteral("the user's window"));
+    usersWindow.setGeometry(200, 300, 400, 300);
+    usersWindow.show();
+    usersWindow.activateWindow();
+    const auto usersId = static_cast<xcb_window_t>(usersWindow.winId());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == usersId; }, kTimeoutMs));
+
+    QProcess* program = launch();
+    const xcb_window_t strip = waitForStrip(program);
+    ASSERT_NE(strip, XCB_NONE);
+    // Give the window manager time to act on the new window before judging.
+    X11Session::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(session->activeWindow(), usersId);
+
+    const QRect frame = session->geometry(strip).value_or(QRect());
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+                                  QString::number(frame.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    X11Session::waitUntil([] { return false; }, 500);
+    EXPECT_NE(session->activeWindow(), strip);
+    EXPECT_EQ(session->activeWindow(), usersId);
+}
+
+TEST_F(ProgramTest, SecondInstanceSaysSoAndLeavesTheFirstRunning)
+{
+    QProcess* first = launch();
+    ASSERT_NE(waitForStrip(first), XCB_NONE);
+
+    struct Case {
+        QStringList arguments;
+        QByteArray output;
+    } cases[] = {
+        {{}, "Tessarine is already running.\n"},
+        // Handed to the running instance, which answers once it has the request.
+        {{QStringLiteral("--toggle-palette")}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess* second = launch(c.arguments);
+        ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+        EXPECT_EQ(second->readAllStandardOutput(), c.output);
+        EXPECT_EQ(first->state(), QProcess::Running);
+    }
+}
+
+// Stopped by the session or from a terminal, the program quits through its event loop (which flushes
+// the preferences) instead of dying, and a new one can start at once.
+TEST_F(ProgramTest, TerminationIsOrderlyAndReleasesTheGuard)
+{
+    QProcess* first = launch();
+    ASSERT_NE(waitForStrip(first), XCB_NONE);
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+
+    QProcess* next = launch();
+    EXPECT_NE(waitForStrip(next), XCB_NONE);
+    EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "platform/instance/SingleInstance.h"
+
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QThread>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using tessarine::platform::SingleInstance;
+using Role = SingleInstance::Role;
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    tessarine::testing::TempHome home;
+    QString folder() const { return home.runtimeDir() + QStringLiteral("/guard"); }
+
+    // The primary answers from its event loop, so a blocking send in the same process runs on a thread
+    // of its own while this one keeps the loop turning.
+    static bool send(const SingleInstance& from, const QByteArray& message)
+    {
+        bool delivered = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] { delivered = from.sendMessage(message); }));
+        thread->start();
+        while (!thread->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        thread->wait();
+        return delivered;
+    }
+};
+
+TEST_F(SingleInstanceTest, SecondGuardIsSecondaryUntilTheFirstGoes)
+{
+    auto first = std::make_unique<SingleInstance>(folder());
+    ASSERT_EQ(first->acquire(), Role::Primary);
+    SingleInstance second(folder());
+    EXPECT_EQ(second.acquire(), Role::Secondary);
+
+    first.reset();
+    SingleInstance third(folder());
+    EXPECT_EQ(third.acquire(), Role::Primary);
+    EXPECT_EQ(QFileInfo(folder()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+}
+
+// A lock held by a live process stays held however old its file is.
+TEST_F(SingleInstanceTest, OldLockOfALiveProcessStillHolds)
+{
+    SingleInstance first(folder());
+    ASSERT_EQ(first.acquire(), Role::Primary);
+    const QByteArray lockPath = QFile::encodeName(folder() + QStringLiteral("/tessarine.lock"));
+    const time_t hourAgo = ::time(nullptr) - 3600;
+    struct utimbuf times {hourAgo, hourAgo};
+    ASSERT_EQ(::utime(lockPath.constData(), &times), 0);
+
+    SingleInstance second(folder());
+    EXPECT_EQ(second.acquire(), Role::Secondary);
+}
+
+TEST_F(SingleInstanceTest, LockOfADeadProcessIsTakenOver)
+{
+    QDir().mkpath(folder());
+    QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // QLockFile's own format: pid, application name, host name. No process runs with this pid.
+    QFile lock(folder() + QStringLiteral("/tessarine.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("2147483000\ntessarine\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    // And a socket file left behind by it.
+    QFile stale(folder() + QStringLiteral("/tessarine.socket"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    SingleInstance guard(folder());
+    ASSERT_EQ(guard.acquire(), Role::Primary);
+    QSignalSpy received(&guard, &SingleInstance::messageReceived);
+    SingleInstance second(folder());
+    ASSERT_EQ(second.acquire(), Role::Secondary);
+    EXPECT_TRUE(send(second, "toggle-palette"));
+    EXPECT_EQ(received.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, MessagesReachThePrimary)
+{
+    SingleInstance primary(folder());
+    ASSERT_EQ(primary.acquire(), Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::messageReceived);
+
+    SingleInstance secondary(folder());
+    ASSERT_EQ(secondary.acquire(), Role::Secondary);
+    EXPECT_TRUE(send(secondary, "toggle-palette"));
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toByteArray(), QByteArray("toggle-palette"));
+
+    // Refused before anything is sent: a line break would split one request into two.
+    EXPECT_FALSE(send(secondary, "toggle-palette\nquit"));
+    EXPECT_FALSE(send(secondary, QByteArray(SingleInstance::kMaxMessageBytes + 1, 'x')));
+    EXPECT_EQ(received.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, RuntimeFolderIsPrivateToTheUser)
+{
+    const QString expected = home.runtimeDir() + QStringLiteral("/vantorel.Tessarine");
+    EXPECT_EQ(SingleInstance::runtimeFolder(), expected);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A folder others can enter or a link placed where the folder belongs must not hold the lock and the
+// socket: another user could answer for the program there.
+TEST_F(SingleInstanceTest, UnsafeRuntimeFoldersAreRefused)
+{
+    const QString target = home.runtimeDir() + QStringLiteral("/vantorel.Tessarine");
+    const QString elsewhere = home.file(QStringLiteral("elsewhere/x"));
+    QDir().mkpath(QFileInfo(elsewhere).path());
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"open to others", [&] { QDir().mkpath(target); ::chmod(QFile::encodeName(target).constData(), 0777); }},
+        {"symbolic link", [&] { QFile::link(QFileInfo(elsewhere).path(), target); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        QDir(target).removeRecursively();
+        c.prepare();
+        const QString folder = SingleInstance::runtimeFolder();
+        EXPECT_NE(folder, target);
+        EXPECT_FALSE(folder.startsWith(home.runtimeDir()));
+    }
+}
+
+TEST_F(SingleInstanceTest, NoUsableFolderRunsUnguarded)
+{
+    const QString shared = home.file(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    SingleInstance guard(shared);
+    EXPECT_EQ(guard.acquire(), Role::Unguarded);
+}
+
+} // namespace
