@@ -82,7 +82,8 @@ public:
     bool hasPendingWrite() const { return m_dirty; }
 
 signals:
-    // Emitted after a key's value was set or removed (also when set to an equal value).
+    // Emitted after a key's value was set or removed (also when set to an equal value; removing a key
+    // that is not there emits nothing).
     void valueChanged(const QString& key);
 
 private:
