@@ -38,6 +38,23 @@ int defaultPort(const QString& scheme)
     return -1;
 }
 
+// Qt writes header lines as given, so a line break in a value taken from data (a token, an id) would
+// let it add headers of its own.
+bool headersAreSendable(const HttpHeaders& headers)
+{
+    for (const auto& [name, value] : headers) {
+        if (name.isEmpty())
+            return false;
+        for (const QByteArray* part : {&name, &value}) {
+            if (part->contains('\r') || part->contains('\n') || part->contains('\0'))
+                return false;
+        }
+        if (name.contains(':') || name.contains(' '))
+            return false;
+    }
+    return true;
+}
+
 HttpError makeError(HttpError::Kind kind, QString message)
 {
     return HttpError{kind, std::move(message), std::nullopt};
@@ -304,10 +321,14 @@ HttpClient& HttpClient::shared()
 
 HttpCall* HttpClient::send(HttpRequest request, HttpCallback callback, QObject* context)
 {
-    const bool valid = isHttpUrl(request.url);
+    QString refusal;
+    if (!isHttpUrl(request.url))
+        refusal = QStringLiteral("Invalid URL");
+    else if (!headersAreSendable(request.headers))
+        refusal = QStringLiteral("Invalid request header");
     auto* call = new HttpCall(*this, std::move(request), std::move(callback), context);
-    if (!valid) {
-        call->m_endReason = makeError(HttpError::Kind::invalidUrl, QStringLiteral("Invalid URL"));
+    if (!refusal.isEmpty()) {
+        call->m_endReason = makeError(HttpError::Kind::invalidUrl, refusal);
         call->finishLater(std::unexpected(*call->m_endReason));
         return call;
     }

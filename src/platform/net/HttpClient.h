@@ -70,6 +70,8 @@ struct HttpResponse {
 };
 
 struct HttpError {
+    // invalidUrl: the request cannot be sent as given (not an absolute http or https address, or a header
+    // name or value with a line break). network covers connection, upload and download failures.
     enum class Kind { invalidUrl, timeout, httpStatus, network, redirectRefused, cancelled };
 
     Kind kind = Kind::network;

@@ -184,6 +184,24 @@ TEST_F(HttpClientTest, UnusableAddressesFailAsInvalidUrlWithoutReentrantCallback
     }
 }
 
+TEST_F(HttpClientTest, HeaderWithALineBreakIsRefusedBeforeAnythingIsSent)
+{
+    server.route("GET", "/h", ScriptedResponse::text("ok"));
+    const QList<std::pair<QByteArray, QByteArray>> headers = {
+        {"Authorization", "Bearer abc\r\nX-Injected: 1"},
+        {"X-Token", "abc\nX-Injected: 1"},
+        {"X-Bad\r\nX-Injected", "1"},
+        {"X-Nul", QByteArray("a\0b", 3)},
+    };
+    for (const auto& [name, value] : headers) {
+        SCOPED_TRACE(name.toStdString());
+        const HttpResult result = run(HttpRequest(HttpMethod::Get, server.url("/h")).header(name, value));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::invalidUrl);
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 class HttpRedirectTest : public HttpClientTest {
 protected:
     LoopbackHttpServer other; // another port, so another origin
