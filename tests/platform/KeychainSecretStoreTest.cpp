@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -115,9 +118,21 @@ TEST_F(KeychainSecretStoreTest, WritesReadsAndRemovesForReal)
     EXPECT_TRUE(store.isAvailable());
 }
 
-TEST_F(KeychainSecretStoreTest, ASecretNeverReachesThePreferencesFile)
+QStringList* s_capturedLog = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (s_capturedLog)
+        s_capturedLog->append(QString::fromLatin1(context.category ? context.category : "") + u' ' + message);
+}
+
+TEST_F(KeychainSecretStoreTest, ASecretNeverReachesThePreferencesFileNorTheLog)
 {
     TempHome home;
+    QStringList log;
+    s_capturedLog = &log;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(captureMessage);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
     const QString prefsPath = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
     const QString secret = QStringLiteral("ghp_doNotWriteMeAnywhere1234");
     {
@@ -130,7 +145,16 @@ TEST_F(KeychainSecretStoreTest, ASecretNeverReachesThePreferencesFile)
         QCoreApplication::processEvents();
         EXPECT_EQ(store.read(QStringLiteral("git.token")), secret);
         store.remove(QStringLiteral("git.token"));
+        // A failing call logs too; the value must not be in it either.
+        KeychainSecretStore slow(QStringLiteral("vantorel.Tessarine.test"), QDBusConnection::sessionBus(), 0);
+        slow.write(QStringLiteral("git.token"), secret);
+        slow.remove(QStringLiteral("git.token"));
     }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previousHandler);
+    s_capturedLog = nullptr;
+    for (const QString& line : log)
+        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 
     QFile prefs(prefsPath);
     ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
@@ -145,6 +169,36 @@ TEST_F(KeychainSecretStoreTest, ASecretNeverReachesThePreferencesFile)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << it.filePath().toStdString();
     }
+}
+
+// A secret service that takes every call and never answers.
+class SilentService final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+TEST(KeychainSecretStoreBound, AServiceThatNeverAnswersCostsOnlyTheTimeout)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    SilentService silent;
+    if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+        GTEST_SKIP() << "another secret service owns the name on this bus";
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+
+    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), bus, 300);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Status status = Status::Ok;
+    EXPECT_FALSE(store.read(QStringLiteral("slack.userToken"), &status));
+    EXPECT_EQ(status, Status::Unavailable);
+    EXPECT_EQ(store.write(QStringLiteral("slack.userToken"), QStringLiteral("x")), Status::Unavailable);
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_FALSE(store.isAvailable());
+
+    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
 }
 
 } // namespace
