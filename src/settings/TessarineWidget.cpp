@@ -5,10 +5,6 @@
 
 namespace tessarine::settings {
 
-namespace {
-constexpr const char* kPreviewProperty = "configureMenuBarPreview";
-}
-
 StripViewContext StripViewContext::inheritedFrom(const QWidget* parent)
 {
     return StripViewContext{settings::configureMenuBarPreview(parent)};
@@ -17,7 +13,7 @@ StripViewContext StripViewContext::inheritedFrom(const QWidget* parent)
 bool configureMenuBarPreview(const QWidget* view)
 {
     for (const QWidget* w = view; w != nullptr; w = w->parentWidget()) {
-        const QVariant value = w->property(kPreviewProperty);
+        const QVariant value = w->property(TessarineConfigureMenuBarPreviewKey);
         if (value.isValid())
             return value.toBool();
     }
@@ -27,7 +23,7 @@ bool configureMenuBarPreview(const QWidget* view)
 void setConfigureMenuBarPreview(QWidget* view, bool preview)
 {
     if (view != nullptr)
-        view->setProperty(kPreviewProperty, preview);
+        view->setProperty(TessarineConfigureMenuBarPreviewKey, preview);
 }
 
 QWidget* TessarineWidget::makeMenuBarSnapshotView(QWidget* parent) const

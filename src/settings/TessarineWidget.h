@@ -20,6 +20,9 @@ struct StripViewContext {
     static StripViewContext inheritedFrom(const QWidget* parent);
 };
 
+// The name under which the preview flag is kept on a view (a dynamic property).
+inline constexpr const char* TessarineConfigureMenuBarPreviewKey = "configureMenuBarPreview";
+
 // The preview flag behaves like an inherited environment value: set on a view, it holds for that view
 // and every view inside it, unless one of them sets its own.
 bool configureMenuBarPreview(const QWidget* view);

@@ -1,8 +1,10 @@
 #include "settings/FocusGroupManager.h"
 
+#include "platform/defaults/FilePreferencesStorage.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/SettingsNotifications.h"
+#include "support/TempHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -194,6 +196,29 @@ TEST_F(FocusGroupManagerTest, EditsPersistAcrossAReload)
     reordered.move(5, 0);
     manager->setFocusGroups(reordered);
     EXPECT_EQ(make()->focusGroups().first().id, reading.id);
+}
+
+// The same through the preferences file, as between two runs of the program.
+TEST(FocusGroupManagerFile, GroupsAndActiveIdSurviveARestart)
+{
+    tessarine::testing::TempHome home;
+    const QString file = home.file("prefs/preferences.json");
+    NotificationCenter center;
+    QString addedId;
+    {
+        UserDefaults defaults(std::make_unique<tessarine::platform::FilePreferencesStorage>(file));
+        FocusGroupManager manager(defaults, center);
+        addedId = manager.addGroup(QString::fromUtf8("Écriture ✍")).id;
+        manager.setWidgetIds({"git", "calendar"}, addedId);
+        manager.activate(addedId);
+        ASSERT_TRUE(defaults.flush());
+    }
+    UserDefaults defaults(std::make_unique<tessarine::platform::FilePreferencesStorage>(file));
+    FocusGroupManager manager(defaults, center);
+    EXPECT_EQ(manager.activeFocusGroupId(), addedId);
+    EXPECT_EQ(manager.focusGroups().last().name, QString::fromUtf8("Écriture ✍"));
+    EXPECT_EQ(manager.widgetIdsForGroup(addedId), (QStringList{"git", "calendar"}));
+    EXPECT_EQ(manager.focusGroups().size(), 6);
 }
 
 TEST_F(FocusGroupManagerTest, EveryWriteIsAnnouncedAndNoOpsStaySilent)
