@@ -230,8 +230,17 @@ UserDefaults::UserDefaults(std::unique_ptr<PreferencesStorage> storage, QObject*
 {
     if (m_storage)
         m_values = m_storage->load();
-    if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
+    hookQuit();
+}
+
+void UserDefaults::hookQuit()
+{
+    // A store made before the application object (start-up migration) hooks in at its first write.
+    auto* app = QCoreApplication::instance();
+    if (m_quitHooked || !app)
+        return;
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
+    m_quitHooked = true;
 }
 
 UserDefaults::~UserDefaults()
@@ -241,6 +250,8 @@ UserDefaults::~UserDefaults()
 
 UserDefaults& UserDefaults::shared()
 {
+    // The category is made first so it is destroyed last: the final flush at exit may still log.
+    lcPreferences();
     static UserDefaults instance(std::make_unique<FilePreferencesStorage>(AppPaths::preferencesFile()));
     return instance;
 }
@@ -478,6 +489,7 @@ void UserDefaults::scheduleWrite()
 {
     if (!m_storage)
         return;
+    hookQuit();
     m_dirty = true;
     if (m_writeScheduled)
         return;

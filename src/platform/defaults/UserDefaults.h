@@ -89,11 +89,13 @@ signals:
 private:
     void store(const QString& key, QVariant value);
     void scheduleWrite();
+    void hookQuit();
 
     std::unique_ptr<PreferencesStorage> m_storage;
     QVariantMap m_values;
     bool m_dirty = false;
     bool m_writeScheduled = false;
+    bool m_quitHooked = false;
 };
 
 } // namespace tessarine::platform
