@@ -61,7 +61,7 @@ void WidgetIconView::setPointSize(qreal size)
     m_size = size;
     updateGeometry();
     update();
-    emit sizeChanged();
+    emit pointSizeChanged();
 }
 
 void WidgetIconView::setForegroundStyle(const QColor& color)

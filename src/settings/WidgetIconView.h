@@ -12,7 +12,8 @@ namespace tessarine::settings {
 class WidgetIconView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString icon READ icon WRITE setIcon NOTIFY iconChanged)
-    Q_PROPERTY(qreal size READ pointSize WRITE setPointSize NOTIFY sizeChanged)
+    // The icon's size in points; not named "size", which QWidget's own geometry property holds.
+    Q_PROPERTY(qreal pointSize READ pointSize WRITE setPointSize NOTIFY pointSizeChanged)
     Q_PROPERTY(QColor foregroundStyle READ foregroundStyle WRITE setForegroundStyle NOTIFY foregroundStyleChanged)
 public:
     enum class Kind { Emoji, Asset, Symbol };
@@ -38,7 +39,7 @@ public:
 
 signals:
     void iconChanged();
-    void sizeChanged();
+    void pointSizeChanged();
     void foregroundStyleChanged();
 
 protected:
