@@ -101,6 +101,13 @@ ScriptedResponse ScriptedResponse::text(const QByteArray& body, int status)
     return response;
 }
 
+ScriptedResponse ScriptedResponse::noAnswer()
+{
+    ScriptedResponse response;
+    response.hangUp = true;
+    return response;
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
@@ -283,7 +290,7 @@ void LoopbackHttpServer::processBuffer(QTcpSocket* socket)
             respond(socket, request, response);
         } else {
             QPointer<QTcpSocket> guarded(socket);
-            QTimer::singleShot(response.delay, this, [this, guarded, request, response] {
+            QTimer::singleShot(response.delay, Qt::PreciseTimer, this, [this, guarded, request, response] {
                 if (guarded)
                     respond(guarded, request, response);
             });
@@ -301,6 +308,11 @@ void LoopbackHttpServer::respond(QTcpSocket* socket, const RecordedRequest& requ
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
+    if (response.hangUp) {
+        it->closing = true;
+        socket->abort();
+        return;
+    }
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
                      + "\r\n";

@@ -40,9 +40,12 @@ struct ScriptedResponse {
     std::chrono::milliseconds delay{0};
     // Close the connection after answering (sends "Connection: close").
     bool closeConnection = false;
+    // Close the connection without answering at all (after the delay), as a crashed server would.
+    bool hangUp = false;
 
     static ScriptedResponse json(const QByteArray& body, int status = 200);
     static ScriptedResponse text(const QByteArray& body, int status = 200);
+    static ScriptedResponse noAnswer();
     ScriptedResponse& header(QByteArray name, QByteArray value)
     {
         headers.append({std::move(name), std::move(value)});

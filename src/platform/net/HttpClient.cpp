@@ -105,6 +105,8 @@ HttpCall::HttpCall(HttpClient& client, HttpRequest request, HttpCallback callbac
 {
     m_timeout->setSingleShot(true);
     m_retryWait->setSingleShot(true);
+    // The server asked for this much time; a coarse timer could resend a little too early.
+    m_retryWait->setTimerType(Qt::PreciseTimer);
     connect(m_timeout, &QTimer::timeout, this, &HttpCall::onTimeout);
     connect(m_retryWait, &QTimer::timeout, this, &HttpCall::startAttempt);
 }
@@ -175,7 +177,13 @@ void HttpCall::startAttempt()
         onProgress(received);
     });
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64, qint64) { onProgress(-1); });
-    m_timeout->start(m_request.timeout);
+    m_timeout->start(effectiveTimeout());
+}
+
+std::chrono::milliseconds HttpCall::effectiveTimeout() const
+{
+    // No request may wait for ever; a zero or negative limit is a caller's slip, not "no limit".
+    return m_request.timeout.count() > 0 ? m_request.timeout : HttpRequest().timeout;
 }
 
 void HttpCall::onProgress(qint64 received)
@@ -189,7 +197,7 @@ void HttpCall::onProgress(qint64 received)
             m_reply->abort();
         return;
     }
-    m_timeout->start(m_request.timeout);
+    m_timeout->start(effectiveTimeout());
 }
 
 void HttpCall::onTimeout()

@@ -37,7 +37,8 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    // Inactivity limit per attempt: it restarts whenever bytes move in either direction.
+    // Inactivity limit per attempt: it restarts whenever bytes move in either direction. Zero or less
+    // means the 60 s default.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // A request with an "Authorization" header or user info in its URL counts as credentialed anyway;
     // this marks the others (a token in a custom header or in the body).
@@ -113,6 +114,7 @@ private:
     void onReplyFinished();
     void onProgress(qint64 bytes);
     void onTimeout();
+    std::chrono::milliseconds effectiveTimeout() const;
     void finish(HttpResult result);
     void finishLater(HttpResult result);
 
@@ -132,7 +134,7 @@ private:
 
 // Every network request of the program goes through here: one place for timeouts, status handling,
 // rate-limit waits and the rule that credentials never follow a redirect to another origin.
-// Main thread only.
+// Main thread only. Destroying the client drops its calls in flight without running their callbacks.
 class HttpClient : public QObject {
     Q_OBJECT
 

@@ -87,6 +87,8 @@ TEST_F(HttpClientTest, EveryMethodCarriesItsBody)
         EXPECT_EQ(server.lastRequest().method, c.name);
         EXPECT_EQ(server.lastRequest().body, c.body);
     }
+    // Sequential requests share one kept-alive connection.
+    EXPECT_EQ(server.connectionCount(), 1);
 }
 
 TEST_F(HttpClientTest, NonSuccessStatusIsAFailureThatKeepsTheResponse)
@@ -151,6 +153,14 @@ TEST_F(HttpClientTest, ConnectionRefusedAndTruncatedBodyAreNetworkErrors)
     const HttpResult cut = run(HttpRequest(HttpMethod::Get, server.url("/truncated")));
     ASSERT_FALSE(cut.has_value());
     EXPECT_EQ(cut.error().kind, HttpError::Kind::network);
+
+    // An upload the server hangs up on.
+    server.route("POST", "/upload", ScriptedResponse::noAnswer());
+    HttpRequest upload(HttpMethod::Post, server.url("/upload"));
+    upload.body = QByteArray(64 * 1024, 'u');
+    const HttpResult dropped = run(upload);
+    ASSERT_FALSE(dropped.has_value());
+    EXPECT_EQ(dropped.error().kind, HttpError::Kind::network);
 }
 
 TEST_F(HttpClientTest, ResponseOverTheCallersCapIsRefused)
