@@ -2,22 +2,20 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/LogCategories.h"
 #include "platform/net/HttpClient.h"
 #include "strip/FeedNoticeStripPresentation.h"
 #include "strip/ServiceAddresses.h"
 
 #include <QDesktopServices>
-#include <QLoggingCategory>
-
-#include <limits>
 
 #ifndef TESSARINE_VERSION
 #define TESSARINE_VERSION ""
 #endif
 
-Q_LOGGING_CATEGORY(lcAppStatus, "vantorel.Tessarine.AppStatus")
-
 namespace tessarine::strip {
+
+using platform::lcAppStatus;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "strip/FeedNoticeContent.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -14,11 +15,20 @@ using tessarine::testing::ScriptedResponse;
 
 namespace {
 
-// Collects the status feed's log lines for the life of the object.
+// Collects the status feed's log lines, debug level included, for the life of the object.
 class LogCapture {
 public:
-    LogCapture() { s_lines.clear(), m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture()
+    {
+        s_lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("vantorel.Tessarine.AppStatus.debug=true"));
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
     static QStringList lines() { return s_lines; }
 
 private:
