@@ -71,11 +71,14 @@ QVariant normalized(SettingKind kind, const QVariant& value)
     case SettingKind::Bool: return QVariant(value.toBool());
     case SettingKind::Integer: return QVariant(value.toLongLong());
     case SettingKind::Double: return QVariant(value.toDouble());
-    case SettingKind::Text:
+    case SettingKind::Text: return QVariant(value.toString());
+    // A text that is no raw value of the enumeration is no value at all.
     case SettingKind::Browser:
+        return webSearchBrowserFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
     case SettingKind::BarPosition:
+        return tessarineBarPositionFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
     case SettingKind::StripAppearance:
-        return QVariant(value.toString());
+        return tessarineStripAppearanceFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
     case SettingKind::OptionalText: return value.isValid() ? QVariant(value.toString()) : QVariant();
     case SettingKind::OptionalData: return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
     case SettingKind::TextList: return QVariant(value.toStringList());
@@ -249,6 +252,10 @@ void WidgetSettingsStore::assign(Setting setting, const QVariant& value)
 {
     const SettingSpec& spec = settingSpec(setting);
     QVariant next = normalized(spec.kind, value);
+    if (!next.isValid() && spec.kind != SettingKind::OptionalText && spec.kind != SettingKind::OptionalData) {
+        qWarning("WidgetSettingsStore: %s is not a value of %s; ignored", qPrintable(value.toString()), spec.property);
+        return;
+    }
     QVariant& slot = m_values[indexOf(setting)];
     const bool changed = !sameValue(spec.kind, slot, next);
     slot = std::move(next);

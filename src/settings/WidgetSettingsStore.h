@@ -556,6 +556,7 @@ public:
     QSizeF mainScreenSize() const;
 
     // Generic access by table entry, for the configure window's table-driven pages and for tests.
+    // Enumerations take their raw value; a text that names no case is ignored.
     QVariant value(Setting setting) const { return m_values[indexOf(setting)]; }
     void setValue(Setting setting, const QVariant& value) { assign(setting, value); }
 

@@ -122,50 +122,64 @@ void expectWritten(const SettingSpec& spec, const QVariant& stored, const QVaria
     }
 }
 
-class SettingRow : public StoreTest, public ::testing::WithParamInterface<SettingSpec> {};
+// One test per behaviour, each walking every row of the table: a failure names the key.
+class SettingRowTest : public StoreTest {
+protected:
+    // A fresh set of preferences for the next row.
+    void resetPreferences() { defaults = platform::UserDefaults::inMemory(); }
+};
 
-TEST_P(SettingRow, AbsentKeyGivesDefaultThroughItsProperty)
+TEST_F(SettingRowTest, AbsentKeyGivesDefaultThroughItsProperty)
 {
-    const SettingSpec& spec = GetParam();
-    auto store = makeStore();
-    EXPECT_TRUE(sameSettingValue(spec, store->value(spec.id), spec.defaultValue));
-
-    const QMetaObject* meta = store->metaObject();
-    const QMetaProperty property = meta->property(meta->indexOfProperty(spec.property));
-    ASSERT_TRUE(property.isValid()) << spec.property;
-    EXPECT_TRUE(property.isWritable());
-    EXPECT_EQ(QByteArray(property.notifySignal().name()), QByteArray(spec.property) + "Changed");
-    EXPECT_TRUE(property.read(store.get()).isValid() || spec.kind == SettingKind::OptionalText
-                || spec.kind == SettingKind::OptionalData);
-}
-
-TEST_P(SettingRow, ValueOfTheWrongKindGivesDefault)
-{
-    const SettingSpec& spec = GetParam();
-    defaults->setObject(spec.key, wrongKindValue(spec));
-    auto store = makeStore();
-    EXPECT_TRUE(sameSettingValue(spec, store->value(spec.id), spec.defaultValue))
-        << spec.property << " loaded " << store->value(spec.id).toString().toStdString();
-}
-
-TEST_P(SettingRow, AssignmentWritesItsEncodingAndLoadsBack)
-{
-    const SettingSpec& spec = GetParam();
-    const QVariant value = sampleValue(spec);
-    {
+    for (const SettingSpec& spec : settingSpecs()) {
+        SCOPED_TRACE(spec.key.toStdString());
+        resetPreferences();
         auto store = makeStore();
-        QSignalSpy changed(store.get(), QByteArray("2") + spec.property + "Changed()");
-        store->setValue(spec.id, value);
-        EXPECT_EQ(changed.count(), 1);
-        if (spec.secret) {
-            EXPECT_FALSE(defaults->contains(spec.key));
-            EXPECT_EQ(secrets.read(spec.key), value.toString());
-        } else {
-            expectWritten(spec, defaults->object(spec.key), value);
-        }
+        EXPECT_TRUE(sameSettingValue(spec, store->value(spec.id), spec.defaultValue));
+
+        const QMetaObject* meta = store->metaObject();
+        const QMetaProperty property = meta->property(meta->indexOfProperty(spec.property));
+        ASSERT_TRUE(property.isValid()) << spec.property;
+        EXPECT_TRUE(property.isWritable());
+        EXPECT_EQ(QByteArray(property.notifySignal().name()), QByteArray(spec.property) + "Changed");
+        EXPECT_TRUE(property.read(store.get()).isValid() || spec.kind == SettingKind::OptionalText
+                    || spec.kind == SettingKind::OptionalData);
     }
-    auto reloaded = makeStore();
-    EXPECT_TRUE(sameSettingValue(spec, reloaded->value(spec.id), value)) << spec.property;
+}
+
+TEST_F(SettingRowTest, ValueOfTheWrongKindGivesDefault)
+{
+    for (const SettingSpec& spec : settingSpecs()) {
+        SCOPED_TRACE(spec.key.toStdString());
+        resetPreferences();
+        defaults->setObject(spec.key, wrongKindValue(spec));
+        auto store = makeStore();
+        EXPECT_TRUE(sameSettingValue(spec, store->value(spec.id), spec.defaultValue))
+            << spec.property << " loaded " << store->value(spec.id).toString().toStdString();
+    }
+}
+
+TEST_F(SettingRowTest, AssignmentWritesItsEncodingAndLoadsBack)
+{
+    for (const SettingSpec& spec : settingSpecs()) {
+        SCOPED_TRACE(spec.key.toStdString());
+        resetPreferences();
+        const QVariant value = sampleValue(spec);
+        {
+            auto store = makeStore();
+            QSignalSpy changed(store.get(), QByteArray("2") + spec.property + "Changed()");
+            store->setValue(spec.id, value);
+            EXPECT_EQ(changed.count(), 1);
+            if (spec.secret) {
+                EXPECT_FALSE(defaults->contains(spec.key));
+                EXPECT_EQ(secrets.read(spec.key), value.toString());
+            } else {
+                expectWritten(spec, defaults->object(spec.key), value);
+            }
+        }
+        auto reloaded = makeStore();
+        EXPECT_TRUE(sameSettingValue(spec, reloaded->value(spec.id), value)) << spec.property;
+    }
 }
 
 // The numeric settings with a range, the offsets' ranges being the fixture's screen.
@@ -188,67 +202,64 @@ std::optional<SettingRange> screenOrOwn(const SettingSpec& spec, std::optional<S
     return own;
 }
 
-class RangedSettingRow : public StoreTest, public ::testing::WithParamInterface<SettingSpec> {};
-
-TEST_P(RangedSettingRow, StoredValueOutsideItsRangeIsClampedOnLoadOnly)
+TEST_F(SettingRowTest, StoredValueOutsideItsRangeIsClampedOnLoadOnly)
 {
-    const SettingSpec& spec = GetParam();
-    const std::optional<SettingRange> range = screenOrOwn(spec, spec.loadRange);
-    ASSERT_TRUE(range);
+    for (const SettingSpec& spec : rangedSpecs()) {
+        SCOPED_TRACE(spec.key.toStdString());
+        resetPreferences();
+        const std::optional<SettingRange> range = screenOrOwn(spec, spec.loadRange);
+        ASSERT_TRUE(range);
 
-    struct Case {
-        QVariant stored;
-        double expected;
-    };
-    std::vector<Case> cases;
-    if (spec.kind == SettingKind::Integer) {
-        cases = {{QVariant(qint64(range->lower) - 1), range->lower},
-                 {QVariant(qint64(range->upper) + 1), range->upper},
-                 {QVariant(std::numeric_limits<qint64>::min()), range->lower}};
-    } else {
-        cases = {{QVariant(range->lower - 0.5), range->lower},
-                 {QVariant(range->upper + 0.5), range->upper},
-                 {QVariant(std::nan("")), range->lower},
-                 // An integer is a number for a double setting.
-                 {QVariant(qint64(range->upper) + 100), range->upper}};
+        struct Case {
+            QVariant stored;
+            double expected;
+        };
+        std::vector<Case> cases;
+        if (spec.kind == SettingKind::Integer) {
+            cases = {{QVariant(qint64(range->lower) - 1), range->lower},
+                     {QVariant(qint64(range->upper) + 1), range->upper},
+                     {QVariant(std::numeric_limits<qint64>::min()), range->lower}};
+        } else {
+            cases = {{QVariant(range->lower - 0.5), range->lower},
+                     {QVariant(range->upper + 0.5), range->upper},
+                     {QVariant(std::nan("")), range->lower},
+                     // An integer is a number for a double setting.
+                     {QVariant(qint64(range->upper) + 100), range->upper}};
+        }
+        for (const Case& c : cases) {
+            defaults->setObject(spec.key, c.stored);
+            auto store = makeStore();
+            EXPECT_DOUBLE_EQ(store->value(spec.id).toDouble(), c.expected)
+                << "from " << c.stored.toString().toStdString();
+            // Reading does not rewrite the stored value.
+            EXPECT_EQ(defaults->object(spec.key).typeId(), c.stored.typeId());
+        }
     }
-    for (const Case& c : cases) {
-        defaults->setObject(spec.key, c.stored);
+}
+
+TEST_F(SettingRowTest, WriteRangeBoundsTheWrittenValue)
+{
+    for (const SettingSpec& spec : rangedSpecs()) {
+        SCOPED_TRACE(spec.key.toStdString());
+        resetPreferences();
         auto store = makeStore();
-        EXPECT_DOUBLE_EQ(store->value(spec.id).toDouble(), c.expected) << spec.property << " from " << c.stored.toString().toStdString();
-        // Reading does not rewrite the stored value.
-        EXPECT_EQ(defaults->object(spec.key).typeId(), c.stored.typeId());
+        // Settings with a load range but none for writing write the assigned value as is.
+        const std::optional<SettingRange> range = screenOrOwn(spec, spec.writeRange);
+        const double upper = range ? range->upper : spec.loadRange->upper;
+        const double lower = range ? range->lower : spec.loadRange->lower;
+
+        for (const double assigned : {upper + 30, lower - 30}) {
+            store->setValue(spec.id,
+                            spec.kind == SettingKind::Integer ? QVariant(qint64(assigned)) : QVariant(assigned));
+            const double written = range ? std::clamp(assigned, lower, upper) : assigned;
+            EXPECT_DOUBLE_EQ(defaults->object(spec.key).toDouble(), written) << spec.property;
+            // Widget counts keep the assigned value until the next start; the strip's lengths take the
+            // clamped one at once.
+            const double held = spec.kind == SettingKind::Double ? written : assigned;
+            EXPECT_DOUBLE_EQ(store->value(spec.id).toDouble(), held) << spec.property;
+        }
     }
 }
-
-TEST_P(RangedSettingRow, WriteRangeBoundsTheWrittenValue)
-{
-    const SettingSpec& spec = GetParam();
-    auto store = makeStore();
-    // Settings with a load range but none for writing write the assigned value as is.
-    const std::optional<SettingRange> range = screenOrOwn(spec, spec.writeRange);
-    const double upper = range ? range->upper : spec.loadRange->upper;
-    const double lower = range ? range->lower : spec.loadRange->lower;
-
-    for (const double assigned : {upper + 30, lower - 30}) {
-        store->setValue(spec.id, spec.kind == SettingKind::Integer ? QVariant(qint64(assigned)) : QVariant(assigned));
-        const double written = range ? std::clamp(assigned, lower, upper) : assigned;
-        EXPECT_DOUBLE_EQ(defaults->object(spec.key).toDouble(), written) << spec.property;
-        // Widget counts keep the assigned value until the next start; the strip's lengths take the
-        // clamped one at once.
-        const double held = spec.kind == SettingKind::Double ? written : assigned;
-        EXPECT_DOUBLE_EQ(store->value(spec.id).toDouble(), held) << spec.property;
-    }
-}
-
-std::string rowName(const ::testing::TestParamInfo<SettingSpec>& info)
-{
-    return std::string(info.param.property);
-}
-
-INSTANTIATE_TEST_SUITE_P(EverySetting, SettingRow, ::testing::ValuesIn(settingSpecs().begin(), settingSpecs().end()),
-                         rowName);
-INSTANTIATE_TEST_SUITE_P(EveryRangedSetting, RangedSettingRow, ::testing::ValuesIn(rangedSpecs()), rowName);
 
 TEST(SettingTable, HasEverySettingOnceInDeclarationOrder)
 {

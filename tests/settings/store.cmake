@@ -3,4 +3,7 @@ tessarine_test(tessarine_settings_store_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/StoreFixture.h
     ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsTableTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreStripTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreWidgetsTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreSecretsTest.cpp
   LINK tessarine_settings)

@@ -1,0 +1,153 @@
+// The four credentials live in the secret store: never in the preferences file, moved out of it when
+// an earlier version left them there, and kept for the running program only without a secret service.
+
+#include "StoreFixture.h"
+
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+
+namespace tessarine::settings::testing {
+namespace {
+
+const std::vector<std::pair<Setting, QString>> kCredentials = {
+    {Setting::gitToken, QStringLiteral("ghp_secretGitToken1234")},
+    {Setting::slackUserToken, QStringLiteral("xoxp-secret-slack-5678")},
+    {Setting::jiraApiToken, QStringLiteral("ATATT-secret-jira-9012")},
+    {Setting::googleWorkspaceOAuthClientSecret, QStringLiteral("GOCSPX-secret-google-3456")},
+};
+
+class SecretsStoreTest : public StoreTest {
+protected:
+    SecretsStoreTest()
+    {
+        m_filePath = m_home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+        reopenDefaults();
+    }
+
+    // A new preferences object over the same file, as at the next start of the program.
+    void reopenDefaults()
+    {
+        if (defaults)
+            defaults->flush();
+        defaults = std::make_unique<platform::UserDefaults>(
+            std::make_unique<platform::FilePreferencesStorage>(m_filePath));
+    }
+
+    QByteArray fileBytes()
+    {
+        EXPECT_TRUE(defaults->flush());
+        QFile file(m_filePath);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    static void expectNoCredentialIn(const QByteArray& bytes)
+    {
+        for (const auto& [setting, value] : kCredentials) {
+            EXPECT_FALSE(bytes.contains(value.toUtf8())) << settingSpec(setting).key.toStdString();
+            // Nor in an encoded form of the file's tagged values.
+            EXPECT_FALSE(bytes.contains(value.toUtf8().toBase64())) << settingSpec(setting).key.toStdString();
+        }
+    }
+
+    tessarine::testing::TempHome m_home;
+    QString m_filePath;
+};
+
+TEST_F(SecretsStoreTest, CredentialsNeverReachThePreferencesFile)
+{
+    auto store = makeStore();
+    store->setGitUsername(QStringLiteral("octocat"));
+    for (const auto& [setting, value] : kCredentials)
+        store->setValue(setting, value);
+
+    const QByteArray bytes = fileBytes();
+    ASSERT_TRUE(bytes.contains("octocat")) << "the file under test is the one the store writes";
+    expectNoCredentialIn(bytes);
+    for (const auto& [setting, value] : kCredentials) {
+        EXPECT_EQ(secrets.read(settingSpec(setting).key), value);
+        EXPECT_EQ(store->value(setting).toString(), value);
+    }
+
+    reopenDefaults();
+    auto next = makeStore();
+    for (const auto& [setting, value] : kCredentials)
+        EXPECT_EQ(next->value(setting).toString(), value);
+
+    // Clearing a credential removes it from the secret store.
+    next->setJiraApiToken(QString());
+    EXPECT_EQ(secrets.read("jira.apiToken"), std::nullopt);
+}
+
+TEST_F(SecretsStoreTest, PlainValuesLeftByAnEarlierVersionMoveToTheSecretStore)
+{
+    for (const auto& [setting, value] : kCredentials)
+        defaults->setString(settingSpec(setting).key, value);
+    ASSERT_TRUE(fileBytes().contains(kCredentials.front().second.toUtf8()));
+
+    auto store = makeStore();
+    for (const auto& [setting, value] : kCredentials) {
+        const QString& key = settingSpec(setting).key;
+        EXPECT_EQ(store->value(setting).toString(), value);
+        EXPECT_EQ(secrets.read(key), value);
+        EXPECT_FALSE(defaults->contains(key));
+    }
+    expectNoCredentialIn(fileBytes());
+}
+
+TEST_F(SecretsStoreTest, WithoutASecretServiceValuesLastForThisRunOnly)
+{
+    secrets.setAvailable(false);
+    auto store = makeStore();
+    EXPECT_FALSE(store->isSecretStorageAvailable());
+
+    for (const auto& [setting, value] : kCredentials)
+        store->setValue(setting, value);
+    for (const auto& [setting, value] : kCredentials)
+        EXPECT_EQ(store->value(setting).toString(), value);
+    expectNoCredentialIn(fileBytes());
+
+    reopenDefaults();
+    auto next = makeStore();
+    for (const auto& [setting, value] : kCredentials)
+        EXPECT_TRUE(next->value(setting).toString().isEmpty());
+}
+
+TEST_F(SecretsStoreTest, APlainValueStaysWhereItIsUntilItCanBeMoved)
+{
+    defaults->setString("git.token", kCredentials.front().second);
+    secrets.setAvailable(false);
+    {
+        auto store = makeStore();
+        EXPECT_EQ(store->gitToken(), kCredentials.front().second);
+        EXPECT_TRUE(defaults->contains("git.token")) << "the user's only copy must not be dropped";
+    }
+
+    secrets.setAvailable(true);
+    auto store = makeStore();
+    EXPECT_TRUE(store->isSecretStorageAvailable());
+    EXPECT_EQ(secrets.read("git.token"), kCredentials.front().second);
+    EXPECT_FALSE(defaults->contains("git.token"));
+}
+
+TEST_F(SecretsStoreTest, AvailabilityFollowsTheSecretService)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->isSecretStorageAvailable());
+    QSignalSpy availability(store.get(), &WidgetSettingsStore::secretStorageAvailableChanged);
+
+    secrets.setAvailable(false);
+    store->setGitToken(QStringLiteral("kept in memory"));
+    EXPECT_FALSE(store->isSecretStorageAvailable());
+    EXPECT_EQ(store->gitToken(), QStringLiteral("kept in memory"));
+
+    secrets.setAvailable(true);
+    store->setGitToken(QStringLiteral("stored"));
+    EXPECT_TRUE(store->isSecretStorageAvailable());
+    EXPECT_EQ(availability.count(), 2);
+}
+
+} // namespace
+} // namespace tessarine::settings::testing
