@@ -1,0 +1,253 @@
+#include "strip/StripBody.h"
+
+#include "strip/NotificationCapsule.h"
+#include "strip/StripItemChrome.h"
+#include "strip/StripView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::strip {
+
+namespace {
+
+// Ultra-thin material stand-in: without a compositor's blur, a translucent fill reads the same.
+QColor materialFill(bool dark)
+{
+    return dark ? QColor::fromRgbF(0.12, 0.12, 0.13, 0.62) : QColor::fromRgbF(0.96, 0.96, 0.97, 0.66);
+}
+
+QPainterPath bottomRoundedRect(const QRectF& r, double radius)
+{
+    radius = std::min({radius, r.width() / 2, r.height()});
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    path.lineTo(r.right(), r.bottom() - radius);
+    path.quadTo(r.bottomRight(), QPointF(r.right() - radius, r.bottom()));
+    path.lineTo(r.left() + radius, r.bottom());
+    path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - radius));
+    path.closeSubpath();
+    return path;
+}
+
+// The flanks of the notch body: black at the top edge, curving into the body's sides.
+QPainterPath notchEdge(const QRectF& r, bool left)
+{
+    QPainterPath path;
+    if (left) {
+        path.moveTo(r.topLeft());
+        path.lineTo(r.topRight());
+        path.lineTo(r.bottomRight());
+        path.quadTo(QPointF(r.right(), r.top()), r.topLeft());
+    } else {
+        path.moveTo(r.topRight());
+        path.lineTo(r.topLeft());
+        path.lineTo(r.bottomLeft());
+        path.quadTo(QPointF(r.left(), r.top()), r.topRight());
+    }
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+StripRow::StripRow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("stripRow"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void StripRow::configure(const StripMetrics& metrics, QColor primary)
+{
+    const double s = metrics.s;
+    auto* box = static_cast<QHBoxLayout*>(layout());
+    box->setSpacing(int(std::lround(metrics.settings.widgetSpacing * s)));
+    const int horizontal = int(std::lround(metrics.rowHorizontalPadding));
+    const int vertical = int(std::lround(2 * s));
+    box->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    m_height = int(std::lround(30 * s));
+    const StripSettings& settings = metrics.settings;
+    m_drawBackground = settings.showBackground && !metrics.isNotchLayout && !settings.backgroundPerWidget
+                       && !metrics.isDockLayout;
+    m_radius = settings.backgroundCornerRadius * s;
+    if (settings.backgroundUseSystem) {
+        m_fill = primary;
+        m_fill.setAlphaF(0.15);
+    } else {
+        StripSettings copy = settings;
+        copy.backgroundUseSystem = false;
+        m_fill = perWidgetBackgroundFill(StripMetrics(copy), primary);
+    }
+    update();
+}
+
+QSize StripRow::sizeHint() const
+{
+    const QSize hint = layout()->sizeHint();
+    return {hint.width(), m_height};
+}
+
+bool StripRow::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        const bool result = QWidget::event(event);
+        setFixedSize(sizeHint());
+        if (auto* body = qobject_cast<StripBody*>(parentWidget()))
+            QMetaObject::invokeMethod(body, [body] { body->update(); }, Qt::QueuedConnection);
+        return result;
+    }
+    return QWidget::event(event);
+}
+
+void StripRow::paintEvent(QPaintEvent*)
+{
+    if (!m_drawBackground)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(path, m_fill);
+}
+
+StripBody::StripBody(StripView& view) : QWidget(nullptr), m_view(view), m_row(new StripRow(this))
+{
+    setObjectName(QStringLiteral("stripBody"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    m_row->installEventFilter(this);
+}
+
+void StripBody::setCapsule(NotificationCapsule* capsule)
+{
+    if (m_capsule == capsule)
+        return;
+    if (m_capsule)
+        m_capsule->deleteLater();
+    m_capsule = capsule;
+    if (capsule) {
+        capsule->setParent(this);
+        capsule->show();
+    }
+}
+
+QSizeF StripBody::relayout(const StripMetrics& metrics, bool hasItems)
+{
+    const double s = metrics.s;
+    const double thickness = metrics.stripThickness;
+    m_scale = s;
+    m_dock = metrics.isDockLayout;
+    m_notch = metrics.isNotchLayout && metrics.settings.showBackground;
+    m_row->setVisible(hasItems);
+    const QSize rowSize = hasItems ? m_row->sizeHint() : QSize(0, int(std::lround(30 * s)));
+    QRectF content;
+    QSizeF dockOuter;
+
+    if (m_dock) {
+        const double dockPadding = metrics.scaledDockPadding;
+        const double outerHorizontal = 6 * s + 8;
+        const double contentWidth = rowSize.width();
+        const double contentHeight = thickness + metrics.messageExtraHeight;
+        const QSizeF rounded(contentWidth + 2 * dockPadding, contentHeight + 2 * dockPadding);
+        dockOuter = QSizeF(rounded.width() + 2 * outerHorizontal,
+                           rounded.height() + 2 * metrics.dockChromeVerticalPadding);
+        const double outerX = (width() - dockOuter.width()) / 2;
+        m_dockRect = QRectF(QPointF(outerX + outerHorizontal, metrics.dockChromeVerticalPadding), rounded);
+        content = QRectF(m_dockRect.topLeft() + QPointF(dockPadding, dockPadding), QSizeF(contentWidth, contentHeight));
+        m_rowRect = QRectF(content.topLeft(), QSizeF(rowSize));
+        m_notchBodyRect = m_notchStripRect = QRectF();
+    } else if (m_notch) {
+        const double edgeWidth = 10 * s;
+        const double bodyWidth = rowSize.width();
+        const double stripWidth = bodyWidth + 2 * edgeWidth;
+        const double x = (width() - stripWidth) / 2;
+        m_notchStripRect = QRectF(x, 0, stripWidth, thickness);
+        m_notchBodyRect = QRectF(x + edgeWidth, 0, bodyWidth, thickness);
+        // The row takes the raw vertical offset: a positive one lowers it onto the grown body, a negative
+        // one lifts it.
+        m_rowRect = QRectF(QPointF(m_notchBodyRect.x(), metrics.settings.offsetY), QSizeF(rowSize));
+        content = QRectF(0, 0, width(), thickness + metrics.messageExtraHeight);
+        m_dockRect = QRectF();
+    } else {
+        const double y = metrics.isNotchLayout ? metrics.settings.offsetY : 0.0;
+        m_rowRect = QRectF(QPointF((width() - rowSize.width()) / 2.0, y), QSizeF(rowSize));
+        content = QRectF(0, 0, width(), thickness + metrics.messageExtraHeight);
+        m_dockRect = m_notchBodyRect = m_notchStripRect = QRectF();
+    }
+    m_row->move(QPoint(int(std::lround(m_rowRect.x())), int(std::lround(m_rowRect.y()))));
+
+    if (m_capsule) {
+        const QSize hint = m_capsule->sizeHint();
+        const double maxWidth = std::min(420 * s, content.width());
+        const double w = std::min<double>(hint.width(), maxWidth);
+        const double x = content.x() + (content.width() - w) / 2;
+        m_capsule->setGeometry(int(std::lround(x)), int(std::lround(content.y() + thickness + 4 * s)),
+                               int(std::lround(w)), hint.height());
+        m_capsule->raise();
+    }
+    update();
+    return dockOuter;
+}
+
+void StripBody::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_dock && !m_dockRect.isEmpty()) {
+        const double radius = 20 * m_scale;
+        // Shadow: black at 0.22, blurred by about 6 x s, 2 x s down.
+        const int steps = 6;
+        for (int i = steps; i >= 1; --i) {
+            const double grow = 6 * m_scale * i / steps;
+            QPainterPath shadow;
+            shadow.addRoundedRect(m_dockRect.adjusted(-grow, -grow, grow, grow).translated(0, 2 * m_scale),
+                                  radius + grow, radius + grow);
+            painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.22 / steps * 0.6));
+        }
+        QPainterPath shape;
+        shape.addRoundedRect(m_dockRect, radius, radius);
+        painter.fillPath(shape, materialFill(m_view.darkAppearance()));
+        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.28), 0.5));
+        painter.drawRoundedRect(m_dockRect.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+    }
+    if (m_notch && !m_notchBodyRect.isEmpty()) {
+        const double edgeWidth = m_notchBodyRect.x() - m_notchStripRect.x();
+        const double edgeHeight = std::min(30 * m_scale, m_notchStripRect.height());
+        painter.fillPath(notchEdge(QRectF(m_notchStripRect.x(), 0, edgeWidth, edgeHeight * 0.5), true), Qt::black);
+        painter.fillPath(notchEdge(QRectF(m_notchBodyRect.right(), 0, edgeWidth, edgeHeight * 0.5), false),
+                         Qt::black);
+        painter.fillPath(bottomRoundedRect(m_notchBodyRect, 15 * m_scale), Qt::black);
+    }
+}
+
+void StripBody::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_notch)
+        m_view.setNotchStripHovered(m_notchStripRect.contains(event->position()));
+    QWidget::mouseMoveEvent(event);
+}
+
+bool StripBody::eventFilter(QObject* watched, QEvent* event)
+{
+    // Moving from the body onto the row sends the body no move event; the row's enter stands in.
+    if (watched == m_row && event->type() == QEvent::Enter && m_notch)
+        m_view.setNotchStripHovered(true);
+    return QWidget::eventFilter(watched, event);
+}
+
+void StripBody::leaveEvent(QEvent* event)
+{
+    m_view.setNotchStripHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+} // namespace tessarine::strip

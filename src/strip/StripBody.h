@@ -1,0 +1,72 @@
+#pragma once
+
+#include "strip/StripMetrics.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+namespace tessarine::strip {
+
+class NotificationCapsule;
+class StripView;
+
+// The row of items: the items in a horizontal box with the item spacing, 30 x s high, with the
+// optional one-piece background behind it.
+class StripRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit StripRow(QWidget* parent = nullptr);
+    void configure(const StripMetrics& metrics, QColor primary);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool drawsBackground() const { return m_drawBackground; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool m_drawBackground = false;
+    QColor m_fill;
+    double m_radius = 0;
+    int m_height = 30;
+};
+
+// The horizontal strip laid out along its length: the row in its style (centred, dock chrome, notch
+// split) and the message band below. Vertical strips show this same widget turned a quarter turn.
+class StripBody : public QWidget {
+    Q_OBJECT
+public:
+    explicit StripBody(StripView& view);
+
+    StripRow* row() const { return m_row; }
+    void setCapsule(NotificationCapsule* capsule);
+    NotificationCapsule* capsule() const { return m_capsule; }
+    // Places the row, the chrome and the message for the current metrics; returns the dock chrome's
+    // outer size (zero outside the dock style).
+    QSizeF relayout(const StripMetrics& metrics, bool hasItems);
+    QRectF rowRect() const { return m_rowRect; }
+    QRectF notchBodyRect() const { return m_notchBodyRect; }
+    QRectF dockRect() const { return m_dockRect; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    StripView& m_view;
+    StripRow* m_row;
+    QPointer<NotificationCapsule> m_capsule;
+    QRectF m_rowRect;
+    QRectF m_notchBodyRect;
+    QRectF m_notchStripRect;
+    QRectF m_dockRect;
+    bool m_notch = false;
+    bool m_dock = false;
+    double m_scale = 1;
+};
+
+} // namespace tessarine::strip

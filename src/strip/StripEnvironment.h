@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
+
+namespace tessarine::strip {
+
+// What the strip panel asks of the desktop: the screens, the pointer, whether the frontmost
+// application shows a full-screen window, and the desktop's light or dark look. All geometry is in
+// Qt's global coordinates (top-left origin). The program uses X11StripEnvironment; tests use a fake.
+class StripEnvironment : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Every screen's full frame; the main screen first.
+    virtual QList<QRect> screens() const = 0;
+    virtual QPoint pointerPosition() const = 0;
+    virtual bool isFrontmostAppFullScreen() const = 0;
+    // Whether pointer motion can be watched without polling. X11 has no permission for it.
+    virtual bool isAccessibilityTrusted() const { return true; }
+    // Dark (true) or light (false); none when the look cannot be sampled.
+    virtual std::optional<bool> darkAppearance() const = 0;
+
+    // The main screen, else none.
+    std::optional<QRect> targetScreen() const;
+    // The first screen holding the pointer, else the target screen.
+    std::optional<QRect> screenUnderPointer() const;
+
+signals:
+    void screensChanged();
+    // Another application was activated, or the current desktop changed.
+    void activeApplicationChanged();
+    // This application became active.
+    void applicationBecameActive();
+    void appearanceChanged();
+};
+
+} // namespace tessarine::strip

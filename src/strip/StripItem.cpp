@@ -1,0 +1,218 @@
+#include "strip/StripItem.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::strip {
+
+bool WidthReportFilter::accept(double width)
+{
+    if (!(width > 0) || std::abs(width - m_lastReported) <= 0.25)
+        return false;
+    m_lastReported = width;
+    return true;
+}
+
+void MagnifyEffect::setScale(double scale)
+{
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    updateBoundingRect();
+    update();
+}
+
+QRectF MagnifyEffect::boundingRectFor(const QRectF& sourceRect) const
+{
+    if (m_scale <= 1.0)
+        return sourceRect;
+    const double dx = sourceRect.width() * (m_scale - 1) / 2;
+    const double dy = sourceRect.height() * (m_scale - 1) / 2;
+    return sourceRect.adjusted(-dx, -dy, dx, dy);
+}
+
+void MagnifyEffect::draw(QPainter* painter)
+{
+    if (qFuzzyCompare(m_scale, 1.0)) {
+        drawSource(painter);
+        return;
+    }
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QPointF centre = source.center();
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(centre);
+    painter->scale(m_scale, m_scale);
+    painter->translate(-centre);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+}
+
+MagnifiableItem::MagnifiableItem(QWidget* content, bool magnifyOnHover, double widgetSpacing, QWidget* parent)
+    : QWidget(parent), m_content(content), m_magnifyOnHover(magnifyOnHover), m_widgetSpacing(widgetSpacing)
+{
+    setObjectName(QStringLiteral("stripItem"));
+    setAttribute(Qt::WA_Hover);
+    setAttribute(Qt::WA_TranslucentBackground);
+    content->setParent(this);
+    content->show();
+    m_animation.setDuration(150);
+    m_animation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_effect)
+            m_effect->setScale(value.toDouble());
+    });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        // The effect costs an offscreen pass per paint; drop it while the item is at rest.
+        if (m_effect && qFuzzyCompare(m_effect->scale(), 1.0))
+            m_effect->setEnabled(false);
+    });
+}
+
+void MagnifiableItem::setMagnifyOnHover(bool value, double widgetSpacing)
+{
+    m_magnifyOnHover = value;
+    m_widgetSpacing = widgetSpacing;
+    animateToTarget();
+}
+
+double MagnifiableItem::targetScale() const
+{
+    return magnifyScale(m_magnifyOnHover, m_hovered, m_widgetSpacing, m_layoutWidth);
+}
+
+QSize MagnifiableItem::sizeHint() const
+{
+    if (!m_content)
+        return {0, 0};
+    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    return hint.expandedTo(QSize(0, 0));
+}
+
+void MagnifiableItem::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    animateToTarget();
+}
+
+void MagnifiableItem::enterEvent(QEnterEvent* event)
+{
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void MagnifiableItem::leaveEvent(QEvent* event)
+{
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void MagnifiableItem::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content) {
+        const QSize hint = sizeHint();
+        const int h = std::min(height(), std::max(hint.height(), 0));
+        m_content->setGeometry((width() - hint.width()) / 2, (height() - h) / 2, hint.width(), h);
+        const double width = hint.width();
+        if (m_widthFilter.accept(width)) {
+            // Delivered on the next turn, like a measurement taken during layout.
+            QTimer::singleShot(0, this, [this, width] {
+                m_layoutWidth = width;
+                if (m_hovered)
+                    animateToTarget();
+            });
+        }
+    }
+}
+
+bool MagnifiableItem::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && parentWidget())
+        updateGeometry();
+    return QWidget::event(event);
+}
+
+void MagnifiableItem::animateToTarget()
+{
+    if (!m_content)
+        return;
+    const double target = targetScale();
+    if (!m_effect) {
+        if (qFuzzyCompare(target, 1.0))
+            return;
+        m_effect = new MagnifyEffect(m_content);
+        m_content->setGraphicsEffect(m_effect);
+    }
+    m_effect->setEnabled(true);
+    m_animation.stop();
+    m_animation.setStartValue(m_effect->scale());
+    m_animation.setEndValue(target);
+    m_animation.start();
+}
+
+StripSeparator::StripSeparator(StripSeparatorStyle style, double scale, QColor primary, QWidget* parent)
+    : QWidget(parent), m_style(style), m_scale(scale), m_primary(primary)
+{
+    setObjectName(QStringLiteral("stripSeparator"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(sizeHint());
+}
+
+QSize StripSeparator::sizeHint() const
+{
+    if (m_style == StripSeparatorStyle::bullet) {
+        QFont font;
+        font.setPixelSize(std::max(1, int(std::lround(12 * m_scale))));
+        font.setWeight(QFont::Medium);
+        const QFontMetrics metrics(font);
+        return {metrics.horizontalAdvance(QStringLiteral("\u2022")), metrics.height()};
+    }
+    return {int(std::lround(std::max(m_scale, 1.0))), int(std::lround(14 * m_scale))};
+}
+
+void StripSeparator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_style == StripSeparatorStyle::bullet) {
+        QFont font;
+        font.setPixelSize(std::max(1, int(std::lround(12 * m_scale))));
+        font.setWeight(QFont::Medium);
+        painter.setFont(font);
+        painter.setPen(m_primary);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("\u2022"));
+        return;
+    }
+    painter.fillRect(rect(), m_primary);
+}
+
+StripGroupDivider::StripGroupDivider(double scale, QColor primary, QWidget* parent)
+    : QWidget(parent), m_scale(scale), m_primary(primary)
+{
+    setObjectName(QStringLiteral("stripGroupDivider"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(sizeHint());
+}
+
+QSize StripGroupDivider::sizeHint() const
+{
+    return {int(std::lround(std::max(m_scale, 1.0))), int(std::lround(14 * m_scale))};
+}
+
+void StripGroupDivider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor colour = m_primary;
+    colour.setAlphaF(colour.alphaF() * 0.5);
+    painter.fillRect(rect(), colour);
+}
+
+} // namespace tessarine::strip

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "strip/StripMetrics.h"
+
+#include <QColor>
+#include <QGraphicsEffect>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace tessarine::strip {
+
+// Passes widths on only when they moved by more than a quarter point; the first positive width always
+// passes, zero never does.
+class WidthReportFilter {
+public:
+    bool accept(double width);
+    double lastReported() const { return m_lastReported; }
+
+private:
+    double m_lastReported = -1.0;
+};
+
+// Draws its widget and children scaled about their centre, without moving the widget's frame, so a
+// magnified item never pushes its neighbours and clicks still land on the unmagnified frame.
+class MagnifyEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void setScale(double scale);
+    double scale() const { return m_scale; }
+    QRectF boundingRectFor(const QRectF& sourceRect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    double m_scale = 1.0;
+};
+
+// One strip item: the decorated widget view inside the magnifier that enlarges it under the pointer
+// by at most the item spacing and at most 15 %.
+class MagnifiableItem : public QWidget {
+    Q_OBJECT
+public:
+    MagnifiableItem(QWidget* content, bool magnifyOnHover, double widgetSpacing, QWidget* parent = nullptr);
+
+    QWidget* content() const { return m_content; }
+    void setMagnifyOnHover(bool value, double widgetSpacing);
+    bool isHovered() const { return m_hovered; }
+    double layoutWidth() const { return m_layoutWidth; }
+    // The scale the item is heading to (the animation may still be running).
+    double targetScale() const;
+    double currentScale() const { return m_effect ? m_effect->scale() : 1.0; }
+    void setHovered(bool hovered);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void animateToTarget();
+
+    QPointer<QWidget> m_content;
+    bool m_magnifyOnHover;
+    double m_widgetSpacing;
+    bool m_hovered = false;
+    double m_layoutWidth = 0;
+    WidthReportFilter m_widthFilter;
+    MagnifyEffect* m_effect = nullptr;
+    QVariantAnimation m_animation;
+};
+
+// The divider between items of one group: a thin line or a bullet. The "space" style has no view.
+class StripSeparator : public QWidget {
+    Q_OBJECT
+public:
+    StripSeparator(StripSeparatorStyle style, double scale, QColor primary, QWidget* parent = nullptr);
+    StripSeparatorStyle style() const { return m_style; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StripSeparatorStyle m_style;
+    double m_scale;
+    QColor m_primary;
+};
+
+// The divider between the groups of the strip (the focus group, the palette's additions, the notice).
+class StripGroupDivider : public QWidget {
+    Q_OBJECT
+public:
+    StripGroupDivider(double scale, QColor primary, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_scale;
+    QColor m_primary;
+};
+
+} // namespace tessarine::strip

@@ -1,0 +1,166 @@
+#include "strip/StripItemChrome.h"
+
+#include "widgets/files/DropTargetFlags.h"
+
+#include <QDynamicPropertyChangeEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::strip {
+
+namespace {
+
+const QSet<QString> kFlushIds{QStringLiteral("video"), QStringLiteral("music"), QStringLiteral("slack"),
+                              QStringLiteral("googleworkspace"), QStringLiteral("jira"), QStringLiteral("git"),
+                              QStringLiteral("applauncher")};
+const QSet<QString> kSixIds{QStringLiteral("facetime"),  QStringLiteral("quicktext"), QStringLiteral("pomodoro"),
+                            QStringLiteral("timer"),     QStringLiteral("weather"),   QStringLiteral("websearch"),
+                            QStringLiteral("clipboard"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
+                            QStringLiteral("todos"),     QStringLiteral("habits"),    QStringLiteral("quickfiles"),
+                            QStringLiteral("drives"),    QStringLiteral("quicksettings"), QStringLiteral("emoji"),
+                            QStringLiteral("mood")};
+
+double sanitisedComponent(double value)
+{
+    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+}
+
+} // namespace
+
+ItemChromeSpec itemChromeSpec(const QString& id, const StripMetrics& metrics)
+{
+    using Kind = ItemChromeSpec::Kind;
+    const double s = metrics.s;
+    if (id == QLatin1String("feednotices"))
+        return {Kind::noticeCapsule, 8 * s, 8 * s};
+    const bool perWidget = metrics.settings.showBackground && metrics.settings.backgroundPerWidget;
+    if (!perWidget)
+        return {};
+    if (id == QLatin1String("dropzone") || id == QLatin1String("sharezone"))
+        return {Kind::dropTarget, 0, 6 * s};
+    if (kFlushIds.contains(id))
+        return {Kind::padded, 0, 0};
+    if (kSixIds.contains(id))
+        return {Kind::padded, 6 * s, 6 * s};
+    if (id == QLatin1String("mirror"))
+        return {Kind::padded, 7 * s, 8 * s};
+    return {Kind::padded, 8 * s, 8 * s};
+}
+
+QColor perWidgetBackgroundFill(const StripMetrics& metrics, QColor primary)
+{
+    if (metrics.settings.backgroundUseSystem) {
+        primary.setAlphaF(metrics.isNotchLayout ? 0.2 : 0.15);
+        return primary;
+    }
+    // Stored components may lie outside 0...1 or be NaN; only the drawing keeps them in range.
+    const QColor stored = metrics.settings.backgroundColor.toRgb();
+    return QColor::fromRgbF(sanitisedComponent(stored.redF()), sanitisedComponent(stored.greenF()),
+                            sanitisedComponent(stored.blueF()), sanitisedComponent(stored.alphaF()));
+}
+
+StripItemChrome::StripItemChrome(const QString& widgetId, ItemChromeSpec spec, const StripMetrics& metrics,
+                                 QColor primary, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_spec(spec), m_content(content), m_scale(metrics.s), m_height(26 * metrics.s),
+      m_cornerRadius(metrics.widgetCornerRadius)
+{
+    setObjectName(QStringLiteral("stripItemChrome-") + widgetId);
+    setAttribute(Qt::WA_TranslucentBackground);
+    content->setParent(this);
+    content->show();
+    if (spec.kind == ItemChromeSpec::Kind::noticeCapsule) {
+        m_background = Qt::black;
+        // The notice draws light on dark whatever the desktop's look.
+        QPalette dark = content->palette();
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        content->setPalette(dark);
+        content->setProperty("tessarineForcedDark", true);
+    } else {
+        m_background = perWidgetBackgroundFill(metrics, primary);
+    }
+    if (spec.kind == ItemChromeSpec::Kind::dropTarget) {
+        const auto kind = widgetId == QLatin1String("dropzone") ? widgets::files::DropTargetKind::dropzone
+                                                                : widgets::files::DropTargetKind::sharezone;
+        m_dropProperty = widgets::files::dropTargetPropertyName(kind);
+        widgets::files::listenForDropTarget(this, kind);
+    }
+}
+
+QSize StripItemChrome::sizeHint() const
+{
+    const QSize inner = m_content ? m_content->sizeHint().expandedTo(QSize(0, 0)) : QSize();
+    const int width = int(std::ceil(inner.width() + m_spec.leading + m_spec.trailing));
+    return {width, int(std::lround(m_height))};
+}
+
+void StripItemChrome::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_content)
+        return;
+    const QSize inner = m_content->sizeHint().expandedTo(QSize(0, 0));
+    const int h = std::min(height(), inner.height() > 0 ? inner.height() : height());
+    m_content->setGeometry(int(std::lround(m_spec.leading)), (height() - h) / 2,
+                           std::max(0, width() - int(std::lround(m_spec.leading + m_spec.trailing))), h);
+}
+
+bool StripItemChrome::event(QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange && m_dropProperty) {
+        auto* change = static_cast<QDynamicPropertyChangeEvent*>(event);
+        if (change->propertyName() == m_dropProperty) {
+            m_dropTargeted = property(m_dropProperty).toBool();
+            update();
+        }
+    }
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
+}
+
+void StripItemChrome::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
+    painter.fillPath(shape, m_background);
+    if (m_spec.kind != ItemChromeSpec::Kind::dropTarget)
+        return;
+    if (m_dropTargeted)
+        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.1));
+    const double lineWidth = std::max(1.5 * m_scale, 1.0);
+    QPen pen(m_dropTargeted ? palette().color(QPalette::Highlight) : QColor::fromRgbF(1, 1, 1, 0.3));
+    pen.setWidthF(lineWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    // Qt measures dashes in pen widths.
+    pen.setDashPattern({3 * m_scale / lineWidth, 3 * m_scale / lineWidth});
+    painter.setPen(pen);
+    const double inset = lineWidth / 2;
+    painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), std::max(0.0, m_cornerRadius - inset),
+                            std::max(0.0, m_cornerRadius - inset));
+}
+
+QWidget* decorateStripItem(const QString& widgetId, QWidget* content, const StripMetrics& metrics, QColor primary,
+                           QWidget* parent)
+{
+    const ItemChromeSpec spec = itemChromeSpec(widgetId, metrics);
+    if (spec.kind == ItemChromeSpec::Kind::none) {
+        content->setParent(parent);
+        return content;
+    }
+    return new StripItemChrome(widgetId, spec, metrics, primary, content, parent);
+}
+
+} // namespace tessarine::strip

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "strip/StripMetrics.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace tessarine::strip {
+
+// How one item is decorated, by widget id and the background settings.
+struct ItemChromeSpec {
+    enum class Kind {
+        none,          // the widget's strip view as it is
+        padded,        // padding, height 26 x s and the per-widget background
+        noticeCapsule, // dark content on a black rounded capsule
+        dropTarget,    // the dashed drop-target outline over the per-widget background
+    };
+    Kind kind = Kind::none;
+    double leading = 0;
+    double trailing = 0;
+    bool operator==(const ItemChromeSpec&) const = default;
+};
+
+ItemChromeSpec itemChromeSpec(const QString& widgetId, const StripMetrics& metrics);
+
+// The decoration around one widget's strip view. Holds the view as its only child.
+class StripItemChrome : public QWidget {
+    Q_OBJECT
+public:
+    StripItemChrome(const QString& widgetId, ItemChromeSpec spec, const StripMetrics& metrics, QColor primary,
+                    QWidget* content, QWidget* parent = nullptr);
+
+    ItemChromeSpec spec() const { return m_spec; }
+    QWidget* content() const { return m_content; }
+    bool isDropTargeted() const { return m_dropTargeted; }
+    QColor backgroundFill() const { return m_background; }
+    double cornerRadius() const { return m_cornerRadius; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    ItemChromeSpec m_spec;
+    QWidget* m_content;
+    double m_scale;
+    double m_height;
+    double m_cornerRadius;
+    QColor m_background;
+    bool m_dropTargeted = false;
+    const char* m_dropProperty = nullptr;
+};
+
+// The item's view as the strip shows it: the content itself when no chrome applies, else the chrome
+// holding it.
+QWidget* decorateStripItem(const QString& widgetId, QWidget* content, const StripMetrics& metrics, QColor primary,
+                           QWidget* parent);
+
+// The per-widget background fill (primary at 0.2 in the notch style or 0.15 otherwise, or the user's
+// colour with its components kept within range).
+QColor perWidgetBackgroundFill(const StripMetrics& metrics, QColor primary);
+
+} // namespace tessarine::strip

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/notifications/NotificationCenter.h"
+#include "strip/StripMetrics.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPropertyAnimation;
+
+namespace tessarine::strip {
+
+class StripDataSource;
+class StripEnvironment;
+class StripView;
+
+// The strip's window: frameless, above other windows, on every desktop, never activated.
+class StripPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit StripPanel(QWidget* parent = nullptr);
+};
+
+// Puts the strip on the screen: creates the panel around the strip view, places and sizes it from
+// the settings and the strip's size reports, follows screen and appearance changes, hides it for
+// auto-hide and while another application is full screen, and slides it back when the pointer rests
+// at the middle of its edge.
+class StripPanelController : public QObject {
+    Q_OBJECT
+public:
+    // Reveal delay, slide duration and poll interval, as the strip has always used them.
+    static constexpr int kShowDelayMs = 200;
+    static constexpr int kSlideMs = 125;
+    static constexpr int kPollMs = 50;
+    static constexpr int kAppearanceSyncMs = 1500;
+
+    StripPanelController(StripDataSource& source, StripEnvironment& environment,
+                         platform::NotificationCenter& notifications, QObject* parent = nullptr);
+    ~StripPanelController() override;
+
+    // The program's controller, over the shared stores and the X11 desktop.
+    static StripPanelController& shared();
+
+    void showStrip();
+    void tearDownStrip();
+
+    // The panel's shown or hidden frame on a screen (Qt global coordinates).
+    QRectF panelFrame(const QRect& screen, bool hidden) const;
+    void reframePanel();
+    void applyStripLayout(const QVariantMap& userInfo);
+    void syncMenuBarAppearance();
+
+    // Auto-hide and full-screen hiding.
+    void applyAutoHide();
+    void applyFullscreenState();
+    void checkAutoHide();
+    void evaluateHotZone();
+    void slideStripOut();
+    void slideStripIn();
+
+    StripPanel* panel() const { return m_panel; }
+    StripView* stripView() const { return m_view; }
+    bool isPanelHidden() const { return m_isPanelHidden; }
+    bool isSlidingOut() const { return m_hideStripSlideInProgress; }
+    bool panelHiddenForFullscreen() const { return m_panelHiddenForFullscreen; }
+    bool isRevealPending() const { return m_stripShowDelayTimer.isActive(); }
+    bool isAutoHidePolling() const { return m_mouseCheckTimer.isActive(); }
+    bool isFullscreenHotZonePolling() const { return m_fullscreenHotZonePollTimer.isActive(); }
+    bool isFullscreenMonitoring() const { return m_fullscreenCheckTimer.isActive(); }
+    double stripContentHeight() const { return m_stripContentHeight; }
+    double dockContentWidth() const { return m_dockContentWidth; }
+    std::optional<QString> lastNotifiedAppearanceKey() const { return m_lastNotifiedAppearanceKey; }
+    quint64 visibilityToken() const { return m_stripVisibilityAnimationToken; }
+
+    // Shown instead of the platform alert when pointer watching needs a permission that is missing.
+    void setAccessibilityAlertHandler(std::function<void()> handler) { m_alertHandler = std::move(handler); }
+
+signals:
+    // After each slide's completion took effect, and after an immediate show.
+    void visibilityChanged(bool hidden);
+
+private:
+    StripSettings settings() const;
+    void sizeHostingView(const QRect& screen);
+    void setPanelFrame(const QRectF& frame);
+    void orderFront();
+    void orderOut();
+    void animateTo(const QRectF& frame, bool easeIn, std::function<void()> completion);
+    void publishMenuBarAppearance(bool dark);
+
+    void startMouseCheckTimer();
+    void stopMouseWatching();
+    void startFullscreenMonitoring();
+    void stopFullscreenMonitoring();
+    void startFullscreenHotZoneMonitoring();
+    void stopFullscreenHotZoneMonitoring();
+    void fullscreenHotZoneStep();
+    void scheduleStripShow();
+    void cancelPendingReveal();
+    void stripShowDelayFired();
+    void requestAccessibilityAccess();
+
+    StripDataSource& m_source;
+    StripEnvironment& m_environment;
+    platform::NotificationCenter& m_notifications;
+
+    QPointer<StripPanel> m_panel;
+    QPointer<StripView> m_view;
+    QTimer m_mouseCheckTimer;
+    QTimer m_appearanceSyncTimer;
+    std::optional<QString> m_lastNotifiedAppearanceKey;
+    bool m_panelHiddenForFullscreen = false;
+    QTimer m_fullscreenCheckTimer;
+    std::vector<QMetaObject::Connection> m_fullscreenWorkspaceObservers;
+    QTimer m_fullscreenHotZonePollTimer;
+    QTimer m_stripShowDelayTimer;
+    bool m_hideStripSlideInProgress = false;
+    quint64 m_stripVisibilityAnimationToken = 0;
+    double m_stripContentHeight = 30;
+    double m_dockContentWidth = 400;
+    platform::ObserverToken m_stripLayoutObserver;
+    bool m_isPanelHidden = false;
+
+    bool m_observersRegistered = false;
+    std::vector<platform::ObserverToken> m_processObservers;
+    std::vector<QMetaObject::Connection> m_environmentConnections;
+    QPointer<QPropertyAnimation> m_animation;
+    std::function<void()> m_alertHandler;
+};
+
+} // namespace tessarine::strip

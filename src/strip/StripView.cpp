@@ -1,0 +1,400 @@
+#include "strip/StripView.h"
+
+#include "platform/notifications/NotificationCenter.h"
+#include "strip/NotificationCapsule.h"
+#include "strip/StripBody.h"
+#include "strip/StripDataSource.h"
+#include "strip/StripItem.h"
+#include "strip/StripItemChrome.h"
+#include "strip/StripNotifications.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tessarine::strip {
+
+const QString StripView::kLayoutReportHeightKey = QStringLiteral("height");
+const QString StripView::kLayoutReportWidthKey = QStringLiteral("width");
+
+StripRebuildInputs StripDataSource::rebuildInputs() const
+{
+    const StripSettings s = settings();
+    const StripContentsInputs c = contentsInputs();
+    StripRebuildInputs inputs;
+    inputs.videoAutohide = c.videoAutohide;
+    inputs.videoPlaying = c.videoPlaying;
+    inputs.videoPageTitle = c.videoPageTitle.value_or(QString());
+    inputs.musicHasContent = c.musicHasContent;
+    inputs.upNextTrackCount = upNextTrackCount();
+    inputs.scale = s.menuBarScale;
+    inputs.barPosition = s.barPosition;
+    inputs.dockMode = s.dockMode;
+    inputs.dockPadding = s.dockPadding;
+    return inputs;
+}
+
+StripView::StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent)
+    : QWidget(parent), m_source(source), m_notifications(notifications)
+{
+    setObjectName(QStringLiteral("stripView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_body = new StripBody(*this);
+    m_body->setParent(this);
+    connect(&m_source, &StripDataSource::changed, this, &StripView::scheduleRefresh);
+    refresh();
+}
+
+StripView::~StripView()
+{
+    // The body may live in the scene as a proxy's widget; take it back before the scene goes.
+    if (m_proxy)
+        m_proxy->setWidget(nullptr);
+    delete m_body;
+}
+
+void StripView::setMainScreenSize(std::optional<QSize> size)
+{
+    m_mainScreenSize = size;
+    placeBody();
+}
+
+QSize StripView::mainScreenSize() const
+{
+    if (m_mainScreenSize)
+        return *m_mainScreenSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->geometry().size();
+    return {1920, 1080};
+}
+
+void StripView::setDarkAppearance(bool dark)
+{
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    scheduleRefresh();
+}
+
+QColor StripView::primaryColor() const
+{
+    const StripMetrics m = metrics();
+    const bool onBlack = m.isNotchLayout && m_settings.showBackground;
+    return (m_dark || onBlack) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+StripMetrics StripView::metrics() const
+{
+    return StripMetrics(m_settings, m_message.has_value(), m_notchStripHovered);
+}
+
+void StripView::setNotchStripHovered(bool hovered)
+{
+    const StripMetrics m = metrics();
+    if (!(m_settings.widgetMagnifyOnHover && m.isNotchLayout))
+        hovered = false;
+    if (m_notchStripHovered == hovered)
+        return;
+    m_notchStripHovered = hovered;
+    scheduleRefresh();
+}
+
+void StripView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshPending)
+            refresh();
+    });
+}
+
+void StripView::refreshNow()
+{
+    refresh();
+}
+
+QList<MagnifiableItem*> StripView::items() const
+{
+    QList<MagnifiableItem*> result;
+    for (const auto& item : m_orderedItems) {
+        if (item)
+            result.append(item);
+    }
+    return result;
+}
+
+MagnifiableItem* StripView::itemForWidgetId(const QString& widgetId) const
+{
+    for (MagnifiableItem* item : items()) {
+        if (item->objectName() == stripItemId(widgetId))
+            return item;
+    }
+    return nullptr;
+}
+
+NotificationCapsule* StripView::capsule() const
+{
+    return m_body->capsule();
+}
+
+QWidget* StripView::body() const
+{
+    return m_body;
+}
+
+QRect StripView::mapFromStripChild(const QWidget* child, const QRect& rect) const
+{
+    const QRect inBody(child->mapTo(m_body, rect.topLeft()), rect.size());
+    if (!m_proxy)
+        return QRect(m_body->mapTo(this, inBody.topLeft()), inBody.size());
+    const QRectF inScene = m_proxy->sceneTransform().mapRect(QRectF(inBody));
+    const QRectF inViewport = m_graphicsView->viewportTransform().mapRect(inScene);
+    return QRect(m_graphicsView->viewport()->mapTo(this, inViewport.topLeft().toPoint()), inViewport.size().toSize());
+}
+
+void StripView::refresh()
+{
+    m_refreshPending = false;
+    const StripSettings previous = m_settings;
+    m_settings = m_source.settings();
+    const StripContentsInputs inputs = m_source.contentsInputs();
+    m_groups = stripGroups(inputs);
+    m_message = m_source.message();
+    const StripMetrics m = metrics();
+    if (!(m_settings.widgetMagnifyOnHover && m.isNotchLayout))
+        m_notchStripHovered = false;
+
+    const QString key = layoutRebuildKey(m_source.rebuildInputs());
+    const QColor primary = primaryColor();
+    const QString chromeSignature =
+        QStringList{QString::number(m_settings.showBackground), QString::number(m_settings.backgroundPerWidget),
+                    QString::number(m_settings.backgroundUseSystem), m_settings.backgroundColor.name(QColor::HexArgb),
+                    swiftDoubleText(m_settings.backgroundCornerRadius), QString::number(m.isNotchLayout),
+                    primary.name()}
+            .join(QLatin1Char('|'));
+    const bool keyChanged = key != m_rebuildKey;
+    const bool rebuildAll = keyChanged || chromeSignature != m_chromeSignature;
+    m_rebuildKey = key;
+    m_chromeSignature = chromeSignature;
+
+    rebuildRow(m_settings, m, rebuildAll);
+
+    if (m_message) {
+        const QString text = *m_message;
+        if (!m_body->capsule() || m_body->capsule()->text() != text) {
+            auto* capsule = new NotificationCapsule(text, true, 26 * m.s);
+            QPalette palette = capsule->palette();
+            palette.setColor(QPalette::Window, m_dark ? QColor(40, 40, 42) : QColor(236, 236, 236));
+            palette.setColor(QPalette::WindowText, m_dark ? QColor(Qt::white) : QColor(Qt::black));
+            capsule->setPalette(palette);
+            m_body->setCapsule(capsule);
+        }
+    } else {
+        m_body->setCapsule(nullptr);
+    }
+    placeBody();
+
+    // What makes the row report its size again, besides coming on screen.
+    QStringList visibleItemIds;
+    for (const QString& id : m_groups.visibleWidgetIds())
+        visibleItemIds.append(stripItemId(id));
+    const QString trigger = QStringList{m_message.value_or(QStringLiteral("\u0001none")),
+                                        inputs.activeFocusGroupId, visibleItemIds.join(QLatin1Char(',')),
+                                        swiftDoubleText(m_settings.menuBarScale), swiftDoubleText(m_settings.offsetY),
+                                        settings::toString(m_settings.barPosition),
+                                        QString::number(m_settings.dockMode), swiftDoubleText(m_settings.dockPadding)}
+                                .join(QChar(0x1f));
+    const bool hasRow = !m_groups.visibleWidgetIds().isEmpty();
+    const bool rowAppeared = hasRow && (keyChanged || previous.barPosition != m_settings.barPosition);
+    if (hasRow && m_shownOnce && (trigger != m_reportTrigger || rowAppeared))
+        reportLayoutSize();
+    m_reportTrigger = trigger;
+    emit contentRebuilt();
+}
+
+void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m, bool rebuildAll)
+{
+    StripRow* row = m_body->row();
+    auto* box = static_cast<QHBoxLayout*>(row->layout());
+    const QColor primary = primaryColor();
+    row->configure(m, primary);
+
+    // Take everything out of the row; separators and dividers are made again, items are reused by
+    // identity unless the whole content is rebuilt.
+    while (QLayoutItem* layoutItem = box->takeAt(0)) {
+        if (QWidget* w = layoutItem->widget()) {
+            if (!qobject_cast<MagnifiableItem*>(w))
+                w->deleteLater();
+            w->hide();
+        }
+        delete layoutItem;
+    }
+    QHash<QString, QPointer<MagnifiableItem>> previous;
+    previous.swap(m_itemCache);
+    if (rebuildAll) {
+        for (auto& item : previous) {
+            if (item)
+                item->deleteLater();
+        }
+        previous.clear();
+    }
+    m_orderedItems.clear();
+
+    const double spacing = settings.widgetSpacing * m.s;
+    const int visibleCount = m_groups.visibleWidgetIds().size();
+    const QList<QStringList> groups{m_groups.groupIds, m_groups.temporaryIds, m_groups.noticeIds};
+    bool anyEarlierGroup = false;
+    for (int g = 0; g < groups.size(); ++g) {
+        const QStringList& ids = groups[g];
+        if (ids.isEmpty())
+            continue;
+        if (g > 0 && anyEarlierGroup) {
+            auto* divider = new StripGroupDivider(m.s, primary, row);
+            box->addWidget(divider, 0, Qt::AlignVCenter);
+            divider->show();
+        }
+        anyEarlierGroup = true;
+        QHash<QString, int> occurrences;
+        for (int index = 0; index < ids.size(); ++index) {
+            const QString& id = ids[index];
+            const QString cacheKey =
+                QStringLiteral("%1:%2:%3").arg(g).arg(id).arg(occurrences[id]++);
+            MagnifiableItem* item = previous.take(cacheKey);
+            if (!item) {
+                QWidget* content = m_source.makeStripItemView(id, nullptr);
+                if (!content)
+                    continue; // no catalogue entry: neither separator nor item
+                QWidget* decorated = decorateStripItem(id, content, m, primary, nullptr);
+                item = new MagnifiableItem(decorated, settings.widgetMagnifyOnHover, spacing);
+                item->setObjectName(stripItemId(id));
+                item->setProperty("widgetId", id);
+            } else {
+                item->setMagnifyOnHover(settings.widgetMagnifyOnHover, spacing);
+            }
+            if (index > 0 && settings.separatorsEnabled && visibleCount >= 2
+                && settings.separatorStyle != StripSeparatorStyle::space) {
+                auto* separator = new StripSeparator(settings.separatorStyle, m.s, primary, row);
+                box->addWidget(separator, 0, Qt::AlignVCenter);
+                separator->show();
+            }
+            item->setParent(row);
+            box->addWidget(item, 0, Qt::AlignVCenter);
+            item->show();
+            m_itemCache.insert(cacheKey, item);
+            m_orderedItems.append(item);
+        }
+    }
+    for (auto& item : previous) {
+        if (item)
+            item->deleteLater();
+    }
+    box->activate();
+    row->setFixedSize(row->sizeHint());
+}
+
+void StripView::placeBody()
+{
+    const StripMetrics m = metrics();
+    const bool vertical = settings::isVertical(m_settings.barPosition);
+    const double thickness = m.totalThickness();
+    const bool hasItems = !m_orderedItems.isEmpty();
+
+    if (vertical) {
+        const int length = mainScreenSize().height();
+        const int t = int(std::lround(thickness));
+        if (!m_graphicsView) {
+            m_graphicsView = new QGraphicsView(this);
+            m_graphicsView->setObjectName(QStringLiteral("stripRotatedView"));
+            m_graphicsView->setFrameShape(QFrame::NoFrame);
+            m_graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_graphicsView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            m_graphicsView->setStyleSheet(QStringLiteral("background: transparent"));
+            m_graphicsView->viewport()->setAutoFillBackground(false);
+            m_graphicsView->setAttribute(Qt::WA_TranslucentBackground);
+            m_graphicsView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            m_scene = new QGraphicsScene(m_graphicsView);
+            m_graphicsView->setScene(m_scene);
+        }
+        if (!m_proxy) {
+            m_body->setParent(nullptr);
+            m_proxy = m_scene->addWidget(m_body, Qt::Widget);
+        }
+        m_body->resize(length, t);
+        QTransform turn;
+        // Left: a quarter turn clockwise, first item at the top; right: counter-clockwise, first item
+        // at the bottom. Either way the items' tops face the middle of the screen.
+        if (m_settings.barPosition == TessarineBarPosition::left)
+            turn.translate(t, 0).rotate(90);
+        else
+            turn.translate(0, length).rotate(-90);
+        m_proxy->setTransform(turn);
+        m_scene->setSceneRect(0, 0, t, length);
+        m_graphicsView->setGeometry(0, 0, t, length);
+        m_graphicsView->show();
+    } else {
+        if (m_proxy) {
+            m_proxy->setWidget(nullptr);
+            m_scene->removeItem(m_proxy);
+            delete m_proxy;
+            m_proxy = nullptr;
+        }
+        if (m_graphicsView)
+            m_graphicsView->hide();
+        if (m_body->parentWidget() != this) {
+            m_body->setParent(this);
+            m_body->show();
+        }
+        m_body->setGeometry(rect());
+    }
+    const QSizeF dockOuter = m_body->relayout(m, hasItems);
+    if (m.isDockLayout)
+        dockChromeMeasured(dockOuter);
+}
+
+void StripView::dockChromeMeasured(const QSizeF& size)
+{
+    // A measurement only replaces the stored size when both sides are real.
+    if (!(size.width() > 0.5 && size.height() > 0.5))
+        return;
+    if (size == m_lastDockChromeSize)
+        return;
+    m_lastDockChromeSize = size;
+    if (m_shownOnce)
+        reportLayoutSize();
+}
+
+void StripView::reportLayoutSize()
+{
+    const QVariantMap report = stripLayoutReport(metrics(), m_lastDockChromeSize.width());
+    m_notifications.post(tessarineMenuBarStripLayoutChanged, nullptr, report);
+    emit layoutReported(report);
+}
+
+void StripView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshPending)
+        refresh();
+    if (m_groups.isMusicVisible)
+        m_source.startMusicPolling();
+    m_shownOnce = true;
+    if (!m_groups.visibleWidgetIds().isEmpty() || metrics().isDockLayout)
+        reportLayoutSize();
+}
+
+void StripView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeBody();
+}
+
+} // namespace tessarine::strip

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "strip/StripContents.h"
+#include "strip/StripMetrics.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <optional>
+
+class QGraphicsProxyWidget;
+class QGraphicsScene;
+class QGraphicsView;
+
+namespace tessarine::platform {
+class NotificationCenter;
+}
+
+namespace tessarine::strip {
+
+class MagnifiableItem;
+class NotificationCapsule;
+class StripDataSource;
+class StripBody;
+
+// The strip's root view: the row of widget items in their groups, in the minimal, dock or notch style,
+// at any edge (left and right strips are the same row turned a quarter turn), with the transient
+// message below the bar. It reports its size with tessarineMenuBarStripLayoutChanged; it never sizes
+// itself, the panel does.
+class StripView : public QWidget {
+    Q_OBJECT
+public:
+    StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent = nullptr);
+    ~StripView() override;
+
+    // The main screen's size, along which vertical strips are laid out. Unset: the primary screen,
+    // else 1920 x 1080.
+    void setMainScreenSize(std::optional<QSize> size);
+    QSize mainScreenSize() const;
+
+    // Light or dark desktop look: the primary colour of dividers and system fills follows it.
+    void setDarkAppearance(bool dark);
+    bool darkAppearance() const { return m_dark; }
+    QColor primaryColor() const;
+
+    // Reads the sources again now instead of at the next turn of the event loop.
+    void refreshNow();
+
+    StripGroups groups() const { return m_groups; }
+    QString currentRebuildKey() const { return m_rebuildKey; }
+    QSizeF lastDockChromeSize() const { return m_lastDockChromeSize; }
+    bool notchStripHovered() const { return m_notchStripHovered; }
+    void setNotchStripHovered(bool hovered);
+    StripMetrics metrics() const;
+
+    // The item widgets in strip order (tests and the popover anchor look them up by object name,
+    // "widget-" followed by the id).
+    QList<MagnifiableItem*> items() const;
+    MagnifiableItem* itemForWidgetId(const QString& widgetId) const;
+    NotificationCapsule* capsule() const;
+    // The widget that carries the row (for geometry checks); in vertical strips it lives in a scene.
+    QWidget* body() const;
+    // Maps a rectangle of a widget inside the strip to this view's coordinates, through the quarter
+    // turn of vertical strips.
+    QRect mapFromStripChild(const QWidget* child, const QRect& rect) const;
+
+    static const QString kLayoutReportHeightKey;
+    static const QString kLayoutReportWidthKey;
+
+signals:
+    // After each (re)build of the content.
+    void contentRebuilt();
+    void layoutReported(const QVariantMap& report);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class StripBody;
+
+    void scheduleRefresh();
+    void refresh();
+    void rebuildRow(const StripSettings& settings, const StripMetrics& metrics, bool rebuildAll);
+    void placeBody();
+    void reportLayoutSize();
+    void dockChromeMeasured(const QSizeF& size);
+
+    StripDataSource& m_source;
+    platform::NotificationCenter& m_notifications;
+    StripBody* m_body = nullptr;
+    QGraphicsView* m_graphicsView = nullptr;
+    QGraphicsScene* m_scene = nullptr;
+    QGraphicsProxyWidget* m_proxy = nullptr;
+
+    std::optional<QSize> m_mainScreenSize;
+    bool m_dark = true;
+    bool m_refreshPending = false;
+    bool m_shownOnce = false;
+    bool m_notchStripHovered = false;
+
+    StripSettings m_settings;
+    StripGroups m_groups;
+    std::optional<QString> m_message;
+    QString m_rebuildKey;
+    QString m_chromeSignature;
+    QString m_reportTrigger;
+    QSizeF m_lastDockChromeSize;
+    QHash<QString, QPointer<MagnifiableItem>> m_itemCache;
+    QList<QPointer<MagnifiableItem>> m_orderedItems;
+};
+
+} // namespace tessarine::strip

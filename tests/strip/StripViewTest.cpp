@@ -1,0 +1,414 @@
+// The strip view offscreen: its size reports, the separators and group dividers, the magnifier, the
+// message band, each edge and style. Every style is also saved as a PNG under the build folder
+// (screenshots/strip-*.png) for a person to look at.
+#include "FakeStripDataSource.h"
+
+#include "platform/notifications/NotificationCenter.h"
+#include "strip/NotificationCapsule.h"
+#include "strip/StripItem.h"
+#include "strip/StripNotifications.h"
+#include "strip/StripView.h"
+
+#include <QDir>
+#include <QGraphicsView>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine::strip;
+using tessarine::settings::TessarineBarPosition;
+using tessarine::strip::testing::FakeItemView;
+using tessarine::strip::testing::FakeStripDataSource;
+
+namespace {
+
+const QSize kScreen(1440, 900);
+
+class StripViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_reportToken = m_notifications.addObserver(tessarineMenuBarStripLayoutChanged,
+                                                    [this](const tessarine::platform::Notification& n) {
+                                                        reports.append(n.userInfo);
+                                                    });
+        source.showIds({QStringLiteral("calendar"), QStringLiteral("weather"), QStringLiteral("git")});
+    }
+
+    // A view sized the way the panel would size it from the view's own last report.
+    StripView& makeView()
+    {
+        m_backdrop = std::make_unique<QWidget>();
+        m_backdrop->setAttribute(Qt::WA_DontShowOnScreen);
+        view = new StripView(source, m_notifications, m_backdrop.get());
+        view->setMainScreenSize(kScreen);
+        view->setDarkAppearance(true);
+        resizeToReport();
+        m_backdrop->show();
+        QCoreApplication::processEvents();
+        resizeToReport();
+        return *view;
+    }
+
+    void resizeToReport()
+    {
+        view->refreshNow();
+        const StripSettings s = source.stripSettings;
+        const double height = reports.isEmpty() ? 30.0 : reports.last().value("height").toDouble();
+        QSize size;
+        if (tessarine::settings::isVertical(s.barPosition)) {
+            size = QSize(int(height), kScreen.height());
+        } else if (isDockLayout(s)) {
+            const double width = reports.isEmpty() ? 400.0 : reports.last().value("width", 400.0).toDouble();
+            size = QSize(int(dockWidth(kScreen.width(), std::max(width, 120.0))), int(height));
+        } else {
+            size = QSize(kScreen.width(), int(height));
+        }
+        m_backdrop->resize(size);
+        view->setGeometry(QRect(QPoint(0, 0), size));
+        QCoreApplication::processEvents();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            resizeToReport();
+        }
+    }
+
+    QImage screenshot(const QString& name)
+    {
+        // A wallpaper-like backdrop so translucent parts read as such.
+        QImage image(m_backdrop->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, image.width(), image.height());
+        gradient.setColorAt(0, QColor(40, 90, 150));
+        gradient.setColorAt(1, QColor(200, 120, 70));
+        painter.fillRect(image.rect(), gradient);
+        m_backdrop->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
+        QDir().mkpath(dir);
+        image.save(dir + QStringLiteral("/strip-") + name + QStringLiteral(".png"));
+        return image;
+    }
+
+    int countChildren(const char* objectName) const
+    {
+        int count = 0;
+        for (QWidget* w : view->body()->findChildren<QWidget*>()) {
+            if (w->objectName() == QLatin1String(objectName) && w->isVisibleTo(view->body()))
+                ++count;
+        }
+        return count;
+    }
+
+    FakeStripDataSource source;
+    tessarine::platform::NotificationCenter m_notifications;
+    QList<QVariantMap> reports;
+    StripView* view = nullptr;
+
+private:
+    tessarine::platform::ObserverToken m_reportToken;
+    std::unique_ptr<QWidget> m_backdrop;
+};
+
+} // namespace
+
+TEST_F(StripViewTest, ThicknessIsThirtyTimesScaleAndAsMuchMoreWithAMessage)
+{
+    for (double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        reports.clear();
+        source.stripSettings.menuBarScale = scale;
+        source.currentMessage.reset();
+        makeView();
+        ASSERT_FALSE(reports.isEmpty());
+        EXPECT_DOUBLE_EQ(reports.last().value("height").toDouble(), 30 * scale);
+        EXPECT_FALSE(reports.last().contains("width"));
+        EXPECT_EQ(view->body()->findChild<QWidget*>("stripRow")->height(), qRound(30 * scale));
+
+        source.currentMessage = QStringLiteral("Issue moved to Done");
+        emit source.changed();
+        settle();
+        EXPECT_DOUBLE_EQ(reports.last().value("height").toDouble(), 60 * scale);
+        ASSERT_NE(view->capsule(), nullptr);
+        EXPECT_EQ(view->capsule()->geometry().top(), qRound(30 * scale + 4 * scale));
+        EXPECT_LE(view->capsule()->width(), qRound(420 * scale));
+        if (scale == 1.0)
+            screenshot(QStringLiteral("message"));
+
+        source.currentMessage.reset();
+        emit source.changed();
+        settle();
+        EXPECT_DOUBLE_EQ(reports.last().value("height").toDouble(), 30 * scale);
+        EXPECT_EQ(view->capsule(), nullptr);
+    }
+}
+
+TEST_F(StripViewTest, DockReportsItsChromeSizeAndTheWidthRuleHolds)
+{
+    source.stripSettings.dockMode = true;
+    makeView();
+    settle();
+    ASSERT_FALSE(reports.isEmpty());
+    // Three 40-wide items, two gaps of 8, the dock padding of 3 on both sides of the row and of the
+    // chrome, then 6 + 8 outside: 142 + 6 + 28.
+    EXPECT_DOUBLE_EQ(reports.last().value("height").toDouble(), 72);
+    EXPECT_DOUBLE_EQ(reports.last().value("width").toDouble(), 176);
+    screenshot(QStringLiteral("dock"));
+
+    double height = 30;
+    double width = 400;
+    ASSERT_TRUE(applyStripLayoutReport(reports.last(), source.stripSettings, 1440.0, height, width));
+    EXPECT_DOUBLE_EQ(width, 176);
+
+    source.showIds({QStringLiteral("git")});
+    settle();
+    ASSERT_TRUE(applyStripLayoutReport(reports.last(), source.stripSettings, 1440.0, height, width));
+    EXPECT_DOUBLE_EQ(width, 120) << "a dock is at least 120 wide";
+
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(QStringLiteral("calendar"));
+    source.showIds(many);
+    settle();
+    ASSERT_TRUE(applyStripLayoutReport(reports.last(), source.stripSettings, 1440.0, height, width));
+    EXPECT_DOUBLE_EQ(width, 1416) << "and at most the screen width less 24";
+}
+
+TEST_F(StripViewTest, SeparatorsStandOnlyBetweenItemsOfOneGroup)
+{
+    source.stripSettings.separatorsEnabled = true;
+    source.inputs.useFocusGroups = true;
+    source.inputs.tempAddedByGroup[QStringLiteral("fg-work")] = {QStringLiteral("mood")};
+    source.inputs.shouldShowFeedNotice = true;
+    makeView();
+    EXPECT_EQ(view->items().size(), 5);
+    EXPECT_EQ(countChildren("stripSeparator"), 2);
+    EXPECT_EQ(countChildren("stripGroupDivider"), 2);
+    screenshot(QStringLiteral("separators"));
+
+    struct Case {
+        const char* name;
+        QStringList ids;
+        StripSeparatorStyle style;
+        int separators;
+    };
+    const Case cases[] = {
+        {"single item", {"calendar"}, StripSeparatorStyle::line, 0},
+        {"unknown first id still counts", {"no-such-widget", "calendar", "weather"}, StripSeparatorStyle::line, 2},
+        {"bullets", {"calendar", "weather"}, StripSeparatorStyle::bullet, 1},
+        {"space draws nothing", {"calendar", "weather", "git"}, StripSeparatorStyle::space, 0},
+    };
+    source.inputs.useFocusGroups = false;
+    source.inputs.tempAddedByGroup.clear();
+    source.inputs.shouldShowFeedNotice = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.stripSettings.separatorStyle = c.style;
+        source.showIds(c.ids);
+        view->refreshNow();
+        EXPECT_EQ(countChildren("stripSeparator"), c.separators);
+        EXPECT_EQ(countChildren("stripGroupDivider"), 0);
+    }
+
+    source.stripSettings.separatorsEnabled = false;
+    source.showIds({QStringLiteral("calendar"), QStringLiteral("weather")});
+    view->refreshNow();
+    EXPECT_EQ(countChildren("stripSeparator"), 0);
+}
+
+TEST_F(StripViewTest, MagnifierGrowsByAtMostTheSpacingAndNeverMovesNeighbours)
+{
+    source.stripSettings.widgetMagnifyOnHover = true;
+    source.stripSettings.widgetSpacing = 16;
+    source.itemSizes[QStringLiteral("weather")] = QSize(200, 20);
+    makeView();
+    QTest::qWait(20);
+    MagnifiableItem* calendar = view->itemForWidgetId(QStringLiteral("calendar"));
+    MagnifiableItem* weather = view->itemForWidgetId(QStringLiteral("weather"));
+    MagnifiableItem* git = view->itemForWidgetId(QStringLiteral("git"));
+    ASSERT_TRUE(calendar && weather && git);
+    EXPECT_DOUBLE_EQ(calendar->layoutWidth(), 40);
+    const QRect before = git->geometry();
+
+    calendar->setHovered(true);
+    weather->setHovered(true);
+    EXPECT_DOUBLE_EQ(calendar->targetScale(), 1.15);
+    EXPECT_DOUBLE_EQ(weather->targetScale(), 1.08);
+    QTRY_COMPARE_WITH_TIMEOUT(calendar->currentScale(), 1.15, 2000);
+    EXPECT_EQ(git->geometry(), before);
+    screenshot(QStringLiteral("magnified"));
+
+    calendar->setHovered(false);
+    QTRY_COMPARE_WITH_TIMEOUT(calendar->currentScale(), 1.0, 2000);
+
+    source.stripSettings.widgetMagnifyOnHover = false;
+    emit source.changed();
+    view->refreshNow();
+    EXPECT_DOUBLE_EQ(weather->targetScale(), 1.0);
+}
+
+TEST_F(StripViewTest, ItemsKeepTheirStateUntilTheRebuildKeyChanges)
+{
+    source.catalogue.insert(QStringLiteral("video"));
+    source.showIds({QStringLiteral("calendar"), QStringLiteral("video")});
+    makeView();
+    QPointer<MagnifiableItem> calendar = view->itemForWidgetId(QStringLiteral("calendar"));
+    ASSERT_TRUE(calendar);
+
+    source.showIds({QStringLiteral("calendar"), QStringLiteral("video"), QStringLiteral("git")});
+    view->refreshNow();
+    EXPECT_EQ(view->itemForWidgetId(QStringLiteral("calendar")), calendar.data()) << "adding an item keeps the others";
+
+    source.inputs.videoPageTitle = QStringLiteral("A talk");
+    emit source.changed();
+    view->refreshNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(calendar.isNull()) << "a new video title rebuilds the whole content";
+    EXPECT_NE(view->itemForWidgetId(QStringLiteral("calendar")), nullptr);
+}
+
+TEST_F(StripViewTest, MusicPollingStartsWhenTheViewAppearsWithMusicListed)
+{
+    source.showIds({QStringLiteral("music")});
+    makeView();
+    EXPECT_EQ(source.musicPollStarts, 1) << "music is listed though hidden for lack of content";
+    EXPECT_TRUE(view->items().isEmpty());
+
+    FakeStripDataSource other;
+    other.showIds({QStringLiteral("calendar")});
+    tessarine::platform::NotificationCenter center;
+    StripView plain(other, center);
+    plain.setAttribute(Qt::WA_DontShowOnScreen);
+    plain.show();
+    EXPECT_EQ(other.musicPollStarts, 0);
+}
+
+TEST_F(StripViewTest, EmptyStripReportsNothingOutsideTheDock)
+{
+    source.showIds({});
+    makeView();
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_TRUE(view->items().isEmpty());
+}
+
+TEST_F(StripViewTest, EveryEdgeAndStyle)
+{
+    struct Case {
+        const char* name;
+        TessarineBarPosition position;
+        bool dock;
+        bool notch;
+        bool background;
+        bool perWidget;
+    };
+    const Case cases[] = {
+        {"top-minimal", TessarineBarPosition::top, false, false, false, false},
+        {"top-minimal-background", TessarineBarPosition::top, false, false, true, false},
+        {"top-per-widget", TessarineBarPosition::top, false, false, true, true},
+        {"top-dock", TessarineBarPosition::top, true, false, false, false},
+        {"top-notch", TessarineBarPosition::top, false, true, true, false},
+        {"bottom-minimal", TessarineBarPosition::bottom, false, false, true, false},
+        {"bottom-dock", TessarineBarPosition::bottom, true, false, false, false},
+        {"left-minimal", TessarineBarPosition::left, false, false, true, false},
+        {"right-minimal", TessarineBarPosition::right, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        source.stripSettings = StripSettings();
+        source.stripSettings.barPosition = c.position;
+        source.stripSettings.dockMode = c.dock;
+        source.stripSettings.notchBackground = c.notch;
+        source.stripSettings.showBackground = c.background;
+        source.stripSettings.backgroundPerWidget = c.perWidget;
+        source.stripSettings.separatorsEnabled = true;
+        source.inputs.shouldShowFeedNotice = true;
+        makeView();
+        settle();
+        const QImage image = screenshot(QString::fromLatin1(c.name));
+        ASSERT_EQ(view->items().size(), 4);
+
+        const QRect first = view->mapFromStripChild(view->items().first(), view->items().first()->rect());
+        const QRect last = view->mapFromStripChild(view->items().last(), view->items().last()->rect());
+        EXPECT_TRUE(view->rect().contains(first)) << first.x() << "," << first.y();
+        switch (c.position) {
+        case TessarineBarPosition::top:
+        case TessarineBarPosition::bottom:
+            EXPECT_LT(first.center().x(), last.center().x());
+            EXPECT_EQ(view->height(), qRound(reports.last().value("height").toDouble()));
+            break;
+        case TessarineBarPosition::left:
+            EXPECT_LT(first.center().y(), last.center().y()) << "left strips read from the top";
+            EXPECT_EQ(view->size(), QSize(30, kScreen.height()));
+            EXPECT_EQ(first.width(), 20) << "items are turned on their side";
+            break;
+        case TessarineBarPosition::right:
+            EXPECT_GT(first.center().y(), last.center().y()) << "right strips read from the bottom";
+            EXPECT_EQ(first.width(), 20);
+            break;
+        }
+        if (c.notch) {
+            // The notch body is black behind the row's middle.
+            EXPECT_EQ(image.pixelColor(image.width() / 2, 1), QColor(Qt::black));
+        }
+    }
+}
+
+TEST_F(StripViewTest, ClicksReachTheRightItemInATurnedStrip)
+{
+    for (TessarineBarPosition position : {TessarineBarPosition::left, TessarineBarPosition::right}) {
+        SCOPED_TRACE(tessarine::settings::toString(position).toStdString());
+        source.stripSettings.barPosition = position;
+        makeView();
+        auto* rotated = view->findChild<QGraphicsView*>("stripRotatedView");
+        ASSERT_NE(rotated, nullptr);
+        MagnifiableItem* weather = view->itemForWidgetId(QStringLiteral("weather"));
+        ASSERT_NE(weather, nullptr);
+        auto* fake = weather->findChild<FakeItemView*>();
+        ASSERT_NE(fake, nullptr);
+        const QRect target = view->mapFromStripChild(fake, fake->rect());
+        QTest::mouseClick(rotated->viewport(), Qt::LeftButton, {}, rotated->viewport()->mapFrom(view, target.center()));
+        EXPECT_EQ(fake->clicks, 1);
+        for (MagnifiableItem* other : view->items()) {
+            if (other != weather) {
+                EXPECT_EQ(other->findChild<FakeItemView*>()->clicks, 0);
+            }
+        }
+    }
+}
+
+TEST(StripNotificationCapsule, FontAndPaddingFollowThePillHeight)
+{
+    struct Case {
+        double pill;
+        bool compact;
+        double font;
+        double padding;
+    };
+    const Case cases[] = {{26, true, 10, 10}, {26, false, 12, 12}, {52, true, 20, 20},
+                          {52, false, 24, 24}, {0, true, 10, 10},  {0, false, 12, 12}};
+    for (const Case& c : cases) {
+        NotificationCapsule capsule(QStringLiteral("Saved"), c.compact, c.pill);
+        EXPECT_DOUBLE_EQ(capsule.fontPixelSize(), c.font);
+        EXPECT_DOUBLE_EQ(capsule.horizontalPadding(), c.padding);
+    }
+}
+
+TEST(StripNotificationCapsule, LongTextShrinksThenIsCut)
+{
+    NotificationCapsule capsule(QStringLiteral("A message far too long to fit in the little pill on the strip"), true, 26);
+    const auto roomy = capsule.fitText(2000);
+    EXPECT_DOUBLE_EQ(roomy.pixelSize, 10);
+    EXPECT_EQ(roomy.text, capsule.text());
+    const auto tight = capsule.fitText(120);
+    EXPECT_GE(tight.pixelSize, 10 * 0.68 - 1e-9);
+    EXPECT_LT(tight.pixelSize, 10);
+    EXPECT_NE(tight.text, capsule.text());
+    EXPECT_TRUE(tight.text.endsWith(QChar(0x2026)));
+}
