@@ -265,6 +265,15 @@ void LoopbackHttpServer::processBuffer(QTcpSocket* socket)
                 request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
 
+        if (request.header("Transfer-Encoding").toLower().contains("chunked")) {
+            // Chunked request bodies are not decoded; saying so beats misreading the chunks as requests.
+            m_requests.append(request);
+            emit requestReceived(request);
+            it->closing = true;
+            socket->write("HTTP/1.1 411 Length Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         const qsizetype bodyLength = std::max<qsizetype>(0, request.header("Content-Length").toLongLong());
         if (it->buffer.size() < headerEnd + 4 + bodyLength) {
             if (request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0
