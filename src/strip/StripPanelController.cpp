@@ -242,9 +242,11 @@ void StripPanelController::orderFront()
     if (!m_panel)
         return;
     m_panel->setWindowOpacity(1.0);
-    if (!m_panel->isVisible())
+    // Keep-above holds it over other windows; restacking on every pointer poll would only cost.
+    if (!m_panel->isVisible()) {
         m_panel->show();
-    m_panel->raise();
+        m_panel->raise();
+    }
 }
 
 void StripPanelController::orderOut()

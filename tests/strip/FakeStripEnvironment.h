@@ -1,0 +1,23 @@
+#pragma once
+
+#include "strip/StripEnvironment.h"
+
+namespace tessarine::strip::testing {
+
+// Screens, pointer and full-screen state as a test sets them.
+class FakeStripEnvironment : public StripEnvironment {
+public:
+    QList<QRect> screenFrames{QRect(0, 0, 1440, 900)};
+    QPoint pointer{720, 450};
+    bool fullScreen = false;
+    bool trusted = true;
+    std::optional<bool> dark = true;
+
+    QList<QRect> screens() const override { return screenFrames; }
+    QPoint pointerPosition() const override { return pointer; }
+    bool isFrontmostAppFullScreen() const override { return fullScreen; }
+    bool isAccessibilityTrusted() const override { return trusted; }
+    std::optional<bool> darkAppearance() const override { return dark; }
+};
+
+} // namespace tessarine::strip::testing

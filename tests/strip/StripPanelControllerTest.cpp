@@ -1,0 +1,271 @@
+// The panel controller offscreen with a scripted desktop: placement from the strip's size reports,
+// the appearance notice, auto-hide's slides and reveal delay, and full-screen hiding.
+#include "FakeStripDataSource.h"
+#include "FakeStripEnvironment.h"
+
+#include "platform/notifications/NotificationCenter.h"
+#include "settings/SettingsNotifications.h"
+#include "strip/StripNotifications.h"
+#include "strip/StripPanelController.h"
+#include "strip/StripView.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine::strip;
+using tessarine::settings::TessarineBarPosition;
+using tessarine::strip::testing::FakeStripDataSource;
+using tessarine::strip::testing::FakeStripEnvironment;
+
+namespace {
+
+constexpr int kSettle = 2000;
+
+class StripPanelControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source.showIds({QStringLiteral("calendar"), QStringLiteral("weather")});
+        m_appearanceToken = notifications.addObserver(tessarineMenuBarAppearanceDidChange,
+                                                      [this](const tessarine::platform::Notification&) {
+                                                          ++appearancePosts;
+                                                      });
+    }
+
+    StripPanelController& controller()
+    {
+        if (!m_controller) {
+            m_controller = std::make_unique<StripPanelController>(source, environment, notifications);
+            m_controller->setAccessibilityAlertHandler([this] { ++alerts; });
+        }
+        return *m_controller;
+    }
+
+    QRect shownFrame() { return controller().panelFrame(environment.screenFrames.first(), false).toRect(); }
+    QRect hiddenFrame() { return controller().panelFrame(environment.screenFrames.first(), true).toRect(); }
+
+    bool waitHidden()
+    {
+        return QTest::qWaitFor([this] { return controller().isPanelHidden(); }, kSettle);
+    }
+    bool waitShownAt(const QRect& frame)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return !controller().isPanelHidden() && controller().panel()->isVisible()
+                       && controller().panel()->geometry() == frame;
+            },
+            kSettle);
+    }
+
+    FakeStripDataSource source;
+    FakeStripEnvironment environment;
+    tessarine::platform::NotificationCenter notifications;
+    int appearancePosts = 0;
+    int alerts = 0;
+
+private:
+    tessarine::platform::ObserverToken m_appearanceToken;
+    std::unique_ptr<StripPanelController> m_controller;
+};
+
+} // namespace
+
+TEST_F(StripPanelControllerTest, ShowStripPlacesThePanelOnceAtItsEdge)
+{
+    controller().showStrip();
+    StripPanel* panel = controller().panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, 1440, 30));
+    EXPECT_EQ(controller().stripView()->geometry(), QRect(0, 0, 1440, 30));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(appearancePosts, 1);
+
+    controller().showStrip();
+    EXPECT_EQ(controller().panel(), panel) << "a second show changes nothing";
+
+    controller().syncMenuBarAppearance();
+    EXPECT_EQ(appearancePosts, 1);
+    environment.dark = false;
+    controller().syncMenuBarAppearance();
+    EXPECT_EQ(appearancePosts, 2);
+    EXPECT_EQ(controller().lastNotifiedAppearanceKey(), QStringLiteral("light"));
+    EXPECT_FALSE(controller().stripView()->darkAppearance());
+}
+
+TEST_F(StripPanelControllerTest, SizeReportsResizeThePanelAndMessagesGrowIt)
+{
+    controller().showStrip();
+    source.currentMessage = QStringLiteral("Saved");
+    emit source.changed();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().panel()->height() == 60; }, kSettle));
+    EXPECT_DOUBLE_EQ(controller().stripContentHeight(), 60);
+
+    source.currentMessage.reset();
+    source.stripSettings.dockMode = true;
+    emit source.changed();
+    notifications.post(tessarine::settings::tessarineSettingsDidChange);
+    // Two 40-wide items: 40 + 8 + 40 + 2 x 3 = 94, the chrome adds 6 + 28: 128.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().panel()->geometry() == QRect(656, -21, 128, 72); }, kSettle))
+        << controller().panel()->geometry().x() << "," << controller().panel()->geometry().y() << " "
+        << controller().panel()->width() << "x" << controller().panel()->height();
+}
+
+TEST_F(StripPanelControllerTest, ReportWhileHiddenKeepsTheStripHidden)
+{
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 600);
+    controller().showStrip();
+    ASSERT_TRUE(waitHidden());
+    controller().applyStripLayout({{"height", 60.0}});
+    EXPECT_EQ(controller().panel()->geometry(), QRect(0, -60, 1440, 60));
+    EXPECT_FALSE(controller().panel()->isVisible());
+}
+
+TEST_F(StripPanelControllerTest, AutoHideSlidesOutAndTheEdgeBringsItBack)
+{
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 40);
+    controller().showStrip();
+    EXPECT_TRUE(controller().isAutoHidePolling());
+    QTest::qWait(150);
+    EXPECT_FALSE(controller().isPanelHidden()) << "40 below the edge, in the band: the strip stays";
+
+    environment.pointer = QPoint(720, 200);
+    ASSERT_TRUE(waitHidden());
+    EXPECT_FALSE(controller().panel()->isVisible());
+    EXPECT_EQ(controller().panel()->geometry(), hiddenFrame());
+
+    // At the edge but outside the middle band: nothing.
+    environment.pointer = QPoint(100, 1);
+    QTest::qWait(300);
+    EXPECT_TRUE(controller().isPanelHidden());
+    EXPECT_FALSE(controller().isRevealPending());
+
+    // Leaving the edge before 0.2 s cancels the reveal.
+    environment.pointer = QPoint(720, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().isRevealPending(); }, kSettle));
+    environment.pointer = QPoint(720, 20);
+    QTest::qWait(300);
+    EXPECT_TRUE(controller().isPanelHidden());
+    EXPECT_FALSE(controller().isRevealPending());
+
+    // Resting at the edge reveals it.
+    QSignalSpy shown(&controller(), &StripPanelController::visibilityChanged);
+    environment.pointer = QPoint(720, 2);
+    EXPECT_TRUE(waitShownAt(shownFrame()));
+    EXPECT_EQ(shown.count(), 1) << "repeated polls at the edge start one reveal";
+    EXPECT_TRUE(controller().panel()->isVisible());
+}
+
+TEST_F(StripPanelControllerTest, APointerBackInReachReversesASlideOut)
+{
+    source.stripSettings.autoHide = true;
+    controller().showStrip();
+    environment.pointer = QPoint(720, 40);
+    controller().slideStripOut();
+    ASSERT_TRUE(controller().isSlidingOut());
+    controller().evaluateHotZone();
+    EXPECT_FALSE(controller().isSlidingOut());
+    QTest::qWait(StripPanelController::kSlideMs * 3);
+    EXPECT_FALSE(controller().isPanelHidden()) << "the slide-out's completion did nothing";
+    EXPECT_TRUE(controller().panel()->isVisible());
+    EXPECT_EQ(controller().panel()->geometry(), shownFrame());
+}
+
+TEST_F(StripPanelControllerTest, AutoHideOffShowsTheStripAtOnce)
+{
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 600);
+    controller().showStrip();
+    ASSERT_TRUE(waitHidden());
+
+    source.stripSettings.autoHide = false;
+    notifications.post(tessarine::settings::tessarineSettingsDidChange);
+    EXPECT_FALSE(controller().isPanelHidden());
+    EXPECT_TRUE(controller().panel()->isVisible());
+    EXPECT_EQ(controller().panel()->geometry(), shownFrame());
+    EXPECT_FALSE(controller().isAutoHidePolling());
+}
+
+TEST_F(StripPanelControllerTest, WidgetSettingsChangeLeavesAnAutoHiddenStripAlone)
+{
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 600);
+    controller().showStrip();
+    ASSERT_TRUE(waitHidden());
+    notifications.post(tessarine::settings::tessarineWidgetSettingsDidChange);
+    EXPECT_FALSE(controller().panel()->isVisible());
+    EXPECT_EQ(controller().panel()->geometry(), hiddenFrame());
+}
+
+TEST_F(StripPanelControllerTest, FullScreenHidesTheStripAndItReturnsAfterwards)
+{
+    environment.pointer = QPoint(720, 600);
+    controller().showStrip();
+    EXPECT_TRUE(controller().isFullscreenMonitoring());
+    EXPECT_FALSE(controller().isPanelHidden());
+
+    environment.fullScreen = true;
+    ASSERT_TRUE(waitHidden());
+    EXPECT_TRUE(controller().panelHiddenForFullscreen());
+    EXPECT_TRUE(controller().isFullscreenHotZonePolling());
+
+    // The hot zone reveals it over the full-screen window.
+    environment.pointer = QPoint(720, 1);
+    EXPECT_TRUE(waitShownAt(shownFrame()));
+    environment.pointer = QPoint(720, 600);
+    ASSERT_TRUE(waitHidden());
+
+    environment.fullScreen = false;
+    EXPECT_TRUE(waitShownAt(shownFrame()));
+    EXPECT_FALSE(controller().panelHiddenForFullscreen());
+    EXPECT_FALSE(controller().isFullscreenHotZonePolling());
+}
+
+TEST_F(StripPanelControllerTest, NoScreenUnderThePointerHidesWithoutASlide)
+{
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 40);
+    controller().showStrip();
+    ASSERT_FALSE(controller().isSlidingOut());
+    environment.screenFrames.clear();
+    controller().checkAutoHide();
+    EXPECT_TRUE(controller().isPanelHidden());
+    EXPECT_FALSE(controller().panel()->isVisible());
+}
+
+TEST_F(StripPanelControllerTest, UntrustedPointerWatchingOffersTheAlert)
+{
+    environment.trusted = false;
+    source.stripSettings.autoHide = true;
+    controller().showStrip();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts == 1; }, kSettle));
+    source.stripSettings.autoHide = false;
+    notifications.post(tessarine::settings::tessarineSettingsDidChange);
+    QTest::qWait(700);
+    EXPECT_EQ(alerts, 1) << "only auto-hide asks";
+}
+
+TEST_F(StripPanelControllerTest, TearDownStopsEverything)
+{
+    source.stripSettings.autoHide = true;
+    controller().showStrip();
+    QPointer<StripPanel> panel = controller().panel();
+    const quint64 token = controller().visibilityToken();
+    controller().tearDownStrip();
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_FALSE(controller().isAutoHidePolling());
+    EXPECT_FALSE(controller().isFullscreenMonitoring());
+    EXPECT_GT(controller().visibilityToken(), token);
+    EXPECT_FALSE(controller().lastNotifiedAppearanceKey().has_value());
+    controller().applyStripLayout({{"height", 50.0}});
+    EXPECT_DOUBLE_EQ(controller().stripContentHeight(), 50) << "the height is still kept for the next show";
+    controller().showStrip();
+    EXPECT_NE(controller().panel(), nullptr);
+    EXPECT_EQ(appearancePosts, 2) << "the first sync after a new show posts again";
+}
