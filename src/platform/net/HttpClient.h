@@ -135,6 +135,14 @@ private:
 // Every network request of the program goes through here: one place for timeouts, status handling,
 // rate-limit waits and the rule that credentials never follow a redirect to another origin.
 // Main thread only. Destroying the client drops its calls in flight without running their callbacks.
+//
+//   const QUrl base = HttpClient::baseUrlFromEnvironment(u"jira"_s, kDefaultJiraUrl);
+//   const auto url = HttpClient::appendingPathSegments(base, {u"rest"_s, u"api"_s, u"3"_s, u"issue"_s, key});
+//   if (!url) return fail(...);                       // the key was "", "." or ".."
+//   HttpRequest request(HttpMethod::Get, *url);
+//   request.header("Authorization", authHeader).header("Accept", "application/json");
+//   request.tooManyRequests = TooManyRequestsPolicy{};  // only for services that rate-limit with 429
+//   m_http.send(std::move(request), [this](const HttpResult& result) { ... }, this);
 class HttpClient : public QObject {
     Q_OBJECT
 
