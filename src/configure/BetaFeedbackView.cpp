@@ -1,0 +1,220 @@
+#include "configure/BetaFeedbackView.h"
+
+#include "configure/ConfigureServices.h"
+#include "configure/FormControls.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "strip/ServiceAddresses.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#ifndef TESSARINE_VERSION
+#define TESSARINE_VERSION ""
+#endif
+
+namespace tessarine::configure {
+
+BetaFeedbackModel::Options BetaFeedbackView::defaultOptions(ConfigureServices& services)
+{
+    BetaFeedbackModel::Options options;
+    options.baseAddress = services.feedbackBaseURL;
+    options.feedbackPath = strip::feedbackEndpointPath;
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QString::fromUtf8(TESSARINE_VERSION);
+    if (!version.isEmpty())
+        options.appVersion = version;
+    options.operatingSystem = operatingSystemText(QSysInfo::kernelVersion());
+    return options;
+}
+
+BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackModel::Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new BetaFeedbackModel(services.defaults, services.clock, services.http, std::move(options), this))
+{
+    setObjectName(QStringLiteral("betaFeedback"));
+    setFixedWidth(400 + 48);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(20);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    auto* heading = new QLabel(QStringLiteral("Send Feedback"), this);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    header->addWidget(heading);
+    header->addWidget(makeSecondaryText(QStringLiteral("Help shape Tessarine during beta"), this));
+    layout->addLayout(header);
+
+    auto* message = new QVBoxLayout;
+    message->setSpacing(8);
+    message->addWidget(new QLabel(QStringLiteral("What would you like to share?"), this));
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("feedbackText"));
+    m_text->setMinimumHeight(80);
+    m_text->setMaximumHeight(120);
+    message->addWidget(m_text);
+    m_counter = makeCaption(QString(), this);
+    m_counter->setObjectName(QStringLiteral("wordCounter"));
+    message->addWidget(m_counter);
+    layout->addLayout(message);
+
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(new QLabel(QStringLiteral("Type"), this));
+    typeRow->addStretch(1);
+    m_type = new QButtonGroup(this);
+    for (auto type : {BetaFeedbackType::feedback, BetaFeedbackType::bug, BetaFeedbackType::idea}) {
+        auto* button = new QPushButton(title(type), this);
+        button->setObjectName(QStringLiteral("type:") + toString(type));
+        button->setCheckable(true);
+        m_type->addButton(button, static_cast<int>(type));
+        typeRow->addWidget(button);
+    }
+    m_type->button(0)->setChecked(true);
+    layout->addLayout(typeRow);
+
+    auto* attach = new QPushButton(platform::symbolIcon(QStringLiteral("plus.circle")), QStringLiteral("Attach Screenshot"), this);
+    attach->setObjectName(QStringLiteral("attachScreenshot"));
+    attach->setFlat(true);
+    layout->addWidget(attach, 0, Qt::AlignLeft);
+
+    m_attachmentRow = new QFrame(this);
+    m_attachmentRow->setObjectName(QStringLiteral("attachmentRow"));
+    {
+        auto* row = new QHBoxLayout(m_attachmentRow);
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(12);
+        m_thumbnail = new QLabel(m_attachmentRow);
+        row->addWidget(m_thumbnail);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        m_fileName = new QLabel(m_attachmentRow);
+        m_fileName->setObjectName(QStringLiteral("attachedFileName"));
+        m_fileName->setTextFormat(Qt::PlainText);
+        texts->addWidget(m_fileName);
+        texts->addWidget(makeCaption(QStringLiteral("Screenshot attached"), m_attachmentRow));
+        row->addLayout(texts, 1);
+        auto* remove = new QPushButton(QStringLiteral("Remove"), m_attachmentRow);
+        remove->setObjectName(QStringLiteral("removeAttachment"));
+        remove->setFlat(true);
+        row->addWidget(remove);
+        connect(remove, &QPushButton::clicked, m_model, &BetaFeedbackModel::removeAttachment);
+    }
+    layout->addWidget(m_attachmentRow);
+
+    auto* emailBox = new QVBoxLayout;
+    emailBox->setSpacing(8);
+    emailBox->addWidget(new QLabel(QStringLiteral("Email (optional)"), this));
+    m_email = new QLineEdit(this);
+    m_email->setObjectName(QStringLiteral("email"));
+    m_email->setPlaceholderText(QStringLiteral("you@example.com"));
+    emailBox->addWidget(m_email);
+    layout->addLayout(emailBox);
+
+    m_error = makeCaption(QString(), this);
+    m_error->setObjectName(QStringLiteral("sendError"));
+    QPalette red = m_error->palette();
+    red.setColor(QPalette::WindowText, QColor(220, 38, 38));
+    m_error->setPalette(red);
+    layout->addWidget(m_error);
+    m_cooldown = makeCaption(QString(), this);
+    m_cooldown->setObjectName(QStringLiteral("cooldown"));
+    layout->addWidget(m_cooldown);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    m_send = new QPushButton(QStringLiteral("Send Feedback"), this);
+    m_send->setObjectName(QStringLiteral("sendFeedback"));
+    m_send->setDefault(true);
+    layout->addWidget(m_send);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &BetaFeedbackView::tick);
+
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        m_model->feedbackText = m_text->toPlainText();
+        refresh();
+    });
+    connect(m_email, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->email = text; });
+    connect(m_type, &QButtonGroup::idClicked, this,
+            [this](int id) { m_model->feedbackType = static_cast<BetaFeedbackType>(id); });
+    connect(attach, &QPushButton::clicked, this, &BetaFeedbackView::pickAttachment);
+    connect(m_send, &QPushButton::clicked, m_model, &BetaFeedbackModel::sendFeedback);
+    connect(m_model, &BetaFeedbackModel::changed, this, &BetaFeedbackView::refresh);
+    connect(m_model, &BetaFeedbackModel::sendFinished, this, &BetaFeedbackView::refresh);
+    connect(m_model, &BetaFeedbackModel::dismissRequested, this, &BetaFeedbackView::dismissed);
+    refresh();
+}
+
+void BetaFeedbackView::pickAttachment()
+{
+    const std::optional<QString> path = m_filePicker ? m_filePicker(this) : [this]() -> std::optional<QString> {
+        const QString picked = QFileDialog::getOpenFileName(this, QStringLiteral("Attach Screenshot"), QString(),
+                                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
+        return picked.isEmpty() ? std::nullopt : std::optional<QString>(picked);
+    }();
+    // A file that is no readable image attaches nothing and says nothing.
+    if (path)
+        m_model->attachFile(*path);
+}
+
+void BetaFeedbackView::tick()
+{
+    refresh();
+}
+
+void BetaFeedbackView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void BetaFeedbackView::refresh()
+{
+    const int words = m_model->wordCount();
+    m_counter->setText(QStringLiteral("%1 / %2 words").arg(words).arg(BetaFeedbackModel::kWordLimit));
+    QPalette counter = m_counter->palette();
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.55f);
+    counter.setColor(QPalette::WindowText, words > BetaFeedbackModel::kWordLimit ? QColor(220, 38, 38) : secondary);
+    m_counter->setPalette(counter);
+
+    m_attachmentRow->setVisible(m_model->attachedImage.has_value());
+    if (m_model->attachedImage) {
+        m_thumbnail->setPixmap(QPixmap::fromImage(m_model->attachedImage->scaledToHeight(
+            std::min(60, m_model->attachedImage->height()), Qt::SmoothTransformation)));
+    }
+    m_fileName->setVisible(m_model->attachedFileName.has_value());
+    m_fileName->setText(m_model->attachedFileName.value_or(QString()));
+
+    m_error->setVisible(m_model->sendError().has_value());
+    m_error->setText(m_model->sendError().value_or(QString()));
+    const double remaining = m_model->cooldownRemaining();
+    m_cooldown->setVisible(remaining > 0);
+    m_cooldown->setText(QStringLiteral("You can send again in ") + cooldownClock(remaining));
+    if (remaining > 0 && !m_timer->isActive())
+        m_timer->start();
+    else if (remaining <= 0)
+        m_timer->stop();
+
+    m_send->setEnabled(m_model->canSend());
+    m_send->setText(m_model->isSending() ? QStringLiteral("Sending…") : QStringLiteral("Send Feedback"));
+}
+
+} // namespace tessarine::configure

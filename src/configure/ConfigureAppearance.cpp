@@ -1,0 +1,112 @@
+#include "configure/ConfigureAppearance.h"
+
+#include "platform/clock/Clock.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QStyle>
+
+namespace tessarine::configure {
+
+AppearanceResolver::AppearanceResolver(platform::Clock& clock, StyleReader reader, Probe probe)
+    : m_clock(clock)
+    , m_reader(reader ? std::move(reader) : StyleReader(&AppearanceResolver::readPortalStyle))
+    , m_probe(probe ? std::move(probe) : Probe(&AppearanceResolver::probePalette))
+{
+}
+
+std::optional<bool> AppearanceResolver::styleIsDark(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.compare(QLatin1String("Dark"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("Light"), Qt::CaseInsensitive) == 0)
+            return false;
+        return std::nullopt;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: {
+        const qint64 number = static_cast<qint64>(value.toDouble());
+        if (number == 1)
+            return true;
+        if (number == 0)
+            return false;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant AppearanceResolver::readPortalStyle()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    QVariant value = reply.arguments().first();
+    // The answer is a variant, sometimes wrapped twice.
+    while (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    switch (value.toUInt()) {
+    case 1: return QStringLiteral("Dark");
+    case 2: return QStringLiteral("Light");
+    default: return {};
+    }
+}
+
+bool AppearanceResolver::probePalette()
+{
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+bool AppearanceResolver::resolveDark()
+{
+    if (const auto stated = styleIsDark(m_reader()))
+        return *stated;
+    const QDateTime now = m_clock.now();
+    if (m_cache && m_cache->validUntil > now)
+        return m_cache->dark;
+    ++m_probeCount;
+    const bool dark = m_probe();
+    m_cache = Cached{dark, now.addMSecs(1500)};
+    return dark;
+}
+
+QPalette AppearanceResolver::paletteFor(ColorScheme scheme)
+{
+    if (scheme == ColorScheme::light)
+        return QApplication::style()->standardPalette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(37, 37, 38));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 46));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(55, 55, 57));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 57));
+    dark.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
+    dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    return dark;
+}
+
+} // namespace tessarine::configure

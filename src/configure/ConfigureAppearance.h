@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPalette>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace tessarine::platform {
+class Clock;
+}
+
+namespace tessarine::configure {
+
+enum class ColorScheme { light, dark };
+
+// The colour scheme the configure window's content is drawn in; tells observers only of real changes.
+class ConfigureColorSchemeBridge : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ColorScheme colorScheme() const { return m_colorScheme; }
+    void setColorScheme(ColorScheme scheme)
+    {
+        if (m_colorScheme == scheme)
+            return;
+        m_colorScheme = scheme;
+        emit colorSchemeChanged();
+    }
+
+signals:
+    void colorSchemeChanged();
+
+private:
+    ColorScheme m_colorScheme = ColorScheme::light;
+};
+
+// Decides light or dark: the desktop's stated preference when it has one, else a probe of what the
+// desktop draws, cached for 1.5 s so the several applications around one opening probe once.
+class AppearanceResolver {
+public:
+    // The desktop's stated interface style: a text ("Dark", "Light") or a number (1 dark, 0 light);
+    // an invalid value when it states none.
+    using StyleReader = std::function<QVariant()>;
+    // True when the desktop currently draws dark.
+    using Probe = std::function<bool()>;
+
+    AppearanceResolver(platform::Clock& clock, StyleReader reader = {}, Probe probe = {});
+
+    // The style a stored value states, or none for anything else.
+    static std::optional<bool> styleIsDark(const QVariant& value);
+    // The freedesktop portal's "color-scheme" (1 prefers dark, 2 prefers light) as a style value.
+    static QVariant readPortalStyle();
+    static bool probePalette();
+
+    bool resolveDark();
+    void clearCache() { m_cache.reset(); }
+    int probeCount() const { return m_probeCount; }
+
+    static QPalette paletteFor(ColorScheme scheme);
+
+private:
+    platform::Clock& m_clock;
+    StyleReader m_reader;
+    Probe m_probe;
+    struct Cached {
+        bool dark;
+        QDateTime validUntil;
+    };
+    std::optional<Cached> m_cache;
+    int m_probeCount = 0;
+};
+
+} // namespace tessarine::configure

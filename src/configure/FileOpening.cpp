@@ -1,0 +1,93 @@
+#include "configure/FileOpening.h"
+
+#include "platform/bookmarks/Bookmarks.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace tessarine::configure {
+
+namespace {
+
+QString standardPath(const QUrl& url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+} // namespace
+
+FileOpeningServices& FileOpeningServices::defaults()
+{
+    static FileOpeningServices services{
+        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        [](const QString& path) { return platform::Bookmarks::startAccessing(path); },
+        [](const QString& path) { platform::Bookmarks::stopAccessing(path); },
+        [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        },
+        // The quick-files widget registers its store's resolver here when it is built.
+        [](QuickFileFolder) -> std::optional<QUrl> { return std::nullopt; },
+    };
+    return services;
+}
+
+void openURLWithSecurityScope(const QUrl& url, const FileOpeningServices& services)
+{
+    if (!url.isLocalFile()) {
+        services.openWithDesktop(url);
+        return;
+    }
+    const QString path = standardPath(url);
+    if (services.startAccess(path)) {
+        services.openWithDesktop(url);
+        services.stopAccess(path);
+        return;
+    }
+    // An argument list, never a shell: the path cannot turn into a command.
+    if (!services.startDetached(QStringLiteral("xdg-open"), {path}))
+        services.openWithDesktop(url);
+}
+
+std::optional<QUrl> containingQuickFilesFolder(const QUrl& fileUrl, const FileOpeningServices& services)
+{
+    const QString filePath = standardPath(fileUrl);
+    for (QuickFileFolder folder : {QuickFileFolder::documents, QuickFileFolder::downloads, QuickFileFolder::desktop,
+                                   QuickFileFolder::screenshots}) {
+        // Screenshots live on the desktop, so that folder uses the desktop's bookmark.
+        const QuickFileFolder bookmark = folder == QuickFileFolder::screenshots ? QuickFileFolder::desktop : folder;
+        const std::optional<QUrl> folderUrl = services.bookmarkedFolder ? services.bookmarkedFolder(bookmark) : std::nullopt;
+        if (!folderUrl)
+            continue;
+        const QString folderPath = standardPath(*folderUrl);
+        if (filePath == folderPath || filePath.startsWith(folderPath + QLatin1Char('/')))
+            return folderUrl;
+    }
+    return std::nullopt;
+}
+
+void openFileURLWithFolderAccess(const QUrl& url, const FileOpeningServices& services)
+{
+    if (!url.isLocalFile()) {
+        services.openWithDesktop(url);
+        return;
+    }
+    const QString path = standardPath(url);
+    if (services.startAccess(path)) {
+        services.openWithDesktop(url);
+        services.stopAccess(path);
+        return;
+    }
+    if (const auto folder = containingQuickFilesFolder(url, services)) {
+        const QString folderPath = standardPath(*folder);
+        if (services.startAccess(folderPath)) {
+            services.openWithDesktop(url);
+            services.stopAccess(folderPath);
+            return;
+        }
+    }
+    openURLWithSecurityScope(url, services);
+}
+
+} // namespace tessarine::configure

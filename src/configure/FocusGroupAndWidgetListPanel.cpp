@@ -1,0 +1,208 @@
+#include "configure/FocusGroupAndWidgetListPanel.h"
+
+#include "configure/ConfigureNotifications.h"
+#include "configure/ConfigureSelection.h"
+#include "configure/FormControls.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetIconView.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessarine::configure {
+
+namespace {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+void setHighlighted(QWidget* row, bool on)
+{
+    QColor accent = row->palette().color(QPalette::Highlight);
+    accent.setAlphaF(0.2f);
+    row->setStyleSheet(on ? QStringLiteral("#%1 { background: rgba(%2,%3,%4,%5); }")
+                                .arg(row->objectName())
+                                .arg(accent.red())
+                                .arg(accent.green())
+                                .arg(accent.blue())
+                                .arg(accent.alphaF())
+                          : QString());
+}
+
+// A row whose whole rectangle is a button.
+QPushButton* rowButton(const QString& text, const QString& symbol, QWidget* parent)
+{
+    auto* button = new QPushButton(platform::symbolIcon(symbol), text, parent);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; }"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& services, ConfigureSelection& selection,
+                                                           QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_selection(selection)
+{
+    setObjectName(QStringLiteral("sidebar"));
+    setMinimumWidth(200);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_focusGroupsRow = new QWidget(this);
+    m_focusGroupsRow->setObjectName(QStringLiteral("focusGroupsRow"));
+    m_focusGroupsRow->setAttribute(Qt::WA_StyledBackground);
+    {
+        auto* row = new QHBoxLayout(m_focusGroupsRow);
+        row->setContentsMargins(0, 0, 8, 0);
+        row->setSpacing(4);
+        auto* button = rowButton(QStringLiteral("Focus Groups"), QStringLiteral("rectangle.3.group"), m_focusGroupsRow);
+        button->setObjectName(QStringLiteral("focusGroupsButton"));
+        row->addWidget(button, 1);
+        connect(button, &QPushButton::clicked, this, [this] {
+            m_selection.setSelectedWidgetId(kFocusGroupsPageId);
+            if (!m_selection.editingFocusGroupId())
+                m_selection.setEditingFocusGroupId(m_services.focusGroups.activeFocusGroupId());
+        });
+        auto* toggle = makeToggle(QString(), &services.store, "useFocusGroups", m_focusGroupsRow);
+        toggle->setObjectName(QStringLiteral("useFocusGroups"));
+        toggle->setToolTip(QStringLiteral("Focus Groups"));
+        row->addWidget(toggle);
+    }
+    layout->addWidget(m_focusGroupsRow);
+    layout->addWidget(divider(this));
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("widgetList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
+        auto* item = new QListWidgetItem(m_list);
+        item->setData(Qt::UserRole, widget.id());
+        auto* row = new QWidget(m_list);
+        row->setObjectName(QStringLiteral("row:") + widget.id());
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(6, 4, 6, 4);
+        rowLayout->setSpacing(10);
+        auto* check = new QCheckBox(row);
+        check->setObjectName(QStringLiteral("enabled:") + widget.id());
+        rowLayout->addWidget(check);
+        auto* icon = new settings::WidgetIconView(widget.icon(), 16, palette().color(QPalette::WindowText), row);
+        icon->setObjectName(QStringLiteral("icon"));
+        icon->setFixedWidth(24);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rowLayout->addWidget(icon);
+        auto* name = new QLabel(widget.name(), row);
+        name->setObjectName(QStringLiteral("name"));
+        QFont medium = name->font();
+        medium.setWeight(QFont::Medium);
+        name->setFont(medium);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rowLayout->addWidget(name);
+        rowLayout->addStretch(1);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+        const QString id = widget.id();
+        connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
+            if (m_refreshing)
+                return;
+            if (on)
+                m_services.focusGroups.addWidget(id, listGroupId());
+            else
+                m_services.focusGroups.removeWidget(id, listGroupId());
+        });
+    }
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        if (m_refreshing || !current)
+            return;
+        m_selection.setSelectedWidgetId(current->data(Qt::UserRole).toString());
+    });
+    layout->addWidget(m_list, 1);
+    layout->addWidget(divider(this));
+
+    m_settingsRow = new QWidget(this);
+    m_settingsRow->setObjectName(QStringLiteral("settingsRow"));
+    m_settingsRow->setAttribute(Qt::WA_StyledBackground);
+    {
+        auto* row = new QHBoxLayout(m_settingsRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* button = rowButton(QStringLiteral("Settings"), QStringLiteral("gearshape"), m_settingsRow);
+        button->setObjectName(QStringLiteral("settingsButton"));
+        row->addWidget(button, 1);
+        connect(button, &QPushButton::clicked, this, [this] { m_selection.setSelectedWidgetId(kSettingsPageId); });
+    }
+    layout->addWidget(m_settingsRow);
+
+    connect(&services.focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this, &FocusGroupAndWidgetListPanel::refresh);
+    connect(&services.focusGroups, &settings::FocusGroupManager::activeFocusGroupIdChanged, this, &FocusGroupAndWidgetListPanel::refresh);
+    connect(&services.store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this, &FocusGroupAndWidgetListPanel::refresh);
+    connect(&selection, &ConfigureSelection::selectedWidgetIdChanged, this, &FocusGroupAndWidgetListPanel::refresh);
+    refresh();
+}
+
+QString FocusGroupAndWidgetListPanel::listGroupId() const
+{
+    const auto groups = m_services.focusGroups.focusGroups();
+    return groups.isEmpty() ? m_services.focusGroups.activeFocusGroupId() : groups.first().id;
+}
+
+void FocusGroupAndWidgetListPanel::refresh()
+{
+    m_refreshing = true;
+    const bool useGroups = m_services.store.useFocusGroups();
+    const QString group = listGroupId();
+    const std::optional<QString> selected = m_selection.selectedWidgetId();
+    QColor primary = palette().color(QPalette::WindowText);
+    QColor secondary = primary;
+    secondary.setAlphaF(0.45f);
+
+    QListWidgetItem* selectedItem = nullptr;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        const QString id = item->data(Qt::UserRole).toString();
+        QWidget* row = m_list->itemWidget(item);
+        const bool enabled = m_services.focusGroups.isWidgetEnabled(id, group);
+        auto* check = row->findChild<QCheckBox*>();
+        check->setVisible(!useGroups);
+        check->setChecked(enabled);
+        const QColor color = (useGroups || enabled) ? primary : secondary;
+        row->findChild<settings::WidgetIconView*>()->setForegroundStyle(color);
+        auto* name = row->findChild<QLabel*>(QStringLiteral("name"));
+        QPalette palette = name->palette();
+        palette.setColor(QPalette::WindowText, color);
+        name->setPalette(palette);
+        if (selected && *selected == id)
+            selectedItem = item;
+    }
+    // Only the entry equal to the selection is highlighted.
+    if (selectedItem) {
+        m_list->setCurrentItem(selectedItem);
+    } else {
+        m_list->clearSelection();
+        m_list->setCurrentItem(nullptr);
+    }
+    setHighlighted(m_focusGroupsRow, selected == kFocusGroupsPageId);
+    setHighlighted(m_settingsRow, selected == kSettingsPageId);
+    m_refreshing = false;
+}
+
+} // namespace tessarine::configure

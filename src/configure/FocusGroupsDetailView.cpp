@@ -1,0 +1,334 @@
+#include "configure/FocusGroupsDetailView.h"
+
+#include "configure/ConfigureSelection.h"
+#include "configure/FormControls.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetIconView.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarine::configure {
+
+namespace {
+
+QString rgba(QColor color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+// One widget card: state symbol top right, the icon, the name. Enabled cards carry an accent outline.
+class WidgetCard : public QPushButton {
+public:
+    WidgetCard(const settings::AnyTessarineWidget& widget, QWidget* parent)
+        : QPushButton(parent)
+        , m_icon(widget.icon())
+        , m_name(widget.name())
+    {
+        setObjectName(QStringLiteral("card:") + widget.id());
+        setCheckable(true);
+        setMinimumSize(140, 110);
+        setMaximumWidth(180);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(bounds, 10, 10);
+        const QColor accent = palette().color(QPalette::Highlight);
+        const QColor primary = palette().color(QPalette::WindowText);
+        const QColor secondary = withAlpha(primary, 0.5);
+        if (isChecked()) {
+            painter.setPen(QPen(withAlpha(accent, 0.5), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 9, 9);
+        }
+        const QString state = isChecked() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
+        painter.drawPixmap(QRectF(bounds.right() - 16 - 12, bounds.top() + 12, 16, 16),
+                           platform::symbolPixmap(state, 16, isChecked() ? accent : secondary, devicePixelRatioF()),
+                           QRectF());
+        const QColor color = isChecked() ? primary : secondary;
+        const QRect iconRect(static_cast<int>(bounds.center().x()) - 14, static_cast<int>(bounds.top()) + 34, 28, 28);
+        if (settings::WidgetIconView::kindOf(m_icon) == settings::WidgetIconView::Kind::Symbol)
+            painter.drawPixmap(iconRect, platform::symbolPixmap(m_icon, 28, color, devicePixelRatioF()));
+        else if (settings::WidgetIconView::kindOf(m_icon) == settings::WidgetIconView::Kind::Asset)
+            painter.drawPixmap(iconRect, settings::WidgetIconView::assetPixmap(settings::WidgetIconView::assetName(m_icon), 28, devicePixelRatioF()));
+        else
+            painter.drawText(iconRect, Qt::AlignCenter, m_icon);
+        QFont medium = font();
+        medium.setWeight(QFont::Medium);
+        painter.setFont(medium);
+        painter.setPen(color);
+        const QRectF textRect(bounds.left() + 8, iconRect.bottom() + 10, bounds.width() - 16, 20);
+        painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
+                         QFontMetrics(medium).elidedText(m_name, Qt::ElideRight, static_cast<int>(textRect.width())));
+    }
+
+private:
+    QString m_icon;
+    QString m_name;
+};
+
+} // namespace
+
+FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, ConfigureSelection& selection, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_selection(selection)
+    , m_renamePrompt([this](const QString& name) { return askForName(this, name); })
+{
+    setObjectName(QStringLiteral("focusGroupsPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(20);
+
+    m_hint = makeSecondaryText(QStringLiteral("Turn on Focus Groups in the sidebar to create and manage groups."), this);
+    m_hint->setObjectName(QStringLiteral("focusGroupsHint"));
+    layout->addWidget(m_hint);
+
+    m_editor = new QWidget(this);
+    auto* editor = new QVBoxLayout(m_editor);
+    editor->setContentsMargins(0, 0, 0, 0);
+    editor->setSpacing(20);
+    auto headline = [](const QString& text, QWidget* parent) {
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        QFont font = label->font();
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+        return label;
+    };
+    editor->addWidget(headline(QStringLiteral("Focus Groups"), m_editor));
+    auto* chipScroll = new QScrollArea(m_editor);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chips = new QWidget;
+    m_chips->setObjectName(QStringLiteral("focusGroupChips"));
+    m_chipLayout = new QHBoxLayout(m_chips);
+    m_chipLayout->setContentsMargins(0, 4, 0, 4);
+    m_chipLayout->setSpacing(8);
+    chipScroll->setWidget(m_chips);
+    chipScroll->setFixedHeight(48);
+    editor->addWidget(chipScroll);
+
+    m_widgetsHeading = headline(QString(), m_editor);
+    m_widgetsHeading->setObjectName(QStringLiteral("widgetsHeading"));
+    editor->addWidget(m_widgetsHeading);
+    auto* gridScroll = new QScrollArea(m_editor);
+    gridScroll->setFrameShape(QFrame::NoFrame);
+    gridScroll->setWidgetResizable(true);
+    m_grid = new QWidget;
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(0, 4, 0, 4);
+    m_gridLayout->setSpacing(12);
+    for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
+        auto* card = new WidgetCard(widget, m_grid);
+        const QString id = widget.id();
+        connect(card, &QPushButton::clicked, this, [this, id, card] {
+            // The card shows the group's state, not its own toggle.
+            const bool wasEnabled = m_services.focusGroups.isWidgetEnabled(id, editedGroupId());
+            if (!wasEnabled)
+                m_services.focusGroups.addWidget(id, editedGroupId());
+            else
+                m_services.focusGroups.removeWidget(id, editedGroupId());
+            card->setChecked(m_services.focusGroups.isWidgetEnabled(id, editedGroupId()));
+        });
+        m_cards.append(card);
+    }
+    gridScroll->setWidget(m_grid);
+    editor->addWidget(gridScroll, 1);
+    layout->addWidget(m_editor, 1);
+    layout->addStretch(0);
+
+    auto refreshAll = [this] {
+        rebuildChips();
+        refreshCards();
+    };
+    connect(&services.focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this, refreshAll);
+    connect(&services.focusGroups, &settings::FocusGroupManager::activeFocusGroupIdChanged, this, refreshAll);
+    connect(&selection, &ConfigureSelection::editingFocusGroupIdChanged, this, refreshAll);
+    connect(&services.store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this, refreshAll);
+    layoutCards();
+    refreshAll();
+}
+
+QString FocusGroupsDetailView::editedGroupId() const
+{
+    return m_selection.editingFocusGroupId().value_or(m_services.focusGroups.activeFocusGroupId());
+}
+
+void FocusGroupsDetailView::rebuildChips()
+{
+    const bool useGroups = m_services.store.useFocusGroups();
+    m_hint->setVisible(!useGroups);
+    m_editor->setVisible(useGroups);
+
+    while (QLayoutItem* item = m_chipLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto groups = m_services.focusGroups.focusGroups();
+    const QString edited = editedGroupId();
+    const QString active = m_services.focusGroups.activeFocusGroupId();
+    const QColor accent = palette().color(QPalette::Highlight);
+    for (const settings::FocusGroup& group : groups) {
+        const bool selected = group.id == edited;
+        auto* chip = new QPushButton(m_chips);
+        chip->setObjectName(QStringLiteral("chip:") + group.id);
+        // The active group's chip carries a dot after its name.
+        chip->setText(group.id == active ? group.name + QStringLiteral("  ●") : group.name);
+        chip->setProperty("groupName", group.name);
+        chip->setCheckable(true);
+        chip->setChecked(selected);
+        QFont font = chip->font();
+        font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+        chip->setFont(font);
+        chip->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
+                                           "background: %1; color: %2; }")
+                                .arg(selected ? rgba(withAlpha(accent, 0.2)) : rgba(palette().color(QPalette::Button)),
+                                     rgba(withAlpha(palette().color(QPalette::WindowText), selected ? 1.0 : 0.6))));
+        chip->setContextMenuPolicy(Qt::CustomContextMenu);
+        const QString id = group.id;
+        connect(chip, &QPushButton::clicked, this, [this, id] { m_selection.setEditingFocusGroupId(id); });
+        connect(chip, &QWidget::customContextMenuRequested, this, [this, id, chip](const QPoint& pos) {
+            QMenu* menu = makeChipMenu(id, chip);
+            menu->exec(chip->mapToGlobal(pos));
+            menu->deleteLater();
+        });
+        m_chipLayout->addWidget(chip);
+    }
+    auto* add = new QPushButton(platform::symbolIcon(QStringLiteral("plus.circle.fill")), QStringLiteral("Add"), m_chips);
+    add->setObjectName(QStringLiteral("addFocusGroup"));
+    add->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
+                                      "background: %1; color: %2; }")
+                           .arg(rgba(withAlpha(accent, 0.15)), rgba(accent)));
+    connect(add, &QPushButton::clicked, this, &FocusGroupsDetailView::addGroup);
+    m_chipLayout->addWidget(add);
+    m_chipLayout->addStretch(1);
+}
+
+void FocusGroupsDetailView::refreshCards()
+{
+    const QString edited = editedGroupId();
+    QString name = QStringLiteral("Group");
+    for (const settings::FocusGroup& group : m_services.focusGroups.focusGroups()) {
+        if (group.id == edited) {
+            name = group.name;
+            break;
+        }
+    }
+    m_widgetsHeading->setText(QStringLiteral("Widgets for ") + name);
+    const auto widgets = settings::pickableWidgets();
+    for (size_t i = 0; i < widgets.size() && i < static_cast<size_t>(m_cards.size()); ++i)
+        m_cards[static_cast<int>(i)]->setChecked(m_services.focusGroups.isWidgetEnabled(widgets[i].id(), edited));
+}
+
+void FocusGroupsDetailView::layoutCards()
+{
+    const int available = std::max(140, width() - 40);
+    const int columns = std::max(1, (available + 12) / (160 + 12));
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (QPushButton* card : m_cards)
+        m_gridLayout->removeWidget(card);
+    for (int i = 0; i < m_cards.size(); ++i)
+        m_gridLayout->addWidget(m_cards[i], i / columns, i % columns);
+}
+
+void FocusGroupsDetailView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+QMenu* FocusGroupsDetailView::makeChipMenu(const QString& groupId, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("chipMenu"));
+    connect(menu->addAction(QStringLiteral("Rename...")), &QAction::triggered, this, [this, groupId] { renameGroup(groupId); });
+    if (m_services.focusGroups.focusGroups().size() > 1) {
+        connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+                [this, groupId] { m_services.focusGroups.deleteGroup(groupId); });
+    }
+    return menu;
+}
+
+void FocusGroupsDetailView::addGroup()
+{
+    const settings::FocusGroup group = m_services.focusGroups.addGroup(QStringLiteral("New Group"));
+    m_selection.setEditingFocusGroupId(group.id);
+}
+
+void FocusGroupsDetailView::renameGroup(const QString& groupId)
+{
+    QString current;
+    for (const settings::FocusGroup& group : m_services.focusGroups.focusGroups()) {
+        if (group.id == groupId) {
+            current = group.name;
+            break;
+        }
+    }
+    const std::optional<QString> answer = m_renamePrompt(current);
+    if (!answer)
+        return;
+    const QString trimmed = answer->trimmed();
+    if (!trimmed.isEmpty())
+        m_services.focusGroups.renameGroup(groupId, trimmed);
+}
+
+std::optional<QString> FocusGroupsDetailView::askForName(QWidget* parent, const QString& currentName)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Rename Focus Group"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* title = new QLabel(QStringLiteral("Rename Focus Group"), &dialog);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* info = new QLabel(QStringLiteral("Enter a new name for \"") + currentName + QStringLiteral("\""), &dialog);
+    info->setTextFormat(Qt::PlainText);
+    layout->addWidget(info);
+    auto* field = new QLineEdit(currentName, &dialog);
+    field->setFixedSize(200, 24);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text();
+}
+
+} // namespace tessarine::configure

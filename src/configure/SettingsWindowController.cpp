@@ -1,0 +1,247 @@
+#include "configure/SettingsWindowController.h"
+
+#include "configure/ConfigureNotifications.h"
+#include "configure/SettingsView.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessarine::configure {
+
+namespace {
+
+std::optional<QRect> primaryVisibleFrame()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+
+} // namespace
+
+SettingsWindowController::SettingsWindowController(ConfigureServices& services,
+                                                   std::unique_ptr<AppearanceResolver> appearance,
+                                                   std::function<std::optional<QRect>()> visibleFrame, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_appearance(appearance ? std::move(appearance) : std::make_unique<AppearanceResolver>(services.clock))
+    , m_visibleFrame(visibleFrame ? std::move(visibleFrame) : std::function<std::optional<QRect>()>(primaryVisibleFrame))
+{
+    // Handled on a later turn, so the poster's code has returned before the window shows.
+    m_openToken = std::make_unique<platform::ObserverToken>(services.notifications.addObserver(
+        tessarineOpenSettings, [this](const platform::Notification& notification) {
+            QTimer::singleShot(0, this, [this, notification] { handleOpenSettings(notification); });
+        }));
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    removeAppearanceObservers();
+    delete m_window;
+}
+
+SettingsWindowController& SettingsWindowController::shared()
+{
+    static auto* instance = new SettingsWindowController(ConfigureServices::shared(), nullptr);
+    return *instance;
+}
+
+QSize SettingsWindowController::contentSize(double width, double height, std::optional<QRect> visibleFrame)
+{
+    double w = std::max(width, double(kMinWidth));
+    double h = std::max(height, double(kMinHeight));
+    if (visibleFrame) {
+        const double maxW = visibleFrame->width() - 32.0;
+        const double maxH = visibleFrame->height() - 32.0;
+        if (maxW < w && maxW >= kMinWidth)
+            w = maxW;
+        if (maxH >= kMinHeight)
+            h = std::min(maxH, h);
+    }
+    return QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+}
+
+void SettingsWindowController::handleOpenSettings(const platform::Notification& notification)
+{
+    const QVariant id = notification.userInfo.value(kConfigureWidgetIdKey);
+    if (id.metaType().id() == QMetaType::QString)
+        m_pendingConfigureWidgetId = id.toString();
+    else
+        m_pendingConfigureWidgetId.reset();
+    showWindow();
+}
+
+void SettingsWindowController::showWindow()
+{
+    if (!m_window) {
+        createWindow();
+        return;
+    }
+    // A minimised or hidden window is brought back rather than replaced: two windows would be two
+    // editors of the same settings.
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    applyAppearance();
+    deliverPendingSelection();
+    announceAppearance();
+}
+
+void SettingsWindowController::createWindow()
+{
+    m_bridge.setColorScheme(m_appearance->resolveDark() ? ColorScheme::dark : ColorScheme::light);
+
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("configureWindow"));
+    window->setWindowTitle(QStringLiteral("Configure Tessarine"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new SettingsView(m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, window);
+    layout->addWidget(m_view);
+
+    auto storedNumber = [this](const QString& key, double fallback) {
+        const QVariant stored = m_services.defaults.object(key);
+        const int type = stored.metaType().id();
+        return (type == QMetaType::Double || type == QMetaType::LongLong) ? stored.toDouble() : fallback;
+    };
+    const std::optional<QRect> frame = m_visibleFrame();
+    const QSize size = contentSize(storedNumber(kWindowWidthKey, kDefaultWidth),
+                                   storedNumber(kWindowHeightKey, kDefaultHeight), frame);
+    window->setMinimumSize(kMinWidth, kMinHeight);
+    window->resize(size);
+    if (frame)
+        window->move(frame->center() - QPoint(size.width() / 2, size.height() / 2));
+
+    m_window = window;
+    window->installEventFilter(this);
+    applyAppearance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    applyAppearance();
+    registerAppearanceObservers();
+    emit windowCreated(window);
+
+    QPointer<SettingsWindowController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_window)
+            return;
+        self->applyAppearance();
+        self->deliverPendingSelection();
+        self->announceAppearance();
+    });
+}
+
+void SettingsWindowController::deliverPendingSelection()
+{
+    if (!m_pendingConfigureWidgetId)
+        return;
+    const QString id = *m_pendingConfigureWidgetId;
+    m_pendingConfigureWidgetId.reset();
+    auto& center = m_services.notifications;
+    QTimer::singleShot(0, this, [&center, id] {
+        center.post(tessarineConfigureSelectWidget, nullptr, {{kConfigureWidgetIdKey, id}});
+    });
+}
+
+void SettingsWindowController::announceAppearance()
+{
+    auto& center = m_services.notifications;
+    QTimer::singleShot(0, this, [&center] { center.post(tessarineConfigureWindowDidAppear); });
+}
+
+void SettingsWindowController::applyAppearance()
+{
+    if (!m_window)
+        return;
+    const ColorScheme scheme = m_appearance->resolveDark() ? ColorScheme::dark : ColorScheme::light;
+    m_bridge.setColorScheme(scheme);
+    // Children inherit the window's palette, so every view of the window shows the chosen look.
+    const QPalette palette = AppearanceResolver::paletteFor(scheme);
+    if (m_window->palette() != palette)
+        m_window->setPalette(palette);
+}
+
+void SettingsWindowController::configureWindowSyncAppearance()
+{
+    if (!m_window)
+        return;
+    m_appearance->clearCache();
+    applyAppearance();
+}
+
+void SettingsWindowController::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant&)
+{
+    if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+        configureWindowSyncAppearance();
+}
+
+void SettingsWindowController::registerAppearanceObservers()
+{
+    if (m_didRegisterAppearanceObservers)
+        return;
+    QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
+                                          this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    m_didRegisterAppearanceObservers = true;
+}
+
+void SettingsWindowController::removeAppearanceObservers()
+{
+    if (!m_didRegisterAppearanceObservers)
+        return;
+    QDBusConnection::sessionBus().disconnect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
+                                             this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    m_didRegisterAppearanceObservers = false;
+}
+
+void SettingsWindowController::saveSize()
+{
+    if (!m_window)
+        return;
+    m_services.defaults.setDouble(kWindowWidthKey, m_window->width());
+    m_services.defaults.setDouble(kWindowHeightKey, m_window->height());
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        saveSize();
+        break;
+    case QEvent::Close:
+        saveSize();
+        removeAppearanceObservers();
+        m_window->removeEventFilter(this);
+        m_window = nullptr; // deleted on close; the next request builds a new one
+        break;
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ThemeChange:
+        if (m_window)
+            QTimer::singleShot(0, this, &SettingsWindowController::configureWindowSyncAppearance);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tessarine::configure

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "configure/ConfigureAppearance.h"
+#include "configure/ConfigureServices.h"
+
+#include <QDBusVariant>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace tessarine::platform {
+class ObserverToken;
+struct Notification;
+} // namespace tessarine::platform
+
+namespace tessarine::configure {
+
+class SettingsView;
+
+// Owns the configure window. Nothing opens it directly: anyone posts tessarineOpenSettings (optionally
+// naming a page), and the controller brings the one window up, remembers its size, keeps it in the
+// desktop's light or dark style, and tells the content which page to select once it is on screen.
+class SettingsWindowController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kWindowWidthKey = QStringLiteral("configure.windowWidth");
+    static inline const QString kWindowHeightKey = QStringLiteral("configure.windowHeight");
+    static constexpr double kDefaultWidth = 1064;
+    static constexpr double kDefaultHeight = 980;
+    static constexpr int kMinWidth = 780;
+    static constexpr int kMinHeight = 520;
+
+    // `visibleFrame` gives the main screen's area less panels and docks; none without a screen.
+    SettingsWindowController(ConfigureServices& services, std::unique_ptr<AppearanceResolver> appearance,
+                             std::function<std::optional<QRect>()> visibleFrame = {}, QObject* parent = nullptr);
+    ~SettingsWindowController() override;
+
+    // Created at launch by the application; observes tessarineOpenSettings for the life of the process.
+    static SettingsWindowController& shared();
+
+    // The content size for a stored (or default) size on a screen with this visible frame.
+    static QSize contentSize(double width, double height, std::optional<QRect> visibleFrame);
+
+    QWidget* window() const { return m_window; }
+    SettingsView* settingsView() const { return m_view; }
+    ConfigureColorSchemeBridge& colorSchemeBridge() { return m_bridge; }
+    std::optional<QString> pendingConfigureWidgetId() const { return m_pendingConfigureWidgetId; }
+
+    void handleOpenSettings(const platform::Notification& notification);
+    void showWindow();
+    // The desktop's look changed: probe afresh and apply.
+    void configureWindowSyncAppearance();
+
+signals:
+    void windowCreated(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    void createWindow();
+    void applyAppearance();
+    void deliverPendingSelection();
+    void announceAppearance();
+    void saveSize();
+    void registerAppearanceObservers();
+    void removeAppearanceObservers();
+
+    ConfigureServices& m_services;
+    std::unique_ptr<AppearanceResolver> m_appearance;
+    std::function<std::optional<QRect>()> m_visibleFrame;
+    QPointer<QWidget> m_window;
+    QPointer<SettingsView> m_view;
+    bool m_didRegisterAppearanceObservers = false;
+    ConfigureColorSchemeBridge m_bridge;
+    std::optional<QString> m_pendingConfigureWidgetId;
+    std::unique_ptr<platform::ObserverToken> m_openToken;
+};
+
+} // namespace tessarine::configure

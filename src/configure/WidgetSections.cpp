@@ -1,0 +1,527 @@
+#include "configure/WidgetSections.h"
+
+#include "configure/FormControls.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/words/PlatformWords.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::configure {
+
+using settings::FocusGroupManager;
+using settings::WidgetSettingsStore;
+
+namespace {
+
+QVBoxLayout* columnLayout(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    return layout;
+}
+
+QString wholeNumber(double value)
+{
+    return QString::number(static_cast<qint64>(std::trunc(value)));
+}
+
+} // namespace
+
+// --- Focus timer ---------------------------------------------------------------------------------------
+
+PomodoroSettingsSection::PomodoroSettingsSection(WidgetSettingsStore& store, FocusGroupManager& focusGroups,
+                                                 QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_focusGroups(focusGroups)
+{
+    auto* layout = columnLayout(this);
+    const auto minutes = NumberLimit::MinutesToSeconds;
+
+    auto* timing = makeSection(QStringLiteral("Timing"), this);
+    addRow(timing, makeNumberRow(QStringLiteral("Work duration"), QStringLiteral("min"), &store, "pomodoroWorkMinutes", minutes));
+    addRow(timing, makeNumberRow(QStringLiteral("Break duration"), QStringLiteral("min"), &store, "pomodoroBreakMinutes", minutes));
+    addRow(timing, makeNumberRow(QStringLiteral("Long break duration"), QStringLiteral("min"), &store, "pomodoroLongBreakMinutes", minutes));
+    addRow(timing, makeNumberRow(QStringLiteral("Long break after"), QStringLiteral("work sessions"), &store, "pomodoroLongBreakAfterCycles"));
+    addRow(timing, makeNumberRow(QStringLiteral("Daily cycle count"), QStringLiteral("cycles"), &store, "pomodoroDailyCycleCount"));
+    addRow(timing, makeNumberRow(QStringLiteral("Add time (when session ends)"), QStringLiteral("min"), &store, "pomodoroAddMinutes", minutes));
+    addRow(timing, makeCaption(QStringLiteral("When a session ends, a persistent alert lets you start the next phase or add more time.")));
+    layout->addWidget(timing);
+
+    auto* display = makeSection(QStringLiteral("Display"), this);
+    addRow(display, makeToggle(QStringLiteral("Show icon"), &store, "pomodoroShowIcon"));
+    addRow(display, makeToggle(QStringLiteral("Show play button"), &store, "pomodoroShowPlayButton"));
+    addRow(display, makeToggle(QStringLiteral("Show fill bar"), &store, "pomodoroShowFillBar"));
+    m_fillBarRows = {
+        makeToggle(QStringLiteral("Show completed cycles"), &store, "pomodoroShowCompletedCycles"),
+        makeToggle(QStringLiteral("Show remaining cycles"), &store, "pomodoroShowRemainingCycles"),
+        makeNumberRow(QStringLiteral("Cycle spacing"), QStringLiteral("pt"), &store, "pomodoroCycleSpacing"),
+        makeToggle(QStringLiteral("Hide time"), &store, "pomodoroShowTime", nullptr, /*inverted=*/true),
+    };
+    m_fillBarRows.last()->setObjectName(QStringLiteral("pomodoroHideTime"));
+    for (QWidget* row : m_fillBarRows)
+        addRow(display, row);
+    layout->addWidget(display);
+
+    auto* tint = makeSection(QStringLiteral("Desktop tint"), this);
+    addRow(tint, makeToggle(QStringLiteral("Enable work/break tint"), &store, "pomodoroDesktopTint"));
+    m_tintRows = {
+        makeColorWellRow(QStringLiteral("Work mode"), &store, "pomodoroWorkTintColor", true),
+        makeColorWellRow(QStringLiteral("Break mode"), &store, "pomodoroBreakTintColor", true),
+        makeColorWellRow(QStringLiteral("Long break"), &store, "pomodoroLongBreakTintColor", true),
+        makeSliderRow(QStringLiteral("Opacity"), &store, "pomodoroTintAlpha", 0.02, 0.5, 0.02, 120,
+                      [](double alpha) { return wholeNumber(alpha * 100) + QStringLiteral("%"); }, 36),
+    };
+    for (QWidget* row : m_tintRows)
+        addRow(tint, row);
+    layout->addWidget(tint);
+
+    auto* groups = makeSection(QStringLiteral("Focus groups"), this);
+    m_focusGroupsSection = groups;
+    m_workPicker = makeGroupPicker(QStringLiteral("pomodoroWorkFocusGroupId"), true);
+    m_breakPicker = makeGroupPicker(QStringLiteral("pomodoroBreakFocusGroupId"), false);
+    for (auto [title, picker] : {std::pair{QStringLiteral("Work focus group"), m_workPicker},
+                                 std::pair{QStringLiteral("Break focus group"), m_breakPicker}}) {
+        auto* row = new QWidget(groups);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 2, 0, 2);
+        rowLayout->addWidget(new QLabel(title, row));
+        rowLayout->addStretch(1);
+        picker->setParent(row);
+        rowLayout->addWidget(picker);
+        addRow(groups, row);
+    }
+    addRow(groups, makeToggle(QStringLiteral("Automatic switching"), &store, "pomodoroAutoSwitchFocusGroups"));
+    m_autoSwitchRows = {
+        makeToggle(QStringLiteral("Switch when starting work"), &store, "pomodoroAutoSwitchToWork"),
+        makeToggle(QStringLiteral("Switch when starting break"), &store, "pomodoroAutoSwitchToBreak"),
+        makeToggle(QStringLiteral("Switch when starting long break"), &store, "pomodoroAutoSwitchToLongBreak"),
+        makeNumberRow(QStringLiteral("Countdown before auto-start"), QStringLiteral("s"), &store,
+                      "pomodoroAutoSwitchCountdownSeconds"),
+    };
+    for (QWidget* row : m_autoSwitchRows)
+        addRow(groups, row);
+    addRow(groups, makeCaption(QStringLiteral("When Pomodoro switches work/break, it will change the active focus "
+                                              "group. The Pomodoro widget always stays visible.")));
+    layout->addWidget(groups);
+    layout->addStretch(1);
+
+    for (const char* property : {"pomodoroShowFillBar", "pomodoroDesktopTint", "pomodoroAutoSwitchFocusGroups", "useFocusGroups"})
+        watchProperty(&store, property, this, [this] { refreshVisibility(); });
+    for (const char* property : {"pomodoroWorkFocusGroupId", "pomodoroBreakFocusGroupId"})
+        watchProperty(&store, property, this, [this] { refreshGroupPickers(); });
+    connect(&focusGroups, &FocusGroupManager::focusGroupsChanged, this, [this] { refreshGroupPickers(); });
+    refreshGroupPickers();
+    refreshVisibility();
+}
+
+QList<std::pair<QString, QString>> PomodoroSettingsSection::focusGroupOptions(const FocusGroupManager& focusGroups)
+{
+    QList<std::pair<QString, QString>> options{{QStringLiteral("None"), QString()}};
+    for (const settings::FocusGroup& group : focusGroups.focusGroups())
+        options.append({group.name, group.id});
+    return options;
+}
+
+QComboBox* PomodoroSettingsSection::makeGroupPicker(const QString& objectName, bool work)
+{
+    auto* picker = new QComboBox(this);
+    picker->setObjectName(objectName);
+    connect(picker, &QComboBox::activated, this, [this, picker, work](int index) {
+        const QString id = picker->itemData(index).toString();
+        const std::optional<QString> value = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        if (work)
+            m_store.setPomodoroWorkFocusGroupId(value);
+        else
+            m_store.setPomodoroBreakFocusGroupId(value);
+    });
+    return picker;
+}
+
+void PomodoroSettingsSection::refreshGroupPickers()
+{
+    const auto options = focusGroupOptions(m_focusGroups);
+    for (auto [picker, stored] : {std::pair{m_workPicker, m_store.pomodoroWorkFocusGroupId()},
+                                  std::pair{m_breakPicker, m_store.pomodoroBreakFocusGroupId()}}) {
+        const QSignalBlocker blocker(picker);
+        picker->clear();
+        for (const auto& [name, id] : options)
+            picker->addItem(name, id);
+        // A stored id that names no current group selects nothing.
+        picker->setCurrentIndex(picker->findData(stored.value_or(QString())));
+    }
+}
+
+void PomodoroSettingsSection::refreshVisibility()
+{
+    for (QWidget* row : m_fillBarRows)
+        row->setVisible(m_store.pomodoroShowFillBar());
+    for (QWidget* row : m_tintRows)
+        row->setVisible(m_store.pomodoroDesktopTint());
+    for (QWidget* row : m_autoSwitchRows)
+        row->setVisible(m_store.pomodoroAutoSwitchFocusGroups());
+    m_focusGroupsSection->setVisible(m_store.useFocusGroups());
+}
+
+// --- Countdown timer -----------------------------------------------------------------------------------
+
+TimerSettingsSection::TimerSettingsSection(WidgetSettingsStore& store,
+                                           std::function<void(qint64)> applyDefaultDuration, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = columnLayout(this);
+    auto* timing = makeSection(QStringLiteral("Timing"), this);
+    addRow(timing, makeNumberRow(QStringLiteral("Default duration"), QStringLiteral("min"), &store,
+                                 "timerDefaultMinutes", NumberLimit::MinutesToSeconds));
+    layout->addWidget(timing);
+    auto* alarm = makeSection(QStringLiteral("Alarm"), this);
+    addRow(alarm, makeToggle(QStringLiteral("Play sound when timer ends"), &store, "timerSoundEnabled"));
+    addRow(alarm, makeCaption(QStringLiteral("When the timer ends, an alert appears. Sound repeats until you click Stop.")));
+    layout->addWidget(alarm);
+    layout->addStretch(1);
+    if (applyDefaultDuration) {
+        watchProperty(&store, "timerDefaultMinutes", this,
+                      [&store, applyDefaultDuration] { applyDefaultDuration(store.timerDefaultMinutes()); });
+    }
+}
+
+// --- Weather -------------------------------------------------------------------------------------------
+
+WeatherSettingsSection::WeatherSettingsSection(platform::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent)
+    , m_defaults(defaults)
+{
+    auto* layout = columnLayout(this);
+    auto prefToggle = [this](const QString& title, const QString& key) {
+        auto* box = new QCheckBox(title, this);
+        box->setObjectName(key);
+        box->setChecked(m_defaults.object(key).isValid() ? m_defaults.boolValue(key) : true);
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) { m_defaults.setBool(key, on); });
+        return box;
+    };
+    auto* display = makeSection(QStringLiteral("Display"), this);
+    addRow(display, prefToggle(QStringLiteral("Show weather icon"), kShowIconKey));
+    addRow(display, prefToggle(QStringLiteral("Show temperature"), kShowTemperatureKey));
+    auto* forecastToggle = prefToggle(QStringLiteral("Show short-term forecast"), kShowForecastKey);
+    addRow(display, forecastToggle);
+    layout->addWidget(display);
+
+    auto integerPref = [this](const QString& key, qint64 fallback) {
+        return [this, key, fallback] {
+            const QVariant stored = m_defaults.object(key);
+            return stored.isValid() ? m_defaults.integer(key, fallback) : fallback;
+        };
+    };
+    auto writer = [this](const QString& key) { return [this, key](qint64 value) { m_defaults.setInteger(key, value); }; };
+
+    auto* forecast = makeSection(QStringLiteral("Forecast"), this);
+    auto* lookAhead = makeIntegerPicker(
+        QStringLiteral("Forecast look-ahead"),
+        {{QStringLiteral("15 minutes"), 15}, {QStringLiteral("30 minutes"), 30}, {QStringLiteral("45 minutes"), 45},
+         {QStringLiteral("1 hour"), 60}},
+        integerPref(kForecastWindowKey, 15), writer(kForecastWindowKey), kForecastWindowKey, forecast);
+    addRow(forecast, lookAhead);
+    layout->addWidget(forecast);
+    lookAhead->setEnabled(forecastToggle->isChecked());
+    connect(forecastToggle, &QCheckBox::toggled, lookAhead, &QWidget::setEnabled);
+
+    auto* data = makeSection(QStringLiteral("Data"), this);
+    addRow(data, makeIntegerPicker(QStringLiteral("Update frequency"),
+                                   {{QStringLiteral("5 minutes"), 5}, {QStringLiteral("10 minutes"), 10},
+                                    {QStringLiteral("15 minutes"), 15}, {QStringLiteral("30 minutes"), 30},
+                                    {QStringLiteral("1 hour"), 60}},
+                                   integerPref(kUpdateIntervalKey, 10), writer(kUpdateIntervalKey),
+                                   kUpdateIntervalKey, data));
+    layout->addWidget(data);
+
+    auto* note = makeSection(QString(), this);
+    addRow(note, makeCaption(platform::platformWords(QStringLiteral(
+                     "Weather uses your location when available. Enable Location in System Settings if you want "
+                     "local weather."))));
+    layout->addWidget(note);
+    layout->addStretch(1);
+}
+
+// --- Music ---------------------------------------------------------------------------------------------
+
+MusicSettingsSection::MusicSettingsSection(WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = columnLayout(this);
+    auto* music = makeSection(QStringLiteral("Music"), this);
+    addRow(music, makeToggle(QStringLiteral("Show album art"), &store, "musicShowAlbumArt"));
+    addRow(music, makeToggle(QStringLiteral("Show track title"), &store, "musicShowTitle"));
+    addRow(music, makeToggle(QStringLiteral("Show Audio Visualiser"), &store, "musicShowVisualizer"));
+    addRow(music, makeColorWellRow(QStringLiteral("Visualiser colour"), &store, "musicVisualizerColor", true));
+    addRow(music, makeToggle(QStringLiteral("Autohide"), &store, "musicAutohide"));
+    auto* caption = makeCaption(QStringLiteral(
+        "The menu bar music control stays hidden when playback is idle (no current track and, in Apple Music, an "
+        "empty Up Next queue). It still shows when a track is paused or when Apple Music has items in Up Next."));
+    caption->setObjectName(QStringLiteral("musicAutohideCaption"));
+    addRow(music, caption);
+    layout->addWidget(music);
+    layout->addStretch(1);
+    auto refresh = [caption, &store] { caption->setVisible(store.musicAutohide()); };
+    refresh();
+    watchProperty(&store, "musicAutohide", this, refresh);
+}
+
+// --- Clipboard -----------------------------------------------------------------------------------------
+
+ClipboardSettingsSection::ClipboardSettingsSection(WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = columnLayout(this);
+    const auto bare = [](qint64 value) { return QString::number(value); };
+
+    auto* display = makeSection(QStringLiteral("Display"), this);
+    addRow(display, makeToggle(QStringLiteral("Collapse clipboard"), &store, "clipboardCollapsed"));
+    auto* magnify = makeToggle(QStringLiteral("Magnify items on hover"), &store, "clipboardMagnifyOnHover");
+    addRow(display, magnify);
+    layout->addWidget(display);
+
+    auto* strip = makeSection(QStringLiteral("Menu bar strip"), this);
+    addRow(strip, makeStepperRow(QStringLiteral("photo"), QStringLiteral("Image thumbnails"), &store,
+                                 "clipboardWidgetImageCount", 1, 20, 1, bare));
+    addRow(strip, makeStepperRow(QStringLiteral("paintpalette"), QStringLiteral("Color swatches"), &store,
+                                 "clipboardWidgetColorCount", 1, 20, 1, bare));
+    addRow(strip, makeCaption(QStringLiteral("How many image and color items appear as separate icons in the menu "
+                                             "bar. Other types use one icon per category.")));
+    layout->addWidget(strip);
+
+    auto* limits = makeSection(QStringLiteral("History limits"), this);
+    addRow(limits, makeCaption(QStringLiteral(
+                       "Right-click a clipboard icon to open the popover; each type lists up to this many items.")));
+    const struct {
+        const char* title;
+        const char* symbol;
+        const char* property;
+    } rows[] = {
+        {"Images", "photo", "clipboardCountImages"},
+        {"Colors", "paintpalette", "clipboardCountColors"},
+        {"Files", "folder", "clipboardCountFiles"},
+        {"Links", "link", "clipboardCountLinks"},
+        {"Code", "chevron.left.forwardslash.chevron.right", "clipboardCountCode"},
+        {"Emails", "envelope", "clipboardCountEmails"},
+        {"Addresses", "mappin", "clipboardCountAddresses"},
+        {"Tables", "tablecells", "clipboardCountTables"},
+        {"Text", "doc.text", "clipboardCountTexts"},
+    };
+    for (const auto& row : rows) {
+        addRow(limits, makeStepperRow(QString::fromLatin1(row.symbol), QString::fromLatin1(row.title), &store,
+                                      row.property, 0, 20, 1, bare));
+    }
+    layout->addWidget(limits);
+    layout->addStretch(1);
+
+    auto refresh = [magnify, &store] { magnify->setVisible(!store.clipboardCollapsed()); };
+    refresh();
+    watchProperty(&store, "clipboardCollapsed", this, refresh);
+}
+
+// --- Video ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A service's mark: its name set in a tile until the media subsystem supplies the artwork.
+class BrandTile : public QWidget {
+public:
+    BrandTile(const QString& name, QWidget* parent)
+        : QWidget(parent)
+        , m_name(name)
+    {
+        setFixedSize(96, 54);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(path, QColor(24, 24, 28));
+        QColor border = palette().color(QPalette::WindowText);
+        border.setAlphaF(0.22);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(path);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(rect(), Qt::AlignCenter, m_name);
+    }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+const QList<std::pair<QString, QString>>& VideoSettingsSection::streamingBrands()
+{
+    static const QList<std::pair<QString, QString>> brands = {
+        {QStringLiteral("youtube"), QStringLiteral("YouTube")},
+        {QStringLiteral("netflix"), QStringLiteral("Netflix")},
+        {QStringLiteral("disney"), QStringLiteral("Disney+")},
+        {QStringLiteral("max"), QStringLiteral("Max")},
+        {QStringLiteral("hulu"), QStringLiteral("Hulu")},
+        {QStringLiteral("prime"), QStringLiteral("Prime Video")},
+        {QStringLiteral("apple"), QStringLiteral("Apple TV+")},
+        {QStringLiteral("paramount"), QStringLiteral("Paramount+")},
+        {QStringLiteral("peacock"), QStringLiteral("Peacock")},
+        {QStringLiteral("crunchyroll"), QStringLiteral("Crunchyroll")},
+    };
+    return brands;
+}
+
+VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const WidgetHooks& hooks, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = columnLayout(this);
+    auto* video = makeSection(QStringLiteral("Video"), this);
+    addRow(video, makeToggle(QStringLiteral("Show thumbnail"), &store, "videoShowThumbnail"));
+    addRow(video, makeToggle(QStringLiteral("Show live preview when available"), &store, "videoShowLivePreviewWhenAvailable"));
+    addRow(video, makeToggle(QStringLiteral("Show page title in menu bar strip"), &store, "videoShowTitle"));
+    addRow(video, makeToggle(QStringLiteral("Hide seek step buttons"), &store, "videoHideSeekStepButtons"));
+    addRow(video, makeToggle(QStringLiteral("Hide next episode button"), &store, "videoHideSkipNextEpisodeButton"));
+    addRow(video, makeToggle(QStringLiteral("Hide play button"), &store, "videoHidePlayButton"));
+    addRow(video, makeToggle(QStringLiteral("Autohide"), &store, "videoAutohide"));
+    auto* autohideCaption = makeCaption(QStringLiteral(
+        "The menu bar video control stays hidden until a video is playing in the active Chrome or Chromium tab; it "
+        "hides when you pause or leave the video."));
+    autohideCaption->setObjectName(QStringLiteral("videoAutohideCaption"));
+    addRow(video, autohideCaption);
+    addRow(video, makeStepperRow(QString(), QStringLiteral("Seek step (± buttons)"), &store, "videoSeekSeconds", 5, 60,
+                                 5, [](qint64 value) { return QString::number(value) + QStringLiteral(" sec"); }));
+    addRow(video, makeToggle(QStringLiteral("Music Ducking"), &store, "videoMusicDuckingEnabled"));
+    auto* ducking = new QWidget(video);
+    ducking->setObjectName(QStringLiteral("videoDuckingBlock"));
+    {
+        auto* block = new QVBoxLayout(ducking);
+        block->setContentsMargins(0, 0, 0, 0);
+        block->setSpacing(6);
+        auto* header = new QHBoxLayout;
+        header->addWidget(new QLabel(QStringLiteral("Ducking Volume"), ducking));
+        header->addStretch(1);
+        auto* value = makeSecondaryText(QString(), ducking);
+        value->setObjectName(QStringLiteral("videoMusicDuckingVolume.value"));
+        header->addWidget(value);
+        block->addLayout(header);
+        // Tenths of a volume step, so a drag lands between whole numbers and rounds like the original.
+        auto* slider = new QSlider(Qt::Horizontal, ducking);
+        slider->setObjectName(QStringLiteral("videoMusicDuckingVolume"));
+        slider->setRange(0, 1000);
+        block->addWidget(slider);
+        auto show = [&store, slider, value] {
+            const QSignalBlocker blocker(slider);
+            slider->setValue(static_cast<int>(store.videoMusicDuckingVolume() * 10));
+            value->setText(QString::number(store.videoMusicDuckingVolume()));
+        };
+        show();
+        watchProperty(&store, "videoMusicDuckingVolume", ducking, show);
+        connect(slider, &QSlider::valueChanged, this, [&store](int tenths) {
+            store.setVideoMusicDuckingVolume(std::llround(tenths / 10.0));
+        });
+    }
+    addRow(video, ducking);
+    layout->addWidget(video);
+
+    auto* thumbs = makeSection(QStringLiteral("Streaming thumbnails"), this);
+    addRow(thumbs, makeCaption(QStringLiteral(
+                       "Turn off “Show live preview when available” to use these logos on supported sites (e.g. "
+                       "YouTube) instead of a video frame. DRM sites always use a logo when a live frame would be "
+                       "black.")));
+    auto* scroll = new QScrollArea(thumbs);
+    scroll->setObjectName(QStringLiteral("videoBrandStrip"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* strip = new QWidget;
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 2, 0, 2);
+    stripLayout->setSpacing(14);
+    for (const auto& [id, name] : streamingBrands()) {
+        auto* tile = new QWidget(strip);
+        tile->setObjectName(QStringLiteral("brand:") + id);
+        auto* tileLayout = new QVBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        tileLayout->setSpacing(6);
+        tileLayout->addWidget(new BrandTile(name, tile));
+        auto* label = makeCaption(name, tile);
+        label->setWordWrap(false);
+        label->setFixedWidth(96);
+        label->setAlignment(Qt::AlignHCenter);
+        tileLayout->addWidget(label);
+        stripLayout->addWidget(tile, 0, Qt::AlignTop);
+    }
+    scroll->setWidget(strip);
+    scroll->setFixedHeight(strip->sizeHint().height() + 16);
+    addRow(thumbs, scroll);
+    layout->addWidget(thumbs);
+
+    auto* help = makeSection(QString(), this);
+    addRow(help, makeCaption(QStringLiteral(
+                     "Controls the HTML5 video in the active tab of Chrome or Chromium, reached through the browser’s "
+                     "remote debugging port on this computer: start the browser with --remote-debugging-port=9222. "
+                     "DRM-protected sites may not allow thumbnails or seeking; known streaming domains use the marks "
+                     "above.")));
+    auto* pip = new QLabel(QStringLiteral(
+        "Picture in Picture: the filled icon follows the real PiP window. Sticky auto re-entry disarms when you close "
+        "PiP from the browser’s PiP window while playback time keeps advancing normally; if a site freezes or jumps "
+        "time at an episode boundary, Tessarine keeps sticky armed and may re-open PiP—tap the widget to exit and "
+        "disarm."), help);
+    pip->setWordWrap(true);
+    addRow(help, pip);
+    addRow(help, makeCaption(QStringLiteral(
+                     "Video controls and sticky PiP can target a background or minimized browser window: Tessarine "
+                     "remembers the tab after a probe, prefers it for commands, and occasionally scans all tabs.")));
+    addRow(help, makeCaption(QStringLiteral(
+                     "Next episode: clicks on-page controls when found; otherwise Tessarine sends Shift+N to the tab. "
+                     "Your previous window is reactivated right after.")));
+    addRow(help, makeCaption(QStringLiteral(
+                     "Music ducking applies only while the browser video is playing (not when paused). It changes only "
+                     "the music player’s own volume (0–100), not the system volume. Pause the video to restore the "
+                     "player’s previous level.")));
+    layout->addWidget(help);
+    layout->addStretch(1);
+
+    auto refresh = [&store, autohideCaption, ducking] {
+        autohideCaption->setVisible(store.videoAutohide());
+        ducking->setVisible(store.videoMusicDuckingEnabled());
+    };
+    refresh();
+    watchProperty(&store, "videoAutohide", this, refresh);
+    watchProperty(&store, "videoMusicDuckingEnabled", this, refresh);
+
+    // Changes made here reach the remote at once instead of at its next poll.
+    auto duck = [hooks] {
+        if (hooks.videoUpdateMusicDucking)
+            hooks.videoUpdateMusicDucking(hooks.videoIsPlaying ? hooks.videoIsPlaying() : false);
+    };
+    watchProperty(&store, "videoMusicDuckingEnabled", this, duck);
+    watchProperty(&store, "videoMusicDuckingVolume", this, duck);
+    watchProperty(&store, "videoShowLivePreviewWhenAvailable", this, [hooks] {
+        if (hooks.videoRefresh)
+            QMetaObject::invokeMethod(qApp, hooks.videoRefresh, Qt::QueuedConnection);
+    });
+}
+
+} // namespace tessarine::configure

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "configure/ConfigureServices.h"
+
+#include <QWidget>
+
+namespace tessarine::settings {
+class FocusGroupManager;
+class WidgetSettingsStore;
+} // namespace tessarine::settings
+
+namespace tessarine::platform {
+class UserDefaults;
+}
+
+class QComboBox;
+
+// The settings pages of the focus timer, countdown timer, weather, music, clipboard and video widgets.
+// Each is a column of titled groups; every control writes the store (or, for the weather page, its
+// preferences) at once.
+namespace tessarine::configure {
+
+class PomodoroSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    PomodoroSettingsSection(settings::WidgetSettingsStore& store, settings::FocusGroupManager& focusGroups,
+                            QWidget* parent = nullptr);
+
+    // The options of a focus-group picker: "None" with "" and then one per group.
+    static QList<std::pair<QString, QString>> focusGroupOptions(const settings::FocusGroupManager& focusGroups);
+
+private:
+    QComboBox* makeGroupPicker(const QString& objectName, bool work);
+    void refreshGroupPickers();
+    void refreshVisibility();
+
+    settings::WidgetSettingsStore& m_store;
+    settings::FocusGroupManager& m_focusGroups;
+    QList<QWidget*> m_fillBarRows;
+    QList<QWidget*> m_tintRows;
+    QList<QWidget*> m_autoSwitchRows;
+    QWidget* m_focusGroupsSection = nullptr;
+    QComboBox* m_workPicker = nullptr;
+    QComboBox* m_breakPicker = nullptr;
+};
+
+class TimerSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    // `applyDefaultDuration` runs on each change of the default length while the page exists.
+    TimerSettingsSection(settings::WidgetSettingsStore& store, std::function<void(qint64)> applyDefaultDuration,
+                         QWidget* parent = nullptr);
+};
+
+class WeatherSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kShowIconKey = QStringLiteral("tessarine_weather_show_icon");
+    static inline const QString kShowTemperatureKey = QStringLiteral("tessarine_weather_show_temperature");
+    static inline const QString kShowForecastKey = QStringLiteral("tessarine_weather_show_forecast");
+    static inline const QString kForecastWindowKey = QStringLiteral("tessarine_weather_forecast_window_minutes");
+    static inline const QString kUpdateIntervalKey = QStringLiteral("tessarine_weather_update_interval_minutes");
+
+    WeatherSettingsSection(platform::UserDefaults& defaults, QWidget* parent = nullptr);
+
+private:
+    platform::UserDefaults& m_defaults;
+};
+
+class MusicSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    MusicSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+};
+
+class ClipboardSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    ClipboardSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+};
+
+class VideoSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    VideoSettingsSection(settings::WidgetSettingsStore& store, const WidgetHooks& hooks, QWidget* parent = nullptr);
+
+    // The streaming services whose marks stand in for a video frame, in their fixed order.
+    static const QList<std::pair<QString, QString>>& streamingBrands();
+};
+
+} // namespace tessarine::configure

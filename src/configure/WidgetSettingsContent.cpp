@@ -1,0 +1,274 @@
+#include "configure/WidgetSettingsContent.h"
+
+#include "configure/FormControls.h"
+#include "configure/WidgetSections.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsStore.h"
+#include "settings/WidgetSettingsTable.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarine::configure {
+
+namespace {
+
+struct Registry {
+    QHash<QString, WidgetPageMaker> settings;
+    QHash<QString, WidgetPageMaker> dashboards;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+// "quickNoteMaxCount" under "quicknote" reads "Max count".
+QString labelFor(const QString& property, const QString& widgetId)
+{
+    QString rest = property;
+    if (rest.startsWith(widgetId, Qt::CaseInsensitive))
+        rest = rest.mid(widgetId.size());
+    QString words;
+    for (const QChar c : rest) {
+        if (c.isUpper() && !words.isEmpty())
+            words += QLatin1Char(' ');
+        words += words.isEmpty() ? c.toUpper() : c.toLower();
+    }
+    return words.isEmpty() ? property : words;
+}
+
+// Rows for the stocks widget's own preferences, which live outside the settings store.
+void addStocksRows(QGroupBox* section, platform::UserDefaults& defaults)
+{
+    const struct {
+        const char* key;
+        const char* title;
+        bool fallback;
+    } toggles[] = {
+        {"tessarine_stocks_strip_collapsed", "Collapse in strip", false},
+        {"tessarine_stocks_hide_decimals", "Hide decimals", false},
+        {"tessarine_stocks_hide_change", "Hide change", true},
+        {"tessarine_stocks_show_trend_arrows", "Show trend arrows", true},
+        {"tessarine_stocks_trend_arrows_colored", "Colored trend arrows", true},
+    };
+    auto* ticker = new QLineEdit(section);
+    ticker->setObjectName(QStringLiteral("tessarine_stocks_primary_ticker"));
+    ticker->setText(defaults.string(QStringLiteral("tessarine_stocks_primary_ticker"), QStringLiteral("AAPL")));
+    QObject::connect(ticker, &QLineEdit::editingFinished, section, [ticker, &defaults] {
+        defaults.setString(QStringLiteral("tessarine_stocks_primary_ticker"), ticker->text().trimmed());
+    });
+    auto* row = new QWidget(section);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Primary ticker"), row));
+    layout->addStretch(1);
+    layout->addWidget(ticker);
+    addRow(section, row);
+    for (const auto& toggle : toggles) {
+        const QString key = QString::fromLatin1(toggle.key);
+        auto* box = new QCheckBox(QString::fromLatin1(toggle.title), section);
+        box->setObjectName(key);
+        box->setChecked(defaults.object(key).isValid() ? defaults.boolValue(key) : toggle.fallback);
+        QObject::connect(box, &QCheckBox::toggled, section, [key, &defaults](bool on) { defaults.setBool(key, on); });
+        addRow(section, box);
+    }
+}
+
+} // namespace
+
+QString toString(WidgetDetailTab tab)
+{
+    return tab == WidgetDetailTab::dashboard ? QStringLiteral("Dashboard") : QStringLiteral("Settings");
+}
+
+bool registerWidgetSettingsPage(const QString& widgetId, WidgetPageMaker maker)
+{
+    if (widgetId.isEmpty() || !maker)
+        return false;
+    registry().settings.insert(widgetId, std::move(maker));
+    return true;
+}
+
+bool registerWidgetDashboard(const QString& widgetId, WidgetPageMaker maker)
+{
+    if (!isDashboardWidget(widgetId) || !maker)
+        return false;
+    registry().dashboards.insert(widgetId, std::move(maker));
+    return true;
+}
+
+void resetWidgetPageRegistrations()
+{
+    registry() = Registry{};
+}
+
+bool isDashboardWidget(const QString& widgetId)
+{
+    return widgetId == QLatin1String("pomodoro") || widgetId == QLatin1String("habits")
+        || widgetId == QLatin1String("mood");
+}
+
+WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureServices& services, QWidget* parent)
+    : QWidget(parent)
+    , m_widgetId(widgetId)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("widgetSettingsContent"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (isDashboardWidget(widgetId)) {
+        auto* picker = new QWidget(this);
+        picker->setObjectName(QStringLiteral("detailTabs"));
+        auto* pickerLayout = new QHBoxLayout(picker);
+        pickerLayout->setContentsMargins(20, 12, 20, 8);
+        pickerLayout->setSpacing(0);
+        m_tabs = new QButtonGroup(picker);
+        for (WidgetDetailTab tab : {WidgetDetailTab::settings, WidgetDetailTab::dashboard}) {
+            auto* button = new QPushButton(toString(tab), picker);
+            button->setObjectName(QStringLiteral("tab:") + toString(tab));
+            button->setCheckable(true);
+            m_tabs->addButton(button, static_cast<int>(tab));
+            pickerLayout->addWidget(button, 1);
+        }
+        m_tabs->button(0)->setChecked(true);
+        connect(m_tabs, &QButtonGroup::idClicked, this,
+                [this](int id) { setSelectedTab(static_cast<WidgetDetailTab>(id)); });
+        layout->addWidget(picker);
+    }
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("widgetPageScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(m_scroll, 1);
+    showPage();
+}
+
+void WidgetSettingsContent::setSelectedTab(WidgetDetailTab tab)
+{
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    if (m_tabs)
+        m_tabs->button(static_cast<int>(tab))->setChecked(true);
+    showPage();
+}
+
+void WidgetSettingsContent::showPage()
+{
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(20, 16, 20, 16);
+    m_page = nullptr;
+    if (isDashboardWidget(m_widgetId) && m_tab == WidgetDetailTab::dashboard) {
+        const auto maker = registry().dashboards.value(m_widgetId);
+        m_page = maker ? maker(m_services, holder)
+                       : makeCaption(QStringLiteral("Statistics appear here once the widget has recorded some."), holder);
+        m_page->setObjectName(QStringLiteral("dashboard"));
+    } else {
+        m_page = makeSettingsPage(m_widgetId, m_services, holder);
+    }
+    if (m_page)
+        layout->addWidget(m_page);
+    layout->addStretch(1);
+    m_scroll->setWidget(holder); // deletes the previous page and its view state
+}
+
+QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureServices& services, QWidget* parent)
+{
+    if (const auto maker = registry().settings.value(id))
+        return maker(services, parent);
+    if (id == QLatin1String("pomodoro"))
+        return new PomodoroSettingsSection(services.store, services.focusGroups, parent);
+    if (id == QLatin1String("timer"))
+        return new TimerSettingsSection(services.store, services.hooks.timerApplyDefaultDuration, parent);
+    if (id == QLatin1String("music"))
+        return new MusicSettingsSection(services.store, parent);
+    if (id == QLatin1String("video"))
+        return new VideoSettingsSection(services.store, services.hooks, parent);
+    if (id == QLatin1String("clipboard"))
+        return new ClipboardSettingsSection(services.store, parent);
+    if (id == QLatin1String("weather"))
+        return new WeatherSettingsSection(services.defaults, parent);
+    static const QStringList otherPages = {
+        QStringLiteral("websearch"), QStringLiteral("maps"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
+        QStringLiteral("quicktext"), QStringLiteral("facetime"), QStringLiteral("todos"), QStringLiteral("habits"),
+        QStringLiteral("dropzone"), QStringLiteral("sharezone"), QStringLiteral("applauncher"), QStringLiteral("quickfiles"),
+        QStringLiteral("drives"), QStringLiteral("systemmonitor"), QStringLiteral("stocks"), QStringLiteral("quicksettings"),
+        QStringLiteral("quickactions"), QStringLiteral("quickcommands"), QStringLiteral("calendar"), QStringLiteral("slack"),
+        QStringLiteral("googleworkspace"), QStringLiteral("jira"), QStringLiteral("git"), QStringLiteral("emoji"),
+        QStringLiteral("mood"), QStringLiteral("mirror")};
+    if (otherPages.contains(id))
+        return makeStoreSettingsPage(id, services, parent);
+    return nullptr;
+}
+
+QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, ConfigureServices& services, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("storeSettings:") + widgetId);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* section = makeSection(QStringLiteral("Settings"), page);
+    int rows = 0;
+    for (const settings::SettingSpec& spec : settings::settingSpecs()) {
+        const QString prefix = spec.key.section(QLatin1Char('.'), 0, 0);
+        if (prefix.compare(widgetId, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString label = labelFor(QString::fromLatin1(spec.property), widgetId);
+        switch (spec.kind) {
+        case settings::SettingKind::Bool:
+            addRow(section, makeToggle(label, &services.store, spec.property));
+            ++rows;
+            break;
+        case settings::SettingKind::Integer:
+            addRow(section, makeNumberRow(label, QString(), &services.store, spec.property));
+            ++rows;
+            break;
+        case settings::SettingKind::Text: {
+            auto* row = new QWidget(section);
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 2, 0, 2);
+            rowLayout->addWidget(new QLabel(label, row));
+            auto* field = new QLineEdit(row);
+            field->setObjectName(QString::fromLatin1(spec.property));
+            if (spec.secret)
+                field->setEchoMode(QLineEdit::Password);
+            field->setText(services.store.property(spec.property).toString());
+            const char* property = spec.property;
+            auto& store = services.store;
+            QObject::connect(field, &QLineEdit::editingFinished, row,
+                             [field, property, &store] { store.setProperty(property, field->text()); });
+            rowLayout->addWidget(field, 1);
+            addRow(section, row);
+            ++rows;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (widgetId == QLatin1String("stocks")) {
+        addStocksRows(section, services.defaults);
+        ++rows;
+    }
+    if (rows == 0)
+        addRow(section, makeCaption(QStringLiteral("This widget has no settings yet."), section));
+    layout->addWidget(section);
+    return page;
+}
+
+} // namespace tessarine::configure

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "configure/ConfigureServices.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsManager.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessarine::configure::testing {
+
+// Isolated services for the configure window: in-memory preferences, a private notification hub, a
+// fake clock, a main screen of 1512 x 982 points and no status feed. Every posted name is recorded.
+class ConfigureTest : public ::testing::Test {
+protected:
+    ConfigureTest()
+        : defaults(platform::UserDefaults::inMemory())
+        , store(std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets,
+                                                                [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
+        , widgetSettings(std::make_unique<settings::WidgetSettingsManager>(*defaults, center))
+        , focusGroups(std::make_unique<settings::FocusGroupManager>(*defaults, center))
+        , services(std::make_unique<ConfigureServices>(ConfigureServices{
+              *defaults, center, clock, http, *store, *widgetSettings, *focusGroups, nullptr, {},
+              [] { return std::optional<QSize>(QSize(1512, 982)); }, [] { return QString(); }}))
+    {
+        m_token = center.addObserver(QString(), [this](const platform::Notification& n) { posted.append(n.name); });
+    }
+
+    // A group list the tests can reason about: "a" (active) with two widgets, "b" empty.
+    void useGroups(const QList<settings::FocusGroup>& groups, const QString& active)
+    {
+        focusGroups->setFocusGroups(groups);
+        focusGroups->setActiveFocusGroupId(active);
+        posted.clear();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Saves a rendering under the build folder for a person to look at.
+    static QString saveScreenshot(QWidget& widget, const QString& name)
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        widget.grab().save(path);
+        return path;
+    }
+
+    std::unique_ptr<platform::UserDefaults> defaults;
+    platform::NotificationCenter center;
+    platform::FakeClock clock;
+    platform::HttpClient http;
+    platform::InMemorySecretStore secrets;
+    std::unique_ptr<settings::WidgetSettingsStore> store;
+    std::unique_ptr<settings::WidgetSettingsManager> widgetSettings;
+    std::unique_ptr<settings::FocusGroupManager> focusGroups;
+    std::unique_ptr<ConfigureServices> services;
+    QStringList posted;
+
+private:
+    platform::ObserverToken m_token;
+};
+
+} // namespace tessarine::configure::testing
