@@ -223,6 +223,7 @@ void FocusGroupsDetailView::rebuildChips()
             menu->deleteLater();
         });
         m_chipLayout->addWidget(chip);
+        chip->show();
     }
     auto* add = new QPushButton(platform::symbolIcon(QStringLiteral("plus.circle.fill")), QStringLiteral("Add"), m_chips);
     add->setObjectName(QStringLiteral("addFocusGroup"));
@@ -231,6 +232,7 @@ void FocusGroupsDetailView::rebuildChips()
                            .arg(rgba(withAlpha(accent, 0.15)), rgba(accent)));
     connect(add, &QPushButton::clicked, this, &FocusGroupsDetailView::addGroup);
     m_chipLayout->addWidget(add);
+    add->show();
     m_chipLayout->addStretch(1);
 }
 

@@ -185,6 +185,7 @@ void WidgetSettingsContent::showPage()
         layout->addWidget(m_page);
     layout->addStretch(1);
     m_scroll->setWidget(holder); // deletes the previous page and its view state
+    holder->show();
 }
 
 QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureServices& services, QWidget* parent)

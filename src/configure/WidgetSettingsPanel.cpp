@@ -134,6 +134,7 @@ void WidgetSettingsPanel::showSelection()
     }
     }
     m_layout->addWidget(m_page);
+    m_page->show();
 }
 
 } // namespace tessarine::configure

@@ -49,7 +49,7 @@ protected:
 
     static void settle()
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
     }
 

@@ -1,0 +1,135 @@
+#include "configure/BetaFeedbackView.h"
+
+#include "ConfigureFixture.h"
+#include "configure/SettingsView.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TempHome.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace tessarine::configure {
+namespace {
+
+using testing::ConfigureTest;
+using tessarine::testing::LoopbackHttpServer;
+using tessarine::testing::ScriptedResponse;
+
+class FeedbackFormTest : public ConfigureTest {
+protected:
+    FeedbackFormTest()
+    {
+        services->feedbackBaseURL = [this] { return server.baseUrl().toString(); };
+        view = std::make_unique<SettingsView>(*services);
+        view->resize(1100, 900);
+        view->show();
+        view->configureFeedbackForm = [this](BetaFeedbackView& form) {
+            form.setFilePicker([this](QWidget*) { return pickedFile; });
+        };
+        settle();
+    }
+
+    QDialog* openSheet()
+    {
+        view->findChild<QPushButton*>("betaFeedbackButton")->click();
+        settle();
+        return view->feedbackSheet();
+    }
+
+    template <typename T>
+    T* in(QDialog* sheet, const QString& name)
+    {
+        T* control = sheet->findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+
+    tessarine::testing::TempHome home;
+    LoopbackHttpServer server;
+    std::unique_ptr<SettingsView> view;
+    std::optional<QString> pickedFile;
+};
+
+TEST_F(FeedbackFormTest, WordLimitAttachmentAndSuccessfulSendCloseTheSheet)
+{
+    QDialog* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* send = in<QPushButton>(sheet, "sendFeedback");
+    auto* counter = in<QLabel>(sheet, "wordCounter");
+    EXPECT_FALSE(send->isEnabled());
+    in<QPlainTextEdit>(sheet, "feedbackText")->setPlainText(" \n  ");
+    EXPECT_EQ(counter->text(), "0 / 500 words");
+    EXPECT_FALSE(send->isEnabled());
+    in<QPlainTextEdit>(sheet, "feedbackText")->setPlainText(QStringLiteral("w ").repeated(501));
+    EXPECT_EQ(counter->text(), "501 / 500 words");
+    EXPECT_FALSE(send->isEnabled());
+    in<QPlainTextEdit>(sheet, "feedbackText")->setPlainText("one  two\nthree");
+    EXPECT_EQ(counter->text(), "3 / 500 words");
+    EXPECT_TRUE(send->isEnabled());
+
+    // A file that is no image attaches nothing and shows no error; a picture attaches with its name.
+    pickedFile = home.file("notes.png");
+    QFile junk(*pickedFile);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not an image");
+    junk.close();
+    in<QPushButton>(sheet, "attachScreenshot")->click();
+    EXPECT_FALSE(in<QWidget>(sheet, "attachmentRow")->isVisibleTo(sheet));
+    EXPECT_FALSE(in<QLabel>(sheet, "sendError")->isVisibleTo(sheet));
+    pickedFile = home.file("shot.png");
+    QImage image(32, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(*pickedFile));
+    in<QPushButton>(sheet, "attachScreenshot")->click();
+    EXPECT_TRUE(in<QWidget>(sheet, "attachmentRow")->isVisibleTo(sheet));
+    EXPECT_EQ(in<QLabel>(sheet, "attachedFileName")->text(), "shot.png");
+    in<QPushButton>(sheet, "type:bug")->click();
+    in<QLineEdit>(sheet, "email")->setText("me@example.org");
+    ConfigureTest::saveScreenshot(*sheet, "feedback-form");
+
+    server.route("POST", "/api/feedback/beta", ScriptedResponse::text("", 200));
+    QSignalSpy closed(sheet, &QDialog::finished);
+    send->click();
+    ASSERT_TRUE(closed.wait(10000));
+    const QByteArray body = server.lastRequest().body;
+    EXPECT_TRUE(body.contains("name=\"category\"\r\n\r\nbug\r\n"));
+    EXPECT_TRUE(body.contains("name=\"userEmail\"\r\n\r\nme@example.org\r\n"));
+    EXPECT_TRUE(body.contains("filename=\"shot.png\""));
+
+    // A new form shows the cooldown and keeps sending off until it runs out.
+    clock.advanceSeconds(100);
+    QDialog* again = openSheet();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, sheet);
+    EXPECT_EQ(in<QPlainTextEdit>(again, "feedbackText")->toPlainText(), "") << "a new form starts empty";
+    EXPECT_EQ(in<QLabel>(again, "cooldown")->text(), "You can send again in 1:20");
+    in<QPlainTextEdit>(again, "feedbackText")->setPlainText("more");
+    EXPECT_FALSE(in<QPushButton>(again, "sendFeedback")->isEnabled());
+    clock.advanceSeconds(80);
+    again->findChild<BetaFeedbackView*>()->tick();
+    EXPECT_FALSE(in<QLabel>(again, "cooldown")->isVisibleTo(again));
+    EXPECT_TRUE(in<QPushButton>(again, "sendFeedback")->isEnabled());
+}
+
+TEST_F(FeedbackFormTest, FailureStaysInTheFormInRed)
+{
+    server.route("POST", "/api/feedback/beta", ScriptedResponse::text("", 503));
+    QDialog* sheet = openSheet();
+    in<QPlainTextEdit>(sheet, "feedbackText")->setPlainText("hello");
+    auto& model = sheet->findChild<BetaFeedbackView*>()->model();
+    QSignalSpy finished(&model, &BetaFeedbackModel::sendFinished);
+    in<QPushButton>(sheet, "sendFeedback")->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(in<QLabel>(sheet, "sendError")->text(), "Failed to send (HTTP 503)");
+    EXPECT_TRUE(in<QPushButton>(sheet, "sendFeedback")->isEnabled());
+}
+
+} // namespace
+} // namespace tessarine::configure

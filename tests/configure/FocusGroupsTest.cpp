@@ -1,0 +1,152 @@
+#include "configure/FocusGroupsDetailView.h"
+
+#include "ConfigureFixture.h"
+#include "configure/ConfigureNotifications.h"
+#include "configure/ConfigureSelection.h"
+#include "configure/MenuBarPreviewSection.h"
+#include "configure/SettingsView.h"
+#include "configure/WidgetSettingsPanel.h"
+#include "settings/SettingsNotifications.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+namespace tessarine::configure {
+namespace {
+
+using testing::ConfigureTest;
+
+class FocusGroupsPageTest : public ConfigureTest {
+protected:
+    FocusGroupsPageTest()
+    {
+        useGroups({{"fg-a", "Work", {"pomodoro"}}, {"fg-b", "Play", {"music"}}}, "fg-a");
+        store->setUseFocusGroups(true);
+        view = std::make_unique<SettingsView>(*services);
+        view->resize(1100, 900);
+        view->show();
+        settle();
+        view->findChild<QPushButton*>("focusGroupsButton")->click();
+        settle();
+        page = qobject_cast<FocusGroupsDetailView*>(view->panel()->page());
+        posted.clear();
+    }
+
+    QPushButton* button(const QString& name) const { return view->findChild<QPushButton*>(name); }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto& group : focusGroups->focusGroups())
+            out << group.name;
+        return out;
+    }
+    void triggerMenu(const QString& groupId, const QString& text)
+    {
+        std::unique_ptr<QMenu> menu(page->makeChipMenu(groupId, nullptr));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+    }
+
+    std::unique_ptr<SettingsView> view;
+    FocusGroupsDetailView* page = nullptr;
+};
+
+TEST_F(FocusGroupsPageTest, OpensOnTheActiveGroupAndShowsItsCards)
+{
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(view->selection().selectedWidgetId(), kFocusGroupsPageId);
+    EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-a");
+    EXPECT_EQ(view->findChild<QLabel*>("widgetsHeading")->text(), "Widgets for Work");
+    EXPECT_TRUE(button("card:pomodoro")->isChecked());
+    EXPECT_FALSE(button("card:music")->isChecked());
+    EXPECT_TRUE(button("chip:fg-a")->text().contains(QStringLiteral("●"))) << "the active group carries the dot";
+    EXPECT_EQ(view->findChild<QWidget*>("card:feednotices"), nullptr);
+    ConfigureTest::saveScreenshot(*view, "focus-groups");
+}
+
+TEST_F(FocusGroupsPageTest, AddEditCardsRenameAndDelete)
+{
+    button("addFocusGroup")->click();
+    button("addFocusGroup")->click();
+    const auto groups = focusGroups->focusGroups();
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(groups[2].name, "New Group");
+    EXPECT_EQ(groups[3].name, "New Group");
+    EXPECT_NE(groups[2].id, groups[3].id);
+    const QString added = groups[3].id;
+    EXPECT_EQ(view->selection().editingFocusGroupId(), added);
+    EXPECT_EQ(focusGroups->activeFocusGroupId(), "fg-a") << "the page never changes the active group";
+    EXPECT_FALSE(button("card:pomodoro")->isChecked());
+    settle();
+    EXPECT_EQ(view->preview()->focusGroupId(), added) << "the preview follows the edited group";
+
+    // Cards append in click order; a second click takes the widget out again.
+    button("card:timer")->click();
+    button("card:music")->click();
+    EXPECT_EQ(focusGroups->widgetIdsForGroup(added), QStringList({"timer", "music"}));
+    EXPECT_TRUE(posted.contains(settings::tessarineWidgetSettingsDidChange));
+    button("card:timer")->click();
+    EXPECT_EQ(focusGroups->widgetIdsForGroup(added), QStringList({"music"}));
+
+    std::optional<QString> answer = QStringLiteral("  Deep  Work \n");
+    QStringList shownNames;
+    page->setRenamePrompt([&](const QString& current) {
+        shownNames << current;
+        return answer;
+    });
+    triggerMenu(added, "Rename...");
+    EXPECT_EQ(focusGroups->focusGroups()[3].name, "Deep  Work");
+    answer = QStringLiteral(" \n ");
+    triggerMenu(added, "Rename...");
+    answer.reset();
+    triggerMenu(added, "Rename...");
+    EXPECT_EQ(focusGroups->focusGroups()[3].name, "Deep  Work") << "blank or cancelled leaves the name";
+    EXPECT_EQ(shownNames.value(0), "New Group");
+
+    // Deleting the edited group falls back to the active group on the page and in the preview.
+    triggerMenu(added, "Delete");
+    EXPECT_EQ(focusGroups->focusGroups().size(), 3);
+    EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-a");
+    settle();
+    EXPECT_EQ(view->preview()->focusGroupId(), "fg-a");
+}
+
+TEST_F(FocusGroupsPageTest, LastGroupCannotBeDeletedAndHintShowsWhenOff)
+{
+    focusGroups->deleteGroup("fg-b");
+    std::unique_ptr<QMenu> menu(page->makeChipMenu("fg-a", nullptr));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), "Rename...");
+
+    store->setUseFocusGroups(false);
+    EXPECT_TRUE(view->findChild<QLabel*>("focusGroupsHint")->isVisibleTo(view.get()));
+    EXPECT_FALSE(button("addFocusGroup")->isVisibleTo(view.get()));
+    store->setUseFocusGroups(true);
+    EXPECT_TRUE(button("addFocusGroup")->isVisibleTo(view.get()));
+}
+
+TEST_F(FocusGroupsPageTest, EditedGroupSurvivesLeavingThePage)
+{
+    button("chip:fg-b")->click();
+    EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-b");
+    view->selection().setSelectedWidgetId("timer");
+    button("focusGroupsButton")->click();
+    EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-b");
+    // Turning focus groups off shows the first group in the preview; on again, the edited one.
+    settle();
+    EXPECT_EQ(view->preview()->focusGroupId(), "fg-b");
+    store->setUseFocusGroups(false);
+    EXPECT_EQ(view->preview()->focusGroupId(), "fg-a");
+    store->setUseFocusGroups(true);
+    EXPECT_EQ(view->preview()->focusGroupId(), "fg-b");
+}
+
+} // namespace
+} // namespace tessarine::configure

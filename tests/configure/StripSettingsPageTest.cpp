@@ -1,0 +1,205 @@
+#include "configure/SeparatorSettingsView.h"
+
+#include "ConfigureFixture.h"
+#include "configure/ConfigureNotifications.h"
+#include "configure/ConfigureSelection.h"
+#include "configure/FocusGroupAndWidgetListPanel.h"
+#include "configure/MenuBarPreviewSection.h"
+#include "configure/SettingsView.h"
+#include "configure/WidgetSettingsPanel.h"
+#include "settings/SettingsNotifications.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+namespace tessarine::configure {
+namespace {
+
+using settings::TessarineBarPosition;
+using settings::TessarineStripAppearance;
+using testing::ConfigureTest;
+
+class StripPageTest : public ConfigureTest {
+protected:
+    StripPageTest()
+    {
+        useGroups({{"fg-a", "A", {"pomodoro", "timer", "weather"}}, {"fg-b", "B", {}}}, "fg-a");
+        view = std::make_unique<SettingsView>(*services);
+        view->resize(1100, 900);
+        view->show();
+        view->selection().setSelectedWidgetId(kSettingsPageId);
+        settle();
+        posted.clear();
+    }
+
+    template <typename T>
+    T* find(const QString& name) const
+    {
+        T* control = view->findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+
+    QHash<QString, QRectF> frames() const { return view->preview()->strip()->itemFrames(); }
+
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(StripPageTest, SeparatorEditStoresPostsAndRedrawsThePreview)
+{
+    const double before = frames().value("widget-timer").left();
+    find<QCheckBox>("separatorsEnabled")->click();
+    EXPECT_TRUE(widgetSettings->separatorsEnabled());
+    EXPECT_EQ(defaults->boolValue("separatorsEnabled"), true);
+    EXPECT_TRUE(posted.contains(settings::tessarineWidgetSettingsDidChange));
+    EXPECT_TRUE(find<QWidget>("separatorStyle")->isVisibleTo(view.get()));
+    settle();
+    EXPECT_GT(frames().value("widget-timer").left(), before) << "the preview now draws a separator before timer";
+
+    find<QPushButton>("separatorStyle:Bullet (•)")->click();
+    EXPECT_EQ(widgetSettings->separatorStyle(), settings::SeparatorStyle::bullet);
+
+    auto* spacing = find<QSlider>("widgetSpacing");
+    spacing->setValue(0); // 2 pt
+    EXPECT_EQ(widgetSettings->widgetSpacing(), 2);
+    EXPECT_EQ(find<QLabel>("widgetSpacing.value")->text(), "2 pt");
+    settle();
+    EXPECT_LT(frames().value("widget-timer").left(), before + 20);
+    ConfigureTest::saveScreenshot(*view, "strip-settings");
+}
+
+TEST_F(StripPageTest, StyleRowsFollowTheStripStyle)
+{
+    auto* showBackground = find<QCheckBox>("tessarineShowBackground");
+    auto* dockPadding = find<QSlider>("tessarineDockPadding");
+    find<QPushButton>("tessarineStripAppearance:Dock")->click();
+    EXPECT_EQ(store->tessarineStripAppearance(), TessarineStripAppearance::dock);
+    EXPECT_TRUE(posted.contains(settings::tessarineSettingsDidChange) || posted.contains(settings::tessarineWidgetSettingsDidChange));
+    EXPECT_FALSE(showBackground->isVisibleTo(view.get()));
+    EXPECT_TRUE(dockPadding->isVisibleTo(view.get()));
+
+    find<QPushButton>("tessarineStripAppearance:Notch")->click();
+    showBackground->setChecked(true);
+    EXPECT_TRUE(store->tessarineShowBackground());
+    EXPECT_FALSE(find<QSlider>("tessarineBackgroundCornerRadius")->isVisibleTo(view.get())) << "no radius in the notch style";
+    EXPECT_FALSE(find<QWidget>("tessarineBackgroundColor")->isVisibleTo(view.get())) << "matching the menu bar by default";
+    find<QCheckBox>("tessarineBackgroundUseSystem")->setChecked(false);
+    EXPECT_FALSE(store->tessarineBackgroundUseSystem());
+    EXPECT_TRUE(find<QWidget>("tessarineBackgroundColor")->isVisibleTo(view.get()));
+
+    // Bottom cannot carry the notch: the store turns the style back to minimal and the picker follows.
+    find<QPushButton>("tessarineBarPosition:Bottom")->click();
+    EXPECT_EQ(store->tessarineBarPosition(), TessarineBarPosition::bottom);
+    EXPECT_EQ(store->tessarineStripAppearance(), TessarineStripAppearance::minimal);
+    EXPECT_TRUE(find<QPushButton>("tessarineStripAppearance:Minimal")->isChecked());
+    EXPECT_FALSE(find<QPushButton>("tessarineStripAppearance:Notch")->isChecked());
+    EXPECT_TRUE(find<QSlider>("tessarineBackgroundCornerRadius")->isVisibleTo(view.get()));
+
+    store->setTessarineBarPosition(TessarineBarPosition::left);
+    EXPECT_FALSE(find<QPushButton>("tessarineBarPosition:Top")->isChecked());
+    EXPECT_FALSE(find<QPushButton>("tessarineBarPosition:Bottom")->isChecked());
+}
+
+TEST_F(StripPageTest, OffsetsClampToTheScreenAndScaleReadsAsPercent)
+{
+    auto* field = find<QLineEdit>("tessarineOffsetX");
+    field->setText("99999");
+    emit field->editingFinished();
+    EXPECT_EQ(store->tessarineOffsetX(), 1512);
+    EXPECT_EQ(field->text(), QLocale().toString(1512.0, 'f', 0));
+    EXPECT_EQ(find<QSlider>("tessarineOffsetX.slider")->value(), 1512);
+    field->setText("-5000");
+    emit field->editingFinished();
+    EXPECT_EQ(store->tessarineOffsetX(), -1512);
+    field->setText("garbage");
+    emit field->editingFinished();
+    EXPECT_EQ(store->tessarineOffsetX(), -1512);
+
+    find<QSlider>("tessarineMenuBarScale")->setValue(1); // one 0.25 step above 1
+    EXPECT_EQ(store->tessarineMenuBarScale(), 1.25);
+    EXPECT_EQ(find<QLabel>("tessarineMenuBarScale.value")->text(), "125%");
+    EXPECT_EQ(SeparatorSettingsView::scaleText(3), "300%");
+    EXPECT_FALSE(find<QWidget>("updateNotice")->isVisibleTo(view.get())) << "no status feed, no notice";
+}
+
+TEST_F(StripPageTest, PreviewDragReordersAndRemoveTakesAWidgetOut)
+{
+    PreviewStrip* strip = view->preview()->strip();
+    const auto f = frames();
+    ASSERT_EQ(f.size(), 3);
+    const QPointF start = f.value("widget-pomodoro").center();
+    const QPointF end(f.value("widget-weather").center().x() + 1, start.y());
+
+    auto send = [strip](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, strip->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(strip, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPointF(8, 0), Qt::LeftButton);
+    EXPECT_EQ(strip->draggingBarItemId(), "widget-pomodoro");
+    send(QEvent::MouseMove, end, Qt::LeftButton);
+    ConfigureTest::saveScreenshot(*view->preview(), "preview-dragging");
+    send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+    EXPECT_TRUE(strip->draggingBarItemId().isEmpty());
+    EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"timer", "weather", "pomodoro"}));
+    EXPECT_TRUE(posted.contains(settings::tessarineWidgetSettingsDidChange));
+
+    // A drag that starts outside every item does nothing.
+    posted.clear();
+    strip->dragChanged(QPointF(-50, -50), QPointF(200, 10));
+    strip->dragEnded();
+    EXPECT_TRUE(posted.isEmpty());
+
+    strip->removeWidget("weather");
+    settle();
+    EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"timer", "pomodoro"}));
+    EXPECT_EQ(frames().size(), 2);
+}
+
+TEST_F(StripPageTest, SidebarPutsWidgetsOnTheFirstGroupWhileFocusGroupsAreOff)
+{
+    store->setUseFocusGroups(false);
+    focusGroups->setActiveFocusGroupId("fg-b");
+    auto* clipboard = find<QCheckBox>("enabled:clipboard");
+    EXPECT_TRUE(clipboard->isVisibleTo(view.get()));
+    EXPECT_TRUE(find<QCheckBox>("enabled:pomodoro")->isChecked());
+    clipboard->click();
+    EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"pomodoro", "timer", "weather", "clipboard"}));
+    clipboard->click();
+    EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"pomodoro", "timer", "weather"}));
+    EXPECT_EQ(view->effectiveFocusGroupId(), "fg-a") << "the preview shows the first group with focus groups off";
+
+    find<QCheckBox>("useFocusGroups")->click();
+    EXPECT_TRUE(store->useFocusGroups());
+    EXPECT_FALSE(clipboard->isVisibleTo(view.get()));
+    EXPECT_EQ(view->selection().selectedWidgetId(), kSettingsPageId) << "the switch leaves the selection alone";
+    for (const QString& hidden : {QStringLiteral("feednotices")})
+        EXPECT_EQ(view->findChild<QWidget*>("row:" + hidden), nullptr);
+}
+
+TEST_F(StripPageTest, PanelChoosesThePageForTheSelection)
+{
+    using Kind = WidgetSettingsPanel::PageKind;
+    const struct {
+        std::optional<QString> selection;
+        Kind kind;
+    } cases[] = {{std::nullopt, Kind::placeholder}, {"focusgroups", Kind::focusGroups}, {"settings", Kind::stripSettings},
+                 {"calendar", Kind::widget},       {"Pomodoro", Kind::placeholder},   {"", Kind::placeholder},
+                 {"feednotices", Kind::widget}};
+    for (const auto& c : cases) {
+        view->selection().setSelectedWidgetId(c.selection);
+        EXPECT_EQ(view->panel()->pageKind(), c.kind) << c.selection.value_or("<none>").toStdString();
+    }
+    view->selection().setSelectedWidgetId(std::nullopt);
+    ConfigureTest::saveScreenshot(*view, "placeholder");
+}
+
+} // namespace
+} // namespace tessarine::configure
