@@ -1,0 +1,165 @@
+#include "strip/ImageHelpers.h"
+
+#include "platform/defaults/UserDefaults.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::strip {
+
+namespace {
+
+const QSet<QString> kImageExtensions{
+    QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
+    QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("tiff"),
+    QStringLiteral("tif"), QStringLiteral("bmp"), QStringLiteral("ico"), QStringLiteral("avif"),
+    QStringLiteral("jfif"), QStringLiteral("psd"), QStringLiteral("raw"), QStringLiteral("cr2"),
+    QStringLiteral("cr3"), QStringLiteral("nef"), QStringLiteral("arw"), QStringLiteral("dng"),
+    QStringLiteral("orf"), QStringLiteral("rw2"), QStringLiteral("srw"), QStringLiteral("sr2"),
+    QStringLiteral("3fr"), QStringLiteral("pef"), QStringLiteral("svg")};
+
+std::optional<QImage> readWhole(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+QString cacheHome()
+{
+    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+    if (!xdg.isEmpty() && QFileInfo(QString::fromLocal8Bit(xdg)).isAbsolute())
+        return QString::fromLocal8Bit(xdg);
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QStringLiteral("/.cache");
+}
+
+// A cached thumbnail counts only while it describes the file as it is now.
+std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded();
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+                         QStringLiteral(".png");
+    QStringList folders;
+    if (pixelSize > 512)
+        folders = {QStringLiteral("xx-large"), QStringLiteral("x-large"), QStringLiteral("large")};
+    else if (pixelSize > 256)
+        folders = {QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("large")};
+    else
+        folders = {QStringLiteral("large"), QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("normal")};
+    const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+    for (const QString& folder : folders) {
+        const QString candidate = cacheHome() + QStringLiteral("/thumbnails/") + folder + QLatin1Char('/') + name;
+        QImageReader reader(candidate);
+        const QImage image = reader.read();
+        if (image.isNull())
+            continue;
+        QString stamp = image.text(QStringLiteral("Thumb::MTime"));
+        if (stamp.isEmpty())
+            stamp = reader.text(QStringLiteral("Thumb::MTime"));
+        if (!stamp.isEmpty() && stamp.toLongLong() != mtime)
+            continue;
+        return image;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+double currentMenuBarScale(const platform::UserDefaults& defaults)
+{
+    const QVariant stored = defaults.object(QStringLiteral("tessarine.menuBarScale"));
+    switch (stored.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        const double value = stored.toDouble();
+        if (std::isnan(value))
+            return 1.0;
+        return std::clamp(value, 1.0, 3.0);
+    }
+    default:
+        return 1.0;
+    }
+}
+
+bool isImageFile(const QString& path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension.isEmpty())
+        return false;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    if (type.isValid() && !type.isDefault()
+        && (type.name().startsWith(QLatin1String("image/")) || type.inherits(QStringLiteral("image/x-generic"))))
+        return true;
+    return kImageExtensions.contains(extension);
+}
+
+std::optional<QImage> downsampleImage(const QString& path, int maxPixelSize)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return std::nullopt;
+    QSize size = reader.size();
+    if (size.isValid() && maxPixelSize > 0) {
+        // The reader reports the stored size; a quarter-turned image swaps its sides after transform.
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        QSize target = turned ? size.transposed() : size;
+        if (std::max(target.width(), target.height()) > maxPixelSize)
+            target.scale(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+        reader.setScaledSize(turned ? target.transposed() : target);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+double thumbnailScreenScale()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 2.0;
+}
+
+std::optional<QImage> thumbnailForFile(const QString& path, double screenScale)
+{
+    const int pixels = int(std::lround(256 * std::max(screenScale, 1.0)));
+    if (auto cached = cachedThumbnail(path, pixels))
+        return cached;
+    if (auto small = downsampleImage(path, 512))
+        return small;
+    return readWhole(path);
+}
+
+std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityScoped)
+{
+    Q_UNUSED(accessSecurityScoped);
+    if (!isImageFile(path))
+        return std::nullopt;
+    if (auto whole = readWhole(path))
+        return whole;
+    if (auto small = downsampleImage(path, 512))
+        return small;
+    return thumbnailForFile(path, thumbnailScreenScale());
+}
+
+} // namespace tessarine::strip

@@ -1,0 +1,230 @@
+#include "strip/PopoverAnchor.h"
+
+#include <QCloseEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace tessarine::strip {
+
+namespace {
+
+constexpr int kArrow = 8;
+constexpr int kMargin = 4;
+
+QPalette darkPalette(QPalette palette)
+{
+    palette.setColor(QPalette::Window, QColor(38, 38, 40));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(28, 28, 30));
+    palette.setColor(QPalette::AlternateBase, QColor(48, 48, 50));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, QColor(58, 58, 60));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(160, 160, 160));
+    return palette;
+}
+
+} // namespace
+
+QRect globalRectOf(const QWidget* widget)
+{
+    const QWidget* top = widget->window();
+    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
+        const QRect inTop(widget->mapTo(top, QPoint(0, 0)), widget->size());
+        const QRectF inScene = proxy->sceneTransform().mapRect(QRectF(inTop));
+        const QList<QGraphicsView*> views = proxy->scene()->views();
+        if (!views.isEmpty()) {
+            QGraphicsView* view = views.first();
+            const QRectF inViewport = view->viewportTransform().mapRect(inScene);
+            return QRect(view->viewport()->mapToGlobal(inViewport.topLeft().toPoint()), inViewport.size().toSize());
+        }
+    }
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_contentSize(contentSize), m_anchorRect(anchorRect)
+{
+    setObjectName(QStringLiteral("stripPopover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (forceDark)
+        setPalette(darkPalette(palette()));
+    replaceContent(content);
+}
+
+void StripPopover::replaceContent(QWidget* content)
+{
+    if (m_content && m_content != content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->setGeometry(contentRect());
+        content->show();
+    }
+}
+
+QRect StripPopover::contentRect() const
+{
+    QRect r = rect();
+    switch (m_edge) {
+    case Edge::below: r.setTop(r.top() + kArrow); break;
+    case Edge::above: r.setBottom(r.bottom() - kArrow); break;
+    case Edge::right: r.setLeft(r.left() + kArrow); break;
+    case Edge::left: r.setRight(r.right() - kArrow); break;
+    }
+    return r;
+}
+
+void StripPopover::present()
+{
+    const QScreen* screen = QGuiApplication::screenAt(m_anchorRect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    const int w = m_contentSize.width();
+    const int h = m_contentSize.height();
+    // Below an item at the top, above one at the bottom, beside one in a vertical strip.
+    const bool vertical = m_anchorRect.height() > m_anchorRect.width() * 3 / 2 && m_anchorRect.width() < 60;
+    QRect frame;
+    if (vertical) {
+        const bool roomRight = m_anchorRect.right() + kArrow + w <= area.right();
+        m_edge = roomRight ? Edge::right : Edge::left;
+        frame = QRect(0, 0, w + kArrow, h);
+        frame.moveTop(m_anchorRect.center().y() - h / 2);
+        frame.moveLeft(roomRight ? m_anchorRect.right() + 1 : m_anchorRect.left() - frame.width());
+    } else {
+        const bool roomBelow = m_anchorRect.bottom() + kArrow + h <= area.bottom();
+        m_edge = roomBelow ? Edge::below : Edge::above;
+        frame = QRect(0, 0, w, h + kArrow);
+        frame.moveLeft(m_anchorRect.center().x() - w / 2);
+        frame.moveTop(roomBelow ? m_anchorRect.bottom() + 1 : m_anchorRect.top() - frame.height());
+    }
+    frame.moveLeft(std::clamp(frame.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - frame.width() - kMargin)));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+    setGeometry(frame);
+    show();
+}
+
+void StripPopover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content)
+        m_content->setGeometry(contentRect());
+}
+
+void StripPopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(contentRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(body, 10, 10);
+    const QPoint anchor = mapFromGlobal(m_anchorRect.center());
+    QPolygonF arrow;
+    switch (m_edge) {
+    case Edge::below: {
+        const double x = std::clamp<double>(anchor.x(), body.left() + 16, body.right() - 16);
+        arrow << QPointF(x - kArrow, body.top() + 1) << QPointF(x, 0) << QPointF(x + kArrow, body.top() + 1);
+        break;
+    }
+    case Edge::above: {
+        const double x = std::clamp<double>(anchor.x(), body.left() + 16, body.right() - 16);
+        arrow << QPointF(x - kArrow, body.bottom() - 1) << QPointF(x, height()) << QPointF(x + kArrow, body.bottom() - 1);
+        break;
+    }
+    case Edge::right: {
+        const double y = std::clamp<double>(anchor.y(), body.top() + 16, body.bottom() - 16);
+        arrow << QPointF(body.left() + 1, y - kArrow) << QPointF(0, y) << QPointF(body.left() + 1, y + kArrow);
+        break;
+    }
+    case Edge::left: {
+        const double y = std::clamp<double>(anchor.y(), body.top() + 16, body.bottom() - 16);
+        arrow << QPointF(body.right() - 1, y - kArrow) << QPointF(width(), y) << QPointF(body.right() - 1, y + kArrow);
+        break;
+    }
+    }
+    path.addPolygon(arrow);
+    path.setFillRule(Qt::WindingFill);
+    painter.fillPath(path.simplified(), palette().color(QPalette::Window));
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), 1));
+    painter.drawPath(path.simplified());
+}
+
+void StripPopover::mousePressEvent(QMouseEvent* event)
+{
+    if (!rect().contains(event->position().toPoint())) {
+        // The press that closes the popover would otherwise reach its item again and reopen it.
+        if (m_anchorRect.contains(event->globalPosition().toPoint()))
+            setAttribute(Qt::WA_NoMouseReplay);
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void StripPopover::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && !m_closedEmitted) {
+        m_closedEmitted = true;
+        emit closed();
+    }
+}
+
+PopoverAnchor::PopoverAnchor(QWidget* item, Options options) : QWidget(item), m_options(options)
+{
+    setObjectName(QStringLiteral("popoverAnchor"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(item->rect());
+    lower();
+    item->installEventFilter(this);
+}
+
+bool PopoverAnchor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDismiss, const std::function<QWidget*()>& content)
+{
+    m_onDismiss = std::move(onDismiss);
+    if (isPresented && width() > 0 && height() > 0) {
+        if (m_popover) {
+            if (m_options.refreshInPlace)
+                m_popover->replaceContent(content());
+            return;
+        }
+        auto* popover = new StripPopover(content(), m_options.contentSize, m_options.forceDark, globalRectOf(this));
+        connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
+        m_popover = popover;
+        popover->present();
+        return;
+    }
+    if (m_popover)
+        m_popover->close();
+}
+
+void PopoverAnchor::popoverClosed(StripPopover* popover)
+{
+    // A popover this anchor no longer holds has nothing to release here.
+    if (popover != m_popover)
+        return;
+    m_popover = nullptr;
+    if (m_onDismiss)
+        m_onDismiss();
+}
+
+} // namespace tessarine::strip

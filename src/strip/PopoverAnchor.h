@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+namespace tessarine::strip {
+
+// The screen rectangle a widget covers, also for widgets inside the turned row of a vertical strip.
+QRect globalRectOf(const QWidget* widget);
+
+// A strip item's popover: a popup window holding the widget's content, with an arrow pointing at its
+// item. It closes when the user clicks anywhere outside it; a click on its own item closes it without
+// opening it again.
+class StripPopover : public QWidget {
+    Q_OBJECT
+public:
+    StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect);
+
+    QWidget* content() const { return m_content; }
+    void replaceContent(QWidget* content);
+    // Where the popover sits against its item: below, above, right of or left of it.
+    enum class Edge { below, above, right, left };
+    Edge edge() const { return m_edge; }
+    // Shows it next to the anchor rectangle, kept on the anchor's screen.
+    void present();
+
+signals:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect contentRect() const;
+
+    QPointer<QWidget> m_content;
+    QSize m_contentSize;
+    QRect m_anchorRect;
+    Edge m_edge = Edge::below;
+    bool m_closedEmitted = false;
+};
+
+// Attached behind a strip item, the anchor shows, refreshes or closes the item's popover to match the
+// item's flag, and reports back when the popover closed by itself. Every widget with a popover reuses
+// it with its own content, size and look.
+class PopoverAnchor : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QSize contentSize{300, 200};
+        bool forceDark = true;
+        // Whether an open popover takes new content on every update, or keeps what it shows.
+        bool refreshInPlace = true;
+    };
+
+    // Lives as a child of `item`, covering it and drawing nothing.
+    explicit PopoverAnchor(QWidget* item, Options options);
+    explicit PopoverAnchor(QWidget* item) : PopoverAnchor(item, Options{}) {}
+
+    // Brings the popover in line with the flag. While presented, `content` builds the content anew.
+    void updatePopover(bool isPresented, std::function<void()> onDismiss, const std::function<QWidget*()>& content);
+
+    StripPopover* popover() const { return m_popover; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void popoverClosed(StripPopover* popover);
+
+    Options m_options;
+    QPointer<StripPopover> m_popover;
+    std::function<void()> m_onDismiss;
+};
+
+} // namespace tessarine::strip

@@ -1,0 +1,274 @@
+// The helpers every widget reuses: the popover anchor, the right-click overlays and the image helpers.
+#include "platform/defaults/UserDefaults.h"
+#include "strip/ImageHelpers.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "support/TempHome.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine::strip;
+
+namespace {
+
+struct AnchorFixture {
+    AnchorFixture()
+    {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(400, 40);
+        item = new QWidget(&window);
+        item->setGeometry(100, 5, 60, 30);
+        anchor = new PopoverAnchor(item);
+        window.show();
+    }
+    void present(bool presented, const QString& text = QStringLiteral("content"))
+    {
+        anchor->updatePopover(presented, [this] { ++dismissals; }, [text] { return new QLabel(text); });
+    }
+    QWidget window;
+    QWidget* item;
+    PopoverAnchor* anchor;
+    int dismissals = 0;
+};
+
+} // namespace
+
+TEST(StripPopoverAnchor, ShowsRefreshesAndClosesWithTheFlag)
+{
+    AnchorFixture f;
+    f.present(true);
+    StripPopover* popover = f.anchor->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->edge(), StripPopover::Edge::below);
+    EXPECT_EQ(popover->width(), 300);
+    EXPECT_GE(popover->geometry().top(), globalRectOf(f.item).bottom());
+
+    f.present(true, QStringLiteral("fresh"));
+    EXPECT_EQ(f.anchor->popover(), popover) << "an open popover refreshes in place";
+    EXPECT_EQ(qobject_cast<QLabel*>(popover->content())->text(), QStringLiteral("fresh"));
+    EXPECT_EQ(f.dismissals, 0);
+
+    f.present(false);
+    EXPECT_EQ(f.anchor->popover(), nullptr);
+    EXPECT_EQ(f.dismissals, 1) << "the close reports back through the popover, once";
+
+    f.present(true);
+    EXPECT_NE(f.anchor->popover(), nullptr) << "the next presentation makes a new popover";
+}
+
+TEST(StripPopoverAnchor, AnEmptyAnchorShowsNothingAndClosesAnOpenPopover)
+{
+    AnchorFixture f;
+    f.present(true);
+    ASSERT_NE(f.anchor->popover(), nullptr);
+    f.item->resize(0, 0);
+    f.present(true);
+    EXPECT_EQ(f.anchor->popover(), nullptr);
+    EXPECT_EQ(f.dismissals, 1);
+    f.present(true);
+    EXPECT_EQ(f.anchor->popover(), nullptr);
+}
+
+TEST(StripPopoverAnchor, OutsideClicksCloseOnceAndAClickOnTheItemDoesNotReopen)
+{
+    AnchorFixture f;
+    f.present(true);
+    QPointer<StripPopover> popover = f.anchor->popover();
+    ASSERT_TRUE(popover);
+    const QPoint onItem = popover->mapFromGlobal(globalRectOf(f.item).center());
+    QTest::mousePress(popover, Qt::LeftButton, {}, onItem);
+    EXPECT_EQ(f.anchor->popover(), nullptr);
+    EXPECT_EQ(f.dismissals, 1);
+    EXPECT_TRUE(popover->testAttribute(Qt::WA_NoMouseReplay)) << "the closing press must not reach the item";
+
+    f.present(true);
+    QPointer<StripPopover> second = f.anchor->popover();
+    QTest::mousePress(second, Qt::LeftButton, {}, QPoint(-200, 300));
+    EXPECT_EQ(f.dismissals, 2);
+    EXPECT_FALSE(second->testAttribute(Qt::WA_NoMouseReplay));
+}
+
+TEST(StripPopoverAnchor, AStalePopoversCloseReleasesNothingElse)
+{
+    AnchorFixture f;
+    f.present(true);
+    QPointer<StripPopover> first = f.anchor->popover();
+    f.present(false);
+    f.present(true);
+    StripPopover* second = f.anchor->popover();
+    ASSERT_TRUE(first);
+    ASSERT_NE(first.data(), second);
+    emit first->closed();
+    EXPECT_EQ(f.anchor->popover(), second);
+    EXPECT_EQ(f.dismissals, 1);
+}
+
+TEST(StripPopoverAnchor, OpensAboveAnItemAtTheBottomOfTheScreen)
+{
+    AnchorFixture f;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    f.window.move(0, screen.bottom() - 40);
+    f.present(true);
+    ASSERT_NE(f.anchor->popover(), nullptr);
+    EXPECT_EQ(f.anchor->popover()->edge(), StripPopover::Edge::above);
+    EXPECT_LE(f.anchor->popover()->geometry().bottom(), globalRectOf(f.item).top());
+}
+
+TEST(StripRightClickOverlay, RightRunsTheActionAndLeftReachesTheControlBelow)
+{
+    QWidget view;
+    auto* button = new QPushButton(QStringLiteral("Stage"), &view);
+    int rights = 0;
+    int buttonClicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++buttonClicks; });
+    overlayRightClickHandler(&view, [&] { ++rights; });
+    QTest::mouseClick(button, Qt::RightButton);
+    EXPECT_EQ(rights, 1);
+    EXPECT_EQ(buttonClicks, 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(buttonClicks, 1);
+
+    int lefts = 0;
+    QWidget other;
+    auto* late = new QPushButton(&other);
+    overlayRightClickHandler(&other, [] {}, [&] { ++lefts; });
+    auto* added = new QPushButton(&other);
+    QTest::mouseClick(added, Qt::LeftButton);
+    QTest::mouseClick(late, Qt::LeftButton);
+    EXPECT_EQ(lefts, 2) << "children added later are covered too";
+}
+
+TEST(StripRightClickOverlay, MenuBarOverlayWatchesOnlyItsBoundsAndKeepsOneMonitor)
+{
+    const int before = MenuBarRightClickOverlay::installedMonitorCount();
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(300, 40);
+    auto* icon = new QPushButton(&window);
+    icon->setGeometry(0, 0, 100, 40);
+    auto* elsewhere = new QPushButton(&window);
+    elsewhere->setGeometry(150, 0, 100, 40);
+    auto* overlay = new MenuBarRightClickOverlay(&window);
+    overlay->setGeometry(0, 0, 100, 40);
+    int rights = 0;
+    int iconClicks = 0;
+    QObject::connect(icon, &QPushButton::clicked, [&] { ++iconClicks; });
+    overlay->setOnRightClick([&] { ++rights; });
+    window.show();
+    EXPECT_EQ(MenuBarRightClickOverlay::installedMonitorCount(), before + 1);
+
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_EQ(iconClicks, 1) << "left clicks pass as if it were absent";
+    QTest::mouseClick(icon, Qt::RightButton);
+    EXPECT_EQ(rights, 0) << "the action runs one turn later";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rights, 1);
+    QTest::mouseClick(elsewhere, Qt::RightButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rights, 1);
+
+    QWidget second;
+    second.setAttribute(Qt::WA_DontShowOnScreen);
+    second.show();
+    overlay->setParent(&second);
+    overlay->show();
+    EXPECT_EQ(MenuBarRightClickOverlay::installedMonitorCount(), before + 1);
+    QTest::mouseClick(icon, Qt::RightButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rights, 1) << "another window's clicks are not its business";
+    overlay->setParent(nullptr);
+    EXPECT_EQ(MenuBarRightClickOverlay::installedMonitorCount(), before);
+    delete overlay;
+}
+
+TEST(StripImageHelpers, MenuBarScaleFromThePreferences)
+{
+    auto defaults = tessarine::platform::UserDefaults::inMemory();
+    EXPECT_DOUBLE_EQ(currentMenuBarScale(*defaults), 1.0);
+    const QString key = QStringLiteral("tessarine.menuBarScale");
+    struct Case {
+        QVariant stored;
+        double expected;
+    };
+    const Case cases[] = {{0.5, 1.0}, {5.0, 3.0}, {1.75, 1.75}, {QStringLiteral("2"), 1.0}, {true, 1.0},
+                          {qint64(2), 2.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}};
+    for (const Case& c : cases) {
+        defaults->setObject(key, c.stored);
+        EXPECT_DOUBLE_EQ(currentMenuBarScale(*defaults), c.expected) << c.stored.toString().toStdString();
+    }
+}
+
+TEST(StripImageHelpers, ImageFilesByExtension)
+{
+    struct Case {
+        const char* path;
+        bool image;
+    };
+    const Case cases[] = {{"/p/photo.JPG", true}, {"/p/photo.jpeg", true}, {"/p/raw.cr3", true},
+                          {"/p/scan.tif", true},  {"/p/vector.svg", true}, {"/p/noextension", false},
+                          {"/p/notes.txt", false}, {"/p/archive.tar.gz", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(isImageFile(QString::fromLatin1(c.path)), c.image) << c.path;
+}
+
+TEST(StripImageHelpers, DecodeApplyOrientationDownsampleAndFallBackToTheThumbnailCache)
+{
+    tessarine::testing::TempHome home;
+    const QString dir = home.file(QStringLiteral("pictures"));
+    QDir().mkpath(dir);
+
+    // Stored 800 x 400 and tagged to be shown a quarter turn round.
+    QImage wide(800, 400, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QString turned = dir + QStringLiteral("/turned.jpg");
+    QImageWriter writer(turned);
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(wide));
+    const auto small = downsampleImage(turned, 512);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(256, 512));
+    EXPECT_EQ(loadImageForFile(turned, false)->size(), QSize(400, 800));
+    const auto tiny = downsampleImage(turned, 2000);
+    EXPECT_EQ(tiny->size(), QSize(400, 800)) << "never enlarged";
+
+    // A file nothing here decodes, with a current thumbnail in the desktop's cache.
+    const QString raw = dir + QStringLiteral("/shot.cr3");
+    QFile file(raw);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image at all");
+    file.close();
+    EXPECT_FALSE(downsampleImage(raw, 512));
+    EXPECT_FALSE(loadImageForFile(raw, false));
+
+    const QByteArray uri = QUrl::fromLocalFile(raw).toEncoded();
+    const QString thumbnails = home.cacheHome() + QStringLiteral("/thumbnails/large");
+    QDir().mkpath(thumbnails);
+    QImage thumb(256, 192, QImage::Format_ARGB32);
+    thumb.fill(Qt::blue);
+    thumb.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
+    thumb.setText(QStringLiteral("Thumb::MTime"), QString::number(QFileInfo(raw).lastModified().toSecsSinceEpoch()));
+    ASSERT_TRUE(thumb.save(thumbnails + QLatin1Char('/') +
+                           QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+                           QStringLiteral(".png")));
+    const auto loaded = loadImageForFile(raw, false);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->size(), QSize(256, 192));
+
+    // A thumbnail of an older version of the file no longer counts.
+    thumb.setText(QStringLiteral("Thumb::MTime"), QStringLiteral("12"));
+    thumb.save(thumbnails + QLatin1Char('/') +
+               QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png"));
+    const auto stale = thumbnailForFile(raw, 1.0);
+    EXPECT_FALSE(stale) << stale->width() << "x" << stale->height();
+    EXPECT_FALSE(loadImageForFile(dir + QStringLiteral("/notes.txt"), false));
+}
