@@ -70,6 +70,9 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     message->addWidget(m_text);
     m_counter = makeCaption(QString(), this);
     m_counter->setObjectName(QStringLiteral("wordCounter"));
+    QPalette overLimit = m_counter->palette();
+    overLimit.setColor(QPalette::BrightText, QColor(220, 38, 38));
+    m_counter->setPalette(overLimit);
     message->addWidget(m_counter);
     layout->addLayout(message);
 
@@ -128,8 +131,9 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     m_error = makeCaption(QString(), this);
     m_error->setObjectName(QStringLiteral("sendError"));
     QPalette red = m_error->palette();
-    red.setColor(QPalette::WindowText, QColor(220, 38, 38));
+    red.setColor(QPalette::BrightText, QColor(220, 38, 38));
     m_error->setPalette(red);
+    m_error->setForegroundRole(QPalette::BrightText);
     layout->addWidget(m_error);
     m_cooldown = makeCaption(QString(), this);
     m_cooldown->setObjectName(QStringLiteral("cooldown"));
@@ -189,11 +193,7 @@ void BetaFeedbackView::refresh()
 {
     const int words = m_model->wordCount();
     m_counter->setText(QStringLiteral("%1 / %2 words").arg(words).arg(BetaFeedbackModel::kWordLimit));
-    QPalette counter = m_counter->palette();
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.55f);
-    counter.setColor(QPalette::WindowText, words > BetaFeedbackModel::kWordLimit ? QColor(220, 38, 38) : secondary);
-    m_counter->setPalette(counter);
+    m_counter->setForegroundRole(words > BetaFeedbackModel::kWordLimit ? QPalette::BrightText : QPalette::PlaceholderText);
 
     m_attachmentRow->setVisible(m_model->attachedImage.has_value());
     if (m_model->attachedImage) {

@@ -11,6 +11,7 @@
 #include "settings/WidgetSettingsStore.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -159,6 +160,14 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
     refresh();
 }
 
+void FocusGroupAndWidgetListPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Row colours derive from the palette; a light or dark switch redraws them.
+    if (event->type() == QEvent::PaletteChange && !m_refreshing)
+        refresh();
+}
+
 QString FocusGroupAndWidgetListPanel::listGroupId() const
 {
     const auto groups = m_services.focusGroups.focusGroups();
@@ -187,9 +196,7 @@ void FocusGroupAndWidgetListPanel::refresh()
         const QColor color = (useGroups || enabled) ? primary : secondary;
         row->findChild<settings::WidgetIconView*>()->setForegroundStyle(color);
         auto* name = row->findChild<QLabel*>(QStringLiteral("name"));
-        QPalette palette = name->palette();
-        palette.setColor(QPalette::WindowText, color);
-        name->setPalette(palette);
+        name->setForegroundRole((useGroups || enabled) ? QPalette::WindowText : QPalette::PlaceholderText);
         if (selected && *selected == id)
             selectedItem = item;
     }

@@ -23,6 +23,9 @@ public:
     QString listGroupId() const;
     QListWidget* widgetList() const { return m_list; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
 

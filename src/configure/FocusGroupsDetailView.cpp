@@ -10,6 +10,7 @@
 #include "settings/WidgetSettingsStore.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -269,6 +270,15 @@ void FocusGroupsDetailView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutCards();
+}
+
+void FocusGroupsDetailView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The chips' colours come from the palette; follow a light or dark switch. Deferred, as the
+    // change arrives while the palette is still being handed down.
+    if (event->type() == QEvent::PaletteChange)
+        QMetaObject::invokeMethod(this, [this] { rebuildChips(); }, Qt::QueuedConnection);
 }
 
 QMenu* FocusGroupsDetailView::makeChipMenu(const QString& groupId, QWidget* parent)

@@ -48,11 +48,10 @@ QColor secondaryColor(const QWidget* widget)
     return color;
 }
 
+// The placeholder role is the palette's own secondary grey, so it follows light and dark changes.
 void makeSecondary(QLabel* label)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(label));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
 }
 
 QHBoxLayout* rowLayout(QWidget* row)

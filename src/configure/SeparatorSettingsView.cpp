@@ -147,6 +147,9 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
     layout->addWidget(transform);
     layout->addStretch(1);
 
+    // A click on a segment whose value the store keeps (or turns back) must still show the stored one.
+    for (QButtonGroup* group : {m_separatorStyle, m_stripStyle, m_position})
+        connect(group, &QButtonGroup::idClicked, this, [this] { refresh(); });
     for (const char* property : {"tessarineStripAppearance", "tessarineShowBackground", "tessarineBackgroundUseSystem",
                                  "tessarineBarPosition"})
         watchProperty(&store, property, this, [this] { refresh(); });

@@ -167,6 +167,9 @@ TEST_F(ControllerTest, AppearanceFollowsTheDesktopAndProbesOncePerWindow)
     EXPECT_EQ(controller->colorSchemeBridge().colorScheme(), ColorScheme::dark);
     EXPECT_EQ(probes, 1) << "the applications around one opening share one probe";
     EXPECT_LT(controller->window()->palette().color(QPalette::Window).lightness(), 128);
+    controller->settingsView()->selection().setSelectedWidgetId(QStringLiteral("clipboard"));
+    settle();
+    ConfigureTest::saveScreenshot(*controller->window(), "window-dark-clipboard");
 
     style = QStringLiteral("light");
     controller->configureWindowSyncAppearance();

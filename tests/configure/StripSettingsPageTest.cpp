@@ -8,6 +8,7 @@
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsPanel.h"
 #include "settings/SettingsNotifications.h"
+#include "strip/StripNotifications.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -105,6 +106,35 @@ TEST_F(StripPageTest, StyleRowsFollowTheStripStyle)
     store->setTessarineBarPosition(TessarineBarPosition::left);
     EXPECT_FALSE(find<QPushButton>("tessarineBarPosition:Top")->isChecked());
     EXPECT_FALSE(find<QPushButton>("tessarineBarPosition:Bottom")->isChecked());
+
+    // A vertical strip cannot take the dock style; the picker keeps showing what the store kept.
+    find<QPushButton>("tessarineStripAppearance:Dock")->click();
+    EXPECT_EQ(store->tessarineStripAppearance(), TessarineStripAppearance::minimal);
+    EXPECT_FALSE(find<QPushButton>("tessarineStripAppearance:Dock")->isChecked());
+    find<QPushButton>("tessarineStripAppearance:Minimal")->click();
+    EXPECT_TRUE(find<QPushButton>("tessarineStripAppearance:Minimal")->isChecked());
+}
+
+TEST_F(StripPageTest, PreviewFollowsTheMenuBarLook)
+{
+    bool dark = true;
+    MenuBarPreviewSection section(*services, [&] { return dark; });
+    section.setFocusGroupId("fg-a");
+    store->setTessarineNotchBackground(true);
+    store->setTessarineBackgroundPerWidget(false);
+    section.resize(700, 80);
+    section.show();
+    settle();
+    EXPECT_TRUE(section.isDark());
+    EXPECT_TRUE(section.strip()->look().notchLook);
+    const QImage image = section.grab().toImage();
+    EXPECT_LT(QColor(image.pixel(20, 40)).lightness(), 60) << "the dark backdrop";
+    ConfigureTest::saveScreenshot(section, "preview-dark-notch");
+
+    dark = false;
+    center.post(strip::tessarineMenuBarAppearanceDidChange);
+    EXPECT_FALSE(section.isDark());
+    EXPECT_GT(QColor(section.grab().toImage().pixel(20, 40)).lightness(), 200);
 }
 
 TEST_F(StripPageTest, OffsetsClampToTheScreenAndScaleReadsAsPercent)
