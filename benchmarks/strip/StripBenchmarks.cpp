@@ -50,6 +50,15 @@ struct Program {
     strip::TessarineNotificationManager messages;
     strip::SharedStripDataSource source{strip::SharedStripDataSource::Sources{
         store, widgetSettings, focusGroups, overrides, video, music, notices, status, messages}};
+
+    // A first start leaves the default group empty; give it the kind of strip people run.
+    Program()
+    {
+        focusGroups.setWidgetIds({QStringLiteral("pomodoro"), QStringLiteral("calendar"), QStringLiteral("weather"),
+                                  QStringLiteral("music"), QStringLiteral("clipboard"), QStringLiteral("git"),
+                                  QStringLiteral("quicksettings"), QStringLiteral("todos")},
+                                 focusGroups.activeFocusGroupId());
+    }
 };
 
 double processCpuSeconds()

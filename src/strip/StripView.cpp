@@ -8,7 +8,9 @@
 #include "strip/StripItemChrome.h"
 #include "strip/StripNotifications.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>
+#include <QPropertyAnimation>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
@@ -195,7 +197,20 @@ void StripView::refresh()
             palette.setColor(QPalette::Window, m_dark ? QColor(40, 40, 42) : QColor(236, 236, 236));
             palette.setColor(QPalette::WindowText, m_dark ? QColor(Qt::white) : QColor(Qt::black));
             capsule->setPalette(palette);
+            const bool arriving = !m_body->capsule();
             m_body->setCapsule(capsule);
+            if (arriving) {
+                // The message band fades in as the strip grows to make room for it.
+                auto* fade = new QGraphicsOpacityEffect(capsule);
+                capsule->setGraphicsEffect(fade);
+                auto* animation = new QPropertyAnimation(fade, "opacity", capsule);
+                animation->setDuration(340);
+                animation->setEasingCurve(QEasingCurve::InOutQuad);
+                animation->setStartValue(0.0);
+                animation->setEndValue(1.0);
+                connect(animation, &QPropertyAnimation::finished, capsule, [capsule] { capsule->setGraphicsEffect(nullptr); });
+                animation->start(QAbstractAnimation::DeleteWhenStopped);
+            }
         }
     } else {
         m_body->setCapsule(nullptr);
