@@ -8,7 +8,9 @@
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsPanel.h"
 #include "settings/SettingsNotifications.h"
+#include "strip/AppStatusManager.h"
 #include "strip/StripNotifications.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
@@ -229,6 +232,41 @@ TEST_F(StripPageTest, PanelChoosesThePageForTheSelection)
     }
     view->selection().setSelectedWidgetId(std::nullopt);
     ConfigureTest::saveScreenshot(*view, "placeholder");
+}
+
+class UpdateNoticeTest : public ConfigureTest {
+protected:
+    std::unique_ptr<strip::AppStatusManager> makeStatus(const QString& running)
+    {
+        strip::AppStatusManager::Options options;
+        options.appVersion = running;
+        options.downloadBaseURL = QStringLiteral("https://downloads.tessarine.test");
+        options.feedURL = [this] { return server.url("/app-status.json").toString(); };
+        options.openURL = [this](const QUrl& url) { opened.append(url); };
+        return std::make_unique<strip::AppStatusManager>(*defaults, http, clock, std::move(options));
+    }
+
+    tessarine::testing::LoopbackHttpServer server;
+    QList<QUrl> opened;
+};
+
+TEST_F(UpdateNoticeTest, ShowsANewerVersionFromTheFeedAndOpensItsDownload)
+{
+    server.route("GET", "/app-status.json",
+                 tessarine::testing::ScriptedResponse::json(R"({"release":{"latestVersion":"2.4.0"}})"));
+    auto status = makeStatus("2.3.1");
+    services->appStatus = status.get();
+    SeparatorSettingsView page(*services);
+    EXPECT_FALSE(page.findChild<QWidget*>("updateNotice")->isVisibleTo(&page));
+    page.show(); // showing the page refreshes the feed
+    QSignalSpy changed(status.get(), &strip::AppStatusManager::latestVersionFromFeedChanged);
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_TRUE(page.findChild<QWidget*>("updateNotice")->isVisibleTo(&page));
+    EXPECT_EQ(page.findChild<QLabel*>("updateTitle")->text(), "Update to Version 2.4.0");
+    EXPECT_EQ(page.findChild<QLabel*>("updateSubtitle")->text(), QStringLiteral("You’re on version 2.3.1."));
+    page.findChild<QPushButton*>("updateButton")->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toString().contains("2.4.0"));
 }
 
 } // namespace
