@@ -74,6 +74,11 @@ StripPanelController::~StripPanelController()
     tearDownStrip();
 }
 
+StripView* StripPanelController::stripView() const
+{
+    return m_view;
+}
+
 StripSettings StripPanelController::settings() const
 {
     return m_source.settings();

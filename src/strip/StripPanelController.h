@@ -66,7 +66,7 @@ public:
     void slideStripIn();
 
     StripPanel* panel() const { return m_panel; }
-    StripView* stripView() const { return m_view; }
+    StripView* stripView() const;
     bool isPanelHidden() const { return m_isPanelHidden; }
     bool isSlidingOut() const { return m_hideStripSlideInProgress; }
     bool panelHiddenForFullscreen() const { return m_panelHiddenForFullscreen; }
