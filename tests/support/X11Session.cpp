@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <xcb/xcb_icccm.h>
 
@@ -254,8 +255,11 @@ bool X11Session::waitUntil(const std::function<bool()>& condition, int timeoutMs
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
+        // A real event loop that may sleep, so that work done just before the loop blocks runs as it
+        // does in the program (processEvents() alone never blocks).
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }

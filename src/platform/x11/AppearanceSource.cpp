@@ -1,0 +1,114 @@
+#include "platform/x11/AppearanceSource.h"
+
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace tessarine::platform {
+
+namespace {
+
+constexpr uint kPrefersDark = 1;
+constexpr uint kPrefersLight = 2;
+// A portal that does not answer quickly is treated as absent; the palette still gives an answer.
+constexpr int kPortalTimeoutMs = 1000;
+
+// The value comes wrapped once (ReadOne) or twice (the older Read); unwrap whatever is there.
+std::optional<uint> schemeFrom(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    if (value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Int)
+        return value.toUInt();
+    return std::nullopt;
+}
+
+} // namespace
+
+AppearanceSource::AppearanceSource(const QDBusConnection& bus, const QString& service, QObject* parent)
+    : QObject(parent), m_bus(bus), m_service(service)
+{
+    if (m_bus.isConnected()) {
+        m_bus.connect(m_service, QString::fromLatin1(kPortalPath), QString::fromLatin1(kSettingsInterface),
+                      QStringLiteral("SettingChanged"), this,
+                      SLOT(onSettingChanged(QDBusMessage)));
+    }
+    if (qGuiApp)
+        qGuiApp->installEventFilter(this);
+    m_portalScheme = readPortal();
+    update();
+}
+
+AppearanceSource& AppearanceSource::shared()
+{
+    static AppearanceSource instance;
+    return instance;
+}
+
+void AppearanceSource::refresh()
+{
+    m_portalScheme = readPortal();
+    update();
+}
+
+Appearance AppearanceSource::fromWindowColor(const QColor& color)
+{
+    return color.lightnessF() < 0.5 ? Appearance::Dark : Appearance::Light;
+}
+
+bool AppearanceSource::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        update();
+    return false;
+}
+
+void AppearanceSource::onSettingChanged(const QDBusMessage& message)
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).toString() != QLatin1String(kNamespace)
+        || arguments.at(1).toString() != QLatin1String(kKey))
+        return;
+    m_portalScheme = schemeFrom(arguments.at(2));
+    update();
+}
+
+std::optional<uint> AppearanceSource::readPortal()
+{
+    if (!m_bus.isConnected())
+        return std::nullopt;
+    const QVariantList arguments{QString::fromLatin1(kNamespace), QString::fromLatin1(kKey)};
+    for (const char* method : {"ReadOne", "Read"}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_service, QString::fromLatin1(kPortalPath),
+                                                           QString::fromLatin1(kSettingsInterface),
+                                                           QString::fromLatin1(method));
+        call.setArguments(arguments);
+        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kPortalTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            return schemeFrom(reply.arguments().constFirst());
+        // Older portals know only Read; anything else (no portal, no such setting) ends the search.
+        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            break;
+    }
+    return std::nullopt;
+}
+
+void AppearanceSource::update()
+{
+    Appearance next;
+    if (m_portalScheme == kPrefersDark)
+        next = Appearance::Dark;
+    else if (m_portalScheme == kPrefersLight)
+        next = Appearance::Light;
+    else
+        next = fromWindowColor(QGuiApplication::palette().color(QPalette::Window));
+    if (next == m_appearance)
+        return;
+    m_appearance = next;
+    emit appearanceChanged(next);
+}
+
+} // namespace tessarine::platform

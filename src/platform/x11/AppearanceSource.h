@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QDBusMessage;
+
+namespace tessarine::platform {
+
+enum class Appearance { Light, Dark };
+
+// Whether the desktop is light or dark. The desktop portal's "color-scheme" setting
+// (org.freedesktop.appearance) decides when the portal answers with a preference; otherwise the
+// lightness of the application palette's window colour does. Changes arrive from the portal's
+// SettingChanged signal and from palette changes.
+class AppearanceSource : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tessarine::platform::Appearance appearance READ appearance NOTIFY appearanceChanged)
+public:
+    static constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+    static constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
+    static constexpr const char* kNamespace = "org.freedesktop.appearance";
+    static constexpr const char* kKey = "color-scheme";
+
+    // The session bus and the real portal by default; tests pass a private bus or another service.
+    explicit AppearanceSource(const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                              const QString& service = QString::fromLatin1(kPortalService), QObject* parent = nullptr);
+
+    static AppearanceSource& shared();
+
+    Appearance appearance() const { return m_appearance; }
+    bool isDark() const { return m_appearance == Appearance::Dark; }
+
+    // The portal's value: 1 prefers dark, 2 prefers light, 0 (or no portal) has no preference.
+    std::optional<uint> portalColorScheme() const { return m_portalScheme; }
+
+    // Reads the portal and the palette again.
+    void refresh();
+
+    // Dark when the colour's lightness is below the middle.
+    static Appearance fromWindowColor(const QColor& color);
+
+signals:
+    void appearanceChanged(tessarine::platform::Appearance appearance);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    // Takes the whole message: a slot with typed arguments would be matched through the metatype
+    // registry, which may not know QDBusVariant yet when the source is built.
+    void onSettingChanged(const QDBusMessage& message);
+
+private:
+    std::optional<uint> readPortal();
+    void update();
+
+    QDBusConnection m_bus;
+    QString m_service;
+    std::optional<uint> m_portalScheme;
+    Appearance m_appearance = Appearance::Light;
+};
+
+} // namespace tessarine::platform

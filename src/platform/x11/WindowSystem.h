@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace tessarine::platform {
+
+// An X11 window id; 0 means no window.
+using WindowId = quint32;
+
+struct ScreenInfo {
+    QString name;
+    QRect geometry; // Qt coordinates: origin at the top left of the virtual desktop, y down
+    bool primary = false;
+};
+
+enum class WindowKind {
+    Normal,  // ordinary application windows and dialogs
+    Dock,    // panels and strips, including ours
+    Desktop, // the desktop background window
+    Other,   // menus, tooltips, splash screens, notifications...
+};
+
+struct WindowInfo {
+    WindowId id = 0;
+    qint64 pid = 0;   // _NET_WM_PID; 0 when the window does not say
+    QRect geometry;   // the client area in Qt coordinates, without the window manager's frame
+    WindowKind kind = WindowKind::Normal;
+    bool fullScreen = false; // the window manager's full-screen state
+    bool keptAbove = false;  // above or below the normal layer (_NET_WM_STATE_ABOVE / _BELOW)
+    bool minimized = false;  // _NET_WM_STATE_HIDDEN
+    QString wmClass;         // the class part of WM_CLASS ("firefox", "org.gnome.Nautilus")
+    QString title;
+
+    // In the normal layer, like an application's document window.
+    bool isNormalLayer() const { return kind == WindowKind::Normal && !keptAbove; }
+};
+
+// The desktop's window system as the strip, the palette and the quick actions see it: screens, the
+// pointer, the active window and the stacking order, and the two actions on other programs' windows.
+// The X11 backend reads EWMH properties and is told of changes by the X server (no polling); a session
+// where it cannot see other windows (Wayland without XWayland) reports isAvailable() false and answers
+// every window question with "none".
+class WindowSystem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~WindowSystem() override = default;
+
+    // The program's shared instance: the X11 backend on $DISPLAY.
+    static WindowSystem& shared();
+
+    virtual bool isAvailable() const = 0;
+
+    // Screens in the order Qt lists them; the primary screen is flagged.
+    virtual QList<ScreenInfo> screens() const = 0;
+    // The pointer in Qt coordinates.
+    virtual QPoint pointerPosition() const = 0;
+
+    virtual WindowId activeWindow() const = 0;
+    virtual std::optional<WindowInfo> window(WindowId id) const = 0;
+    // Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+    virtual QList<WindowInfo> stackingOrder() const = 0;
+    virtual int currentDesktop() const = 0;
+
+    // Asks the window manager to minimise the window. False when the request could not be sent.
+    virtual bool iconify(WindowId id) = 0;
+    // Asks the window manager to raise and focus the window. False when the request could not be sent.
+    virtual bool activate(WindowId id) = 0;
+
+    // Full screen: the window manager says so, or the window's client area covers a whole screen
+    // within a few pixels (programs that size themselves to the screen without asking).
+    bool isFullScreen(WindowId id) const;
+    static bool coversScreen(const QRect& windowGeometry, const QList<ScreenInfo>& screens);
+
+signals:
+    // _NET_ACTIVE_WINDOW changed; id 0 when no window is active.
+    void activeWindowChanged(tessarine::platform::WindowId id);
+    // The active window's state or geometry changed (entering or leaving full screen, moving, resizing).
+    void activeWindowStateChanged(tessarine::platform::WindowId id);
+    void currentDesktopChanged(int desktop);
+    // Windows were mapped, unmapped or restacked.
+    void stackingOrderChanged();
+};
+
+} // namespace tessarine::platform

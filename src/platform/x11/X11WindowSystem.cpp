@@ -1,0 +1,304 @@
+#include "platform/x11/X11WindowSystem.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <xcb/xcb_icccm.h>
+
+#include <cmath>
+#include <cstdlib>
+
+Q_DECLARE_LOGGING_CATEGORY(lcX11)
+
+namespace tessarine::platform {
+
+namespace {
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t kActiveWindowEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+// ICCCM's IconicState, sent with WM_CHANGE_STATE.
+constexpr uint32_t kIconicState = 3;
+// Source indication "pager": the request comes from a program acting for the user.
+constexpr uint32_t kSourcePager = 2;
+
+QString readUtf8Property(X11Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    auto* c = x.connection();
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) <= 0)
+        return {};
+    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                             xcb_get_property_value_length(reply.get()));
+}
+
+} // namespace
+
+X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent) : WindowSystem(parent)
+{
+    const QByteArray display = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
+    if (display.isEmpty())
+        return;
+    m_x = X11Connection::open(display);
+    if (!m_x) {
+        qCWarning(lcX11) << "Cannot reach the X server" << display << "- window tracking is off";
+        return;
+    }
+    auto* c = m_x->connection();
+    xcb_change_window_attributes(c, m_x->root(), XCB_CW_EVENT_MASK, &kRootEvents);
+    m_x->flush();
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(true); });
+    // A query that waits for its reply may pull events off the socket into xcb's queue, where the
+    // notifier never sees them; they are picked up before the event loop sleeps.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { readEvents(false); });
+    watchActiveWindow(activeWindow());
+}
+
+X11WindowSystem::~X11WindowSystem() = default;
+
+QList<ScreenInfo> X11WindowSystem::screens() const
+{
+    QList<ScreenInfo> result;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens())
+        result.append({screen->name(), screen->geometry(), screen == primary});
+    return result;
+}
+
+QPoint X11WindowSystem::pointerPosition() const
+{
+    return QCursor::pos();
+}
+
+WindowId X11WindowSystem::activeWindow() const
+{
+    if (!m_x)
+        return 0;
+    xcb_window_t window = XCB_NONE;
+    auto* ewmh = m_x->ewmh();
+    if (!xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, m_x->screenNumber()), &window,
+                                          nullptr))
+        return 0;
+    return window;
+}
+
+std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
+{
+    if (!m_x || id == 0)
+        return std::nullopt;
+    auto* c = m_x->connection();
+    auto* ewmh = m_x->ewmh();
+    // Ask everything at once, then collect the answers: one round trip instead of six.
+    auto geometryCookie = xcb_get_geometry(c, id);
+    auto translateCookie = xcb_translate_coordinates(c, id, m_x->root(), 0, 0);
+    auto pidCookie = xcb_ewmh_get_wm_pid(ewmh, id);
+    auto typeCookie = xcb_ewmh_get_wm_window_type(ewmh, id);
+    auto stateCookie = xcb_ewmh_get_wm_state(ewmh, id);
+    auto classCookie = xcb_icccm_get_wm_class(c, id);
+
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
+    uint32_t pid = 0;
+    const bool hasPid = xcb_ewmh_get_wm_pid_reply(ewmh, pidCookie, &pid, nullptr);
+    xcb_ewmh_get_atoms_reply_t types;
+    const bool hasTypes = xcb_ewmh_get_wm_window_type_reply(ewmh, typeCookie, &types, nullptr);
+    xcb_ewmh_get_atoms_reply_t states;
+    const bool hasStates = xcb_ewmh_get_wm_state_reply(ewmh, stateCookie, &states, nullptr);
+    xcb_icccm_get_wm_class_reply_t wmClass;
+    const bool hasClass = xcb_icccm_get_wm_class_reply(c, classCookie, &wmClass, nullptr);
+
+    std::optional<WindowInfo> result;
+    if (geometry && origin) {
+        WindowInfo info;
+        info.id = id;
+        info.pid = hasPid ? pid : 0;
+        info.geometry = toQt(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
+        if (hasTypes && types.atoms_len > 0) {
+            // The first type the window lists is its preferred one.
+            const xcb_atom_t type = types.atoms[0];
+            if (type == ewmh->_NET_WM_WINDOW_TYPE_DOCK)
+                info.kind = WindowKind::Dock;
+            else if (type == ewmh->_NET_WM_WINDOW_TYPE_DESKTOP)
+                info.kind = WindowKind::Desktop;
+            else if (type != ewmh->_NET_WM_WINDOW_TYPE_NORMAL && type != ewmh->_NET_WM_WINDOW_TYPE_DIALOG)
+                info.kind = WindowKind::Other;
+        }
+        if (hasStates) {
+            for (uint32_t i = 0; i < states.atoms_len; ++i) {
+                const xcb_atom_t state = states.atoms[i];
+                if (state == ewmh->_NET_WM_STATE_FULLSCREEN)
+                    info.fullScreen = true;
+                else if (state == ewmh->_NET_WM_STATE_ABOVE || state == ewmh->_NET_WM_STATE_BELOW)
+                    info.keptAbove = true;
+                else if (state == ewmh->_NET_WM_STATE_HIDDEN)
+                    info.minimized = true;
+            }
+        }
+        if (hasClass)
+            info.wmClass = QString::fromLocal8Bit(wmClass.class_name);
+        info.title = readUtf8Property(*m_x, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING);
+        result = info;
+    }
+    if (hasTypes)
+        xcb_ewmh_get_atoms_reply_wipe(&types);
+    if (hasStates)
+        xcb_ewmh_get_atoms_reply_wipe(&states);
+    if (hasClass)
+        xcb_icccm_get_wm_class_reply_wipe(&wmClass);
+    return result;
+}
+
+QList<WindowInfo> X11WindowSystem::stackingOrder() const
+{
+    QList<WindowInfo> result;
+    if (!m_x)
+        return result;
+    auto* ewmh = m_x->ewmh();
+    xcb_ewmh_get_windows_reply_t windows;
+    if (!xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()),
+                                                 &windows, nullptr))
+        return result;
+    for (uint32_t i = 0; i < windows.windows_len; ++i) {
+        // A window can go away between the list and the question; it is then left out.
+        if (auto info = window(windows.windows[i]))
+            result.append(*info);
+    }
+    xcb_ewmh_get_windows_reply_wipe(&windows);
+    return result;
+}
+
+int X11WindowSystem::currentDesktop() const
+{
+    if (!m_x)
+        return 0;
+    uint32_t desktop = 0;
+    auto* ewmh = m_x->ewmh();
+    if (!xcb_ewmh_get_current_desktop_reply(ewmh, xcb_ewmh_get_current_desktop(ewmh, m_x->screenNumber()), &desktop,
+                                            nullptr))
+        return 0;
+    return static_cast<int>(desktop);
+}
+
+bool X11WindowSystem::iconify(WindowId id)
+{
+    if (!m_x || id == 0)
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = m_x->atom("WM_CHANGE_STATE");
+    event.data.data32[0] = kIconicState;
+    xcb_send_event(m_x->connection(), 0, m_x->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    m_x->flush();
+    return true;
+}
+
+bool X11WindowSystem::activate(WindowId id)
+{
+    if (!m_x || id == 0)
+        return false;
+    xcb_ewmh_request_change_active_window(m_x->ewmh(), m_x->screenNumber(), id,
+                                          static_cast<xcb_ewmh_client_source_type_t>(kSourcePager),
+                                          XCB_CURRENT_TIME, XCB_NONE);
+    m_x->flush();
+    return true;
+}
+
+void X11WindowSystem::readEvents(bool fromSocket)
+{
+    if (!m_notifier->isEnabled())
+        return;
+    auto* ewmh = m_x->ewmh();
+    bool activeChanged = false;
+    bool activeStateChanged = false;
+    bool desktopChanged = false;
+    bool stackingChanged = false;
+    auto next = [this, fromSocket] {
+        return fromSocket ? xcb_poll_for_event(m_x->connection()) : xcb_poll_for_queued_event(m_x->connection());
+    };
+    while (xcb_generic_event_t* raw = next()) {
+        Reply<xcb_generic_event_t> event(raw);
+        const uint8_t type = event->response_type & ~0x80;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+            if (notify->window == m_x->root()) {
+                if (notify->atom == ewmh->_NET_ACTIVE_WINDOW)
+                    activeChanged = true;
+                else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
+                    desktopChanged = true;
+                else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
+                    stackingChanged = true;
+            } else if (notify->window == m_watchedWindow && notify->atom == ewmh->_NET_WM_STATE) {
+                activeStateChanged = true;
+            }
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            if (reinterpret_cast<xcb_configure_notify_event_t*>(event.get())->window == m_watchedWindow)
+                activeStateChanged = true;
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            if (reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window == m_watchedWindow)
+                m_watchedWindow = 0;
+        }
+    }
+    if (xcb_connection_has_error(m_x->connection())) {
+        qCWarning(lcX11) << "Lost the connection to the X server; window tracking stops";
+        m_notifier->setEnabled(false);
+        return;
+    }
+    // A burst of events (a window going full screen sends state, geometry and stacking changes) is
+    // reported once per kind, after the burst.
+    if (activeChanged) {
+        const WindowId active = activeWindow();
+        watchActiveWindow(active);
+        emit activeWindowChanged(active);
+    } else if (activeStateChanged && m_watchedWindow != 0) {
+        emit activeWindowStateChanged(m_watchedWindow);
+    }
+    if (desktopChanged)
+        emit currentDesktopChanged(currentDesktop());
+    if (stackingChanged)
+        emit stackingOrderChanged();
+}
+
+void X11WindowSystem::watchActiveWindow(WindowId id)
+{
+    if (id == m_watchedWindow)
+        return;
+    auto* c = m_x->connection();
+    // Event masks are kept per connection, so this never changes what the window's owner receives.
+    if (m_watchedWindow != 0) {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(c, m_watchedWindow, XCB_CW_EVENT_MASK, &none);
+    }
+    m_watchedWindow = id;
+    if (id != 0)
+        xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &kActiveWindowEvents);
+    m_x->flush();
+}
+
+QRect X11WindowSystem::toQt(const QRect& native) const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    if (qFuzzyCompare(ratio, 1.0))
+        return native;
+    return QRect(qRound(native.x() / ratio), qRound(native.y() / ratio), qRound(native.width() / ratio),
+                 qRound(native.height() / ratio));
+}
+
+} // namespace tessarine::platform

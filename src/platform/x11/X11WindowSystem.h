@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/x11/WindowSystem.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace tessarine::platform {
+
+// WindowSystem over EWMH. It keeps a connection of its own to the X server, selects property changes
+// on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING) and state
+// and geometry changes on the active window, and turns the server's events into signals from the
+// event loop through a socket notifier.
+class X11WindowSystem final : public WindowSystem {
+    Q_OBJECT
+public:
+    // An empty display name means $DISPLAY. Without a reachable X server the object is unavailable.
+    explicit X11WindowSystem(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    ~X11WindowSystem() override;
+
+    bool isAvailable() const override { return m_x != nullptr; }
+    QList<ScreenInfo> screens() const override;
+    QPoint pointerPosition() const override;
+    WindowId activeWindow() const override;
+    std::optional<WindowInfo> window(WindowId id) const override;
+    QList<WindowInfo> stackingOrder() const override;
+    int currentDesktop() const override;
+    bool iconify(WindowId id) override;
+    bool activate(WindowId id) override;
+
+private:
+    void readEvents(bool fromSocket);
+    void watchActiveWindow(WindowId id);
+    // X11 reports device pixels; Qt's coordinates are device-independent.
+    QRect toQt(const QRect& native) const;
+
+    std::unique_ptr<X11Connection> m_x;
+    QSocketNotifier* m_notifier = nullptr;
+    WindowId m_watchedWindow = 0;
+};
+
+} // namespace tessarine::platform

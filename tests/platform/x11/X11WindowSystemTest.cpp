@@ -1,0 +1,153 @@
+#include "platform/x11/X11WindowSystem.h"
+
+#include "support/X11Session.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using tessarine::platform::WindowId;
+using tessarine::platform::WindowInfo;
+using tessarine::platform::WindowKind;
+using tessarine::platform::X11WindowSystem;
+using tessarine::testing::X11Session;
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+
+class X11WindowSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = X11Session::current();
+        ASSERT_NE(session, nullptr);
+        windows = std::make_unique<X11WindowSystem>(session->display());
+        ASSERT_TRUE(windows->isAvailable());
+    }
+
+    // A normal top-level window of this process, shown and made active.
+    std::unique_ptr<QWidget> showActiveWindow(const QString& title, const QRect& geometry)
+    {
+        auto widget = std::make_unique<QWidget>();
+        widget->setWindowTitle(title);
+        widget->setGeometry(geometry);
+        widget->show();
+        widget->activateWindow();
+        const auto id = static_cast<WindowId>(widget->winId());
+        EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == id; }, kTimeoutMs)) << title.toStdString();
+        return widget;
+    }
+
+    static WindowId idOf(const QWidget& widget) { return static_cast<WindowId>(widget.winId()); }
+
+    X11Session* session = nullptr;
+    std::unique_ptr<X11WindowSystem> windows;
+};
+
+TEST_F(X11WindowSystemTest, ReportsTheActiveWindowWithItsProcessAndGeometry)
+{
+    QSignalSpy activated(windows.get(), &X11WindowSystem::activeWindowChanged);
+    auto editor = showActiveWindow(QStringLiteral("editor"), QRect(200, 150, 500, 400));
+
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !activated.isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(activated.last().at(0).value<WindowId>(), idOf(*editor));
+
+    const std::optional<WindowInfo> info = windows->window(idOf(*editor));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(info->kind, WindowKind::Normal);
+    EXPECT_EQ(info->title, QStringLiteral("editor"));
+    EXPECT_EQ(info->geometry.size(), QSize(500, 400));
+    EXPECT_FALSE(info->fullScreen);
+    EXPECT_FALSE(windows->isFullScreen(idOf(*editor)));
+    EXPECT_EQ(windows->window(0), std::nullopt);
+}
+
+// A full-screen window is active and full screen, and the strip hears of the change without asking.
+TEST_F(X11WindowSystemTest, FullScreenArrivesAsAnEvent)
+{
+    auto player = showActiveWindow(QStringLiteral("player"), QRect(100, 100, 640, 360));
+    const WindowId id = idOf(*player);
+    QSignalSpy stateChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
+
+    player->showFullScreen();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !stateChanged.isEmpty() && windows->isFullScreen(id); }, kTimeoutMs));
+    EXPECT_EQ(stateChanged.last().at(0).value<WindowId>(), id);
+    EXPECT_EQ(windows->activeWindow(), id);
+    EXPECT_TRUE(windows->window(id)->fullScreen);
+    EXPECT_EQ(windows->window(id)->geometry, QGuiApplication::primaryScreen()->geometry());
+
+    stateChanged.clear();
+    player->showNormal();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !stateChanged.isEmpty() && !windows->isFullScreen(id); }, kTimeoutMs));
+}
+
+// A program that sizes an undecorated window to the screen, without the full-screen state.
+TEST_F(X11WindowSystemTest, WindowCoveringTheScreenCountsAsFullScreen)
+{
+    QWidget cover;
+    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    cover.show();
+    const WindowId id = idOf(cover);
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return windows->window(id) && windows->window(id)->geometry == QGuiApplication::primaryScreen()->geometry(); },
+        kTimeoutMs));
+    EXPECT_FALSE(windows->window(id)->fullScreen);
+    EXPECT_TRUE(windows->isFullScreen(id));
+}
+
+TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
+{
+    auto below = showActiveWindow(QStringLiteral("below"), QRect(50, 50, 300, 200));
+    auto above = showActiveWindow(QStringLiteral("above"), QRect(120, 120, 300, 200));
+    auto order = [&] {
+        QList<WindowId> ids;
+        for (const WindowInfo& info : windows->stackingOrder())
+            ids.append(info.id);
+        return ids;
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return order().indexOf(idOf(*below)) < order().indexOf(idOf(*above)); }));
+    EXPECT_GE(order().indexOf(idOf(*below)), 0);
+
+    QSignalSpy restacked(windows.get(), &X11WindowSystem::stackingOrderChanged);
+    ASSERT_TRUE(windows->activate(idOf(*below)));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == idOf(*below); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return order().indexOf(idOf(*below)) > order().indexOf(idOf(*above)); }));
+    EXPECT_FALSE(restacked.isEmpty());
+
+    ASSERT_TRUE(windows->iconify(idOf(*above)));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*above)) && windows->window(idOf(*above))->minimized; },
+                                      kTimeoutMs));
+}
+
+TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
+{
+    QSignalSpy switched(windows.get(), &X11WindowSystem::currentDesktopChanged);
+    const int start = windows->currentDesktop();
+    const int other = start == 0 ? 1 : 0;
+    ASSERT_TRUE(session->xdotool({QStringLiteral("set_desktop"), QString::number(other)}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !switched.isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(switched.last().at(0).toInt(), other);
+    EXPECT_EQ(windows->currentDesktop(), other);
+    session->xdotool({QStringLiteral("set_desktop"), QString::number(start)});
+}
+
+TEST(X11WindowSystemUnavailableTest, AnUnreachableServerAnswersNone)
+{
+    X11WindowSystem windows(QByteArrayLiteral(":4242"));
+    EXPECT_FALSE(windows.isAvailable());
+    EXPECT_EQ(windows.activeWindow(), 0u);
+    EXPECT_TRUE(windows.stackingOrder().isEmpty());
+    EXPECT_EQ(windows.window(1), std::nullopt);
+    EXPECT_FALSE(windows.isFullScreen(1));
+    EXPECT_FALSE(windows.iconify(1));
+    EXPECT_FALSE(windows.activate(1));
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "support/FakeWindowSystem.h"
+
+namespace tessarine::testing {
+
+std::optional<platform::WindowInfo> FakeWindowSystem::window(platform::WindowId id) const
+{
+    for (const auto& info : windows) {
+        if (info.id == id)
+            return info;
+    }
+    return std::nullopt;
+}
+
+bool FakeWindowSystem::iconify(platform::WindowId id)
+{
+    iconified.append(id);
+    for (auto& info : windows) {
+        if (info.id == id)
+            info.minimized = true;
+    }
+    return available;
+}
+
+bool FakeWindowSystem::activate(platform::WindowId id)
+{
+    activated.append(id);
+    setActiveWindow(id);
+    return available;
+}
+
+void FakeWindowSystem::putWindow(const platform::WindowInfo& info)
+{
+    for (auto& existing : windows) {
+        if (existing.id == info.id) {
+            existing = info;
+            if (info.id == active)
+                emit activeWindowStateChanged(info.id);
+            emit stackingOrderChanged();
+            return;
+        }
+    }
+    windows.append(info);
+    emit stackingOrderChanged();
+}
+
+void FakeWindowSystem::removeWindow(platform::WindowId id)
+{
+    windows.removeIf([id](const platform::WindowInfo& info) { return info.id == id; });
+    if (active == id)
+        setActiveWindow(0);
+    emit stackingOrderChanged();
+}
+
+void FakeWindowSystem::setActiveWindow(platform::WindowId id)
+{
+    if (id == active)
+        return;
+    active = id;
+    emit activeWindowChanged(id);
+}
+
+void FakeWindowSystem::setCurrentDesktop(int value)
+{
+    if (value == desktop)
+        return;
+    desktop = value;
+    emit currentDesktopChanged(value);
+}
+
+} // namespace tessarine::testing

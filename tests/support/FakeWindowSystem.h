@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/x11/WindowSystem.h"
+
+#include <QList>
+
+namespace tessarine::testing {
+
+// A window system whose screens, pointer and windows a test sets by hand. Setters emit the signals
+// the real backend would; iconify and activate are recorded and applied.
+class FakeWindowSystem final : public platform::WindowSystem {
+    Q_OBJECT
+public:
+    using platform::WindowSystem::WindowSystem;
+
+    bool isAvailable() const override { return available; }
+    QList<platform::ScreenInfo> screens() const override { return screenList; }
+    QPoint pointerPosition() const override { return pointer; }
+    platform::WindowId activeWindow() const override { return active; }
+    std::optional<platform::WindowInfo> window(platform::WindowId id) const override;
+    QList<platform::WindowInfo> stackingOrder() const override { return windows; }
+    int currentDesktop() const override { return desktop; }
+    bool iconify(platform::WindowId id) override;
+    bool activate(platform::WindowId id) override;
+
+    // Adds or replaces a window (on top of the stack when new) and reports the change.
+    void putWindow(const platform::WindowInfo& info);
+    void removeWindow(platform::WindowId id);
+    void setActiveWindow(platform::WindowId id);
+    void setCurrentDesktop(int value);
+
+    bool available = true;
+    QList<platform::ScreenInfo> screenList{{QStringLiteral("fake"), QRect(0, 0, 1440, 900), true}};
+    QPoint pointer;
+    platform::WindowId active = 0;
+    QList<platform::WindowInfo> windows;
+    int desktop = 0;
+    QList<platform::WindowId> iconified;
+    QList<platform::WindowId> activated;
+};
+
+} // namespace tessarine::testing
