@@ -15,7 +15,9 @@
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
 #include "strip/TessarineNotificationManager.h"
-#include "strip/X11StripEnvironment.h"
+#include "platform/x11/AppearanceSource.h"
+#include "platform/x11/WindowSystem.h"
+#include "strip/WindowSystemStripEnvironment.h"
 #include "widgets/media/MusicController.h"
 #include "widgets/media/VideoBrowserController.h"
 
@@ -94,7 +96,7 @@ void BM_StripIdleCpu(benchmark::State& state)
         return;
     }
     Program program;
-    strip::X11StripEnvironment environment;
+    strip::WindowSystemStripEnvironment environment(platform::WindowSystem::shared(), platform::AppearanceSource::shared());
     strip::StripPanelController controller(program.source, environment, program.notifications);
     controller.showStrip();
     const int seconds = int(state.range(0));

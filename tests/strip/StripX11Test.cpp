@@ -7,7 +7,9 @@
 #include "strip/StripItem.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
-#include "strip/X11StripEnvironment.h"
+#include "platform/x11/AppearanceSource.h"
+#include "platform/x11/WindowSystem.h"
+#include "strip/WindowSystemStripEnvironment.h"
 #include "support/X11Session.h"
 
 #include <QGuiApplication>
@@ -102,7 +104,8 @@ protected:
     X11Session* session = nullptr;
     QRect screen;
     FakeStripDataSource source;
-    X11StripEnvironment environment;
+    WindowSystemStripEnvironment environment{tessarine::platform::WindowSystem::shared(),
+                                             tessarine::platform::AppearanceSource::shared()};
     tessarine::platform::NotificationCenter notifications;
     std::unique_ptr<StripPanelController> controller;
 

@@ -1,0 +1,98 @@
+#include "strip/WindowSystemStripEnvironment.h"
+
+#include "platform/x11/AppearanceSource.h"
+#include "platform/x11/WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace tessarine::strip {
+
+WindowSystemStripEnvironment::WindowSystemStripEnvironment(platform::WindowSystem& windows,
+                                                           platform::AppearanceSource& appearance, QObject* parent)
+    : StripEnvironment(parent), m_windows(windows), m_appearance(appearance)
+{
+    connect(&m_windows, &platform::WindowSystem::activeWindowChanged, this, &StripEnvironment::activeApplicationChanged);
+    connect(&m_windows, &platform::WindowSystem::activeWindowStateChanged, this,
+            &StripEnvironment::activeApplicationChanged);
+    connect(&m_windows, &platform::WindowSystem::currentDesktopChanged, this,
+            &StripEnvironment::activeApplicationChanged);
+    connect(&m_appearance, &platform::AppearanceSource::appearanceChanged, this, &StripEnvironment::appearanceChanged);
+    if (auto* app = qGuiApp) {
+        const auto watchScreen = [this](QScreen* screen) {
+            connect(screen, &QScreen::geometryChanged, this, &StripEnvironment::screensChanged);
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen);
+        connect(app, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+            watchScreen(screen);
+            emit screensChanged();
+        });
+        connect(app, &QGuiApplication::screenRemoved, this, &StripEnvironment::screensChanged);
+        connect(app, &QGuiApplication::primaryScreenChanged, this, &StripEnvironment::screensChanged);
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                emit applicationBecameActive();
+        });
+    }
+}
+
+QList<QRect> WindowSystemStripEnvironment::screens() const
+{
+    QList<QRect> result;
+    for (const platform::ScreenInfo& screen : m_windows.screens()) {
+        if (screen.primary)
+            result.prepend(screen.geometry);
+        else
+            result.append(screen.geometry);
+    }
+    return result;
+}
+
+QPoint WindowSystemStripEnvironment::pointerPosition() const
+{
+    return m_windows.pointerPosition();
+}
+
+std::optional<bool> WindowSystemStripEnvironment::darkAppearance() const
+{
+    return m_appearance.isDark();
+}
+
+bool WindowSystemStripEnvironment::isFrontmostAppFullScreen() const
+{
+    if (!m_windows.isAvailable())
+        return false;
+    const platform::WindowId active = m_windows.activeWindow();
+    if (active == 0)
+        return false;
+    const std::optional<platform::WindowInfo> frontmost = m_windows.window(active);
+    if (!frontmost)
+        return false;
+    if (frontmost->pid != 0 && frontmost->pid == QCoreApplication::applicationPid()) {
+        for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && (window->windowStates() & Qt::WindowFullScreen))
+                return true;
+        }
+        return false;
+    }
+    if (frontmost->fullScreen)
+        return true;
+    // Programs that size a window to the screen without asking: any normal-layer window of the same
+    // program covering a screen (window and screen frames are both in Qt's coordinates here).
+    const QList<platform::ScreenInfo> screenList = m_windows.screens();
+    if (frontmost->pid == 0)
+        return frontmost->isNormalLayer() && !frontmost->minimized
+               && platform::WindowSystem::coversScreen(frontmost->geometry, screenList);
+    for (const platform::WindowInfo& window : m_windows.stackingOrder()) {
+        if (window.pid != frontmost->pid || !window.isNormalLayer() || window.minimized)
+            continue;
+        if (platform::WindowSystem::coversScreen(window.geometry, screenList))
+            return true;
+    }
+    return false;
+}
+
+} // namespace tessarine::strip

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "strip/StripEnvironment.h"
+
+namespace tessarine::platform {
+class AppearanceSource;
+class WindowSystem;
+} // namespace tessarine::platform
+
+namespace tessarine::strip {
+
+// The desktop as the strip sees it, over the platform's window system and appearance source: screens
+// and pointer, the full-screen rule for the frontmost application, activation and desktop switches,
+// and the light or dark look.
+class WindowSystemStripEnvironment : public StripEnvironment {
+    Q_OBJECT
+public:
+    WindowSystemStripEnvironment(platform::WindowSystem& windows, platform::AppearanceSource& appearance,
+                                 QObject* parent = nullptr);
+
+    QList<QRect> screens() const override;
+    QPoint pointerPosition() const override;
+    // This program frontmost: one of its windows is full screen. Another program: its active window
+    // is full screen, or one of its normal windows covers a whole screen.
+    bool isFrontmostAppFullScreen() const override;
+    std::optional<bool> darkAppearance() const override;
+
+private:
+    platform::WindowSystem& m_windows;
+    platform::AppearanceSource& m_appearance;
+};
+
+} // namespace tessarine::strip

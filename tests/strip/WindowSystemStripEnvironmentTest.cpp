@@ -1,0 +1,98 @@
+// Which frontmost application counts as full screen, over a scripted window system.
+#include "platform/x11/AppearanceSource.h"
+#include "strip/WindowSystemStripEnvironment.h"
+#include "support/FakeWindowSystem.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using tessarine::platform::WindowInfo;
+using tessarine::platform::WindowKind;
+using tessarine::strip::WindowSystemStripEnvironment;
+using tessarine::testing::FakeWindowSystem;
+
+namespace {
+
+WindowInfo windowOf(quint32 id, qint64 pid, QRect geometry)
+{
+    WindowInfo info;
+    info.id = id;
+    info.pid = pid;
+    info.geometry = geometry;
+    return info;
+}
+
+struct Desktop {
+    FakeWindowSystem windows;
+    // No bus: the look comes from the palette alone.
+    tessarine::platform::AppearanceSource appearance{QDBusConnection(QStringLiteral("none")), QStringLiteral("none")};
+    WindowSystemStripEnvironment environment{windows, appearance};
+};
+
+} // namespace
+
+TEST(WindowSystemStripEnvironment, FullScreenRuleForAnotherProgram)
+{
+    struct Case {
+        const char* name;
+        QList<WindowInfo> windows;
+        quint32 active;
+        bool expected;
+    };
+    const QRect screen(0, 0, 1440, 900);
+    WindowInfo stateFull = windowOf(1, 500, QRect(100, 100, 400, 300));
+    stateFull.fullScreen = true;
+    WindowInfo keptAbove = windowOf(2, 500, screen);
+    keptAbove.keptAbove = true;
+    WindowInfo minimized = windowOf(2, 500, screen);
+    minimized.minimized = true;
+    WindowInfo dock = windowOf(2, 500, screen);
+    dock.kind = WindowKind::Dock;
+    const Case cases[] = {
+        {"no active window", {windowOf(1, 500, screen)}, 0, false},
+        {"the window manager says full screen", {stateFull}, 1, true},
+        {"a small window", {windowOf(1, 500, QRect(10, 10, 800, 600))}, 1, false},
+        {"a window covering the screen", {windowOf(1, 500, QRect(1, 2, 1441, 902))}, 1, true},
+        {"another window of the program covers it",
+         {windowOf(1, 500, QRect(10, 10, 300, 200)), windowOf(2, 500, screen)}, 1, true},
+        {"another program's window covers it", {windowOf(1, 500, QRect(10, 10, 300, 200)), windowOf(2, 501, screen)}, 1, false},
+        {"covering but kept above", {windowOf(1, 500, QRect(10, 10, 300, 200)), keptAbove}, 1, false},
+        {"covering but minimised", {windowOf(1, 500, QRect(10, 10, 300, 200)), minimized}, 1, false},
+        {"covering but a dock", {windowOf(1, 500, QRect(10, 10, 300, 200)), dock}, 1, false},
+        {"unknown process: only its own window counts", {windowOf(1, 0, QRect(10, 10, 300, 200)), windowOf(2, 0, screen)}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desktop d;
+        for (const WindowInfo& w : c.windows)
+            d.windows.putWindow(w);
+        d.windows.setActiveWindow(c.active);
+        EXPECT_EQ(d.environment.isFrontmostAppFullScreen(), c.expected);
+    }
+}
+
+TEST(WindowSystemStripEnvironment, OwnWindowsCountByTheirOwnStateAndChangesAreHeard)
+{
+    Desktop d;
+    const qint64 self = QCoreApplication::applicationPid();
+    d.windows.putWindow(windowOf(7, self, QRect(0, 0, 1440, 900)));
+    QSignalSpy activation(&d.environment, &WindowSystemStripEnvironment::activeApplicationChanged);
+    d.windows.setActiveWindow(7);
+    EXPECT_GE(activation.count(), 1);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen()) << "a covering window of ours is not enough";
+
+    QWidget window;
+    window.showFullScreen();
+    EXPECT_TRUE(d.environment.isFrontmostAppFullScreen());
+
+    d.windows.available = false;
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+
+    d.windows.screenList = {{QStringLiteral("left"), QRect(0, 0, 1280, 800), false},
+                            {QStringLiteral("main"), QRect(1280, 0, 1440, 900), true}};
+    EXPECT_EQ(d.environment.screens().first(), QRect(1280, 0, 1440, 900)) << "the main screen comes first";
+}
