@@ -1,29 +1,105 @@
 #include "app/AppShell.h"
 
-#include "app/EmptyStripWindow.h"
+#include "app/DesktopEntries.h"
 #include "app/StatusItem.h"
+#include "configure/ConfigureNotifications.h"
+#include "configure/SettingsView.h"
+#include "configure/SettingsWindowController.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/paths/AppPaths.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/AppStatusManager.h"
+#include "strip/DesktopClutterOverlay.h"
+#include "strip/DesktopTint.h"
+#include "strip/FeedNoticesViews.h"
+#include "strip/StripPanelController.h"
+#include "strip/StripView.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcApp, "tessarine.app")
 
 namespace tessarine::app {
 
-AppShell::AppShell(QObject* parent) : QObject(parent) {}
+namespace {
+
+// The shared controllers of the running program.
+class ProgramLaunchTargets final : public LaunchTargets {
+public:
+    void createGitManager() override {}
+    void createConfigureWindowController() override { configure::SettingsWindowController::shared(); }
+    void showStrip() override { strip::StripPanelController::shared().showStrip(); }
+    void startDesktopTint() override { strip::DesktopTintController::shared().start(); }
+    void startDesktopClutterOverlay() override { strip::DesktopClutterOverlayController::shared().start(); }
+
+    // The palette's hot key arrives with the palette; until then a second instance started with
+    // --toggle-palette is the way in.
+    bool hasHotKeyHandler() const override { return false; }
+    bool installHotKeyHandler() override { return false; }
+    void registerHotKey() override {}
+    bool isHotKeyRegistered() const override { return false; }
+    void unregisterHotKey() override {}
+    void removeHotKeyHandler() override {}
+    void dismissPalette() override {}
+
+    void stopDesktopClutterOverlay() override { strip::DesktopClutterOverlayController::shared().stop(); }
+    void stopDesktopTint() override { strip::DesktopTintController::shared().stop(); }
+    void tearDownStrip() override { strip::StripPanelController::shared().tearDownStrip(); }
+
+    void refreshStatus(std::function<void()> done) override
+    {
+        strip::AppStatusManager::shared().refreshStatus(false, std::move(done));
+    }
+};
+
+MenuBarMenuInputs currentMenuInputs()
+{
+    auto& store = settings::WidgetSettingsStore::shared();
+    auto& groups = settings::FocusGroupManager::shared();
+    MenuBarMenuInputs inputs;
+    inputs.useFocusGroups = store.useFocusGroups();
+    inputs.appLauncherAppsByFocusGroup = store.appLauncherAppsByFocusGroup();
+    inputs.focusGroups = groups.focusGroups();
+    inputs.activeFocusGroupId = groups.activeFocusGroupId();
+    inputs.ownBundleIdentifier = platform::AppPaths::appId();
+    inputs.frontmost = frontmostApplication(applicationDirs());
+    return inputs;
+}
+
+} // namespace
+
+AppShell::AppShell(QObject* parent)
+    : QObject(parent), m_targets(std::make_unique<ProgramLaunchTargets>()), m_delegate(std::make_unique<AppDelegate>(*m_targets))
+{
+}
 
 AppShell::~AppShell() = default;
 
 void AppShell::start()
 {
-    if (m_strip)
+    if (m_statusItem)
         return;
-    m_strip = std::make_unique<EmptyStripWindow>();
-    m_strip->show();
+    strip::registerFeedNoticesViews();
 
-    m_statusItem = new StatusItem(this);
-    connect(m_statusItem, &StatusItem::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    MenuBarMenuActions actions;
+    actions.activateFocusGroup = [](const QString& id) { settings::FocusGroupManager::shared().activate(id); };
+    actions.openSettings = [] { platform::NotificationCenter::shared().post(configure::tessarineOpenSettings); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    m_statusItem = new StatusItem(&currentMenuInputs, actions, this);
+    auto& store = settings::WidgetSettingsStore::shared();
+    auto& groups = settings::FocusGroupManager::shared();
+    connect(&store, &settings::WidgetSettingsStore::useFocusGroupsChanged, m_statusItem, &StatusItem::rebuildMenu);
+    connect(&store, &settings::WidgetSettingsStore::appLauncherAppsByFocusGroupChanged, m_statusItem,
+            &StatusItem::rebuildMenu);
+    connect(&groups, &settings::FocusGroupManager::focusGroupsChanged, m_statusItem, &StatusItem::rebuildMenu);
+    connect(&groups, &settings::FocusGroupManager::activeFocusGroupIdChanged, m_statusItem, &StatusItem::rebuildMenu);
     m_statusItem->show();
+
+    m_delegate->attach(*qGuiApp);
+    m_delegate->applicationDidFinishLaunching();
 }
 
 void AppShell::handleInstanceMessage(const QByteArray& message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppDelegate.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -7,11 +9,11 @@
 
 namespace tessarine::app {
 
-class EmptyStripWindow;
 class StatusItem;
 
 // What the running program puts on the screen and how it answers other instances. Created once in
-// main after preference migration; the strip, configure window and palette hook in here as they land.
+// main after preference migration: it draws the tray menu at once and queues the launch task that
+// brings up the strip, the overlays and the rest.
 class AppShell : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +25,8 @@ public:
 
     void start();
 
-    EmptyStripWindow* strip() const { return m_strip.get(); }
     StatusItem* statusItem() const { return m_statusItem; }
+    AppDelegate* delegate() const { return m_delegate.get(); }
 
 public slots:
     // A message from another instance. Unknown messages are logged and ignored.
@@ -35,7 +37,8 @@ signals:
     void togglePaletteRequested();
 
 private:
-    std::unique_ptr<EmptyStripWindow> m_strip;
+    std::unique_ptr<LaunchTargets> m_targets;
+    std::unique_ptr<AppDelegate> m_delegate;
     StatusItem* m_statusItem = nullptr;
 };
 

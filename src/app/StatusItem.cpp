@@ -1,5 +1,6 @@
 #include "app/StatusItem.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -8,11 +9,24 @@
 
 namespace tessarine::app {
 
-StatusItem::StatusItem(QObject* parent) : QObject(parent), m_menu(std::make_unique<QMenu>())
+StatusItem::StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuActions actions, QObject* parent)
+    : QObject(parent), m_inputs(std::move(inputs)), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
 {
-    QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
-    quit->setObjectName(QStringLiteral("quitAction"));
-    connect(quit, &QAction::triggered, this, &StatusItem::quitRequested);
+    m_menu->setObjectName(QStringLiteral("statusItemMenu"));
+    // Menu items run their action after the menu has closed, so an action that rebuilds the menu (a
+    // focus-group switch) never deletes the item that is being handled.
+    auto queued = [](auto fn) {
+        return [fn](auto... args) {
+            if (fn)
+                QMetaObject::invokeMethod(qApp, [fn, args...] { fn(args...); }, Qt::QueuedConnection);
+        };
+    };
+    m_actions.activateFocusGroup = queued(m_actions.activateFocusGroup);
+    m_actions.addApp = queued(m_actions.addApp);
+    m_actions.openSettings = queued(m_actions.openSettings);
+    m_actions.quit = queued(m_actions.quit);
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::rebuildMenu);
+    rebuildMenu();
 
     m_tray = new QSystemTrayIcon(drawIcon(), this);
     m_tray->setToolTip(QStringLiteral("Tessarine"));
@@ -20,6 +34,15 @@ StatusItem::StatusItem(QObject* parent) : QObject(parent), m_menu(std::make_uniq
 }
 
 StatusItem::~StatusItem() = default;
+
+void StatusItem::rebuildMenu()
+{
+    const QList<MenuBarMenuEntry> entries = menuBarMenuEntries(m_inputs ? m_inputs() : MenuBarMenuInputs{});
+    if (entries == m_entries && !m_menu->isEmpty())
+        return;
+    m_entries = entries;
+    populateMenuBarMenu(*m_menu, m_entries, m_actions);
+}
 
 void StatusItem::show()
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/MenuBarMenuContent.h"
+
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -9,27 +12,32 @@ class QSystemTrayIcon;
 
 namespace tessarine::app {
 
-// The program's icon in the desktop's tray (StatusNotifierItem or XEmbed) with its menu. Without a
-// tray on the desktop the icon simply does not show; the strip still works.
+// The program's icon in the desktop's tray (StatusNotifierItem or XEmbed) with its menu. The menu is
+// drawn afresh from the current state each time it is about to open and whenever the state it shows
+// changes. Without a tray on the desktop the icon simply does not show; the strip still works.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
-    explicit StatusItem(QObject* parent = nullptr);
+    StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuActions actions, QObject* parent = nullptr);
     ~StatusItem() override;
 
     QMenu* menu() const { return m_menu.get(); }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     void show();
 
+    // Redraws the menu from the current state.
+    void rebuildMenu();
+    QList<MenuBarMenuEntry> entries() const { return m_entries; }
+
     // The tray icon, drawn so that it does not depend on the icon theme.
     static QIcon drawIcon();
 
-signals:
-    void quitRequested();
-
 private:
+    std::function<MenuBarMenuInputs()> m_inputs;
+    MenuBarMenuActions m_actions;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
+    QList<MenuBarMenuEntry> m_entries;
 };
 
 } // namespace tessarine::app

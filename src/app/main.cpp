@@ -2,6 +2,7 @@
 #include "app/QuitOnSignal.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/instance/SingleInstance.h"
+#include "settings/Migration.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
 
     // Preference migration runs here, before any store or view exists, so values carried over from
     // the earlier product name are what every store reads at its first start.
+    settings::migrateLegacyDefaults();
+    settings::migrateSupportFolder();
 
     app::QuitOnSignal quitOnSignal;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::UserDefaults::shared().flush(); });

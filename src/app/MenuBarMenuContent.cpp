@@ -1,0 +1,128 @@
+#include "app/MenuBarMenuContent.h"
+
+#include "platform/symbols/SymbolMap.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace tessarine::app {
+
+namespace {
+
+// An application is one that has a desktop entry file; anything else (a command-line tool, a window
+// without an entry) cannot go into the launcher.
+bool isApplicationFile(const QString& path)
+{
+    return QFileInfo(path).suffix() == QLatin1String("desktop");
+}
+
+QString escapedForMenu(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+QString addAppTitle(const FrontmostApplication& app, const QString& groupName)
+{
+    QString name = app.localizedName;
+    if (name.isEmpty() && app.bundlePath)
+        name = QFileInfo(*app.bundlePath).completeBaseName();
+    return QStringLiteral("Add \"%1\" to %2").arg(name, groupName);
+}
+
+QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
+{
+    using Kind = MenuBarMenuEntry::Kind;
+    QList<MenuBarMenuEntry> entries;
+    if (in.useFocusGroups) {
+        entries.append({Kind::section, QStringLiteral("Focus Group")});
+        for (const auto& group : in.focusGroups)
+            entries.append({Kind::focusGroup, group.name, group.id, group.id == in.activeFocusGroupId});
+
+        const settings::FocusGroup* target = nullptr;
+        for (const auto& group : in.focusGroups) {
+            if (group.id == in.activeFocusGroupId) {
+                target = &group;
+                break;
+            }
+        }
+        const auto& app = in.frontmost;
+        if (in.canAddApp && in.appLauncherAppsByFocusGroup && target && app && app->bundlePath
+            && isApplicationFile(*app->bundlePath) && app->bundleIdentifier != in.ownBundleIdentifier) {
+            entries.append({Kind::section, QStringLiteral("App Launcher")});
+            MenuBarMenuEntry add{Kind::addApp, addAppTitle(*app, target->name)};
+            add.applicationPath = *app->bundlePath;
+            entries.append(add);
+        }
+    }
+    entries.append({Kind::divider});
+    entries.append({Kind::configure, QStringLiteral("Configure Tessarine...")});
+    entries.append({Kind::divider});
+    entries.append({Kind::quit, QStringLiteral("Quit")});
+    return entries;
+}
+
+void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, const MenuBarMenuActions& actions)
+{
+    using Kind = MenuBarMenuEntry::Kind;
+    menu.clear();
+    for (const auto& entry : entries) {
+        switch (entry.kind) {
+        case Kind::section:
+            menu.addSection(entry.title);
+            break;
+        case Kind::divider:
+            menu.addSeparator();
+            break;
+        case Kind::focusGroup: {
+            QAction* action = menu.addAction(escapedForMenu(entry.title));
+            action->setObjectName(QStringLiteral("focusGroup:") + entry.groupId);
+            action->setData(entry.groupId);
+            if (entry.checked) {
+                // A check mark after the name; a checkable action would also draw a box on the others.
+                action->setIcon(platform::symbolIcon(QStringLiteral("checkmark")));
+                action->setIconVisibleInMenu(true);
+                action->setProperty("activeGroup", true);
+            }
+            const QString groupId = entry.groupId;
+            QObject::connect(action, &QAction::triggered, &menu, [groupId, fn = actions.activateFocusGroup] {
+                if (fn)
+                    fn(groupId);
+            });
+            break;
+        }
+        case Kind::addApp: {
+            QAction* action = menu.addAction(escapedForMenu(entry.title));
+            action->setObjectName(QStringLiteral("addApp"));
+            const QString path = entry.applicationPath;
+            QObject::connect(action, &QAction::triggered, &menu, [path, fn = actions.addApp] {
+                if (fn)
+                    fn(path);
+            });
+            break;
+        }
+        case Kind::configure: {
+            QAction* action = menu.addAction(entry.title);
+            action->setObjectName(QStringLiteral("configureAction"));
+            QObject::connect(action, &QAction::triggered, &menu, [fn = actions.openSettings] {
+                if (fn)
+                    fn();
+            });
+            break;
+        }
+        case Kind::quit: {
+            QAction* action = menu.addAction(entry.title);
+            action->setObjectName(QStringLiteral("quitAction"));
+            QObject::connect(action, &QAction::triggered, &menu, [fn = actions.quit] {
+                if (fn)
+                    fn();
+            });
+            break;
+        }
+        }
+    }
+}
+
+} // namespace tessarine::app

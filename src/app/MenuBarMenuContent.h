@@ -1,0 +1,72 @@
+#pragma once
+
+#include "settings/FocusGroup.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace tessarine::app {
+
+// The application in front of the user when the menu opened: its desktop entry stands where an
+// application bundle would.
+struct FrontmostApplication {
+    // The running program's own name; empty when it gives none.
+    QString localizedName;
+    // The desktop entry id ("org.gnome.Nautilus"); none when no entry matched.
+    std::optional<QString> bundleIdentifier;
+    // The desktop entry file; none when no entry matched.
+    std::optional<QString> bundlePath;
+
+    bool operator==(const FrontmostApplication&) const = default;
+};
+
+// Everything the tray menu is drawn from, read when it is about to open.
+struct MenuBarMenuInputs {
+    bool useFocusGroups = false;
+    bool appLauncherAppsByFocusGroup = false;
+    QList<settings::FocusGroup> focusGroups;
+    QString activeFocusGroupId;
+    std::optional<FrontmostApplication> frontmost;
+    std::optional<QString> ownBundleIdentifier;
+    // The app launcher can take an application; without it the "App Launcher" section would offer an
+    // action that does nothing, so it is left out.
+    bool canAddApp = false;
+};
+
+struct MenuBarMenuEntry {
+    enum class Kind { section, focusGroup, addApp, divider, configure, quit };
+    Kind kind = Kind::divider;
+    QString title;
+    QString groupId;          // focusGroup
+    bool checked = false;     // focusGroup
+    QString applicationPath;  // addApp: the entry file captured when the menu was drawn
+
+    bool operator==(const MenuBarMenuEntry&) const = default;
+};
+
+// The menu from top to bottom: the "Focus Group" section while focus groups are on, the "App Launcher"
+// section when the frontmost application can go into the active group's list, then a divider,
+// "Configure Tessarine...", a divider and "Quit".
+QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& inputs);
+
+// The button title: Add "<name>" to <group>, the name falling back to the entry file's name.
+QString addAppTitle(const FrontmostApplication& app, const QString& groupName);
+
+// What the menu's items do.
+struct MenuBarMenuActions {
+    std::function<void(const QString& groupId)> activateFocusGroup;
+    // The application's entry file and the active group's id read at the moment of the click.
+    std::function<void(const QString& applicationPath)> addApp;
+    std::function<void()> openSettings;
+    std::function<void()> quit;
+};
+
+// Fills `menu` with the entries (replacing what it held). Texts from the user are shown as they are.
+void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, const MenuBarMenuActions& actions);
+
+} // namespace tessarine::app

@@ -1,0 +1,205 @@
+#include "app/DesktopEntries.h"
+#include "app/MenuBarMenuContent.h"
+#include "app/StatusItem.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "settings/FocusGroupManager.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine;
+using app::MenuBarMenuEntry;
+using Kind = app::MenuBarMenuEntry::Kind;
+
+namespace {
+
+QList<settings::FocusGroup> threeGroups()
+{
+    return {{"fg-a", "Work", {}}, {"fg-b", "Play & Rest", {}}, {"fg-c", "Deep", {}}};
+}
+
+app::FrontmostApplication filesApp()
+{
+    return {QStringLiteral("Files"), QStringLiteral("org.gnome.Nautilus"),
+            QStringLiteral("/usr/share/applications/org.gnome.Nautilus.desktop")};
+}
+
+app::MenuBarMenuInputs inputs()
+{
+    app::MenuBarMenuInputs in;
+    in.useFocusGroups = true;
+    in.appLauncherAppsByFocusGroup = true;
+    in.focusGroups = threeGroups();
+    in.activeFocusGroupId = QStringLiteral("fg-b");
+    in.frontmost = filesApp();
+    in.ownBundleIdentifier = QStringLiteral("vantorel.Tessarine");
+    in.canAddApp = true;
+    return in;
+}
+
+QList<Kind> kinds(const QList<MenuBarMenuEntry>& entries)
+{
+    QList<Kind> result;
+    for (const auto& e : entries)
+        result.append(e.kind);
+    return result;
+}
+
+const QList<Kind> kTail = {Kind::divider, Kind::configure, Kind::divider, Kind::quit};
+
+TEST(MenuBarMenuContent, FullMenuListsGroupsInOrderWithOneCheckAndTheAddItem)
+{
+    const auto entries = app::menuBarMenuEntries(inputs());
+    ASSERT_EQ(kinds(entries), (QList<Kind>{Kind::section, Kind::focusGroup, Kind::focusGroup, Kind::focusGroup,
+                                           Kind::section, Kind::addApp} + kTail));
+    EXPECT_EQ(entries[0].title, "Focus Group");
+    EXPECT_EQ(entries[1].title, "Work");
+    EXPECT_EQ(entries[2].title, "Play & Rest");
+    EXPECT_EQ(entries[3].title, "Deep");
+    EXPECT_FALSE(entries[1].checked);
+    EXPECT_TRUE(entries[2].checked);
+    EXPECT_FALSE(entries[3].checked);
+    EXPECT_EQ(entries[4].title, "App Launcher");
+    EXPECT_EQ(entries[5].title, "Add \"Files\" to Play & Rest");
+    EXPECT_EQ(entries[5].applicationPath, "/usr/share/applications/org.gnome.Nautilus.desktop");
+    EXPECT_EQ(entries[6 + 1].title, "Configure Tessarine...");
+    EXPECT_EQ(entries.last().title, "Quit");
+}
+
+TEST(MenuBarMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
+{
+    struct Case {
+        const char* name;
+        std::function<void(app::MenuBarMenuInputs&)> change;
+        bool focusSection;
+        bool addSection;
+    } cases[] = {
+        {"focus groups off", [](auto& in) { in.useFocusGroups = false; }, false, false},
+        {"per-group apps off", [](auto& in) { in.appLauncherAppsByFocusGroup = false; }, true, false},
+        {"active id names no group", [](auto& in) { in.activeFocusGroupId = "fg-gone"; }, true, false},
+        {"no frontmost application", [](auto& in) { in.frontmost.reset(); }, true, false},
+        {"frontmost has no entry file", [](auto& in) { in.frontmost->bundlePath.reset(); }, true, false},
+        {"entry file of another kind", [](auto& in) { in.frontmost->bundlePath = "/usr/bin/htop"; }, true, false},
+        {"extension in capitals", [](auto& in) { in.frontmost->bundlePath = "/x/Files.DESKTOP"; }, true, false},
+        {"this program is frontmost", [](auto& in) { in.frontmost->bundleIdentifier = "vantorel.Tessarine"; }, true, false},
+        {"both identifiers absent",
+         [](auto& in) {
+             in.frontmost->bundleIdentifier.reset();
+             in.ownBundleIdentifier.reset();
+         },
+         true, false},
+        {"only the frontmost identifier absent", [](auto& in) { in.frontmost->bundleIdentifier.reset(); }, true, true},
+        {"no app launcher to add to", [](auto& in) { in.canAddApp = false; }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = inputs();
+        c.change(in);
+        const auto entries = app::menuBarMenuEntries(in);
+        const auto k = kinds(entries);
+        EXPECT_EQ(k.contains(Kind::focusGroup), c.focusSection);
+        EXPECT_EQ(k.contains(Kind::addApp), c.addSection);
+        EXPECT_EQ(k.mid(k.size() - 4), kTail);
+        if (!c.focusSection) {
+            EXPECT_EQ(k, kTail);
+        }
+        if (QString(c.name) == "active id names no group") {
+            for (const auto& e : entries)
+                EXPECT_FALSE(e.checked);
+        }
+    }
+}
+
+TEST(MenuBarMenuContent, AddTitleFallsBackToTheEntryFileName)
+{
+    app::FrontmostApplication app = filesApp();
+    app.localizedName.clear();
+    EXPECT_EQ(app::addAppTitle(app, "Work"), "Add \"org.gnome.Nautilus\" to Work");
+}
+
+// The tray menu over a real focus-group manager: choosing a group makes it active, and the check mark
+// follows on the next render; the add item hands over the entry captured when the menu was drawn.
+TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
+{
+    auto defaults = platform::UserDefaults::inMemory();
+    platform::NotificationCenter center;
+    settings::FocusGroupManager groups(*defaults, center);
+    groups.setFocusGroups(threeGroups());
+    groups.activate("fg-a");
+
+    QStringList added;
+    int settingsOpened = 0;
+    int quits = 0;
+    app::MenuBarMenuActions actions;
+    actions.activateFocusGroup = [&](const QString& id) { groups.activate(id); };
+    actions.addApp = [&](const QString& path) { added << path << groups.activeFocusGroupId(); };
+    actions.openSettings = [&] { ++settingsOpened; };
+    actions.quit = [&] { ++quits; };
+    app::StatusItem item(
+        [&] {
+            auto in = inputs();
+            in.focusGroups = groups.focusGroups();
+            in.activeFocusGroupId = groups.activeFocusGroupId();
+            return in;
+        },
+        actions);
+
+    QMenu* menu = item.menu();
+    auto action = [&](const QString& name) { return menu->findChild<QAction*>(name); };
+    ASSERT_NE(action("focusGroup:fg-b"), nullptr);
+    // A name with "&" is shown as it is, not as a keyboard accelerator.
+    EXPECT_EQ(action("focusGroup:fg-b")->text(), "Play && Rest");
+    EXPECT_TRUE(action("focusGroup:fg-a")->property("activeGroup").toBool());
+
+    action("focusGroup:fg-b")->trigger();
+    QTest::qWait(10);
+    EXPECT_EQ(groups.activeFocusGroupId(), "fg-b");
+    emit menu->aboutToShow();
+    EXPECT_FALSE(action("focusGroup:fg-a")->property("activeGroup").toBool());
+    EXPECT_TRUE(action("focusGroup:fg-b")->property("activeGroup").toBool());
+
+    action("addApp")->trigger();
+    action("configureAction")->trigger();
+    action("quitAction")->trigger();
+    QTest::qWait(10);
+    EXPECT_EQ(added, QStringList({"/usr/share/applications/org.gnome.Nautilus.desktop", "fg-b"}));
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST(DesktopEntries, WindowClassFindsTheEntryByFileNameThenByStartupClass)
+{
+    tessarine::testing::TempHome home;
+    const QString dir = home.file("apps");
+    QDir().mkpath(dir);
+    auto write = [&](const QString& name, const QByteArray& body) {
+        QFile file(dir + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body);
+    };
+    write("org.gnome.Nautilus.desktop", "[Desktop Entry]\nName[de]=Dateien\nName=Files\nExec=nautilus\n");
+    write("code.desktop", "[Desktop Entry]\nName=Code\nStartupWMClass=Code - OSS\n[Desktop Action new]\nName=New\n");
+
+    const auto files = app::frontmostApplicationFor("org.gnome.nautilus", {dir});
+    EXPECT_EQ(files.localizedName, "Files");
+    EXPECT_EQ(files.bundleIdentifier, "org.gnome.Nautilus");
+    EXPECT_EQ(files.bundlePath, dir + "/org.gnome.Nautilus.desktop");
+
+    const auto code = app::frontmostApplicationFor("Code - OSS", {dir});
+    EXPECT_EQ(code.localizedName, "Code");
+    EXPECT_EQ(code.bundleIdentifier, "code");
+
+    const auto unknown = app::frontmostApplicationFor("xterm", {dir, home.file("missing")});
+    EXPECT_EQ(unknown.localizedName, "xterm");
+    EXPECT_FALSE(unknown.bundlePath.has_value());
+    EXPECT_FALSE(app::desktopEntryForWindowClass("", {dir}).has_value());
+}
+
+} // namespace
