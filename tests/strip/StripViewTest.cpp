@@ -138,8 +138,11 @@ TEST_F(StripViewTest, ThicknessIsThirtyTimesScaleAndAsMuchMoreWithAMessage)
         ASSERT_NE(view->capsule(), nullptr);
         EXPECT_EQ(view->capsule()->geometry().top(), qRound(30 * scale + 4 * scale));
         EXPECT_LE(view->capsule()->width(), qRound(420 * scale));
-        if (scale == 1.0)
+        if (scale == 1.0) {
+            // Let the capsule finish fading in, so the picture shows what a person sees.
+            QTest::qWait(450);
             screenshot(QStringLiteral("message"));
+        }
 
         source.currentMessage.reset();
         emit source.changed();
