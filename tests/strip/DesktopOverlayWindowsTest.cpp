@@ -58,6 +58,57 @@ protected:
         }
     }
 
+    // Gives the X screen a new size through RandR: a mode of that size on the first output, then the
+    // screen itself. False when the server refuses any step.
+    bool resizeScreen(const QSize& size)
+    {
+        auto* c = session->x().connection();
+        const xcb_window_t root = session->x().root();
+        auto* resources = xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), nullptr);
+        if (!resources)
+            return false;
+        const bool usable = xcb_randr_get_screen_resources_current_crtcs_length(resources) > 0
+            && xcb_randr_get_screen_resources_current_outputs_length(resources) > 0;
+        const xcb_randr_crtc_t crtc = usable ? xcb_randr_get_screen_resources_current_crtcs(resources)[0] : 0;
+        xcb_randr_output_t output = usable ? xcb_randr_get_screen_resources_current_outputs(resources)[0] : 0;
+        const xcb_timestamp_t configTime = resources->config_timestamp;
+        std::free(resources);
+        if (!usable)
+            return false;
+
+        const QByteArray name = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + "-test";
+        xcb_randr_mode_info_t info{};
+        info.width = static_cast<uint16_t>(size.width());
+        info.height = static_cast<uint16_t>(size.height());
+        info.htotal = info.width;
+        info.vtotal = info.height;
+        info.dot_clock = static_cast<uint32_t>(size.width()) * static_cast<uint32_t>(size.height()) * 60;
+        info.name_len = static_cast<uint16_t>(name.size());
+        auto* created = xcb_randr_create_mode_reply(
+            c, xcb_randr_create_mode(c, root, info, static_cast<uint32_t>(name.size()), name.constData()), nullptr);
+        if (!created)
+            return false;
+        const xcb_randr_mode_t mode = created->mode;
+        std::free(created);
+        if (auto* error = xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, mode))) {
+            std::free(error);
+            return false;
+        }
+        auto* set = xcb_randr_set_crtc_config_reply(
+            c, xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, configTime, 0, 0, mode, XCB_RANDR_ROTATION_ROTATE_0, 1,
+                                         &output),
+            nullptr);
+        const bool crtcSet = set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+        std::free(set);
+        if (!crtcSet)
+            return false;
+        auto* error = xcb_request_check(c, xcb_randr_set_screen_size_checked(c, root, info.width, info.height,
+                                                                             info.width / 4, info.height / 4));
+        std::free(error);
+        return error == nullptr;
+    }
+
     int stackingIndex(xcb_window_t window)
     {
         auto* ewmh = session->x().ewmh();
@@ -140,12 +191,9 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     const int rebuildsBefore = overlay.rebuildCount();
     const QRect before = screen->geometry();
     const QSize smaller(before.width() - 200, before.height() - 100);
-    auto* c = session->x().connection();
-    xcb_randr_set_screen_size(c, session->x().root(), smaller.width(), smaller.height(), smaller.width() / 4,
-                              smaller.height() / 4);
-    session->x().flush();
-    if (!X11Session::waitUntil([&] { return screen->geometry().size() == smaller; }, kTimeoutMs))
+    if (!resizeScreen(smaller))
         GTEST_SKIP() << "this X server does not resize its screen";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return screen->geometry().size() == smaller; }, kTimeoutMs));
     ASSERT_TRUE(X11Session::waitUntil([&] { return overlay.rebuildCount() > rebuildsBefore; }, kTimeoutMs));
     const xcb_window_t rebuilt = idOf(overlay.panels().front());
     EXPECT_TRUE(X11Session::waitUntil([&] { return session->geometry(rebuilt) == QRect(QPoint(0, 0), smaller); }, kTimeoutMs));
