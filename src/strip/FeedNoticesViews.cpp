@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -170,6 +171,13 @@ QSize FeedNoticesMenuBarView::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(symbolPointSize()));
     return {side, side};
+}
+
+void FeedNoticesMenuBarView::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 void FeedNoticesMenuBarView::refresh()

@@ -69,6 +69,10 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    // The symbol takes the label colour of whatever palette the strip gives the item.
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void updatePopover();

@@ -126,6 +126,26 @@ TEST_F(FeedNoticesViewsTest, PreviewIgnoresClicksAndTheSymbolFollowsTheScale)
     EXPECT_DOUBLE_EQ(preview->symbolPointSize(), 17.0);
 }
 
+// The strip puts the notice on a dark capsule by handing the item a light-on-dark palette afterwards.
+TEST_F(FeedNoticesViewsTest, SymbolFollowsThePaletteItIsGiven)
+{
+    load({});
+    auto view = makeView();
+    QPalette light = view->palette();
+    light.setColor(QPalette::WindowText, Qt::white);
+    view->setPalette(light);
+    const QImage symbol = view->icon().pixmap(view->iconSize()).toImage();
+    int lit = 0;
+    for (int y = 0; y < symbol.height(); ++y) {
+        for (int x = 0; x < symbol.width(); ++x) {
+            const QColor c = symbol.pixelColor(x, y);
+            if (c.alpha() > 128 && c.lightness() > 200)
+                ++lit;
+        }
+    }
+    EXPECT_GT(lit, 0);
+}
+
 TEST_F(FeedNoticesViewsTest, PlaceholderSaysTheItemIsAutomatic)
 {
     strip::FeedNoticesWidgetSettingsPlaceholder placeholder;
