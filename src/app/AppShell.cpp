@@ -7,6 +7,7 @@
 #include "configure/SettingsWindowController.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/AppStatusManager.h"
@@ -33,7 +34,20 @@ public:
     void createConfigureWindowController() override { configure::SettingsWindowController::shared(); }
     void showStrip() override { strip::StripPanelController::shared().showStrip(); }
     void startDesktopTint() override { strip::DesktopTintController::shared().start(); }
-    void startDesktopClutterOverlay() override { strip::DesktopClutterOverlayController::shared().start(); }
+    void startDesktopClutterOverlay() override
+    {
+        auto& overlay = strip::DesktopClutterOverlayController::shared();
+        overlay.start();
+        // A switch of virtual desktop re-reads the pictures, as some desktops keep one per desktop.
+        if (!m_desktopObserved) {
+            QObject::connect(&platform::WindowSystem::shared(), &platform::WindowSystem::currentDesktopChanged, &overlay,
+                             [&overlay] {
+                                 if (overlay.isRunning())
+                                     overlay.forceRefresh();
+                             });
+            m_desktopObserved = true;
+        }
+    }
 
     // The palette's hot key arrives with the palette; until then a second instance started with
     // --toggle-palette is the way in.
@@ -53,6 +67,9 @@ public:
     {
         strip::AppStatusManager::shared().refreshStatus(false, std::move(done));
     }
+
+private:
+    bool m_desktopObserved = false;
 };
 
 MenuBarMenuInputs currentMenuInputs()

@@ -3,6 +3,7 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/x11/AppearanceSource.h"
 #include "widgets/desk/QuickSettingsStore.h"
 
 #include <QDBusConnection>
@@ -11,7 +12,6 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QPalette>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -109,7 +109,7 @@ DesktopClutterOverlayController::~DesktopClutterOverlayController()
 DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
 {
     static auto* instance = [] {
-        auto isDark = [] { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; };
+        auto isDark = [] { return platform::AppearanceSource::shared().isDark(); };
         static GnomeWallpaperSource wallpapers(isDark);
         return new DesktopClutterOverlayController(platform::UserDefaults::shared(), platform::NotificationCenter::shared(),
                                                    QuickSettingsStore::shared(), wallpapers, platform::Clock::system(),
