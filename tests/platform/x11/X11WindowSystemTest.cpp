@@ -119,7 +119,9 @@ TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
     ASSERT_TRUE(windows->activate(idOf(*below)));
     EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == idOf(*below); }, kTimeoutMs));
     EXPECT_TRUE(X11Session::waitUntil([&] { return order().indexOf(idOf(*below)) > order().indexOf(idOf(*above)); }));
-    EXPECT_FALSE(restacked.isEmpty());
+    // The order is read back with a round trip, while the change notice comes through the event
+    // connection, so it may still be on its way.
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !restacked.isEmpty(); }, kTimeoutMs));
 
     ASSERT_TRUE(windows->iconify(idOf(*above)));
     EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*above)) && windows->window(idOf(*above))->minimized; },
