@@ -22,7 +22,7 @@ using tessarine::testing::BasicAuthFileServer;
 using tessarine::testing::TempHome;
 
 const QByteArray kUser = "alice";
-const QByteArray kToken = "ghp_e2eT0ken-4c9f";
+const QByteArray kToken = "fake-e2e-token";
 const QByteArray kReadme = "served over loopback HTTP\n";
 
 struct GitResult {

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUser = "alice";
-constexpr const char* kToken = "ghp_s3cret-T0ken";
+constexpr const char* kToken = "fake-s3cret";
 const QByteArray kNoCredentialLine2
     = "tessarine-askpass error: Missing ASKPASS_USERNAME/ASKPASS_PASSWORD or unsupported prompt\n";
 
