@@ -125,6 +125,25 @@ TEST(WidgetIconView, SymbolsAreTintedWithTheForegroundStyle)
     EXPECT_NE(green, unknown);
 }
 
+TEST(WidgetIconView, SelectionMarksResolveAndTellTheirStatesApart)
+{
+    // Views draw these next to widget cards and lists; the neutral glyph would make a checked and an
+    // unchecked card look the same.
+    for (const char* name : {"circle", "checkmark.circle.fill", "plus.circle", "plus.circle.fill", "rectangle.3.group",
+                             "square.grid.2x2", "checkmark"})
+        EXPECT_TRUE(hasSymbol(name)) << name;
+    const QColor accent(0, 120, 220);
+    const QImage unchecked = render("circle", 32, accent, "mark-unchecked");
+    const QImage checked = render("checkmark.circle.fill", 32, accent, "mark-checked");
+    const QImage unknown = render("no.such.symbol", 32, accent, "mark-unknown");
+    EXPECT_NE(unchecked, checked);
+    EXPECT_NE(unchecked, unknown);
+    EXPECT_NE(checked, unknown);
+    // The filled mark covers much more than the ring, and the check is cut out of it.
+    EXPECT_GT(pixelsNear(checked, accent), pixelsNear(unchecked, accent));
+    EXPECT_LT(checked.pixelColor(14, 20).alpha(), 128) << "a point on the check";
+}
+
 TEST(WidgetIconView, EmojiIsDrawnAsText)
 {
     const QImage image = render(QString::fromUcs4(U"\U0001F600"), 24, Qt::black, "emoji");

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <mutex>
+#include <optional>
 
 namespace tessarine::platform {
 
@@ -34,6 +35,8 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("arrow.down.to.line.circle.fill"), QStringLiteral("download")},
         {QStringLiteral("arrow.up.to.line.circle.fill"), QStringLiteral("document-share")},
         {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("view-grid")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid")},
+        {QStringLiteral("rectangle.3.group"), QStringLiteral("view-list-icons")},
         {QStringLiteral("folder.fill"), QStringLiteral("folder")},
         {QStringLiteral("externaldrive.fill"), QStringLiteral("drive-harddisk")},
         {QStringLiteral("gauge.with.dots.needle.67percent"), QStringLiteral("speedometer")},
@@ -110,6 +113,58 @@ void ensureThemeFallback()
     });
 }
 
+// State marks (a selection ring and its checked or add forms) have no faithful theme icon that
+// survives tinting to one colour, so they are drawn; their shape alone must tell the states apart.
+std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
+{
+    enum class Mark { None, Check, Plus };
+    bool filled = false;
+    Mark mark = Mark::None;
+    if (symbol == QLatin1String("circle")) {
+    } else if (symbol == QLatin1String("circle.fill")) {
+        filled = true;
+    } else if (symbol == QLatin1String("checkmark.circle.fill") || symbol == QLatin1String("checkmark.circle")) {
+        filled = symbol.endsWith(QLatin1String(".fill"));
+        mark = Mark::Check;
+    } else if (symbol == QLatin1String("plus.circle.fill") || symbol == QLatin1String("plus.circle")) {
+        filled = symbol.endsWith(QLatin1String(".fill"));
+        mark = Mark::Plus;
+    } else {
+        return std::nullopt;
+    }
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(6, 6, 52, 52);
+    if (filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(disc);
+        // The mark is cut out of the disc, so it shows whatever colour the disc is tinted with.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    } else {
+        painter.setPen(QPen(Qt::black, 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc);
+    }
+    QPen markPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(markPen);
+    painter.setBrush(Qt::NoBrush);
+    if (mark == Mark::Check) {
+        QPainterPath check;
+        check.moveTo(20, 33);
+        check.lineTo(28, 41);
+        check.lineTo(44, 24);
+        painter.drawPath(check);
+    } else if (mark == Mark::Plus) {
+        painter.drawLine(QPointF(32, 20), QPointF(32, 44));
+        painter.drawLine(QPointF(20, 32), QPointF(44, 32));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 QString themeIconNameForSymbol(const QString& symbol)
@@ -119,6 +174,8 @@ QString themeIconNameForSymbol(const QString& symbol)
 
 bool hasSymbol(const QString& symbol)
 {
+    if (drawnSymbolIcon(symbol))
+        return true;
     const QString name = themeIconNameForSymbol(symbol);
     if (name.isEmpty())
         return false;
@@ -139,6 +196,8 @@ QIcon neutralSymbolIcon()
 
 QIcon symbolIcon(const QString& symbol)
 {
+    if (std::optional<QIcon> drawn = drawnSymbolIcon(symbol))
+        return *drawn;
     if (!hasSymbol(symbol))
         return neutralSymbolIcon();
     return QIcon::fromTheme(themeIconNameForSymbol(symbol));
