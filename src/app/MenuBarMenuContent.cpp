@@ -17,6 +17,16 @@ bool isApplicationFile(const QString& path)
     return QFileInfo(path).suffix() == QLatin1String("desktop");
 }
 
+MenuBarMenuEntry makeEntry(MenuBarMenuEntry::Kind kind, QString title = {}, QString groupId = {}, bool checked = false)
+{
+    MenuBarMenuEntry entry;
+    entry.kind = kind;
+    entry.title = std::move(title);
+    entry.groupId = std::move(groupId);
+    entry.checked = checked;
+    return entry;
+}
+
 QString escapedForMenu(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -37,9 +47,9 @@ QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
     using Kind = MenuBarMenuEntry::Kind;
     QList<MenuBarMenuEntry> entries;
     if (in.useFocusGroups) {
-        entries.append({Kind::section, QStringLiteral("Focus Group")});
+        entries.append(makeEntry(Kind::section, QStringLiteral("Focus Group")));
         for (const auto& group : in.focusGroups)
-            entries.append({Kind::focusGroup, group.name, group.id, group.id == in.activeFocusGroupId});
+            entries.append(makeEntry(Kind::focusGroup, group.name, group.id, group.id == in.activeFocusGroupId));
 
         const settings::FocusGroup* target = nullptr;
         for (const auto& group : in.focusGroups) {
@@ -51,16 +61,16 @@ QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
         const auto& app = in.frontmost;
         if (in.canAddApp && in.appLauncherAppsByFocusGroup && target && app && app->bundlePath
             && isApplicationFile(*app->bundlePath) && app->bundleIdentifier != in.ownBundleIdentifier) {
-            entries.append({Kind::section, QStringLiteral("App Launcher")});
-            MenuBarMenuEntry add{Kind::addApp, addAppTitle(*app, target->name)};
+            entries.append(makeEntry(Kind::section, QStringLiteral("App Launcher")));
+            MenuBarMenuEntry add = makeEntry(Kind::addApp, addAppTitle(*app, target->name));
             add.applicationPath = *app->bundlePath;
             entries.append(add);
         }
     }
-    entries.append({Kind::divider});
-    entries.append({Kind::configure, QStringLiteral("Configure Tessarine...")});
-    entries.append({Kind::divider});
-    entries.append({Kind::quit, QStringLiteral("Quit")});
+    entries.append(makeEntry(Kind::divider));
+    entries.append(makeEntry(Kind::configure, QStringLiteral("Configure Tessarine...")));
+    entries.append(makeEntry(Kind::divider));
+    entries.append(makeEntry(Kind::quit, QStringLiteral("Quit")));
     return entries;
 }
 

@@ -16,6 +16,15 @@ QString standardPath(const QUrl& url)
     return QDir::cleanPath(url.toLocalFile());
 }
 
+// Opens the URL while access to the given path is held; false when access was refused.
+bool openWhileAccessing(const QString& accessPath, const QUrl& url, const FileOpeningServices& services)
+{
+    if (!services.startAccess(accessPath))
+        return false;
+    services.openWithDesktop(url);
+    services.stopAccess(accessPath);
+    return true;
+}
 } // namespace
 
 FileOpeningServices& FileOpeningServices::defaults()
@@ -40,11 +49,8 @@ void openURLWithSecurityScope(const QUrl& url, const FileOpeningServices& servic
         return;
     }
     const QString path = standardPath(url);
-    if (services.startAccess(path)) {
-        services.openWithDesktop(url);
-        services.stopAccess(path);
+    if (openWhileAccessing(path, url, services))
         return;
-    }
     // An argument list, never a shell: the path cannot turn into a command.
     if (!services.startDetached(QStringLiteral("xdg-open"), {path}))
         services.openWithDesktop(url);
@@ -73,19 +79,11 @@ void openFileURLWithFolderAccess(const QUrl& url, const FileOpeningServices& ser
         services.openWithDesktop(url);
         return;
     }
-    const QString path = standardPath(url);
-    if (services.startAccess(path)) {
-        services.openWithDesktop(url);
-        services.stopAccess(path);
+    if (openWhileAccessing(standardPath(url), url, services))
         return;
-    }
     if (const auto folder = containingQuickFilesFolder(url, services)) {
-        const QString folderPath = standardPath(*folder);
-        if (services.startAccess(folderPath)) {
-            services.openWithDesktop(url);
-            services.stopAccess(folderPath);
+        if (openWhileAccessing(standardPath(*folder), url, services))
             return;
-        }
     }
     openURLWithSecurityScope(url, services);
 }

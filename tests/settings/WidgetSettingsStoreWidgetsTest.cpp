@@ -161,8 +161,9 @@ TEST_F(WidgetStoreTest, GitFolderListCleansUpTheLegacyKeyOnlyWhenNothingDecodes)
             defaults->setObject("git.watchedFolderBookmarks", *row.stored);
         auto store = makeStore();
         EXPECT_EQ(defaults->contains("git.watchedFolders"), !row.legacyRemoved);
-        if (!row.legacyRemoved && row.stored->toByteArray() != "[]")
+        if (!row.legacyRemoved && row.stored->toByteArray() != "[]") {
             EXPECT_EQ(store->gitWatchedFolderBookmarks(), QByteArrayList{"ab"});
+        }
     }
 }
 
