@@ -159,30 +159,32 @@ QList<xcb_window_t> X11Session::clientList()
     return result;
 }
 
-QList<xcb_atom_t> X11Session::windowTypes(xcb_window_t window)
+namespace {
+// Both atom-list properties share one reply type; only the request and its reply reader differ.
+template <typename Request, typename ReadReply>
+QList<xcb_atom_t> atomList(xcb_ewmh_connection_t* ewmh, Request cookie, ReadReply readReply)
 {
     QList<xcb_atom_t> result;
-    auto* ewmh = m_x->ewmh();
     xcb_ewmh_get_atoms_reply_t reply;
-    if (xcb_ewmh_get_wm_window_type_reply(ewmh, xcb_ewmh_get_wm_window_type(ewmh, window), &reply, nullptr)) {
+    if (readReply(ewmh, cookie, &reply, nullptr)) {
         for (uint32_t i = 0; i < reply.atoms_len; ++i)
             result.append(reply.atoms[i]);
         xcb_ewmh_get_atoms_reply_wipe(&reply);
     }
     return result;
 }
+} // namespace
+
+QList<xcb_atom_t> X11Session::windowTypes(xcb_window_t window)
+{
+    auto* ewmh = m_x->ewmh();
+    return atomList(ewmh, xcb_ewmh_get_wm_window_type(ewmh, window), xcb_ewmh_get_wm_window_type_reply);
+}
 
 QList<xcb_atom_t> X11Session::states(xcb_window_t window)
 {
-    QList<xcb_atom_t> result;
     auto* ewmh = m_x->ewmh();
-    xcb_ewmh_get_atoms_reply_t reply;
-    if (xcb_ewmh_get_wm_state_reply(ewmh, xcb_ewmh_get_wm_state(ewmh, window), &reply, nullptr)) {
-        for (uint32_t i = 0; i < reply.atoms_len; ++i)
-            result.append(reply.atoms[i]);
-        xcb_ewmh_get_atoms_reply_wipe(&reply);
-    }
-    return result;
+    return atomList(ewmh, xcb_ewmh_get_wm_state(ewmh, window), xcb_ewmh_get_wm_state_reply);
 }
 
 std::optional<uint32_t> X11Session::desktop(xcb_window_t window)
