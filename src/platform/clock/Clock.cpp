@@ -1,6 +1,7 @@
 #include "platform/clock/Clock.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace tessarine::platform {
 
@@ -23,6 +24,11 @@ qint64 SystemClock::monotonicMs() const
         return t;
     }();
     return timer.elapsed();
+}
+
+void scheduleOnTimer(std::chrono::milliseconds delay, QObject* context, std::function<void()> action)
+{
+    QTimer::singleShot(delay, Qt::PreciseTimer, context, std::move(action));
 }
 
 FakeClock::FakeClock(QDateTime start) : m_now(std::move(start)) {}

@@ -2,6 +2,11 @@
 
 #include <QDateTime>
 
+#include <chrono>
+#include <functional>
+
+class QObject;
+
 namespace tessarine::platform {
 
 // The notion of "now". Day boundaries use the local time zone.
@@ -20,6 +25,14 @@ public:
     QDateTime now() const override;
     qint64 monotonicMs() const override;
 };
+
+// Runs `action` once, `delay` from now on the main thread, unless `context` is destroyed first. Services
+// that wait (a rate-limit pause) take one of these, so a test can hand in a fake clock's queue.
+using DelayScheduler =
+    std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> action)>;
+
+// The default: a precise single-shot timer, so a wait the server asked for never ends early.
+void scheduleOnTimer(std::chrono::milliseconds delay, QObject* context, std::function<void()> action);
 
 // A clock that moves only when told.
 class FakeClock final : public Clock {

@@ -101,14 +101,9 @@ HttpCall::HttpCall(HttpClient& client, HttpRequest request, HttpCallback callbac
     , m_context(context)
     , m_hasContext(context != nullptr)
     , m_timeout(new QTimer(this))
-    , m_retryWait(new QTimer(this))
 {
     m_timeout->setSingleShot(true);
-    m_retryWait->setSingleShot(true);
-    // The server asked for this much time; a coarse timer could resend a little too early.
-    m_retryWait->setTimerType(Qt::PreciseTimer);
     connect(m_timeout, &QTimer::timeout, this, &HttpCall::onTimeout);
-    connect(m_retryWait, &QTimer::timeout, this, &HttpCall::startAttempt);
 }
 
 HttpCall::~HttpCall()
@@ -124,7 +119,7 @@ void HttpCall::abort()
 {
     if (m_finished || m_endReason)
         return;
-    m_retryWait->stop();
+    m_waitingToRetry = false;
     m_endReason = makeError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
     if (m_reply)
         m_reply->abort(); // finishes through onReplyFinished
@@ -134,13 +129,21 @@ void HttpCall::abort()
 
 void HttpCall::startAttempt()
 {
+    m_waitingToRetry = false;
     if (m_finished || m_endReason)
         return;
     ++m_attempts;
 
-    QNetworkRequest request(m_request.url);
+    const QUrl target = m_client.effectiveUrl(m_request.url);
+    QNetworkRequest request(target);
     for (const auto& [name, value] : m_request.headers)
         request.setRawHeader(name, value);
+    if (target != m_request.url) {
+        const int port = m_request.url.port();
+        request.setRawHeader("Host", (m_request.url.host(QUrl::FullyEncoded)
+                                      + (port >= 0 ? QStringLiteral(":%1").arg(port) : QString()))
+                                         .toLatin1());
+    }
     // Each hop is judged in onRedirected, so credentials never leave the origin they were meant for.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -219,7 +222,8 @@ void HttpCall::onRedirected(const QUrl& target)
     } else if (from.scheme().toLower() == u"https" && target.scheme().toLower() == u"http") {
         // Keeps the platform default: never step down from TLS.
         refusal = QStringLiteral("Redirect from https to http refused");
-    } else if (m_request.isCredentialed() && !HttpClient::sameOrigin(m_request.url, target)) {
+    } else if (m_request.isCredentialed()
+               && !HttpClient::sameOrigin(m_client.effectiveUrl(m_request.url), m_client.effectiveUrl(target))) {
         refusal = QStringLiteral("Redirect of a request with credentials to another origin refused (%1)")
                       .arg(loggable(target));
     }
@@ -276,7 +280,13 @@ void HttpCall::onReplyFinished()
             ++m_retries;
             qCInfo(lcHttp) << "Rate limited by" << loggable(m_request.url) << "waiting" << wait->count()
                            << "ms";
-            m_retryWait->start(*wait);
+            m_waitingToRetry = true;
+            const DelayScheduler& schedule =
+                m_client.m_retryScheduler ? m_client.m_retryScheduler : DelayScheduler(scheduleOnTimer);
+            schedule(*wait, this, [call = QPointer<HttpCall>(this)] {
+                if (call && call->m_waitingToRetry)
+                    call->startAttempt();
+            });
             return;
         }
     }
@@ -292,7 +302,7 @@ void HttpCall::finish(HttpResult result)
         return;
     m_finished = true;
     m_timeout->stop();
-    m_retryWait->stop();
+    m_waitingToRetry = false;
     if (!result)
         qCDebug(lcHttp) << "Request to" << loggable(m_request.url) << "failed:" << result.error().message;
     // Moved out first: the callback may drop the last reference to whatever owns this call.
@@ -431,6 +441,33 @@ QUrl HttpClient::baseUrlFromEnvironment(const QString& service, const QUrl& fall
     name.replace(u'-', u'_').replace(u' ', u'_');
     const QByteArray variable = "TESSARINE_" + name.toLatin1() + "_URL";
     return urlFromEnvironment(variable.constData()).value_or(fallback);
+}
+
+void HttpClient::setHostOverride(const QString& host, const QUrl& origin)
+{
+    m_hostOverrides.insert(host.toLower(), origin);
+}
+
+void HttpClient::clearHostOverrides()
+{
+    m_hostOverrides.clear();
+}
+
+QUrl HttpClient::effectiveUrl(const QUrl& url) const
+{
+    const auto it = m_hostOverrides.constFind(url.host().toLower());
+    if (it == m_hostOverrides.cend())
+        return url;
+    QUrl rewritten = url;
+    rewritten.setScheme(it->scheme());
+    rewritten.setHost(it->host());
+    rewritten.setPort(it->port());
+    return rewritten;
+}
+
+void HttpClient::setRetryScheduler(DelayScheduler scheduler)
+{
+    m_retryScheduler = std::move(scheduler);
 }
 
 QByteArray HttpClient::methodName(HttpMethod method)

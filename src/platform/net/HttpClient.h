@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include "platform/clock/Clock.h"
 
 #include <chrono>
 #include <expected>
@@ -125,7 +128,7 @@ private:
     bool m_hasContext = false;
     QPointer<QNetworkReply> m_reply;
     QTimer* m_timeout = nullptr;
-    QTimer* m_retryWait = nullptr;
+    bool m_waitingToRetry = false;
     std::optional<HttpError> m_endReason;
     int m_attempts = 0;
     int m_retries = 0;
@@ -183,9 +186,22 @@ public:
 
     static QByteArray methodName(HttpMethod method);
 
+    // Test seam: requests addressed to `host` (any scheme and port) go to `origin` instead, path and
+    // query kept, with the original host in their "Host" header so a fake server can tell services
+    // apart. Lets a test reach a loopback server through addresses the code builds itself.
+    void setHostOverride(const QString& host, const QUrl& origin);
+    void clearHostOverrides();
+    // Where a request for `url` really goes.
+    QUrl effectiveUrl(const QUrl& url) const;
+
+    // How 429 waits are timed; a precise timer unless a test hands in a fake clock's queue.
+    void setRetryScheduler(DelayScheduler scheduler);
+
 private:
     friend class HttpCall;
     QNetworkAccessManager* m_nam;
+    QHash<QString, QUrl> m_hostOverrides;
+    DelayScheduler m_retryScheduler;
 };
 
 } // namespace tessarine::platform

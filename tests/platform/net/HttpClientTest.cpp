@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
 
@@ -16,6 +17,7 @@ using tessarine::platform::HttpMethod;
 using tessarine::platform::HttpRequest;
 using tessarine::platform::HttpResult;
 using tessarine::platform::TooManyRequestsPolicy;
+using tessarine::testing::FakeTimerQueue;
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ScriptedResponse;
 
@@ -268,6 +270,37 @@ TEST_F(HttpRedirectTest, CredentialedRedirectWithinTheOriginIsFollowed)
     EXPECT_EQ(server.requestsTo("/new").value(0).header("Authorization"), "Basic eDp5");
 }
 
+TEST_F(HttpRedirectTest, HostOverrideReachesTheServerAndKeepsTheOriginForRedirectChecks)
+{
+    client.setHostOverride(QStringLiteral("jira.example"), server.baseUrl());
+    client.setHostOverride(QStringLiteral("elsewhere.example"), other.baseUrl());
+    server.route("GET", "/rest/item", ScriptedResponse::text("from the fake"));
+    server.redirect("GET", "/moved", server.url("/rest/item"));
+    server.redirect("GET", "/away", QUrl(QStringLiteral("https://elsewhere.example/steal")));
+    other.route("GET", "/steal", ScriptedResponse::text("stolen"));
+
+    const QUrl address(QStringLiteral("https://jira.example/rest/item?x=1"));
+    EXPECT_EQ(client.effectiveUrl(address), server.url("/rest/item?x=1"));
+    const HttpResult direct = run(HttpRequest(HttpMethod::Get, address).header("Authorization", "Basic eDp5"));
+    ASSERT_TRUE(direct.has_value()) << direct.error().message.toStdString();
+    EXPECT_EQ(direct->body, "from the fake");
+    EXPECT_EQ(server.lastRequest().target, "/rest/item?x=1");
+    EXPECT_EQ(server.lastRequest().header("Host"), "jira.example");
+
+    // A redirect inside the overridden origin is followed; one to another host is not, credentials on.
+    const HttpResult moved =
+        run(HttpRequest(HttpMethod::Get, QUrl(QStringLiteral("https://jira.example/moved"))).header("Authorization", "Basic eDp5"));
+    ASSERT_TRUE(moved.has_value()) << moved.error().message.toStdString();
+    const HttpResult away =
+        run(HttpRequest(HttpMethod::Get, QUrl(QStringLiteral("https://jira.example/away"))).header("Authorization", "Basic eDp5"));
+    ASSERT_FALSE(away.has_value());
+    EXPECT_EQ(away.error().kind, HttpError::Kind::redirectRefused);
+    EXPECT_EQ(other.requestCount(), 0);
+
+    client.clearHostOverrides();
+    EXPECT_EQ(client.effectiveUrl(address), address);
+}
+
 class HttpTooManyRequestsTest : public HttpClientTest {
 protected:
     static ScriptedResponse tooMany(const QByteArray& retryAfter)
@@ -341,6 +374,42 @@ TEST_F(HttpTooManyRequestsTest, RetriesStopAtTheLimitAndEachWaitIsCapped)
     EXPECT_EQ(result.error().status(), 429);
     EXPECT_EQ(server.requestCount(), 1 + policy.maxRetries);
     EXPECT_LT(elapsed.elapsed(), 5000);
+}
+
+TEST_F(HttpTooManyRequestsTest, WaitsRunOnTheInjectedClockAndAbortDuringOneSendsNothingMore)
+{
+    tessarine::platform::FakeClock clock;
+    FakeTimerQueue timers(clock);
+    client.setRetryScheduler(timers.scheduler());
+    server.routeSequence("POST", "/api/call", {tooMany("120"), tooMany("2.5"), ScriptedResponse::json("{}")});
+
+    std::optional<HttpResult> result;
+    client.send(rateLimited(TooManyRequestsPolicy{}), [&](const HttpResult& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return timers.pendingCount() == 1; }));
+    EXPECT_EQ(timers.requestedDelays(), QList<std::chrono::milliseconds>{60s});
+    timers.advance(59s);
+    QTest::qWait(20);
+    EXPECT_EQ(server.requestCount(), 1) << "resent before the wait was over";
+    timers.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return timers.pendingCount() == 1 && server.requestCount() == 2; }));
+    EXPECT_EQ(timers.requestedDelays().value(1), 2500ms);
+    timers.advance(2500ms);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->has_value());
+    EXPECT_EQ(server.requestCount(), 3);
+
+    server.clearRequests();
+    server.route("POST", "/api/call", tooMany("30"));
+    result.reset();
+    QPointer<tessarine::platform::HttpCall> call =
+        client.send(rateLimited(TooManyRequestsPolicy{}), [&](const HttpResult& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return timers.pendingCount() == 1; }));
+    call->abort();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->error().kind, HttpError::Kind::cancelled);
+    timers.advance(30s);
+    QTest::qWait(20);
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 TEST_F(HttpTooManyRequestsTest, AbortDuringTheWaitCancelsWithoutResending)
