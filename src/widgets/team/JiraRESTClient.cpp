@@ -1,0 +1,417 @@
+#include "widgets/team/JiraRESTClient.h"
+
+#include "platform/log/LogCategories.h"
+
+#include <QCryptographicHash>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace tessarine::widgets::team {
+
+using platform::HttpClient;
+using platform::HttpError;
+using platform::HttpMethod;
+using platform::HttpRequest;
+using platform::HttpResult;
+
+namespace {
+
+const QString kCredentialsText =
+    QStringLiteral("Jira rejected your credentials. Check the site URL, email, and API token.");
+
+// The text of a body, or none when it is not UTF-8.
+std::optional<QString> utf8Text(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The same text the platform shows when a reply cannot be read as the expected record.
+QString decodingDescription()
+{
+    return QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+}
+
+JiraError fromHttpFailure(const HttpError& error)
+{
+    return JiraError::transport(error.message);
+}
+
+// Runs `done` with `result` on a later turn, unless `context` is gone by then: errors found before
+// anything is sent reach the caller the same way replies do.
+template <typename T>
+void deliverLater(QObject* context, const JiraCallback<T>& done, JiraResult<T> result)
+{
+    if (!done)
+        return;
+    QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
+                       [done, result = std::move(result)] { done(result); });
+}
+
+// An override address is used only when it cannot expose credentials: https, or http to this machine.
+std::optional<QUrl> trustworthyOverride(const char* variable)
+{
+    const std::optional<QUrl> url = HttpClient::urlFromEnvironment(variable);
+    if (!url)
+        return std::nullopt;
+    if (url->scheme().compare(u"http", Qt::CaseInsensitive) == 0) {
+        const QHostAddress address(url->host());
+        const bool loopback = url->host().compare(u"localhost", Qt::CaseInsensitive) == 0
+                              || (!address.isNull() && address.isLoopback());
+        if (!loopback) {
+            qCWarning(platform::lcJira) << "Ignoring" << variable << ": plain http is only used for this machine";
+            return std::nullopt;
+        }
+    }
+    return url;
+}
+
+HttpRequest jsonRequest(HttpMethod method, const QUrl& url, const JiraConnection& connection)
+{
+    HttpRequest request(method, url);
+    request.header("Accept", "application/json");
+    request.timeout = connection.requestTimeout;
+    request.tooManyRequests = platform::TooManyRequestsPolicy{};
+    return request;
+}
+
+} // namespace
+
+// ---- Errors -------------------------------------------------------------------------------------
+
+JiraError JiraError::http(int status, std::optional<QString> message)
+{
+    return {Kind::http, status, std::move(message)};
+}
+
+JiraError JiraError::scopedResolveFailed(std::optional<QString> message)
+{
+    return {Kind::scopedResolveFailed, 0, std::move(message)};
+}
+
+JiraError JiraError::decoding()
+{
+    return {Kind::decoding, 0, decodingDescription()};
+}
+
+QString JiraError::description() const
+{
+    return jiraErrorDescription(*this);
+}
+
+QString jiraErrorDescription(const JiraError& error)
+{
+    switch (error.kind) {
+    case JiraError::Kind::http:
+        if (error.message && !error.message->isEmpty())
+            return QStringLiteral("Jira error (%1): %2").arg(error.status).arg(*error.message);
+        return QStringLiteral("Jira request failed (%1).").arg(error.status);
+    case JiraError::Kind::scopedResolveFailed:
+        return error.message.value_or(QStringLiteral("Could not resolve your Jira cloud for a scoped API token."));
+    case JiraError::Kind::notConfigured:
+        return QStringLiteral("Add your Jira site URL, email, and API token in Settings.");
+    case JiraError::Kind::invalidURL:
+        return QStringLiteral("Invalid Jira site URL.");
+    case JiraError::Kind::transport:
+    case JiraError::Kind::decoding:
+        return error.message.value_or(QString());
+    }
+    return {};
+}
+
+QString jiraFriendlyErrorMessage(const JiraError& error)
+{
+    const QString description = jiraErrorDescription(error);
+    if (error.isJiraAPIError())
+        return description;
+    if (description.contains(u"401") || description.contains(u"Unauthorized"))
+        return kCredentialsText;
+    return description;
+}
+
+// ---- Endpoints and site helpers -----------------------------------------------------------------
+
+JiraConnection JiraConnection::fromEnvironment()
+{
+    JiraConnection connection;
+    if (const auto gateway = trustworthyOverride("TESSARINE_JIRA_GATEWAY_URL"))
+        connection.gateway = *gateway;
+    if (const auto product = HttpClient::urlFromEnvironment("TESSARINE_JIRA_PRODUCT_URL"))
+        connection.productPage = *product;
+    connection.siteOrigin = trustworthyOverride("TESSARINE_JIRA_URL");
+    return connection;
+}
+
+QUrl JiraConnection::onSite(const QUrl& url) const
+{
+    if (!siteOrigin)
+        return url;
+    QUrl moved = url;
+    moved.setScheme(siteOrigin->scheme());
+    moved.setHost(siteOrigin->host());
+    moved.setPort(siteOrigin->port());
+    return moved;
+}
+
+std::optional<QString> canonicalJiraSite(const QString& siteText)
+{
+    QString text = siteText.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.startsWith(u"http"))
+        text.prepend(u"https://");
+    const QUrl parsed(text, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return std::nullopt;
+    QUrl site;
+    site.setScheme(QStringLiteral("https"));
+    site.setHost(parsed.host());
+    if (!site.isValid())
+        return std::nullopt;
+    return site.toString(QUrl::FullyEncoded);
+}
+
+QString jiraSiteHostKey(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.isValid() && !url.host().isEmpty())
+        return url.host().toLower();
+    return address.toLower();
+}
+
+bool isJiraConfigured(const QString& siteURL, const QString& email, const QString& apiToken)
+{
+    return canonicalJiraSite(siteURL).has_value() && !email.trimmed().isEmpty() && !apiToken.trimmed().isEmpty();
+}
+
+std::expected<QString, JiraError> jiraBasicAuthHeader(const QString& email, const QString& token)
+{
+    const QString user = email.trimmed();
+    const QString secret = token.trimmed();
+    if (user.isEmpty() || secret.isEmpty())
+        return std::unexpected(JiraError::notConfigured());
+    return QStringLiteral("Basic ") + QString::fromLatin1((user + u':' + secret).toUtf8().toBase64());
+}
+
+QString jiraScopedCacheKey(const QString& siteURL, const QString& email, const QString& apiToken, bool scoped)
+{
+    const QString joined = siteURL + u'|' + email + u'|' + apiToken + u'|'
+                           + (scoped ? QStringLiteral("true") : QStringLiteral("false"));
+    return QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QUrl jiraSiteURLToOpen(const QString& siteURL, const JiraConnection& connection)
+{
+    if (const auto site = canonicalJiraSite(siteURL)) {
+        const QUrl url(*site, QUrl::StrictMode);
+        if (url.isValid())
+            return url;
+    }
+    return connection.productPage;
+}
+
+std::optional<QUrl> jiraIssueURL(const QString& siteURL, const QString& issueKey)
+{
+    const auto site = canonicalJiraSite(siteURL);
+    if (!site || issueKey.isEmpty() || issueKey == u"." || issueKey == u"..")
+        return std::nullopt;
+    QUrl url(*site, QUrl::StrictMode);
+    // Decoded mode: the key is the path's text, so "?", "#" and "%" are escaped rather than read.
+    url.setPath(QStringLiteral("/browse/") + issueKey, QUrl::DecodedMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+// ---- Cloud id -----------------------------------------------------------------------------------
+
+QPointer<platform::HttpCall> resolveJiraCloudId(HttpClient& http, const JiraConnection& connection,
+                                                const QString& canonicalSite, QObject* context,
+                                                JiraCallback<QString> done)
+{
+    QString site = canonicalSite;
+    while (site.startsWith(u'/'))
+        site.remove(0, 1);
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    const QUrl url(site + QStringLiteral("/_edge/tenant_info"), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        deliverLater<QString>(context, done, std::unexpected(JiraError::invalidURL()));
+        return nullptr;
+    }
+    // No credentials: the tenant document is public, and the site may not be the user's to trust yet.
+    HttpRequest request = jsonRequest(HttpMethod::Get, connection.onSite(url), connection);
+    return http.send(std::move(request), [done](const HttpResult& result) {
+        if (!result) {
+            const HttpError& error = result.error();
+            if (error.kind != HttpError::Kind::httpStatus || !error.response)
+                return done(std::unexpected(fromHttpFailure(error)));
+            const int status = error.response->status;
+            const std::optional<QString> text = utf8Text(error.response->body);
+            qCCritical(platform::lcJira, "tenant_info HTTP %ld %s", static_cast<long>(status),
+                       qUtf8Printable(text.value_or(QString())));
+            if (status == 404) {
+                return done(std::unexpected(JiraError::scopedResolveFailed(
+                    QStringLiteral("Could not read Cloud ID from your site (404). Check the Site URL (e.g. "
+                                   "https://your-company.atlassian.net)."))));
+            }
+            const QString detail = jiraErrorBodyMessage(error.response->body).value_or(text.value_or(QString()));
+            return done(std::unexpected(JiraError::scopedResolveFailed(
+                QStringLiteral("Could not resolve Cloud ID (%1). %2").arg(status).arg(detail))));
+        }
+        const auto cloudId = decodeJiraTenantInfo(result->body);
+        if (!cloudId) {
+            qCCritical(platform::lcJira) << "tenant_info:" << cloudId.error().detail;
+            return done(std::unexpected(JiraError::decoding()));
+        }
+        const QString trimmed = cloudId->trimmed();
+        if (trimmed.isEmpty())
+            return done(std::unexpected(JiraError::scopedResolveFailed(QStringLiteral("Site returned an empty Cloud ID."))));
+        done(trimmed);
+    }, context);
+}
+
+// ---- Client -------------------------------------------------------------------------------------
+
+JiraRESTClient::JiraRESTClient(Root root, QString authHeader, HttpClient& http, JiraConnection connection)
+    : m_root(std::move(root)), m_authHeader(std::move(authHeader)), m_http(&http), m_connection(std::move(connection))
+{
+}
+
+std::expected<QUrl, JiraError> JiraRESTClient::jiraURL(const QString& path) const
+{
+    QUrl url;
+    if (m_root.kind == Root::Kind::direct) {
+        url = QUrl(m_root.value + u'/' + path, QUrl::StrictMode);
+        if (url.isValid())
+            url = m_connection.onSite(url);
+    } else {
+        // The cloud id comes from the network: one encoded segment, never a path of its own.
+        const auto cloudId = HttpClient::encodePathSegment(m_root.value);
+        if (!cloudId)
+            return std::unexpected(JiraError::invalidURL());
+        QString gateway = m_connection.gateway.toString(QUrl::FullyEncoded | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        while (gateway.endsWith(u'/'))
+            gateway.chop(1);
+        url = QUrl(gateway + QStringLiteral("/ex/jira/") + *cloudId + u'/' + path, QUrl::StrictMode);
+    }
+    if (!url.isValid() || url.host().isEmpty())
+        return std::unexpected(JiraError::invalidURL());
+    return url;
+}
+
+std::expected<QString, JiraError> JiraRESTClient::jiraIssuePath(const QString& issueKey, const QString& suffix)
+{
+    const auto segment = HttpClient::encodePathSegment(issueKey);
+    if (!segment)
+        return std::unexpected(JiraError::invalidURL());
+    return QStringLiteral("rest/api/3/issue/") + *segment + suffix;
+}
+
+QPointer<platform::HttpCall> JiraRESTClient::jiraRequest(const QString& path, HttpMethod method,
+                                                         const std::optional<QByteArray>& body, QObject* context,
+                                                         JiraCallback<QByteArray> done) const
+{
+    const auto url = jiraURL(path);
+    if (!url) {
+        deliverLater<QByteArray>(context, done, std::unexpected(url.error()));
+        return nullptr;
+    }
+    HttpRequest request = jsonRequest(method, *url, m_connection);
+    request.header("Authorization", m_authHeader.toUtf8());
+    if (body) {
+        request.header("Content-Type", "application/json; charset=utf-8");
+        request.body = *body;
+    }
+    return m_http->send(std::move(request), [done](const HttpResult& result) {
+        if (result)
+            return done(result->body);
+        const HttpError& error = result.error();
+        if (error.kind != HttpError::Kind::httpStatus || !error.response)
+            return done(std::unexpected(fromHttpFailure(error)));
+        const int status = error.response->status;
+        const std::optional<QString> text = utf8Text(error.response->body);
+        qCCritical(platform::lcJira, "HTTP %ld %s", static_cast<long>(status), qUtf8Printable(text.value_or(QString())));
+        const std::optional<QString> message = jiraErrorBodyMessage(error.response->body);
+        done(std::unexpected(JiraError::http(status, message ? message : text)));
+    }, context);
+}
+
+QPointer<platform::HttpCall> JiraRESTClient::myself(QObject* context, JiraCallback<QString> done) const
+{
+    return jiraRequest(QStringLiteral("rest/api/3/myself"), HttpMethod::Get, std::nullopt, context,
+                       [done](const JiraResult<QByteArray>& body) {
+        if (!body)
+            return done(std::unexpected(body.error()));
+        const auto me = decodeJiraMyself(*body);
+        if (!me) {
+            qCWarning(platform::lcJira) << "myself:" << me.error().detail;
+            return done(std::unexpected(JiraError::decoding()));
+        }
+        const QString name = me->displayName.value_or(QString()).trimmed();
+        if (!name.isEmpty())
+            return done(name);
+        const QString email = me->emailAddress.value_or(QString()).trimmed();
+        done(email.isEmpty() ? QStringLiteral("Connected") : email);
+    });
+}
+
+QPointer<platform::HttpCall> JiraRESTClient::searchIssues(const QString& jql, qint64 maxResults, QObject* context,
+                                                          JiraCallback<JiraSearchResult> done) const
+{
+    return jiraRequest(QStringLiteral("rest/api/3/search/jql"), HttpMethod::Post,
+                       encodeJiraSearchRequest(jql, maxResults), context,
+                       [done](const JiraResult<QByteArray>& body) {
+        if (!body)
+            return done(std::unexpected(body.error()));
+        const auto result = decodeJiraSearchReply(*body);
+        if (!result) {
+            qCWarning(platform::lcJira) << "search:" << result.error().detail;
+            return done(std::unexpected(JiraError::decoding()));
+        }
+        done(*result);
+    });
+}
+
+QPointer<platform::HttpCall> JiraRESTClient::fetchTransitions(const QString& issueKey, QObject* context,
+                                                              JiraCallback<QList<JiraTransitionDTO>> done) const
+{
+    const auto path = jiraIssuePath(issueKey, QStringLiteral("/transitions?expand=transitions.fields"));
+    if (!path) {
+        deliverLater<QList<JiraTransitionDTO>>(context, done, std::unexpected(path.error()));
+        return nullptr;
+    }
+    return jiraRequest(*path, HttpMethod::Get, std::nullopt, context, [done](const JiraResult<QByteArray>& body) {
+        if (!body)
+            return done(std::unexpected(body.error()));
+        const auto transitions = decodeJiraTransitions(*body);
+        if (!transitions) {
+            qCWarning(platform::lcJira) << "transitions:" << transitions.error().detail;
+            return done(std::unexpected(JiraError::decoding()));
+        }
+        done(*transitions);
+    });
+}
+
+QPointer<platform::HttpCall> JiraRESTClient::postTransition(const QString& issueKey, const QString& transitionId,
+                                                            QObject* context, JiraDone done) const
+{
+    const auto path = jiraIssuePath(issueKey, QStringLiteral("/transitions"));
+    if (!path) {
+        deliverLater<void>(context, done, std::unexpected(path.error()));
+        return nullptr;
+    }
+    return jiraRequest(*path, HttpMethod::Post, encodeJiraTransitionPost(transitionId), context,
+                       [done](const JiraResult<QByteArray>& body) {
+        if (!body)
+            return done(std::unexpected(body.error()));
+        done({});
+    });
+}
+
+} // namespace tessarine::widgets::team
