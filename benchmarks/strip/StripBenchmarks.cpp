@@ -1,22 +1,22 @@
 // The strip's costs: one re-layout of the strip view, and the CPU the running strip takes while the
 // desktop is idle (default focus group, real stores, on an X server: run under tests/support/run-x11).
+#include "app/SharedStripDataSource.h"
+#include "feed/AppNoticesController.h"
+#include "feed/AppStatusManager.h"
 #include "palette/QuickCommandsTempOverridesStore.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
+#include "platform/x11/AppearanceSource.h"
+#include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/AppNoticesController.h"
-#include "strip/AppStatusManager.h"
-#include "strip/SharedStripDataSource.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
 #include "strip/TessarineNotificationManager.h"
-#include "platform/x11/AppearanceSource.h"
-#include "platform/x11/WindowSystem.h"
 #include "strip/WindowSystemStripEnvironment.h"
 #include "widgets/media/MusicController.h"
 #include "widgets/media/VideoBrowserController.h"
@@ -46,11 +46,11 @@ struct Program {
     palette::QuickCommandsTempOverridesStore overrides;
     widgets::media::VideoBrowserController video;
     widgets::media::MusicController music;
-    strip::AppNoticesController notices{*defaults, clock};
+    feed::AppNoticesController notices{*defaults, clock};
     std::unique_ptr<platform::HttpClient> http = std::make_unique<platform::HttpClient>();
-    strip::AppStatusManager status{*defaults, *http, clock, strip::AppStatusManager::Options{}};
+    feed::AppStatusManager status{*defaults, *http, clock, feed::AppStatusManager::Options{}};
     strip::TessarineNotificationManager messages;
-    strip::SharedStripDataSource source{strip::SharedStripDataSource::Sources{
+    app::SharedStripDataSource source{app::SharedStripDataSource::Sources{
         store, widgetSettings, focusGroups, overrides, video, music, notices, status, messages}};
 
     // A first start leaves the default group empty; give it the kind of strip people run.

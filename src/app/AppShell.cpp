@@ -1,19 +1,20 @@
 #include "app/AppShell.h"
 
 #include "app/DesktopEntries.h"
+#include "app/SharedStripDataSource.h"
 #include "app/StatusItem.h"
+#include "app/WidgetRegistrations.h"
 #include "configure/ConfigureNotifications.h"
 #include "configure/SettingsView.h"
 #include "configure/SettingsWindowController.h"
+#include "desktop/DesktopClutterOverlay.h"
+#include "desktop/DesktopTint.h"
+#include "feed/AppStatusManager.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/AppStatusManager.h"
-#include "strip/DesktopClutterOverlay.h"
-#include "strip/DesktopTint.h"
-#include "strip/FeedNoticesViews.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
 
@@ -32,11 +33,11 @@ class ProgramLaunchTargets final : public LaunchTargets {
 public:
     void createGitManager() override {}
     void createConfigureWindowController() override { configure::SettingsWindowController::shared(); }
-    void showStrip() override { strip::StripPanelController::shared().showStrip(); }
-    void startDesktopTint() override { strip::DesktopTintController::shared().start(); }
+    void showStrip() override { sharedStripPanelController().showStrip(); }
+    void startDesktopTint() override { desktop::DesktopTintController::shared().start(); }
     void startDesktopClutterOverlay() override
     {
-        auto& overlay = strip::DesktopClutterOverlayController::shared();
+        auto& overlay = desktop::DesktopClutterOverlayController::shared();
         overlay.start();
         // A switch of virtual desktop re-reads the pictures, as some desktops keep one per desktop.
         if (!m_desktopObserved) {
@@ -59,13 +60,13 @@ public:
     void removeHotKeyHandler() override {}
     void dismissPalette() override {}
 
-    void stopDesktopClutterOverlay() override { strip::DesktopClutterOverlayController::shared().stop(); }
-    void stopDesktopTint() override { strip::DesktopTintController::shared().stop(); }
-    void tearDownStrip() override { strip::StripPanelController::shared().tearDownStrip(); }
+    void stopDesktopClutterOverlay() override { desktop::DesktopClutterOverlayController::shared().stop(); }
+    void stopDesktopTint() override { desktop::DesktopTintController::shared().stop(); }
+    void tearDownStrip() override { sharedStripPanelController().tearDownStrip(); }
 
     void refreshStatus(std::function<void()> done) override
     {
-        strip::AppStatusManager::shared().refreshStatus(false, std::move(done));
+        feed::AppStatusManager::shared().refreshStatus(false, std::move(done));
     }
 
 private:
@@ -99,7 +100,7 @@ void AppShell::start()
 {
     if (m_statusItem)
         return;
-    strip::registerFeedNoticesViews();
+    registerWidgets();
 
     MenuBarMenuActions actions;
     actions.activateFocusGroup = [](const QString& id) { settings::FocusGroupManager::shared().activate(id); };

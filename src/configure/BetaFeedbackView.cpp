@@ -1,10 +1,10 @@
 #include "configure/BetaFeedbackView.h"
 
 #include "configure/ConfigureServices.h"
-#include "configure/FormControls.h"
+#include "settings/FormControls.h"
 
+#include "feed/ServiceAddresses.h"
 #include "platform/symbols/SymbolMap.h"
-#include "strip/ServiceAddresses.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ BetaFeedbackModel::Options BetaFeedbackView::defaultOptions(ConfigureServices& s
 {
     BetaFeedbackModel::Options options;
     options.baseAddress = services.feedbackBaseURL;
-    options.feedbackPath = strip::feedbackEndpointPath;
+    options.feedbackPath = feed::feedbackEndpointPath;
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QString::fromUtf8(TESSARINE_VERSION);
@@ -57,7 +57,7 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     header->addWidget(heading);
-    header->addWidget(makeSecondaryText(QStringLiteral("Help shape Tessarine during beta"), this));
+    header->addWidget(settings::makeSecondaryText(QStringLiteral("Help shape Tessarine during beta"), this));
     layout->addLayout(header);
 
     auto* message = new QVBoxLayout;
@@ -68,7 +68,7 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     m_text->setMinimumHeight(80);
     m_text->setMaximumHeight(120);
     message->addWidget(m_text);
-    m_counter = makeCaption(QString(), this);
+    m_counter = settings::makeCaption(QString(), this);
     m_counter->setObjectName(QStringLiteral("wordCounter"));
     QPalette overLimit = m_counter->palette();
     overLimit.setColor(QPalette::BrightText, QColor(220, 38, 38));
@@ -109,7 +109,7 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
         m_fileName->setObjectName(QStringLiteral("attachedFileName"));
         m_fileName->setTextFormat(Qt::PlainText);
         texts->addWidget(m_fileName);
-        texts->addWidget(makeCaption(QStringLiteral("Screenshot attached"), m_attachmentRow));
+        texts->addWidget(settings::makeCaption(QStringLiteral("Screenshot attached"), m_attachmentRow));
         row->addLayout(texts, 1);
         auto* remove = new QPushButton(QStringLiteral("Remove"), m_attachmentRow);
         remove->setObjectName(QStringLiteral("removeAttachment"));
@@ -128,14 +128,14 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     emailBox->addWidget(m_email);
     layout->addLayout(emailBox);
 
-    m_error = makeCaption(QString(), this);
+    m_error = settings::makeCaption(QString(), this);
     m_error->setObjectName(QStringLiteral("sendError"));
     QPalette red = m_error->palette();
     red.setColor(QPalette::BrightText, QColor(220, 38, 38));
     m_error->setPalette(red);
     m_error->setForegroundRole(QPalette::BrightText);
     layout->addWidget(m_error);
-    m_cooldown = makeCaption(QString(), this);
+    m_cooldown = settings::makeCaption(QString(), this);
     m_cooldown->setObjectName(QStringLiteral("cooldown"));
     layout->addWidget(m_cooldown);
 

@@ -1,5 +1,7 @@
 #include "configure/ConfigureServices.h"
 
+#include "feed/AppStatusManager.h"
+#include "feed/ServiceAddresses.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -7,9 +9,6 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/AppStatusManager.h"
-#include "strip/ServiceAddresses.h"
-#include "widgets/media/VideoBrowserController.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -39,19 +38,15 @@ ConfigureServices& ConfigureServices::shared()
             settings::WidgetSettingsStore::shared(),
             settings::WidgetSettingsManager::shared(),
             settings::FocusGroupManager::shared(),
-            &strip::AppStatusManager::shared(),
+            &feed::AppStatusManager::shared(),
             {},
             primaryScreenSize,
             [] {
                 // Self-hosters and tests point the form elsewhere; otherwise the build's web host.
                 if (const auto url = platform::HttpClient::urlFromEnvironment("TESSARINE_FEEDBACK_URL"))
                     return url->toString();
-                return strip::makerWebBaseURL();
+                return feed::makerWebBaseURL();
             },
-        };
-        services->hooks.videoIsPlaying = [] { return widgets::media::VideoBrowserController::shared().isPlaying(); };
-        services->hooks.videoHasPageTitle = [] {
-            return widgets::media::VideoBrowserController::shared().pageTitle().has_value();
         };
         return services;
     }();
@@ -61,6 +56,11 @@ ConfigureServices& ConfigureServices::shared()
 std::optional<QSize> ConfigureServices::screenSize() const
 {
     return mainScreenSize ? mainScreenSize() : primaryScreenSize();
+}
+
+settings::WidgetPageServices ConfigureServices::pageServices() const
+{
+    return {defaults, notifications, clock, http, store, widgetSettings, focusGroups};
 }
 
 } // namespace tessarine::configure

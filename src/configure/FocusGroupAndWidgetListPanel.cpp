@@ -2,7 +2,7 @@
 
 #include "configure/ConfigureNotifications.h"
 #include "configure/ConfigureSelection.h"
-#include "configure/FormControls.h"
+#include "settings/FormControls.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/FocusGroupManager.h"
@@ -83,7 +83,7 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
             if (!m_selection.editingFocusGroupId())
                 m_selection.setEditingFocusGroupId(m_services.focusGroups.activeFocusGroupId());
         });
-        auto* toggle = makeToggle(QString(), &services.store, "useFocusGroups", m_focusGroupsRow);
+        auto* toggle = settings::makeToggle(QString(), &services.store, "useFocusGroups", m_focusGroupsRow);
         toggle->setObjectName(QStringLiteral("useFocusGroups"));
         toggle->setToolTip(QStringLiteral("Focus Groups"));
         row->addWidget(toggle);

@@ -1,7 +1,7 @@
 #include "configure/FocusGroupsDetailView.h"
 
 #include "configure/ConfigureSelection.h"
-#include "configure/FormControls.h"
+#include "settings/FormControls.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/FocusGroupManager.h"
@@ -108,7 +108,7 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(20);
 
-    m_hint = makeSecondaryText(QStringLiteral("Turn on Focus Groups in the sidebar to create and manage groups."), this);
+    m_hint = settings::makeSecondaryText(QStringLiteral("Turn on Focus Groups in the sidebar to create and manage groups."), this);
     m_hint->setObjectName(QStringLiteral("focusGroupsHint"));
     layout->addWidget(m_hint);
 

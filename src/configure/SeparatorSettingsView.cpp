@@ -1,11 +1,11 @@
 #include "configure/SeparatorSettingsView.h"
 
-#include "configure/FormControls.h"
+#include "settings/FormControls.h"
 
+#include "feed/AppStatusManager.h"
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/AppStatusManager.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,7 +51,7 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
     layout->setSpacing(12);
 
     // Update notice.
-    m_updateSection = makeSection(QString(), this);
+    m_updateSection = settings::makeSection(QString(), this);
     m_updateSection->setObjectName(QStringLiteral("updateNotice"));
     {
         auto* row = new QWidget(m_updateSection);
@@ -69,80 +69,80 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
         QFont bold = m_updateTitle->font();
         bold.setWeight(QFont::DemiBold);
         m_updateTitle->setFont(bold);
-        m_updateSubtitle = makeSecondaryText(QString(), row);
+        m_updateSubtitle = settings::makeSecondaryText(QString(), row);
         m_updateSubtitle->setObjectName(QStringLiteral("updateSubtitle"));
         texts->addWidget(m_updateTitle);
         texts->addWidget(m_updateSubtitle);
         rowLayout->addLayout(texts);
         rowLayout->addStretch(1);
-        addRow(m_updateSection, row);
+        settings::addRow(m_updateSection, row);
         auto* button = new QPushButton(QStringLiteral("Update"), m_updateSection);
         button->setObjectName(QStringLiteral("updateButton"));
         connect(button, &QPushButton::clicked, this, [this] {
             if (m_services.appStatus)
                 m_services.appStatus->openUpdateDownload();
         });
-        addRow(m_updateSection, button);
+        settings::addRow(m_updateSection, button);
     }
     layout->addWidget(m_updateSection);
     if (services.appStatus) {
-        connect(services.appStatus, &strip::AppStatusManager::latestVersionFromFeedChanged, this,
+        connect(services.appStatus, &feed::AppStatusManager::latestVersionFromFeedChanged, this,
                 &SeparatorSettingsView::refreshUpdateNotice);
     }
 
-    auto* separatorSection = makeSection(QStringLiteral("Separators"), this);
-    addRow(separatorSection, makeToggle(QStringLiteral("Show separators between widgets"), &separators, "separatorsEnabled"));
+    auto* separatorSection = settings::makeSection(QStringLiteral("Separators"), this);
+    settings::addRow(separatorSection, settings::makeToggle(QStringLiteral("Show separators between widgets"), &separators, "separatorsEnabled"));
     m_separatorStyleRow = makeSegments(QStringLiteral("separatorStyle"), {QStringLiteral("Line"), QStringLiteral("Bullet (•)")},
                                        &m_separatorStyle);
     connect(m_separatorStyle, &QButtonGroup::idClicked, this, [&separators](int id) {
         separators.setSeparatorStyle(id == 0 ? SeparatorStyle::line : SeparatorStyle::bullet);
     });
-    addRow(separatorSection, m_separatorStyleRow);
+    settings::addRow(separatorSection, m_separatorStyleRow);
     layout->addWidget(separatorSection);
 
-    auto* layoutSection = makeSection(QStringLiteral("Layout"), this);
-    addRow(layoutSection, makeSliderRow(QStringLiteral("Spacing"), &separators, "widgetSpacing", 2, 16, 2, 120, points, 36));
+    auto* layoutSection = settings::makeSection(QStringLiteral("Layout"), this);
+    settings::addRow(layoutSection, settings::makeSliderRow(QStringLiteral("Spacing"), &separators, "widgetSpacing", 2, 16, 2, 120, points, 36));
     layout->addWidget(layoutSection);
 
-    auto* appearance = makeSection(QStringLiteral("Appearance"), this);
+    auto* appearance = settings::makeSection(QStringLiteral("Appearance"), this);
     auto* styleRow = makeSegments(QStringLiteral("tessarineStripAppearance"),
                                   {QStringLiteral("Minimal"), QStringLiteral("Dock"), QStringLiteral("Notch")}, &m_stripStyle);
     styleRow->setToolTip(QStringLiteral("Choose a mutually-exclusive strip style. Dock and Notch can’t be combined."));
     connect(m_stripStyle, &QButtonGroup::idClicked, this, [&store](int id) {
         store.setTessarineStripAppearance(settings::kAllTessarineStripAppearances[static_cast<size_t>(id)]);
     });
-    addRow(appearance, styleRow);
-    m_dockPaddingRow = makeSliderRow(QStringLiteral("Dock padding"), &store, "tessarineDockPadding", 0, 24, 1, 160, points, 36);
+    settings::addRow(appearance, styleRow);
+    m_dockPaddingRow = settings::makeSliderRow(QStringLiteral("Dock padding"), &store, "tessarineDockPadding", 0, 24, 1, 160, points, 36);
     m_dockPaddingRow->setToolTip(QStringLiteral("Space between the glass edge and your widgets (at 1× scale; grows with Scale)."));
-    addRow(appearance, m_dockPaddingRow);
-    m_showBackground = makeToggle(QStringLiteral("Show background"), &store, "tessarineShowBackground");
-    m_useSystem = makeToggle(QStringLiteral("Match menu bar (light/dark)"), &store, "tessarineBackgroundUseSystem");
-    m_colorRow = makeColorWellRow(QStringLiteral("Background color"), &store, "tessarineBackgroundColor", true);
-    m_perWidget = makeToggle(QStringLiteral("Per widget"), &store, "tessarineBackgroundPerWidget");
-    m_cornerRadiusRow = makeSliderRow(QStringLiteral("Background corner radius"), &store,
+    settings::addRow(appearance, m_dockPaddingRow);
+    m_showBackground = settings::makeToggle(QStringLiteral("Show background"), &store, "tessarineShowBackground");
+    m_useSystem = settings::makeToggle(QStringLiteral("Match menu bar (light/dark)"), &store, "tessarineBackgroundUseSystem");
+    m_colorRow = settings::makeColorWellRow(QStringLiteral("Background color"), &store, "tessarineBackgroundColor", true);
+    m_perWidget = settings::makeToggle(QStringLiteral("Per widget"), &store, "tessarineBackgroundPerWidget");
+    m_cornerRadiusRow = settings::makeSliderRow(QStringLiteral("Background corner radius"), &store,
                                       "tessarineBackgroundCornerRadius", 0, 20, 1, 160, points, 36);
     for (QWidget* row : {m_showBackground, m_useSystem, m_colorRow, m_perWidget, m_cornerRadiusRow})
-        addRow(appearance, row);
-    addRow(appearance, makeToggle(QStringLiteral("Magnify on hover"), &store, "tessarineWidgetMagnifyOnHover"));
+        settings::addRow(appearance, row);
+    settings::addRow(appearance, settings::makeToggle(QStringLiteral("Magnify on hover"), &store, "tessarineWidgetMagnifyOnHover"));
     layout->addWidget(appearance);
 
-    auto* behavior = makeSection(QStringLiteral("Behavior"), this);
-    addRow(behavior, makeToggle(QStringLiteral("Auto hide"), &store, "tessarineAutoHide"));
+    auto* behavior = settings::makeSection(QStringLiteral("Behavior"), this);
+    settings::addRow(behavior, settings::makeToggle(QStringLiteral("Auto hide"), &store, "tessarineAutoHide"));
     layout->addWidget(behavior);
 
-    auto* transform = makeSection(QStringLiteral("Transform"), this);
+    auto* transform = settings::makeSection(QStringLiteral("Transform"), this);
     auto* positionRow = makeSegments(QStringLiteral("tessarineBarPosition"), {QStringLiteral("Top"), QStringLiteral("Bottom")},
                                      &m_position);
     connect(m_position, &QButtonGroup::idClicked, this, [&store](int id) {
         store.setTessarineBarPosition(id == 0 ? TessarineBarPosition::top : TessarineBarPosition::bottom);
     });
-    addRow(transform, positionRow);
+    settings::addRow(transform, positionRow);
     const QSize screen = services.screenSize().value_or(QSize(1920, 1080));
-    addRow(transform, makeOffsetRow(QStringLiteral("Offset X"), "tessarineOffsetX", screen.width(),
+    settings::addRow(transform, makeOffsetRow(QStringLiteral("Offset X"), "tessarineOffsetX", screen.width(),
                                     QStringLiteral("Along-edge shift: Top/Bottom move right; Left/Right move up.")));
-    addRow(transform, makeOffsetRow(QStringLiteral("Offset Y"), "tessarineOffsetY", screen.height(),
+    settings::addRow(transform, makeOffsetRow(QStringLiteral("Offset Y"), "tessarineOffsetY", screen.height(),
                                     QStringLiteral("Inset from the anchor edge: Top/Bottom move down; Left/Right move into the screen.")));
-    addRow(transform, makeSliderRow(QStringLiteral("Scale"), &store, "tessarineMenuBarScale", 1, 3, 0.25, 160,
+    settings::addRow(transform, settings::makeSliderRow(QStringLiteral("Scale"), &store, "tessarineMenuBarScale", 1, 3, 0.25, 160,
                                     &SeparatorSettingsView::scaleText, 44));
     layout->addWidget(transform);
     layout->addStretch(1);
@@ -152,9 +152,9 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
         connect(group, &QButtonGroup::idClicked, this, [this] { refresh(); });
     for (const char* property : {"tessarineStripAppearance", "tessarineShowBackground", "tessarineBackgroundUseSystem",
                                  "tessarineBarPosition"})
-        watchProperty(&store, property, this, [this] { refresh(); });
+        settings::watchProperty(&store, property, this, [this] { refresh(); });
     for (const char* property : {"separatorsEnabled", "separatorStyle"})
-        watchProperty(&separators, property, this, [this] { refresh(); });
+        settings::watchProperty(&separators, property, this, [this] { refresh(); });
     refresh();
     refreshUpdateNotice();
 }
@@ -202,7 +202,7 @@ QWidget* SeparatorSettingsView::makeOffsetRow(const QString& label, const char* 
     field->setFixedWidth(64);
     field->setAlignment(Qt::AlignRight);
     layout->addWidget(field);
-    layout->addWidget(makeSecondaryText(QStringLiteral("pt"), row));
+    layout->addWidget(settings::makeSecondaryText(QStringLiteral("pt"), row));
 
     auto show = [&store, property, slider, field] {
         const double value = store.property(property).toDouble();
@@ -211,7 +211,7 @@ QWidget* SeparatorSettingsView::makeOffsetRow(const QString& label, const char* 
         field->setText(QLocale().toString(value, 'f', 0));
     };
     show();
-    watchProperty(&store, property, row, show);
+    settings::watchProperty(&store, property, row, show);
     connect(slider, &QSlider::valueChanged, this,
             [&store, property](int value) { store.setProperty(property, static_cast<double>(value)); });
     connect(field, &QLineEdit::editingFinished, this, [&store, property, field, show] {

@@ -7,11 +7,11 @@
 #include "configure/MenuBarPreviewSection.h"
 #include "configure/WidgetSettingsPanel.h"
 
+#include "feed/AppStatusManager.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/AppStatusManager.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "configure/WidgetSections.h"
 
-#include "configure/FormControls.h"
+#include "settings/FormControls.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/words/PlatformWords.h"
@@ -53,47 +53,47 @@ PomodoroSettingsSection::PomodoroSettingsSection(WidgetSettingsStore& store, Foc
     , m_focusGroups(focusGroups)
 {
     auto* layout = columnLayout(this);
-    const auto minutes = NumberLimit::MinutesToSeconds;
+    const auto minutes = settings::NumberLimit::MinutesToSeconds;
 
-    auto* timing = makeSection(QStringLiteral("Timing"), this);
-    addRow(timing, makeNumberRow(QStringLiteral("Work duration"), QStringLiteral("min"), &store, "pomodoroWorkMinutes", minutes));
-    addRow(timing, makeNumberRow(QStringLiteral("Break duration"), QStringLiteral("min"), &store, "pomodoroBreakMinutes", minutes));
-    addRow(timing, makeNumberRow(QStringLiteral("Long break duration"), QStringLiteral("min"), &store, "pomodoroLongBreakMinutes", minutes));
-    addRow(timing, makeNumberRow(QStringLiteral("Long break after"), QStringLiteral("work sessions"), &store, "pomodoroLongBreakAfterCycles"));
-    addRow(timing, makeNumberRow(QStringLiteral("Daily cycle count"), QStringLiteral("cycles"), &store, "pomodoroDailyCycleCount"));
-    addRow(timing, makeNumberRow(QStringLiteral("Add time (when session ends)"), QStringLiteral("min"), &store, "pomodoroAddMinutes", minutes));
-    addRow(timing, makeCaption(QStringLiteral("When a session ends, a persistent alert lets you start the next phase or add more time.")));
+    auto* timing = settings::makeSection(QStringLiteral("Timing"), this);
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Work duration"), QStringLiteral("min"), &store, "pomodoroWorkMinutes", minutes));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Break duration"), QStringLiteral("min"), &store, "pomodoroBreakMinutes", minutes));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Long break duration"), QStringLiteral("min"), &store, "pomodoroLongBreakMinutes", minutes));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Long break after"), QStringLiteral("work sessions"), &store, "pomodoroLongBreakAfterCycles"));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Daily cycle count"), QStringLiteral("cycles"), &store, "pomodoroDailyCycleCount"));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Add time (when session ends)"), QStringLiteral("min"), &store, "pomodoroAddMinutes", minutes));
+    settings::addRow(timing, settings::makeCaption(QStringLiteral("When a session ends, a persistent alert lets you start the next phase or add more time.")));
     layout->addWidget(timing);
 
-    auto* display = makeSection(QStringLiteral("Display"), this);
-    addRow(display, makeToggle(QStringLiteral("Show icon"), &store, "pomodoroShowIcon"));
-    addRow(display, makeToggle(QStringLiteral("Show play button"), &store, "pomodoroShowPlayButton"));
-    addRow(display, makeToggle(QStringLiteral("Show fill bar"), &store, "pomodoroShowFillBar"));
+    auto* display = settings::makeSection(QStringLiteral("Display"), this);
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Show icon"), &store, "pomodoroShowIcon"));
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Show play button"), &store, "pomodoroShowPlayButton"));
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Show fill bar"), &store, "pomodoroShowFillBar"));
     m_fillBarRows = {
-        makeToggle(QStringLiteral("Show completed cycles"), &store, "pomodoroShowCompletedCycles"),
-        makeToggle(QStringLiteral("Show remaining cycles"), &store, "pomodoroShowRemainingCycles"),
-        makeNumberRow(QStringLiteral("Cycle spacing"), QStringLiteral("pt"), &store, "pomodoroCycleSpacing"),
-        makeToggle(QStringLiteral("Hide time"), &store, "pomodoroShowTime", nullptr, /*inverted=*/true),
+        settings::makeToggle(QStringLiteral("Show completed cycles"), &store, "pomodoroShowCompletedCycles"),
+        settings::makeToggle(QStringLiteral("Show remaining cycles"), &store, "pomodoroShowRemainingCycles"),
+        settings::makeNumberRow(QStringLiteral("Cycle spacing"), QStringLiteral("pt"), &store, "pomodoroCycleSpacing"),
+        settings::makeToggle(QStringLiteral("Hide time"), &store, "pomodoroShowTime", nullptr, /*inverted=*/true),
     };
     m_fillBarRows.last()->setObjectName(QStringLiteral("pomodoroHideTime"));
     for (QWidget* row : m_fillBarRows)
-        addRow(display, row);
+        settings::addRow(display, row);
     layout->addWidget(display);
 
-    auto* tint = makeSection(QStringLiteral("Desktop tint"), this);
-    addRow(tint, makeToggle(QStringLiteral("Enable work/break tint"), &store, "pomodoroDesktopTint"));
+    auto* tint = settings::makeSection(QStringLiteral("Desktop tint"), this);
+    settings::addRow(tint, settings::makeToggle(QStringLiteral("Enable work/break tint"), &store, "pomodoroDesktopTint"));
     m_tintRows = {
-        makeColorWellRow(QStringLiteral("Work mode"), &store, "pomodoroWorkTintColor", true),
-        makeColorWellRow(QStringLiteral("Break mode"), &store, "pomodoroBreakTintColor", true),
-        makeColorWellRow(QStringLiteral("Long break"), &store, "pomodoroLongBreakTintColor", true),
-        makeSliderRow(QStringLiteral("Opacity"), &store, "pomodoroTintAlpha", 0.02, 0.5, 0.02, 120,
+        settings::makeColorWellRow(QStringLiteral("Work mode"), &store, "pomodoroWorkTintColor", true),
+        settings::makeColorWellRow(QStringLiteral("Break mode"), &store, "pomodoroBreakTintColor", true),
+        settings::makeColorWellRow(QStringLiteral("Long break"), &store, "pomodoroLongBreakTintColor", true),
+        settings::makeSliderRow(QStringLiteral("Opacity"), &store, "pomodoroTintAlpha", 0.02, 0.5, 0.02, 120,
                       [](double alpha) { return wholeNumber(alpha * 100) + QStringLiteral("%"); }, 36),
     };
     for (QWidget* row : m_tintRows)
-        addRow(tint, row);
+        settings::addRow(tint, row);
     layout->addWidget(tint);
 
-    auto* groups = makeSection(QStringLiteral("Focus groups"), this);
+    auto* groups = settings::makeSection(QStringLiteral("Focus groups"), this);
     m_focusGroupsSection = groups;
     m_workPicker = makeGroupPicker(QStringLiteral("pomodoroWorkFocusGroupId"), true);
     m_breakPicker = makeGroupPicker(QStringLiteral("pomodoroBreakFocusGroupId"), false);
@@ -106,27 +106,27 @@ PomodoroSettingsSection::PomodoroSettingsSection(WidgetSettingsStore& store, Foc
         rowLayout->addStretch(1);
         picker->setParent(row);
         rowLayout->addWidget(picker);
-        addRow(groups, row);
+        settings::addRow(groups, row);
     }
-    addRow(groups, makeToggle(QStringLiteral("Automatic switching"), &store, "pomodoroAutoSwitchFocusGroups"));
+    settings::addRow(groups, settings::makeToggle(QStringLiteral("Automatic switching"), &store, "pomodoroAutoSwitchFocusGroups"));
     m_autoSwitchRows = {
-        makeToggle(QStringLiteral("Switch when starting work"), &store, "pomodoroAutoSwitchToWork"),
-        makeToggle(QStringLiteral("Switch when starting break"), &store, "pomodoroAutoSwitchToBreak"),
-        makeToggle(QStringLiteral("Switch when starting long break"), &store, "pomodoroAutoSwitchToLongBreak"),
-        makeNumberRow(QStringLiteral("Countdown before auto-start"), QStringLiteral("s"), &store,
+        settings::makeToggle(QStringLiteral("Switch when starting work"), &store, "pomodoroAutoSwitchToWork"),
+        settings::makeToggle(QStringLiteral("Switch when starting break"), &store, "pomodoroAutoSwitchToBreak"),
+        settings::makeToggle(QStringLiteral("Switch when starting long break"), &store, "pomodoroAutoSwitchToLongBreak"),
+        settings::makeNumberRow(QStringLiteral("Countdown before auto-start"), QStringLiteral("s"), &store,
                       "pomodoroAutoSwitchCountdownSeconds"),
     };
     for (QWidget* row : m_autoSwitchRows)
-        addRow(groups, row);
-    addRow(groups, makeCaption(QStringLiteral("When Pomodoro switches work/break, it will change the active focus "
+        settings::addRow(groups, row);
+    settings::addRow(groups, settings::makeCaption(QStringLiteral("When Pomodoro switches work/break, it will change the active focus "
                                               "group. The Pomodoro widget always stays visible.")));
     layout->addWidget(groups);
     layout->addStretch(1);
 
     for (const char* property : {"pomodoroShowFillBar", "pomodoroDesktopTint", "pomodoroAutoSwitchFocusGroups", "useFocusGroups"})
-        watchProperty(&store, property, this, [this] { refreshVisibility(); });
+        settings::watchProperty(&store, property, this, [this] { refreshVisibility(); });
     for (const char* property : {"pomodoroWorkFocusGroupId", "pomodoroBreakFocusGroupId"})
-        watchProperty(&store, property, this, [this] { refreshGroupPickers(); });
+        settings::watchProperty(&store, property, this, [this] { refreshGroupPickers(); });
     connect(&focusGroups, &FocusGroupManager::focusGroupsChanged, this, [this] { refreshGroupPickers(); });
     refreshGroupPickers();
     refreshVisibility();
@@ -187,17 +187,17 @@ TimerSettingsSection::TimerSettingsSection(WidgetSettingsStore& store,
     : QWidget(parent)
 {
     auto* layout = columnLayout(this);
-    auto* timing = makeSection(QStringLiteral("Timing"), this);
-    addRow(timing, makeNumberRow(QStringLiteral("Default duration"), QStringLiteral("min"), &store,
-                                 "timerDefaultMinutes", NumberLimit::MinutesToSeconds));
+    auto* timing = settings::makeSection(QStringLiteral("Timing"), this);
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Default duration"), QStringLiteral("min"), &store,
+                                 "timerDefaultMinutes", settings::NumberLimit::MinutesToSeconds));
     layout->addWidget(timing);
-    auto* alarm = makeSection(QStringLiteral("Alarm"), this);
-    addRow(alarm, makeToggle(QStringLiteral("Play sound when timer ends"), &store, "timerSoundEnabled"));
-    addRow(alarm, makeCaption(QStringLiteral("When the timer ends, an alert appears. Sound repeats until you click Stop.")));
+    auto* alarm = settings::makeSection(QStringLiteral("Alarm"), this);
+    settings::addRow(alarm, settings::makeToggle(QStringLiteral("Play sound when timer ends"), &store, "timerSoundEnabled"));
+    settings::addRow(alarm, settings::makeCaption(QStringLiteral("When the timer ends, an alert appears. Sound repeats until you click Stop.")));
     layout->addWidget(alarm);
     layout->addStretch(1);
     if (applyDefaultDuration) {
-        watchProperty(&store, "timerDefaultMinutes", this,
+        settings::watchProperty(&store, "timerDefaultMinutes", this,
                       [&store, applyDefaultDuration] { applyDefaultDuration(store.timerDefaultMinutes()); });
     }
 }
@@ -216,11 +216,11 @@ WeatherSettingsSection::WeatherSettingsSection(platform::UserDefaults& defaults,
         connect(box, &QCheckBox::toggled, this, [this, key](bool on) { m_defaults.setBool(key, on); });
         return box;
     };
-    auto* display = makeSection(QStringLiteral("Display"), this);
-    addRow(display, prefToggle(QStringLiteral("Show weather icon"), kShowIconKey));
-    addRow(display, prefToggle(QStringLiteral("Show temperature"), kShowTemperatureKey));
+    auto* display = settings::makeSection(QStringLiteral("Display"), this);
+    settings::addRow(display, prefToggle(QStringLiteral("Show weather icon"), kShowIconKey));
+    settings::addRow(display, prefToggle(QStringLiteral("Show temperature"), kShowTemperatureKey));
     auto* forecastToggle = prefToggle(QStringLiteral("Show short-term forecast"), kShowForecastKey);
-    addRow(display, forecastToggle);
+    settings::addRow(display, forecastToggle);
     layout->addWidget(display);
 
     auto integerPref = [this](const QString& key, qint64 fallback) {
@@ -231,19 +231,19 @@ WeatherSettingsSection::WeatherSettingsSection(platform::UserDefaults& defaults,
     };
     auto writer = [this](const QString& key) { return [this, key](qint64 value) { m_defaults.setInteger(key, value); }; };
 
-    auto* forecast = makeSection(QStringLiteral("Forecast"), this);
-    auto* lookAhead = makeIntegerPicker(
+    auto* forecast = settings::makeSection(QStringLiteral("Forecast"), this);
+    auto* lookAhead = settings::makeIntegerPicker(
         QStringLiteral("Forecast look-ahead"),
         {{QStringLiteral("15 minutes"), 15}, {QStringLiteral("30 minutes"), 30}, {QStringLiteral("45 minutes"), 45},
          {QStringLiteral("1 hour"), 60}},
         integerPref(kForecastWindowKey, 15), writer(kForecastWindowKey), kForecastWindowKey, forecast);
-    addRow(forecast, lookAhead);
+    settings::addRow(forecast, lookAhead);
     layout->addWidget(forecast);
     lookAhead->setEnabled(forecastToggle->isChecked());
     connect(forecastToggle, &QCheckBox::toggled, lookAhead, &QWidget::setEnabled);
 
-    auto* data = makeSection(QStringLiteral("Data"), this);
-    addRow(data, makeIntegerPicker(QStringLiteral("Update frequency"),
+    auto* data = settings::makeSection(QStringLiteral("Data"), this);
+    settings::addRow(data, settings::makeIntegerPicker(QStringLiteral("Update frequency"),
                                    {{QStringLiteral("5 minutes"), 5}, {QStringLiteral("10 minutes"), 10},
                                     {QStringLiteral("15 minutes"), 15}, {QStringLiteral("30 minutes"), 30},
                                     {QStringLiteral("1 hour"), 60}},
@@ -251,8 +251,8 @@ WeatherSettingsSection::WeatherSettingsSection(platform::UserDefaults& defaults,
                                    kUpdateIntervalKey, data));
     layout->addWidget(data);
 
-    auto* note = makeSection(QString(), this);
-    addRow(note, makeCaption(platform::platformWords(QStringLiteral(
+    auto* note = settings::makeSection(QString(), this);
+    settings::addRow(note, settings::makeCaption(platform::platformWords(QStringLiteral(
                      "Weather uses your location when available. Enable Location in System Settings if you want "
                      "local weather."))));
     layout->addWidget(note);
@@ -265,22 +265,22 @@ MusicSettingsSection::MusicSettingsSection(WidgetSettingsStore& store, QWidget* 
     : QWidget(parent)
 {
     auto* layout = columnLayout(this);
-    auto* music = makeSection(QStringLiteral("Music"), this);
-    addRow(music, makeToggle(QStringLiteral("Show album art"), &store, "musicShowAlbumArt"));
-    addRow(music, makeToggle(QStringLiteral("Show track title"), &store, "musicShowTitle"));
-    addRow(music, makeToggle(QStringLiteral("Show Audio Visualiser"), &store, "musicShowVisualizer"));
-    addRow(music, makeColorWellRow(QStringLiteral("Visualiser colour"), &store, "musicVisualizerColor", true));
-    addRow(music, makeToggle(QStringLiteral("Autohide"), &store, "musicAutohide"));
-    auto* caption = makeCaption(QStringLiteral(
+    auto* music = settings::makeSection(QStringLiteral("Music"), this);
+    settings::addRow(music, settings::makeToggle(QStringLiteral("Show album art"), &store, "musicShowAlbumArt"));
+    settings::addRow(music, settings::makeToggle(QStringLiteral("Show track title"), &store, "musicShowTitle"));
+    settings::addRow(music, settings::makeToggle(QStringLiteral("Show Audio Visualiser"), &store, "musicShowVisualizer"));
+    settings::addRow(music, settings::makeColorWellRow(QStringLiteral("Visualiser colour"), &store, "musicVisualizerColor", true));
+    settings::addRow(music, settings::makeToggle(QStringLiteral("Autohide"), &store, "musicAutohide"));
+    auto* caption = settings::makeCaption(QStringLiteral(
         "The menu bar music control stays hidden when playback is idle (no current track and, in Apple Music, an "
         "empty Up Next queue). It still shows when a track is paused or when Apple Music has items in Up Next."));
     caption->setObjectName(QStringLiteral("musicAutohideCaption"));
-    addRow(music, caption);
+    settings::addRow(music, caption);
     layout->addWidget(music);
     layout->addStretch(1);
     auto refresh = [caption, &store] { caption->setVisible(store.musicAutohide()); };
     refresh();
-    watchProperty(&store, "musicAutohide", this, refresh);
+    settings::watchProperty(&store, "musicAutohide", this, refresh);
 }
 
 // --- Clipboard -----------------------------------------------------------------------------------------
@@ -291,23 +291,23 @@ ClipboardSettingsSection::ClipboardSettingsSection(WidgetSettingsStore& store, Q
     auto* layout = columnLayout(this);
     const auto bare = [](qint64 value) { return QString::number(value); };
 
-    auto* display = makeSection(QStringLiteral("Display"), this);
-    addRow(display, makeToggle(QStringLiteral("Collapse clipboard"), &store, "clipboardCollapsed"));
-    auto* magnify = makeToggle(QStringLiteral("Magnify items on hover"), &store, "clipboardMagnifyOnHover");
-    addRow(display, magnify);
+    auto* display = settings::makeSection(QStringLiteral("Display"), this);
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Collapse clipboard"), &store, "clipboardCollapsed"));
+    auto* magnify = settings::makeToggle(QStringLiteral("Magnify items on hover"), &store, "clipboardMagnifyOnHover");
+    settings::addRow(display, magnify);
     layout->addWidget(display);
 
-    auto* strip = makeSection(QStringLiteral("Menu bar strip"), this);
-    addRow(strip, makeStepperRow(QStringLiteral("photo"), QStringLiteral("Image thumbnails"), &store,
+    auto* strip = settings::makeSection(QStringLiteral("Menu bar strip"), this);
+    settings::addRow(strip, settings::makeStepperRow(QStringLiteral("photo"), QStringLiteral("Image thumbnails"), &store,
                                  "clipboardWidgetImageCount", 1, 20, 1, bare));
-    addRow(strip, makeStepperRow(QStringLiteral("paintpalette"), QStringLiteral("Color swatches"), &store,
+    settings::addRow(strip, settings::makeStepperRow(QStringLiteral("paintpalette"), QStringLiteral("Color swatches"), &store,
                                  "clipboardWidgetColorCount", 1, 20, 1, bare));
-    addRow(strip, makeCaption(QStringLiteral("How many image and color items appear as separate icons in the menu "
+    settings::addRow(strip, settings::makeCaption(QStringLiteral("How many image and color items appear as separate icons in the menu "
                                              "bar. Other types use one icon per category.")));
     layout->addWidget(strip);
 
-    auto* limits = makeSection(QStringLiteral("History limits"), this);
-    addRow(limits, makeCaption(QStringLiteral(
+    auto* limits = settings::makeSection(QStringLiteral("History limits"), this);
+    settings::addRow(limits, settings::makeCaption(QStringLiteral(
                        "Right-click a clipboard icon to open the popover; each type lists up to this many items.")));
     const struct {
         const char* title;
@@ -325,7 +325,7 @@ ClipboardSettingsSection::ClipboardSettingsSection(WidgetSettingsStore& store, Q
         {"Text", "doc.text", "clipboardCountTexts"},
     };
     for (const auto& row : rows) {
-        addRow(limits, makeStepperRow(QString::fromLatin1(row.symbol), QString::fromLatin1(row.title), &store,
+        settings::addRow(limits, settings::makeStepperRow(QString::fromLatin1(row.symbol), QString::fromLatin1(row.title), &store,
                                       row.property, 0, 20, 1, bare));
     }
     layout->addWidget(limits);
@@ -333,7 +333,7 @@ ClipboardSettingsSection::ClipboardSettingsSection(WidgetSettingsStore& store, Q
 
     auto refresh = [magnify, &store] { magnify->setVisible(!store.clipboardCollapsed()); };
     refresh();
-    watchProperty(&store, "clipboardCollapsed", this, refresh);
+    settings::watchProperty(&store, "clipboardCollapsed", this, refresh);
 }
 
 // --- Video ---------------------------------------------------------------------------------------------
@@ -396,22 +396,22 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
     : QWidget(parent)
 {
     auto* layout = columnLayout(this);
-    auto* video = makeSection(QStringLiteral("Video"), this);
-    addRow(video, makeToggle(QStringLiteral("Show thumbnail"), &store, "videoShowThumbnail"));
-    addRow(video, makeToggle(QStringLiteral("Show live preview when available"), &store, "videoShowLivePreviewWhenAvailable"));
-    addRow(video, makeToggle(QStringLiteral("Show page title in menu bar strip"), &store, "videoShowTitle"));
-    addRow(video, makeToggle(QStringLiteral("Hide seek step buttons"), &store, "videoHideSeekStepButtons"));
-    addRow(video, makeToggle(QStringLiteral("Hide next episode button"), &store, "videoHideSkipNextEpisodeButton"));
-    addRow(video, makeToggle(QStringLiteral("Hide play button"), &store, "videoHidePlayButton"));
-    addRow(video, makeToggle(QStringLiteral("Autohide"), &store, "videoAutohide"));
-    auto* autohideCaption = makeCaption(QStringLiteral(
+    auto* video = settings::makeSection(QStringLiteral("Video"), this);
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Show thumbnail"), &store, "videoShowThumbnail"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Show live preview when available"), &store, "videoShowLivePreviewWhenAvailable"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Show page title in menu bar strip"), &store, "videoShowTitle"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Hide seek step buttons"), &store, "videoHideSeekStepButtons"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Hide next episode button"), &store, "videoHideSkipNextEpisodeButton"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Hide play button"), &store, "videoHidePlayButton"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Autohide"), &store, "videoAutohide"));
+    auto* autohideCaption = settings::makeCaption(QStringLiteral(
         "The menu bar video control stays hidden until a video is playing in the active Chrome or Chromium tab; it "
         "hides when you pause or leave the video."));
     autohideCaption->setObjectName(QStringLiteral("videoAutohideCaption"));
-    addRow(video, autohideCaption);
-    addRow(video, makeStepperRow(QString(), QStringLiteral("Seek step (± buttons)"), &store, "videoSeekSeconds", 5, 60,
+    settings::addRow(video, autohideCaption);
+    settings::addRow(video, settings::makeStepperRow(QString(), QStringLiteral("Seek step (± buttons)"), &store, "videoSeekSeconds", 5, 60,
                                  5, [](qint64 value) { return QString::number(value) + QStringLiteral(" sec"); }));
-    addRow(video, makeToggle(QStringLiteral("Music Ducking"), &store, "videoMusicDuckingEnabled"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Music Ducking"), &store, "videoMusicDuckingEnabled"));
     auto* ducking = new QWidget(video);
     ducking->setObjectName(QStringLiteral("videoDuckingBlock"));
     {
@@ -421,7 +421,7 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
         auto* header = new QHBoxLayout;
         header->addWidget(new QLabel(QStringLiteral("Ducking Volume"), ducking));
         header->addStretch(1);
-        auto* value = makeSecondaryText(QString(), ducking);
+        auto* value = settings::makeSecondaryText(QString(), ducking);
         value->setObjectName(QStringLiteral("videoMusicDuckingVolume.value"));
         header->addWidget(value);
         block->addLayout(header);
@@ -436,16 +436,16 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
             value->setText(QString::number(store.videoMusicDuckingVolume()));
         };
         show();
-        watchProperty(&store, "videoMusicDuckingVolume", ducking, show);
+        settings::watchProperty(&store, "videoMusicDuckingVolume", ducking, show);
         connect(slider, &QSlider::valueChanged, this, [&store](int tenths) {
             store.setVideoMusicDuckingVolume(std::llround(tenths / 10.0));
         });
     }
-    addRow(video, ducking);
+    settings::addRow(video, ducking);
     layout->addWidget(video);
 
-    auto* thumbs = makeSection(QStringLiteral("Streaming thumbnails"), this);
-    addRow(thumbs, makeCaption(QStringLiteral(
+    auto* thumbs = settings::makeSection(QStringLiteral("Streaming thumbnails"), this);
+    settings::addRow(thumbs, settings::makeCaption(QStringLiteral(
                        "Turn off “Show live preview when available” to use these logos on supported sites (e.g. "
                        "YouTube) instead of a video frame. DRM sites always use a logo when a live frame would be "
                        "black.")));
@@ -465,7 +465,7 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
         tileLayout->setContentsMargins(0, 0, 0, 0);
         tileLayout->setSpacing(6);
         tileLayout->addWidget(new BrandTile(name, tile));
-        auto* label = makeCaption(name, tile);
+        auto* label = settings::makeCaption(name, tile);
         label->setWordWrap(false);
         label->setFixedWidth(96);
         label->setAlignment(Qt::AlignHCenter);
@@ -474,11 +474,11 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
     }
     scroll->setWidget(strip);
     scroll->setFixedHeight(strip->sizeHint().height() + 16);
-    addRow(thumbs, scroll);
+    settings::addRow(thumbs, scroll);
     layout->addWidget(thumbs);
 
-    auto* help = makeSection(QString(), this);
-    addRow(help, makeCaption(QStringLiteral(
+    auto* help = settings::makeSection(QString(), this);
+    settings::addRow(help, settings::makeCaption(QStringLiteral(
                      "Controls the HTML5 video in the active tab of Chrome or Chromium, reached through the browser’s "
                      "remote debugging port on this computer: start the browser with --remote-debugging-port=9222. "
                      "DRM-protected sites may not allow thumbnails or seeking; known streaming domains use the marks "
@@ -489,14 +489,14 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
         "time at an episode boundary, Tessarine keeps sticky armed and may re-open PiP—tap the widget to exit and "
         "disarm."), help);
     pip->setWordWrap(true);
-    addRow(help, pip);
-    addRow(help, makeCaption(QStringLiteral(
+    settings::addRow(help, pip);
+    settings::addRow(help, settings::makeCaption(QStringLiteral(
                      "Video controls and sticky PiP can target a background or minimized browser window: Tessarine "
                      "remembers the tab after a probe, prefers it for commands, and occasionally scans all tabs.")));
-    addRow(help, makeCaption(QStringLiteral(
+    settings::addRow(help, settings::makeCaption(QStringLiteral(
                      "Next episode: clicks on-page controls when found; otherwise Tessarine sends Shift+N to the tab. "
                      "Your previous window is reactivated right after.")));
-    addRow(help, makeCaption(QStringLiteral(
+    settings::addRow(help, settings::makeCaption(QStringLiteral(
                      "Music ducking applies only while the browser video is playing (not when paused). It changes only "
                      "the music player’s own volume (0–100), not the system volume. Pause the video to restore the "
                      "player’s previous level.")));
@@ -508,17 +508,17 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
         ducking->setVisible(store.videoMusicDuckingEnabled());
     };
     refresh();
-    watchProperty(&store, "videoAutohide", this, refresh);
-    watchProperty(&store, "videoMusicDuckingEnabled", this, refresh);
+    settings::watchProperty(&store, "videoAutohide", this, refresh);
+    settings::watchProperty(&store, "videoMusicDuckingEnabled", this, refresh);
 
     // Changes made here reach the remote at once instead of at its next poll.
     auto duck = [hooks] {
         if (hooks.videoUpdateMusicDucking)
             hooks.videoUpdateMusicDucking(hooks.videoIsPlaying ? hooks.videoIsPlaying() : false);
     };
-    watchProperty(&store, "videoMusicDuckingEnabled", this, duck);
-    watchProperty(&store, "videoMusicDuckingVolume", this, duck);
-    watchProperty(&store, "videoShowLivePreviewWhenAvailable", this, [hooks] {
+    settings::watchProperty(&store, "videoMusicDuckingEnabled", this, duck);
+    settings::watchProperty(&store, "videoMusicDuckingVolume", this, duck);
+    settings::watchProperty(&store, "videoShowLivePreviewWhenAvailable", this, [hooks] {
         if (hooks.videoRefresh)
             QMetaObject::invokeMethod(qApp, hooks.videoRefresh, Qt::QueuedConnection);
     });

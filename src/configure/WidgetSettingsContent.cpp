@@ -1,7 +1,7 @@
 #include "configure/WidgetSettingsContent.h"
 
-#include "configure/FormControls.h"
 #include "configure/WidgetSections.h"
+#include "settings/FormControls.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "settings/FocusGroupManager.h"
@@ -74,14 +74,14 @@ void addStocksRows(QGroupBox* section, platform::UserDefaults& defaults)
     layout->addWidget(new QLabel(QStringLiteral("Primary ticker"), row));
     layout->addStretch(1);
     layout->addWidget(ticker);
-    addRow(section, row);
+    settings::addRow(section, row);
     for (const auto& toggle : toggles) {
         const QString key = QString::fromLatin1(toggle.key);
         auto* box = new QCheckBox(QString::fromLatin1(toggle.title), section);
         box->setObjectName(key);
         box->setChecked(defaults.object(key).isValid() ? defaults.boolValue(key) : toggle.fallback);
         QObject::connect(box, &QCheckBox::toggled, section, [key, &defaults](bool on) { defaults.setBool(key, on); });
-        addRow(section, box);
+        settings::addRow(section, box);
     }
 }
 
@@ -115,8 +115,7 @@ void resetWidgetPageRegistrations()
 
 bool isDashboardWidget(const QString& widgetId)
 {
-    return widgetId == QLatin1String("pomodoro") || widgetId == QLatin1String("habits")
-        || widgetId == QLatin1String("mood");
+    return settings::WidgetRegistrar::hasDashboard(widgetId);
 }
 
 WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureServices& services, QWidget* parent)
@@ -176,7 +175,7 @@ void WidgetSettingsContent::showPage()
     if (isDashboardWidget(m_widgetId) && m_tab == WidgetDetailTab::dashboard) {
         const auto maker = registry().dashboards.value(m_widgetId);
         m_page = maker ? maker(m_services, holder)
-                       : makeCaption(QStringLiteral("Statistics appear here once the widget has recorded some."), holder);
+                       : settings::makeCaption(QStringLiteral("Statistics appear here once the widget has recorded some."), holder);
         m_page->setObjectName(QStringLiteral("dashboard"));
     } else {
         m_page = makeSettingsPage(m_widgetId, m_services, holder);
@@ -223,7 +222,7 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
     page->setObjectName(QStringLiteral("storeSettings:") + widgetId);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* section = makeSection(QStringLiteral("Settings"), page);
+    auto* section = settings::makeSection(QStringLiteral("Settings"), page);
     int rows = 0;
     for (const settings::SettingSpec& spec : settings::settingSpecs()) {
         const QString prefix = spec.key.section(QLatin1Char('.'), 0, 0);
@@ -232,11 +231,11 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
         const QString label = labelFor(QString::fromLatin1(spec.property), widgetId);
         switch (spec.kind) {
         case settings::SettingKind::Bool:
-            addRow(section, makeToggle(label, &services.store, spec.property));
+            settings::addRow(section, settings::makeToggle(label, &services.store, spec.property));
             ++rows;
             break;
         case settings::SettingKind::Integer:
-            addRow(section, makeNumberRow(label, QString(), &services.store, spec.property));
+            settings::addRow(section, settings::makeNumberRow(label, QString(), &services.store, spec.property));
             ++rows;
             break;
         case settings::SettingKind::Text: {
@@ -254,7 +253,7 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
             QObject::connect(field, &QLineEdit::editingFinished, row,
                              [field, property, &store] { store.setProperty(property, field->text()); });
             rowLayout->addWidget(field, 1);
-            addRow(section, row);
+            settings::addRow(section, row);
             ++rows;
             break;
         }
@@ -267,7 +266,7 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
         ++rows;
     }
     if (rows == 0)
-        addRow(section, makeCaption(QStringLiteral("This widget has no settings yet."), section));
+        settings::addRow(section, settings::makeCaption(QStringLiteral("This widget has no settings yet."), section));
     layout->addWidget(section);
     return page;
 }

@@ -3,9 +3,9 @@
 #include "configure/ConfigureNotifications.h"
 #include "configure/ConfigureSelection.h"
 #include "configure/FocusGroupsDetailView.h"
-#include "configure/FormControls.h"
 #include "configure/SeparatorSettingsView.h"
 #include "configure/WidgetSettingsContent.h"
+#include "settings/FormControls.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetCatalogue.h"
@@ -40,7 +40,7 @@ QWidget* makePlaceholder(QWidget* parent)
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* description = makeSecondaryText(QStringLiteral("Choose a widget from the list to configure its settings."), page);
+    auto* description = settings::makeSecondaryText(QStringLiteral("Choose a widget from the list to configure its settings."), page);
     description->setAlignment(Qt::AlignCenter);
     layout->addWidget(description);
     layout->addStretch(1);
@@ -63,7 +63,7 @@ QWidget* makeWidgetHeader(const settings::AnyTessarineWidget& widget, QWidget* p
     font.setWeight(QFont::DemiBold);
     name->setFont(font);
     texts->addWidget(name);
-    auto* description = makeSecondaryText(widget.description(), header);
+    auto* description = settings::makeSecondaryText(widget.description(), header);
     description->setWordWrap(true);
     texts->addWidget(description);
     layout->addLayout(texts, 1);

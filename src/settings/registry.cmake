@@ -1,4 +1,5 @@
-# Widget protocol and catalogue, focus groups, separators and spacing, preference migration.
+# Widget protocol and catalogue, focus groups, separators and spacing, preference migration, widget
+# registration and the settings pages' controls.
 list(APPEND TESSARINE_SETTINGS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/TessarineWidget.h
   ${CMAKE_CURRENT_SOURCE_DIR}/TessarineWidget.cpp
@@ -19,4 +20,9 @@ list(APPEND TESSARINE_SETTINGS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsManager.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Migration.h
   ${CMAKE_CURRENT_SOURCE_DIR}/Migration.cpp
+  # What a widget folder registers at start, and the controls its settings page is built from.
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetRegistrar.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetRegistrar.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/FormControls.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/FormControls.cpp
 )

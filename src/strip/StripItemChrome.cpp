@@ -1,6 +1,6 @@
 #include "strip/StripItemChrome.h"
 
-#include "widgets/files/DropTargetFlags.h"
+#include "strip/DropTargetFlags.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QPainter>
@@ -87,10 +87,10 @@ StripItemChrome::StripItemChrome(const QString& widgetId, ItemChromeSpec spec, c
         m_background = perWidgetBackgroundFill(metrics, primary);
     }
     if (spec.kind == ItemChromeSpec::Kind::dropTarget) {
-        const auto kind = widgetId == QLatin1String("dropzone") ? widgets::files::DropTargetKind::dropzone
-                                                                : widgets::files::DropTargetKind::sharezone;
-        m_dropProperty = widgets::files::dropTargetPropertyName(kind);
-        widgets::files::listenForDropTarget(this, kind);
+        const auto kind = widgetId == QLatin1String("dropzone") ? DropTargetKind::dropzone
+                                                                : DropTargetKind::sharezone;
+        m_dropProperty = dropTargetPropertyName(kind);
+        listenForDropTarget(this, kind);
     }
 }
 

@@ -45,9 +45,6 @@ public:
                          platform::NotificationCenter& notifications, QObject* parent = nullptr);
     ~StripPanelController() override;
 
-    // The program's controller, over the shared stores and the X11 desktop.
-    static StripPanelController& shared();
-
     void showStrip();
     void tearDownStrip();
 

@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
+#include "feed/AppStatusManager.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
-#include "strip/AppStatusManager.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QDeadlineTimer>
@@ -18,7 +18,7 @@ namespace {
 // Records every call in order; the status refresh goes to a real status feed on a loopback server.
 class RecordingTargets final : public app::LaunchTargets {
 public:
-    explicit RecordingTargets(strip::AppStatusManager* status = nullptr) : m_status(status) {}
+    explicit RecordingTargets(feed::AppStatusManager* status = nullptr) : m_status(status) {}
 
     void createGitManager() override { calls << "gitManager"; }
     void createConfigureWindowController() override { calls << "configureWindowController"; }
@@ -67,7 +67,7 @@ public:
     bool hotKeyRegistered = false;
 
 private:
-    strip::AppStatusManager* m_status;
+    feed::AppStatusManager* m_status;
 };
 
 const QStringList kLaunchOrder = {"gitManager",   "configureWindowController", "showStrip",      "startTint",
@@ -155,12 +155,12 @@ TEST(AppDelegate, ActivationsWithinAnHourOfAGoodFetchSendNothing)
     platform::HttpClient http;
     auto defaults = platform::UserDefaults::inMemory();
     platform::FakeClock clock;
-    strip::AppStatusManager::Options options;
+    feed::AppStatusManager::Options options;
     options.appVersion = QStringLiteral("1.0.0");
     options.feedURL = [&] { return server.url("/status.json").toString(); };
     options.websiteURL = [] { return QString(); };
     options.openURL = [](const QUrl&) {};
-    strip::AppStatusManager status(*defaults, http, clock, options);
+    feed::AppStatusManager status(*defaults, http, clock, options);
 
     RecordingTargets targets(&status);
     app::AppDelegate delegate(targets);

@@ -7,8 +7,8 @@
 #include "configure/MenuBarPreviewSection.h"
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsPanel.h"
+#include "feed/AppStatusManager.h"
 #include "settings/SettingsNotifications.h"
-#include "strip/AppStatusManager.h"
 #include "strip/StripNotifications.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -236,14 +236,14 @@ TEST_F(StripPageTest, PanelChoosesThePageForTheSelection)
 
 class UpdateNoticeTest : public ConfigureTest {
 protected:
-    std::unique_ptr<strip::AppStatusManager> makeStatus(const QString& running)
+    std::unique_ptr<feed::AppStatusManager> makeStatus(const QString& running)
     {
-        strip::AppStatusManager::Options options;
+        feed::AppStatusManager::Options options;
         options.appVersion = running;
         options.downloadBaseURL = QStringLiteral("https://downloads.tessarine.test");
         options.feedURL = [this] { return server.url("/app-status.json").toString(); };
         options.openURL = [this](const QUrl& url) { opened.append(url); };
-        return std::make_unique<strip::AppStatusManager>(*defaults, http, clock, std::move(options));
+        return std::make_unique<feed::AppStatusManager>(*defaults, http, clock, std::move(options));
     }
 
     tessarine::testing::LoopbackHttpServer server;
@@ -259,7 +259,7 @@ TEST_F(UpdateNoticeTest, ShowsANewerVersionFromTheFeedAndOpensItsDownload)
     SeparatorSettingsView page(*services);
     EXPECT_FALSE(page.findChild<QWidget*>("updateNotice")->isVisibleTo(&page));
     page.show(); // showing the page refreshes the feed
-    QSignalSpy changed(status.get(), &strip::AppStatusManager::latestVersionFromFeedChanged);
+    QSignalSpy changed(status.get(), &feed::AppStatusManager::latestVersionFromFeedChanged);
     ASSERT_TRUE(changed.wait(10000));
     EXPECT_TRUE(page.findChild<QWidget*>("updateNotice")->isVisibleTo(&page));
     EXPECT_EQ(page.findChild<QLabel*>("updateTitle")->text(), "Update to Version 2.4.0");

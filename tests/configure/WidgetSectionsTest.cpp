@@ -1,8 +1,8 @@
 #include "configure/WidgetSections.h"
 
 #include "ConfigureFixture.h"
-#include "configure/FormControls.h"
 #include "configure/WidgetSettingsContent.h"
+#include "settings/FormControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,13 +59,13 @@ protected:
 TEST(DurationField, RefusesValuesWhoseSecondsOverflow)
 {
     const qint64 maxMinutes = std::numeric_limits<qint64>::max() / 60;
-    EXPECT_EQ(parseWholeNumber(QString::number(maxMinutes), NumberLimit::MinutesToSeconds), maxMinutes);
-    EXPECT_FALSE(parseWholeNumber(QString::number(maxMinutes + 1), NumberLimit::MinutesToSeconds));
-    EXPECT_FALSE(parseWholeNumber(QString::number(std::numeric_limits<qint64>::min() / 60 - 1), NumberLimit::MinutesToSeconds));
-    EXPECT_EQ(parseWholeNumber(QString::number(maxMinutes + 1), NumberLimit::None), maxMinutes + 1);
-    EXPECT_EQ(parseWholeNumber(" -5 ", NumberLimit::MinutesToSeconds), -5);
-    EXPECT_FALSE(parseWholeNumber("12abc", NumberLimit::None));
-    EXPECT_FALSE(parseWholeNumber("99999999999999999999", NumberLimit::None));
+    EXPECT_EQ(settings::parseWholeNumber(QString::number(maxMinutes), settings::NumberLimit::MinutesToSeconds), maxMinutes);
+    EXPECT_FALSE(settings::parseWholeNumber(QString::number(maxMinutes + 1), settings::NumberLimit::MinutesToSeconds));
+    EXPECT_FALSE(settings::parseWholeNumber(QString::number(std::numeric_limits<qint64>::min() / 60 - 1), settings::NumberLimit::MinutesToSeconds));
+    EXPECT_EQ(settings::parseWholeNumber(QString::number(maxMinutes + 1), settings::NumberLimit::None), maxMinutes + 1);
+    EXPECT_EQ(settings::parseWholeNumber(" -5 ", settings::NumberLimit::MinutesToSeconds), -5);
+    EXPECT_FALSE(settings::parseWholeNumber("12abc", settings::NumberLimit::None));
+    EXPECT_FALSE(settings::parseWholeNumber("99999999999999999999", settings::NumberLimit::None));
 }
 
 TEST_F(SectionsTest, PomodoroWritesItsKeys)
@@ -95,7 +95,7 @@ TEST_F(SectionsTest, PomodoroWritesItsKeys)
     auto* alpha = find<QSlider>("pomodoroTintAlpha");
     alpha->setValue(alpha->maximum());
     EXPECT_DOUBLE_EQ(defaults->doubleValue("pomodoro.tintAlpha"), 0.5);
-    find<ColorWell>("pomodoroWorkTintColor")->setColor(QColor::fromRgbF(0.0f, 0.5f, 1.0f, 0.3f));
+    find<settings::ColorWell>("pomodoroWorkTintColor")->setColor(QColor::fromRgbF(0.0f, 0.5f, 1.0f, 0.3f));
     EXPECT_DOUBLE_EQ(defaults->doubleValue("pomodoro.workTintRed", -1), 0.0);
     EXPECT_DOUBLE_EQ(defaults->doubleValue("pomodoro.workTintBlue", -1), 1.0);
 
@@ -173,7 +173,7 @@ TEST_F(SectionsTest, MusicWritesItsKeys)
     EXPECT_FALSE(visible("musicAutohideCaption"));
     find<QCheckBox>("musicShowTitle")->click();
     EXPECT_EQ(defaults->boolValue("music.showTitle"), true);
-    auto* well = find<ColorWell>("musicVisualizerColor");
+    auto* well = find<settings::ColorWell>("musicVisualizerColor");
     EXPECT_NEAR(well->color().alphaF(), 0.4, 0.01);
     well->setColor(QColor(255, 0, 0));
     EXPECT_DOUBLE_EQ(defaults->doubleValue("music.visualizerRed"), 1.0);

@@ -1,0 +1,157 @@
+#include "app/SharedStripDataSource.h"
+
+#include "feed/AppNoticesController.h"
+#include "feed/AppStatusManager.h"
+#include "palette/QuickCommandsTempOverridesStore.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/x11/AppearanceSource.h"
+#include "platform/x11/WindowSystem.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetSettingsManager.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/StripPanelController.h"
+#include "strip/TessarineNotificationManager.h"
+#include "strip/WindowSystemStripEnvironment.h"
+#include "widgets/media/MusicController.h"
+#include "widgets/media/VideoBrowserController.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+
+namespace tessarine::app {
+
+namespace {
+
+strip::StripSeparatorStyle toStrip(settings::SeparatorStyle style)
+{
+    switch (style) {
+    case settings::SeparatorStyle::line: return strip::StripSeparatorStyle::line;
+    case settings::SeparatorStyle::bullet: return strip::StripSeparatorStyle::bullet;
+    case settings::SeparatorStyle::space: return strip::StripSeparatorStyle::space;
+    }
+    return strip::StripSeparatorStyle::line;
+}
+
+} // namespace
+
+SharedStripDataSource::SharedStripDataSource(Sources sources, QObject* parent)
+    : strip::StripDataSource(parent), m_sources(sources)
+{
+    watch(&m_sources.store);
+    watch(&m_sources.widgetSettings);
+    watch(&m_sources.focusGroups);
+    watch(&m_sources.videoController);
+    watch(&m_sources.musicController);
+    watch(&m_sources.appNotices);
+    watch(&m_sources.appStatus);
+    watch(&m_sources.notificationManager);
+    connect(&m_sources.overrides, &palette::QuickCommandsTempOverridesStore::overridesChanged, this,
+            &strip::StripDataSource::changed);
+}
+
+SharedStripDataSource& SharedStripDataSource::shared()
+{
+    static auto* instance = new SharedStripDataSource(Sources{
+        settings::WidgetSettingsStore::shared(),
+        settings::WidgetSettingsManager::shared(),
+        settings::FocusGroupManager::shared(),
+        palette::QuickCommandsTempOverridesStore::shared(),
+        widgets::media::VideoBrowserController::shared(),
+        widgets::media::MusicController::shared(),
+        feed::AppNoticesController::shared(),
+        feed::AppStatusManager::shared(),
+        strip::TessarineNotificationManager::shared(),
+    });
+    return *instance;
+}
+
+strip::StripPanelController& sharedStripPanelController()
+{
+    static auto* environment = new strip::WindowSystemStripEnvironment(platform::WindowSystem::shared(),
+                                                                       platform::AppearanceSource::shared());
+    static auto* instance = new strip::StripPanelController(SharedStripDataSource::shared(), *environment,
+                                                            platform::NotificationCenter::shared());
+    return *instance;
+}
+
+void SharedStripDataSource::watch(QObject* object)
+{
+    // Every observable property the strip might read: connect its change signal, whatever it is named.
+    const QMetaObject* meta = object->metaObject();
+    const QMetaMethod changedSignal = QMetaMethod::fromSignal(&strip::StripDataSource::changed);
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal())
+            connect(object, property.notifySignal(), this, changedSignal, Qt::UniqueConnection);
+    }
+}
+
+strip::StripSettings SharedStripDataSource::settings() const
+{
+    const settings::WidgetSettingsStore& store = m_sources.store;
+    strip::StripSettings s;
+    s.menuBarScale = store.tessarineMenuBarScale();
+    s.barPosition = store.tessarineBarPosition();
+    s.dockMode = store.tessarineDockMode();
+    s.notchBackground = store.tessarineNotchBackground();
+    s.dockPadding = store.tessarineDockPadding();
+    s.offsetX = store.tessarineOffsetX();
+    s.offsetY = store.tessarineOffsetY();
+    s.autoHide = store.tessarineAutoHide();
+    s.showBackground = store.tessarineShowBackground();
+    s.backgroundUseSystem = store.tessarineBackgroundUseSystem();
+    s.backgroundPerWidget = store.tessarineBackgroundPerWidget();
+    s.backgroundCornerRadius = store.tessarineBackgroundCornerRadius();
+    s.backgroundColor = store.tessarineBackgroundColor();
+    s.widgetMagnifyOnHover = store.tessarineWidgetMagnifyOnHover();
+    s.videoAutohide = store.videoAutohide();
+    s.musicAutohide = store.musicAutohide();
+    s.separatorsEnabled = m_sources.widgetSettings.separatorsEnabled();
+    s.separatorStyle = toStrip(m_sources.widgetSettings.separatorStyle());
+    s.widgetSpacing = m_sources.widgetSettings.widgetSpacing();
+    return s;
+}
+
+strip::StripContentsInputs SharedStripDataSource::contentsInputs() const
+{
+    strip::StripContentsInputs in;
+    in.useFocusGroups = m_sources.store.useFocusGroups();
+    for (const settings::FocusGroup& group : m_sources.focusGroups.focusGroups())
+        in.focusGroups.append({group.id, group.widgetIds});
+    in.activeFocusGroupId = m_sources.focusGroups.activeFocusGroupId();
+    in.tempAddedByGroup = m_sources.overrides.tempAddedByGroup();
+    in.tempRemovedByGroup = m_sources.overrides.tempRemovedByGroup();
+    in.videoAutohide = m_sources.store.videoAutohide();
+    in.musicAutohide = m_sources.store.musicAutohide();
+    in.videoPageTitle = m_sources.videoController.pageTitle();
+    in.videoPlaying = m_sources.videoController.isPlaying();
+    in.musicHasContent = m_sources.musicController.hasContent();
+    in.shouldShowFeedNotice = m_sources.appNotices.shouldShowFeedNotice(m_sources.appStatus);
+    return in;
+}
+
+int SharedStripDataSource::upNextTrackCount() const
+{
+    return m_sources.musicController.upNextTrackCount();
+}
+
+std::optional<QString> SharedStripDataSource::message() const
+{
+    return m_sources.notificationManager.message();
+}
+
+QWidget* SharedStripDataSource::makeStripItemView(const QString& widgetId, QWidget* parent)
+{
+    const auto widget = settings::widgetForId(widgetId);
+    if (!widget)
+        return nullptr;
+    return widget->makeMenuBarView(settings::StripViewContext{}, parent);
+}
+
+void SharedStripDataSource::startMusicPolling()
+{
+    m_sources.musicController.restartPollLoop();
+}
+
+} // namespace tessarine::app

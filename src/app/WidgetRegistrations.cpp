@@ -1,0 +1,49 @@
+#include "app/WidgetRegistrations.h"
+
+#include "configure/ConfigureServices.h"
+#include "configure/WidgetSettingsContent.h"
+#include "feed/FeedWidgets.h"
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetRegistrar.h"
+#include "widgets/media/MediaWidgets.h"
+
+namespace tessarine::app {
+
+namespace {
+
+configure::WidgetPageMaker pageOn(settings::WidgetPageMaker maker)
+{
+    return [maker = std::move(maker)](configure::ConfigureServices& services, QWidget* parent) {
+        return maker(services.pageServices(), parent);
+    };
+}
+
+} // namespace
+
+void registerWidgetFolders(settings::WidgetRegistrar& registrar)
+{
+    // One line per widget folder, in any order: each registers only its own kinds.
+    feed::registerFeedWidgets(registrar);
+    widgets::media::registerMediaWidgets(registrar);
+}
+
+void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)
+{
+    for (auto it = registrar.views().cbegin(); it != registrar.views().cend(); ++it)
+        settings::registerWidgetViews(it.key(), it.value());
+    for (auto it = registrar.settingsPages().cbegin(); it != registrar.settingsPages().cend(); ++it)
+        configure::registerWidgetSettingsPage(it.key(), pageOn(it.value()));
+    for (auto it = registrar.dashboards().cbegin(); it != registrar.dashboards().cend(); ++it)
+        configure::registerWidgetDashboard(it.key(), pageOn(it.value()));
+
+    services.hooks = registrar.hooks();
+}
+
+void registerWidgets()
+{
+    settings::WidgetRegistrar registrar;
+    registerWidgetFolders(registrar);
+    applyWidgetRegistrations(registrar, configure::ConfigureServices::shared());
+}
+
+} // namespace tessarine::app

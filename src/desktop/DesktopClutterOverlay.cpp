@@ -1,0 +1,295 @@
+#include "desktop/DesktopClutterOverlay.h"
+
+#include "platform/bookmarks/Bookmarks.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/x11/AppearanceSource.h"
+#include "widgets/desk/QuickSettingsStore.h"
+
+#include <QDBusConnection>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter")
+
+namespace tessarine::desktop {
+
+using widgets::desk::QuickSettingsStore;
+
+// --- DesktopClutterOverlayView ------------------------------------------------------------------
+
+DesktopClutterOverlayView::DesktopClutterOverlayView(std::optional<QString> customImagePath,
+                                                     std::optional<WallpaperPresentation> system, bool dark,
+                                                     const QDateTime& now, QWidget* parent)
+    : QWidget(parent), m_customImagePath(std::move(customImagePath)), m_systemPresentation(std::move(system))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_customImagePath) {
+        const bool started = platform::Bookmarks::startAccessing(*m_customImagePath);
+        QImageReader reader(*m_customImagePath);
+        reader.setAutoTransform(true);
+        m_image = reader.read();
+        if (started)
+            platform::Bookmarks::stopAccessing(*m_customImagePath);
+    } else if (m_systemPresentation && m_systemPresentation->url) {
+        m_image = wallpaperImage(m_systemPresentation->url->toLocalFile(), dark, now);
+    }
+}
+
+bool DesktopClutterOverlayView::fillsArea() const
+{
+    return m_customImagePath || !m_systemPresentation || m_systemPresentation->allowClipping;
+}
+
+QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now)
+{
+    const int count = dynamicwallpaper::imageCount(path);
+    if (count > 0) {
+        const QTime time = now.time();
+        const int index = dynamicwallpaper::chosenFrameIndex(
+            count, count < 2 ? std::nullopt : dynamicwallpaper::firstImageMetadata(path), dark, time.hour(), time.minute());
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        if (index == 0 || reader.jumpToImage(index)) {
+            QImage frame = reader.read();
+            if (!frame.isNull())
+                return frame;
+        }
+    }
+    return QImage(path);
+}
+
+void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (m_image.isNull())
+        return;
+    painter.setClipRect(rect());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF scaled = QSizeF(m_image.size()).scaled(size(), fillsArea() ? Qt::KeepAspectRatioByExpanding
+                                                                            : Qt::KeepAspectRatio);
+    const QRectF target((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0, scaled.width(),
+                        scaled.height());
+    painter.drawImage(target, m_image);
+}
+
+// --- DesktopClutterOverlayController ------------------------------------------------------------
+
+DesktopClutterOverlayController::DesktopClutterOverlayController(platform::UserDefaults& defaults,
+                                                                 platform::NotificationCenter& notifications,
+                                                                 QuickSettingsStore& quickSettings,
+                                                                 WallpaperSource& wallpapers, platform::Clock& clock,
+                                                                 Options options, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_notifications(notifications)
+    , m_quickSettings(quickSettings)
+    , m_wallpapers(wallpapers)
+    , m_clock(clock)
+    , m_options(std::move(options))
+{
+    m_updateTimer.setInterval(kUpdateIntervalMs);
+    connect(&m_updateTimer, &QTimer::timeout, this, &DesktopClutterOverlayController::refresh);
+}
+
+DesktopClutterOverlayController::~DesktopClutterOverlayController()
+{
+    removePanels();
+}
+
+DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
+{
+    static auto* instance = [] {
+        auto isDark = [] { return platform::AppearanceSource::shared().isDark(); };
+        static GnomeWallpaperSource wallpapers(isDark);
+        return new DesktopClutterOverlayController(platform::UserDefaults::shared(), platform::NotificationCenter::shared(),
+                                                   QuickSettingsStore::shared(), wallpapers, platform::Clock::system(),
+                                                   Options{isDark, {}, true});
+    }();
+    return *instance;
+}
+
+void DesktopClutterOverlayController::start()
+{
+    m_updateTimer.stop();
+    m_updateTimer.start();
+
+    m_wallpaperSettingsObserver = m_notifications.addObserver(widgets::desk::tessarineDesktopClutterWallpaperChanged,
+                                                              [this](const platform::Notification&) { forceRefresh(); });
+    m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watchScreen(screen);
+        forceRefresh();
+    }));
+    m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { forceRefresh(); }));
+    m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { forceRefresh(); }));
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    if (m_options.observeWake) {
+        m_wakeObserved = QDBusConnection::systemBus().connect(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+            SLOT(onPrepareForSleep(bool)));
+    }
+    refresh();
+}
+
+void DesktopClutterOverlayController::watchScreen(QScreen* screen)
+{
+    m_screenObservers.push_back(connect(screen, &QScreen::geometryChanged, this, [this] { forceRefresh(); }));
+}
+
+void DesktopClutterOverlayController::stop()
+{
+    m_updateTimer.stop();
+    m_wallpaperSettingsObserver.reset();
+    for (const auto& connection : m_screenObservers)
+        disconnect(connection);
+    m_screenObservers.clear();
+    if (m_wakeObserved) {
+        QDBusConnection::systemBus().disconnect(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+            SLOT(onPrepareForSleep(bool)));
+        m_wakeObserved = false;
+    }
+    removePanels();
+}
+
+void DesktopClutterOverlayController::onPrepareForSleep(bool goingToSleep)
+{
+    if (!goingToSleep)
+        forceRefresh();
+}
+
+void DesktopClutterOverlayController::forceRefresh()
+{
+    m_lastScreenCount = 0;
+    m_lastContentSignature.clear();
+    m_wallpapers.reload();
+    refresh();
+}
+
+void DesktopClutterOverlayController::refresh()
+{
+    if (!m_defaults.boolValue(QuickSettingsStore::kHiddenMirrorKey)) {
+        removePanels();
+        m_lastScreenCount = 0;
+        m_lastContentSignature.clear();
+        return;
+    }
+    const QList<QScreen*> screens = currentScreens();
+    const QString signature = contentSignature(screens);
+    const int count = static_cast<int>(screens.size());
+    const bool panelsIntact = std::all_of(m_panels.begin(), m_panels.end(), [](const auto& p) { return !p.isNull(); });
+    if (count != m_lastScreenCount || signature != m_lastContentSignature
+        || static_cast<int>(m_panels.size()) != count || !panelsIntact) {
+        m_lastScreenCount = count;
+        m_lastContentSignature = signature;
+        rebuildPanels(screens);
+    }
+    for (const auto& panel : m_panels) {
+        if (panel)
+            panel->orderFront();
+    }
+}
+
+QList<QScreen*> DesktopClutterOverlayController::currentScreens() const
+{
+    return m_options.screens ? m_options.screens() : QGuiApplication::screens();
+}
+
+bool DesktopClutterOverlayController::isDark() const
+{
+    return m_options.isDark && m_options.isDark();
+}
+
+std::optional<QString> DesktopClutterOverlayController::customImagePath() const
+{
+    if (!m_quickSettings.desktopClutterUseCustomWallpaper())
+        return std::nullopt;
+    const auto bookmark = m_quickSettings.customDesktopClutterWallpaperBookmarkData();
+    if (!bookmark)
+        return std::nullopt;
+    const auto resolved = platform::Bookmarks::resolve(*bookmark);
+    if (!resolved)
+        return std::nullopt;
+    return resolved->path;
+}
+
+QString DesktopClutterOverlayController::contentSignature(const QList<QScreen*>& screens) const
+{
+    const QString level = m_quickSettings.desktopClutterCoverDesktopWidgets() ? QStringLiteral("hi") : QStringLiteral("lo");
+    if (const auto custom = customImagePath()) {
+        const QFileInfo info(*custom);
+        double time = 0;
+        qint64 size = 0;
+        if (info.exists()) {
+            const QDateTime modified = info.lastModified();
+            if (modified.isValid())
+                time = static_cast<double>(modified.toMSecsSinceEpoch()) / 1000.0;
+            size = info.size();
+        }
+        return QStringLiteral("custom|") + *custom + QLatin1Char('|') + QString::number(time, 'g', 17) + QLatin1Char('|')
+            + QString::number(size) + QLatin1Char('|') + level;
+    }
+    const bool dark = isDark();
+    const QDateTime now = m_clock.now();
+    QStringList pieces;
+    for (QScreen* screen : screens) {
+        const WallpaperPresentation presentation = m_wallpapers.presentation(screen);
+        QString piece = presentation.text();
+        if (const auto url = m_wallpapers.desktopImageURL(screen))
+            piece += QStringLiteral("|dyn:") + dynamicwallpaper::frameTag(url->toLocalFile(), dark, now);
+        else
+            piece += QStringLiteral("|dyn:none");
+        pieces.append(piece);
+    }
+    return QStringLiteral("sys|") + pieces.join(QStringLiteral("||")) + QLatin1Char('|') + level;
+}
+
+void DesktopClutterOverlayController::removePanels()
+{
+    for (const auto& panel : m_panels) {
+        if (panel) {
+            panel->orderOut();
+            panel->deleteLater();
+        }
+    }
+    m_panels.clear();
+    m_views.clear();
+}
+
+void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& screens)
+{
+    removePanels();
+    ++m_rebuildCount;
+    const std::optional<QString> custom = customImagePath();
+    const bool coverWidgets = m_quickSettings.desktopClutterCoverDesktopWidgets();
+    const bool dark = isDark();
+    const QDateTime now = m_clock.now();
+    for (QScreen* screen : screens) {
+        const QRect geometry = screen ? screen->geometry() : QRect();
+        auto* panel = new DesktopLayerPanel(geometry);
+        panel->setObjectName(QStringLiteral("desktopClutterPanel"));
+        panel->setProperty("coversDesktopWidgets", coverWidgets);
+        auto* view = custom ? new DesktopClutterOverlayView(custom, std::nullopt, dark, now, panel)
+                            : new DesktopClutterOverlayView(std::nullopt, m_wallpapers.presentation(screen), dark, now, panel);
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        m_views.emplace_back(view);
+        m_panels.emplace_back(panel);
+        panel->orderFront();
+    }
+}
+
+} // namespace tessarine::desktop

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "desktop/DesktopClutterWallpaper.h"
+#include "desktop/DesktopLayerPanel.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+namespace tessarine::platform {
+class Clock;
+class UserDefaults;
+} // namespace tessarine::platform
+namespace tessarine::widgets::desk {
+class QuickSettingsStore;
+}
+
+namespace tessarine::desktop {
+
+// One screen's picture: the custom picture, or the screen's own desktop picture, over black.
+class DesktopClutterOverlayView : public QWidget {
+    Q_OBJECT
+public:
+    DesktopClutterOverlayView(std::optional<QString> customImagePath, std::optional<WallpaperPresentation> system,
+                              bool dark, const QDateTime& now, QWidget* parent = nullptr);
+
+    std::optional<QString> customImagePath() const { return m_customImagePath; }
+    std::optional<WallpaperPresentation> systemPresentation() const { return m_systemPresentation; }
+    const QImage& image() const { return m_image; }
+    // A custom picture always fills; a desktop picture fills when it may be cropped, else fits.
+    bool fillsArea() const;
+
+    // The picture of a desktop image file: the frame the appearance or time picks, else the file read whole.
+    static QImage wallpaperImage(const QString& path, bool dark, const QDateTime& now);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> m_customImagePath;
+    std::optional<WallpaperPresentation> m_systemPresentation;
+    QImage m_image;
+};
+
+// Hides the desktop's icons while the quick control says so: one click-through panel per screen just
+// above the desktop, showing that screen's desktop picture (or one custom picture). Every half second it
+// checks whether what the panels show is still current and rebuilds them when it is not.
+class DesktopClutterOverlayController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kUpdateIntervalMs = 500;
+
+    struct Options {
+        // Dark desktop appearance; light when empty.
+        std::function<bool()> isDark;
+        // The screens to cover, in order; QGuiApplication::screens() when empty.
+        std::function<QList<QScreen*>()> screens;
+        // Listen for the system's wake from sleep (login1 on the system bus).
+        bool observeWake = false;
+    };
+
+    DesktopClutterOverlayController(platform::UserDefaults& defaults, platform::NotificationCenter& notifications,
+                                    widgets::desk::QuickSettingsStore& quickSettings, WallpaperSource& wallpapers,
+                                    platform::Clock& clock, Options options, QObject* parent = nullptr);
+    ~DesktopClutterOverlayController() override;
+
+    static DesktopClutterOverlayController& shared();
+
+    void start();
+    void stop();
+    // Forgets what the panels show, so the next check rebuilds them.
+    void forceRefresh();
+    void refresh();
+
+    QString contentSignature(const QList<QScreen*>& screens) const;
+    // The custom picture's path when the option is on and its bookmark resolves.
+    std::optional<QString> customImagePath() const;
+
+    const std::vector<QPointer<DesktopLayerPanel>>& panels() const { return m_panels; }
+    const std::vector<QPointer<DesktopClutterOverlayView>>& views() const { return m_views; }
+    QString lastContentSignature() const { return m_lastContentSignature; }
+    int lastScreenCount() const { return m_lastScreenCount; }
+    int rebuildCount() const { return m_rebuildCount; }
+    bool isRunning() const { return m_updateTimer.isActive(); }
+
+private slots:
+    void onPrepareForSleep(bool goingToSleep);
+
+private:
+    QList<QScreen*> currentScreens() const;
+    bool isDark() const;
+    void removePanels();
+    void rebuildPanels(const QList<QScreen*>& screens);
+    void watchScreen(QScreen* screen);
+
+    platform::UserDefaults& m_defaults;
+    platform::NotificationCenter& m_notifications;
+    widgets::desk::QuickSettingsStore& m_quickSettings;
+    WallpaperSource& m_wallpapers;
+    platform::Clock& m_clock;
+    Options m_options;
+
+    std::vector<QPointer<DesktopLayerPanel>> m_panels;
+    std::vector<QPointer<DesktopClutterOverlayView>> m_views;
+    QTimer m_updateTimer;
+    platform::ObserverToken m_wallpaperSettingsObserver;
+    std::vector<QMetaObject::Connection> m_screenObservers;
+    bool m_wakeObserved = false;
+    QString m_lastContentSignature;
+    int m_lastScreenCount = 0;
+    int m_rebuildCount = 0;
+};
+
+} // namespace tessarine::desktop

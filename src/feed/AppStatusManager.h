@@ -1,0 +1,117 @@
+#pragma once
+
+#include "feed/AppStatusPayload.h"
+#include "feed/StripNewsItem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tessarine::platform {
+class Clock;
+class HttpClient;
+class UserDefaults;
+} // namespace tessarine::platform
+
+namespace tessarine::feed {
+
+struct FeedNoticeStripPresentation;
+
+// The status feed: whether a newer release exists and whether the maker has a news item to announce.
+// The last good document is kept in the preferences so the state is known at once after a restart.
+class AppStatusManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString latestVersionFromFeed READ latestVersionFromFeedText NOTIFY latestVersionFromFeedChanged)
+    Q_PROPERTY(bool hasActiveStripNews READ hasActiveStripNews NOTIFY activeStripNewsChanged)
+    Q_PROPERTY(bool isFetching READ isFetching NOTIFY isFetchingChanged)
+    Q_PROPERTY(QDateTime lastSuccessfulFetch READ lastSuccessfulFetchValue NOTIFY lastSuccessfulFetchChanged)
+    Q_PROPERTY(bool isUpdateAvailable READ isUpdateAvailable NOTIFY latestVersionFromFeedChanged)
+
+public:
+    static constexpr auto kCachedPayloadKey = "appStatus.cachedPayload";
+    static constexpr std::chrono::seconds kRefreshInterval{3600};
+    static constexpr std::chrono::milliseconds kRequestTimeout{20000};
+
+    struct Options {
+        // The running version; TESSARINE_VERSION when none.
+        std::optional<QString> appVersion;
+        // Origin the release archives are downloaded from; no download link when empty.
+        QString downloadBaseURL;
+        // Where the status document's address comes from on each fetch.
+        std::function<QString()> feedURL;
+        // Where the website's address comes from on each use.
+        std::function<QString()> websiteURL;
+        // Hands a link to the desktop; QDesktopServices when empty.
+        std::function<void(const QUrl&)> openURL;
+        std::chrono::milliseconds requestTimeout = kRequestTimeout;
+    };
+
+    // Applies the cached document, when one decodes, before returning.
+    AppStatusManager(platform::UserDefaults& defaults, platform::HttpClient& http, platform::Clock& clock,
+                     Options options, QObject* parent = nullptr);
+    ~AppStatusManager() override;
+
+    static AppStatusManager& shared();
+
+    std::optional<QString> latestVersionFromFeed() const { return m_latestVersionFromFeed; }
+    std::optional<StripNewsItem> activeStripNews() const { return m_activeStripNews; }
+    bool isFetching() const { return m_isFetching; }
+    std::optional<QDateTime> lastSuccessfulFetch() const { return m_lastSuccessfulFetch; }
+
+    // Fetches unless the last successful fetch is less than an hour old (force skips that test).
+    // `done` runs once the request's outcome is handled, or at once when nothing is sent.
+    void refreshStatus(bool force, std::function<void()> done = {});
+    // One request now, and the handling of its outcome; `done` as above.
+    void fetchStatus(std::function<void()> done = {});
+
+    QString currentAppVersion() const;
+    bool isUpdateAvailable() const;
+    // -1, 0 or 1 in the dotted-version order: components compared as integers, missing ones as 0.
+    static int compareVersions(const QString& a, const QString& b);
+    static QList<qint64> versionComponents(const QString& version);
+
+    // Base + "/Download/Tessarine-v<version>.tar.gz"; none for a blank version or one with a character
+    // outside letters, digits, ".", "-" and "_".
+    std::optional<QUrl> downloadURL(const QString& version) const;
+    std::optional<QUrl> updateDownloadURL() const;
+    // The website address when it forms a URL.
+    std::optional<QUrl> websiteLink() const;
+    void openUpdateDownload();
+    void openWebsite();
+
+    // The notice the strip would carry now, ignoring any dismissal.
+    std::optional<FeedNoticeStripPresentation> feedNoticePresentation() const;
+
+signals:
+    void latestVersionFromFeedChanged();
+    void activeStripNewsChanged();
+    void isFetchingChanged();
+    void lastSuccessfulFetchChanged();
+
+private:
+    QString latestVersionFromFeedText() const { return m_latestVersionFromFeed.value_or(QString()); }
+    bool hasActiveStripNews() const { return m_activeStripNews.has_value(); }
+    QDateTime lastSuccessfulFetchValue() const { return m_lastSuccessfulFetch.value_or(QDateTime()); }
+
+    void loadCachedPayload();
+    void apply(const AppStatusPayload& payload);
+    void setFetching(bool fetching);
+
+    platform::UserDefaults& m_defaults;
+    platform::HttpClient& m_http;
+    platform::Clock& m_clock;
+    Options m_options;
+
+    std::optional<QString> m_latestVersionFromFeed;
+    std::optional<StripNewsItem> m_activeStripNews;
+    bool m_isFetching = false;
+    std::optional<QDateTime> m_lastSuccessfulFetch;
+};
+
+} // namespace tessarine::feed

@@ -1,0 +1,353 @@
+#include "settings/FormControls.h"
+
+#include "platform/symbols/SymbolMap.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessarine::settings {
+
+namespace {
+
+// Forwards a NOTIFY signal (reached only through QMetaMethod) to a function.
+class PropertyWatcher : public QObject {
+    Q_OBJECT
+public:
+    PropertyWatcher(std::function<void()> onChange, QObject* parent)
+        : QObject(parent)
+        , m_onChange(std::move(onChange))
+    {
+    }
+
+public slots:
+    void fire() { m_onChange(); }
+
+private:
+    std::function<void()> m_onChange;
+};
+
+QColor secondaryColor(const QWidget* widget)
+{
+    QColor color = widget->palette().color(QPalette::WindowText);
+    color.setAlphaF(0.55);
+    return color;
+}
+
+// The placeholder role is the palette's own secondary grey, so it follows light and dark changes.
+void makeSecondary(QLabel* label)
+{
+    label->setForegroundRole(QPalette::PlaceholderText);
+}
+
+QHBoxLayout* rowLayout(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    return layout;
+}
+
+} // namespace
+
+void watchProperty(QObject* model, const char* property, QObject* context, std::function<void()> onChange)
+{
+    const QMetaObject* meta = model->metaObject();
+    const int index = meta->indexOfProperty(property);
+    Q_ASSERT_X(index >= 0, "watchProperty", property);
+    if (index < 0)
+        return;
+    const QMetaMethod notify = meta->property(index).notifySignal();
+    if (!notify.isValid())
+        return;
+    auto* watcher = new PropertyWatcher(std::move(onChange), context);
+    QObject::connect(model, notify, watcher,
+                     watcher->metaObject()->method(watcher->metaObject()->indexOfSlot("fire()")));
+}
+
+QGroupBox* makeSection(const QString& title, QWidget* parent)
+{
+    auto* section = new QGroupBox(title, parent);
+    section->setObjectName(QStringLiteral("section:") + title);
+    auto* layout = new QVBoxLayout(section);
+    layout->setSpacing(4);
+    return section;
+}
+
+void addRow(QGroupBox* section, QWidget* row)
+{
+    section->layout()->addWidget(row);
+}
+
+QLabel* makeCaption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    makeSecondary(label);
+    return label;
+}
+
+QLabel* makeSecondaryText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    makeSecondary(label);
+    return label;
+}
+
+QCheckBox* makeToggle(const QString& label, QObject* model, const char* property, QWidget* parent, bool inverted)
+{
+    auto* box = new QCheckBox(label, parent);
+    box->setObjectName(QString::fromLatin1(property));
+    auto refresh = [box, model, property, inverted] {
+        const bool value = model->property(property).toBool() != inverted;
+        if (box->isChecked() != value) {
+            const QSignalBlocker blocker(box);
+            box->setChecked(value);
+        }
+    };
+    refresh();
+    watchProperty(model, property, box, refresh);
+    QObject::connect(box, &QCheckBox::toggled, model, [model, property, inverted](bool checked) {
+        model->setProperty(property, checked != inverted);
+    });
+    return box;
+}
+
+std::optional<qint64> parseWholeNumber(const QString& text, NumberLimit limit)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    qint64 value = QLocale().toLongLong(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toLongLong(trimmed, &ok);
+    if (!ok)
+        return std::nullopt;
+    if (limit == NumberLimit::MinutesToSeconds) {
+        constexpr qint64 kMaxMinutes = std::numeric_limits<qint64>::max() / 60;
+        constexpr qint64 kMinMinutes = std::numeric_limits<qint64>::min() / 60;
+        if (value > kMaxMinutes || value < kMinMinutes)
+            return std::nullopt;
+    }
+    return value;
+}
+
+QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model, const char* property,
+                       NumberLimit limit, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = rowLayout(row);
+    layout->addWidget(new QLabel(label, row));
+    layout->addStretch(1);
+    auto* field = new QLineEdit(row);
+    field->setObjectName(QString::fromLatin1(property));
+    field->setFixedWidth(50);
+    field->setAlignment(Qt::AlignRight);
+    layout->addWidget(field);
+    layout->addWidget(makeSecondaryText(unit, row));
+
+    auto show = [field, model, property] {
+        field->setText(QLocale().toString(model->property(property).toLongLong()));
+    };
+    show();
+    watchProperty(model, property, field, show);
+    QObject::connect(field, &QLineEdit::editingFinished, model, [field, model, property, limit, show] {
+        if (const auto value = parseWholeNumber(field->text(), limit)) {
+            model->setProperty(property, QVariant::fromValue<qint64>(*value));
+            show(); // an equal value announces nothing, but the text may read "007"
+        } else {
+            show();
+        }
+    });
+    return row;
+}
+
+QWidget* makeSliderRow(const QString& label, QObject* model, const char* property, double min, double max,
+                       double step, int sliderWidth, std::function<QString(double)> valueText, int valueWidth,
+                       QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = rowLayout(row);
+    layout->addWidget(new QLabel(label, row));
+    layout->addStretch(1);
+    auto* slider = new QSlider(Qt::Horizontal, row);
+    slider->setObjectName(QString::fromLatin1(property));
+    const int steps = static_cast<int>(std::lround((max - min) / step));
+    slider->setRange(0, steps);
+    slider->setFixedWidth(sliderWidth);
+    layout->addWidget(slider);
+    auto* value = makeSecondaryText(QString(), row);
+    value->setObjectName(QString::fromLatin1(property) + QStringLiteral(".value"));
+    value->setFixedWidth(valueWidth);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(value);
+
+    auto show = [=] {
+        const double current = model->property(property).toDouble();
+        const int position = static_cast<int>(std::lround((std::clamp(current, min, max) - min) / step));
+        if (slider->value() != position) {
+            const QSignalBlocker blocker(slider);
+            slider->setValue(position);
+        }
+        value->setText(valueText(current));
+    };
+    show();
+    watchProperty(model, property, row, show);
+    QObject::connect(slider, &QSlider::valueChanged, model, [=](int position) {
+        const double next = min + position * step;
+        const QMetaProperty meta = model->metaObject()->property(model->metaObject()->indexOfProperty(property));
+        if (meta.metaType().id() == QMetaType::LongLong)
+            model->setProperty(property, QVariant::fromValue<qint64>(std::llround(next)));
+        else
+            model->setProperty(property, next);
+    });
+    return row;
+}
+
+QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* model, const char* property, int min,
+                        int max, int step, std::function<QString(qint64)> valueText, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = rowLayout(row);
+    if (!symbol.isEmpty()) {
+        auto* icon = new QLabel(row);
+        icon->setFixedWidth(24);
+        icon->setPixmap(platform::symbolPixmap(symbol, 14, secondaryColor(row), row->devicePixelRatioF()));
+        layout->addWidget(icon);
+    }
+    layout->addWidget(new QLabel(title, row));
+    layout->addStretch(1);
+    auto* value = makeSecondaryText(QString(), row);
+    value->setObjectName(QString::fromLatin1(property) + QStringLiteral(".value"));
+    layout->addWidget(value);
+    auto* stepper = new QSpinBox(row);
+    stepper->setObjectName(QString::fromLatin1(property));
+    stepper->setRange(min, max);
+    stepper->setSingleStep(step);
+    stepper->setFixedWidth(40);
+    stepper->setButtonSymbols(QSpinBox::UpDownArrows);
+    stepper->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; }"));
+    layout->addWidget(stepper);
+
+    auto show = [=] {
+        const qint64 current = model->property(property).toLongLong();
+        const QSignalBlocker blocker(stepper);
+        stepper->setValue(static_cast<int>(std::clamp<qint64>(current, min, max)));
+        value->setText(valueText(current));
+    };
+    show();
+    watchProperty(model, property, row, show);
+    QObject::connect(stepper, &QSpinBox::valueChanged, model,
+                     [model, property](int next) { model->setProperty(property, QVariant::fromValue<qint64>(next)); });
+    return row;
+}
+
+ColorWell::ColorWell(const QString& label, bool supportsAlpha, QWidget* parent)
+    : QPushButton(parent)
+    , m_supportsAlpha(supportsAlpha)
+{
+    setAccessibleName(label);
+    setFixedSize(44, 24);
+    connect(this, &QPushButton::clicked, this, &ColorWell::pick);
+}
+
+void ColorWell::showColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void ColorWell::setColor(const QColor& color)
+{
+    showColor(color);
+    emit colorPicked(color);
+}
+
+void ColorWell::pick()
+{
+    QColorDialog::ColorDialogOptions options;
+    if (m_supportsAlpha)
+        options |= QColorDialog::ShowAlphaChannel;
+    const QColor picked = QColorDialog::getColor(m_color, this, accessibleName(), options);
+    if (picked.isValid())
+        setColor(picked);
+}
+
+void ColorWell::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF swatch = QRectF(rect()).adjusted(5, 5, -5, -5);
+    // A checkerboard under the swatch shows how transparent the colour is.
+    painter.fillRect(swatch, QBrush(Qt::white));
+    painter.fillRect(swatch, QBrush(QColor(200, 200, 200), Qt::Dense4Pattern));
+    painter.fillRect(swatch, m_color);
+    painter.setPen(QColor(0, 0, 0, 60));
+    painter.drawRect(swatch);
+}
+
+QWidget* makeColorWellRow(const QString& label, QObject* model, const char* property, bool supportsAlpha,
+                          QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = rowLayout(row);
+    layout->addWidget(new QLabel(label, row));
+    layout->addStretch(1);
+    auto* well = new ColorWell(label, supportsAlpha, row);
+    well->setObjectName(QString::fromLatin1(property));
+    layout->addWidget(well);
+    auto show = [well, model, property] { well->showColor(model->property(property).value<QColor>()); };
+    show();
+    watchProperty(model, property, well, show);
+    QObject::connect(well, &ColorWell::colorPicked, model,
+                     [model, property](const QColor& color) { model->setProperty(property, color); });
+    return row;
+}
+
+QWidget* makeIntegerPicker(const QString& label, const std::vector<std::pair<QString, qint64>>& options,
+                           std::function<qint64()> read, std::function<void(qint64)> write,
+                           const QString& objectName, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = rowLayout(row);
+    layout->addWidget(new QLabel(label, row));
+    layout->addStretch(1);
+    auto* picker = new QComboBox(row);
+    picker->setObjectName(objectName);
+    for (const auto& [title, value] : options)
+        picker->addItem(title, QVariant::fromValue<qint64>(value));
+    layout->addWidget(picker);
+    picker->setCurrentIndex(picker->findData(QVariant::fromValue<qint64>(read())));
+    QObject::connect(picker, &QComboBox::activated, picker, [picker, write](int index) {
+        if (index >= 0)
+            write(picker->itemData(index).toLongLong());
+    });
+    return row;
+}
+
+QWidget* rowOf(QWidget* control)
+{
+    return control->parentWidget();
+}
+
+} // namespace tessarine::settings
+
+#include "FormControls.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tessarine::settings {
+class WidgetRegistrar;
+}
+
+namespace tessarine::widgets::media {
+
+// What the media widgets offer the program at start. For now the video remote's hooks, which the
+// configure window's video page and strip preview call.
+void registerMediaWidgets(settings::WidgetRegistrar& registrar);
+
+} // namespace tessarine::widgets::media

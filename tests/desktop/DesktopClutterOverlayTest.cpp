@@ -1,0 +1,260 @@
+#include "desktop/DesktopClutterOverlay.h"
+#include "platform/bookmarks/Bookmarks.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "support/TempHome.h"
+#include "widgets/desk/QuickSettingsStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tessarine;
+using desktop::DesktopClutterOverlayController;
+using desktop::DesktopClutterOverlayView;
+using desktop::GnomeWallpaperSource;
+using desktop::WallpaperPresentation;
+using desktop::WallpaperSource;
+using widgets::desk::QuickSettingsStore;
+namespace dyn = desktop::dynamicwallpaper;
+
+namespace {
+
+QString plistText(const QByteArray& dictBody)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>";
+    return QString::fromLatin1(xml.toBase64());
+}
+
+TEST(DynamicWallpaper, TimeOfDayIndex)
+{
+    struct Case {
+        int n, hour, minute, index;
+    } cases[] = {
+        {16, 0, 0, 0}, {16, 12, 0, 8}, {16, 23, 59, 15}, {2, 11, 0, 0}, {2, 12, 0, 1}, {1, 23, 0, 0}, {0, 12, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dyn::timeOfDayIndex(c.n, c.hour, c.minute), c.index) << c.n << " " << c.hour << ":" << c.minute;
+}
+
+TEST(DynamicWallpaper, AppearanceIndexReadsLightAndDarkFromThePropertyList)
+{
+    const QString nested = plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>1</integer></dict>");
+    EXPECT_EQ(dyn::appearanceIndex(nested, 2, false), 0);
+    EXPECT_EQ(dyn::appearanceIndex(nested, 2, true), 1);
+    const QString top = plistText("<key>l</key><integer>3</integer><key>d</key><integer>2</integer>");
+    EXPECT_EQ(dyn::appearanceIndex(top, 4, false), 3);
+
+    const QString outOfRange = plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>5</integer></dict>");
+    const QString onlyLight = plistText("<key>l</key><integer>0</integer>");
+    const QString stringIndex = plistText("<key>l</key><string>0</string><key>d</key><string>1</string>");
+    for (const QString& bad : {outOfRange, onlyLight, stringIndex, QStringLiteral("not base64 !!"),
+                               QString::fromLatin1(QByteArray("<plist><array/></plist>").toBase64()), QString()}) {
+        EXPECT_FALSE(dyn::appearanceIndex(bad, 2, true).has_value()) << bad.toStdString();
+    }
+}
+
+TEST(DynamicWallpaper, ChosenFrameFallsThroughAppearanceSolarAndTimeOfDay)
+{
+    const QString darkFive = plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>5</integer></dict>");
+    const QString solar = plistText("<key>l</key><integer>1</integer><key>d</key><integer>0</integer>");
+    // "d" = 5 of 2 images: the solar rule decides.
+    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}, {"apple_desktop:solar", solar}}, true, 0, 0), 0);
+    // In light appearance the first rule's "l" = 0 is usable and wins.
+    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}, {"apple_desktop:solar", solar}}, false, 0, 0), 0);
+    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:solar", solar}}, false, 0, 0), 1);
+    // Neither usable: the time of day decides.
+    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}}, true, 23, 0), 1);
+    EXPECT_EQ(dyn::chosenFrameIndex(16, std::nullopt, false, 12, 0), 8);
+    // Fewer than two images: always the first.
+    EXPECT_EQ(dyn::chosenFrameIndex(1, QVariantMap{{"apple_desktop:apr", darkFive}}, true, 23, 0), 0);
+}
+
+TEST(GnomeWallpaperSource, ReadsTheSettingsValues)
+{
+    EXPECT_EQ(GnomeWallpaperSource::parseUriValue("'file:///usr/share/backgrounds/a%20b.jpg'"),
+              QUrl::fromLocalFile("/usr/share/backgrounds/a b.jpg"));
+    EXPECT_EQ(GnomeWallpaperSource::parseUriValue("'/home/u/pic.png'"), QUrl::fromLocalFile("/home/u/pic.png"));
+    for (const char* none : {"''", "", "'https://example.com/x.jpg'", "@as []"})
+        EXPECT_FALSE(GnomeWallpaperSource::parseUriValue(none).has_value()) << none;
+
+    const auto zoom = GnomeWallpaperSource::optionsFor("'zoom'");
+    EXPECT_EQ(zoom.value("allowClipping").toBool(), true);
+    const auto scaled = GnomeWallpaperSource::optionsFor("'scaled'");
+    EXPECT_EQ(scaled.value("allowClipping").toBool(), false);
+    EXPECT_TRUE(GnomeWallpaperSource::optionsFor("'none'").isEmpty());
+}
+
+// A wallpaper source with fixed answers per screen; a screen it does not know has no picture.
+class FakeWallpapers final : public WallpaperSource {
+public:
+    std::optional<QUrl> desktopImageURL(const QScreen* screen) const override
+    {
+        auto it = urls.find(screen);
+        return it == urls.end() ? std::nullopt : std::optional<QUrl>(it->second);
+    }
+    QVariantMap desktopImageOptions(const QScreen* screen) const override
+    {
+        auto it = options.find(screen);
+        return it == options.end() ? QVariantMap() : it->second;
+    }
+    void reload() override { ++reloads; }
+
+    std::map<const QScreen*, QUrl> urls;
+    std::map<const QScreen*, QVariantMap> options;
+    int reloads = 0;
+};
+
+class ClutterOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
+        picture = home.file("wallpaper.png");
+        QImage image(64, 32, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(picture));
+    }
+
+    std::unique_ptr<DesktopClutterOverlayController> make(std::function<QList<QScreen*>()> screens = {})
+    {
+        return std::make_unique<DesktopClutterOverlayController>(*defaults, center, quick, wallpapers, clock,
+                                                                 DesktopClutterOverlayController::Options{[this] { return dark; }, screens, false});
+    }
+
+    void hideClutter(bool on) { defaults->setBool(QuickSettingsStore::kHiddenMirrorKey, on); }
+
+    tessarine::testing::TempHome home;
+    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
+    platform::NotificationCenter center;
+    QuickSettingsStore quick{*defaults, center};
+    FakeWallpapers wallpapers;
+    platform::FakeClock clock;
+    bool dark = false;
+    QString picture;
+};
+
+TEST_F(ClutterOverlayTest, SignatureOfTwoScreensTheSecondWithoutAPicture)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    wallpapers.urls[primary] = QUrl::fromLocalFile(picture);
+    wallpapers.options[primary] = {{"scaling", 3}, {"allowClipping", false}};
+    auto controller = make();
+    const QString url = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
+    EXPECT_EQ(controller->contentSignature({primary, nullptr}),
+              "sys|" + url + "|3|false|dyn:1|0|0|570||" + "|-1|true|dyn:none|lo");
+    // Light and dark and the minute of the day are part of it.
+    dark = true;
+    clock.advanceSeconds(60);
+    EXPECT_EQ(controller->contentSignature({primary}), "sys|" + url + "|3|false|dyn:1|0|1|571|lo");
+}
+
+TEST_F(ClutterOverlayTest, CustomPictureSignatureCarriesPathTimeSizeAndLevel)
+{
+    quick.chooseCustomDesktopClutterWallpaper(*platform::Bookmarks::createFromPath(picture));
+    quick.setDesktopClutterCoverDesktopWidgets(true);
+    auto controller = make();
+    const QFileInfo info(picture);
+    const QString time = QString::number(info.lastModified().toMSecsSinceEpoch() / 1000.0, 'g', 17);
+    EXPECT_EQ(controller->contentSignature(QGuiApplication::screens()),
+              "custom|" + picture + "|" + time + "|" + QString::number(info.size()) + "|hi");
+
+    // A custom picture that is gone no longer resolves, so each screen's own picture is used instead.
+    QFile::remove(picture);
+    quick.setDesktopClutterCoverDesktopWidgets(false);
+    EXPECT_TRUE(controller->contentSignature({nullptr}).startsWith("sys|"));
+}
+
+TEST_F(ClutterOverlayTest, PanelsFollowThePreferenceAndRebuildOnlyWhenSomethingChanged)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    wallpapers.urls[primary] = QUrl::fromLocalFile(picture);
+    auto controller = make();
+
+    controller->refresh();
+    EXPECT_TRUE(controller->panels().empty());
+    EXPECT_TRUE(controller->lastContentSignature().isEmpty());
+
+    hideClutter(true);
+    controller->refresh();
+    ASSERT_EQ(controller->panels().size(), static_cast<size_t>(QGuiApplication::screens().size()));
+    EXPECT_EQ(controller->panels().front()->geometry(), primary->geometry());
+    EXPECT_EQ(controller->rebuildCount(), 1);
+
+    controller->refresh();
+    EXPECT_EQ(controller->rebuildCount(), 1);
+
+    // The minute changed: the frame tag, and so the signature, changed.
+    clock.advanceSeconds(60);
+    controller->refresh();
+    EXPECT_EQ(controller->rebuildCount(), 2);
+
+    // A panel lost by other means comes back at the next check.
+    delete controller->panels().front().data();
+    controller->refresh();
+    EXPECT_EQ(controller->rebuildCount(), 3);
+    EXPECT_FALSE(controller->panels().front().isNull());
+
+    hideClutter(false);
+    controller->refresh();
+    EXPECT_TRUE(controller->panels().empty());
+    hideClutter(true);
+    controller->refresh();
+    EXPECT_EQ(controller->rebuildCount(), 4);
+}
+
+TEST_F(ClutterOverlayTest, WallpaperNoticeForcesARebuildOnceStarted)
+{
+    hideClutter(true);
+    auto controller = make();
+    controller->start();
+    EXPECT_EQ(controller->rebuildCount(), 1);
+    quick.setDesktopClutterCoverDesktopWidgets(false); // unchanged value still posts
+    EXPECT_EQ(controller->rebuildCount(), 2);
+    EXPECT_GE(wallpapers.reloads, 1);
+    controller->stop();
+    EXPECT_TRUE(controller->panels().empty());
+    quick.setDesktopClutterCoverDesktopWidgets(true);
+    EXPECT_EQ(controller->rebuildCount(), 2);
+}
+
+QImage renderView(DesktopClutterOverlayView& view)
+{
+    view.resize(100, 100);
+    QImage image(view.size(), QImage::Format_RGB32);
+    view.render(&image);
+    return image;
+}
+
+TEST_F(ClutterOverlayTest, PictureFillsOrFitsByTheClippingOption)
+{
+    // A 2:1 picture on a square: filling crops the sides, fitting leaves black bars above and below.
+    const QDateTime now = clock.now();
+    WallpaperPresentation clip{QUrl::fromLocalFile(picture), 3, true};
+    WallpaperPresentation fit{QUrl::fromLocalFile(picture), 3, false};
+    DesktopClutterOverlayView filled(std::nullopt, clip, false, now);
+    DesktopClutterOverlayView fitted(std::nullopt, fit, false, now);
+    DesktopClutterOverlayView custom(picture, std::nullopt, false, now);
+    WallpaperPresentation none{std::nullopt, -1, true};
+    DesktopClutterOverlayView black(std::nullopt, none, false, now);
+
+    const QImage a = renderView(filled), b = renderView(fitted), c = renderView(custom), d = renderView(black);
+    a.save(QStringLiteral(TESSARINE_BUILD_DIR "/clutter-fill.png"));
+    b.save(QStringLiteral(TESSARINE_BUILD_DIR "/clutter-fit.png"));
+    EXPECT_EQ(QColor(a.pixel(50, 2)), QColor(Qt::red));
+    EXPECT_EQ(QColor(b.pixel(50, 2)), QColor(Qt::black));
+    EXPECT_EQ(QColor(b.pixel(50, 50)), QColor(Qt::red));
+    EXPECT_EQ(QColor(c.pixel(50, 2)), QColor(Qt::red));
+    EXPECT_EQ(QColor(d.pixel(50, 50)), QColor(Qt::black));
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "desktop/DesktopClutterOverlay.h"
+#include "desktop/DesktopTint.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/WidgetSettingsStore.h"
+#include "support/X11Session.h"
+#include "widgets/desk/QuickSettingsStore.h"
+#include "widgets/trackers/PomodoroManager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <xcb/randr.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tessarine;
+using tessarine::testing::X11Session;
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+
+class NoWallpaper final : public desktop::WallpaperSource {
+public:
+    std::optional<QUrl> desktopImageURL(const QScreen*) const override { return std::nullopt; }
+    QVariantMap desktopImageOptions(const QScreen*) const override { return {}; }
+};
+
+class DesktopOverlayWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = X11Session::current();
+        ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    }
+
+    xcb_window_t idOf(QWidget* widget) { return static_cast<xcb_window_t>(widget->winId()); }
+
+    // The deepest window the pointer is over, as the X server delivers a click: windows whose input
+    // region is empty are passed over.
+    xcb_window_t windowUnderPointer()
+    {
+        auto* c = session->x().connection();
+        xcb_window_t window = session->x().root();
+        for (;;) {
+            auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr);
+            const xcb_window_t child = reply ? reply->child : XCB_NONE;
+            std::free(reply);
+            if (child == XCB_NONE)
+                return window;
+            window = child;
+        }
+    }
+
+    // Gives the X screen a new size through RandR: a mode of that size on the first output, then the
+    // screen itself. False when the server refuses any step.
+    bool resizeScreen(const QSize& size)
+    {
+        auto* c = session->x().connection();
+        const xcb_window_t root = session->x().root();
+        auto* resources = xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), nullptr);
+        if (!resources)
+            return false;
+        const bool usable = xcb_randr_get_screen_resources_current_crtcs_length(resources) > 0
+            && xcb_randr_get_screen_resources_current_outputs_length(resources) > 0;
+        const xcb_randr_crtc_t crtc = usable ? xcb_randr_get_screen_resources_current_crtcs(resources)[0] : 0;
+        xcb_randr_output_t output = usable ? xcb_randr_get_screen_resources_current_outputs(resources)[0] : 0;
+        const xcb_timestamp_t configTime = resources->config_timestamp;
+        std::free(resources);
+        if (!usable)
+            return false;
+
+        const QByteArray name = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + "-test";
+        xcb_randr_mode_info_t info{};
+        info.width = static_cast<uint16_t>(size.width());
+        info.height = static_cast<uint16_t>(size.height());
+        info.htotal = info.width;
+        info.vtotal = info.height;
+        info.dot_clock = static_cast<uint32_t>(size.width()) * static_cast<uint32_t>(size.height()) * 60;
+        info.name_len = static_cast<uint16_t>(name.size());
+        auto* created = xcb_randr_create_mode_reply(
+            c, xcb_randr_create_mode(c, root, info, static_cast<uint32_t>(name.size()), name.constData()), nullptr);
+        if (!created)
+            return false;
+        const xcb_randr_mode_t mode = created->mode;
+        std::free(created);
+        if (auto* error = xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, mode))) {
+            std::free(error);
+            return false;
+        }
+        auto* set = xcb_randr_set_crtc_config_reply(
+            c, xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, configTime, 0, 0, mode, XCB_RANDR_ROTATION_ROTATE_0, 1,
+                                         &output),
+            nullptr);
+        const bool crtcSet = set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+        std::free(set);
+        if (!crtcSet)
+            return false;
+        auto* error = xcb_request_check(c, xcb_randr_set_screen_size_checked(c, root, info.width, info.height,
+                                                                             info.width / 4, info.height / 4));
+        std::free(error);
+        return error == nullptr;
+    }
+
+    int stackingIndex(xcb_window_t window)
+    {
+        auto* ewmh = session->x().ewmh();
+        xcb_ewmh_get_windows_reply_t list;
+        int index = -1;
+        if (xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, session->x().screenNumber()),
+                                                    &list, nullptr)) {
+            for (uint32_t i = 0; i < list.windows_len; ++i) {
+                if (list.windows[i] == window)
+                    index = static_cast<int>(i);
+            }
+            xcb_ewmh_get_windows_reply_wipe(&list);
+        }
+        return index;
+    }
+
+    X11Session* session = nullptr;
+    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
+    platform::NotificationCenter center;
+    platform::InMemorySecretStore secrets;
+    settings::WidgetSettingsStore store{*defaults, center, secrets};
+    widgets::trackers::PomodoroManager pomodoro;
+    widgets::desk::QuickSettingsStore quick{*defaults, center};
+    NoWallpaper wallpapers;
+    platform::FakeClock clock;
+};
+
+TEST_F(DesktopOverlayWindowsTest, TintCoversEachScreenUnderOtherWindowsAndLetsClicksThrough)
+{
+    pomodoro.setRunning(true);
+    desktop::DesktopTintController tint(store, pomodoro, {[] { return true; }});
+    tint.start();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(tint.panels().size(), static_cast<size_t>(screens.size()));
+
+    auto* ewmh = session->x().ewmh();
+    for (int i = 0; i < screens.size(); ++i) {
+        QWidget* panel = tint.panels()[i];
+        const xcb_window_t id = idOf(panel);
+        ASSERT_TRUE(X11Session::waitUntil([&] { return session->geometry(id) == screens[i]->geometry(); }, kTimeoutMs))
+            << "panel " << i;
+        EXPECT_TRUE(session->states(id).contains(ewmh->_NET_WM_STATE_BELOW));
+        EXPECT_EQ(session->desktop(id), 0xFFFFFFFFu);
+        EXPECT_EQ(session->acceptsInput(id), false);
+    }
+
+    // The pointer over the middle of the screen is over no window of the tint: clicks reach the desktop.
+    const QPoint middle = screens.first()->geometry().center();
+    ASSERT_TRUE(session->xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
+    X11Session::waitUntil([] { return false; }, 200);
+    // The panel's own window has an empty input region. (A window manager that frames it, as openbox
+    // does, may still catch the click on its frame; that is the manager's window, not ours.)
+    EXPECT_NE(windowUnderPointer(), idOf(tint.panels().front()));
+
+    tint.stop();
+    EXPECT_TRUE(tint.panels().empty());
+}
+
+TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsAScreenChange)
+{
+    defaults->setBool(widgets::desk::QuickSettingsStore::kHiddenMirrorKey, true);
+    desktop::DesktopClutterOverlayController overlay(*defaults, center, quick, wallpapers, clock, {});
+    overlay.start();
+    ASSERT_EQ(overlay.panels().size(), static_cast<size_t>(QGuiApplication::screens().size()));
+    const xcb_window_t panel = idOf(overlay.panels().front());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->geometry(panel) == screen->geometry(); }, kTimeoutMs));
+    EXPECT_TRUE(session->states(panel).contains(session->x().ewmh()->_NET_WM_STATE_BELOW));
+
+    QWidget usersWindow;
+    usersWindow.setGeometry(100, 100, 300, 200);
+    usersWindow.show();
+    const xcb_window_t users = idOf(&usersWindow);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) >= 0 && stackingIndex(panel) >= 0; }, kTimeoutMs));
+    // Raised every half second, yet still under the user's window.
+    X11Session::waitUntil([] { return false; }, 2 * desktop::DesktopClutterOverlayController::kUpdateIntervalMs);
+    EXPECT_LT(stackingIndex(panel), stackingIndex(users));
+
+    // Shrink the X screen: the overlay rebuilds at once with a panel of the new size.
+    const int rebuildsBefore = overlay.rebuildCount();
+    const QRect before = screen->geometry();
+    const QSize smaller(before.width() - 200, before.height() - 100);
+    if (!resizeScreen(smaller))
+        GTEST_SKIP() << "this X server does not resize its screen";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return screen->geometry().size() == smaller; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return overlay.rebuildCount() > rebuildsBefore; }, kTimeoutMs));
+    const xcb_window_t rebuilt = idOf(overlay.panels().front());
+    EXPECT_TRUE(X11Session::waitUntil([&] { return session->geometry(rebuilt) == QRect(QPoint(0, 0), smaller); }, kTimeoutMs));
+
+    overlay.stop();
+    EXPECT_TRUE(overlay.panels().empty());
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "desktop/DesktopTint.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/trackers/PomodoroManager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine;
+using desktop::DesktopTintController;
+using desktop::DesktopTintTarget;
+using desktop::DesktopTintView;
+using widgets::trackers::PomodoroManager;
+
+namespace {
+
+class DesktopTintTest : public ::testing::Test {
+protected:
+    std::unique_ptr<DesktopTintController> makeController(bool translucency = true)
+    {
+        return std::make_unique<DesktopTintController>(store, pomodoro,
+                                                       DesktopTintController::Options{[translucency] { return translucency; }});
+    }
+
+    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
+    platform::NotificationCenter center;
+    platform::InMemorySecretStore secrets;
+    settings::WidgetSettingsStore store{*defaults, center, secrets};
+    PomodoroManager pomodoro;
+};
+
+TEST(DesktopTintTarget, ColourFollowsThePhaseAndOpacityTheRunningState)
+{
+    const QColor work(255, 140, 51), shortBreak(51, 191, 191), longBreak(128, 102, 230);
+    struct Case {
+        bool running, isBreak, isLong;
+        QColor color;
+        double opacity;
+    } cases[] = {
+        {true, false, false, work, 0.12},      {true, true, false, shortBreak, 0.12},
+        {true, true, true, longBreak, 0.12},   {false, true, true, longBreak, 0.0},
+        {false, false, false, work, 0.0},
+        // A long-break flag outside a break does not pick the long-break colour.
+        {true, false, true, work, 0.12},
+    };
+    for (const auto& c : cases) {
+        const auto target = DesktopTintTarget::make(c.running, c.isBreak, c.isLong, work, shortBreak, longBreak, 0.12);
+        EXPECT_EQ(target.color, c.color) << c.running << c.isBreak << c.isLong;
+        EXPECT_DOUBLE_EQ(target.opacity, c.opacity);
+    }
+}
+
+TEST_F(DesktopTintTest, StartingAndStoppingFadeOverOneAndAHalfSecondsAndAPhaseChangeOverTwo)
+{
+    DesktopTintView view(pomodoro, store);
+    view.resize(40, 40);
+    EXPECT_EQ(view.currentColor().alpha(), 0);
+
+    pomodoro.setRunning(true);
+    EXPECT_TRUE(view.isAnimating());
+    EXPECT_EQ(view.animationDuration(), DesktopTintView::kRunningFadeMs);
+    EXPECT_DOUBLE_EQ(view.target().opacity, 0.12);
+
+    pomodoro.setPhase(PomodoroManager::Phase::longBreak);
+    EXPECT_EQ(view.animationDuration(), DesktopTintView::kPhaseFadeMs);
+    EXPECT_EQ(view.target().color, store.pomodoroLongBreakTintColor());
+
+    pomodoro.setRunning(false);
+    EXPECT_EQ(view.animationDuration(), DesktopTintView::kRunningFadeMs);
+    EXPECT_DOUBLE_EQ(view.target().opacity, 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 3000));
+    EXPECT_EQ(view.currentColor().alpha(), 0);
+}
+
+TEST_F(DesktopTintTest, ZeroOpacityDrawsNothingWhileRunning)
+{
+    store.setPomodoroTintAlpha(0.0);
+    pomodoro.setRunning(true);
+    DesktopTintView view(pomodoro, store);
+    view.resize(20, 20);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0);
+}
+
+TEST_F(DesktopTintTest, SettingOffAtStartKeepsTheTintOffForTheWholeRun)
+{
+    store.setPomodoroDesktopTint(false);
+    auto controller = makeController();
+    controller->start();
+    EXPECT_FALSE(controller->isRunning());
+    store.setPomodoroDesktopTint(true);
+    QTest::qWait(DesktopTintController::kUpdateIntervalMs + 200);
+    EXPECT_TRUE(controller->panels().empty());
+}
+
+TEST_F(DesktopTintTest, TurningTheSettingOffAndOnRemovesAndRebuildsThePanels)
+{
+    auto controller = makeController();
+    controller->start();
+    ASSERT_TRUE(controller->isRunning());
+    EXPECT_EQ(controller->panels().size(), static_cast<size_t>(QGuiApplication::screens().size()));
+    const QRect screen = QGuiApplication::screens().first()->geometry();
+    EXPECT_EQ(controller->panels().front()->geometry(), screen);
+
+    store.setPomodoroDesktopTint(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->panels().empty(); }, 2000));
+    store.setPomodoroDesktopTint(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->panels().empty(); }, 2000));
+
+    controller->stop();
+    EXPECT_FALSE(controller->isRunning());
+    EXPECT_TRUE(controller->panels().empty());
+}
+
+// Without a compositor a translucent window is black: better no tint than a hidden desktop.
+TEST_F(DesktopTintTest, NoPanelsWhereTranslucentWindowsCannotShow)
+{
+    auto controller = makeController(false);
+    controller->start();
+    EXPECT_TRUE(controller->isRunning());
+    EXPECT_TRUE(controller->panels().empty());
+}
+
+} // namespace
