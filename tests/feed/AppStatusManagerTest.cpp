@@ -1,6 +1,7 @@
 #include "StatusFeedFixture.h"
 
 #include "feed/FeedNoticeContent.h"
+#include "support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -13,33 +14,9 @@ using tessarine::feed::StripNewsItem;
 using tessarine::feed::testing::StatusFeedFixture;
 using tessarine::testing::ScriptedResponse;
 
+using LogCapture = tessarine::testing::LogCapture;
+
 namespace {
-
-// Collects the status feed's log lines, debug level included, for the life of the object.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("vantorel.Tessarine.AppStatus.debug=true"));
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static QStringList lines() { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && QByteArrayView(context.category) == "vantorel.Tessarine.AppStatus")
-            s_lines.append(message);
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 constexpr auto kGoodDocument = R"({
     "release": {"latestVersion": "  2.4.0\n"},
@@ -138,7 +115,7 @@ TEST_F(StatusFeedFixture, FailedFetchKeepsTheLastGoodState)
 
         m_server.route("GET", kPath, c.response);
         m_clock.advanceSeconds(7200);
-        LogCapture log;
+        LogCapture log("vantorel.Tessarine.AppStatus");
         fetch(*manager);
 
         EXPECT_EQ(manager->latestVersionFromFeed(), version);
@@ -161,7 +138,7 @@ TEST_F(StatusFeedFixture, HangingServerTimesOut)
     m_timeout = std::chrono::milliseconds(200);
     m_server.route("GET", kPath, ScriptedResponse::json(kGoodDocument).after(std::chrono::seconds(3)));
     auto manager = makeManager();
-    LogCapture log;
+    LogCapture log("vantorel.Tessarine.AppStatus");
     QElapsedTimer elapsed;
     elapsed.start();
 
@@ -253,7 +230,7 @@ TEST_F(StatusFeedFixture, AddressThatDoesNotParseSendsNothing)
         m_feedUrl = address;
         auto manager = makeManager();
         QSignalSpy fetching(manager.get(), &AppStatusManager::isFetchingChanged);
-        LogCapture log;
+        LogCapture log("vantorel.Tessarine.AppStatus");
         refresh(*manager);
         EXPECT_EQ(m_server.requestCount(), 0);
         EXPECT_EQ(fetching.count(), 0);

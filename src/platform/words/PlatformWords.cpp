@@ -35,7 +35,10 @@ QString mountRoot()
 const std::vector<PlatformWord>& platformWordTable()
 {
     static const std::vector<PlatformWord> table = {
+        // Calendars are files here, and the button leads to the folder they are read from.
+        {QStringLiteral("Open Calendar in System Settings"), QStringLiteral("Open Calendars Folder")},
         {QStringLiteral("System Settings"), QStringLiteral("Settings")},
+        {QStringLiteral("Apple Reminders"), QStringLiteral("Calendar Tasks")},
         {QStringLiteral("Finder"), QStringLiteral("Files")},
         {QStringLiteral("Spotlight"), QStringLiteral("search")},
         {QStringLiteral("/Volumes"), mountRoot()},

@@ -1,0 +1,454 @@
+#include "platform/calendar/IcsComponents.h"
+
+#include <QHash>
+
+#include <set>
+
+namespace tessarine::platform::ics {
+
+namespace {
+
+constexpr int kLocalZone = 0;
+constexpr int kUtcZone = 1;
+constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+// A repeating event whose rule would run past this many occurrences in one query stops there; no
+// real calendar comes near it, and a malformed rule cannot hang the worker.
+constexpr int kOccurrenceCap = 100'000;
+
+std::optional<QString> textOf(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+std::optional<QString> propertyText(icalcomponent* component, icalproperty_kind kind)
+{
+    icalproperty* property = icalcomponent_get_first_property(component, kind);
+    if (!property)
+        return std::nullopt;
+    return textOf(icalproperty_get_value_as_string(property));
+}
+
+class FileReader {
+public:
+    explicit FileReader(ParsedFile& file) : m_file(file)
+    {
+        m_file.zones.push_back(Zone{Zone::Kind::local, nullptr, {}});
+        m_file.zones.push_back(Zone{Zone::Kind::utc, nullptr, QTimeZone::utc()});
+    }
+
+    void readZones(icalcomponent* calendar)
+    {
+        for (icalcomponent* vtimezone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); vtimezone;
+             vtimezone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+            icalproperty* tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
+            if (!tzid || !icalproperty_get_tzid(tzid))
+                continue;
+            const QByteArray name(icalproperty_get_tzid(tzid));
+            if (m_zoneByTzid.contains(name))
+                continue;
+            icaltimezone* zone = icaltimezone_new();
+            if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+                icaltimezone_free(zone, 1);
+                continue;
+            }
+            m_file.zones.push_back(Zone{Zone::Kind::defined, zone, {}});
+            m_zoneByTzid.insert(name, int(m_file.zones.size()) - 1);
+        }
+    }
+
+    void readTitle(icalcomponent* calendar)
+    {
+        if (!m_file.title.isEmpty())
+            return;
+        for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
+             p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+            if (qstrcmp(icalproperty_get_x_name(p), "X-WR-CALNAME") == 0 && icalproperty_get_x(p)) {
+                m_file.title = QString::fromUtf8(icalproperty_get_x(p)).trimmed();
+                return;
+            }
+        }
+    }
+
+    void readEvent(icalcomponent* vevent)
+    {
+        icalproperty* dtstart = icalcomponent_get_first_property(vevent, ICAL_DTSTART_PROPERTY);
+        if (!dtstart || icaltime_is_null_time(icalproperty_get_dtstart(dtstart)))
+            return; // nothing to place in a day
+        EventRecord event;
+        event.uid = propertyText(vevent, ICAL_UID_PROPERTY);
+        event.summary = propertyText(vevent, ICAL_SUMMARY_PROPERTY);
+        event.location = propertyText(vevent, ICAL_LOCATION_PROPERTY);
+        if (const auto url = propertyText(vevent, ICAL_URL_PROPERTY)) {
+            const QUrl parsed(url->trimmed(), QUrl::StrictMode);
+            if (parsed.isValid() && !parsed.isEmpty())
+                event.url = parsed;
+        }
+        event.start = timeOf(dtstart, icalproperty_get_dtstart(dtstart));
+        event.startMs = instantOf(m_file, event.start);
+
+        icalproperty* dtend = icalcomponent_get_first_property(vevent, ICAL_DTEND_PROPERTY);
+        icalproperty* duration = icalcomponent_get_first_property(vevent, ICAL_DURATION_PROPERTY);
+        if (dtend && !icaltime_is_null_time(icalproperty_get_dtend(dtend))) {
+            event.endMs = instantOf(m_file, timeOf(dtend, icalproperty_get_dtend(dtend)));
+        } else if (duration) {
+            Time end = event.start;
+            end.wall = icaltime_add(event.start.wall, icalproperty_get_duration(duration));
+            event.endMs = instantOf(m_file, end);
+        } else if (event.start.isDate()) {
+            icaldurationtype oneDay = icaldurationtype_null_duration();
+            oneDay.days = 1;
+            Time end = event.start;
+            end.wall = icaltime_add(event.start.wall, oneDay);
+            event.endMs = instantOf(m_file, end);
+        } else {
+            event.endMs = event.startMs;
+        }
+        event.endMs = std::max(event.endMs, event.startMs);
+
+        for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(vevent, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.freq != ICAL_NO_RECURRENCE)
+                event.rrules.push_back(rule);
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(vevent, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+            if (!icaltime_is_null_time(value.period.start)) {
+                const Time start = timeOf(p, value.period.start);
+                std::optional<qint64> endMs;
+                if (!icaltime_is_null_time(value.period.end)) {
+                    endMs = instantOf(m_file, timeOf(p, value.period.end));
+                } else if (!icaldurationtype_is_null_duration(value.period.duration)) {
+                    Time end = start;
+                    end.wall = icaltime_add(start.wall, value.period.duration);
+                    endMs = instantOf(m_file, end);
+                }
+                event.rdates.push_back({start, endMs});
+            } else if (!icaltime_is_null_time(value.time)) {
+                event.rdates.push_back({timeOf(p, value.time), std::nullopt});
+            }
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(vevent, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype value = icalproperty_get_exdate(p);
+            if (!icaltime_is_null_time(value))
+                event.exdates.push_back(timeOf(p, value));
+        }
+        if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY)) {
+            const icaltimetype value = icalproperty_get_recurrenceid(p);
+            if (!icaltime_is_null_time(value))
+                event.recurrenceId = timeOf(p, value);
+        }
+        m_file.events.push_back(std::move(event));
+    }
+
+    void readTodo(icalcomponent* vtodo)
+    {
+        const std::optional<QString> uid = propertyText(vtodo, ICAL_UID_PROPERTY);
+        if (!uid || uid->isEmpty())
+            return; // a task without an identifier could never be ticked off
+        icalproperty* status = icalcomponent_get_first_property(vtodo, ICAL_STATUS_PROPERTY);
+        if ((status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED)
+            || icalcomponent_get_first_property(vtodo, ICAL_COMPLETED_PROPERTY))
+            return;
+        TodoRecord todo;
+        todo.uid = *uid;
+        todo.summary = propertyText(vtodo, ICAL_SUMMARY_PROPERTY);
+        if (icalproperty* created = icalcomponent_get_first_property(vtodo, ICAL_CREATED_PROPERTY)) {
+            const icaltimetype value = icalproperty_get_created(created);
+            if (!icaltime_is_null_time(value))
+                todo.created = QDateTime::fromMSecsSinceEpoch(instantOf(m_file, timeOf(created, value)));
+        }
+        m_file.openTodos.push_back(std::move(todo));
+    }
+
+private:
+    Time timeOf(icalproperty* property, icaltimetype value)
+    {
+        Time time;
+        time.wall = value;
+        if (value.is_date) {
+            time.zone = kLocalZone;
+        } else if (icaltime_is_utc(value)) {
+            time.zone = kUtcZone;
+        } else if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+            time.zone = zoneNamed(QByteArray(icalparameter_get_tzid(tzid)));
+        }
+        return time;
+    }
+
+    // The file's own definition first, then the system's zone of that name; an unknown name is
+    // read as local time.
+    int zoneNamed(const QByteArray& tzid)
+    {
+        if (tzid.isEmpty())
+            return kLocalZone;
+        if (auto found = m_zoneByTzid.constFind(tzid); found != m_zoneByTzid.constEnd())
+            return *found;
+        int index = kLocalZone;
+        const QTimeZone system(tzid);
+        if (system.isValid()) {
+            m_file.zones.push_back(Zone{Zone::Kind::system, nullptr, system});
+            index = int(m_file.zones.size()) - 1;
+        }
+        m_zoneByTzid.insert(tzid, index);
+        return index;
+    }
+
+    ParsedFile& m_file;
+    QHash<QByteArray, int> m_zoneByTzid;
+};
+
+icaltimetype wallTimeOf(const ParsedFile& file, const Time& like, qint64 ms)
+{
+    const Zone& zone = file.zones[like.zone];
+    icaltimetype wall = like.wall;
+    if (zone.kind == Zone::Kind::defined) {
+        wall = icaltime_from_timet_with_zone(static_cast<time_t>(ms / 1000), like.wall.is_date, zone.defined);
+        wall.zone = like.wall.zone;
+        return wall;
+    }
+    QDateTime at;
+    switch (zone.kind) {
+    case Zone::Kind::utc:
+        at = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        break;
+    case Zone::Kind::system:
+        at = QDateTime::fromMSecsSinceEpoch(ms, zone.system);
+        break;
+    default:
+        at = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        break;
+    }
+    wall.year = at.date().year();
+    wall.month = at.date().month();
+    wall.day = at.date().day();
+    if (!wall.is_date) {
+        wall.hour = at.time().hour();
+        wall.minute = at.time().minute();
+        wall.second = at.time().second();
+    }
+    return wall;
+}
+
+bool overlaps(qint64 start, qint64 end, qint64 windowStart, qint64 windowEnd)
+{
+    if (start >= windowEnd)
+        return false;
+    // An event without length counts when it begins inside the window.
+    return end > windowStart || (end == start && start >= windowStart);
+}
+
+CalendarEvent occurrence(const EventRecord& event, const QString& calendarIdentifier, qint64 startMs, qint64 endMs)
+{
+    CalendarEvent out;
+    out.eventIdentifier = event.uid;
+    out.title = event.summary;
+    out.startDate = QDateTime::fromMSecsSinceEpoch(startMs, Qt::LocalTime);
+    out.endDate = QDateTime::fromMSecsSinceEpoch(endMs, Qt::LocalTime);
+    out.url = event.url;
+    out.location = event.location;
+    out.calendarIdentifier = calendarIdentifier;
+    out.isAllDay = event.start.isDate();
+    return out;
+}
+
+class SeriesExpander {
+public:
+    SeriesExpander(const ParsedFile& file, const EventRecord& event, const std::set<qint64>* overridden,
+                   qint64 windowStart, qint64 windowEnd)
+        : m_file(file), m_event(event), m_overridden(overridden), m_windowStart(windowStart), m_windowEnd(windowEnd)
+    {
+        m_durationMs = event.endMs - event.startMs;
+        if (event.start.isDate()) {
+            const QDate first = QDateTime::fromMSecsSinceEpoch(event.startMs, Qt::LocalTime).date();
+            m_allDayDays = std::max<qint64>(first.daysTo(QDateTime::fromMSecsSinceEpoch(event.endMs, Qt::LocalTime).date()), 0);
+        }
+        for (const Time& exdate : event.exdates) {
+            if (exdate.isDate() && !event.start.isDate())
+                m_excludedDates.insert(QDate(exdate.wall.year, exdate.wall.month, exdate.wall.day));
+            else
+                m_excluded.insert(instantOf(file, exdate));
+        }
+    }
+
+    void expand(const QString& calendarIdentifier, QList<CalendarEvent>& out)
+    {
+        m_calendarIdentifier = &calendarIdentifier;
+        m_out = &out;
+        // The first occurrence is the event's own start, whether or not its rule would produce it.
+        add(m_event.startMs, m_event.endMs);
+        for (const icalrecurrencetype& rule : m_event.rrules)
+            expandRule(rule);
+        for (const EventRecord::Extra& extra : m_event.rdates) {
+            const qint64 start = instantOf(m_file, extra.start);
+            add(start, extra.endMs.value_or(endFor(start)));
+        }
+    }
+
+private:
+    qint64 endFor(qint64 start) const
+    {
+        if (!m_event.start.isDate())
+            return start + m_durationMs;
+        const QDate day = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).date();
+        return day.addDays(m_allDayDays).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+    }
+
+    void expandRule(const icalrecurrencetype& rule)
+    {
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, m_event.start.wall);
+        if (!iterator)
+            return;
+        // Jump close to the window instead of walking every occurrence since the first; the margin
+        // covers the occurrence's own length and a clock change. A rule with a count must be walked.
+        const qint64 jumpMs = m_windowStart - std::max<qint64>(m_durationMs, 0) - 2 * kDayMs;
+        if (rule.count == 0 && jumpMs > m_event.startMs) {
+            if (!icalrecur_iterator_set_start(iterator, wallTimeOf(m_file, m_event.start, jumpMs))) {
+                icalrecur_iterator_free(iterator);
+                iterator = icalrecur_iterator_new(rule, m_event.start.wall);
+                if (!iterator)
+                    return;
+            }
+        }
+        for (int n = 0; n < kOccurrenceCap; ++n) {
+            icaltimetype next = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(next))
+                break;
+            Time time = m_event.start;
+            time.wall = next;
+            const qint64 start = instantOf(m_file, time);
+            if (start >= m_windowEnd)
+                break;
+            add(start, endFor(start));
+        }
+        icalrecur_iterator_free(iterator);
+    }
+
+    void add(qint64 start, qint64 end)
+    {
+        if (!m_seen.insert(start).second)
+            return;
+        if (m_excluded.contains(start) || (m_overridden && m_overridden->contains(start)))
+            return;
+        if (!m_excludedDates.empty()
+            && m_excludedDates.contains(QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).date()))
+            return;
+        if (overlaps(start, end, m_windowStart, m_windowEnd))
+            m_out->append(occurrence(m_event, *m_calendarIdentifier, start, end));
+    }
+
+    const ParsedFile& m_file;
+    const EventRecord& m_event;
+    const std::set<qint64>* m_overridden;
+    qint64 m_windowStart;
+    qint64 m_windowEnd;
+    qint64 m_durationMs = 0;
+    qint64 m_allDayDays = 0;
+    std::set<qint64> m_excluded;
+    std::set<QDate> m_excludedDates;
+    std::set<qint64> m_seen;
+    const QString* m_calendarIdentifier = nullptr;
+    QList<CalendarEvent>* m_out = nullptr;
+};
+
+} // namespace
+
+ParsedFile::~ParsedFile()
+{
+    for (const Zone& zone : zones) {
+        if (zone.defined)
+            icaltimezone_free(zone.defined, 1);
+    }
+}
+
+std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& text, const QString& fallbackTitle)
+{
+    icalerror_set_errors_are_fatal(0);
+    auto file = std::make_unique<ParsedFile>();
+    icalcomponent* root = icalparser_parse_string(text.constData());
+    icalerror_clear_errno();
+    if (!root)
+        return file;
+    std::vector<icalcomponent*> calendars;
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+        calendars.push_back(root);
+    } else if (icalcomponent_isa(root) == ICAL_XROOT_COMPONENT) {
+        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+            calendars.push_back(c);
+    }
+    if (!calendars.empty()) {
+        file->readable = true;
+        FileReader reader(*file);
+        for (icalcomponent* calendar : calendars) {
+            reader.readTitle(calendar);
+            reader.readZones(calendar);
+        }
+        for (icalcomponent* calendar : calendars) {
+            for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+                 c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+                reader.readEvent(c);
+            for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
+                 c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT))
+                reader.readTodo(c);
+        }
+        if (file->title.isEmpty())
+            file->title = fallbackTitle;
+    }
+    icalcomponent_free(root);
+    return file;
+}
+
+qint64 instantOf(const ParsedFile& file, const Time& time)
+{
+    const icaltimetype& wall = time.wall;
+    const QDate date(wall.year, wall.month, wall.day);
+    if (wall.is_date)
+        return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+    const QTime clock(wall.hour, wall.minute, std::min(wall.second, 59));
+    const Zone& zone = file.zones[time.zone];
+    switch (zone.kind) {
+    case Zone::Kind::utc:
+        return QDateTime(date, clock, Qt::UTC).toMSecsSinceEpoch();
+    case Zone::Kind::system:
+        return QDateTime(date, clock, zone.system).toMSecsSinceEpoch();
+    case Zone::Kind::defined: {
+        icaltimetype local = wall;
+        local.zone = nullptr;
+        return static_cast<qint64>(icaltime_as_timet_with_zone(local, zone.defined)) * 1000;
+    }
+    case Zone::Kind::local:
+        break;
+    }
+    return QDateTime(date, clock, Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+void appendOccurrences(const ParsedFile& file, const QString& calendarIdentifier, qint64 startMs, qint64 endMs,
+                       QList<CalendarEvent>& out)
+{
+    // Occurrences that an entry of their own replaces (RECURRENCE-ID), by event.
+    std::map<QString, std::set<qint64>> overridden;
+    for (const EventRecord& event : file.events) {
+        if (event.recurrenceId && event.uid)
+            overridden[*event.uid].insert(instantOf(file, *event.recurrenceId));
+    }
+    for (const EventRecord& event : file.events) {
+        if (!event.isSeries() || event.recurrenceId) {
+            if (overlaps(event.startMs, event.endMs, startMs, endMs))
+                out.append(occurrence(event, calendarIdentifier, event.startMs, event.endMs));
+            continue;
+        }
+        const std::set<qint64>* skip = nullptr;
+        if (event.uid) {
+            if (auto found = overridden.find(*event.uid); found != overridden.end())
+                skip = &found->second;
+        }
+        SeriesExpander(file, event, skip, startMs, endMs).expand(calendarIdentifier, out);
+    }
+}
+
+} // namespace tessarine::platform::ics

@@ -1,0 +1,155 @@
+#include "widgets/agenda/AgendaViewKit.h"
+
+#include "settings/WidgetIconView.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::widgets::agenda {
+
+QFont systemFont(double pixelSize, QFont::Weight weight)
+{
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    font.setWeight(weight);
+    return font;
+}
+
+QColor secondaryColor(const QPalette& palette)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.6f);
+    return color;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+SymbolView::SymbolView(const QString& symbol, double pixelSize, QWidget* parent)
+    : QWidget(parent), m_icon(new settings::WidgetIconView(symbol, pixelSize, palette().color(QPalette::WindowText), this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_icon);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolView::setSymbol(const QString& symbol)
+{
+    m_icon->setIcon(symbol);
+}
+
+void SymbolView::setPixelSize(double size)
+{
+    m_icon->setPointSize(size);
+    updateGeometry();
+}
+
+void SymbolView::setColor(const QColor& color)
+{
+    m_color = color;
+    applyColor();
+}
+
+QString SymbolView::symbol() const
+{
+    return m_icon->icon();
+}
+
+double SymbolView::pixelSize() const
+{
+    return m_icon->pointSize();
+}
+
+void SymbolView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColor();
+}
+
+void SymbolView::applyColor()
+{
+    m_icon->setForegroundStyle(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+}
+
+RowButton::RowButton(QWidget* parent) : QPushButton(parent)
+{
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize RowButton::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QPushButton::sizeHint();
+}
+
+QSize RowButton::minimumSizeHint() const
+{
+    return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+}
+
+void RowButton::paintEvent(QPaintEvent*)
+{
+    // Plain style: nothing but a faint highlight while pressed; the content draws itself.
+    if (isDown()) {
+        QPainter painter(this);
+        QColor shade = palette().color(QPalette::WindowText);
+        shade.setAlphaF(0.08f);
+        painter.fillRect(rect(), shade);
+    }
+}
+
+QGroupBox* makeSection(const QString& title, QWidget* parent)
+{
+    auto* section = new QGroupBox(title, parent);
+    auto* layout = new QVBoxLayout(section);
+    layout->setSpacing(8);
+    return section;
+}
+
+QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(title, row));
+    layout->addStretch(1);
+    auto* value = new QLabel(row);
+    value->setObjectName(QStringLiteral("stepperValue"));
+    setTextColor(value, secondaryColor(value->palette()));
+    layout->addWidget(value);
+    auto* spin = new QSpinBox(row);
+    spin->setRange(min, max);
+    spin->setSingleStep(1);
+    spin->setObjectName(QStringLiteral("stepper"));
+    // Only the arrows show: the value stands beside the title.
+    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    spin->setFixedWidth(spin->sizeHint().height() + 4);
+    if (auto* text = spin->findChild<QLineEdit*>())
+        text->setVisible(false);
+    layout->addWidget(spin);
+    *spinBox = spin;
+    *valueLabel = value;
+    return row;
+}
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
+
+#include <functional>
+
+class QGroupBox;
+
+namespace tessarine::settings {
+class WidgetIconView;
+}
+
+// Small pieces the agenda widgets' views share.
+namespace tessarine::widgets::agenda {
+
+// The system font at a pixel size (the sizes the views use are the original's points).
+QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
+// The palette's text colour at 60 %, for secondary text.
+QColor secondaryColor(const QPalette& palette);
+void setTextColor(QWidget* widget, const QColor& color);
+
+// A symbol drawn in the text colour of the palette it is given, so it follows the strip's light or
+// dark look.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(const QString& symbol, double pixelSize, QWidget* parent = nullptr);
+    void setSymbol(const QString& symbol);
+    void setPixelSize(double size);
+    // A fixed colour instead of the palette's (green ticks, secondary marks); invalid = follow the palette.
+    void setColor(const QColor& color);
+    QString symbol() const;
+    double pixelSize() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+
+    settings::WidgetIconView* m_icon;
+    QColor m_color;
+};
+
+// A flat button whose whole rectangle takes clicks and whose content is laid out by the caller.
+class RowButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit RowButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A titled section of a settings page (the title is the section's header).
+QGroupBox* makeSection(const QString& title, QWidget* parent);
+// A check box showing a bool setting of `store` and writing it back; it follows the setting's change
+// signal.
+template <typename Store, typename Signal>
+QCheckBox* makeSettingToggle(const QString& label, Store& store, bool (Store::*get)() const, void (Store::*set)(bool),
+                             Signal changed, QWidget* parent);
+// "title", flexible space, the value in the secondary colour, and a stepper over [min, max]. The
+// caller binds the stepper.
+QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max, QWidget* parent);
+// The stepper row bound to an integer setting: the stepper starts at the stored value held to
+// [min, max], and every step writes the setting.
+template <typename Store, typename Signal>
+QWidget* makeSettingStepper(const QString& title, Store& store, qint64 (Store::*get)() const,
+                            void (Store::*set)(qint64), Signal changed, int min, int max, QWidget* parent);
+
+template <typename Store, typename Signal>
+QCheckBox* makeSettingToggle(const QString& label, Store& store, bool (Store::*get)() const, void (Store::*set)(bool),
+                             Signal changed, QWidget* parent)
+{
+    auto* box = new QCheckBox(label, parent);
+    auto refresh = [box, &store, get] {
+        const QSignalBlocker blocker(box);
+        box->setChecked((store.*get)());
+    };
+    refresh();
+    QObject::connect(&store, changed, box, refresh);
+    QObject::connect(box, &QCheckBox::toggled, box, [&store, set](bool checked) { (store.*set)(checked); });
+    return box;
+}
+
+template <typename Store, typename Signal>
+QWidget* makeSettingStepper(const QString& title, Store& store, qint64 (Store::*get)() const,
+                            void (Store::*set)(qint64), Signal changed, int min, int max, QWidget* parent)
+{
+    QSpinBox* spin = nullptr;
+    QLabel* value = nullptr;
+    QWidget* row = makeStepperRow(title, &spin, &value, min, max, parent);
+    auto refresh = [spin, value, &store, get] {
+        const qint64 stored = (store.*get)();
+        value->setText(QString::number(stored));
+        const QSignalBlocker blocker(spin);
+        spin->setValue(int(std::clamp<qint64>(stored, spin->minimum(), spin->maximum())));
+    };
+    refresh();
+    QObject::connect(&store, changed, row, refresh);
+    QObject::connect(spin, &QSpinBox::valueChanged, row, [&store, set](int v) { (store.*set)(v); });
+    return row;
+}
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,260 @@
+#include "widgets/agenda/CalendarManager.h"
+
+#include "platform/calendar/IcsCalendarSource.h"
+#include "platform/clock/Clock.h"
+#include "platform/log/LogCategories.h"
+
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace tessarine::widgets::agenda {
+
+using platform::lcCalendar;
+
+namespace {
+
+void logDebug(const QString& text)
+{
+    qCDebug(lcCalendar, "%s", qUtf8Printable(text));
+}
+
+void logError(const QString& text)
+{
+    qCCritical(lcCalendar, "%s", qUtf8Printable(text));
+}
+
+// The textual form of an instant in the log.
+QString dateText(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+}
+
+// Seconds as a double's default decimal text: "1768471200.0", "1768471200.5".
+QString secondsText(double seconds)
+{
+    if (seconds == std::floor(seconds) && std::abs(seconds) < 1e15)
+        return QString::number(seconds, 'f', 1);
+    return QString::number(seconds, 'g', QLocale::FloatingPointShortest);
+}
+
+QString dedupKey(const CalendarEvent& event)
+{
+    if (event.eventIdentifier)
+        return *event.eventIdentifier;
+    const double seconds = event.startDate ? event.startDate->toMSecsSinceEpoch() / 1000.0 : 0.0;
+    return event.title.value_or(QString()) + u'-' + secondsText(seconds) + u'-' + event.calendarIdentifier.value_or(QString());
+}
+
+QString timeText(const QDateTime& date)
+{
+    return date.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+CalendarManager::CalendarManager(platform::CalendarSource& source, platform::Clock& clock, QObject* parent)
+    : QObject(parent), m_source(source), m_clock(clock)
+{
+}
+
+CalendarManager::~CalendarManager() = default;
+
+CalendarManager& CalendarManager::shared()
+{
+    static CalendarManager* manager = new CalendarManager(platform::IcsCalendarSource::shared(), platform::Clock::system());
+    return *manager;
+}
+
+void CalendarManager::refresh()
+{
+    logDebug(QStringLiteral("Refresh requested"));
+    // A new turn of the event loop, like the task the refresh starts.
+    QMetaObject::invokeMethod(this, [this] { fetchTodaysEvents(); }, Qt::QueuedConnection);
+}
+
+void CalendarManager::fetchTodaysEvents(std::function<void()> done)
+{
+    fetchTodaysEvents(false, std::move(done));
+}
+
+void CalendarManager::fetchTodaysEvents(bool grantedInChain, std::function<void()> done)
+{
+    logDebug(QStringLiteral("fetchTodaysEvents started"));
+    if (grantedInChain || m_source.authorizationStatusForEvents() == platform::CalendarAuthorizationStatus::fullAccess) {
+        setAuthorized(true);
+        fetchWindow(std::move(done));
+        return;
+    }
+    logDebug(QStringLiteral("No access, requesting..."));
+    requestAccess([this, done = std::move(done)](bool granted) {
+        if (granted) {
+            setAuthorized(true);
+            fetchWindow(done);
+            return;
+        }
+        logDebug(QStringLiteral("Access denied"));
+        setAuthorized(false);
+        setTodaysEvents({});
+        if (done)
+            done();
+    });
+}
+
+void CalendarManager::fetchWindow(std::function<void()> done)
+{
+    const QDateTime start = m_clock.now().toLocalTime().date().startOfDay(Qt::LocalTime);
+    // The start of the next civil day, so a day with a clock change is 23 or 25 hours long.
+    const QDateTime end = start.date().addDays(1).startOfDay(Qt::LocalTime);
+    if (!start.isValid() || !end.isValid()) {
+        logError(QStringLiteral("Failed to compute endOfToday"));
+        setTodaysEvents({});
+        if (done)
+            done();
+        return;
+    }
+    logDebug(QStringLiteral("Fetching today's events [startOfDay, nextDay) in %1: %2 ... %3 (end instant is start of next day, exclusive)")
+                 .arg(QString::fromUtf8(QTimeZone::systemTimeZoneId()), dateText(start), dateText(end)));
+    fetchEvents(start, end, [this, done = std::move(done)](QList<CalendarEvent> events) {
+        std::stable_sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
+            // An event without a start counts as the distant past.
+            if (!a.startDate || !b.startDate)
+                return !a.startDate && b.startDate;
+            return *a.startDate < *b.startDate;
+        });
+        QList<CalendarEvent> kept;
+        QSet<QString> keys;
+        for (const CalendarEvent& event : events) {
+            const QString key = dedupKey(event);
+            if (keys.contains(key))
+                continue;
+            keys.insert(key);
+            kept.append(event);
+        }
+        logDebug(QStringLiteral("Fetched %1 events, %2 after dedup").arg(events.size()).arg(kept.size()));
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const CalendarEvent& event = kept[i];
+            logDebug(QStringLiteral("  [%1] %2 @ %3 id=%4")
+                         .arg(i)
+                         .arg(event.title.value_or(QStringLiteral("Untitled")),
+                              event.startDate ? dateText(*event.startDate) : QStringLiteral("no date"),
+                              event.eventIdentifier.value_or(QStringLiteral("nil"))));
+        }
+        setTodaysEvents(std::move(kept));
+        if (done)
+            done();
+    });
+}
+
+void CalendarManager::requestAccess(std::function<void(bool)> done)
+{
+    const std::shared_ptr<platform::CalendarStore> store = eventStore();
+    store->requestFullAccessToEvents(this, [this, done = std::move(done)](bool granted, std::optional<QString> error) {
+        setAuthorized(error ? false : granted);
+        if (!m_isAuthorized) {
+            if (done)
+                done(false);
+            return;
+        }
+        m_store.reset();
+        logDebug(QStringLiteral("Discarding EKEventStore after calendar access granted so calendars load"));
+        fetchTodaysEvents(true, [this, done] {
+            if (done)
+                done(m_isAuthorized);
+        });
+    });
+}
+
+std::shared_ptr<platform::CalendarStore> CalendarManager::eventStore()
+{
+    if (!m_store) {
+        logDebug(QStringLiteral("Creating new EKEventStore instance"));
+        m_store = m_source.makeStore();
+    }
+    return m_store;
+}
+
+void CalendarManager::fetchEvents(const QDateTime& start, const QDateTime& end,
+                                  std::function<void(QList<CalendarEvent>)> done)
+{
+    const std::shared_ptr<platform::CalendarStore> store = eventStore();
+    store->eventCalendars(this, [this, store, start, end, done = std::move(done)](QList<platform::CalendarInfo> calendars) {
+        const platform::CalendarAuthorizationStatus status = m_source.authorizationStatusForEvents();
+        logDebug(QStringLiteral("EventKit authorizationStatus=%1 raw=%2 eventCalendarCount=%3")
+                     .arg(platform::toString(status))
+                     .arg(int(status))
+                     .arg(calendars.size()));
+        if (!calendars.isEmpty()
+            || m_source.authorizationStatusForEvents() != platform::CalendarAuthorizationStatus::fullAccess) {
+            queryEvents(store, calendars, start, end, done);
+            return;
+        }
+        logError(QStringLiteral("EventKit returned zero calendars; recreating EKEventStore once"));
+        m_store.reset();
+        const std::shared_ptr<platform::CalendarStore> fresh = eventStore();
+        fresh->eventCalendars(this, [this, fresh, start, end, done](QList<platform::CalendarInfo> again) {
+            logDebug(QStringLiteral("After recreate eventCalendarCount=%1").arg(again.size()));
+            if (again.isEmpty())
+                logError(QStringLiteral("Still no calendars — ensure System Settings › Privacy & Security › Calendars "
+                                        "has Tessarine set to Full Access (not write-only)."));
+            queryEvents(fresh, again, start, end, done);
+        });
+    });
+}
+
+void CalendarManager::queryEvents(const std::shared_ptr<platform::CalendarStore>& store,
+                                  const QList<platform::CalendarInfo>& calendars, const QDateTime& start,
+                                  const QDateTime& end, std::function<void(QList<CalendarEvent>)> done)
+{
+    QStringList identifiers;
+    for (const platform::CalendarInfo& calendar : calendars)
+        identifiers.append(calendar.calendarIdentifier);
+    // An empty list asks over all calendars.
+    store->events(start, end, identifiers, this, std::move(done));
+}
+
+QString CalendarManager::eventTitle(const CalendarEvent& event)
+{
+    return event.title.value_or(QStringLiteral("Untitled"));
+}
+
+QString CalendarManager::eventTimeText(const CalendarEvent& event, bool showStartTime, bool showEndTimes)
+{
+    if (showStartTime && showEndTimes) {
+        if (!event.startDate)
+            return {};
+        if (!event.endDate)
+            return timeText(*event.startDate);
+        return timeText(*event.startDate) + u'-' + timeText(*event.endDate);
+    }
+    if (showStartTime)
+        return event.startDate ? timeText(*event.startDate) : QString();
+    if (showEndTimes)
+        return event.endDate ? timeText(*event.endDate) : QString();
+    return {};
+}
+
+QString CalendarManager::eventLineText(const CalendarEvent& event, bool showStartTime, bool showEndTimes)
+{
+    const QString time = eventTimeText(event, showStartTime, showEndTimes);
+    return time.isEmpty() ? eventTitle(event) : time + u' ' + eventTitle(event);
+}
+
+void CalendarManager::setTodaysEvents(QList<CalendarEvent> events)
+{
+    if (events == m_todaysEvents)
+        return;
+    m_todaysEvents = std::move(events);
+    emit todaysEventsChanged();
+}
+
+void CalendarManager::setAuthorized(bool authorized)
+{
+    if (authorized == m_isAuthorized)
+        return;
+    m_isAuthorized = authorized;
+    emit isAuthorizedChanged();
+}
+
+} // namespace tessarine::widgets::agenda

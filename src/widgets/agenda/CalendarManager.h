@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/calendar/CalendarSource.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace tessarine::platform {
+class Clock;
+}
+
+namespace tessarine::widgets::agenda {
+
+using platform::CalendarEvent;
+
+// Today's events from the user's calendars, sorted by start and free of duplicates, for the calendar
+// strip item, its popover and its settings page. Keeps nothing between runs: every launch starts
+// empty and fills itself on the first refresh. Logs to the "Calendar" category.
+class CalendarManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthorized READ isAuthorized NOTIFY isAuthorizedChanged)
+public:
+    CalendarManager(platform::CalendarSource& source, platform::Clock& clock, QObject* parent = nullptr);
+    ~CalendarManager() override;
+
+    static CalendarManager& shared();
+
+    const QList<CalendarEvent>& todaysEvents() const { return m_todaysEvents; }
+    bool isAuthorized() const { return m_isAuthorized; }
+
+    // Starts a fetch of today's events and returns at once; calls are not merged.
+    void refresh();
+    // Fetches, sorts, de-duplicates and assigns today's events, asking for access first when needed;
+    // `done` runs when the fetch has assigned (or given up).
+    void fetchTodaysEvents(std::function<void()> done = {});
+    // Asks the source for access and answers with the resulting `isAuthorized`. On a grant the store
+    // is made anew and today's events are fetched before the answer.
+    void requestAccess(std::function<void(bool)> done = {});
+    // The store in use, made on first need.
+    std::shared_ptr<platform::CalendarStore> eventStore();
+    // The events of one window over the store's event calendars, making the store anew once when it
+    // finds no calendar although access is granted.
+    void fetchEvents(const QDateTime& start, const QDateTime& end, std::function<void(QList<CalendarEvent>)> done);
+
+    // "HH:mm" times of an event as the two time settings ask: start, end, "start-end", or empty.
+    static QString eventTimeText(const CalendarEvent& event, bool showStartTime, bool showEndTimes);
+    // The time text, a space and the title ("Untitled" when it has none), or the title alone.
+    static QString eventLineText(const CalendarEvent& event, bool showStartTime, bool showEndTimes);
+    static QString eventTitle(const CalendarEvent& event);
+
+signals:
+    void todaysEventsChanged();
+    void isAuthorizedChanged();
+
+private:
+    // `grantedInChain`: an access request of this same refresh was granted just before. The grant
+    // counts, so a source that keeps reporting another state cannot make the fetch and the request
+    // call each other for ever.
+    void fetchTodaysEvents(bool grantedInChain, std::function<void()> done);
+    void fetchWindow(std::function<void()> done);
+    void queryEvents(const std::shared_ptr<platform::CalendarStore>& store, const QList<platform::CalendarInfo>& calendars,
+                     const QDateTime& start, const QDateTime& end, std::function<void(QList<CalendarEvent>)> done);
+    void setTodaysEvents(QList<CalendarEvent> events);
+    void setAuthorized(bool authorized);
+
+    platform::CalendarSource& m_source;
+    platform::Clock& m_clock;
+    QList<CalendarEvent> m_todaysEvents;
+    bool m_isAuthorized = false;
+    std::shared_ptr<platform::CalendarStore> m_store;
+};
+
+} // namespace tessarine::widgets::agenda

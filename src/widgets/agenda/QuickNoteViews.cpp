@@ -1,0 +1,422 @@
+#include "widgets/agenda/QuickNoteViews.h"
+
+#include "widgets/agenda/AgendaViewKit.h"
+
+#include "platform/words/TextUnits.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::agenda {
+
+namespace {
+
+constexpr double kSubheadline = 12;
+
+QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
+{
+    auto* button = new RowButton(parent);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(new SymbolView(symbol, pixelSize, button));
+    return button;
+}
+
+// One note: its text on up to three lines, with copy and delete.
+class NoteRow : public QWidget {
+public:
+    NoteRow(const QuickNoteItem& note, QuickNoteViewServices& services, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("note:") + note.displayText());
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setSpacing(8);
+        auto* text = new QLabel(note.displayText(), this);
+        text->setObjectName(QStringLiteral("noteText"));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setFont(systemFont(kSubheadline));
+        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 1);
+        text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+        layout->addWidget(text, 1, Qt::AlignTop);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(4);
+        QPushButton* copy = makeSymbolButton(QStringLiteral("doc.on.doc"), 12, this);
+        copy->setObjectName(QStringLiteral("copy"));
+        copy->setToolTip(QStringLiteral("Copy"));
+        // The stored text, spaces and line breaks included, not its display form.
+        QObject::connect(copy, &QPushButton::clicked, this, [&services, text = note.text] { services.copyText(text); });
+        QPushButton* remove = makeSymbolButton(QStringLiteral("trash"), 12, this);
+        remove->setObjectName(QStringLiteral("delete"));
+        remove->setToolTip(QStringLiteral("Delete"));
+        QObject::connect(remove, &QPushButton::clicked, this, [&services, note] { services.manager.deleteNote(note); });
+        buttons->addWidget(copy);
+        buttons->addWidget(remove);
+        layout->addLayout(buttons);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor primary = palette().color(QPalette::WindowText);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        primary.setAlphaF(0.06f);
+        painter.fillPath(path, primary);
+        primary.setAlphaF(0.08f);
+        painter.setPen(QPen(primary, 1));
+        painter.drawPath(path);
+    }
+};
+
+void clearLayout(QVBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+QuickNoteViewServices QuickNoteViewServices::shared()
+{
+    return {QuickNoteManager::shared(), settings::WidgetSettingsStore::shared(),
+            [](const QString& text) {
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                clipboard->clear();
+                clipboard->setText(text);
+            }};
+}
+
+qint64 noteCharacterLimit(const settings::WidgetSettingsStore& store)
+{
+    return std::clamp<qint64>(store.quickNoteMaxCharacters(), 1, QuickNoteManager::kMaxCharacters);
+}
+
+std::optional<QString> limitNoteInput(const QString& text, const settings::WidgetSettingsStore& store)
+{
+    const qint64 limit = noteCharacterLimit(store);
+    if (platform::graphemeCount(text) <= limit)
+        return std::nullopt;
+    return platform::graphemePrefix(text, limit);
+}
+
+// --- NoteInputField ------------------------------------------------------------------------------
+
+NoteInputField::NoteInputField(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("newNoteText"));
+    setPlaceholderText(QStringLiteral("Add a quick note\u2026"));
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+}
+
+QSize NoteInputField::sizeHint() const
+{
+    // One to four lines, as the text wraps.
+    const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, 4);
+    const int height = fontMetrics().lineSpacing() * lines + int(document()->documentMargin() * 2) + frameWidth() * 2;
+    return {QPlainTextEdit::sizeHint().width(), height};
+}
+
+void NoteInputField::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
+        emit submitted();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// --- QuickNoteWidgetView -------------------------------------------------------------------------
+
+QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("quickNoteWidgetView"));
+    setMinimumSize(260, 120);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    auto* inputRow = new QHBoxLayout;
+    inputRow->setSpacing(8);
+    m_input = new NoteInputField(this);
+    inputRow->addWidget(m_input, 1);
+    m_add = makeSymbolButton(QStringLiteral("plus.circle.fill"), 20, this);
+    m_add->setObjectName(QStringLiteral("addNote"));
+    inputRow->addWidget(m_add, 0, Qt::AlignVCenter);
+    layout->addLayout(inputRow);
+    m_empty = new QLabel(QStringLiteral("No notes yet"), this);
+    m_empty->setFont(systemFont(kSubheadline));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setContentsMargins(0, 12, 0, 12);
+    setTextColor(m_empty, secondaryColor(m_empty->palette()));
+    layout->addWidget(m_empty);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(200);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(body);
+    m_list->setContentsMargins(0, 2, 0, 2);
+    m_list->setSpacing(6);
+    m_list->setAlignment(Qt::AlignTop);
+    scroll->setWidget(body);
+    m_scroll = scroll;
+    layout->addWidget(scroll);
+    layout->addStretch(1);
+
+    connect(m_input, &QPlainTextEdit::textChanged, this, &QuickNoteWidgetView::inputChanged);
+    connect(m_input, &NoteInputField::submitted, this, &QuickNoteWidgetView::submitNote);
+    connect(m_add, &QPushButton::clicked, this, &QuickNoteWidgetView::submitNote);
+    connect(&m_services.manager, &QuickNoteManager::notesChanged, this, &QuickNoteWidgetView::rebuild);
+    connect(&m_services.store, &settings::WidgetSettingsStore::quickNoteMaxCountChanged, this,
+            &QuickNoteWidgetView::rebuild);
+    inputChanged();
+    rebuild();
+}
+
+qint64 QuickNoteWidgetView::effectiveMaxNotes() const
+{
+    return std::clamp<qint64>(m_services.store.quickNoteMaxCount(), 1, QuickNoteManager::kMaxNotes);
+}
+
+void QuickNoteWidgetView::inputChanged()
+{
+    if (const std::optional<QString> cut = limitNoteInput(m_input->toPlainText(), m_services.store)) {
+        const QSignalBlocker blocker(m_input);
+        m_input->setPlainText(*cut);
+        m_input->moveCursor(QTextCursor::End);
+    }
+    m_add->setEnabled(!platform::trimmedSpacesAndTabs(m_input->toPlainText()).isEmpty());
+}
+
+void QuickNoteWidgetView::submitNote()
+{
+    const QString text = platform::trimmedSpacesAndTabs(m_input->toPlainText());
+    if (text.isEmpty())
+        return;
+    m_services.manager.addNote(text);
+    m_input->clear();
+}
+
+void QuickNoteWidgetView::rebuild()
+{
+    clearLayout(m_list);
+    m_rows.clear();
+    const QList<QuickNoteItem>& notes = m_services.manager.notes();
+    m_empty->setVisible(notes.isEmpty());
+    m_scroll->setVisible(!notes.isEmpty());
+    QWidget* body = m_list->parentWidget();
+    for (const QuickNoteItem& note : notes.mid(0, effectiveMaxNotes())) {
+        auto* row = new NoteRow(note, m_services, body);
+        m_list->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+void QuickNoteWidgetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The popup holds the keyboard; the input takes it on the next turn, once the popup is shown.
+    QTimer::singleShot(0, m_input, [input = m_input] { input->setFocus(Qt::PopupFocusReason); });
+}
+
+// --- QuickNoteMenuBarView ------------------------------------------------------------------------
+
+QuickNoteMenuBarView::QuickNoteMenuBarView(QuickNoteViewServices services, bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_inPreview(configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("quickNoteMenuBarView"));
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_icon = new SymbolView(QStringLiteral("square.and.pencil"), 17, this);
+    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("notePreview"));
+    m_preview->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_preview, 0, Qt::AlignVCenter);
+    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false});
+    connect(&m_services.manager, &QuickNoteManager::notesChanged, this, &QuickNoteMenuBarView::redraw);
+    for (auto signal : {&settings::WidgetSettingsStore::quickNoteShowPreviewChanged,
+                        &settings::WidgetSettingsStore::quickNoteMaxCharactersChanged,
+                        &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged})
+        connect(&m_services.store, signal, this, &QuickNoteMenuBarView::redraw);
+    redraw();
+}
+
+QuickNoteMenuBarView::~QuickNoteMenuBarView()
+{
+    delete popover();
+}
+
+std::optional<QuickNoteItem> QuickNoteMenuBarView::firstNote() const
+{
+    const QList<QuickNoteItem>& notes = m_services.manager.notes();
+    return notes.isEmpty() ? std::nullopt : std::optional(notes.first());
+}
+
+double QuickNoteMenuBarView::scale() const
+{
+    return m_inPreview ? 1.0 : m_services.store.tessarineMenuBarScale();
+}
+
+int QuickNoteMenuBarView::previewMaximumWidth() const
+{
+    const qint64 characters = noteCharacterLimit(m_services.store);
+    return int(std::min<qint64>(std::max<qint64>(8 * characters + 20, 96), 420));
+}
+
+void QuickNoteMenuBarView::redraw()
+{
+    const double s = scale();
+    m_icon->setPixelSize(17 * s);
+    // Moved 2 points up.
+    m_icon->setContentsMargins(0, 0, 0, 4);
+    const std::optional<QuickNoteItem> note = firstNote();
+    const bool show = note && m_services.store.quickNoteShowPreview();
+    m_preview->setVisible(show);
+    if (show) {
+        const QFont font = systemFont(13 * s);
+        m_preview->setFont(font);
+        const QString text = note->displayText();
+        const int width = previewMaximumWidth();
+        m_preview->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+        m_preview->setMaximumWidth(width);
+        m_preview->setToolTip(text);
+    }
+    adjustSize();
+    updateGeometry();
+}
+
+void QuickNoteMenuBarView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        setShowPopover(!m_showPopover);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void QuickNoteMenuBarView::setShowPopover(bool show)
+{
+    if (m_showPopover == show)
+        return;
+    m_showPopover = show;
+    updatePopover();
+}
+
+void QuickNoteMenuBarView::updatePopover()
+{
+    m_anchor->updatePopover(
+        m_showPopover, [this] { m_showPopover = false; }, [this] { return new QuickNoteWidgetView(m_services); });
+}
+
+QWidget* QuickNoteMenuBarView::popover() const
+{
+    return m_anchor->popover();
+}
+
+// --- QuickNoteSettingsView -----------------------------------------------------------------------
+
+QuickNoteSettingsView::QuickNoteSettingsView(QuickNoteViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("quickNoteSettingsView"));
+    using Store = settings::WidgetSettingsStore;
+    Store& store = m_services.store;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QGroupBox* display = makeSection(QStringLiteral("Display"), this);
+    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show note preview in menu bar"), store,
+                                                   &Store::quickNoteShowPreview, &Store::setQuickNoteShowPreview,
+                                                   &Store::quickNoteShowPreviewChanged, display));
+    layout->addWidget(display);
+
+    QGroupBox* storage = makeSection(QStringLiteral("Storage"), this);
+    QWidget* maxNotes = makeSettingStepper(QStringLiteral("Max notes"), store, &Store::quickNoteMaxCount,
+                                           &Store::setQuickNoteMaxCount, &Store::quickNoteMaxCountChanged, 3, 30, storage);
+    maxNotes->setObjectName(QStringLiteral("maxNotes"));
+    storage->layout()->addWidget(maxNotes);
+    QWidget* maxCharacters = makeSettingStepper(QStringLiteral("Max characters"), store, &Store::quickNoteMaxCharacters,
+                                                &Store::setQuickNoteMaxCharacters,
+                                                &Store::quickNoteMaxCharactersChanged, 1, 2000, storage);
+    maxCharacters->setObjectName(QStringLiteral("maxCharacters"));
+    storage->layout()->addWidget(maxCharacters);
+    layout->addWidget(storage);
+
+    QGroupBox* add = makeSection(QStringLiteral("Add note"), this);
+    auto* row = new QWidget(add);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_field = new QLineEdit(row);
+    m_field->setObjectName(QStringLiteral("newNoteText"));
+    m_field->setPlaceholderText(QStringLiteral("Add a quick note\u2026"));
+    rowLayout->addWidget(m_field, 1);
+    m_add = makeSymbolButton(QStringLiteral("plus.circle.fill"), 16, row);
+    m_add->setObjectName(QStringLiteral("addNote"));
+    rowLayout->addWidget(m_add);
+    add->layout()->addWidget(row);
+    layout->addWidget(add);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (const std::optional<QString> cut = limitNoteInput(text, m_services.store)) {
+            m_field->setText(*cut);
+            return;
+        }
+        m_add->setEnabled(!platform::trimmedSpacesAndTabs(text).isEmpty());
+    });
+    m_add->setEnabled(false);
+    connect(m_field, &QLineEdit::returnPressed, this, &QuickNoteSettingsView::submitNote);
+    connect(m_add, &QPushButton::clicked, this, &QuickNoteSettingsView::submitNote);
+
+    QGroupBox* manage = makeSection(QStringLiteral("Manage"), this);
+    m_manage = manage;
+    m_clear = new QPushButton(QStringLiteral("Clear all notes"), manage);
+    m_clear->setObjectName(QStringLiteral("clearAllNotes"));
+    setTextColor(m_clear, QColor(255, 59, 48));
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_services.manager.setNotes({}); });
+    manage->layout()->addWidget(m_clear);
+    layout->addWidget(manage);
+    layout->addStretch(1);
+    auto updateManage = [this] { m_manage->setVisible(!m_services.manager.notes().isEmpty()); };
+    updateManage();
+    connect(&m_services.manager, &QuickNoteManager::notesChanged, this, updateManage);
+}
+
+void QuickNoteSettingsView::submitNote()
+{
+    const QString text = platform::trimmedSpacesAndTabs(m_field->text());
+    if (text.isEmpty())
+        return;
+    m_services.manager.addNote(text);
+    m_field->clear();
+}
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,73 @@
+#include "widgets/agenda/RemindersManager.h"
+
+#include "platform/calendar/IcsCalendarSource.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/StoredRecords.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessarine::widgets::agenda {
+
+RemindersManager::RemindersManager(platform::ReminderSource& source, platform::Clock& clock, QObject* parent)
+    : QObject(parent), m_source(source), m_clock(clock)
+{
+}
+
+RemindersManager& RemindersManager::shared()
+{
+    static RemindersManager* manager = new RemindersManager(platform::IcsReminderSource::shared(), platform::Clock::system());
+    return *manager;
+}
+
+void RemindersManager::withAccess(QObject* context, std::function<void(bool)> next)
+{
+    // Asked on every call; the answer decides whether the operation goes on.
+    m_source.requestFullAccessToReminders(context, [next = std::move(next)](bool granted, std::optional<QString> error) {
+        next(granted && !error);
+    });
+}
+
+void RemindersManager::fetchIncompleteReminders(QObject* context, std::function<void(QList<TodoItem>)> done)
+{
+    withAccess(context, [this, context, done = std::move(done)](bool granted) {
+        if (!granted) {
+            done({});
+            return;
+        }
+        m_source.incompleteReminders(context, [this, done](std::optional<QList<platform::Reminder>> reminders) {
+            QList<TodoItem> items;
+            if (reminders) {
+                for (const platform::Reminder& reminder : *reminders) {
+                    if (!reminder.title || reminder.title->isEmpty())
+                        continue;
+                    TodoItem item;
+                    item.id = platform::uuidFromText(reminder.calendarItemIdentifier).value_or(QUuid::createUuid());
+                    item.title = *reminder.title;
+                    item.isCompleted = false;
+                    item.createdAt = reminder.creationDate.value_or(m_clock.now());
+                    item.reminderId = reminder.calendarItemIdentifier;
+                    items.append(std::move(item));
+                }
+            }
+            std::stable_sort(items.begin(), items.end(),
+                             [](const TodoItem& a, const TodoItem& b) { return a.createdAt < b.createdAt; });
+            done(std::move(items));
+        });
+    });
+}
+
+void RemindersManager::completeReminder(const QString& identifier, QObject* context, std::function<void()> done)
+{
+    withAccess(context, [this, identifier, context, done = std::move(done)](bool granted) {
+        if (!granted) {
+            done();
+            return;
+        }
+        // Not found, or the file could not be written: nothing to report; the next fetch shows the truth.
+        m_source.completeReminder(identifier, context, [done](platform::ReminderCompletion) { done(); });
+    });
+}
+
+} // namespace tessarine::widgets::agenda

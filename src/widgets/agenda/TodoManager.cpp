@@ -1,0 +1,171 @@
+#include "widgets/agenda/TodoManager.h"
+
+#include "widgets/agenda/RemindersManager.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/words/TextUnits.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace tessarine::widgets::agenda {
+
+namespace {
+
+qsizetype indexOf(const QList<TodoItem>& todos, const QUuid& id)
+{
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        if (todos[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+TodoManager::TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings,
+                         RemindersManager& reminders, platform::Clock& clock, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_settings(settings), m_reminders(reminders), m_clock(clock),
+      m_unreadable(defaults, QString::fromLatin1(kKey))
+{
+    load();
+    refreshReminders();
+    m_clock.callAfter(kReminderPollMs, this, [this] { pollReminders(); });
+}
+
+TodoManager& TodoManager::shared()
+{
+    static TodoManager* manager = new TodoManager(platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
+                                                  RemindersManager::shared(), platform::Clock::system());
+    return *manager;
+}
+
+void TodoManager::pollReminders()
+{
+    refreshReminders();
+    m_clock.callAfter(kReminderPollMs, this, [this] { pollReminders(); });
+}
+
+void TodoManager::setLocalTodos(QList<TodoItem> todos)
+{
+    const bool changed = todos != m_localTodos;
+    m_localTodos = std::move(todos);
+    save();
+    if (changed)
+        emit localTodosChanged();
+}
+
+void TodoManager::modifyLocalTodos(const std::function<void(QList<TodoItem>&)>& change)
+{
+    QList<TodoItem> todos = m_localTodos;
+    change(todos);
+    setLocalTodos(std::move(todos));
+}
+
+void TodoManager::setReminderTodos(QList<TodoItem> todos)
+{
+    if (todos == m_reminderTodos)
+        return;
+    m_reminderTodos = std::move(todos);
+    emit reminderTodosChanged();
+}
+
+void TodoManager::addTodo(const QString& title)
+{
+    const QString trimmed = platform::trimmedWhitespaceAndNewlines(title);
+    if (trimmed.isEmpty())
+        return;
+    modifyLocalTodos([&](QList<TodoItem>& todos) {
+        todos.append(TodoItem{QUuid::createUuid(), trimmed, false, m_clock.now(), std::nullopt});
+    });
+}
+
+void TodoManager::toggleTodo(const TodoItem& item)
+{
+    if (item.reminderId) {
+        const qsizetype index = indexOf(m_reminderTodos, item.id);
+        if (index >= 0) {
+            QList<TodoItem> todos = m_reminderTodos;
+            todos[index] = item;
+            todos[index].isCompleted = true;
+            setReminderTodos(std::move(todos));
+        }
+        // Sent whether or not the item is still listed; the re-read afterwards shows the outcome.
+        m_reminders.completeReminder(*item.reminderId, this, [this] { refreshReminders(); });
+        return;
+    }
+    const qsizetype index = indexOf(m_localTodos, item.id);
+    if (index < 0)
+        return;
+    modifyLocalTodos([index](QList<TodoItem>& todos) { todos[index].isCompleted = !todos[index].isCompleted; });
+}
+
+QList<TodoItem> TodoManager::visibleTodos() const
+{
+    const qint64 count = m_settings.effectiveTodosCount();
+    QList<TodoItem> source = m_settings.todosUseReminders() ? m_reminderTodos + m_localTodos : m_localTodos;
+    if (source.size() > count)
+        source.resize(count);
+    return source;
+}
+
+void TodoManager::moveTodos(const QList<int>& fromOffsets, int toOffset)
+{
+    modifyLocalTodos([&](QList<TodoItem>& todos) {
+        QSet<int> moving;
+        for (int offset : fromOffsets) {
+            if (offset >= 0 && offset < todos.size())
+                moving.insert(offset);
+        }
+        const int destination = std::clamp(toOffset, 0, int(todos.size()));
+        QList<TodoItem> moved;
+        QList<TodoItem> before;
+        QList<TodoItem> after;
+        for (int i = 0; i < todos.size(); ++i) {
+            if (moving.contains(i))
+                moved.append(todos[i]);
+            else if (i < destination)
+                before.append(todos[i]);
+            else
+                after.append(todos[i]);
+        }
+        todos = before + moved + after;
+    });
+}
+
+void TodoManager::refreshReminders()
+{
+    if (!m_settings.todosUseReminders()) {
+        setReminderTodos({});
+        return;
+    }
+    m_reminders.fetchIncompleteReminders(this, [this](QList<TodoItem> todos) { setReminderTodos(std::move(todos)); });
+}
+
+void TodoManager::load()
+{
+    const QString key = QString::fromLatin1(kKey);
+    if (!m_defaults.contains(key))
+        return;
+    const std::optional<QByteArray> json = m_defaults.data(key);
+    std::optional<QList<TodoItem>> decoded = json ? decodeTodoItems(*json) : std::nullopt;
+    if (!decoded) {
+        // Shown empty; the stored value stays until a change saves over it, and is kept aside then.
+        m_unreadable.markUnreadable();
+        return;
+    }
+    std::stable_sort(decoded->begin(), decoded->end(),
+                     [](const TodoItem& a, const TodoItem& b) { return a.createdAt < b.createdAt; });
+    setLocalTodos(std::move(*decoded));
+}
+
+void TodoManager::save()
+{
+    m_unreadable.keepAsideBeforeWrite();
+    m_defaults.setData(QString::fromLatin1(kKey), encodeTodoItems(m_localTodos));
+}
+
+} // namespace tessarine::widgets::agenda

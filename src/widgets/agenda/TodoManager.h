@@ -1,0 +1,78 @@
+#pragma once
+
+#include "widgets/agenda/TodoItem.h"
+
+#include "platform/defaults/StoredRecords.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+namespace tessarine::platform {
+class Clock;
+class UserDefaults;
+} // namespace tessarine::platform
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::widgets::agenda {
+
+class RemindersManager;
+
+// The todos widget's model: the local task list, stored in "tessarine_todos", and, while
+// "todos.useReminders" is on, the user's open tasks, read again every 60 s from the first use for the
+// life of the process. The strip line, the popover, the full view, the settings section and the
+// command palette share it.
+class TodoManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kKey = "tessarine_todos";
+    static constexpr qint64 kReminderPollMs = 60'000;
+
+    TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings, RemindersManager& reminders,
+                platform::Clock& clock, QObject* parent = nullptr);
+    static TodoManager& shared();
+
+    const QList<TodoItem>& localTodos() const { return m_localTodos; }
+    // Every assignment saves, also of an equal list; observers hear only of a real change.
+    void setLocalTodos(QList<TodoItem> todos);
+    // Changes the local list in place (one change, one save).
+    void modifyLocalTodos(const std::function<void(QList<TodoItem>&)>& change);
+    const QList<TodoItem>& reminderTodos() const { return m_reminderTodos; }
+
+    // Appends a task with the title trimmed of white space and line breaks; an empty title adds nothing.
+    void addTodo(const QString& title);
+    // A local task is ticked or unticked; a task from the user's list is only ever completed, there too.
+    void toggleTodo(const TodoItem& item);
+    // Open tasks first from the user's list (when on), then the local ones, at most
+    // "todos.count" clamped to 1...20.
+    QList<TodoItem> visibleTodos() const;
+    // Moves the local tasks at `fromOffsets` to before `toOffset`, keeping their order, then saves.
+    void moveTodos(const QList<int>& fromOffsets, int toOffset);
+    // Reads the user's open tasks again when the setting is on, else empties them. Returns at once.
+    void refreshReminders();
+
+    void load();
+    void save();
+
+signals:
+    void localTodosChanged();
+    void reminderTodosChanged();
+
+private:
+    void setReminderTodos(QList<TodoItem> todos);
+    void pollReminders();
+
+    platform::UserDefaults& m_defaults;
+    settings::WidgetSettingsStore& m_settings;
+    RemindersManager& m_reminders;
+    platform::Clock& m_clock;
+    platform::UnreadableValueKeeper m_unreadable;
+    QList<TodoItem> m_localTodos;
+    QList<TodoItem> m_reminderTodos;
+};
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "widgets/agenda/TodoManager.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tessarine::platform {
+class Clock;
+}
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::strip {
+class PopoverAnchor;
+}
+
+namespace tessarine::widgets::agenda {
+
+class SymbolView;
+
+struct TodoViewServices {
+    TodoManager& manager;
+    settings::WidgetSettingsStore& store;
+    platform::Clock& clock;
+
+    static TodoViewServices shared();
+};
+
+// The strip line's animation phase. Two phases are equal with the same kind and equal payloads.
+struct TodoDisplayPhase {
+    enum class Kind { idle, completed, clearing, typing };
+    Kind kind = Kind::idle;
+    TodoItem task;
+    // Characters shown while typing.
+    qsizetype typed = 0;
+
+    static TodoDisplayPhase idle() { return {}; }
+    friend bool operator==(const TodoDisplayPhase& a, const TodoDisplayPhase& b)
+    {
+        if (a.kind != b.kind)
+            return false;
+        if (a.kind == Kind::idle)
+            return true;
+        return a.task == b.task && (a.kind != Kind::typing || a.typed == b.typed);
+    }
+};
+
+// A check mark and a title in the style every task list uses: a green filled mark and a struck-through
+// secondary title when completed.
+class TodoRowLabel : public QWidget {
+    Q_OBJECT
+public:
+    TodoRowLabel(const TodoItem& item, double pixelSize, int maximumLines, QWidget* parent = nullptr);
+    QString title() const;
+    SymbolView* mark() const { return m_mark; }
+    QLabel* titleLabel() const { return m_title; }
+
+private:
+    SymbolView* m_mark;
+    QLabel* m_title;
+};
+
+// The popover: the visible tasks, each ticked or unticked with one click.
+class TodosMenuBarPopoverContent : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodosMenuBarPopoverContent(TodoViewServices services, QWidget* parent = nullptr);
+    QList<QPushButton*> rows() const { return m_rows; }
+    QLabel* emptyLabel() const { return m_empty; }
+
+private:
+    void rebuild();
+
+    TodoViewServices m_services;
+    QVBoxLayout* m_list = nullptr;
+    QList<QPushButton*> m_rows;
+    QLabel* m_empty = nullptr;
+};
+
+// The strip line: the first open task behind a check circle, "All done" without one. A click
+// completes the task and plays the sequence (ticked for 1 s, erased, the next task typed in); a right
+// click opens the task list.
+class TodosMenuBarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize kPopoverSize{260, 260};
+    static constexpr qint64 kCompletedMs = 1000;
+    static constexpr qint64 kEraseStepMs = 30;
+    static constexpr qint64 kTypeStepMs = 40;
+    static constexpr int kTextWidth = 80;
+
+    TodosMenuBarView(TodoViewServices services, bool configureMenuBarPreview, QWidget* parent = nullptr);
+    ~TodosMenuBarView() override;
+
+    std::optional<TodoItem> firstIncompleteTodo() const;
+    std::optional<TodoItem> displayedTodo() const;
+    QString displayedText() const;
+    const TodoDisplayPhase& phase() const { return m_phase; }
+    int completionCounter() const { return m_completionCounter; }
+    qsizetype clearingIndex() const { return m_clearingIndex; }
+    bool isAllDone() const;
+    double symbolPixelSize() const;
+    double textPixelSize() const;
+
+    void completeCurrentTodo();
+    bool showRightClickPopover() const { return m_showRightClickPopover; }
+    void setShowRightClickPopover(bool show);
+    QWidget* popover() const;
+    QPushButton* taskButton() const { return m_button; }
+    QLabel* textLabel() const { return m_text; }
+    SymbolView* symbol() const { return m_symbol; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setPhase(TodoDisplayPhase phase);
+    void redraw();
+    void updatePopover();
+    // The steps of the completion sequence; each goes on only while `token` is the newest completion.
+    void beginClearing(int token, const TodoItem& task);
+    void eraseStep(int token, const TodoItem& task);
+    void beginTyping(int token);
+    void typeStep(int token, const TodoItem& next, qsizetype shown);
+
+    TodoViewServices m_services;
+    bool m_preview;
+    TodoDisplayPhase m_phase;
+    int m_completionCounter = 0;
+    qsizetype m_clearingIndex = 0;
+    bool m_showRightClickPopover = false;
+    QPushButton* m_button = nullptr;
+    SymbolView* m_symbol = nullptr;
+    QLabel* m_text = nullptr;
+    strip::PopoverAnchor* m_anchor = nullptr;
+};
+
+// The widget's full view: a hint and the visible tasks.
+class TodosWidgetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodosWidgetView(TodoViewServices services, QWidget* parent = nullptr);
+    QList<QPushButton*> rows() const { return m_rows; }
+    QLabel* emptyLabel() const { return m_empty; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+
+    TodoViewServices m_services;
+    QVBoxLayout* m_list = nullptr;
+    QList<QPushButton*> m_rows;
+    QLabel* m_empty = nullptr;
+};
+
+// The todos page in the configure window: task source, tasks on the strip, adding, removing,
+// reordering and ticking tasks.
+class TodosSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodosSettingsSection(TodoViewServices services, QWidget* parent = nullptr);
+
+    QLineEdit* newTodoField() const { return m_field; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* refreshRemindersButton() const { return m_refreshReminders; }
+    QWidget* tasksSection() const { return m_tasks; }
+    QListWidget* reminderList() const { return m_reminderList; }
+    QListWidget* localList() const { return m_localList; }
+
+    void addTask();
+    void removeLocalTodo(const TodoItem& item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildTasks();
+
+    TodoViewServices m_services;
+    QLineEdit* m_field = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_refreshReminders = nullptr;
+    QWidget* m_tasks = nullptr;
+    QListWidget* m_reminderList = nullptr;
+    QListWidget* m_localList = nullptr;
+    bool m_rebuilding = false;
+};
+
+} // namespace tessarine::widgets::agenda

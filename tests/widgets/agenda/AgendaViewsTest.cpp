@@ -1,0 +1,594 @@
+// Offscreen tests of the calendar, todos and quick-note views. Each strip item and popover is also
+// saved as a picture (screenshots/agenda-*.png under the build folder) for a person to look at.
+
+#include "AgendaFixture.h"
+
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/CalendarViews.h"
+#include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/TodosViews.h"
+
+#include "platform/words/PlatformWords.h"
+#include "strip/PopoverAnchor.h"
+#include "support/LogCapture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace tessarine::widgets::agenda;
+using tessarine::platform::CalendarAuthorizationStatus;
+using tessarine::platform::CalendarEvent;
+using tessarine::platform::Reminder;
+
+namespace {
+
+QDateTime at(int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 1, 15), QTime(hour, minute), Qt::LocalTime);
+}
+
+CalendarEvent event(const QString& title, std::optional<QDateTime> start, std::optional<QDateTime> end,
+                    std::optional<QUrl> url = std::nullopt, std::optional<QString> location = std::nullopt)
+{
+    CalendarEvent e;
+    e.eventIdentifier = title;
+    e.title = title;
+    e.startDate = start;
+    e.endDate = end;
+    e.url = url;
+    e.location = location;
+    return e;
+}
+
+// Saves a picture of the widget on a plain backdrop of the strip's or popover's look.
+void saveScreenshot(QWidget* widget, const QString& name, const QColor& backdrop = QColor(236, 236, 238))
+{
+    widget->adjustSize();
+    const qreal ratio = 2.0;
+    QImage image(widget->size() * ratio + QSize(16, 16) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(backdrop);
+    QPainter painter(&image);
+    widget->render(&painter, QPoint(8, 8), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    image.save(dir + QStringLiteral("/agenda-") + name + QStringLiteral(".png"));
+}
+
+QStringList labelTexts(const QWidget* root, const QString& objectName)
+{
+    QStringList out;
+    for (const QLabel* label : root->findChildren<QLabel*>(objectName))
+        out << label->text();
+    return out;
+}
+
+class AgendaViewsTest : public tessarine::widgets::agenda::testing::AgendaTest {
+protected:
+    AgendaViewsTest()
+    {
+        calendarSource.status = CalendarAuthorizationStatus::fullAccess;
+        m_opened.clear();
+    }
+
+    CalendarViewServices calendarServices()
+    {
+        CalendarViewServices services{calendar(), settings(), clock, *defaults};
+        services.opening.openUrl = [this](const QUrl& url) { m_opened << url.toString(); };
+        services.opening.openCalendarApplication = [this] { m_opened << "calendar application"; };
+        services.opening.openCalendarsFolder = [this] { m_opened << "calendars folder"; };
+        return services;
+    }
+    TodoViewServices todoServices() { return {todos(), settings(), clock}; }
+    QuickNoteViewServices noteServices()
+    {
+        return {notes(), settings(), [](const QString& text) { QGuiApplication::clipboard()->setText(text); }};
+    }
+
+    void loadEvents(QList<CalendarEvent> events)
+    {
+        calendarSource.events = std::move(events);
+        calendar().fetchTodaysEvents();
+        calendarSource.settle();
+    }
+
+    QStringList m_opened;
+};
+
+} // namespace
+
+// --- Calendar -------------------------------------------------------------------------------------
+
+TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
+{
+    clock.set(at(12));
+    loadEvents({event("Ended", at(9), at(10)), event("Running", at(11), at(13)), event("No end", at(12, 30), {}),
+                event("Later", at(14), at(15)), event("Last", at(16), at(17))});
+    CalendarMenuBarView view(calendarServices(), false);
+    settings().setCalendarEventCount(2);
+    EXPECT_EQ(view.countLabel()->text(), "5") << "all of today's events, ended ones included";
+    EXPECT_EQ(view.upcomingText(), QStringLiteral("11:00 Running  \u2022  14:00 Later"));
+    saveScreenshot(&view, "calendar-strip");
+
+    const struct {
+        bool start, end;
+        const char* text;
+    } cases[] = {{true, true, "11:00-13:00 Running  \u2022  14:00-15:00 Later"},
+                 {false, false, "Running  \u2022  Later"},
+                 {false, true, "13:00 Running  \u2022  15:00 Later"}};
+    for (const auto& c : cases) {
+        settings().setCalendarShowStartTime(c.start);
+        settings().setCalendarShowEndTimes(c.end);
+        EXPECT_EQ(view.upcomingLabel()->text(), QString::fromUtf8(c.text));
+    }
+
+    settings().setCalendarShowUpcomingEvent(false);
+    EXPECT_FALSE(view.upcomingLabel()->isVisibleTo(&view));
+    EXPECT_TRUE(view.countLabel()->isVisibleTo(&view));
+    settings().setCalendarShowUpcomingEvent(true);
+    clock.set(at(18));
+    loadEvents(calendarSource.events); // the view redraws when the store assigns
+    EXPECT_TRUE(view.upcomingText().isEmpty());
+    EXPECT_EQ(view.countLabel()->text(), "5");
+    settings().setCalendarShowEventCount(false);
+    EXPECT_FALSE(view.countLabel()->isVisibleTo(&view));
+}
+
+TEST_F(AgendaViewsTest, CalendarStripScalesExceptInThePreview)
+{
+    loadEvents({event("Standup", at(10), at(11))});
+    settings().setTessarineMenuBarScale(2);
+    CalendarMenuBarView strip(calendarServices(), false);
+    CalendarMenuBarView preview(calendarServices(), true);
+    EXPECT_EQ(strip.icon()->pixelSize(), 34);
+    EXPECT_EQ(strip.icon()->parentWidget()->height(), 52);
+    EXPECT_EQ(strip.icon()->parentWidget()->contentsMargins().top(), 2);
+    EXPECT_EQ(strip.countLabel()->font().pixelSize(), 30);
+    EXPECT_EQ(preview.icon()->pixelSize(), 17);
+    EXPECT_EQ(preview.upcomingLabel()->font().pixelSize(), 13);
+    saveScreenshot(&strip, "calendar-strip-scale2");
+
+    // Coming on screen refreshes on the strip, not in the preview.
+    tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
+    preview.show();
+    EXPECT_TRUE(log.lines().isEmpty());
+    strip.show();
+    EXPECT_EQ(log.lines(), QStringList{"Refresh requested"});
+}
+
+TEST_F(AgendaViewsTest, CalendarPopoverStates)
+{
+    loadEvents({event("Standup", at(9), at(9, 30), QUrl("https://meet.example.com/s")), event("Focus", {}, {})});
+    CalendarPopoverContent content(calendarServices());
+    ASSERT_EQ(content.rows().size(), 2);
+    EXPECT_EQ(content.rows()[0]->title(), "Focus") << "an event without a start comes first";
+    EXPECT_EQ(content.rows()[0]->value(), QStringLiteral("\u2014"));
+    EXPECT_EQ(content.rows()[1]->title(), "Standup");
+    EXPECT_EQ(content.rows()[1]->value(), "09:00");
+    ASSERT_TRUE(content.refreshButton());
+    EXPECT_FALSE(content.requestAccessButton());
+    content.resize(280, 340);
+    saveScreenshot(&content, "calendar-popover", QColor(246, 246, 248));
+
+    // Rows open the event's link, else the calendar application; the popover stays.
+    content.openEvent(calendar().todaysEvents()[0]);
+    content.openEvent(calendar().todaysEvents()[1]);
+    EXPECT_EQ(m_opened, (QStringList{"calendar application", "https://meet.example.com/s"}));
+
+    settings().setCalendarShowStartTime(false);
+    EXPECT_EQ(content.rows()[1]->value(), QStringLiteral("\u2014")) << "both time settings off";
+
+    loadEvents({});
+    ASSERT_TRUE(content.messageLabel());
+    EXPECT_EQ(content.messageLabel()->text(), "No events today");
+    EXPECT_TRUE(content.refreshButton());
+
+    // No access: the request, no Refresh.
+    calendarSource.status = CalendarAuthorizationStatus::denied;
+    calendarSource.defaultReply = {false, std::nullopt, CalendarAuthorizationStatus::denied};
+    calendar().fetchTodaysEvents();
+    calendarSource.settle();
+    EXPECT_EQ(content.messageLabel()->text(), "Calendar access is required to show your events.");
+    EXPECT_FALSE(content.refreshButton());
+    ASSERT_TRUE(content.requestAccessButton());
+    EXPECT_EQ(content.requestAccessButton()->text(), QStringLiteral("Request Calendar Access\u2026"));
+    saveScreenshot(&content, "calendar-popover-no-access", QColor(246, 246, 248));
+    const int requests = calendarSource.accessRequests;
+    content.requestAccessButton()->click();
+    calendarSource.settle();
+    EXPECT_EQ(calendarSource.accessRequests, requests + 1);
+}
+
+TEST_F(AgendaViewsTest, CalendarPopoverRefreshesOnShowAndEveryMinuteWhileShown)
+{
+    CalendarPopoverContent content(calendarServices());
+    tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
+    content.show();
+    EXPECT_EQ(log.lines().size(), 1);
+    clock.advanceSeconds(60);
+    clock.advanceSeconds(60);
+    EXPECT_EQ(log.lines().filter("Refresh requested").size(), 3);
+    content.hide();
+    clock.advanceSeconds(600);
+    EXPECT_EQ(log.lines().filter("Refresh requested").size(), 3) << "the timer stops with the popover";
+    content.show();
+    EXPECT_EQ(log.lines().filter("Refresh requested").size(), 4) << "showing again refreshes at once";
+    clock.advanceSeconds(60);
+    EXPECT_EQ(log.lines().filter("Refresh requested").size(), 5) << "one timer, not two";
+}
+
+TEST_F(AgendaViewsTest, CalendarStripOpensAndClosesItsPopover)
+{
+    CalendarMenuBarView view(calendarServices(), false);
+    view.resize(view.sizeHint());
+    view.show();
+    view.setShowPopover(true);
+    ASSERT_TRUE(view.popover());
+    auto* popover = qobject_cast<tessarine::strip::StripPopover*>(view.popover());
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(qobject_cast<CalendarPopoverContent*>(popover->content()));
+    view.setShowPopover(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.popover(); }, 5000));
+    view.setShowPopover(true);
+    ASSERT_TRUE(view.popover());
+    view.popover()->close(); // closed by a click elsewhere
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.showPopover(); }, 5000));
+}
+
+TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
+{
+    calendarSource.status = CalendarAuthorizationStatus::denied;
+    calendarSource.defaultReply = {false, std::nullopt, CalendarAuthorizationStatus::denied};
+    CalendarWidgetView page(calendarServices());
+    page.show();
+    calendarSource.settle();
+    QCoreApplication::processEvents();
+    calendarSource.settle();
+    EXPECT_TRUE(page.accessSection()->isVisible());
+    EXPECT_FALSE(page.settingsSections()->isVisible());
+    auto* open = page.findChild<QPushButton*>("openCalendarSettingsButton");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), tessarine::platform::platformWords("Open Calendar in System Settings"));
+    open->click();
+    EXPECT_EQ(m_opened, QStringList{"calendars folder"});
+
+    calendarSource.status = CalendarAuthorizationStatus::fullAccess;
+    loadEvents({event("Standup", at(9), at(9, 30), {}, QStringLiteral("Room 4")), event("Lunch", at(12), at(13))});
+    EXPECT_FALSE(page.accessSection()->isVisible());
+    EXPECT_TRUE(page.settingsSections()->isVisible());
+    ASSERT_EQ(page.eventRows().size(), 2);
+    EXPECT_EQ(labelTexts(page.eventRows()[0], "time"), QStringList{"09:00"});
+    EXPECT_EQ(labelTexts(page.eventRows()[0], "location"), QStringList{"Room 4"});
+    EXPECT_TRUE(labelTexts(page.eventRows()[1], "location").isEmpty());
+    page.resize(480, 640);
+    saveScreenshot(&page, "calendar-page", QColor(246, 246, 248));
+
+    for (QCheckBox* box : page.findChildren<QCheckBox*>()) {
+        if (box->text() == "Show start time")
+            box->setChecked(false);
+    }
+    EXPECT_FALSE(settings().calendarShowStartTime());
+    EXPECT_TRUE(labelTexts(page.eventRows()[0], "time").isEmpty()) << "no time column with both settings off";
+
+    auto* stepper = page.findChild<QSpinBox*>("stepper");
+    ASSERT_TRUE(stepper);
+    EXPECT_EQ(stepper->minimum(), 1);
+    EXPECT_EQ(stepper->maximum(), 10);
+    stepper->setValue(10);
+    stepper->stepUp();
+    EXPECT_EQ(settings().calendarEventCount(), 10);
+    EXPECT_EQ(page.findChild<QLabel*>("stepperValue")->text(), "10");
+    stepper->setValue(1);
+    stepper->stepDown();
+    EXPECT_EQ(settings().calendarEventCount(), 1);
+    EXPECT_EQ(page.findChild<QLabel*>("stepperValue")->text(), "1");
+
+    loadEvents({});
+    EXPECT_TRUE(page.eventRows().isEmpty());
+}
+
+// --- Todos ----------------------------------------------------------------------------------------
+
+TEST_F(AgendaViewsTest, TodoLinePlaysItsSequenceOnTheClock)
+{
+    todos().addTodo("Buy milk");
+    clock.advanceSeconds(1);
+    todos().addTodo("Call mom ok");
+    TodosMenuBarView line(todoServices(), false);
+    saveScreenshot(&line, "todos-strip");
+    EXPECT_EQ(line.displayedText(), "Buy milk");
+    EXPECT_EQ(line.symbol()->symbol(), "circle");
+
+    line.taskButton()->click();
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::completed);
+    EXPECT_TRUE(todos().localTodos()[0].isCompleted) << "the task is ticked in the store at once";
+    EXPECT_EQ(line.symbol()->symbol(), "checkmark.circle.fill");
+    EXPECT_TRUE(line.textLabel()->font().strikeOut());
+    saveScreenshot(&line, "todos-strip-completed");
+
+    line.completeCurrentTodo(); // a click mid-sequence does nothing
+    line.taskButton()->click();
+    EXPECT_EQ(line.completionCounter(), 1);
+
+    clock.advanceMs(999);
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::completed);
+    clock.advanceMs(1);
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::clearing);
+    EXPECT_EQ(line.clearingIndex(), 8);
+    clock.advanceMs(30 * 3);
+    EXPECT_EQ(line.displayedText(), "Buy m");
+    clock.advanceMs(30 * 5);
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::typing);
+    EXPECT_EQ(line.displayedText(), "");
+    EXPECT_EQ(line.symbol()->symbol(), "circle");
+    clock.advanceMs(40 * 4);
+    EXPECT_EQ(line.displayedText(), "Call");
+    clock.advanceMs(40 * 7 - 1);
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::typing);
+    clock.advanceMs(1);
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::idle) << "1.0 + 8 x 0.03 + 11 x 0.04 s in all";
+    EXPECT_EQ(line.displayedText(), "Call mom ok");
+    EXPECT_EQ(clock.monotonicMs() - 1000, 1000 + 8 * 30 + 11 * 40);
+
+    // The last open task: erased, then "All done" without typing.
+    line.taskButton()->click();
+    clock.advanceMs(1000 + 11 * 30);
+    EXPECT_TRUE(line.isAllDone());
+    EXPECT_EQ(line.symbol()->symbol(), "checklist");
+    EXPECT_EQ(line.textLabel()->text(), "All done");
+    saveScreenshot(&line, "todos-strip-all-done");
+    line.taskButton()->click();
+    EXPECT_EQ(line.completionCounter(), 2) << "\"All done\" has no click";
+}
+
+TEST_F(AgendaViewsTest, TodoLineStepsByUserPerceivedCharactersAndEndsIdleOnAnEmptyTitle)
+{
+    // A hand-edited list can hold an empty title.
+    const auto record = [](const char* id, const QString& title, double created) {
+        return QStringLiteral("{\"id\":\"%1\",\"title\":\"%2\",\"isCompleted\":false,\"createdAt\":%3}")
+            .arg(QString::fromLatin1(id), title)
+            .arg(created);
+    };
+    defaults->setData("tessarine_todos",
+                      ("[" + record("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", QStringLiteral("👍🏽e\u0301!"), 1) + ","
+                       + record("1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", QString(), 2) + "]")
+                          .toUtf8());
+    TodosMenuBarView line(todoServices(), false);
+    line.completeCurrentTodo();
+    clock.advanceMs(1000);
+    EXPECT_EQ(line.clearingIndex(), 3);
+    clock.advanceMs(30);
+    EXPECT_EQ(line.displayedText(), QStringLiteral("👍🏽e\u0301"));
+    clock.advanceMs(60);
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::idle) << "nothing to type: idle at once";
+    EXPECT_EQ(line.displayedText(), "");
+    EXPECT_FALSE(line.isAllDone());
+}
+
+TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheScale)
+{
+    settings().setTessarineMenuBarScale(2);
+    TodosMenuBarView line(todoServices(), false);
+    TodosMenuBarView preview(todoServices(), true);
+    EXPECT_EQ(line.symbolPixelSize(), 34);
+    EXPECT_EQ(line.textPixelSize(), 26);
+    EXPECT_EQ(preview.symbolPixelSize(), 17);
+    EXPECT_EQ(preview.textPixelSize(), 13);
+    EXPECT_TRUE(line.isAllDone());
+    saveScreenshot(&line, "todos-strip-scale2");
+
+    line.resize(line.sizeHint());
+    line.show();
+    QTest::mousePress(line.taskButton(), Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.showRightClickPopover(); }, 5000));
+    auto* popover = qobject_cast<tessarine::strip::StripPopover*>(line.popover());
+    ASSERT_TRUE(popover);
+    auto* content = qobject_cast<TodosMenuBarPopoverContent*>(popover->content());
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(content->emptyLabel());
+    EXPECT_EQ(content->emptyLabel()->text(), "No tasks");
+    EXPECT_LT(popover->palette().color(QPalette::Window).lightness(), 80) << "the list is dark";
+
+    todos().addTodo("Write report");
+    todos().addTodo("Review");
+    ASSERT_EQ(content->rows().size(), 2);
+    content->rows()[1]->click();
+    EXPECT_TRUE(todos().localTodos()[1].isCompleted);
+    content->rows()[1]->click();
+    EXPECT_FALSE(todos().localTodos()[1].isCompleted);
+    QImage shot(popover->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    popover->render(&shot);
+    QDir().mkpath(TESSARINE_BUILD_DIR "/screenshots");
+    shot.save(TESSARINE_BUILD_DIR "/screenshots/agenda-todos-popover.png");
+    popover->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !line.showRightClickPopover(); }, 5000));
+}
+
+TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
+{
+    TodosWidgetView full(todoServices());
+    TodosSettingsSection section(todoServices());
+    ASSERT_TRUE(full.emptyLabel());
+    EXPECT_EQ(full.emptyLabel()->text(), "No tasks yet");
+    EXPECT_FALSE(section.tasksSection()->isVisibleTo(&section));
+    EXPECT_TRUE(full.findChild<QLabel*>("hint")->text().contains(
+        tessarine::platform::platformWords("\"Apple Reminders\"")));
+
+    // Return with blanks adds nothing; the button stays off.
+    section.newTodoField()->setText("   \t ");
+    EXPECT_FALSE(section.addButton()->isEnabled());
+    QTest::keyClick(section.newTodoField(), Qt::Key_Return);
+    EXPECT_TRUE(todos().localTodos().isEmpty());
+    EXPECT_EQ(section.newTodoField()->text(), "   \t ");
+
+    for (const char* title : {"  one  ", "two", "three"}) {
+        section.newTodoField()->setText(title);
+        QTest::keyClick(section.newTodoField(), Qt::Key_Return);
+        clock.advanceSeconds(1);
+    }
+    EXPECT_EQ(todos().localTodos()[0].title, "one");
+    EXPECT_TRUE(section.newTodoField()->text().isEmpty());
+    EXPECT_TRUE(section.tasksSection()->isVisibleTo(&section));
+    EXPECT_EQ(section.localList()->count(), 3);
+    EXPECT_EQ(full.rows().size(), 3);
+    settings().setTodosCount(2);
+    EXPECT_EQ(full.rows().size(), 2);
+    section.resize(480, 600);
+    saveScreenshot(&section, "todos-settings", QColor(246, 246, 248));
+
+    // Dragging a row reorders the store; removing takes the task out.
+    ASSERT_TRUE(section.localList()->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(todos().localTodos()[0].title, "three");
+    EXPECT_EQ(section.localList()->count(), 3);
+    section.removeLocalTodo(todos().localTodos()[1]);
+    EXPECT_EQ(todos().localTodos().size(), 2);
+    EXPECT_EQ(section.localList()->count(), 2);
+
+    // The user's tasks: listed without remove buttons; off hides the Refresh button and empties them.
+    reminderSource.reminders = QList<Reminder>{{"r1", "From calendar", std::nullopt}};
+    EXPECT_FALSE(section.refreshRemindersButton()->isVisibleTo(&section));
+    section.findChild<QCheckBox*>("useReminders")->setChecked(true);
+    reminderSource.settle();
+    EXPECT_TRUE(section.refreshRemindersButton()->isVisibleTo(&section));
+    EXPECT_EQ(section.reminderList()->count(), 1);
+    EXPECT_TRUE(section.reminderList()->findChildren<QPushButton*>("remove").isEmpty());
+    section.findChild<QCheckBox*>("useReminders")->setChecked(false);
+    EXPECT_TRUE(todos().reminderTodos().isEmpty());
+    EXPECT_FALSE(section.refreshRemindersButton()->isVisibleTo(&section));
+}
+
+// --- Quick notes ----------------------------------------------------------------------------------
+
+TEST_F(AgendaViewsTest, QuickNoteStripPreviewWidthAndScale)
+{
+    QuickNoteMenuBarView view(noteServices(), false);
+    EXPECT_FALSE(view.previewLabel()->isVisibleTo(&view)) << "no notes: the icon alone";
+    notes().addNote("  A note that is rather long for the strip\n");
+    EXPECT_TRUE(view.previewLabel()->isVisibleTo(&view));
+    EXPECT_EQ(view.previewLabel()->toolTip(), "A note that is")
+        << "the default limit of 14 characters cut the note";
+    const struct {
+        qint64 characters;
+        int width;
+    } widths[] = {{5, 96}, {9, 96}, {14, 132}, {50, 420}, {2000, 420}};
+    for (const auto& w : widths) {
+        settings().setQuickNoteMaxCharacters(w.characters);
+        EXPECT_EQ(view.previewMaximumWidth(), w.width) << w.characters;
+        EXPECT_LE(view.previewLabel()->fontMetrics().horizontalAdvance(view.previewLabel()->text()), w.width);
+    }
+    settings().setQuickNoteMaxCharacters(14);
+    saveScreenshot(&view, "quicknote-strip");
+    settings().setTessarineMenuBarScale(2);
+    EXPECT_EQ(view.icon()->pixelSize(), 34);
+    EXPECT_EQ(view.previewLabel()->font().pixelSize(), 26);
+    saveScreenshot(&view, "quicknote-strip-scale2");
+    QuickNoteMenuBarView preview(noteServices(), true);
+    EXPECT_EQ(preview.icon()->pixelSize(), 17);
+    EXPECT_EQ(preview.previewLabel()->font().pixelSize(), 13);
+
+    settings().setQuickNoteShowPreview(false);
+    EXPECT_FALSE(view.previewLabel()->isVisibleTo(&view));
+
+    settings().setQuickNoteShowPreview(true);
+    notes().setNotes({QuickNoteItem{QUuid::createUuid(), " \n ", clock.now()}});
+    EXPECT_EQ(view.previewLabel()->text(), "(empty)");
+}
+
+TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
+{
+    QuickNoteMenuBarView strip(noteServices(), false);
+    strip.resize(strip.sizeHint());
+    strip.show();
+    strip.setShowPopover(true);
+    auto* popover = qobject_cast<tessarine::strip::StripPopover*>(strip.popover());
+    ASSERT_TRUE(popover);
+    auto* view = qobject_cast<QuickNoteWidgetView*>(popover->content());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->inputField()->hasFocus(); }, 5000));
+    ASSERT_TRUE(view->emptyLabel()->isVisible());
+
+    // Blanks and Return: nothing, the spaces stay.
+    QTest::keyClicks(view->inputField(), "   ");
+    EXPECT_FALSE(view->addButton()->isEnabled());
+    QTest::keyClick(view->inputField(), Qt::Key_Return);
+    EXPECT_TRUE(notes().notes().isEmpty());
+    EXPECT_EQ(view->inputField()->toPlainText(), "   ");
+
+    // Typing past the limit keeps the first 14 characters.
+    view->inputField()->clear();
+    QTest::keyClicks(view->inputField(), "  word  ");
+    QTest::keyClick(view->inputField(), Qt::Key_Return);
+    EXPECT_EQ(notes().notes().first().text, "word");
+    EXPECT_TRUE(view->inputField()->toPlainText().isEmpty());
+    QTest::keyClicks(view->inputField(), "fifteen chars!!");
+    EXPECT_EQ(view->inputField()->toPlainText(), "fifteen chars!");
+    view->inputField()->setPlainText("pasted text that is far too long");
+    EXPECT_EQ(view->inputField()->toPlainText(), "pasted text th");
+
+    // Copy takes the stored text, line break included.
+    notes().setNotes({QuickNoteItem{QUuid::createUuid(), "ends with a break\n", clock.now()}});
+    ASSERT_EQ(view->rows().size(), 1);
+    view->rows()[0]->findChild<QPushButton*>("copy")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ends with a break\n");
+    EXPECT_TRUE(strip.popover()) << "the popover stays open";
+
+    // Three listed of twelve; deleting one brings the next in.
+    QList<QuickNoteItem> twelve;
+    for (int i = 12; i >= 1; --i)
+        twelve.append(QuickNoteItem{QUuid::createUuid(), QStringLiteral("note %1").arg(i), clock.now().addSecs(i)});
+    notes().setNotes(twelve);
+    settings().setQuickNoteMaxCount(3);
+    ASSERT_EQ(view->rows().size(), 3);
+    EXPECT_EQ(view->rows()[0]->findChild<QLabel*>("noteText")->text(), "note 12");
+    view->rows()[0]->findChild<QPushButton*>("delete")->click();
+    ASSERT_EQ(view->rows().size(), 3);
+    EXPECT_EQ(view->rows()[2]->findChild<QLabel*>("noteText")->text(), "note 9");
+    EXPECT_EQ(notes().notes().size(), 11);
+    QImage shot(popover->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    popover->render(&shot);
+    shot.save(TESSARINE_BUILD_DIR "/screenshots/agenda-quicknote-popover.png");
+
+    // Text typed but not submitted is gone when the popover opens again.
+    view->inputField()->setPlainText("draft");
+    strip.setShowPopover(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.popover(); }, 5000));
+    strip.setShowPopover(true);
+    ASSERT_TRUE(strip.popover());
+    auto* again = qobject_cast<QuickNoteWidgetView*>(qobject_cast<tessarine::strip::StripPopover*>(strip.popover())->content());
+    EXPECT_TRUE(again->inputField()->toPlainText().isEmpty());
+}
+
+TEST_F(AgendaViewsTest, QuickNoteSettingsPage)
+{
+    QuickNoteSettingsView page(noteServices());
+    EXPECT_FALSE(page.manageSection()->isVisibleTo(&page));
+    page.newNoteField()->setText("  hello  ");
+    QTest::keyClick(page.newNoteField(), Qt::Key_Return);
+    EXPECT_EQ(notes().notes().first().text, "hello");
+    EXPECT_TRUE(page.newNoteField()->text().isEmpty());
+    EXPECT_TRUE(page.manageSection()->isVisibleTo(&page));
+    auto* maxNotes = page.findChild<QWidget*>("maxNotes")->findChild<QSpinBox*>("stepper");
+    EXPECT_EQ(maxNotes->minimum(), 3);
+    EXPECT_EQ(maxNotes->maximum(), 30);
+    auto* maxCharacters = page.findChild<QWidget*>("maxCharacters")->findChild<QSpinBox*>("stepper");
+    EXPECT_EQ(maxCharacters->maximum(), 2000);
+    page.resize(480, 520);
+    saveScreenshot(&page, "quicknote-settings", QColor(246, 246, 248));
+    page.clearButton()->click();
+    EXPECT_TRUE(notes().notes().isEmpty());
+    EXPECT_FALSE(page.manageSection()->isVisibleTo(&page));
+}

@@ -1,0 +1,248 @@
+#include "AgendaFixture.h"
+
+#include "platform/defaults/StoredRecords.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+using namespace tessarine::widgets::agenda;
+using tessarine::platform::Reminder;
+using tessarine::platform::ReminderCompletion;
+
+namespace {
+
+QStringList titles(const QList<TodoItem>& items)
+{
+    QStringList out;
+    for (const TodoItem& item : items)
+        out << item.title + (item.isCompleted ? "[x]" : "");
+    return out;
+}
+
+Reminder reminder(const QString& id, std::optional<QString> title, std::optional<QDateTime> created = std::nullopt)
+{
+    return Reminder{id, std::move(title), std::move(created)};
+}
+
+class TodoManagerTest : public tessarine::widgets::agenda::testing::AgendaTest {
+protected:
+    void storeRaw(const QByteArray& json) { defaults->setData("tessarine_todos", json); }
+    QJsonArray stored() const { return QJsonDocument::fromJson(*defaults->data("tessarine_todos")).array(); }
+    void settle() { reminderSource.settle(); }
+};
+
+} // namespace
+
+TEST_F(TodoManagerTest, AddingTrimsTheTitleAndStoresTheListInTheRecordForm)
+{
+    clock.set(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), Qt::UTC));
+    QSignalSpy changed(&todos(), &TodoManager::localTodosChanged);
+    todos().addTodo(" \n\t ");
+    EXPECT_TRUE(todos().localTodos().isEmpty());
+    EXPECT_FALSE(defaults->contains("tessarine_todos"));
+    todos().addTodo("  Buy\n milk \n");
+    ASSERT_EQ(todos().localTodos().size(), 1);
+    const TodoItem item = todos().localTodos().first();
+    EXPECT_EQ(item.title, "Buy\n milk");
+    EXPECT_FALSE(item.isCompleted);
+    EXPECT_FALSE(item.reminderId);
+    EXPECT_EQ(changed.count(), 1);
+
+    const QJsonObject record = stored().first().toObject();
+    EXPECT_EQ(record.keys(), (QStringList{"createdAt", "id", "isCompleted", "title"}));
+    EXPECT_EQ(record["id"].toString(), tessarine::platform::uuidText(item.id));
+    EXPECT_EQ(record["id"].toString(), record["id"].toString().toUpper());
+    EXPECT_EQ(record["createdAt"].toDouble(), 10.0);
+    EXPECT_EQ(record["isCompleted"], QJsonValue(false));
+}
+
+TEST_F(TodoManagerTest, ToggleMoveAndTheOrderAfterARelaunch)
+{
+    for (const char* title : {"one", "two", "three"}) {
+        todos().addTodo(title);
+        clock.advanceSeconds(1);
+    }
+    const TodoItem two = todos().localTodos()[1];
+    todos().toggleTodo(two);
+    EXPECT_EQ(titles(todos().localTodos()), (QStringList{"one", "two[x]", "three"}));
+    todos().toggleTodo(two);
+    EXPECT_EQ(titles(todos().localTodos()), (QStringList{"one", "two", "three"}));
+
+    TodoItem stale = two;
+    stale.id = QUuid::createUuid();
+    todos().toggleTodo(stale);
+    EXPECT_EQ(titles(todos().localTodos()), (QStringList{"one", "two", "three"}));
+
+    todos().moveTodos({0, 2}, 2);
+    EXPECT_EQ(titles(todos().localTodos()), (QStringList{"two", "one", "three"}));
+    todos().moveTodos({2}, 0);
+    EXPECT_EQ(titles(todos().localTodos()), (QStringList{"three", "two", "one"}));
+    EXPECT_EQ(stored().at(0).toObject()["title"].toString(), "three") << "a move is saved";
+
+    relaunch();
+    EXPECT_EQ(titles(todos().localTodos()), (QStringList{"one", "two", "three"})) << "sorted by creation again";
+    EXPECT_EQ(stored().at(0).toObject()["title"].toString(), "one") << "and saved sorted at once";
+}
+
+TEST_F(TodoManagerTest, EveryAssignmentSavesButOnlyARealChangeNotifies)
+{
+    todos().addTodo("a");
+    QSignalSpy changed(&todos(), &TodoManager::localTodosChanged);
+    defaults->remove("tessarine_todos");
+    todos().setLocalTodos(todos().localTodos());
+    EXPECT_TRUE(defaults->contains("tessarine_todos"));
+    EXPECT_EQ(changed.count(), 0);
+    todos().modifyLocalTodos([](QList<TodoItem>& list) { list.clear(); });
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(stored().size(), 0);
+}
+
+TEST_F(TodoManagerTest, AStoredListThatDoesNotDecodeIsShownEmptyAndKeptAside)
+{
+    const char* id = "\"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\"";
+    const QByteArray good = QByteArray("[{\"id\":") + id + ",\"title\":\"kept\",\"isCompleted\":true,\"createdAt\":5}]";
+    const QByteArray missingKey = QByteArray("[{\"id\":") + id + ",\"title\":\"x\",\"createdAt\":5}]";
+    storeRaw(missingKey);
+    EXPECT_TRUE(todos().localTodos().isEmpty());
+    EXPECT_EQ(*defaults->data("tessarine_todos"), missingKey) << "nothing is written at start";
+    EXPECT_FALSE(defaults->contains("tessarine_todos.unreadable"));
+
+    todos().addTodo("new");
+    EXPECT_EQ(*defaults->data("tessarine_todos.unreadable"), missingKey);
+    EXPECT_EQ(stored().size(), 1);
+
+    relaunch();
+    storeRaw(good);
+    ASSERT_EQ(todos().localTodos().size(), 1);
+    EXPECT_TRUE(todos().localTodos().first().isCompleted);
+    EXPECT_EQ(todos().localTodos().first().createdAt, tessarine::platform::dateFromReferenceSeconds(5));
+}
+
+TEST_F(TodoManagerTest, VisibleTasksPutTheUsersTasksFirstAndHonourTheCount)
+{
+    settings().setTodosUseReminders(true);
+    reminderSource.reminders = QList<Reminder>{reminder("r1", "R1", QDateTime(QDate(2026, 1, 3), QTime(9, 0))),
+                                               reminder("r2", "R2", QDateTime(QDate(2026, 1, 1), QTime(9, 0))),
+                                               reminder("r3", "R3", QDateTime(QDate(2026, 1, 2), QTime(9, 0)))};
+    for (const char* title : {"l1", "l2", "l3"})
+        todos().addTodo(title);
+    settle();
+    EXPECT_EQ(titles(todos().visibleTodos()), (QStringList{"R2", "R3", "R1", "l1", "l2"}));
+
+    const struct {
+        qint64 count;
+        qsizetype visible;
+    } counts[] = {{1, 1}, {0, 1}, {-4, 1}, {20, 6}, {21, 6}};
+    for (const auto& c : counts) {
+        settings().setTodosCount(c.count);
+        EXPECT_EQ(todos().visibleTodos().size(), c.visible) << c.count;
+    }
+
+    settings().setTodosUseReminders(false);
+    todos().refreshReminders();
+    EXPECT_TRUE(todos().reminderTodos().isEmpty()) << "emptied at once, without asking the source";
+    EXPECT_EQ(titles(todos().visibleTodos()), (QStringList{"l1", "l2", "l3"}));
+}
+
+TEST_F(TodoManagerTest, TheUsersTasksAreReadEverySixtySecondsWhileTheSettingIsOn)
+{
+    todos();
+    settle();
+    EXPECT_EQ(reminderSource.fetches, 0) << "off: nothing is read";
+    settings().setTodosUseReminders(true);
+    reminderSource.reminders = QList<Reminder>{reminder("r1", "R1")};
+    clock.advanceSeconds(59);
+    settle();
+    EXPECT_EQ(reminderSource.fetches, 0);
+    clock.advanceSeconds(1);
+    settle();
+    EXPECT_EQ(reminderSource.fetches, 1);
+    EXPECT_EQ(titles(todos().reminderTodos()), QStringList{"R1"});
+    clock.advanceSeconds(120);
+    settle();
+    EXPECT_EQ(reminderSource.fetches, 3);
+
+    settings().setTodosUseReminders(false);
+    clock.advanceSeconds(60);
+    settle();
+    EXPECT_EQ(reminderSource.fetches, 3);
+    EXPECT_TRUE(todos().reminderTodos().isEmpty()) << "the loop empties them within a minute";
+}
+
+TEST_F(TodoManagerTest, TickingATaskOfTheUsersListCompletesItThereAndReadsAgain)
+{
+    settings().setTodosUseReminders(true);
+    reminderSource.reminders = QList<Reminder>{reminder("r1", "R1"), reminder("r2", "R2")};
+    todos();
+    settle();
+    ASSERT_EQ(todos().reminderTodos().size(), 2);
+    const TodoItem first = todos().reminderTodos().first();
+    EXPECT_EQ(first.reminderId, QStringLiteral("r1"));
+
+    todos().toggleTodo(first);
+    EXPECT_EQ(titles(todos().reminderTodos()), (QStringList{"R1[x]", "R2"})) << "ticked at once";
+    EXPECT_TRUE(todos().localTodos().isEmpty());
+    settle();
+    EXPECT_EQ(reminderSource.completionRequests, QStringList{"r1"});
+    EXPECT_EQ(titles(todos().reminderTodos()), QStringList{"R2"}) << "gone after the re-read";
+
+    // A failed write leaves the task open: the re-read shows it un-ticked.
+    reminderSource.completionResults["r2"] = ReminderCompletion::saveFailed;
+    todos().toggleTodo(todos().reminderTodos().first());
+    EXPECT_EQ(titles(todos().reminderTodos()), QStringList{"R2[x]"});
+    settle();
+    EXPECT_EQ(titles(todos().reminderTodos()), QStringList{"R2"});
+
+    // Twice, or a stale copy: the completion is sent each time.
+    const TodoItem r2 = todos().reminderTodos().first();
+    todos().toggleTodo(r2);
+    todos().toggleTodo(r2);
+    TodoItem gone = r2;
+    gone.id = QUuid::createUuid();
+    gone.reminderId = QStringLiteral("deleted");
+    todos().toggleTodo(gone);
+    settle();
+    EXPECT_EQ(reminderSource.completionRequests, (QStringList{"r1", "r2", "r2", "r2", "deleted"}));
+}
+
+TEST_F(TodoManagerTest, TheUsersTasksBecomeItems)
+{
+    settings().setTodosUseReminders(true);
+    const QString uuid = "7C0A9E1B-2D3F-4A5B-8C6D-0E1F2A3B4C5D";
+    const QDateTime same(QDate(2026, 1, 2), QTime(9, 0));
+    reminderSource.reminders = QList<Reminder>{
+        reminder("later", "Later", same.addDays(1)),
+        reminder("b-same", "B same", same),
+        reminder("no-title", std::nullopt, same),
+        reminder("empty", "", same),
+        reminder("spaces", "  ", same),
+        reminder(uuid, "With uuid", same),
+        reminder("no-date", "No date"),
+    };
+    todos();
+    settle();
+    EXPECT_EQ(titles(todos().reminderTodos()), (QStringList{"B same", "  ", "With uuid", "Later", "No date"}));
+    const QList<TodoItem> first = todos().reminderTodos();
+    EXPECT_EQ(first[2].id, QUuid::fromString(uuid));
+    EXPECT_EQ(first.last().createdAt, clock.now());
+    for (const TodoItem& item : first)
+        EXPECT_FALSE(item.isCompleted);
+
+    todos().refreshReminders();
+    settle();
+    EXPECT_NE(todos().reminderTodos()[0].id, first[0].id) << "an identifier that is no UUID gets a new id each time";
+    EXPECT_EQ(todos().reminderTodos()[0].reminderId, first[0].reminderId);
+    EXPECT_EQ(todos().reminderTodos()[2].id, first[2].id);
+
+    // Access refused, or a fetch that hands over no list: empty.
+    reminderSource.grantAccess = false;
+    todos().refreshReminders();
+    settle();
+    EXPECT_TRUE(todos().reminderTodos().isEmpty());
+    reminderSource.grantAccess = true;
+    reminderSource.reminders.reset();
+    todos().refreshReminders();
+    settle();
+    EXPECT_TRUE(todos().reminderTodos().isEmpty());
+}
