@@ -125,7 +125,8 @@ NoteInputField::NoteInputField(QWidget* parent) : QPlainTextEdit(parent)
     setObjectName(QStringLiteral("newNoteText"));
     setPlaceholderText(QStringLiteral("Add a quick note\u2026"));
     setTabChangesFocus(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // At most four lines show; the text scrolls with the cursor beyond them.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -43,6 +43,20 @@ QPushButton* makeTaskButton(const TodoItem& item, double pixelSize, int lines, Q
     return button;
 }
 
+// A list whose rows span its whole width, so a row's trailing button sits at the trailing edge.
+class TaskList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QListWidget::resizeEvent(event);
+        for (int i = 0; i < count(); ++i)
+            item(i)->setSizeHint(QSize(viewport()->width(), item(i)->sizeHint().height()));
+    }
+};
+
 QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
 {
     auto* button = new RowButton(parent);
@@ -475,9 +489,9 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
 
     auto* tasks = makeSection(QStringLiteral("Tasks"), this);
     m_tasks = tasks;
-    m_reminderList = new QListWidget(tasks);
+    m_reminderList = new TaskList(tasks);
     m_reminderList->setObjectName(QStringLiteral("reminderTasks"));
-    m_localList = new QListWidget(tasks);
+    m_localList = new TaskList(tasks);
     m_localList->setObjectName(QStringLiteral("localTasks"));
     m_localList->setDragDropMode(QAbstractItemView::InternalMove);
     m_localList->setDefaultDropAction(Qt::MoveAction);
@@ -526,7 +540,7 @@ void TodosSettingsSection::rebuildTasks()
                 connect(remove, &QPushButton::clicked, this, [this, item] { removeLocalTodo(item); });
                 rowLayout->addWidget(remove);
             }
-            entry->setSizeHint(row->sizeHint());
+            entry->setSizeHint(QSize(std::max(list->viewport()->width(), row->sizeHint().width()), row->sizeHint().height()));
             list->setItemWidget(entry, row);
         }
         list->setFixedHeight(list->sizeHintForRow(0) * int(items.size()) + 2 * list->frameWidth());

@@ -407,6 +407,7 @@ TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheSc
     EXPECT_TRUE(todos().localTodos()[1].isCompleted);
     content->rows()[1]->click();
     EXPECT_FALSE(todos().localTodos()[1].isCompleted);
+    QCoreApplication::processEvents(); // rows added to a shown list appear on the next turn
     QImage shot(popover->size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(Qt::transparent);
     popover->render(&shot);
@@ -557,6 +558,7 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     ASSERT_EQ(view->rows().size(), 3);
     EXPECT_EQ(view->rows()[2]->findChild<QLabel*>("noteText")->text(), "note 9");
     EXPECT_EQ(notes().notes().size(), 11);
+    QCoreApplication::processEvents();
     QImage shot(popover->size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(Qt::transparent);
     popover->render(&shot);
