@@ -5,6 +5,7 @@
 #include "feed/FeedWidgets.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
+#include "widgets/agenda/AgendaWidgets.h"
 #include "widgets/media/MediaWidgets.h"
 
 namespace tessarine::app {
@@ -25,6 +26,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     // One line per widget folder, in any order: each registers only its own kinds.
     feed::registerFeedWidgets(registrar);
     widgets::media::registerMediaWidgets(registrar);
+    widgets::agenda::registerAgendaWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

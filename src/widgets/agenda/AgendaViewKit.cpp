@@ -1,5 +1,6 @@
 #include "widgets/agenda/AgendaViewKit.h"
 
+#include "platform/words/TextUnits.h"
 #include "settings/WidgetIconView.h"
 
 #include <QCheckBox>
@@ -116,6 +117,49 @@ void RowButton::paintEvent(QPaintEvent*)
         shade.setAlphaF(0.08f);
         painter.fillRect(rect(), shade);
     }
+}
+
+QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
+{
+    auto* button = new RowButton(parent);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(new SymbolView(symbol, pixelSize, button));
+    return button;
+}
+
+QIcon symbolIcon(const QString& symbol, double pixelSize)
+{
+    SymbolView view(symbol, pixelSize);
+    view.adjustSize();
+    return QIcon(view.grab());
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+AddRow makeAddRow(const QString& placeholder, double symbolSize, QWidget* parent)
+{
+    AddRow add;
+    add.row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(add.row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    add.field = new QLineEdit(add.row);
+    add.field->setPlaceholderText(placeholder);
+    layout->addWidget(add.field, 1);
+    add.button = makeSymbolButton(QStringLiteral("plus.circle.fill"), symbolSize, add.row);
+    layout->addWidget(add.button);
+    const auto update = [field = add.field, button = add.button] {
+        button->setEnabled(!platform::trimmedSpacesAndTabs(field->text()).isEmpty());
+    };
+    update();
+    QObject::connect(add.field, &QLineEdit::textChanged, add.button, update);
+    return add;
 }
 
 QGroupBox* makeSection(const QString& title, QWidget* parent)

@@ -15,6 +15,8 @@
 #include <functional>
 
 class QGroupBox;
+class QLayout;
+class QLineEdit;
 
 namespace tessarine::settings {
 class WidgetIconView;
@@ -63,6 +65,22 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A flat button showing only a symbol.
+QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent);
+// A symbol as a button icon, in the palette's text colour.
+QIcon symbolIcon(const QString& symbol, double pixelSize);
+// Removes every item of a layout and deletes its widgets.
+void clearLayout(QLayout* layout);
+
+// A one-line field and a "plus.circle.fill" button that is off while the field holds only spaces
+// and tabs. The caller connects submission.
+struct AddRow {
+    QWidget* row = nullptr;
+    QLineEdit* field = nullptr;
+    QPushButton* button = nullptr;
+};
+AddRow makeAddRow(const QString& placeholder, double symbolSize, QWidget* parent);
 
 // A titled section of a settings page (the title is the section's header).
 QGroupBox* makeSection(const QString& title, QWidget* parent);

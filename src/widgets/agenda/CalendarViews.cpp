@@ -39,19 +39,8 @@ QPushButton* makeRefreshButton(QWidget* parent)
 {
     auto* button = new QPushButton(QStringLiteral("Refresh"), parent);
     button->setObjectName(QStringLiteral("refreshButton"));
-    auto* symbol = new SymbolView(QStringLiteral("arrow.clockwise"), 14);
-    button->setIcon(QIcon(symbol->grab()));
-    delete symbol;
+    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
     return button;
-}
-
-// Removes every item of a layout and deletes its widgets.
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 } // namespace

@@ -27,14 +27,6 @@ namespace {
 
 constexpr double kSubheadline = 12;
 
-QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
-{
-    auto* button = new RowButton(parent);
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(new SymbolView(symbol, pixelSize, button));
-    return button;
-}
 
 // One note: its text on up to three lines, with copy and delete.
 class NoteRow : public QWidget {
@@ -85,13 +77,6 @@ protected:
     }
 };
 
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -374,26 +359,18 @@ QuickNoteSettingsView::QuickNoteSettingsView(QuickNoteViewServices services, QWi
     layout->addWidget(storage);
 
     QGroupBox* add = makeSection(QStringLiteral("Add note"), this);
-    auto* row = new QWidget(add);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_field = new QLineEdit(row);
+    const AddRow addRow = makeAddRow(QStringLiteral("Add a quick note\u2026"), 16, add);
+    m_field = addRow.field;
     m_field->setObjectName(QStringLiteral("newNoteText"));
-    m_field->setPlaceholderText(QStringLiteral("Add a quick note\u2026"));
-    rowLayout->addWidget(m_field, 1);
-    m_add = makeSymbolButton(QStringLiteral("plus.circle.fill"), 16, row);
+    m_add = addRow.button;
     m_add->setObjectName(QStringLiteral("addNote"));
-    rowLayout->addWidget(m_add);
-    add->layout()->addWidget(row);
+    add->layout()->addWidget(addRow.row);
     layout->addWidget(add);
+    // Typing or pasting past the limit keeps the first characters.
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (const std::optional<QString> cut = limitNoteInput(text, m_services.store)) {
+        if (const std::optional<QString> cut = limitNoteInput(text, m_services.store))
             m_field->setText(*cut);
-            return;
-        }
-        m_add->setEnabled(!platform::trimmedSpacesAndTabs(text).isEmpty());
     });
-    m_add->setEnabled(false);
     connect(m_field, &QLineEdit::returnPressed, this, &QuickNoteSettingsView::submitNote);
     connect(m_add, &QPushButton::clicked, this, &QuickNoteSettingsView::submitNote);
 

@@ -25,13 +25,6 @@ namespace {
 constexpr double kSubheadline = 12;
 constexpr double kCaption = 11;
 
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
 
 QPushButton* makeTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent)
 {
@@ -57,14 +50,6 @@ protected:
     }
 };
 
-QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
-{
-    auto* button = new RowButton(parent);
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(new SymbolView(symbol, pixelSize, button));
-    return button;
-}
 
 } // namespace
 
@@ -453,7 +438,7 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
     source->layout()->addWidget(reminders);
     m_refreshReminders = new QPushButton(QStringLiteral("Refresh Reminders"), source);
     m_refreshReminders->setObjectName(QStringLiteral("refreshReminders"));
-    m_refreshReminders->setIcon(QIcon(SymbolView(QStringLiteral("arrow.clockwise"), 14).grab()));
+    m_refreshReminders->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
     connect(m_refreshReminders, &QPushButton::clicked, this, [this] { m_services.manager.refreshReminders(); });
     source->layout()->addWidget(m_refreshReminders);
     m_refreshReminders->setVisible(store.todosUseReminders());
@@ -469,20 +454,12 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
     layout->addWidget(display);
 
     QGroupBox* add = makeSection(QStringLiteral("Add task"), this);
-    auto* addRow = new QWidget(add);
-    auto* addLayout = new QHBoxLayout(addRow);
-    addLayout->setContentsMargins(0, 0, 0, 0);
-    m_field = new QLineEdit(addRow);
+    const AddRow addRow = makeAddRow(QStringLiteral("Add a task\u2026"), 18, add);
+    m_field = addRow.field;
     m_field->setObjectName(QStringLiteral("newTodoText"));
-    m_field->setPlaceholderText(QStringLiteral("Add a task\u2026"));
-    addLayout->addWidget(m_field, 1);
-    m_add = makeSymbolButton(QStringLiteral("plus.circle.fill"), 18, addRow);
+    m_add = addRow.button;
     m_add->setObjectName(QStringLiteral("addTask"));
-    addLayout->addWidget(m_add);
-    add->layout()->addWidget(addRow);
-    auto updateAdd = [this] { m_add->setEnabled(!platform::trimmedSpacesAndTabs(m_field->text()).isEmpty()); };
-    updateAdd();
-    connect(m_field, &QLineEdit::textChanged, this, updateAdd);
+    add->layout()->addWidget(addRow.row);
     connect(m_field, &QLineEdit::returnPressed, this, &TodosSettingsSection::addTask);
     connect(m_add, &QPushButton::clicked, this, &TodosSettingsSection::addTask);
     layout->addWidget(add);

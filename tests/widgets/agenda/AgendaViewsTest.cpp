@@ -558,7 +558,8 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     ASSERT_EQ(view->rows().size(), 3);
     EXPECT_EQ(view->rows()[2]->findChild<QLabel*>("noteText")->text(), "note 9");
     EXPECT_EQ(notes().notes().size(), 11);
-    QCoreApplication::processEvents();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents(); // new rows show, then lay out, on later turns
     QImage shot(popover->size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(Qt::transparent);
     popover->render(&shot);
