@@ -20,20 +20,23 @@ int FakeTimerQueue::pendingCount() const
 
 void FakeTimerQueue::advance(std::chrono::milliseconds step)
 {
-    m_clock.advanceMs(step.count());
-    const qint64 now = m_clock.monotonicMs();
+    const qint64 target = m_clock.monotonicMs() + step.count();
     for (;;) {
-        // Earliest due first; an action may schedule more, which run too when they are already due.
+        // Earliest due first (equal times in the order asked for), each with the clock at its due time,
+        // so a wait an action asks for runs too when it falls due before the target.
         auto due = std::min_element(m_entries.begin(), m_entries.end(),
                                     [](const Entry& a, const Entry& b) { return a.dueMs < b.dueMs; });
-        if (due == m_entries.end() || due->dueMs > now)
-            return;
+        if (due == m_entries.end() || due->dueMs > target)
+            break;
         Entry entry = std::move(*due);
         m_entries.erase(due);
+        if (entry.dueMs > m_clock.monotonicMs())
+            m_clock.advanceMs(entry.dueMs - m_clock.monotonicMs());
         if (entry.hasContext && !entry.context)
             continue;
         entry.action();
     }
+    m_clock.advanceMs(target - m_clock.monotonicMs());
 }
 
 } // namespace tessarine::testing

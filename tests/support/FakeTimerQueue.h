@@ -23,8 +23,9 @@ public:
     QList<std::chrono::milliseconds> requestedDelays() const { return m_requested; }
     int pendingCount() const;
 
-    // Moves the clock on by `step` and runs, in order of their due time, the actions that have come
-    // due (an action whose context is gone is dropped).
+    // Moves the clock on by `step` and runs, in order of their due time and each with the clock at that
+    // time, the actions that come due, also those that earlier actions asked for (an action whose
+    // context is gone is dropped).
     void advance(std::chrono::milliseconds step);
 
 private:

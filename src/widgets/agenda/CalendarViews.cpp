@@ -202,7 +202,7 @@ void CalendarPopoverContent::hideEvent(QHideEvent* event)
 
 void CalendarPopoverContent::scheduleRefresh(quint64 generation)
 {
-    m_services.clock.callAfter(kRefreshIntervalMs, this, [this, generation] {
+    m_services.schedule(std::chrono::milliseconds(kRefreshIntervalMs), this, [this, generation] {
         if (generation != m_timerGeneration)
             return; // a wait of an earlier showing
         m_services.manager.refresh();
@@ -310,6 +310,15 @@ void CalendarMenuBarView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_preview)
         m_services.manager.refresh();
+}
+
+void CalendarMenuBarView::mousePressEvent(QMouseEvent* event)
+{
+    // Taking the press makes the release come here, where the click toggles the popover.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void CalendarMenuBarView::mouseReleaseEvent(QMouseEvent* event)

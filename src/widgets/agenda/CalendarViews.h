@@ -12,10 +12,11 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+#include "platform/clock/Clock.h"
+
 namespace tessarine::platform {
-class Clock;
 class UserDefaults;
-} // namespace tessarine::platform
+}
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -46,6 +47,7 @@ struct CalendarViewServices {
     platform::Clock& clock;
     // Where the page reads the strip scale its event rows follow.
     platform::UserDefaults& defaults;
+    platform::DelayScheduler schedule = platform::scheduleOnTimer;
     CalendarOpening opening = CalendarOpening::defaults();
 
     static CalendarViewServices shared();
@@ -125,6 +127,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

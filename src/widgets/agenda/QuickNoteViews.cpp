@@ -303,6 +303,15 @@ void QuickNoteMenuBarView::redraw()
     updateGeometry();
 }
 
+void QuickNoteMenuBarView::mousePressEvent(QMouseEvent* event)
+{
+    // Taking the press makes the release come here, where the click toggles the popover.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
 void QuickNoteMenuBarView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

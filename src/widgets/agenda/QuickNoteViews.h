@@ -106,6 +106,7 @@ public:
     QLabel* previewLabel() const { return m_preview; }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -27,13 +27,14 @@ qsizetype indexOf(const QList<TodoItem>& todos, const QUuid& id)
 } // namespace
 
 TodoManager::TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings,
-                         RemindersManager& reminders, platform::Clock& clock, QObject* parent)
+                         RemindersManager& reminders, platform::Clock& clock, platform::DelayScheduler schedule,
+                         QObject* parent)
     : QObject(parent), m_defaults(defaults), m_settings(settings), m_reminders(reminders), m_clock(clock),
-      m_unreadable(defaults, QString::fromLatin1(kKey))
+      m_schedule(std::move(schedule)), m_unreadable(defaults, QString::fromLatin1(kKey))
 {
     load();
     refreshReminders();
-    m_clock.callAfter(kReminderPollMs, this, [this] { pollReminders(); });
+    m_schedule(std::chrono::milliseconds(kReminderPollMs), this, [this] { pollReminders(); });
 }
 
 TodoManager& TodoManager::shared()
@@ -46,7 +47,7 @@ TodoManager& TodoManager::shared()
 void TodoManager::pollReminders()
 {
     refreshReminders();
-    m_clock.callAfter(kReminderPollMs, this, [this] { pollReminders(); });
+    m_schedule(std::chrono::milliseconds(kReminderPollMs), this, [this] { pollReminders(); });
 }
 
 void TodoManager::setLocalTodos(QList<TodoItem> todos)

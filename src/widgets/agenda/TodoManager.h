@@ -2,6 +2,7 @@
 
 #include "widgets/agenda/TodoItem.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/defaults/StoredRecords.h"
 
 #include <QList>
@@ -10,9 +11,8 @@
 #include <functional>
 
 namespace tessarine::platform {
-class Clock;
 class UserDefaults;
-} // namespace tessarine::platform
+}
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -33,7 +33,8 @@ public:
     static constexpr qint64 kReminderPollMs = 60'000;
 
     TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings, RemindersManager& reminders,
-                platform::Clock& clock, QObject* parent = nullptr);
+                platform::Clock& clock, platform::DelayScheduler schedule = platform::scheduleOnTimer,
+                QObject* parent = nullptr);
     static TodoManager& shared();
 
     const QList<TodoItem>& localTodos() const { return m_localTodos; }
@@ -70,6 +71,7 @@ private:
     settings::WidgetSettingsStore& m_settings;
     RemindersManager& m_reminders;
     platform::Clock& m_clock;
+    platform::DelayScheduler m_schedule;
     platform::UnreadableValueKeeper m_unreadable;
     QList<TodoItem> m_localTodos;
     QList<TodoItem> m_reminderTodos;

@@ -244,7 +244,7 @@ void TodosMenuBarView::completeCurrentTodo()
     for (const TodoItem& item : m_services.manager.visibleTodos()) {
         if (item.id == task->id) {
             setPhase({TodoDisplayPhase::Kind::completed, item, 0});
-            m_services.clock.callAfter(kCompletedMs, this, [this, token, item] { beginClearing(token, item); });
+            m_services.schedule(std::chrono::milliseconds(kCompletedMs), this, [this, token, item] { beginClearing(token, item); });
             return;
         }
     }
@@ -267,7 +267,7 @@ void TodosMenuBarView::eraseStep(int token, const TodoItem& task)
         beginTyping(token);
         return;
     }
-    m_services.clock.callAfter(kEraseStepMs, this, [this, token, task] {
+    m_services.schedule(std::chrono::milliseconds(kEraseStepMs), this, [this, token, task] {
         if (token != m_completionCounter)
             return;
         --m_clearingIndex;
@@ -298,7 +298,7 @@ void TodosMenuBarView::typeStep(int token, const TodoItem& next, qsizetype shown
         setPhase(TodoDisplayPhase::idle());
         return;
     }
-    m_services.clock.callAfter(kTypeStepMs, this, [this, token, next, shown] {
+    m_services.schedule(std::chrono::milliseconds(kTypeStepMs), this, [this, token, next, shown] {
         if (token != m_completionCounter)
             return;
         setPhase({TodoDisplayPhase::Kind::typing, next, shown + 1});

@@ -10,9 +10,7 @@ class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 
-namespace tessarine::platform {
-class Clock;
-}
+#include "platform/clock/Clock.h"
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -30,6 +28,7 @@ struct TodoViewServices {
     TodoManager& manager;
     settings::WidgetSettingsStore& store;
     platform::Clock& clock;
+    platform::DelayScheduler schedule = platform::scheduleOnTimer;
 
     static TodoViewServices shared();
 };

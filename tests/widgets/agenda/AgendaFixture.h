@@ -11,6 +11,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
 #include "support/FakeCalendarSource.h"
+#include "support/FakeTimerQueue.h"
 #include "support/LocalZoneGuard.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 namespace tessarine::widgets::agenda::testing {
 
 // Isolated stores of the agenda widgets: in-memory preferences, a fake clock at
-// 2026-01-15 09:00 New York time, and scripted calendar and task sources. Models are made on demand,
+// 2026-01-15 09:00 New York time with its timer queue, and scripted calendar and task sources. Models are made on demand,
 // so a test can prepare the preferences first.
 class AgendaTest : public ::testing::Test {
 protected:
@@ -47,7 +48,7 @@ protected:
     TodoManager& todos()
     {
         if (!m_todos)
-            m_todos = std::make_unique<TodoManager>(*defaults, settings(), reminders(), clock);
+            m_todos = std::make_unique<TodoManager>(*defaults, settings(), reminders(), clock, timers.scheduler());
         return *m_todos;
     }
     QuickNoteManager& notes()
@@ -69,6 +70,8 @@ protected:
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
     platform::FakeClock clock{QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::LocalTime)};
+    // Waits on the fake clock; advancing it runs what falls due.
+    tessarine::testing::FakeTimerQueue timers{clock};
     tessarine::testing::FakeCalendarSource calendarSource;
     tessarine::testing::FakeReminderSource reminderSource;
 

@@ -84,13 +84,13 @@ protected:
 
     CalendarViewServices calendarServices()
     {
-        CalendarViewServices services{calendar(), settings(), clock, *defaults};
+        CalendarViewServices services{calendar(), settings(), clock, *defaults, timers.scheduler()};
         services.opening.openUrl = [this](const QUrl& url) { m_opened << url.toString(); };
         services.opening.openCalendarApplication = [this] { m_opened << "calendar application"; };
         services.opening.openCalendarsFolder = [this] { m_opened << "calendars folder"; };
         return services;
     }
-    TodoViewServices todoServices() { return {todos(), settings(), clock}; }
+    TodoViewServices todoServices() { return {todos(), settings(), clock, timers.scheduler()}; }
     QuickNoteViewServices noteServices()
     {
         return {notes(), settings(), [](const QString& text) { QGuiApplication::clipboard()->setText(text); }};
@@ -216,15 +216,15 @@ TEST_F(AgendaViewsTest, CalendarPopoverRefreshesOnShowAndEveryMinuteWhileShown)
     tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
     content.show();
     EXPECT_EQ(log.lines().size(), 1);
-    clock.advanceSeconds(60);
-    clock.advanceSeconds(60);
+    timers.advance(std::chrono::seconds(60));
+    timers.advance(std::chrono::seconds(60));
     EXPECT_EQ(log.lines().filter("Refresh requested").size(), 3);
     content.hide();
-    clock.advanceSeconds(600);
+    timers.advance(std::chrono::seconds(600));
     EXPECT_EQ(log.lines().filter("Refresh requested").size(), 3) << "the timer stops with the popover";
     content.show();
     EXPECT_EQ(log.lines().filter("Refresh requested").size(), 4) << "showing again refreshes at once";
-    clock.advanceSeconds(60);
+    timers.advance(std::chrono::seconds(60));
     EXPECT_EQ(log.lines().filter("Refresh requested").size(), 5) << "one timer, not two";
 }
 
@@ -303,7 +303,7 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
 TEST_F(AgendaViewsTest, TodoLinePlaysItsSequenceOnTheClock)
 {
     todos().addTodo("Buy milk");
-    clock.advanceSeconds(1);
+    timers.advance(std::chrono::seconds(1));
     todos().addTodo("Call mom ok");
     TodosMenuBarView line(todoServices(), false);
     saveScreenshot(&line, "todos-strip");
@@ -321,29 +321,29 @@ TEST_F(AgendaViewsTest, TodoLinePlaysItsSequenceOnTheClock)
     line.taskButton()->click();
     EXPECT_EQ(line.completionCounter(), 1);
 
-    clock.advanceMs(999);
+    timers.advance(std::chrono::milliseconds(999));
     EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::completed);
-    clock.advanceMs(1);
+    timers.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::clearing);
     EXPECT_EQ(line.clearingIndex(), 8);
-    clock.advanceMs(30 * 3);
+    timers.advance(std::chrono::milliseconds(30 * 3));
     EXPECT_EQ(line.displayedText(), "Buy m");
-    clock.advanceMs(30 * 5);
+    timers.advance(std::chrono::milliseconds(30 * 5));
     EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::typing);
     EXPECT_EQ(line.displayedText(), "");
     EXPECT_EQ(line.symbol()->symbol(), "circle");
-    clock.advanceMs(40 * 4);
+    timers.advance(std::chrono::milliseconds(40 * 4));
     EXPECT_EQ(line.displayedText(), "Call");
-    clock.advanceMs(40 * 7 - 1);
+    timers.advance(std::chrono::milliseconds(40 * 7 - 1));
     EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::typing);
-    clock.advanceMs(1);
+    timers.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::idle) << "1.0 + 8 x 0.03 + 11 x 0.04 s in all";
     EXPECT_EQ(line.displayedText(), "Call mom ok");
     EXPECT_EQ(clock.monotonicMs() - 1000, 1000 + 8 * 30 + 11 * 40);
 
     // The last open task: erased, then "All done" without typing.
     line.taskButton()->click();
-    clock.advanceMs(1000 + 11 * 30);
+    timers.advance(std::chrono::milliseconds(1000 + 11 * 30));
     EXPECT_TRUE(line.isAllDone());
     EXPECT_EQ(line.symbol()->symbol(), "checklist");
     EXPECT_EQ(line.textLabel()->text(), "All done");
@@ -366,11 +366,11 @@ TEST_F(AgendaViewsTest, TodoLineStepsByUserPerceivedCharactersAndEndsIdleOnAnEmp
                           .toUtf8());
     TodosMenuBarView line(todoServices(), false);
     line.completeCurrentTodo();
-    clock.advanceMs(1000);
+    timers.advance(std::chrono::milliseconds(1000));
     EXPECT_EQ(line.clearingIndex(), 3);
-    clock.advanceMs(30);
+    timers.advance(std::chrono::milliseconds(30));
     EXPECT_EQ(line.displayedText(), QStringLiteral("👍🏽e\u0301"));
-    clock.advanceMs(60);
+    timers.advance(std::chrono::milliseconds(60));
     EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::idle) << "nothing to type: idle at once";
     EXPECT_EQ(line.displayedText(), "");
     EXPECT_FALSE(line.isAllDone());
@@ -437,7 +437,7 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     for (const char* title : {"  one  ", "two", "three"}) {
         section.newTodoField()->setText(title);
         QTest::keyClick(section.newTodoField(), Qt::Key_Return);
-        clock.advanceSeconds(1);
+        timers.advance(std::chrono::seconds(1));
     }
     EXPECT_EQ(todos().localTodos()[0].title, "one");
     EXPECT_TRUE(section.newTodoField()->text().isEmpty());

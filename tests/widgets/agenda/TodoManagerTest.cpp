@@ -61,7 +61,7 @@ TEST_F(TodoManagerTest, ToggleMoveAndTheOrderAfterARelaunch)
 {
     for (const char* title : {"one", "two", "three"}) {
         todos().addTodo(title);
-        clock.advanceSeconds(1);
+        timers.advance(std::chrono::seconds(1));
     }
     const TodoItem two = todos().localTodos()[1];
     todos().toggleTodo(two);
@@ -152,19 +152,19 @@ TEST_F(TodoManagerTest, TheUsersTasksAreReadEverySixtySecondsWhileTheSettingIsOn
     EXPECT_EQ(reminderSource.fetches, 0) << "off: nothing is read";
     settings().setTodosUseReminders(true);
     reminderSource.reminders = QList<Reminder>{reminder("r1", "R1")};
-    clock.advanceSeconds(59);
+    timers.advance(std::chrono::seconds(59));
     settle();
     EXPECT_EQ(reminderSource.fetches, 0);
-    clock.advanceSeconds(1);
+    timers.advance(std::chrono::seconds(1));
     settle();
     EXPECT_EQ(reminderSource.fetches, 1);
     EXPECT_EQ(titles(todos().reminderTodos()), QStringList{"R1"});
-    clock.advanceSeconds(120);
+    timers.advance(std::chrono::seconds(120));
     settle();
     EXPECT_EQ(reminderSource.fetches, 3);
 
     settings().setTodosUseReminders(false);
-    clock.advanceSeconds(60);
+    timers.advance(std::chrono::seconds(60));
     settle();
     EXPECT_EQ(reminderSource.fetches, 3);
     EXPECT_TRUE(todos().reminderTodos().isEmpty()) << "the loop empties them within a minute";
