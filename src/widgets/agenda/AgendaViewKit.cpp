@@ -86,9 +86,18 @@ void SymbolView::changeEvent(QEvent* event)
         applyColor();
 }
 
+void SymbolView::setSecondary(bool secondary)
+{
+    m_secondary = secondary;
+    applyColor();
+}
+
 void SymbolView::applyColor()
 {
-    m_icon->setForegroundStyle(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    if (m_color.isValid())
+        m_icon->setForegroundStyle(m_color);
+    else
+        m_icon->setForegroundStyle(m_secondary ? secondaryColor(palette()) : palette().color(QPalette::WindowText));
 }
 
 RowButton::RowButton(QWidget* parent) : QPushButton(parent)

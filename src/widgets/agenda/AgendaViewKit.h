@@ -39,8 +39,10 @@ public:
     SymbolView(const QString& symbol, double pixelSize, QWidget* parent = nullptr);
     void setSymbol(const QString& symbol);
     void setPixelSize(double size);
-    // A fixed colour instead of the palette's (green ticks, secondary marks); invalid = follow the palette.
+    // A fixed colour instead of the palette's (green ticks); invalid = follow the palette.
     void setColor(const QColor& color);
+    // Follows the palette's secondary text colour instead of its text colour.
+    void setSecondary(bool secondary);
     QString symbol() const;
     double pixelSize() const;
 
@@ -52,6 +54,7 @@ private:
 
     settings::WidgetIconView* m_icon;
     QColor m_color;
+    bool m_secondary = false;
 };
 
 // A flat button whose whole rectangle takes clicks and whose content is laid out by the caller.

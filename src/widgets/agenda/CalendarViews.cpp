@@ -233,8 +233,9 @@ CalendarMenuBarView::CalendarMenuBarView(CalendarViewServices services, bool con
     m_upcoming->setObjectName(QStringLiteral("upcomingText"));
     m_upcoming->setTextFormat(Qt::PlainText);
     layout->addWidget(m_upcoming);
-    // The popover points at the symbol.
-    m_anchor = new strip::PopoverAnchor(m_iconFrame, {kPopoverSize, false, false});
+    // The popover points at the item. The popover decides its side from the anchor's shape, and the
+    // symbol alone is taller than wide, which reads as a vertical strip.
+    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false});
 
     auto& store = m_services.store;
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarMenuBarView::redraw);
@@ -289,6 +290,7 @@ void CalendarMenuBarView::redraw()
     const double s = scale();
     m_icon->setPixelSize(17 * s);
     m_iconFrame->setFixedHeight(int(std::lround(26 * s)));
+    setMinimumWidth(int(std::lround(26 * s)));
     // Drawn s points below its place in the row.
     m_iconFrame->setContentsMargins(0, int(std::lround(s)), 0, 0);
     QFont countFont = systemFont(15 * s);

@@ -223,8 +223,10 @@ void QuickNoteWidgetView::rebuild()
     for (const QuickNoteItem& note : notes.mid(0, effectiveMaxNotes())) {
         auto* row = new NoteRow(note, m_services, body);
         m_list->addWidget(row);
+        row->show();
         m_rows.append(row);
     }
+    m_scroll->setFixedHeight(std::min(200, body->sizeHint().height()));
 }
 
 void QuickNoteWidgetView::showEvent(QShowEvent* event)

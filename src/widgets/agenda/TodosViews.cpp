@@ -9,6 +9,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,7 +69,10 @@ TodoRowLabel::TodoRowLabel(const TodoItem& item, double pixelSize, int maximumLi
     layout->setSpacing(8);
     m_mark = new SymbolView(item.isCompleted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
                             pixelSize + 2, this);
-    m_mark->setColor(item.isCompleted ? QColor(52, 199, 89) : secondaryColor(palette()));
+    if (item.isCompleted)
+        m_mark->setColor(QColor(52, 199, 89));
+    else
+        m_mark->setSecondary(true);
     layout->addWidget(m_mark, 0, Qt::AlignVCenter);
     m_title = new QLabel(item.title, this);
     m_title->setTextFormat(Qt::PlainText);
@@ -78,10 +82,24 @@ TodoRowLabel::TodoRowLabel(const TodoItem& item, double pixelSize, int maximumLi
     m_title->setWordWrap(maximumLines > 1);
     if (maximumLines > 0)
         m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * maximumLines + 1);
-    if (item.isCompleted)
-        setTextColor(m_title, secondaryColor(m_title->palette()));
+    m_completed = item.isCompleted;
+    applyColors();
     layout->addWidget(m_title, 1);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TodoRowLabel::applyColors()
+{
+    // Completed titles are secondary in whatever palette the row sits in.
+    if (m_completed)
+        setTextColor(m_title, secondaryColor(palette()));
+}
+
+void TodoRowLabel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
 }
 
 QString TodoRowLabel::title() const

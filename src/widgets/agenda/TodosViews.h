@@ -62,9 +62,15 @@ public:
     SymbolView* mark() const { return m_mark; }
     QLabel* titleLabel() const { return m_title; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyColors();
+
     SymbolView* m_mark;
     QLabel* m_title;
+    bool m_completed = false;
 };
 
 // The popover: the visible tasks, each ticked or unticked with one click.
