@@ -138,7 +138,7 @@ FeedNoticesMenuBarView::FeedNoticesMenuBarView(settings::WidgetSettingsStore& st
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QString::fromLatin1(FeedNoticeContent::kHelpText));
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(StripNoticePopoverContent::kWidth, 200), true, true});
+    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(StripNoticePopoverContent::kWidth, 200), true, true, std::nullopt});
     connect(this, &QToolButton::clicked, this, [this] {
         if (!m_configureMenuBarPreview)
             setShowPopover(true);

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QLayout>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -84,6 +86,39 @@ QRect StripPopover::contentRect() const
     case Edge::left: r.setRight(r.right() - kArrow); break;
     }
     return r;
+}
+
+void StripPopover::setContentSize(QSize size)
+{
+    if (size == m_contentSize)
+        return;
+    m_contentSize = size;
+    if (!isVisible())
+        return;
+    // Keep the side that faces the anchor where it is.
+    QRect frame = geometry();
+    const bool sideways = m_edge == Edge::right || m_edge == Edge::left;
+    const QSize outer = sideways ? QSize(size.width() + kArrow, size.height()) : QSize(size.width(), size.height() + kArrow);
+    QRect next(frame.topLeft(), outer);
+    switch (m_edge) {
+    case Edge::below: next.moveLeft(frame.center().x() - outer.width() / 2); break;
+    case Edge::above:
+        next.moveLeft(frame.center().x() - outer.width() / 2);
+        next.moveBottom(frame.bottom());
+        break;
+    case Edge::right: next.moveTop(frame.center().y() - outer.height() / 2); break;
+    case Edge::left:
+        next.moveTop(frame.center().y() - outer.height() / 2);
+        next.moveRight(frame.right());
+        break;
+    }
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->geometry();
+        next.moveLeft(std::clamp(next.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - next.width() - kMargin)));
+        next.moveTop(std::clamp(next.top(), area.top(), std::max(area.top(), area.bottom() - next.height())));
+    }
+    setGeometry(next);
+    update();
 }
 
 void StripPopover::present()
@@ -182,6 +217,13 @@ void StripPopover::closeEvent(QCloseEvent* event)
     }
 }
 
+QSize fittedPopoverSize(QSize preferred, const PopoverSizeRange& range)
+{
+    const int width = std::max(range.minimum.width(), std::min(range.maximum.width(), preferred.width()));
+    const int height = std::max(range.minimum.height(), std::min(range.maximum.height(), preferred.height()));
+    return QSize(width, height);
+}
+
 PopoverAnchor::PopoverAnchor(QWidget* item, Options options) : QWidget(item), m_options(options)
 {
     setObjectName(QStringLiteral("popoverAnchor"));
@@ -191,11 +233,37 @@ PopoverAnchor::PopoverAnchor(QWidget* item, Options options) : QWidget(item), m_
     item->installEventFilter(this);
 }
 
+PopoverAnchor::~PopoverAnchor()
+{
+    if (m_popover) {
+        m_popover->disconnect(this);
+        m_popover->close();
+    }
+}
+
 bool PopoverAnchor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (m_popover && watched == m_popover->content() && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &PopoverAnchor::refitPopover);
     return QWidget::eventFilter(watched, event);
+}
+
+void PopoverAnchor::watchContent(QWidget* content)
+{
+    if (content && m_options.fitToContent)
+        content->installEventFilter(this);
+}
+
+void PopoverAnchor::refitPopover()
+{
+    if (!m_popover || !m_options.fitToContent || !m_popover->content())
+        return;
+    QWidget* content = m_popover->content();
+    if (QLayout* layout = content->layout())
+        layout->activate();
+    m_popover->setContentSize(fittedPopoverSize(content->sizeHint(), *m_options.fitToContent));
 }
 
 void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDismiss, const std::function<QWidget*()>& content)
@@ -203,14 +271,31 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
     m_onDismiss = std::move(onDismiss);
     if (isPresented && width() > 0 && height() > 0) {
         if (m_popover) {
-            if (m_options.refreshInPlace)
-                m_popover->replaceContent(content());
+            if (m_options.refreshInPlace) {
+                QWidget* replacement = content();
+                m_popover->replaceContent(replacement);
+                watchContent(replacement);
+                refitPopover();
+            }
             return;
         }
-        auto* popover = new StripPopover(content(), m_options.contentSize, m_options.forceDark, globalRectOf(this));
+        QWidget* made = content();
+        QSize size = m_options.contentSize;
+        if (m_options.fitToContent && made) {
+            if (QLayout* layout = made->layout())
+                layout->activate();
+            size = fittedPopoverSize(made->sizeHint(), *m_options.fitToContent);
+        }
+        auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this));
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;
+        watchContent(made);
         popover->present();
+        if (m_options.fitToContent) {
+            // The content settles over the next turns (fonts, scroll areas), so it is measured again.
+            QTimer::singleShot(0, this, &PopoverAnchor::refitPopover);
+            QTimer::singleShot(50, this, &PopoverAnchor::refitPopover);
+        }
         return;
     }
     if (m_popover)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tessarine::strip {
 
@@ -21,6 +22,9 @@ public:
 
     QWidget* content() const { return m_content; }
     void replaceContent(QWidget* content);
+    // A new size for the content, kept against the same edge of the anchor.
+    void setContentSize(QSize size);
+    QSize contentSize() const { return m_contentSize; }
     // Where the popover sits against its item: below, above, right of or left of it.
     enum class Edge { below, above, right, left };
     Edge edge() const { return m_edge; }
@@ -46,6 +50,16 @@ private:
     bool m_closedEmitted = false;
 };
 
+// The smallest and largest a popover may be when it takes its content's own size.
+struct PopoverSizeRange {
+    QSize minimum;
+    QSize maximum;
+};
+
+// The content's preferred size limited to the range: each side first capped at the maximum, then
+// raised to the minimum.
+QSize fittedPopoverSize(QSize preferred, const PopoverSizeRange& range);
+
 // Attached behind a strip item, the anchor shows, refreshes or closes the item's popover to match the
 // item's flag, and reports back when the popover closed by itself. Every widget with a popover reuses
 // it with its own content, size and look.
@@ -57,22 +71,32 @@ public:
         bool forceDark = true;
         // Whether an open popover takes new content on every update, or keeps what it shows.
         bool refreshInPlace = true;
+        // When set, the popover takes its content's preferred size within this range instead of
+        // contentSize: at once, again on the next turn of the event loop and 0.05 s later (once the
+        // content has laid itself out), and whenever the content asks for a new layout.
+        std::optional<PopoverSizeRange> fitToContent;
     };
 
     // Lives as a child of `item`, covering it and drawing nothing.
     explicit PopoverAnchor(QWidget* item, Options options);
     explicit PopoverAnchor(QWidget* item) : PopoverAnchor(item, Options{}) {}
+    // An anchor that goes away (its item rebuilt) takes its popover with it, without reporting back.
+    ~PopoverAnchor() override;
 
     // Brings the popover in line with the flag. While presented, `content` builds the content anew.
     void updatePopover(bool isPresented, std::function<void()> onDismiss, const std::function<QWidget*()>& content);
 
     StripPopover* popover() const { return m_popover; }
 
+    // Sizes an open popover to its content again (only with fitToContent).
+    void refitPopover();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void popoverClosed(StripPopover* popover);
+    void watchContent(QWidget* content);
 
     Options m_options;
     QPointer<StripPopover> m_popover;

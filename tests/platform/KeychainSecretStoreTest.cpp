@@ -3,6 +3,7 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secrets/KeychainSecretStore.h"
+#include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 using tessarine::platform::FilePreferencesStorage;
 using tessarine::platform::KeychainSecretStore;
 using tessarine::platform::UserDefaults;
+using tessarine::testing::SecretServiceDaemon;
 using tessarine::testing::TempHome;
 using Status = tessarine::platform::SecretStore::Status;
 
@@ -31,48 +33,11 @@ namespace {
 
 class KeychainSecretStoreTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_keyringHome = new QTemporaryDir;
-        const QString runtime = s_keyringHome->path() + QStringLiteral("/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), s_keyringHome->path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), s_keyringHome->path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        s_daemon = new QProcess;
-        s_daemon->setProcessEnvironment(environment);
-        s_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        s_daemon->start(QStringLiteral("gnome-keyring-daemon"),
-                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        if (!s_daemon->waitForStarted(5000))
-            return;
-        // The unlock password, then end of input; QProcess writes only while someone waits on it.
-        s_daemon->write("test");
-        s_daemon->waitForBytesWritten(5000);
-        s_daemon->closeWriteChannel();
-
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && bus
-               && !bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value())
-            QThread::msleep(50);
-    }
-
+    static void SetUpTestSuite() { s_daemon = new SecretServiceDaemon; }
     static void TearDownTestSuite()
     {
-        if (s_daemon) {
-            s_daemon->terminate();
-            if (!s_daemon->waitForFinished(3000))
-                s_daemon->kill();
-            s_daemon->waitForFinished(3000);
-        }
         delete s_daemon;
         s_daemon = nullptr;
-        delete s_keyringHome;
-        s_keyringHome = nullptr;
     }
 
     void SetUp() override
@@ -82,8 +47,7 @@ protected:
             << "gnome-keyring-daemon did not come up";
     }
 
-    static inline QTemporaryDir* s_keyringHome = nullptr;
-    static inline QProcess* s_daemon = nullptr;
+    static inline SecretServiceDaemon* s_daemon = nullptr;
 };
 
 TEST_F(KeychainSecretStoreTest, WritesReadsAndRemovesForReal)

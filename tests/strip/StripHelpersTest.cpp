@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,17 @@ TEST(StripPopoverAnchor, AStalePopoversCloseReleasesNothingElse)
     EXPECT_EQ(f.dismissals, 1);
 }
 
+TEST(StripPopoverAnchor, AnAnchorThatGoesAwayClosesItsPopoverWithoutReportingBack)
+{
+    AnchorFixture f;
+    f.present(true);
+    QPointer<StripPopover> popover = f.anchor->popover();
+    ASSERT_TRUE(popover);
+    delete f.anchor;
+    EXPECT_TRUE(!popover || !popover->isVisible());
+    EXPECT_EQ(f.dismissals, 0);
+}
+
 TEST(StripPopoverAnchor, OpensAboveAnItemAtTheBottomOfTheScreen)
 {
     AnchorFixture f;
@@ -122,6 +134,44 @@ TEST(StripPopoverAnchor, OpensAboveAnItemAtTheBottomOfTheScreen)
     ASSERT_NE(f.anchor->popover(), nullptr);
     EXPECT_EQ(f.anchor->popover()->edge(), StripPopover::Edge::above);
     EXPECT_LE(f.anchor->popover()->geometry().bottom(), globalRectOf(f.item).top());
+}
+
+TEST(StripPopoverAnchor, AFittedPopoverFollowsItsContentWithinItsRange)
+{
+    const PopoverSizeRange range{QSize(280, 56), QSize(620, 520)};
+    EXPECT_EQ(fittedPopoverSize(QSize(100, 40), range), QSize(280, 56));
+    EXPECT_EQ(fittedPopoverSize(QSize(900, 800), range), QSize(620, 520));
+    EXPECT_EQ(fittedPopoverSize(QSize(400, 300), range), QSize(400, 300));
+
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(400, 40);
+    auto* item = new QWidget(&window);
+    item->setGeometry(100, 5, 60, 30);
+    PopoverAnchor::Options options;
+    options.fitToContent = range;
+    options.refreshInPlace = false;
+    auto* anchor = new PopoverAnchor(item, options);
+    window.show();
+    QPointer<QWidget> content;
+    anchor->updatePopover(true, {}, [&] {
+        auto* box = new QWidget;
+        box->setLayout(new QVBoxLayout);
+        box->layout()->setContentsMargins(0, 0, 0, 0);
+        auto* block = new QWidget;
+        block->setFixedSize(400, 120);
+        box->layout()->addWidget(block);
+        content = box;
+        return box;
+    });
+    ASSERT_NE(anchor->popover(), nullptr);
+    EXPECT_EQ(anchor->popover()->contentSize(), QSize(400, 120));
+    // The content grows while the popover is open: the popover follows on a later turn.
+    auto* more = new QWidget;
+    more->setFixedSize(700, 900);
+    content->layout()->addWidget(more);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return anchor->popover()->contentSize() == QSize(620, 520); }, 1000));
+    EXPECT_EQ(anchor->popover()->size(), QSize(620, 520 + 8)) << "the arrow sits outside the content";
 }
 
 TEST(StripRightClickOverlay, RightRunsTheActionAndLeftReachesTheControlBelow)

@@ -117,7 +117,26 @@ void ensureThemeFallback()
 // survives tinting to one colour, so they are drawn; their shape alone must tell the states apart.
 std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
 {
-    enum class Mark { None, Check, Plus };
+    // An outline square with an arrow leaving it towards the top right: "open elsewhere".
+    if (symbol == QLatin1String("arrow.up.right.square")) {
+        QPixmap pixmap(64, 64);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(8, 8, 48, 48), 10, 10);
+        painter.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(QPointF(23, 41), QPointF(41, 23));
+        QPainterPath head;
+        head.moveTo(27, 23);
+        head.lineTo(41, 23);
+        head.lineTo(41, 37);
+        painter.drawPath(head);
+        painter.end();
+        return QIcon(pixmap);
+    }
+    enum class Mark { None, Check, Plus, Forward };
     bool filled = false;
     Mark mark = Mark::None;
     if (symbol == QLatin1String("circle")) {
@@ -129,6 +148,9 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     } else if (symbol == QLatin1String("plus.circle.fill") || symbol == QLatin1String("plus.circle")) {
         filled = symbol.endsWith(QLatin1String(".fill"));
         mark = Mark::Plus;
+    } else if (symbol == QLatin1String("arrow.forward.circle.fill") || symbol == QLatin1String("arrow.forward.circle")) {
+        filled = symbol.endsWith(QLatin1String(".fill"));
+        mark = Mark::Forward;
     } else {
         return std::nullopt;
     }
@@ -160,6 +182,13 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     } else if (mark == Mark::Plus) {
         painter.drawLine(QPointF(32, 20), QPointF(32, 44));
         painter.drawLine(QPointF(20, 32), QPointF(44, 32));
+    } else if (mark == Mark::Forward) {
+        painter.drawLine(QPointF(19, 32), QPointF(44, 32));
+        QPainterPath head;
+        head.moveTo(34, 21);
+        head.lineTo(45, 32);
+        head.lineTo(34, 43);
+        painter.drawPath(head);
     }
     painter.end();
     return QIcon(pixmap);

@@ -3,4 +3,12 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraRESTClient.h ${CMAKE_CURRENT_LIST_DIR}/JiraRESTClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraBoardRules.h ${CMAKE_CURRENT_LIST_DIR}/JiraBoardRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraManager.h ${CMAKE_CURRENT_LIST_DIR}/JiraManager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/JiraManager+Moves.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/JiraManager+Moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraViewStyle.h ${CMAKE_CURRENT_LIST_DIR}/JiraViewStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.h ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.h ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraWidgetView.h ${CMAKE_CURRENT_LIST_DIR}/JiraWidgetView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsView.h ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraWidget.h ${CMAKE_CURRENT_LIST_DIR}/JiraWidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/assets/jira_assets.qrc)

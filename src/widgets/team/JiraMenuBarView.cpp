@@ -1,0 +1,267 @@
+#include "widgets/team/JiraMenuBarView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraViewStyle.h"
+
+#include <QEvent>
+#include <QHideEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tessarine::widgets::team {
+
+namespace {
+
+const QColor kWarningOrange(0xFF, 0x95, 0x00);
+
+JiraPlainButton* makePlainButton(const QString& objectName, const QString& helpText, QWidget* parent)
+{
+    auto* button = new JiraPlainButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(helpText);
+    return button;
+}
+
+} // namespace
+
+JiraMenuBarView::JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsStore& store, bool preview, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
+{
+    setObjectName(QStringLiteral("jiraMenuBarView"));
+    build();
+
+    for (auto signal : {&JiraManager::issuesChanged, &JiraManager::isLoadingChanged, &JiraManager::lastErrorChanged})
+        connect(&m_manager, signal, this, &JiraMenuBarView::refresh);
+    for (auto signal : {&settings::WidgetSettingsStore::jiraSiteURLChanged, &settings::WidgetSettingsStore::jiraEmailChanged,
+                        &settings::WidgetSettingsStore::jiraApiTokenChanged,
+                        &settings::WidgetSettingsStore::jiraSelectedIssueKeyChanged})
+        connect(&m_store, signal, this, &JiraMenuBarView::refresh);
+    connect(&m_manager, &JiraManager::issuesChanged, this, &JiraMenuBarView::followSelectedIssue);
+    connect(&m_store, &settings::WidgetSettingsStore::jiraSelectedIssueKeyChanged, this, &JiraMenuBarView::followSelectedIssue);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, [this] {
+        if (!m_preview)
+            build();
+    });
+}
+
+JiraMenuBarView::~JiraMenuBarView()
+{
+    cancelTransitionsLoad();
+}
+
+double JiraMenuBarView::scale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+void JiraMenuBarView::build()
+{
+    // A new scale rebuilds the row; an open popover closes with its anchor.
+    m_showTaskPopover = false;
+    if (QLayout* old = layout()) {
+        while (QLayoutItem* item = old->takeAt(0)) {
+            if (QWidget* widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        delete old;
+    }
+    const double s = scale();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(6 * s));
+    setFixedHeight(qRound(26 * s));
+
+    m_icon = makePlainButton(QStringLiteral("jiraIconButton"), QStringLiteral("Open Jira"), this);
+    const int frame = qRound(26 * s);
+    m_icon->setFixedSize(frame, frame);
+    m_icon->setIconSize(QSize(frame, frame));
+    connect(m_icon, &QAbstractButton::clicked, this, [this] { m_manager.openJiraSite(); });
+    row->addWidget(m_icon);
+
+    m_unconfigured = new QLabel(QStringLiteral("Jira"), this);
+    m_unconfigured->setObjectName(QStringLiteral("jiraUnconfiguredLabel"));
+    m_unconfigured->setTextFormat(Qt::PlainText);
+    m_unconfigured->setFont(jiraPixelFont(12 * s));
+    row->addWidget(m_unconfigured);
+
+    m_taskButton = makePlainButton(QStringLiteral("jiraTaskButton"), QStringLiteral("Choose task"), this);
+    m_taskButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* label = new QHBoxLayout(m_taskButton);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(qRound(4 * s));
+    m_issueLines = new QWidget(m_taskButton);
+    m_issueLines->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_keyLine = new QLabel(m_issueLines);
+    m_keyLine->setObjectName(QStringLiteral("jiraIssueKeyLine"));
+    m_keyLine->setTextFormat(Qt::PlainText);
+    m_keyLine->setFont(jiraPixelFont(10 * s));
+    m_summaryLine = new QLabel(m_issueLines);
+    m_summaryLine->setObjectName(QStringLiteral("jiraIssueSummaryLine"));
+    m_summaryLine->setTextFormat(Qt::PlainText);
+    m_summaryLine->setFont(jiraPixelFont(13 * s));
+    label->addWidget(m_issueLines);
+    m_placeholder = new QLabel(m_taskButton);
+    m_placeholder->setObjectName(QStringLiteral("jiraTaskPlaceholder"));
+    m_placeholder->setTextFormat(Qt::PlainText);
+    m_placeholder->setFont(jiraPixelFont(13 * s));
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(m_placeholder);
+    m_warning = new QLabel(m_taskButton);
+    m_warning->setObjectName(QStringLiteral("jiraWarningSymbol"));
+    m_warning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(m_warning);
+    connect(m_taskButton, &QAbstractButton::clicked, this, [this] { setTaskPopoverShown(true); });
+    m_taskAnchor = new strip::PopoverAnchor(m_taskButton, jiraPopoverOptions());
+    row->addWidget(m_taskButton);
+
+    m_forward = new JiraMenuBarForwardControl(m_manager, QString(), m_store.tessarineMenuBarScale(), m_preview, this);
+    row->addWidget(m_forward);
+    refresh();
+}
+
+void JiraMenuBarView::refresh()
+{
+    const double s = scale();
+    const bool configured = m_manager.isConfigured();
+    const auto selected = configured ? m_manager.selectedIssue() : std::nullopt;
+
+    const QColor primary = jiraTextColor(palette(), JiraTextColor::primary);
+    const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
+    auto tint = [](QLabel* label, const QColor& color) {
+        // Inside a button a label would take the button's text role; these follow the strip's text.
+        label->setForegroundRole(QPalette::WindowText);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, color);
+        label->setPalette(p);
+    };
+
+    const int frame = qRound(26 * s);
+    const double mask = m_preview ? 20.0 : 26 * s - 6;
+    m_icon->setIcon(QIcon(jiraSiteIcon(frame, 34 * s, mask, devicePixelRatioF())));
+
+    m_unconfigured->setVisible(!configured);
+    tint(m_unconfigured, secondary);
+    m_taskButton->setVisible(configured);
+    m_forward->setVisible(configured && selected.has_value());
+    if (selected)
+        m_forward->setIssueKey(selected->key);
+
+    if (configured) {
+        const int maxWidth = qRound(200 * s);
+        m_issueLines->setVisible(selected.has_value());
+        m_placeholder->setVisible(!selected.has_value());
+        if (selected) {
+            const QFontMetrics keyMetrics(m_keyLine->font());
+            const QFontMetrics summaryMetrics(m_summaryLine->font());
+            const QString keyText = selected->key + QStringLiteral(" · ") + selected->statusName;
+            m_keyLine->setText(keyMetrics.elidedText(keyText, Qt::ElideRight, maxWidth));
+            m_summaryLine->setText(summaryMetrics.elidedText(selected->summary, Qt::ElideRight, maxWidth));
+            m_keyLine->setToolTip(keyText);
+            tint(m_keyLine, secondary);
+            tint(m_summaryLine, primary);
+            // The two lines overlap by 4 points, as one tight block.
+            const int width = std::min(maxWidth, std::max(keyMetrics.horizontalAdvance(m_keyLine->text()),
+                                                          summaryMetrics.horizontalAdvance(m_summaryLine->text())) + 1);
+            const int keyHeight = keyMetrics.height();
+            const int summaryHeight = summaryMetrics.height();
+            m_keyLine->setGeometry(0, 0, width, keyHeight);
+            m_summaryLine->setGeometry(0, keyHeight - 4, width, summaryHeight);
+            m_issueLines->setFixedSize(width, keyHeight + summaryHeight - 4);
+        } else {
+            m_placeholder->setText(m_manager.isLoading() ? QStringLiteral("Jira…") : QStringLiteral("Jira"));
+            tint(m_placeholder, secondary);
+        }
+        const bool failed = m_manager.lastError().has_value();
+        m_warning->setVisible(failed);
+        if (failed) {
+            const int side = QFontMetrics(jiraPixelFont(10 * s)).height();
+            m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
+                                                        kWarningOrange, devicePixelRatioF()));
+            m_warning->setToolTip(*m_manager.lastError());
+        }
+        if (QLayout* label = m_taskButton->layout()) {
+            label->invalidate();
+            m_taskButton->setFixedSize(label->sizeHint().width(), qRound(26 * s));
+        }
+    }
+    // Refreshes the open task list's anchor when the flag is on.
+    if (m_showTaskPopover && !configured)
+        setTaskPopoverShown(false);
+}
+
+void JiraMenuBarView::setTaskPopoverShown(bool shown)
+{
+    m_showTaskPopover = shown;
+    QPointer<JiraMenuBarView> self(this);
+    auto dismiss = [self] {
+        if (self)
+            self->setTaskPopoverShown(false);
+    };
+    m_taskAnchor->updatePopover(m_showTaskPopover, [self] {
+        if (self)
+            self->m_showTaskPopover = false;
+    }, [this, dismiss] { return new JiraTaskListPopoverContent(m_manager, m_store, dismiss); });
+}
+
+void JiraMenuBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_onScreen)
+        return;
+    m_onScreen = true;
+    if (m_preview)
+        return;
+    if (m_manager.isConfigured())
+        m_manager.refreshJira();
+    m_loadedKey.clear();
+    followSelectedIssue();
+}
+
+void JiraMenuBarView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_onScreen = false;
+    cancelTransitionsLoad();
+}
+
+bool JiraMenuBarView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::PaletteChange && m_icon)
+        refresh();
+    return handled;
+}
+
+void JiraMenuBarView::followSelectedIssue()
+{
+    if (m_preview || !m_onScreen)
+        return;
+    const auto selected = m_manager.selectedIssue();
+    const QString key = selected ? selected->key : QString();
+    if (key == m_loadedKey)
+        return;
+    // The arrow acts on the new issue: the load for the one before is of no use any more.
+    cancelTransitionsLoad();
+    m_loadedKey = key;
+    if (key.isEmpty())
+        return;
+    m_transitionsLoad = std::make_shared<JiraCancellation>();
+    m_manager.loadTransitions(key, {}, m_transitionsLoad);
+}
+
+void JiraMenuBarView::cancelTransitionsLoad()
+{
+    if (m_transitionsLoad)
+        m_transitionsLoad->cancel();
+    m_transitionsLoad.reset();
+}
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+// Text styles, colours and small pieces the Jira views share.
+namespace tessarine::widgets::team {
+
+// The platform's text styles, relative to the application font (body).
+enum class JiraTextStyle { body, callout, subheadline, headline, caption, caption2 };
+QFont jiraFont(JiraTextStyle style, QFont::Weight weight = QFont::Normal);
+// A font of an exact pixel size, for the strip, where sizes follow the strip's scale.
+QFont jiraPixelFont(double pixels, QFont::Weight weight = QFont::Normal);
+
+enum class JiraTextColor { primary, secondary, tertiary, error };
+QColor jiraTextColor(const QPalette& palette, JiraTextColor color);
+// A plain-text label (never read as markup: summaries come from the network).
+QLabel* makeJiraLabel(const QString& text, JiraTextStyle style, JiraTextColor color, QWidget* parent = nullptr,
+                      QFont::Weight weight = QFont::Normal);
+void setJiraTextColor(QWidget* widget, JiraTextColor color);
+
+// `text` wrapped to `width` in at most `maxLines` lines, the last one cut with "…" when more remains;
+// lines joined with "\n".
+QString jiraWrappedLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// The picture "Open Jira" shows: the widget's image filling a square of `fill`, drawn at 70 % about its
+// centre, clipped to a circle of `mask` across, centred in a square of `frame`.
+QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio);
+
+// A plain button: it draws its icon centred, or nothing when child widgets make up its face, and dims
+// while pressed. (Style sheets would do the same but stop children from taking the strip's colours.)
+class JiraPlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit JiraPlainButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The small spinning arc shown while something loads; it turns only while visible.
+class JiraProgressIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit JiraProgressIndicator(int diameter, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(m_diameter, m_diameter); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int m_diameter;
+    int m_angle = 0;
+    QTimer* m_timer;
+};
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,509 @@
+#include "widgets/team/JiraWidgetView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraViewStyle.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHideEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::team {
+
+namespace {
+
+constexpr int kCardAreaMinWidth = 140;
+constexpr int kCardAreaMaxWidth = 200;
+constexpr int kPreloadLimit = 12;
+
+QString plural(qint64 count, const QString& word, const QString& suffix)
+{
+    return QString::number(count) + word + (count == 1 ? QString() : suffix);
+}
+
+QLabel* wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+// ---- Card ---------------------------------------------------------------------------------------
+
+JiraBoardCard::JiraBoardCard(JiraManager& manager, const JiraIssueItem& issue, bool moving, JiraWidgetView& board,
+                             QWidget* parent)
+    : QFrame(parent), m_key(issue.key), m_board(board)
+{
+    setObjectName(QStringLiteral("jiraCard:") + issue.key);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+
+    const QFont summaryFont = jiraFont(JiraTextStyle::subheadline, QFont::Medium);
+    QLabel* summary = makeJiraLabel(jiraWrappedLines(issue.summary, summaryFont, kCardAreaMaxWidth - 16, 4),
+                                    JiraTextStyle::subheadline, JiraTextColor::primary, this, QFont::Medium);
+    summary->setObjectName(QStringLiteral("jiraCardSummary"));
+    summary->setToolTip(issue.summary);
+    layout->addWidget(summary);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    QLabel* key = makeJiraLabel(issue.key, JiraTextStyle::caption2, JiraTextColor::secondary, this);
+    key->setObjectName(QStringLiteral("jiraCardKey"));
+    row->addWidget(key);
+    row->addStretch(1);
+    if (moving) {
+        row->addWidget(new JiraProgressIndicator(10, this));
+    } else {
+        auto* open = new JiraPlainButton(this);
+        open->setObjectName(QStringLiteral("jiraCardOpen"));
+        open->setToolTip(QStringLiteral("Open in browser"));
+        const int side = QFontMetrics(jiraFont(JiraTextStyle::caption2)).height();
+        open->setIconSize(QSize(side, side));
+        open->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), side,
+                                                   palette().color(QPalette::WindowText), devicePixelRatioF())));
+        open->setFixedSize(side + 4, side + 4);
+        connect(open, &QAbstractButton::clicked, this, [&manager, key = issue.key] { manager.openJiraIssue(key); });
+        row->addWidget(open);
+        row->addWidget(new JiraForwardControl(manager, issue.key, this));
+    }
+    layout->addLayout(row);
+    if (issue.issueTypeName) {
+        QLabel* type = makeJiraLabel(*issue.issueTypeName, JiraTextStyle::caption2, JiraTextColor::tertiary, this);
+        type->setObjectName(QStringLiteral("jiraCardType"));
+        layout->addWidget(type);
+    }
+    if (moving) {
+        auto* dim = new QGraphicsOpacityEffect(this);
+        dim->setOpacity(0.55);
+        setGraphicsEffect(dim);
+    }
+}
+
+void JiraBoardCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlphaF(0.12f);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(shape, fill);
+}
+
+void JiraBoardCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressAt = event->position().toPoint();
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void JiraBoardCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+        QFrame::mouseMoveEvent(event);
+        return;
+    }
+    m_pressed = false;
+    auto* data = new QMimeData;
+    data->setText(m_key);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(grab());
+    drag->setHotSpot(m_pressAt);
+    QPointer<JiraWidgetView> board(&m_board);
+    board->setDragging(true);
+    drag->exec(Qt::MoveAction | Qt::CopyAction);
+    // The card may have been replaced meanwhile; the board is asked through a guard.
+    if (board)
+        board->setDragging(false);
+}
+
+// ---- Column drop area ---------------------------------------------------------------------------
+
+JiraBoardDropArea::JiraBoardDropArea(JiraManager& manager, const QString& statusName, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_statusName(statusName)
+{
+    setObjectName(QStringLiteral("jiraDropArea:") + statusName);
+    setAcceptDrops(true);
+}
+
+bool JiraBoardDropArea::acceptDrop(const QMimeData* data)
+{
+    if (!data || !data->hasText())
+        return false;
+    const QString key = data->text();
+    if (key.isEmpty())
+        return false;
+    m_manager.moveIssue(key, m_statusName);
+    return true;
+}
+
+void JiraBoardDropArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.06f);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, fill);
+}
+
+void JiraBoardDropArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void JiraBoardDropArea::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void JiraBoardDropArea::dropEvent(QDropEvent* event)
+{
+    if (acceptDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// ---- Board --------------------------------------------------------------------------------------
+
+JiraWidgetView::JiraWidgetView(JiraManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store)
+{
+    setObjectName(QStringLiteral("jiraWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    QLabel* help = wrapped(makeJiraLabel(
+        QStringLiteral("Drag cards between columns, or use the forward arrow on a card to advance one stage; right-click the "
+                       "arrow for a popover listing allowed next stages. The menu bar shows the selected task with the same "
+                       "controls."),
+        JiraTextStyle::caption2, JiraTextColor::secondary, this));
+    help->setObjectName(QStringLiteral("jiraBoardHelp"));
+    layout->addWidget(help);
+
+    m_unconfigured = wrapped(makeJiraLabel(
+        QStringLiteral("Configure your Jira Cloud site, Atlassian account email, and API token under Settings → Configure "
+                       "Tessarine → Jira."),
+        JiraTextStyle::caption, JiraTextColor::secondary, this));
+    m_unconfigured->setObjectName(QStringLiteral("jiraBoardUnconfigured"));
+    layout->addWidget(m_unconfigured);
+
+    m_configured = new QWidget(this);
+    auto* configured = new QVBoxLayout(m_configured);
+    configured->setContentsMargins(0, 0, 0, 0);
+    configured->setSpacing(10);
+    layout->addWidget(m_configured);
+
+    auto* header = new QHBoxLayout;
+    m_headerSpinner = new JiraProgressIndicator(14, m_configured);
+    header->addWidget(m_headerSpinner);
+    m_count = makeJiraLabel(QString(), JiraTextStyle::subheadline, JiraTextColor::primary, m_configured);
+    m_count->setObjectName(QStringLiteral("jiraBoardCount"));
+    header->addWidget(m_count);
+    header->addStretch(1);
+    m_refreshButton = new QPushButton(QStringLiteral("Refresh"), m_configured);
+    m_refreshButton->setObjectName(QStringLiteral("jiraBoardRefresh"));
+    connect(m_refreshButton, &QPushButton::clicked, &m_manager, [manager = &m_manager] { manager->refreshJira(); });
+    header->addWidget(m_refreshButton);
+    configured->addLayout(header);
+
+    m_error = wrapped(makeJiraLabel(QString(), JiraTextStyle::caption, JiraTextColor::error, m_configured));
+    m_error->setObjectName(QStringLiteral("jiraBoardError"));
+    configured->addWidget(m_error);
+    m_signedIn = makeJiraLabel(QString(), JiraTextStyle::caption2, JiraTextColor::tertiary, m_configured);
+    m_signedIn->setObjectName(QStringLiteral("jiraBoardSignedIn"));
+    configured->addWidget(m_signedIn);
+
+    m_loading = new QWidget(m_configured);
+    m_loading->setObjectName(QStringLiteral("jiraBoardLoading"));
+    m_loading->setMinimumHeight(120);
+    auto* loading = new QVBoxLayout(m_loading);
+    loading->setAlignment(Qt::AlignCenter);
+    loading->addWidget(new JiraProgressIndicator(22, m_loading), 0, Qt::AlignHCenter);
+    loading->addWidget(makeJiraLabel(QStringLiteral("Loading issues…"), JiraTextStyle::caption, JiraTextColor::secondary, m_loading),
+                       0, Qt::AlignHCenter);
+    configured->addWidget(m_loading);
+
+    m_emptyState = new QWidget(m_configured);
+    m_emptyState->setObjectName(QStringLiteral("jiraBoardEmpty"));
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setContentsMargins(0, 0, 0, 0);
+    empty->setSpacing(6);
+    configured->addWidget(m_emptyState);
+
+    // As tall as its columns need, within 200...360; wider boards scroll sideways.
+    auto* board = new JiraFittingScrollArea(Qt::Horizontal, m_configured);
+    board->setObjectName(QStringLiteral("jiraBoard"));
+    board->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    board->setMinimumHeight(200);
+    board->setMaximumHeight(360);
+    board->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_board = board;
+    configured->addWidget(board);
+    layout->addStretch(1);
+
+    for (auto signal : {&JiraManager::issuesChanged, &JiraManager::isLoadingChanged, &JiraManager::lastErrorChanged,
+                        &JiraManager::myAccountLabelChanged, &JiraManager::lastSearchTotalChanged,
+                        &JiraManager::movingIssueKeysChanged})
+        connect(&m_manager, signal, this, &JiraWidgetView::scheduleRefresh);
+    for (auto signal : {&settings::WidgetSettingsStore::jiraSiteURLChanged, &settings::WidgetSettingsStore::jiraEmailChanged,
+                        &settings::WidgetSettingsStore::jiraApiTokenChanged})
+        connect(&m_store, signal, this, &JiraWidgetView::scheduleRefresh);
+    refresh();
+}
+
+JiraWidgetView::~JiraWidgetView()
+{
+    stopPreload();
+}
+
+void JiraWidgetView::setDragging(bool dragging)
+{
+    m_dragging = dragging;
+    if (!dragging && m_refreshPending) {
+        m_refreshPending = false;
+        scheduleRefresh();
+    }
+}
+
+void JiraWidgetView::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+void JiraWidgetView::refresh()
+{
+    if (m_dragging) {
+        // The dragged card stays until the drag ends.
+        m_refreshPending = true;
+        return;
+    }
+    const bool configured = m_manager.isConfigured();
+    m_unconfigured->setVisible(!configured);
+    m_configured->setVisible(configured);
+    if (configured) {
+        const bool loading = m_manager.isLoading();
+        const QList<JiraIssueItem> active = m_manager.activeIssues();
+        const auto error = m_manager.lastError();
+        m_headerSpinner->setVisible(loading);
+        m_count->setText(plural(active.size(), QStringLiteral(" open issue"), QStringLiteral("s")));
+        m_refreshButton->setEnabled(!loading);
+        m_error->setVisible(error.has_value());
+        m_error->setText(error.value_or(QString()));
+        const auto label = m_manager.myAccountLabel();
+        m_signedIn->setVisible(label.has_value() && !error.has_value());
+        m_signedIn->setText(QStringLiteral("Signed in as ") + label.value_or(QString()));
+
+        const bool showLoading = loading && m_manager.issues().isEmpty();
+        const bool showEmpty = !showLoading && active.isEmpty() && !error.has_value();
+        m_loading->setVisible(showLoading);
+        m_emptyState->setVisible(showEmpty);
+        m_board->setVisible(!showLoading && !showEmpty);
+        if (showEmpty)
+            rebuildEmptyState();
+        if (!showLoading && !showEmpty)
+            rebuildBoard();
+    }
+    if (m_onScreen && activeKeysSignature() != m_preloadSignature)
+        restartPreload();
+}
+
+void JiraWidgetView::rebuildEmptyState()
+{
+    const QList<JiraIssueItem>& issues = m_manager.issues();
+    const auto total = m_manager.lastSearchTotal();
+    QString first;
+    if (!issues.isEmpty()) {
+        first = QStringLiteral("No open issues — all ") + plural(issues.size(), QStringLiteral(" loaded issue"), QStringLiteral("s"))
+                + QStringLiteral(" are completed (Done).");
+    } else if (!total) {
+        first = QStringLiteral("No issues match your query.");
+    } else if (*total != 0) {
+        first = QStringLiteral("Jira reports ") + plural(*total, QStringLiteral(" match"), QStringLiteral("es"))
+                + QStringLiteral(", but no cards loaded—tap Refresh.");
+    } else {
+        first = QStringLiteral("No issues match this query (Jira reports 0 total).");
+    }
+    const QString signature = first + u'|' + (issues.isEmpty() ? u'1' : u'0');
+    if (signature == m_emptySignature)
+        return;
+    m_emptySignature = signature;
+    QLayout* layout = m_emptyState->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    QLabel* line = makeJiraLabel(first, JiraTextStyle::subheadline, JiraTextColor::secondary, m_emptyState);
+    line->setObjectName(QStringLiteral("jiraBoardEmptyFirst"));
+    // Every line but the plain "no match" keeps its full height.
+    if (first != u"No issues match your query.")
+        wrapped(line);
+    layout->addWidget(line);
+    if (issues.isEmpty()) {
+        QLabel* hint = wrapped(makeJiraLabel(
+            QStringLiteral("If you expected items here: turn on “Include all assigned issues” in Settings (includes Done), or "
+                           "set custom JQL—for example assignee = currentUser() AND resolution is EMPTY ORDER BY updated DESC."),
+            JiraTextStyle::caption, JiraTextColor::secondary, m_emptyState));
+        hint->setObjectName(QStringLiteral("jiraBoardEmptyHint"));
+        layout->addWidget(hint);
+    }
+}
+
+QString JiraWidgetView::activeKeysSignature() const
+{
+    QStringList keys;
+    for (const JiraIssueItem& issue : m_manager.activeIssues())
+        keys.append(issue.key);
+    return keys.join(u',');
+}
+
+void JiraWidgetView::rebuildBoard()
+{
+    // Cards are rebuilt only when what they show changes, so an arrow's open popover survives a
+    // refresh that brings the same issues.
+    QStringList parts;
+    const QStringList statuses = m_manager.activeStatusNames();
+    for (const QString& status : statuses) {
+        parts.append(status);
+        for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status)) {
+            parts.append(issue.key + u'\x1f' + issue.summary + u'\x1f' + issue.issueTypeName.value_or(QString())
+                         + u'\x1f' + (m_manager.movingIssueKeys().contains(issue.key) ? u'm' : u'-'));
+        }
+        parts.append(QStringLiteral("\x1e"));
+    }
+    const QString signature = parts.join(u'\x1d');
+    if (m_columns && signature == m_boardSignature)
+        return;
+    m_boardSignature = signature;
+
+    auto* columns = new QWidget;
+    columns->setObjectName(QStringLiteral("jiraBoardColumns"));
+    auto* row = new QHBoxLayout(columns);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    for (const QString& status : statuses) {
+        auto* column = new QWidget(columns);
+        column->setObjectName(QStringLiteral("jiraColumn:") + status);
+        auto* columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->setSpacing(6);
+        QLabel* title = makeJiraLabel(status, JiraTextStyle::caption, JiraTextColor::secondary, column, QFont::DemiBold);
+        title->setObjectName(QStringLiteral("jiraColumnTitle"));
+        columnLayout->addWidget(title);
+        auto* area = new JiraBoardDropArea(m_manager, status, column);
+        auto* cards = new QVBoxLayout(area);
+        cards->setContentsMargins(8, 8, 8, 8);
+        cards->setSpacing(6);
+        cards->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status)) {
+            auto* card = new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key), *this, area);
+            card->setMinimumWidth(kCardAreaMinWidth);
+            card->setMaximumWidth(kCardAreaMaxWidth);
+            cards->addWidget(card);
+        }
+        columnLayout->addWidget(area, 1);
+        row->addWidget(column, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    auto* board = static_cast<QScrollArea*>(m_board);
+    if (QWidget* old = board->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    board->setWidget(columns);
+    m_columns = columns;
+}
+
+void JiraWidgetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_onScreen)
+        return;
+    m_onScreen = true;
+    if (m_manager.isConfigured())
+        m_manager.refreshJira();
+    restartPreload();
+}
+
+void JiraWidgetView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_onScreen = false;
+    stopPreload();
+    m_preloadSignature.clear();
+}
+
+void JiraWidgetView::restartPreload()
+{
+    stopPreload();
+    m_preloadSignature = activeKeysSignature();
+    m_preloadedKeys.clear();
+    const QList<JiraIssueItem> active = m_manager.activeIssues();
+    if (!m_manager.isConfigured() || active.isEmpty())
+        return;
+    QStringList keys;
+    for (const JiraIssueItem& issue : active.mid(0, kPreloadLimit))
+        keys.append(issue.key);
+    m_preload = std::make_shared<JiraCancellation>();
+    preloadNext(keys, 0, m_preload);
+}
+
+void JiraWidgetView::preloadNext(const QStringList& keys, int index, const JiraCancellationToken& run)
+{
+    // One request at a time; a newer run (or leaving the screen) ends this one.
+    if (run->isCancelled() || index >= keys.size())
+        return;
+    m_preloadedKeys.append(keys.at(index));
+    QPointer<JiraWidgetView> self(this);
+    m_manager.loadTransitions(keys.at(index), [self, keys, index, run] {
+        if (self && !run->isCancelled())
+            self->preloadNext(keys, index + 1, run);
+    }, run);
+}
+
+void JiraWidgetView::stopPreload()
+{
+    if (m_preload)
+        m_preload->cancel();
+    m_preload.reset();
+}
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,101 @@
+// Runs inside a private session bus with a real secret service: the Jira token typed on the settings
+// page lands in the keyring and nowhere in the preferences file.
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/KeychainSecretStore.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/TessarineNotificationManager.h"
+#include "support/SecretServiceDaemon.h"
+#include "support/TempHome.h"
+#include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraSettingsView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessarine::widgets::team {
+namespace {
+
+using platform::KeychainSecretStore;
+
+const QString kService = QStringLiteral("vantorel.Tessarine.test");
+
+struct Program {
+    explicit Program(platform::SecretStore& secrets, const QString& preferencesPath)
+        : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath)),
+          store(defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }),
+          manager(store, http, messages, JiraConnection{}, {})
+    {
+    }
+    platform::UserDefaults defaults;
+    platform::NotificationCenter center;
+    settings::WidgetSettingsStore store;
+    platform::HttpClient http;
+    strip::TessarineNotificationManager messages;
+    JiraManager manager;
+};
+
+TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
+{
+    tessarine::testing::SecretServiceDaemon daemon;
+    ASSERT_TRUE(daemon.isRunning()) << "gnome-keyring-daemon did not come up";
+    tessarine::testing::TempHome home;
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    const QString token = QStringLiteral("jira-token-never-in-a-file-4711");
+    KeychainSecretStore keyring(kService);
+    {
+        Program program(keyring, preferences);
+        JiraSettingsView page(program.store, program.manager);
+        page.show();
+        EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
+        program.store.setJiraSiteURL(QStringLiteral("acme.atlassian.net"));
+        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), token);
+        ASSERT_TRUE(program.defaults.flush());
+    }
+    EXPECT_EQ(keyring.read(QStringLiteral("jira.apiToken")), token);
+    QFile file(preferences);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("acme.atlassian.net"));
+    EXPECT_FALSE(written.contains(token.toUtf8()));
+    EXPECT_FALSE(written.contains("jira.apiToken"));
+
+    // The next start reads it back from the keyring.
+    Program again(keyring, preferences);
+    EXPECT_EQ(again.store.jiraApiToken(), token);
+    EXPECT_TRUE(again.manager.isConfigured() == false) << "no email yet";
+    EXPECT_EQ(keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
+}
+
+TEST(JiraTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRunOnly)
+{
+    const QDBusConnection deadBus =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("jira-no-bus"));
+    ASSERT_FALSE(deadBus.isConnected());
+    tessarine::testing::TempHome home;
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    KeychainSecretStore unreachable(kService, deadBus);
+    {
+        Program program(unreachable, preferences);
+        JiraSettingsView page(program.store, program.manager);
+        page.show();
+        EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
+        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), QStringLiteral("session-only-token"));
+        EXPECT_EQ(program.store.jiraApiToken(), QStringLiteral("session-only-token"));
+        program.store.setJiraEmail(QStringLiteral("ada@example.com"));
+        ASSERT_TRUE(program.defaults.flush());
+    }
+    QFile file(preferences);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("session-only-token"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("jira-no-bus"));
+}
+
+} // namespace
+} // namespace tessarine::widgets::team

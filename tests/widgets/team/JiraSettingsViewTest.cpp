@@ -1,0 +1,92 @@
+#include "JiraTestSupport.h"
+
+#include "widgets/team/JiraSettingsView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace tessarine::widgets::team::testing {
+namespace {
+
+template <typename T>
+T* control(const QWidget& page, const char* name)
+{
+    T* found = page.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
+{
+    JiraSettingsView page(store, manager);
+    page.show();
+
+    QTest::keyClicks(control<QLineEdit>(page, "jiraSiteURL"), QStringLiteral("acme.atlassian.net"));
+    QTest::keyClicks(control<QLineEdit>(page, "jiraEmail"), QStringLiteral("ada@example.com"));
+    auto* token = control<QLineEdit>(page, "jiraApiToken");
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(token, QStringLiteral("tok-123"));
+    control<QCheckBox>(page, "jiraUseScopedApiToken")->click();
+    control<QCheckBox>(page, "jiraIncludeDoneAssigned")->click();
+    QTest::keyClicks(control<QPlainTextEdit>(page, "jiraJql"), QStringLiteral("project = ABC"));
+    auto* stepper = control<QSpinBox>(page, "jiraMaxIssues");
+    stepper->stepUp();
+
+    EXPECT_EQ(defaults->string(QStringLiteral("jira.siteURL")), QStringLiteral("acme.atlassian.net"));
+    EXPECT_EQ(defaults->string(QStringLiteral("jira.email")), QStringLiteral("ada@example.com"));
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("jira.useScopedApiToken")));
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("jira.includeDoneAssigned")));
+    EXPECT_EQ(defaults->string(QStringLiteral("jira.jql")), QStringLiteral("project = ABC"));
+    EXPECT_EQ(defaults->integer(QStringLiteral("jira.maxIssues")), 26);
+    EXPECT_EQ(control<QLabel>(page, "jiraMaxIssues.value")->text(), QStringLiteral("26"));
+    // The token goes to the secret store, never to the preferences.
+    EXPECT_EQ(store.jiraApiToken(), QStringLiteral("tok-123"));
+    EXPECT_EQ(secrets.read(QStringLiteral("jira.apiToken")), QStringLiteral("tok-123"));
+    EXPECT_FALSE(defaults->contains(QStringLiteral("jira.apiToken")));
+    EXPECT_FALSE(control<QLabel>(page, "jiraTokenNotice")->isVisibleTo(&page));
+
+    // The stepper stays within 5...50.
+    stepper->setValue(50);
+    stepper->stepUp();
+    EXPECT_EQ(store.jiraMaxIssues(), 50);
+    stepper->setValue(5);
+    stepper->stepDown();
+    EXPECT_EQ(store.jiraMaxIssues(), 5);
+    EXPECT_EQ(control<QLabel>(page, "jiraMaxIssues.value")->text(), QStringLiteral("5"));
+
+    // A change made elsewhere shows at once; showing a value writes nothing back.
+    store.setJiraEmail(QStringLiteral("grace@example.com"));
+    EXPECT_EQ(control<QLineEdit>(page, "jiraEmail")->text(), QStringLiteral("grace@example.com"));
+
+    // "Refresh issues now" runs the custom query even with include-done on.
+    control<QCheckBox>(page, "jiraUseScopedApiToken")->click();
+    EXPECT_FALSE(defaults->boolValue(QStringLiteral("jira.useScopedApiToken")));
+    serveMyself();
+    serveSearch({});
+    control<QPushButton>(page, "jiraRefreshNow")->click();
+    ASSERT_TRUE(site.waitForRequests(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    EXPECT_EQ(QJsonDocument::fromJson(site.requestsTo("/rest/api/3/search/jql").last().body).object().value(QStringLiteral("jql")),
+              QStringLiteral("project = ABC"));
+}
+
+TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
+{
+    secrets.setAvailable(false);
+    settings::WidgetSettingsStore unkept(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
+    JiraSettingsView page(unkept, manager);
+    page.show();
+    QLabel* notice = control<QLabel>(page, "jiraTokenNotice");
+    EXPECT_TRUE(notice->isVisibleTo(&page));
+    EXPECT_EQ(notice->text(), QStringLiteral("No secret service is running: the API token is kept only until Tessarine quits."));
+    QTest::keyClicks(control<QLineEdit>(page, "jiraApiToken"), QStringLiteral("tok-9"));
+    EXPECT_EQ(unkept.jiraApiToken(), QStringLiteral("tok-9")) << "kept for this run";
+    EXPECT_FALSE(defaults->contains(QStringLiteral("jira.apiToken")));
+}
+
+} // namespace
+} // namespace tessarine::widgets::team::testing

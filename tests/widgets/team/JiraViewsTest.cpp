@@ -1,0 +1,535 @@
+// The Jira views offscreen, found through their object names, against the fake Jira. Pictures of the
+// strip item, both popovers and the board go to <build>/screenshots/ for a person to look at.
+#include "JiraTestSupport.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraMenuBarView.h"
+#include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraViewStyle.h"
+#include "widgets/team/JiraWidgetView.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+
+using namespace std::chrono_literals;
+
+namespace tessarine::widgets::team::testing {
+namespace {
+
+const IssueJson kReview{QStringLiteral("ABC-12"), QStringLiteral("Make the login page remember the last used account across restarts"),
+                        QStringLiteral("In Progress"), QStringLiteral("indeterminate"), QStringLiteral("Story")};
+const IssueJson kTodo{QStringLiteral("ABC-9"), QStringLiteral("Write the release notes"), QStringLiteral("To Do"), QStringLiteral("new")};
+const IssueJson kOther{QStringLiteral("XYZ-1"), QStringLiteral("Tidy the build"), QStringLiteral("To Do"), QStringLiteral("new")};
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QStringLiteral("/jira-") + name + QStringLiteral(".png"));
+}
+
+template <typename T>
+T* find(const QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+bool visible(const QWidget* widget)
+{
+    return widget && widget->isVisibleTo(widget->window());
+}
+
+// A strip-like host: a dark bar the item sits on, as on the strip.
+class StripHost : public QWidget {
+public:
+    StripHost()
+    {
+        setAttribute(Qt::WA_DontShowOnScreen);
+        QPalette dark = palette();
+        dark.setColor(QPalette::Window, QColor(30, 30, 32));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        setPalette(dark);
+        setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 2, 8, 2);
+    }
+    void hold(QWidget* item)
+    {
+        static_cast<QHBoxLayout*>(layout())->addWidget(item);
+        static_cast<QHBoxLayout*>(layout())->addStretch(1);
+    }
+};
+
+class JiraViewsTest : public JiraManagerTest {
+protected:
+    // A refresh, then the turn on which the views draw what it brought.
+    bool refreshAndDraw()
+    {
+        const bool done = refresh();
+        QTest::qWait(10);
+        return done;
+    }
+    JiraMenuBarView* makeStripItem(bool preview = false)
+    {
+        auto* view = new JiraMenuBarView(manager, store, preview);
+        host.hold(view);
+        host.resize(600, 30 * static_cast<int>(std::max(1.0, view->scale())) + 4);
+        return view;
+    }
+    void serveBoard(const QList<IssueJson>& issues)
+    {
+        serveMyself();
+        serveSearch(issues);
+    }
+    int requestsTo(const QByteArray& path) const { return static_cast<int>(site.requestsTo(path).size()); }
+
+    StripHost host;
+};
+
+TEST_F(JiraViewsTest, StripItemWithoutSettingsShowsTheIconAndJiraAndAsksNothing)
+{
+    JiraMenuBarView* view = makeStripItem();
+    host.show();
+    QTest::qWait(50);
+    EXPECT_TRUE(visible(find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))));
+    QLabel* label = find<QLabel>(view, QStringLiteral("jiraUnconfiguredLabel"));
+    ASSERT_TRUE(visible(label));
+    EXPECT_EQ(label->text(), QStringLiteral("Jira"));
+    EXPECT_EQ(label->font().pixelSize(), 12);
+    EXPECT_FALSE(visible(find<QAbstractButton>(view, QStringLiteral("jiraTaskButton"))));
+    EXPECT_FALSE(visible(view->forwardControl()));
+    EXPECT_EQ(site.requestCount(), 0);
+
+    find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))->click();
+    store.setJiraSiteURL(QStringLiteral("acme.atlassian.net"));
+    find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))->click();
+    EXPECT_EQ(opened, (QList<QUrl>{JiraConnection().productPage, QUrl(QStringLiteral("https://acme.atlassian.net"))}));
+}
+
+TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
+{
+    configure();
+    serveMyself();
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kReview, kTodo})).after(300ms));
+    serveTransitions("ABC-12", {{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")}});
+    store.setJiraSelectedIssueKey(QStringLiteral("ABC-12"));
+    JiraMenuBarView* view = makeStripItem();
+    host.show();
+
+    QLabel* placeholder = find<QLabel>(view, QStringLiteral("jiraTaskPlaceholder"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000)) << "appearing starts a refresh";
+    EXPECT_TRUE(visible(placeholder));
+    EXPECT_EQ(placeholder->text(), QStringLiteral("Jira…"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    QLabel* keyLine = find<QLabel>(view, QStringLiteral("jiraIssueKeyLine"));
+    QLabel* summaryLine = find<QLabel>(view, QStringLiteral("jiraIssueSummaryLine"));
+    ASSERT_TRUE(visible(keyLine));
+    EXPECT_EQ(keyLine->text(), QStringLiteral("ABC-12 · In Progress"));
+    EXPECT_TRUE(summaryLine->text().endsWith(QStringLiteral("…"))) << "one line, cut";
+    EXPECT_LE(summaryLine->width(), 200);
+    EXPECT_EQ(summaryLine->font().pixelSize(), 13);
+    EXPECT_TRUE(visible(view->forwardControl()));
+    EXPECT_EQ(view->forwardControl()->issueKey(), QStringLiteral("ABC-12"));
+    // The arrow can act at once: the selected issue's transitions were loaded on appearing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.transitionsByIssue().contains(QStringLiteral("ABC-12")); }, 5000));
+    QTest::qWait(50);
+    saveScreenshot(&host, QStringLiteral("strip-item"));
+
+    // Choosing another issue loads that issue's transitions.
+    serveTransitions("ABC-9", {});
+    store.setJiraSelectedIssueKey(QStringLiteral("ABC-9"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/issue/ABC-9/transitions") == 1; }, 5000));
+    EXPECT_EQ(view->forwardControl()->issueKey(), QStringLiteral("ABC-9"));
+
+    // A failed refresh: "Jira" and the orange warning.
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::text("", 500));
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(placeholder->text(), QStringLiteral("Jira"));
+    EXPECT_TRUE(visible(find<QLabel>(view, QStringLiteral("jiraWarningSymbol"))));
+    EXPECT_FALSE(visible(view->forwardControl())) << "no selected issue, no arrow";
+}
+
+TEST_F(JiraViewsTest, StripItemSizesFollowTheScaleExceptInThePreview)
+{
+    configure();
+    serveBoard({kReview});
+    ASSERT_TRUE(refresh());
+    site.clearRequests();
+    store.setTessarineMenuBarScale(2.0);
+
+    struct Case {
+        bool preview;
+        int row;
+        int arrow;
+    };
+    for (const Case& c : {Case{true, 26, 20}, Case{false, 52, 46}}) {
+        SCOPED_TRACE(c.preview ? "preview" : "strip at scale 2");
+        StripHost strip;
+        auto* view = new JiraMenuBarView(manager, store, c.preview);
+        strip.hold(view);
+        strip.resize(800, 60);
+        strip.show();
+        QTest::qWait(50);
+        EXPECT_EQ(view->height(), c.row);
+        EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))->size(), QSize(c.row, c.row));
+        EXPECT_EQ(view->forwardControl()->size(), QSize(c.row, c.row));
+        EXPECT_EQ(view->forwardControl()->button()->iconSize(), QSize(c.arrow, c.arrow));
+        if (c.preview) {
+            EXPECT_EQ(site.requestCount(), 0) << "the preview neither refreshes nor loads transitions";
+            saveScreenshot(&strip, QStringLiteral("strip-item-preview"));
+        } else {
+            saveScreenshot(&strip, QStringLiteral("strip-item-scale-2"));
+        }
+    }
+}
+
+TEST_F(JiraViewsTest, TheArrowIgnoresClicksWhileItsIssueMovesOrLoads)
+{
+    configure();
+    serveBoard({kReview});
+    ASSERT_TRUE(refresh());
+    site.route("GET", "/rest/api/3/issue/ABC-12/transitions",
+               ScriptedResponse::json(transitionsReply({{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")}}))
+                   .after(400ms));
+    acceptTransitions("ABC-12");
+    StripHost strip;
+    auto* arrow = new JiraForwardControl(manager, QStringLiteral("ABC-12"));
+    strip.hold(arrow);
+    strip.show();
+
+    QTest::mouseClick(arrow->button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.loadingTransitionKeys().contains(QStringLiteral("ABC-12")); }, 2000));
+    EXPECT_FALSE(arrow->button()->isEnabled());
+    // A second and third click while the first is under way start nothing.
+    QTest::mouseClick(arrow->button(), Qt::LeftButton);
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().contains(QStringLiteral("ABC-12")); }, 5000));
+    EXPECT_FALSE(arrow->button()->isEnabled());
+    QTest::mouseClick(arrow->button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().isEmpty(); }, 5000));
+    int posts = 0;
+    for (const RecordedRequest& r : site.requestsTo("/rest/api/3/issue/ABC-12/transitions"))
+        posts += r.method == "POST";
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(requestsTo("/rest/api/3/issue/ABC-12/transitions") - posts, 1);
+    EXPECT_TRUE(arrow->button()->isEnabled());
+}
+
+TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
+{
+    configure();
+    serveBoard({kReview});
+    ASSERT_TRUE(refresh());
+    QList<TransitionJson> six;
+    for (int i = 1; i <= 6; ++i)
+        six.append({QString::number(i), std::nullopt, QStringLiteral("Stage %1").arg(i), QStringLiteral("indeterminate")});
+    site.route("GET", "/rest/api/3/issue/ABC-12/transitions", ScriptedResponse::json(transitionsReply(six)).after(200ms));
+
+    StripHost strip;
+    auto* arrow = new JiraForwardControl(manager, QStringLiteral("ABC-12"));
+    strip.hold(arrow);
+    strip.resize(300, 40);
+    strip.show();
+    QTest::mouseClick(arrow, Qt::RightButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(arrow->isTransitionsPopoverShown());
+    strip::StripPopover* popover = arrow->anchor()->popover();
+    ASSERT_NE(popover, nullptr);
+    QPushButton* load = find<QPushButton>(popover, QStringLiteral("jiraLoadTransitions"));
+    ASSERT_NE(load, nullptr) << "never loaded: the button to load them";
+    load->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(find<QLabel>(popover, QStringLiteral("jiraTransitionsLoading"))); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(popover, QStringLiteral("jiraTransitionRows")) != nullptr; }, 5000));
+    auto* first = find<JiraLabelButton>(popover, QStringLiteral("jiraTransitionRow:1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->labelText(), QStringLiteral("In Progress → Stage 1"));
+    EXPECT_EQ(find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll")), nullptr) << "six rows need no scrolling";
+    QTest::qWait(80);
+    const QSize size = popover->contentSize();
+    EXPECT_GE(size.width(), 280);
+    EXPECT_LE(size.width(), 620);
+    EXPECT_GE(size.height(), 56);
+    EXPECT_LE(size.height(), 520);
+    saveScreenshot(popover, QStringLiteral("destinations-popover"));
+
+    // Seven or more scroll inside a list at most 220 high.
+    six.append({QStringLiteral("7"), std::nullopt, QStringLiteral("Stage 7"), QStringLiteral("done")});
+    serveTransitions("ABC-12", six);
+    ASSERT_TRUE(awaitDone([&](auto done) { manager.loadTransitions(QStringLiteral("ABC-12"), done); }));
+    auto* scroll = find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->sizeHint().height(), 220);
+
+    // Choosing one applies it; the popover closes when the move has ended.
+    acceptTransitions("ABC-12");
+    find<JiraLabelButton>(popover, QStringLiteral("jiraTransitionRow:7"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !arrow->isTransitionsPopoverShown(); }, 5000));
+    EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-12/transitions").last().body, R"({"transition":{"id":"7"}})");
+    EXPECT_EQ(arrow->anchor()->popover(), nullptr);
+}
+
+TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
+{
+    configure();
+    serveBoard({kOther, kReview, kTodo});
+    ASSERT_TRUE(refresh());
+    JiraMenuBarView* view = makeStripItem();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    find<QAbstractButton>(view, QStringLiteral("jiraTaskButton"))->click();
+    ASSERT_TRUE(view->isTaskPopoverShown());
+    strip::StripPopover* popover = view->taskAnchor()->popover();
+    ASSERT_NE(popover, nullptr);
+    QTest::qWait(80);
+
+    QStringList projects;
+    for (QLabel* key : popover->findChildren<QLabel*>(QStringLiteral("jiraProjectKey")))
+        projects.append(key->text());
+    EXPECT_EQ(projects, (QStringList{QStringLiteral("ABC"), QStringLiteral("XYZ")}));
+    QStringList columns;
+    for (QLabel* title : find<QWidget>(popover, QStringLiteral("jiraProjectGroup:ABC"))->findChildren<QLabel*>(QStringLiteral("jiraTaskColumnTitle")))
+        columns.append(title->text());
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("To Do"), QStringLiteral("In Progress")}));
+    auto* button = find<JiraLabelButton>(popover, QStringLiteral("jiraTaskButton:ABC-12"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->labelText().startsWith(QStringLiteral("ABC-12 • Make the login")));
+    EXPECT_LE(button->labelText().count(u'\n'), 2) << "at most three lines";
+    EXPECT_TRUE(visible(find<QPushButton>(popover, QStringLiteral("jiraOpenInBrowser"))));
+    const QSize size = popover->contentSize();
+    EXPECT_TRUE(size.width() >= 280 && size.width() <= 620 && size.height() >= 56 && size.height() <= 520)
+        << size.width() << "x" << size.height();
+    saveScreenshot(popover, QStringLiteral("task-list-popover"));
+
+    button->click();
+    EXPECT_EQ(store.jiraSelectedIssueKey(), QStringLiteral("ABC-12"));
+    EXPECT_FALSE(view->isTaskPopoverShown());
+    EXPECT_EQ(view->taskAnchor()->popover(), nullptr);
+    EXPECT_EQ(find<QLabel>(view, QStringLiteral("jiraIssueKeyLine"))->text(), QStringLiteral("ABC-12 · In Progress"));
+}
+
+TEST_F(JiraViewsTest, TaskListStates)
+{
+    configure();
+    struct Case {
+        const char* name;
+        QList<IssueJson> issues;
+        const char* objectName;
+        QString text;
+        bool openButton;
+    };
+    IssueJson done = kTodo;
+    done.category = QStringLiteral("done");
+    const QList<Case> cases = {
+        {"every issue done", {done}, "jiraTaskListAllDone", QStringLiteral("No open issues — completed (Done) tasks are hidden."), false},
+        {"nothing at all", {}, "jiraTaskListEmpty", QStringLiteral("No issues"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveBoard(c.issues);
+        ASSERT_TRUE(refresh());
+        JiraTaskListPopoverContent content(manager, store, {});
+        QLabel* label = find<QLabel>(&content, QString::fromLatin1(c.objectName));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), c.text);
+        EXPECT_EQ(find<QPushButton>(&content, QStringLiteral("jiraOpenInBrowser")) != nullptr, c.openButton);
+        EXPECT_NE(find<QPushButton>(&content, QStringLiteral("jiraRefresh")), nullptr);
+    }
+
+    // Loading with nothing yet: "Loading…"; with a list already there, the list stays.
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kTodo})).after(300ms));
+    JiraTaskListPopoverContent content(manager, store, {});
+    manager.refreshJira();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    manager.refreshJira();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000));
+    EXPECT_EQ(find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")), nullptr);
+    EXPECT_NE(find<JiraLabelButton>(&content, QStringLiteral("jiraTaskButton:ABC-9")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+}
+
+TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
+{
+    {
+        JiraWidgetView board(manager, store);
+        EXPECT_TRUE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardHelp"))));
+        EXPECT_TRUE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardUnconfigured"))));
+        EXPECT_FALSE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardCount"))));
+        board.show();
+        QTest::qWait(30);
+        EXPECT_EQ(site.requestCount(), 0);
+    }
+    configure();
+    IssueJson done = kTodo;
+    done.category = QStringLiteral("done");
+    IssueJson doneToo = kReview;
+    doneToo.category = QStringLiteral("done");
+    struct Case {
+        const char* name;
+        QByteArray searchBody;
+        QString first;
+        bool hint;
+    };
+    const QList<Case> cases = {
+        {"all done", searchReply({done, doneToo, done}), QStringLiteral("No open issues — all 3 loaded issues are completed (Done)."), false},
+        {"one done", searchReply({done}), QStringLiteral("No open issues — all 1 loaded issue are completed (Done)."), false},
+        {"total without cards", R"({"issues":[],"total":5})", QStringLiteral("Jira reports 5 matches, but no cards loaded—tap Refresh."), true},
+        {"one without cards", R"({"issues":[],"total":1})", QStringLiteral("Jira reports 1 match, but no cards loaded—tap Refresh."), true},
+        {"zero total", R"({"issues":[],"total":0})", QStringLiteral("No issues match this query (Jira reports 0 total)."), true},
+    };
+    serveMyself();
+    JiraWidgetView board(manager, store);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(c.searchBody));
+        ASSERT_TRUE(refreshAndDraw());
+        EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardCount"))->text(), QStringLiteral("0 open issues"));
+        ASSERT_TRUE(visible(find<QWidget>(&board, QStringLiteral("jiraBoardEmpty"))));
+        EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardEmptyFirst"))->text(), c.first);
+        EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardEmptyHint")) != nullptr, c.hint);
+        EXPECT_TRUE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardSignedIn"))));
+        EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardSignedIn"))->text(), QStringLiteral("Signed in as Ada Lovelace"));
+    }
+
+    // A failed refresh: the red line, no signed-in line, an empty board instead of the empty state.
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::text("", 500));
+    site.route("GET", "/rest/api/3/myself", ScriptedResponse::text("", 503));
+    ASSERT_TRUE(refreshAndDraw());
+    EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardError"))->text(), QStringLiteral("Jira request failed (503)."));
+    EXPECT_TRUE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardError"))));
+    EXPECT_FALSE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardSignedIn"))));
+    EXPECT_FALSE(visible(find<QWidget>(&board, QStringLiteral("jiraBoardEmpty"))));
+    EXPECT_TRUE(visible(find<QWidget>(&board, QStringLiteral("jiraBoard"))));
+
+    // First appearance while the first refresh runs: indicator, 0 open issues, a disabled Refresh.
+    serveMyself();
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kTodo})).after(300ms));
+    JiraManager fresh(store, http, messages, JiraConnection{}, {});
+    JiraWidgetView first(fresh, store);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.isLoading(); }, 2000));
+    QTest::qWait(10);
+    EXPECT_TRUE(fresh.isLoading());
+    EXPECT_FALSE(find<QPushButton>(&first, QStringLiteral("jiraBoardRefresh"))->isEnabled());
+    EXPECT_TRUE(visible(find<QWidget>(&first, QStringLiteral("jiraBoardLoading"))));
+    EXPECT_GE(find<QWidget>(&first, QStringLiteral("jiraBoardLoading"))->minimumHeight(), 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLoading(); }, 5000));
+    QTest::qWait(10);
+    EXPECT_EQ(find<QLabel>(&first, QStringLiteral("jiraBoardCount"))->text(), QStringLiteral("1 open issue"));
+    EXPECT_TRUE(find<QPushButton>(&first, QStringLiteral("jiraBoardRefresh"))->isEnabled());
+}
+
+TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
+{
+    configure();
+    IssueJson second = kTodo;
+    second.key = QStringLiteral("ABC-10");
+    serveBoard({kTodo, kReview, second});
+    serveTransitions("ABC-9", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")}});
+    serveTransitions("ABC-10", {});
+    serveTransitions("ABC-12", {});
+    acceptTransitions("ABC-9");
+    JiraWidgetView board(manager, store);
+    board.resize(720, 420);
+    board.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.issues().isEmpty() && board.preloadedKeys().size() == 3; }, 5000));
+
+    QStringList titles;
+    for (QLabel* title : board.findChildren<QLabel*>(QStringLiteral("jiraColumnTitle")))
+        titles.append(title->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("To Do"), QStringLiteral("In Progress")})) << "in order of first appearance";
+    auto* todo = find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:To Do"));
+    ASSERT_NE(todo, nullptr);
+    EXPECT_EQ(todo->findChildren<JiraBoardCard*>().size(), 2);
+    EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardCount"))->text(), QStringLiteral("3 open issues"));
+    auto* card = find<JiraBoardCard>(&board, QStringLiteral("jiraCard:ABC-12"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(find<QLabel>(card, QStringLiteral("jiraCardType"))->text(), QStringLiteral("Story"));
+    find<QAbstractButton>(card, QStringLiteral("jiraCardOpen"))->click();
+    EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://acme.atlassian.net/browse/ABC-12")));
+    QTest::qWait(50);
+    saveScreenshot(&board, QStringLiteral("board"));
+
+    // A drop without text is refused; one on the card's own column asks nothing of Jira.
+    QMimeData empty;
+    EXPECT_FALSE(todo->acceptDrop(&empty));
+    site.clearRequests();
+    QMimeData own;
+    own.setText(QStringLiteral("ABC-9"));
+    EXPECT_TRUE(todo->acceptDrop(&own));
+    QTest::qWait(50);
+    EXPECT_EQ(site.requestCount(), 0);
+
+    // A drop on another column moves the issue: the card dims and shows the indicator meanwhile.
+    IssueJson moved = kTodo;
+    moved.status = QStringLiteral("In Progress");
+    moved.category = QStringLiteral("indeterminate");
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({moved, kReview, second})).after(300ms));
+    auto* progress = find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress"));
+    QMimeData drop;
+    drop.setText(QStringLiteral("ABC-9"));
+    EXPECT_TRUE(progress->acceptDrop(&drop));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().contains(QStringLiteral("ABC-9")); }, 5000));
+    JiraBoardCard* dimmed = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dimmed = find<JiraBoardCard>(&board, QStringLiteral("jiraCard:ABC-9"));
+        return dimmed && dimmed->graphicsEffect();
+    }, 2000));
+    EXPECT_NE(dimmed->graphicsEffect(), nullptr);
+    EXPECT_NE(dimmed->findChild<JiraProgressIndicator*>(), nullptr);
+    EXPECT_EQ(dimmed->findChild<JiraForwardControl*>(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().isEmpty(); }, 5000));
+    EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-9/transitions").last().body, R"({"transition":{"id":"21"}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress")) != nullptr
+                                             && find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress"))
+                                                        ->findChildren<JiraBoardCard*>().size() == 2; }, 5000));
+}
+
+TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeysChange)
+{
+    configure();
+    QList<IssueJson> fifteen;
+    for (int i = 1; i <= 15; ++i)
+        fifteen.append({QStringLiteral("ABC-%1").arg(i), QStringLiteral("Task %1").arg(i), QStringLiteral("To Do"), QStringLiteral("new")});
+    serveBoard(fifteen);
+    qsizetype mostInFlight = 0;
+    QObject::connect(&manager, &JiraManager::loadingTransitionKeysChanged, [&] {
+        mostInFlight = std::max(mostInFlight, manager.loadingTransitionKeys().size());
+    });
+    site.route([](const RecordedRequest& r) { return r.path().endsWith("/transitions"); },
+               [](const RecordedRequest&) { return ScriptedResponse::json(transitionsReply({})); });
+    JiraWidgetView board(manager, store);
+    board.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board.preloadedKeys().size() == 12 && manager.loadingTransitionKeys().isEmpty(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(manager.transitionsByIssue().size(), 12);
+    EXPECT_FALSE(manager.transitionsByIssue().contains(QStringLiteral("ABC-13")));
+    EXPECT_EQ(mostInFlight, 1);
+
+    // Same keys in the same order: no new preload, although the refresh emptied the transitions.
+    site.clearRequests();
+    ASSERT_TRUE(refresh());
+    QTest::qWait(100);
+    EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-1/transitions").size(), 0);
+    // One issue leaves: the preload starts over with the new list.
+    fifteen.removeFirst();
+    serveSearch(fifteen);
+    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requestsTo("/rest/api/3/issue/ABC-13/transitions").size() == 1; }, 10000));
+    EXPECT_EQ(board.preloadedKeys().first(), QStringLiteral("ABC-2"));
+}
+
+TEST(JiraSymbols, TheViewsSymbolsAllDraw)
+{
+    for (const char* name : {"arrow.forward.circle.fill", "arrow.up.right.square", "exclamationmark.triangle.fill"})
+        EXPECT_TRUE(platform::hasSymbol(QString::fromLatin1(name))) << name;
+}
+
+} // namespace
+} // namespace tessarine::widgets::team::testing
