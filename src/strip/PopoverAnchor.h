@@ -87,6 +87,8 @@ public:
     void updatePopover(bool isPresented, std::function<void()> onDismiss, const std::function<QWidget*()>& content);
 
     StripPopover* popover() const { return m_popover; }
+    // For popovers that follow the look of their item: takes effect at the next presentation.
+    void setForceDark(bool forceDark) { m_options.forceDark = forceDark; }
 
     // Sizes an open popover to its content again (only with fitToContent).
     void refitPopover();

@@ -97,6 +97,7 @@ void JiraForwardControlBase::updatePopover()
         self->m_showTransitionsPopover = false;
         self->updatePopover();
     };
+    m_anchor->setForceDark(isOnDarkBackground(this));
     m_anchor->updatePopover(m_showTransitionsPopover, [self] {
         if (self)
             self->m_showTransitionsPopover = false;

@@ -203,6 +203,7 @@ void JiraMenuBarView::setTaskPopoverShown(bool shown)
         if (self)
             self->setTaskPopoverShown(false);
     };
+    m_taskAnchor->setForceDark(isOnDarkBackground(this));
     m_taskAnchor->updatePopover(m_showTaskPopover, [self] {
         if (self)
             self->m_showTaskPopover = false;

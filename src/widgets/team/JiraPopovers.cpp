@@ -22,17 +22,6 @@ constexpr int kColumnMaxWidth = 220;
 constexpr int kTaskButtonTextWidth = kColumnMaxWidth - 12;
 constexpr int kRowButtonTextWidth = 260;
 
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, jiraTextColor(parent->palette(), JiraTextColor::tertiary));
-    line->setPalette(palette);
-    return line;
-}
-
 QPushButton* makeSmallButton(const QString& text, const QString& objectName, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -238,7 +227,7 @@ void JiraTaskListPopoverContent::rebuild()
     auto* below = new QVBoxLayout(m_buttons);
     below->setContentsMargins(0, 0, 0, 0);
     below->setSpacing(10);
-    below->addWidget(makeDivider(m_buttons));
+    below->addWidget(new JiraDivider(m_buttons));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     std::optional<QString> openKey = m_store.jiraSelectedIssueKey();

@@ -26,14 +26,13 @@ using settings::WidgetSettingsStore;
 // Help texts: caption size, secondary colour, bold and code spans from Markdown.
 QLabel* makeHelp(const QString& markdown, const QString& objectName, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new JiraLabel(JiraTextColor::secondary, parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::MarkdownText);
     label->setText(markdown);
     label->setWordWrap(true);
     label->setFont(jiraFont(JiraTextStyle::caption));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setJiraTextColor(label, JiraTextColor::secondary);
     return label;
 }
 

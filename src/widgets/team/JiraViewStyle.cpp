@@ -60,22 +60,62 @@ QColor jiraTextColor(const QPalette& palette, JiraTextColor color)
     return text;
 }
 
-void setJiraTextColor(QWidget* widget, JiraTextColor color)
+JiraLabel::JiraLabel(JiraTextColor color, QWidget* parent) : QLabel(parent), m_color(color)
 {
-    QPalette palette = widget->palette();
-    const QColor base = jiraTextColor(widget->parentWidget() ? widget->parentWidget()->palette() : palette, color);
-    palette.setColor(QPalette::WindowText, base);
-    palette.setColor(QPalette::Text, base);
-    widget->setPalette(palette);
+    applyColor();
+}
+
+void JiraLabel::setTextColor(JiraTextColor color)
+{
+    m_color = color;
+    applyColor();
+}
+
+void JiraLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !m_applying)
+        applyColor();
+}
+
+void JiraLabel::applyColor()
+{
+    // The colour derives from the text colour around the label, never from the label's own.
+    const QPalette around = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    const QColor wanted = jiraTextColor(around, m_color);
+    if (palette().color(QPalette::WindowText) == wanted && palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+        return;
+    m_applying = true;
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, wanted);
+    own.setColor(QPalette::Text, wanted);
+    setPalette(own);
+    m_applying = false;
+}
+
+JiraDivider::JiraDivider(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void JiraDivider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), jiraTextColor(palette(), JiraTextColor::tertiary));
+}
+
+bool isOnDarkBackground(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::WindowText).lightnessF() > 0.5;
 }
 
 QLabel* makeJiraLabel(const QString& text, JiraTextStyle style, JiraTextColor color, QWidget* parent, QFont::Weight weight)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new JiraLabel(color, parent);
+    label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(jiraFont(style, weight));
-    if (color != JiraTextColor::primary)
-        setJiraTextColor(label, color);
     return label;
 }
 

@@ -2,12 +2,12 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QLabel>
 #include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
 class QTimer;
 
 // Text styles, colours and small pieces the Jira views share.
@@ -21,10 +21,39 @@ QFont jiraPixelFont(double pixels, QFont::Weight weight = QFont::Normal);
 
 enum class JiraTextColor { primary, secondary, tertiary, error };
 QColor jiraTextColor(const QPalette& palette, JiraTextColor color);
+// A label in one of the text colours, worked out again whenever the palette around it changes (the
+// configure window and the strip switch between light and dark).
+class JiraLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit JiraLabel(JiraTextColor color, QWidget* parent = nullptr);
+    void setTextColor(JiraTextColor color);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+
+    JiraTextColor m_color;
+    bool m_applying = false;
+};
+
+// A thin line in the tertiary text colour, for separating parts of a popover.
+class JiraDivider : public QWidget {
+public:
+    explicit JiraDivider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Whether a widget sits on a dark background (its text is light): popovers opened from it follow.
+bool isOnDarkBackground(const QWidget* widget);
+
 // A plain-text label (never read as markup: summaries come from the network).
 QLabel* makeJiraLabel(const QString& text, JiraTextStyle style, JiraTextColor color, QWidget* parent = nullptr,
                       QFont::Weight weight = QFont::Normal);
-void setJiraTextColor(QWidget* widget, JiraTextColor color);
 
 // `text` wrapped to `width` in at most `maxLines` lines, the last one cut with "…" when more remains;
 // lines joined with "\n".

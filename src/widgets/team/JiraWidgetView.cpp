@@ -77,9 +77,9 @@ JiraBoardCard::JiraBoardCard(JiraManager& manager, const JiraIssueItem& issue, b
         open->setToolTip(QStringLiteral("Open in browser"));
         const int side = QFontMetrics(jiraFont(JiraTextStyle::caption2)).height();
         open->setIconSize(QSize(side, side));
-        open->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), side,
-                                                   palette().color(QPalette::WindowText), devicePixelRatioF())));
         open->setFixedSize(side + 4, side + 4);
+        m_open = open;
+        paintOpenIcon();
         connect(open, &QAbstractButton::clicked, this, [&manager, key = issue.key] { manager.openJiraIssue(key); });
         row->addWidget(open);
         row->addWidget(new JiraForwardControl(manager, issue.key, this));
@@ -95,6 +95,21 @@ JiraBoardCard::JiraBoardCard(JiraManager& manager, const JiraIssueItem& issue, b
         dim->setOpacity(0.55);
         setGraphicsEffect(dim);
     }
+}
+
+void JiraBoardCard::paintOpenIcon()
+{
+    if (m_open) {
+        m_open->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), m_open->iconSize().width(),
+                                                     palette().color(QPalette::WindowText), devicePixelRatioF())));
+    }
+}
+
+void JiraBoardCard::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintOpenIcon();
 }
 
 void JiraBoardCard::paintEvent(QPaintEvent*)

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QMimeData;
 class QPushButton;
@@ -31,11 +32,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void paintOpenIcon();
+
     QString m_key;
+    QAbstractButton* m_open = nullptr;
     JiraWidgetView& m_board;
     QPoint m_pressAt;
     bool m_pressed = false;

@@ -3,6 +3,7 @@
 #include "widgets/team/JiraSettingsView.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,6 +87,29 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
     QTest::keyClicks(control<QLineEdit>(page, "jiraApiToken"), QStringLiteral("tok-9"));
     EXPECT_EQ(unkept.jiraApiToken(), QStringLiteral("tok-9")) << "kept for this run";
     EXPECT_FALSE(defaults->contains(QStringLiteral("jira.apiToken")));
+}
+
+TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
+{
+    QWidget window;
+    auto* page = new JiraSettingsView(store, manager, &window);
+    window.resize(640, 620);
+    page->resize(640, 620);
+    window.show();
+    QLabel* help = page->findChild<QLabel*>(QStringLiteral("jiraHelpScoped"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_LT(help->palette().color(QPalette::WindowText).lightnessF(), 0.5);
+    QDir().mkpath(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots"));
+    window.grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/jira-settings-light.png"));
+
+    QPalette dark = window.palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor(40, 40, 42));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(235, 235, 235));
+    window.setPalette(dark);
+    EXPECT_GT(help->palette().color(QPalette::WindowText).lightnessF(), 0.5) << "secondary text stays readable";
+    window.grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/jira-settings-dark.png"));
 }
 
 } // namespace

@@ -304,6 +304,7 @@ TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
     const QSize size = popover->contentSize();
     EXPECT_TRUE(size.width() >= 280 && size.width() <= 620 && size.height() >= 56 && size.height() <= 520)
         << size.width() << "x" << size.height();
+    EXPECT_LT(popover->palette().color(QPalette::Window).lightnessF(), 0.5) << "a dark strip opens a dark popover";
     saveScreenshot(popover, QStringLiteral("task-list-popover"));
 
     button->click();
