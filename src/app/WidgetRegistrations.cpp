@@ -7,6 +7,7 @@
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
 #include "widgets/media/MediaWidgets.h"
+#include "widgets/team/TeamWidgets.h"
 
 namespace tessarine::app {
 
@@ -27,6 +28,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     feed::registerFeedWidgets(registrar);
     widgets::media::registerMediaWidgets(registrar);
     widgets::agenda::registerAgendaWidgets(registrar);
+    widgets::team::registerTeamWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

@@ -1,18 +1,15 @@
 #include "widgets/team/JiraSettingsView.h"
 
 #include "settings/WidgetSettingsStore.h"
-#include "widgets/team/JiraManager.h"
-#include "widgets/team/JiraViewStyle.h"
+#include "settings/FormControls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -23,15 +20,14 @@ namespace {
 
 using settings::WidgetSettingsStore;
 
-// Help texts: caption size, secondary colour, bold and code spans from Markdown.
+// Help texts: a caption in the secondary colour, with bold and code spans from Markdown (the texts are
+// the program's own).
 QLabel* makeHelp(const QString& markdown, const QString& objectName, QWidget* parent)
 {
-    auto* label = new JiraLabel(JiraTextColor::secondary, parent);
+    QLabel* label = settings::makeCaption(QString(), parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::MarkdownText);
     label->setText(markdown);
-    label->setWordWrap(true);
-    label->setFont(jiraFont(JiraTextStyle::caption));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -53,20 +49,20 @@ QString hostOf(const QUrl& url)
 
 } // namespace
 
-JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, JiraManager& manager, QWidget* parent)
-    : QWidget(parent), m_store(store), m_manager(manager)
+JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<void()> refreshNow, const QUrl& gateway,
+                                   QWidget* parent)
+    : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("jiraSettingsView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* section = new QGroupBox(QStringLiteral("Jira Cloud"), this);
-    section->setObjectName(QStringLiteral("jiraSettingsSection"));
+    QGroupBox* section = settings::makeSection(QStringLiteral("Jira Cloud"), this);
     outer->addWidget(section);
     outer->addStretch(1);
-    auto* rows = new QVBoxLayout(section);
+    auto* rows = static_cast<QVBoxLayout*>(section->layout());
     rows->setSpacing(8);
 
-    const QString gateway = hostOf(m_manager.connection().gateway);
+    const QString gatewayHost = hostOf(gateway);
     rows->addWidget(makeHelp(
         QStringLiteral("Use an API token from id.atlassian.com → Security → API tokens (**Create API token** or **Create API "
                        "token with scopes**). Jira REST calls use **Basic** auth (your Atlassian **email** + **API token**) "
@@ -80,26 +76,23 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, JiraManager& mana
     m_token = makeField(QStringLiteral("API token"), QStringLiteral("jiraApiToken"), section);
     m_token->setEchoMode(QLineEdit::Password);
     rows->addWidget(m_token);
-    m_tokenNotice = makeJiraLabel(QStringLiteral("No secret service is running: the API token is kept only until Tessarine quits."),
-                                  JiraTextStyle::caption, JiraTextColor::secondary, section);
+    m_tokenNotice = settings::makeCaption(
+        QStringLiteral("No secret service is running: the API token is kept only until Tessarine quits."), section);
     m_tokenNotice->setObjectName(QStringLiteral("jiraTokenNotice"));
-    m_tokenNotice->setWordWrap(true);
     rows->addWidget(m_tokenNotice);
 
-    m_scoped = new QCheckBox(QStringLiteral("Scoped API token (least privilege)"), section);
-    m_scoped->setObjectName(QStringLiteral("jiraUseScopedApiToken"));
-    rows->addWidget(m_scoped);
+    rows->addWidget(settings::makeToggle(QStringLiteral("Scoped API token (least privilege)"), &m_store,
+                                         "jiraUseScopedApiToken", section));
     rows->addWidget(makeHelp(
         QStringLiteral("Turn **on** if you created the token with **Create API token with scopes**. Tessarine loads your Cloud ID "
                        "from your site’s `/_edge/tenant_info`, then calls `%1/ex/jira/{cloudId}/…` with the same Basic "
                        "credentials. Minimum Jira scopes: **read:jira-user**, **read:jira-work**, **write:jira-work**. Turn "
                        "**off** for a classic token (requests go to your `*.atlassian.net` URL only).")
-            .arg(gateway),
+            .arg(gatewayHost),
         QStringLiteral("jiraHelpScoped"), section));
 
-    m_includeDone = new QCheckBox(QStringLiteral("Include all assigned issues (including Done)"), section);
-    m_includeDone->setObjectName(QStringLiteral("jiraIncludeDoneAssigned"));
-    rows->addWidget(m_includeDone);
+    rows->addWidget(settings::makeToggle(QStringLiteral("Include all assigned issues (including Done)"), &m_store,
+                                         "jiraIncludeDoneAssigned", section));
     rows->addWidget(makeHelp(QStringLiteral("When off, the default query is open work only: assignee = currentUser() AND "
                                             "statusCategory != Done. When on, every issue assigned to you is listed."),
                              QStringLiteral("jiraHelpIncludeDone"), section));
@@ -114,24 +107,8 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, JiraManager& mana
     m_jql->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rows->addWidget(m_jql);
 
-    auto* stepperRow = new QWidget(section);
-    auto* stepper = new QHBoxLayout(stepperRow);
-    stepper->setContentsMargins(0, 0, 0, 0);
-    stepper->addWidget(new QLabel(QStringLiteral("Max issues"), stepperRow));
-    stepper->addStretch(1);
-    m_maxIssuesValue = makeJiraLabel(QString(), JiraTextStyle::body, JiraTextColor::secondary, stepperRow);
-    m_maxIssuesValue->setObjectName(QStringLiteral("jiraMaxIssues.value"));
-    stepper->addWidget(m_maxIssuesValue);
-    m_maxIssues = new QSpinBox(stepperRow);
-    m_maxIssues->setObjectName(QStringLiteral("jiraMaxIssues"));
-    m_maxIssues->setRange(5, 50);
-    m_maxIssues->setSingleStep(1);
-    m_maxIssues->setAccessibleName(QStringLiteral("Max issues"));
-    // A stepper: the value shows in the label beside it.
-    m_maxIssues->setFixedWidth(40);
-    m_maxIssues->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; }"));
-    stepper->addWidget(m_maxIssues);
-    rows->addWidget(stepperRow);
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Max issues"), &m_store, "jiraMaxIssues", 5, 50, 1,
+                                             [](qint64 value) { return QString::number(value); }, section));
 
     auto* refresh = new QPushButton(QStringLiteral("Refresh issues now"), section);
     refresh->setObjectName(QStringLiteral("jiraRefreshNow"));
@@ -142,8 +119,6 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, JiraManager& mana
     connect(m_site, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraSiteURL);
     connect(m_email, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraEmail);
     connect(m_token, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraApiToken);
-    connect(m_scoped, &QCheckBox::toggled, &m_store, &WidgetSettingsStore::setJiraUseScopedApiToken);
-    connect(m_includeDone, &QCheckBox::toggled, &m_store, &WidgetSettingsStore::setJiraIncludeDoneAssigned);
     connect(m_jql, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_jql->signalsBlocked())
             m_store.setJiraJql(m_jql->toPlainText());
@@ -155,13 +130,14 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, JiraManager& mana
                             + 2 * static_cast<int>(m_jql->document()->documentMargin());
         m_jql->setFixedHeight(lines * m_jql->fontMetrics().lineSpacing() + margins);
     });
-    connect(m_maxIssues, &QSpinBox::valueChanged, &m_store, [this](int value) { m_store.setJiraMaxIssues(value); });
-    connect(refresh, &QPushButton::clicked, &m_manager, [manager = &m_manager] { manager->refreshJira(); });
+    connect(refresh, &QPushButton::clicked, this, [refreshNow = std::move(refreshNow)] {
+        if (refreshNow)
+            refreshNow();
+    });
 
     for (auto signal : {&WidgetSettingsStore::jiraSiteURLChanged, &WidgetSettingsStore::jiraEmailChanged,
-                        &WidgetSettingsStore::jiraApiTokenChanged, &WidgetSettingsStore::jiraUseScopedApiTokenChanged,
-                        &WidgetSettingsStore::jiraIncludeDoneAssignedChanged, &WidgetSettingsStore::jiraJqlChanged,
-                        &WidgetSettingsStore::jiraMaxIssuesChanged, &WidgetSettingsStore::secretStorageAvailableChanged})
+                        &WidgetSettingsStore::jiraApiTokenChanged, &WidgetSettingsStore::jiraJqlChanged,
+                        &WidgetSettingsStore::secretStorageAvailableChanged})
         connect(&m_store, signal, this, &JiraSettingsView::showStoredValues);
     showStoredValues();
     emit m_jql->document()->contentsChanged();
@@ -177,21 +153,10 @@ void JiraSettingsView::showStoredValues()
     show(m_email, m_store.jiraEmail());
     show(m_token, m_store.jiraApiToken());
     m_tokenNotice->setVisible(!m_store.isSecretStorageAvailable());
-    {
-        const QSignalBlocker scoped(m_scoped);
-        const QSignalBlocker includeDone(m_includeDone);
-        m_scoped->setChecked(m_store.jiraUseScopedApiToken());
-        m_includeDone->setChecked(m_store.jiraIncludeDoneAssigned());
-    }
     if (m_jql->toPlainText() != m_store.jiraJql()) {
         const QSignalBlocker blocker(m_jql);
         m_jql->setPlainText(m_store.jiraJql());
     }
-    {
-        const QSignalBlocker blocker(m_maxIssues);
-        m_maxIssues->setValue(static_cast<int>(m_store.jiraMaxIssues()));
-    }
-    m_maxIssuesValue->setText(QString::number(m_store.jiraMaxIssues()));
 }
 
 } // namespace tessarine::widgets::team

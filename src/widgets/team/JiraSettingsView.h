@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QUrl>
 #include <QWidget>
 
-class QCheckBox;
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QSpinBox;
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -14,29 +15,24 @@ class WidgetSettingsStore;
 
 namespace tessarine::widgets::team {
 
-class JiraManager;
-
 // The Jira page of the configure window. Every control is bound to one Jira setting of the store and
-// writes it as the user edits; the page keeps no value of its own.
+// writes it as the user edits; the page keeps no value of its own. "Refresh issues now" runs
+// `refreshNow`; `gateway` is the API gateway the help text names.
 class JiraSettingsView : public QWidget {
     Q_OBJECT
 public:
-    JiraSettingsView(settings::WidgetSettingsStore& store, JiraManager& manager, QWidget* parent = nullptr);
+    JiraSettingsView(settings::WidgetSettingsStore& store, std::function<void()> refreshNow, const QUrl& gateway,
+                     QWidget* parent = nullptr);
 
 private:
     void showStoredValues();
 
     settings::WidgetSettingsStore& m_store;
-    JiraManager& m_manager;
     QLineEdit* m_site;
     QLineEdit* m_email;
     QLineEdit* m_token;
     QLabel* m_tokenNotice;
-    QCheckBox* m_scoped;
-    QCheckBox* m_includeDone;
     QPlainTextEdit* m_jql;
-    QSpinBox* m_maxIssues;
-    QLabel* m_maxIssuesValue;
 };
 
 } // namespace tessarine::widgets::team

@@ -1,5 +1,6 @@
 #include "widgets/team/JiraWidget.h"
 
+#include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraMenuBarView.h"
@@ -8,8 +9,9 @@
 
 namespace tessarine::widgets::team {
 
-settings::WidgetViewMakers jiraWidgetViewMakers()
+void registerJiraWidget(settings::WidgetRegistrar& registrar)
 {
+    const QString id = QStringLiteral("jira");
     settings::WidgetViewMakers makers;
     makers.makeView = [](QWidget* parent) -> QWidget* {
         return new JiraWidgetView(JiraManager::shared(), settings::WidgetSettingsStore::shared(), parent);
@@ -18,12 +20,12 @@ settings::WidgetViewMakers jiraWidgetViewMakers()
         return new JiraMenuBarView(JiraManager::shared(), settings::WidgetSettingsStore::shared(),
                                    context.configureMenuBarPreview, parent);
     };
-    return makers;
-}
-
-QWidget* makeJiraSettingsView(QWidget* parent)
-{
-    return new JiraSettingsView(settings::WidgetSettingsStore::shared(), JiraManager::shared(), parent);
+    registrar.addViews(id, std::move(makers));
+    registrar.addSettingsPage(id, [](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
+        // The shared manager is made only when the page asks for a refresh.
+        return new JiraSettingsView(services.store, [] { JiraManager::shared().refreshJira(); },
+                                    JiraConnection::fromEnvironment().gateway, parent);
+    });
 }
 
 } // namespace tessarine::widgets::team

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "settings/WidgetCatalogue.h"
-
-class QWidget;
+namespace tessarine::settings {
+class WidgetRegistrar;
+}
 
 namespace tessarine::widgets::team {
 
-// The Jira kind's real views for its catalogue row: the board as main view, the strip item, and the
-// strip item drawn for the configure window's preview (unscaled, no request).
-settings::WidgetViewMakers jiraWidgetViewMakers();
-
-// The Jira page of the configure window, over the shared store and manager.
-QWidget* makeJiraSettingsView(QWidget* parent);
+// The Jira kind's real views for its catalogue row (the board as main view, the strip item, the strip
+// item as the configure window's preview draws it) and its configure page.
+void registerJiraWidget(settings::WidgetRegistrar& registrar);
 
 } // namespace tessarine::widgets::team

@@ -2,14 +2,12 @@
 // page lands in the keyring and nowhere in the preferences file.
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/net/HttpClient.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/KeychainSecretStore.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/TessarineNotificationManager.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
-#include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraRESTClient.h"
 #include "widgets/team/JiraSettingsView.h"
 
 #include <QFile>
@@ -29,16 +27,12 @@ const QString kService = QStringLiteral("vantorel.Tessarine.test");
 struct Program {
     explicit Program(platform::SecretStore& secrets, const QString& preferencesPath)
         : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath)),
-          store(defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }),
-          manager(store, http, messages, JiraConnection{}, {})
+          store(defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
     {
     }
     platform::UserDefaults defaults;
     platform::NotificationCenter center;
     settings::WidgetSettingsStore store;
-    platform::HttpClient http;
-    strip::TessarineNotificationManager messages;
-    JiraManager manager;
 };
 
 TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
@@ -51,7 +45,7 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
     KeychainSecretStore keyring(kService);
     {
         Program program(keyring, preferences);
-        JiraSettingsView page(program.store, program.manager);
+        JiraSettingsView page(program.store, {}, JiraConnection().gateway);
         page.show();
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
         program.store.setJiraSiteURL(QStringLiteral("acme.atlassian.net"));
@@ -69,7 +63,6 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
     // The next start reads it back from the keyring.
     Program again(keyring, preferences);
     EXPECT_EQ(again.store.jiraApiToken(), token);
-    EXPECT_TRUE(again.manager.isConfigured() == false) << "no email yet";
     EXPECT_EQ(keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
 }
 
@@ -83,7 +76,7 @@ TEST(JiraTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRun
     KeychainSecretStore unreachable(kService, deadBus);
     {
         Program program(unreachable, preferences);
-        JiraSettingsView page(program.store, program.manager);
+        JiraSettingsView page(program.store, {}, JiraConnection().gateway);
         page.show();
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), QStringLiteral("session-only-token"));

@@ -1,6 +1,10 @@
 #include "JiraTestSupport.h"
 
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetRegistrar.h"
+#include "settings/WidgetSettingsManager.h"
 #include "widgets/team/JiraSettingsView.h"
+#include "widgets/team/TeamWidgets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -23,7 +27,7 @@ T* control(const QWidget& page, const char* name)
 
 TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
 {
-    JiraSettingsView page(store, manager);
+    JiraSettingsView page(store, [&] { manager.refreshJira(); }, JiraConnection().gateway);
     page.show();
 
     QTest::keyClicks(control<QLineEdit>(page, "jiraSiteURL"), QStringLiteral("acme.atlassian.net"));
@@ -79,7 +83,7 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
 {
     secrets.setAvailable(false);
     settings::WidgetSettingsStore unkept(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
-    JiraSettingsView page(unkept, manager);
+    JiraSettingsView page(unkept, {}, JiraConnection().gateway);
     page.show();
     QLabel* notice = control<QLabel>(page, "jiraTokenNotice");
     EXPECT_TRUE(notice->isVisibleTo(&page));
@@ -92,7 +96,7 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
 TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
 {
     QWidget window;
-    auto* page = new JiraSettingsView(store, manager, &window);
+    auto* page = new JiraSettingsView(store, {}, JiraConnection().gateway, &window);
     window.resize(640, 620);
     page->resize(640, 620);
     window.show();
@@ -110,6 +114,28 @@ TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
     window.setPalette(dark);
     EXPECT_GT(help->palette().color(QPalette::WindowText).lightnessF(), 0.5) << "secondary text stays readable";
     window.grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/jira-settings-dark.png"));
+}
+
+TEST_F(JiraManagerTest, RegistrationPutsTheBoardTheStripItemAndThePageInPlace)
+{
+    settings::WidgetRegistrar registrar;
+    registerTeamWidgets(registrar);
+    ASSERT_TRUE(registrar.views().contains(QStringLiteral("jira")));
+    const settings::WidgetViewMakers makers = registrar.views().value(QStringLiteral("jira"));
+    EXPECT_TRUE(makers.makeView);
+    EXPECT_TRUE(makers.makeMenuBarView);
+    ASSERT_TRUE(registrar.settingsPages().contains(QStringLiteral("jira")));
+
+    // The page is built on the configure window's own instances.
+    platform::FakeClock pageClock;
+    settings::WidgetSettingsManager widgetSettings(*defaults, center);
+    settings::FocusGroupManager focusGroups(*defaults, center);
+    const settings::WidgetPageServices services{*defaults, center, pageClock, http, store, widgetSettings, focusGroups};
+    std::unique_ptr<QWidget> page(registrar.settingsPages().value(QStringLiteral("jira"))(services, nullptr));
+    ASSERT_NE(qobject_cast<JiraSettingsView*>(page.get()), nullptr);
+    page->show();
+    QTest::keyClicks(control<QLineEdit>(*page, "jiraEmail"), QStringLiteral("page@example.com"));
+    EXPECT_EQ(store.jiraEmail(), QStringLiteral("page@example.com"));
 }
 
 } // namespace
