@@ -456,13 +456,16 @@ void HttpClient::clearHostOverrides()
 QUrl HttpClient::effectiveUrl(const QUrl& url) const
 {
     const auto it = m_hostOverrides.constFind(url.host().toLower());
-    if (it == m_hostOverrides.cend())
-        return url;
-    QUrl rewritten = url;
-    rewritten.setScheme(it->scheme());
-    rewritten.setHost(it->host());
-    rewritten.setPort(it->port());
-    return rewritten;
+    return it == m_hostOverrides.cend() ? url : withOrigin(url, *it);
+}
+
+QUrl HttpClient::withOrigin(const QUrl& url, const QUrl& origin)
+{
+    QUrl moved = url;
+    moved.setScheme(origin.scheme());
+    moved.setHost(origin.host());
+    moved.setPort(origin.port());
+    return moved;
 }
 
 void HttpClient::setRetryScheduler(DelayScheduler scheduler)

@@ -193,6 +193,8 @@ public:
     void clearHostOverrides();
     // Where a request for `url` really goes.
     QUrl effectiveUrl(const QUrl& url) const;
+    // `url` with the scheme, host and port of `origin`; path, query and fragment kept.
+    static QUrl withOrigin(const QUrl& url, const QUrl& origin);
 
     // How 429 waits are timed; a precise timer unless a test hands in a fake clock's queue.
     void setRetryScheduler(DelayScheduler scheduler);

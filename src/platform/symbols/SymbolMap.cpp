@@ -117,27 +117,10 @@ void ensureThemeFallback()
 // survives tinting to one colour, so they are drawn; their shape alone must tell the states apart.
 std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
 {
-    // An outline square with an arrow leaving it towards the top right: "open elsewhere".
-    if (symbol == QLatin1String("arrow.up.right.square")) {
-        QPixmap pixmap(64, 64);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(8, 8, 48, 48), 10, 10);
-        painter.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawLine(QPointF(23, 41), QPointF(41, 23));
-        QPainterPath head;
-        head.moveTo(27, 23);
-        head.lineTo(41, 23);
-        head.lineTo(41, 37);
-        painter.drawPath(head);
-        painter.end();
-        return QIcon(pixmap);
-    }
-    enum class Mark { None, Check, Plus, Forward };
+    enum class Mark { None, Check, Plus, Forward, UpRight };
     bool filled = false;
+    // A rounded square instead of a circle around the mark.
+    bool square = false;
     Mark mark = Mark::None;
     if (symbol == QLatin1String("circle")) {
     } else if (symbol == QLatin1String("circle.fill")) {
@@ -151,6 +134,10 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     } else if (symbol == QLatin1String("arrow.forward.circle.fill") || symbol == QLatin1String("arrow.forward.circle")) {
         filled = symbol.endsWith(QLatin1String(".fill"));
         mark = Mark::Forward;
+    } else if (symbol == QLatin1String("arrow.up.right.square")) {
+        // An arrow leaving a square towards the top right: "open elsewhere".
+        square = true;
+        mark = Mark::UpRight;
     } else {
         return std::nullopt;
     }
@@ -159,16 +146,22 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(6, 6, 52, 52);
+    auto drawOutline = [&] {
+        if (square)
+            painter.drawRoundedRect(QRectF(8, 8, 48, 48), 10, 10);
+        else
+            painter.drawEllipse(disc);
+    };
     if (filled) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
-        painter.drawEllipse(disc);
+        drawOutline();
         // The mark is cut out of the disc, so it shows whatever colour the disc is tinted with.
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
     } else {
         painter.setPen(QPen(Qt::black, 5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(disc);
+        drawOutline();
     }
     QPen markPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(markPen);
@@ -184,11 +177,10 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
         painter.drawLine(QPointF(20, 32), QPointF(44, 32));
     } else if (mark == Mark::Forward) {
         painter.drawLine(QPointF(19, 32), QPointF(44, 32));
-        QPainterPath head;
-        head.moveTo(34, 21);
-        head.lineTo(45, 32);
-        head.lineTo(34, 43);
-        painter.drawPath(head);
+        painter.drawPolyline(QPolygonF{QPointF(34, 21), QPointF(45, 32), QPointF(34, 43)});
+    } else if (mark == Mark::UpRight) {
+        painter.drawLine(QPointF(23, 41), QPointF(41, 23));
+        painter.drawPolyline(QPolygonF{QPointF(27, 23), QPointF(41, 23), QPointF(41, 37)});
     }
     painter.end();
     return QIcon(pixmap);

@@ -53,6 +53,30 @@ void deliverLater(QObject* context, const JiraCallback<T>& done, JiraResult<T> r
                        [done, result = std::move(result)] { done(result); });
 }
 
+// A reply handler that decodes the body as a record, hands on `convert` of it, and turns a body that
+// does not decode into the decoding error (the detail goes to the log only).
+template <typename Result, typename Record>
+JiraCallback<QByteArray> decodingReply(const char* what, JiraDecoded<Record> (*decode)(const QByteArray&),
+                                       JiraCallback<Result> done, std::function<Result(const Record&)> convert)
+{
+    return [what, decode, done = std::move(done), convert = std::move(convert)](const JiraResult<QByteArray>& body) {
+        if (!body)
+            return done(std::unexpected(body.error()));
+        const JiraDecoded<Record> record = decode(*body);
+        if (!record) {
+            qCWarning(platform::lcJira) << what << record.error().detail;
+            return done(std::unexpected(JiraError::decoding()));
+        }
+        done(convert(*record));
+    };
+}
+
+template <typename Record>
+Record unchanged(const Record& record)
+{
+    return record;
+}
+
 // An override address is used only when it cannot expose credentials: https, or http to this machine.
 std::optional<QUrl> trustworthyOverride(const char* variable)
 {
@@ -149,13 +173,7 @@ JiraConnection JiraConnection::fromEnvironment()
 
 QUrl JiraConnection::onSite(const QUrl& url) const
 {
-    if (!siteOrigin)
-        return url;
-    QUrl moved = url;
-    moved.setScheme(siteOrigin->scheme());
-    moved.setHost(siteOrigin->host());
-    moved.setPort(siteOrigin->port());
-    return moved;
+    return siteOrigin ? HttpClient::withOrigin(url, *siteOrigin) : url;
 }
 
 std::optional<QString> canonicalJiraSite(const QString& siteText)
@@ -344,21 +362,15 @@ QPointer<platform::HttpCall> JiraRESTClient::jiraRequest(const QString& path, Ht
 
 QPointer<platform::HttpCall> JiraRESTClient::myself(QObject* context, JiraCallback<QString> done) const
 {
-    return jiraRequest(QStringLiteral("rest/api/3/myself"), HttpMethod::Get, std::nullopt, context,
-                       [done](const JiraResult<QByteArray>& body) {
-        if (!body)
-            return done(std::unexpected(body.error()));
-        const auto me = decodeJiraMyself(*body);
-        if (!me) {
-            qCWarning(platform::lcJira) << "myself:" << me.error().detail;
-            return done(std::unexpected(JiraError::decoding()));
-        }
-        const QString name = me->displayName.value_or(QString()).trimmed();
+    std::function<QString(const JiraMyselfDTO&)> label = [](const JiraMyselfDTO& me) {
+        const QString name = me.displayName.value_or(QString()).trimmed();
         if (!name.isEmpty())
-            return done(name);
-        const QString email = me->emailAddress.value_or(QString()).trimmed();
-        done(email.isEmpty() ? QStringLiteral("Connected") : email);
-    });
+            return name;
+        const QString email = me.emailAddress.value_or(QString()).trimmed();
+        return email.isEmpty() ? QStringLiteral("Connected") : email;
+    };
+    return jiraRequest(QStringLiteral("rest/api/3/myself"), HttpMethod::Get, std::nullopt, context,
+                       decodingReply<QString, JiraMyselfDTO>("myself:", decodeJiraMyself, std::move(done), label));
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::searchIssues(const QString& jql, qint64 maxResults, QObject* context,
@@ -366,16 +378,8 @@ QPointer<platform::HttpCall> JiraRESTClient::searchIssues(const QString& jql, qi
 {
     return jiraRequest(QStringLiteral("rest/api/3/search/jql"), HttpMethod::Post,
                        encodeJiraSearchRequest(jql, maxResults), context,
-                       [done](const JiraResult<QByteArray>& body) {
-        if (!body)
-            return done(std::unexpected(body.error()));
-        const auto result = decodeJiraSearchReply(*body);
-        if (!result) {
-            qCWarning(platform::lcJira) << "search:" << result.error().detail;
-            return done(std::unexpected(JiraError::decoding()));
-        }
-        done(*result);
-    });
+                       decodingReply<JiraSearchResult, JiraSearchResult>("search:", decodeJiraSearchReply, std::move(done),
+                                                                         unchanged<JiraSearchResult>));
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::fetchTransitions(const QString& issueKey, QObject* context,
@@ -386,16 +390,10 @@ QPointer<platform::HttpCall> JiraRESTClient::fetchTransitions(const QString& iss
         deliverLater<QList<JiraTransitionDTO>>(context, done, std::unexpected(path.error()));
         return nullptr;
     }
-    return jiraRequest(*path, HttpMethod::Get, std::nullopt, context, [done](const JiraResult<QByteArray>& body) {
-        if (!body)
-            return done(std::unexpected(body.error()));
-        const auto transitions = decodeJiraTransitions(*body);
-        if (!transitions) {
-            qCWarning(platform::lcJira) << "transitions:" << transitions.error().detail;
-            return done(std::unexpected(JiraError::decoding()));
-        }
-        done(*transitions);
-    });
+    using Transitions = QList<JiraTransitionDTO>;
+    return jiraRequest(*path, HttpMethod::Get, std::nullopt, context,
+                       decodingReply<Transitions, Transitions>("transitions:", decodeJiraTransitions, std::move(done),
+                                                               unchanged<Transitions>));
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::postTransition(const QString& issueKey, const QString& transitionId,

@@ -105,6 +105,15 @@ void JiraDivider::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), jiraTextColor(palette(), JiraTextColor::tertiary));
 }
 
+void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    painter.fillPath(shape, fill);
+}
+
 bool isOnDarkBackground(const QWidget* widget)
 {
     return widget->palette().color(QPalette::WindowText).lightnessF() > 0.5;

@@ -48,6 +48,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Fills the widget's rectangle with rounded corners (the card and column backgrounds).
+void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius);
+
 // Whether a widget sits on a dark background (its text is light): popovers opened from it follow.
 bool isOnDarkBackground(const QWidget* widget);
 

@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -114,13 +112,9 @@ void JiraBoardCard::changeEvent(QEvent* event)
 
 void JiraBoardCard::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::Highlight);
     fill.setAlphaF(0.12f);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(shape, fill);
+    paintRoundedFill(this, fill, 6);
 }
 
 void JiraBoardCard::mousePressEvent(QMouseEvent* event)
@@ -176,13 +170,9 @@ bool JiraBoardDropArea::acceptDrop(const QMimeData* data)
 
 void JiraBoardDropArea::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::WindowText);
     fill.setAlphaF(0.06f);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, fill);
+    paintRoundedFill(this, fill, 8);
 }
 
 void JiraBoardDropArea::dragEnterEvent(QDragEnterEvent* event)
