@@ -11,6 +11,22 @@ std::optional<platform::WindowInfo> FakeWindowSystem::window(platform::WindowId 
     return std::nullopt;
 }
 
+QList<platform::ClientWindow> FakeWindowSystem::clientWindows() const
+{
+    QList<platform::ClientWindow> result;
+    if (!available)
+        return result;
+    for (const auto& info : windows)
+        result.append({info.id, info.pid, info.wmClass, info.wmInstance});
+    return result;
+}
+
+bool FakeWindowSystem::closeWindow(platform::WindowId id)
+{
+    closed.append(id);
+    return available;
+}
+
 bool FakeWindowSystem::iconify(platform::WindowId id)
 {
     iconified.append(id);
@@ -41,6 +57,7 @@ void FakeWindowSystem::putWindow(const platform::WindowInfo& info)
     }
     windows.append(info);
     emit stackingOrderChanged();
+    emit clientListChanged();
 }
 
 void FakeWindowSystem::removeWindow(platform::WindowId id)
@@ -49,6 +66,7 @@ void FakeWindowSystem::removeWindow(platform::WindowId id)
     if (active == id)
         setActiveWindow(0);
     emit stackingOrderChanged();
+    emit clientListChanged();
 }
 
 void FakeWindowSystem::setActiveWindow(platform::WindowId id)

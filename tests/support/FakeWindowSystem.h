@@ -7,7 +7,7 @@
 namespace tessarine::testing {
 
 // A window system whose screens, pointer and windows a test sets by hand. Setters emit the signals
-// the real backend would; iconify and activate are recorded and applied.
+// the real backend would; iconify and activate are recorded and applied, close requests recorded.
 class FakeWindowSystem final : public platform::WindowSystem {
     Q_OBJECT
 public:
@@ -19,9 +19,13 @@ public:
     platform::WindowId activeWindow() const override { return active; }
     std::optional<platform::WindowInfo> window(platform::WindowId id) const override;
     QList<platform::WindowInfo> stackingOrder() const override { return windows; }
+    // The windows in list order; none while unavailable.
+    QList<platform::ClientWindow> clientWindows() const override;
     int currentDesktop() const override { return desktop; }
     bool iconify(platform::WindowId id) override;
     bool activate(platform::WindowId id) override;
+    // Recorded; the window stays until a test removes it (a program may refuse to close).
+    bool closeWindow(platform::WindowId id) override;
 
     // Adds or replaces a window (on top of the stack when new) and reports the change.
     void putWindow(const platform::WindowInfo& info);
@@ -37,6 +41,7 @@ public:
     int desktop = 0;
     QList<platform::WindowId> iconified;
     QList<platform::WindowId> activated;
+    QList<platform::WindowId> closed;
 };
 
 } // namespace tessarine::testing

@@ -15,5 +15,6 @@ Q_LOGGING_CATEGORY(lcPreferences, "vantorel.Tessarine.Preferences", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSecrets, "vantorel.Tessarine.Secrets", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPaths, "vantorel.Tessarine.Paths", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcBookmarks, "vantorel.Tessarine.Bookmarks", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcWorkspace, "vantorel.Tessarine.Workspace", QtInfoMsg)
 
 } // namespace tessarine::platform

@@ -23,5 +23,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcPreferences)     // "vantorel.Tessarine.Preferences
 Q_DECLARE_LOGGING_CATEGORY(lcSecrets)         // "vantorel.Tessarine.Secrets"
 Q_DECLARE_LOGGING_CATEGORY(lcPaths)           // "vantorel.Tessarine.Paths"
 Q_DECLARE_LOGGING_CATEGORY(lcBookmarks)       // "vantorel.Tessarine.Bookmarks"
+Q_DECLARE_LOGGING_CATEGORY(lcWorkspace)       // "vantorel.Tessarine.Workspace"
 
 } // namespace tessarine::platform

@@ -36,6 +36,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("arrow.up.to.line.circle.fill"), QStringLiteral("document-share")},
         {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("view-grid")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid")},
+        {QStringLiteral("app.badge.questionmark"), QStringLiteral("dialog-question")},
         {QStringLiteral("rectangle.3.group"), QStringLiteral("view-list-icons")},
         {QStringLiteral("folder.fill"), QStringLiteral("folder")},
         {QStringLiteral("externaldrive.fill"), QStringLiteral("drive-harddisk")},

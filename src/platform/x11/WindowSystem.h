@@ -35,10 +35,22 @@ struct WindowInfo {
     bool keptAbove = false;  // above or below the normal layer (_NET_WM_STATE_ABOVE / _BELOW)
     bool minimized = false;  // _NET_WM_STATE_HIDDEN
     QString wmClass;         // the class part of WM_CLASS ("firefox", "org.gnome.Nautilus")
+    QString wmInstance;      // the instance part of WM_CLASS ("Navigator", "org.gnome.Nautilus")
     QString title;
 
     // In the normal layer, like an application's document window.
     bool isNormalLayer() const { return kind == WindowKind::Normal && !keptAbove; }
+};
+
+// A managed top-level window as the list of clients names it: enough to tell which program it
+// belongs to, read in one round trip for the whole list.
+struct ClientWindow {
+    WindowId id = 0;
+    qint64 pid = 0;     // _NET_WM_PID; 0 when the window does not say
+    QString wmClass;    // the class part of WM_CLASS
+    QString wmInstance; // the instance part of WM_CLASS
+
+    bool operator==(const ClientWindow&) const = default;
 };
 
 // The desktop's window system as the strip, the palette and the quick actions see it: screens, the
@@ -66,12 +78,17 @@ public:
     virtual std::optional<WindowInfo> window(WindowId id) const = 0;
     // Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
     virtual QList<WindowInfo> stackingOrder() const = 0;
+    // Managed windows in the order they were mapped (_NET_CLIENT_LIST); cheap enough for a timer.
+    virtual QList<ClientWindow> clientWindows() const = 0;
     virtual int currentDesktop() const = 0;
 
     // Asks the window manager to minimise the window. False when the request could not be sent.
     virtual bool iconify(WindowId id) = 0;
     // Asks the window manager to raise and focus the window. False when the request could not be sent.
     virtual bool activate(WindowId id) = 0;
+    // Asks the window manager to close the window the way its close button does (_NET_CLOSE_WINDOW):
+    // the program may ask to save first. False when the request could not be sent.
+    virtual bool closeWindow(WindowId id) = 0;
 
     // Full screen: the window manager says so, or the window's client area covers a whole screen
     // within a few pixels (programs that size themselves to the screen without asking).
@@ -86,6 +103,8 @@ signals:
     void currentDesktopChanged(int desktop);
     // Windows were mapped, unmapped or restacked.
     void stackingOrderChanged();
+    // A managed window appeared or went away (_NET_CLIENT_LIST changed): programs started or ended.
+    void clientListChanged();
 };
 
 } // namespace tessarine::platform

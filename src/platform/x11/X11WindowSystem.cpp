@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcX11)
 
@@ -147,8 +148,10 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
                     info.minimized = true;
             }
         }
-        if (hasClass)
+        if (hasClass) {
             info.wmClass = QString::fromLocal8Bit(wmClass.class_name);
+            info.wmInstance = QString::fromLocal8Bit(wmClass.instance_name);
+        }
         info.title = readUtf8Property(*m_x, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING);
         result = info;
     }
@@ -175,6 +178,44 @@ QList<WindowInfo> X11WindowSystem::stackingOrder() const
         // A window can go away between the list and the question; it is then left out.
         if (auto info = window(windows.windows[i]))
             result.append(*info);
+    }
+    xcb_ewmh_get_windows_reply_wipe(&windows);
+    return result;
+}
+
+QList<ClientWindow> X11WindowSystem::clientWindows() const
+{
+    QList<ClientWindow> result;
+    if (!m_x)
+        return result;
+    auto* c = m_x->connection();
+    auto* ewmh = m_x->ewmh();
+    xcb_ewmh_get_windows_reply_t windows;
+    if (!xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows, nullptr))
+        return result;
+    // Every question goes out before the first answer is read: one round trip for the whole list.
+    std::vector<xcb_get_property_cookie_t> pidCookies;
+    std::vector<xcb_get_property_cookie_t> classCookies;
+    pidCookies.reserve(windows.windows_len);
+    classCookies.reserve(windows.windows_len);
+    for (uint32_t i = 0; i < windows.windows_len; ++i) {
+        pidCookies.push_back(xcb_ewmh_get_wm_pid(ewmh, windows.windows[i]));
+        classCookies.push_back(xcb_icccm_get_wm_class(c, windows.windows[i]));
+    }
+    result.reserve(windows.windows_len);
+    for (uint32_t i = 0; i < windows.windows_len; ++i) {
+        ClientWindow client;
+        client.id = windows.windows[i];
+        uint32_t pid = 0;
+        if (xcb_ewmh_get_wm_pid_reply(ewmh, pidCookies[i], &pid, nullptr))
+            client.pid = pid;
+        xcb_icccm_get_wm_class_reply_t wmClass;
+        if (xcb_icccm_get_wm_class_reply(c, classCookies[i], &wmClass, nullptr)) {
+            client.wmClass = QString::fromLocal8Bit(wmClass.class_name);
+            client.wmInstance = QString::fromLocal8Bit(wmClass.instance_name);
+            xcb_icccm_get_wm_class_reply_wipe(&wmClass);
+        }
+        result.append(client);
     }
     xcb_ewmh_get_windows_reply_wipe(&windows);
     return result;
@@ -220,6 +261,16 @@ bool X11WindowSystem::activate(WindowId id)
     return true;
 }
 
+bool X11WindowSystem::closeWindow(WindowId id)
+{
+    if (!m_x || id == 0)
+        return false;
+    xcb_ewmh_request_close_window(m_x->ewmh(), m_x->screenNumber(), id, XCB_CURRENT_TIME,
+                                  static_cast<xcb_ewmh_client_source_type_t>(kSourcePager));
+    m_x->flush();
+    return true;
+}
+
 void X11WindowSystem::readEvents(bool fromSocket)
 {
     if (!m_notifier->isEnabled())
@@ -229,6 +280,7 @@ void X11WindowSystem::readEvents(bool fromSocket)
     bool activeStateChanged = false;
     bool desktopChanged = false;
     bool stackingChanged = false;
+    bool clientsChanged = false;
     auto next = [this, fromSocket] {
         return fromSocket ? xcb_poll_for_event(m_x->connection()) : xcb_poll_for_queued_event(m_x->connection());
     };
@@ -244,6 +296,8 @@ void X11WindowSystem::readEvents(bool fromSocket)
                     desktopChanged = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
                     stackingChanged = true;
+                else if (notify->atom == ewmh->_NET_CLIENT_LIST)
+                    clientsChanged = true;
             } else if (notify->window == m_watchedWindow && notify->atom == ewmh->_NET_WM_STATE) {
                 activeStateChanged = true;
             }
@@ -273,6 +327,8 @@ void X11WindowSystem::readEvents(bool fromSocket)
         emit currentDesktopChanged(currentDesktop());
     if (stackingChanged)
         emit stackingOrderChanged();
+    if (clientsChanged)
+        emit clientListChanged();
 }
 
 void X11WindowSystem::watchActiveWindow(WindowId id)

@@ -12,7 +12,7 @@ class QSocketNotifier;
 namespace tessarine::platform {
 
 // WindowSystem over EWMH. It keeps a connection of its own to the X server, selects property changes
-// on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING) and state
+// on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING, _NET_CLIENT_LIST) and state
 // and geometry changes on the active window, and turns the server's events into signals from the
 // event loop through a socket notifier.
 class X11WindowSystem final : public WindowSystem {
@@ -28,9 +28,11 @@ public:
     WindowId activeWindow() const override;
     std::optional<WindowInfo> window(WindowId id) const override;
     QList<WindowInfo> stackingOrder() const override;
+    QList<ClientWindow> clientWindows() const override;
     int currentDesktop() const override;
     bool iconify(WindowId id) override;
     bool activate(WindowId id) override;
+    bool closeWindow(WindowId id) override;
 
 private:
     void readEvents(bool fromSocket);

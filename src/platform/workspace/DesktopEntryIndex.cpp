@@ -1,0 +1,189 @@
+#include "platform/workspace/DesktopEntryIndex.h"
+
+#include "platform/workspace/ExecLine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace tessarine::platform {
+
+namespace {
+
+// Programs that run another program named in their arguments: a process running one of these says
+// nothing about which application it is.
+bool isInterpreterOrWrapper(const QString& executable)
+{
+    static const QSet<QString> kNames{
+        QStringLiteral("sh"),     QStringLiteral("bash"),    QStringLiteral("dash"),    QStringLiteral("zsh"),
+        QStringLiteral("fish"),   QStringLiteral("env"),     QStringLiteral("python"),  QStringLiteral("perl"),
+        QStringLiteral("ruby"),   QStringLiteral("java"),    QStringLiteral("node"),    QStringLiteral("nodejs"),
+        QStringLiteral("gjs"),    QStringLiteral("mono"),    QStringLiteral("wine"),    QStringLiteral("flatpak"),
+        QStringLiteral("snap"),   QStringLiteral("sudo"),    QStringLiteral("pkexec"),  QStringLiteral("xdg-open"),
+        QStringLiteral("gio"),    QStringLiteral("dbus-send"), QStringLiteral("busybox"), QStringLiteral("bwrap"),
+        QStringLiteral("x-terminal-emulator"), QStringLiteral("exo-open"), QStringLiteral("kioclient5"),
+    };
+    QString name = QFileInfo(executable).fileName();
+    // Versioned interpreters: python3, python3.11, perl5.36, ruby3.1.
+    while (!name.isEmpty() && (name.back().isDigit() || name.back() == QLatin1Char('.')))
+        name.chop(1);
+    return kNames.contains(name);
+}
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+QString resolvedProgram(const QString& program)
+{
+    if (program.isEmpty())
+        return {};
+    QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical;
+}
+
+DesktopEntryIndex::DesktopEntryIndex(DirsProvider dirs, QStringList localeKeys)
+    : m_dirsProvider(std::move(dirs)), m_localeKeys(std::move(localeKeys))
+{
+}
+
+QHash<QString, QDateTime> DesktopEntryIndex::folderStamps() const
+{
+    // Adding, removing or renaming a file changes its folder's modification time; editing a file in
+    // place does not, so a folder's entries are also stamped through the folder's own subfolders.
+    QHash<QString, QDateTime> stamps;
+    for (const QString& dir : m_dirsProvider()) {
+        const QFileInfo info(dir);
+        stamps.insert(dir, info.exists() ? info.lastModified() : QDateTime());
+        if (!info.isDir())
+            continue;
+        QDirIterator it(dir, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            stamps.insert(it.filePath(), it.fileInfo().lastModified());
+        }
+    }
+    return stamps;
+}
+
+bool DesktopEntryIndex::refreshIfStale()
+{
+    const QStringList dirs = m_dirsProvider();
+    if (m_scanned && dirs == m_dirs && folderStamps() == m_stamps)
+        return false;
+    scan();
+    return true;
+}
+
+void DesktopEntryIndex::scan()
+{
+    m_dirs = m_dirsProvider();
+    m_stamps = folderStamps();
+    m_entries.clear();
+    m_byId.clear();
+    m_byLowerId.clear();
+    m_byPath.clear();
+    m_byStartupClass.clear();
+    m_byExecutable.clear();
+    m_executablesBuilt = false;
+
+    QSet<QString> seenIds;
+    for (const QString& dir : m_dirs) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        for (const QString& file : files) {
+            auto entry = readDesktopEntry(file, m_dirs, m_localeKeys);
+            if (!entry || seenIds.contains(entry->id))
+                continue;
+            // A hidden entry still hides the same id in later folders: that is how a user removes one.
+            seenIds.insert(entry->id);
+            if (!entry->isApplication() || entry->hidden)
+                continue;
+            const qsizetype index = m_entries.size();
+            m_byId.insert(entry->id, index);
+            const QString lower = entry->id.toLower();
+            if (!m_byLowerId.contains(lower))
+                m_byLowerId.insert(lower, index);
+            m_byPath.insert(cleanAbsolute(entry->filePath), index);
+            if (!entry->startupWMClass.isEmpty())
+                m_byStartupClass[entry->startupWMClass].append(index);
+            m_entries.append(std::move(*entry));
+        }
+    }
+    m_scanned = true;
+    ++m_revision;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::entryForId(const QString& id) const
+{
+    const auto it = m_byId.constFind(id);
+    return it == m_byId.cend() ? std::nullopt : std::optional<DesktopEntry>(m_entries[*it]);
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::entryForFile(const QString& path) const
+{
+    const auto it = m_byPath.constFind(cleanAbsolute(path));
+    return it == m_byPath.cend() ? std::nullopt : std::optional<DesktopEntry>(m_entries[*it]);
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::entryForWindowClass(const QString& wmClass, const QString& wmInstance) const
+{
+    for (const QString& name : {wmClass, wmInstance}) {
+        if (name.isEmpty())
+            continue;
+        const auto it = m_byLowerId.constFind(name.toLower());
+        if (it != m_byLowerId.cend())
+            return m_entries[*it];
+    }
+    for (const QString& name : {wmClass, wmInstance}) {
+        if (name.isEmpty())
+            continue;
+        const auto it = m_byStartupClass.constFind(name);
+        if (it != m_byStartupClass.cend() && it->size() == 1)
+            return m_entries[it->first()];
+    }
+    return std::nullopt;
+}
+
+void DesktopEntryIndex::buildExecutableMap() const
+{
+    m_executablesBuilt = true;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const DesktopEntry& entry = m_entries[i];
+        QSet<QString> programs;
+        if (!entry.tryExec.isEmpty())
+            programs.insert(resolvedProgram(entry.tryExec));
+        if (const auto args = parseExecLine(entry.exec); args && !args->isEmpty())
+            programs.insert(resolvedProgram(args->first()));
+        for (const QString& program : programs) {
+            if (!program.isEmpty() && !isInterpreterOrWrapper(program))
+                m_byExecutable[program].append(i);
+        }
+    }
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::entryForExecutable(const QString& executable) const
+{
+    if (executable.isEmpty() || isInterpreterOrWrapper(executable))
+        return std::nullopt;
+    if (!m_executablesBuilt)
+        buildExecutableMap();
+    const QString canonical = QFileInfo(executable).canonicalFilePath();
+    const auto it = m_byExecutable.constFind(canonical.isEmpty() ? executable : canonical);
+    if (it == m_byExecutable.cend() || it->size() != 1)
+        return std::nullopt;
+    return m_entries[it->first()];
+}
+
+} // namespace tessarine::platform

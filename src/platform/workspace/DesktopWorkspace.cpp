@@ -1,0 +1,266 @@
+#include "platform/workspace/DesktopWorkspace.h"
+
+#include "platform/log/LogCategories.h"
+#include "platform/workspace/DetachedProcess.h"
+#include "platform/workspace/ExecLine.h"
+#include "platform/x11/WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace tessarine::platform {
+
+namespace {
+
+const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+const QString kApplicationInterface = QStringLiteral("org.freedesktop.Application");
+const QString kLaunchedFileVariable = QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE");
+const QString kLaunchedPidVariable = QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE_PID");
+
+// Runs `done` with whether the call was answered without an error, within the connection's timeout.
+void whenAnswered(const QDBusPendingCall& call, QObject* context, std::function<void(bool)> done)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         if (done)
+                             done(!watcher->isError());
+                     });
+}
+
+} // namespace
+
+Workspace& Workspace::shared()
+{
+    static DesktopWorkspace instance(WindowSystem::shared());
+    return instance;
+}
+
+DesktopWorkspace::DesktopWorkspace(WindowSystem& windows, Options options, QObject* parent)
+    : Workspace(parent), m_windows(windows), m_options(std::move(options)),
+      m_index(m_options.applicationDirs, m_options.localeKeys),
+      m_tracker(windows, m_index, ProcessInspector(m_options.procRoot))
+{
+    if (!m_options.openUrl)
+        m_options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    connect(&m_tracker, &RunningApplicationTracker::changed, this, &Workspace::runningApplicationsChanged);
+}
+
+std::optional<DesktopEntry> DesktopWorkspace::entryForFile(const QString& path) const
+{
+    return readDesktopEntry(path, m_options.applicationDirs(), m_options.localeKeys);
+}
+
+QList<DesktopEntry> DesktopWorkspace::installedApplications()
+{
+    m_index.refreshIfStale();
+    return m_index.entries();
+}
+
+bool DesktopWorkspace::canSeeRunningApplications() const
+{
+    return m_tracker.isAvailable();
+}
+
+QList<RunningApplication> DesktopWorkspace::runningApplications()
+{
+    return m_tracker.applications();
+}
+
+std::optional<RunningApplication> DesktopWorkspace::frontmostApplication()
+{
+    return m_tracker.applicationOfWindow(m_windows.activeWindow());
+}
+
+void DesktopWorkspace::reportBroken(const QString& path, const QString& reason)
+{
+    if (m_reportedBroken.contains(path))
+        return;
+    m_reportedBroken.insert(path);
+    qCWarning(lcWorkspace) << "Not launching" << path << "-" << reason;
+}
+
+bool DesktopWorkspace::launch(const QString& desktopFilePath)
+{
+    const std::optional<DesktopEntry> entry = entryForFile(desktopFilePath);
+    if (!entry || !entry->isApplication()) {
+        reportBroken(desktopFilePath, QStringLiteral("not an application entry"));
+        return false;
+    }
+    if (!entry->tryExec.isEmpty() && resolvedProgram(entry->tryExec).isEmpty()) {
+        reportBroken(desktopFilePath, QStringLiteral("its TryExec program is not installed"));
+        return false;
+    }
+    const auto args = parseExecLine(entry->exec, ExecFields{entry->icon, entry->displayName(), entry->filePath});
+    if (!args) {
+        reportBroken(desktopFilePath, execLineErrorText(args.error()));
+        return false;
+    }
+    QStringList command = *args;
+    if (entry->terminal) {
+        // A terminal program needs a terminal to show in; Debian names the user's choice this way.
+        const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+        if (!terminal.isEmpty())
+            command = QStringList{terminal, QStringLiteral("-e")} + command;
+    }
+    const QString program = command.first().contains(QLatin1Char('/'))
+                                ? command.first()
+                                : QStandardPaths::findExecutable(command.first());
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        reportBroken(desktopFilePath, QStringLiteral("its program is not installed"));
+        return false;
+    }
+
+    DetachedProcessRequest request;
+    request.program = QFileInfo(program).absoluteFilePath();
+    request.arguments = command.mid(1);
+    request.workingDirectory = QFileInfo(entry->workingDirectory).isDir() ? entry->workingDirectory : QDir::homePath();
+    request.environment = QProcessEnvironment::systemEnvironment();
+    // A startup id meant for this program must not be taken by the one started.
+    request.environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    request.environment.insert(kLaunchedFileVariable, entry->filePath);
+    request.ownPidVariable = kLaunchedPidVariable;
+    const auto started = startDetachedProcess(request);
+    if (!started) {
+        reportBroken(desktopFilePath, QStringLiteral("it could not be started: ") + QString::fromLocal8Bit(std::strerror(started.error())));
+        return false;
+    }
+    m_reportedBroken.remove(desktopFilePath);
+    qCInfo(lcWorkspace) << "Launched" << entry->id << "as process" << *started;
+    return true;
+}
+
+bool DesktopWorkspace::activate(const QList<RunningApplication>& applications, bool allWindows)
+{
+    QSet<WindowId> wanted;
+    for (const RunningApplication& app : applications) {
+        for (WindowId window : app.windows)
+            wanted.insert(window);
+    }
+    if (wanted.isEmpty() || !m_windows.isAvailable())
+        return false;
+    // Raised bottom to top, so the one the user last used ends up in front.
+    QList<WindowId> ordered;
+    for (const WindowInfo& info : m_windows.stackingOrder()) {
+        if (wanted.contains(info.id))
+            ordered.append(info.id);
+    }
+    if (ordered.isEmpty())
+        return false;
+    if (!allWindows)
+        ordered = {ordered.last()};
+    bool sent = false;
+    for (WindowId window : ordered)
+        sent = m_windows.activate(window) || sent;
+    return sent;
+}
+
+bool DesktopWorkspace::closeWindows(const QList<RunningApplication>& applications)
+{
+    bool sent = false;
+    for (const RunningApplication& app : applications) {
+        for (WindowId window : app.windows)
+            sent = m_windows.closeWindow(window) || sent;
+    }
+    return sent;
+}
+
+std::optional<QString> DesktopWorkspace::busNameForId(const QString& id)
+{
+    static const QRegularExpression kBusName(
+        QStringLiteral("^[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+$"));
+    if (id.size() > 255 || !kBusName.match(id).hasMatch())
+        return std::nullopt;
+    return id;
+}
+
+QString DesktopWorkspace::objectPathForId(const QString& id)
+{
+    QString path = QStringLiteral("/") + id;
+    path.replace(QLatin1Char('.'), QLatin1Char('/'));
+    path.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return path;
+}
+
+void DesktopWorkspace::requestQuit(const DesktopEntry& entry, std::function<void(bool)> done)
+{
+    const std::optional<QString> busName = busNameForId(entry.id);
+    QDBusConnection bus = m_options.sessionBus();
+    if (!busName || !bus.isConnected()) {
+        if (done)
+            done(false);
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(*busName, objectPathForId(entry.id), kApplicationInterface,
+                                                          QStringLiteral("ActivateAction"));
+    message << QStringLiteral("quit") << QVariantList{} << QVariantMap{};
+    // Asking an application to quit must never start it.
+    message.setAutoStartService(false);
+    whenAnswered(bus.asyncCall(message, m_options.busTimeoutMs), this, std::move(done));
+}
+
+void DesktopWorkspace::terminate(const QList<RunningApplication>& applications)
+{
+    const qint64 own = QCoreApplication::applicationPid();
+    for (const RunningApplication& app : applications) {
+        if (app.pid <= 1 || app.pid == own || app.startTime == 0)
+            continue;
+        // The pid may have gone to another process since the list was read.
+        if (!m_tracker.isSameProcess(app.pid, app.startTime))
+            continue;
+        ::kill(static_cast<pid_t>(app.pid), SIGTERM);
+    }
+}
+
+void DesktopWorkspace::revealInFileManager(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(absolute).absolutePath());
+    auto openFolder = [open = m_options.openUrl, folder] { open(folder); };
+    QDBusConnection bus = m_options.sessionBus();
+    if (!bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath, kFileManagerService,
+                                                          QStringLiteral("ShowItems"));
+    message << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
+    whenAnswered(bus.asyncCall(message, m_options.busTimeoutMs), this, [openFolder, absolute](bool answered) {
+        if (!answered) {
+            qCInfo(lcWorkspace) << "No file manager answered; opening the folder of" << absolute;
+            openFolder();
+        }
+    });
+}
+
+QIcon DesktopWorkspace::iconForFile(const QString& path) const
+{
+    const std::optional<DesktopEntry> entry = entryForFile(path);
+    if (entry && !entry->icon.isEmpty()) {
+        if (QFileInfo(entry->icon).isAbsolute()) {
+            if (QFileInfo(entry->icon).isFile()) {
+                QIcon icon(entry->icon);
+                if (!icon.isNull())
+                    return icon;
+            }
+        } else if (QIcon::hasThemeIcon(entry->icon)) {
+            return QIcon::fromTheme(entry->icon);
+        }
+    }
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+}
+
+} // namespace tessarine::platform

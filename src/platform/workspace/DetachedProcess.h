@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+
+namespace tessarine::platform {
+
+struct DetachedProcessRequest {
+    // The program, an absolute path, run as it is: no shell, no PATH search.
+    QString program;
+    // Its arguments after the program name; argv[0] is the program.
+    QStringList arguments;
+    QString workingDirectory; // empty: the caller's
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // When set, this variable is put into the started process's environment holding that process's
+    // own pid (which only the process itself knows before it runs).
+    QString ownPidVariable;
+};
+
+// Starts a program that outlives this one and leaves no zombie behind (a new session, reparented to
+// init), with signal dispositions and mask reset and every descriptor but 0-2 closed. Returns its pid,
+// or the errno of the failed start (exec failure included, reported before this returns).
+std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& request);
+
+} // namespace tessarine::platform

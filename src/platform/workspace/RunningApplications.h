@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/workspace/DesktopEntry.h"
+#include "platform/workspace/ProcessInspector.h"
+#include "platform/x11/WindowSystem.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace tessarine::platform {
+
+class DesktopEntryIndex;
+
+// A program with windows on the desktop: one process (or, for windows that name no process, one
+// window), and the application entry it was positively matched to, if any.
+struct RunningApplication {
+    qint64 pid = 0; // 0 when its windows name no process
+    quint64 startTime = 0; // with the pid, names the process (0 when unknown)
+    std::optional<DesktopEntry> entry;
+    QList<WindowId> windows; // in the order the window manager lists them
+    QString wmClass;
+    QString wmInstance;
+
+    // The entry's id, or none for a program no entry matched.
+    std::optional<QString> desktopId() const { return entry ? std::optional<QString>(entry->id) : std::nullopt; }
+    // The entry's file (the "bundle URL" of the program), or none.
+    std::optional<QString> desktopFilePath() const
+    {
+        return entry ? std::optional<QString>(entry->filePath) : std::nullopt;
+    }
+    // The entry's name, else the window class.
+    QString localizedName() const { return entry ? entry->displayName() : wmClass; }
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// Which programs have windows, and which application each one is. Windows come from the window
+// system's client list; a process is tied to an entry only on positive evidence, in this order:
+// 1. its environment names the entry a launcher started it from (GIO_LAUNCHED_DESKTOP_FILE) and says
+//    it is the very process started (GIO_LAUNCHED_DESKTOP_FILE_PID), so programs started from inside
+//    that application do not count as it;
+// 2. its window class is an entry's id, or the one entry's StartupWMClass;
+// 3. its executable is the one entry's TryExec or Exec program.
+// A program matching nothing is listed without an entry. Answers are kept per process (by pid and
+// start time), so a refresh with nothing new costs one round trip to the X server.
+class RunningApplicationTracker : public QObject {
+    Q_OBJECT
+public:
+    RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index, ProcessInspector processes = ProcessInspector(),
+                              QObject* parent = nullptr);
+
+    // Whether windows can be seen at all (no window manager or a Wayland session: no).
+    bool isAvailable() const;
+    // The programs with windows now.
+    QList<RunningApplication> applications();
+    // The program owning a window, matched the same way; none for window 0 or an unknown window.
+    std::optional<RunningApplication> applicationOfWindow(WindowId window);
+    // Whether the process with this pid still is the one that had this start time.
+    bool isSameProcess(qint64 pid, quint64 startTime) const;
+    std::optional<quint64> startTimeOf(qint64 pid) const { return m_processes.startTime(pid); }
+
+signals:
+    // A program's window appeared or went away: programs were started or ended.
+    void changed();
+
+private:
+    struct Match {
+        quint64 startTime = 0;
+        quint64 revision = 0;
+        QString wmClass;
+        QString wmInstance;
+        std::optional<DesktopEntry> entry;
+    };
+    std::optional<DesktopEntry> matchProcess(qint64 pid, const QString& wmClass, const QString& wmInstance);
+
+    WindowSystem& m_windows;
+    DesktopEntryIndex& m_index;
+    ProcessInspector m_processes;
+    QHash<qint64, Match> m_matches;
+};
+
+} // namespace tessarine::platform

@@ -1,0 +1,175 @@
+#include "platform/workspace/DesktopEntryIndex.h"
+#include "platform/workspace/RunningApplications.h"
+
+#include "support/FakeWindowSystem.h"
+#include "WorkspaceFixtures.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine::platform;
+using tessarine::testing::ApplicationFolders;
+using tessarine::testing::FakeProc;
+using tessarine::testing::FakeWindowSystem;
+
+namespace {
+
+WindowInfo windowOf(WindowId id, qint64 pid, const QString& wmClass, const QString& wmInstance = {})
+{
+    WindowInfo info;
+    info.id = id;
+    info.pid = pid;
+    info.wmClass = wmClass;
+    info.wmInstance = wmInstance;
+    return info;
+}
+
+TEST(DesktopEntryIndex, UserEntriesHideSystemOnesAndHiddenEntriesHideToo)
+{
+    ApplicationFolders apps;
+    apps.app("editor.desktop", "Exec=editor\n");
+    apps.app("editor.desktop", "Exec=my-editor\n", apps.user);
+    apps.app("gone.desktop", "Exec=gone\n");
+    apps.app("gone.desktop", "Hidden=true\n", apps.user);
+    apps.app("kde/kate.desktop", "Exec=kate\n");
+    apps.write(apps.system, "link.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n");
+    DesktopEntryIndex index([&] { return apps.dirs(); }, {});
+    EXPECT_TRUE(index.refreshIfStale());
+
+    QStringList ids;
+    for (const auto& entry : index.entries())
+        ids << entry.id;
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"editor", "kde-kate"}));
+    EXPECT_EQ(index.entryForId("editor")->exec, "my-editor");
+    EXPECT_FALSE(index.entryForId("gone"));
+    EXPECT_FALSE(index.refreshIfStale());
+
+    // A new file changes its folder: the next check reads the folders again.
+    const quint64 before = index.revision();
+    apps.app("new.desktop", "Exec=new\n");
+    EXPECT_TRUE(index.refreshIfStale());
+    EXPECT_GT(index.revision(), before);
+    EXPECT_TRUE(index.entryForId("new"));
+}
+
+TEST(DesktopEntryIndex, WindowClassAndExecutableMatchOnlyWhenUnambiguous)
+{
+    ApplicationFolders apps;
+    const QString bin = apps.home.file("bin");
+    QDir().mkpath(bin);
+    auto program = [&](const QString& name) {
+        const QString path = bin + '/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString editor = program("editor");
+    const QString office = program("office");
+    const QString python = program("python3");
+    apps.app("org.example.Editor.desktop", "Exec=" + editor.toUtf8() + " %F\n");
+    apps.app("code.desktop", "Exec=code\nStartupWMClass=Code\n");
+    apps.app("writer.desktop", "Exec=" + office.toUtf8() + " --writer\nStartupWMClass=Office\n");
+    apps.app("calc.desktop", "Exec=" + office.toUtf8() + " --calc\nStartupWMClass=Office\n");
+    apps.app("script.desktop", "Exec=" + python.toUtf8() + " /usr/share/script/main.py\n");
+    DesktopEntryIndex index([&] { return apps.dirs(); }, {});
+    index.refreshIfStale();
+
+    EXPECT_EQ(index.entryForWindowClass("org.example.editor", {})->id, "org.example.Editor");
+    EXPECT_EQ(index.entryForWindowClass("Whatever", "org.example.Editor")->id, "org.example.Editor");
+    EXPECT_EQ(index.entryForWindowClass("Code", "code-oss")->id, "code");
+    EXPECT_FALSE(index.entryForWindowClass("Office", {})) << "two entries share the class";
+    EXPECT_FALSE(index.entryForWindowClass("Unknown", {}));
+
+    EXPECT_EQ(index.entryForExecutable(editor)->id, "org.example.Editor");
+    EXPECT_FALSE(index.entryForExecutable(office)) << "two entries start the same program";
+    EXPECT_FALSE(index.entryForExecutable(python)) << "an interpreter names no application";
+    EXPECT_FALSE(index.entryForExecutable(bin + "/missing"));
+}
+
+class RunningApplicationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        launched = apps.app("org.example.Launched.desktop", "Exec=launched\n");
+        apps.app("org.example.Viewer.desktop", "Exec=viewer\nStartupWMClass=ViewerMain\n");
+    }
+
+    ApplicationFolders apps;
+    FakeProc proc;
+    FakeWindowSystem windows;
+    DesktopEntryIndex index{[this] { return apps.dirs(); }, {}};
+    RunningApplicationTracker tracker{windows, index, ProcessInspector(proc.root)};
+    QString launched;
+};
+
+TEST_F(RunningApplicationsTest, MatchesByLaunchRecordThenWindowClassAndGroupsWindowsByProcess)
+{
+    proc.add(100, 5000, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=100"});
+    proc.add(200, 6000);
+    proc.add(300, 7000);
+    windows.putWindow(windowOf(1, 100, "SomethingElse"));
+    windows.putWindow(windowOf(2, 200, "ViewerMain"));
+    windows.putWindow(windowOf(3, 100, "SomethingElse"));
+    windows.putWindow(windowOf(4, 300, "Unrelated"));
+
+    const auto running = tracker.applications();
+    ASSERT_EQ(running.size(), 3);
+    EXPECT_EQ(running[0].desktopId(), "org.example.Launched");
+    EXPECT_EQ(running[0].windows, QList<WindowId>({1, 3}));
+    EXPECT_EQ(running[0].startTime, 5000u);
+    EXPECT_EQ(running[1].desktopId(), "org.example.Viewer");
+    EXPECT_FALSE(running[2].entry);
+    EXPECT_EQ(running[2].localizedName(), "Unrelated");
+}
+
+// A program started from inside a launched application inherits its launch record; only the process
+// the record names counts as that application.
+TEST_F(RunningApplicationsTest, AnInheritedLaunchRecordIsNoMatch)
+{
+    proc.add(400, 9000, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=100"});
+    windows.putWindow(windowOf(7, 400, "launched")); // even its name looks like the application
+    proc.add(401, 9001, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched});
+    windows.putWindow(windowOf(8, 401, "Child"));
+
+    const auto running = tracker.applications();
+    ASSERT_EQ(running.size(), 2);
+    EXPECT_FALSE(running[0].entry);
+    EXPECT_FALSE(running[1].entry);
+}
+
+TEST_F(RunningApplicationsTest, AReusedPidIsMatchedAfresh)
+{
+    proc.add(500, 100, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=500"});
+    windows.putWindow(windowOf(9, 500, "X"));
+    ASSERT_EQ(tracker.applications().value(0).desktopId(), "org.example.Launched");
+    EXPECT_TRUE(tracker.isSameProcess(500, 100));
+
+    // The process ended and another took its pid.
+    proc.add(500, 200);
+    EXPECT_FALSE(tracker.isSameProcess(500, 100));
+    const auto running = tracker.applications();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_FALSE(running[0].entry);
+    EXPECT_EQ(running[0].startTime, 200u);
+}
+
+TEST_F(RunningApplicationsTest, WindowChangesAreAnnouncedAndNoWindowSystemMeansNothingRuns)
+{
+    QSignalSpy changed(&tracker, &RunningApplicationTracker::changed);
+    windows.putWindow(windowOf(1, 0, "ViewerMain"));
+    EXPECT_EQ(changed.size(), 1);
+    const auto running = tracker.applications();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_EQ(running[0].desktopId(), "org.example.Viewer");
+    EXPECT_EQ(tracker.applicationOfWindow(1)->desktopId(), "org.example.Viewer");
+    EXPECT_FALSE(tracker.applicationOfWindow(0));
+
+    windows.available = false;
+    EXPECT_FALSE(tracker.isAvailable());
+    EXPECT_TRUE(tracker.applications().isEmpty());
+}
+
+} // namespace
