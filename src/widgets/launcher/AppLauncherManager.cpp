@@ -1,0 +1,356 @@
+#include "widgets/launcher/AppLauncherManager.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/workspace/Workspace.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcAppLauncher, "vantorel.Tessarine.AppLauncher", QtInfoMsg)
+
+namespace tessarine::widgets::launcher {
+
+namespace {
+
+QString standardized(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+AppLauncherManager::AppLauncherManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
+                                       settings::FocusGroupManager& focusGroups, platform::Workspace& workspace,
+                                       const platform::Clock& clock, QString iconFolder, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_store(store), m_focusGroups(focusGroups), m_workspace(workspace),
+      m_clock(clock), m_iconFolder(std::move(iconFolder))
+{
+    load();
+    refreshRunningApps();
+    // A window appearing or going away stands for an application starting or ending.
+    connect(&m_workspace, &platform::Workspace::runningApplicationsChanged, this,
+            &AppLauncherManager::refreshRunningApps);
+    m_refreshTimer.setInterval(kRefreshIntervalMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &AppLauncherManager::refreshRunningApps);
+    m_refreshTimer.start();
+
+    connect(this, &AppLauncherManager::appsChanged, this, &AppLauncherManager::currentAppsChanged);
+    connect(this, &AppLauncherManager::appsByGroupIdChanged, this, &AppLauncherManager::currentAppsChanged);
+    connect(&m_store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this,
+            &AppLauncherManager::currentAppsChanged);
+    connect(&m_store, &settings::WidgetSettingsStore::appLauncherAppsByFocusGroupChanged, this,
+            &AppLauncherManager::currentAppsChanged);
+    connect(&m_focusGroups, &settings::FocusGroupManager::activeFocusGroupIdChanged, this,
+            &AppLauncherManager::currentAppsChanged);
+}
+
+AppLauncherManager& AppLauncherManager::shared()
+{
+    static AppLauncherManager instance(platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
+                                       settings::FocusGroupManager::shared(), platform::Workspace::shared(),
+                                       platform::Clock::system());
+    return instance;
+}
+
+QString AppLauncherManager::defaultIconFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Tessarine/CustomAppIcons");
+}
+
+// --- Lists ----------------------------------------------------------------------------------------
+
+std::optional<QString> AppLauncherManager::currentGroupId() const
+{
+    if (m_store.useFocusGroups() && m_store.appLauncherAppsByFocusGroup())
+        return m_focusGroups.activeFocusGroupId();
+    return std::nullopt;
+}
+
+FavouriteList AppLauncherManager::currentApps() const
+{
+    if (const auto group = currentGroupId())
+        return m_appsByGroupId.value(*group);
+    return m_apps;
+}
+
+FavouriteList AppLauncherManager::listFor(const std::optional<QString>& groupId) const
+{
+    return groupId ? m_appsByGroupId.value(*groupId) : m_apps;
+}
+
+void AppLauncherManager::storeList(const FavouriteList& list, const std::optional<QString>& groupId)
+{
+    if (groupId) {
+        m_appsByGroupId.insert(*groupId, list);
+        emit appsByGroupIdChanged();
+        saveGroups();
+    } else {
+        m_apps = list;
+        emit appsChanged();
+        save();
+    }
+}
+
+void AppLauncherManager::setApps(const FavouriteList& apps)
+{
+    if (apps == m_apps)
+        return;
+    m_apps = apps;
+    emit appsChanged();
+}
+
+void AppLauncherManager::setAppsByGroupId(const FavouritesByGroup& map)
+{
+    if (map == m_appsByGroupId)
+        return;
+    m_appsByGroupId = map;
+    emit appsByGroupIdChanged();
+}
+
+void AppLauncherManager::addApp(const QString& path, const std::optional<QString>& groupId)
+{
+    if (!platform::hasDesktopFileExtension(path) || !QFileInfo::exists(path))
+        return;
+    FavouriteList list = listFor(groupId);
+    list.removeIf([&](const FavouriteApp& app) { return app.path == path; });
+    FavouriteApp app;
+    app.id = QUuid::createUuid();
+    app.path = path;
+    app.addedAt = m_clock.now();
+    list.prepend(app);
+    if (list.size() > kMaxApps)
+        list.resize(kMaxApps);
+    storeList(list, groupId);
+}
+
+void AppLauncherManager::removeApp(const QUuid& id, const std::optional<QString>& groupId)
+{
+    FavouriteList list = listFor(groupId);
+    list.removeIf([&](const FavouriteApp& app) { return app.id == id; });
+    if (groupId && list.isEmpty()) {
+        m_appsByGroupId.remove(*groupId);
+        emit appsByGroupIdChanged();
+        saveGroups();
+        return;
+    }
+    storeList(list, groupId);
+}
+
+void AppLauncherManager::moveApp(qsizetype from, qsizetype to, const std::optional<QString>& groupId)
+{
+    FavouriteList list = listFor(groupId);
+    if (from < 0 || to < 0 || from >= list.size() || to >= list.size())
+        return;
+    list.move(from, to);
+    storeList(list, groupId);
+}
+
+void AppLauncherManager::replaceApp(const FavouriteApp& app, const FavouriteApp& updated,
+                                    const std::optional<QString>& groupId)
+{
+    if (groupId && !m_appsByGroupId.contains(*groupId))
+        return;
+    FavouriteList list = listFor(groupId);
+    for (FavouriteApp& existing : list) {
+        if (existing.id == app.id) {
+            existing = updated;
+            storeList(list, groupId);
+            return;
+        }
+    }
+}
+
+// --- Stored form ----------------------------------------------------------------------------------
+
+void AppLauncherManager::load()
+{
+    // Favourites whose entry file is gone are dropped, and the stored value rewritten without them.
+    auto present = [](FavouriteList list) {
+        list.removeIf([](const FavouriteApp& app) { return !QFileInfo::exists(app.path); });
+        return list;
+    };
+    if (m_defaults.contains(kKey)) {
+        const std::optional<QByteArray> data = m_defaults.data(kKey);
+        const auto list = data ? decodeFavourites(*data) : std::nullopt;
+        if (list) {
+            setApps(present(*list));
+            save();
+        } else {
+            m_unreadableKeys.insert(kKey);
+            qCWarning(lcAppLauncher) << "The stored favourites under" << kKey << "are unreadable; starting empty";
+        }
+    }
+    if (m_defaults.contains(kKeyByGroup)) {
+        const std::optional<QByteArray> data = m_defaults.data(kKeyByGroup);
+        const auto map = data ? decodeFavouritesByGroup(*data) : std::nullopt;
+        if (map) {
+            FavouritesByGroup filtered;
+            for (auto it = map->cbegin(); it != map->cend(); ++it)
+                filtered.insert(it.key(), present(it.value()));
+            setAppsByGroupId(filtered);
+            saveGroups();
+        } else {
+            m_unreadableKeys.insert(kKeyByGroup);
+            qCWarning(lcAppLauncher) << "The stored favourites under" << kKeyByGroup << "are unreadable; starting empty";
+        }
+    }
+}
+
+void AppLauncherManager::keepUnreadable(const QString& key)
+{
+    if (!m_unreadableKeys.remove(key))
+        return;
+    const QVariant raw = m_defaults.object(key);
+    if (!raw.isValid())
+        return;
+    const QString asideKey = key + QStringLiteral(".unreadable");
+    m_defaults.setObject(asideKey, raw);
+    qCWarning(lcAppLauncher) << "Unreadable value under" << key << "kept under" << asideKey;
+}
+
+void AppLauncherManager::save()
+{
+    keepUnreadable(kKey);
+    m_defaults.setData(kKey, encodeFavourites(m_apps));
+}
+
+void AppLauncherManager::saveGroups()
+{
+    keepUnreadable(kKeyByGroup);
+    m_defaults.setData(kKeyByGroup, encodeFavouritesByGroup(m_appsByGroupId));
+}
+
+// --- Running applications -------------------------------------------------------------------------
+
+void AppLauncherManager::refreshRunningApps()
+{
+    m_runningApps = m_workspace.runningApplications();
+    QSet<QString> ids;
+    for (const auto& app : m_runningApps) {
+        if (const auto id = app.desktopId())
+            ids.insert(*id);
+    }
+    if (ids == m_runningBundleIds)
+        return;
+    m_runningBundleIds = ids;
+    emit runningBundleIdsChanged();
+}
+
+std::optional<QString> AppLauncherManager::bundleIdentifier(const FavouriteApp& app) const
+{
+    const auto entry = m_workspace.entryForFile(app.path);
+    if (!entry || entry->id.isEmpty())
+        return std::nullopt;
+    return entry->id;
+}
+
+QString AppLauncherManager::displayName(const FavouriteApp& app) const
+{
+    if (const auto entry = m_workspace.entryForFile(app.path); entry && !entry->name.isEmpty())
+        return entry->name;
+    return app.fileBaseName();
+}
+
+bool AppLauncherManager::matchesRunningApplication(const FavouriteApp& app,
+                                                   const platform::RunningApplication& running) const
+{
+    const auto id = bundleIdentifier(app);
+    if (id && running.desktopId() == *id)
+        return true;
+    const auto file = running.desktopFilePath();
+    return file && standardized(*file) == standardized(app.path);
+}
+
+bool AppLauncherManager::isRunning(const FavouriteApp& app) const
+{
+    if (const auto id = bundleIdentifier(app); id && m_runningBundleIds.contains(*id))
+        return true;
+    const QString path = standardized(app.path);
+    for (const auto& running : m_runningApps) {
+        if (const auto file = running.desktopFilePath(); file && standardized(*file) == path)
+            return true;
+    }
+    return false;
+}
+
+QList<platform::RunningApplication> AppLauncherManager::matchingApplications(const FavouriteApp& app) const
+{
+    QList<platform::RunningApplication> matched;
+    for (const auto& running : m_workspace.runningApplications()) {
+        if (matchesRunningApplication(app, running))
+            matched.append(running);
+    }
+    return matched;
+}
+
+// --- Launching, quitting, revealing ---------------------------------------------------------------
+
+bool AppLauncherManager::hasApplicationFile(const FavouriteApp& app) const
+{
+    return QFileInfo::exists(app.path);
+}
+
+bool AppLauncherManager::ensureExists(const FavouriteApp& app)
+{
+    if (hasApplicationFile(app))
+        return true;
+    removeApp(app.id, std::nullopt);
+    return false;
+}
+
+void AppLauncherManager::launchApp(const FavouriteApp& app)
+{
+    if (!ensureExists(app))
+        return;
+    // Opening an application that already runs brings it forward, as the desktop's launchers do.
+    const auto running = matchingApplications(app);
+    if (!running.isEmpty() && m_workspace.activate(running, false))
+        return;
+    m_workspace.launch(app.path);
+}
+
+void AppLauncherManager::activateApp(const FavouriteApp& app)
+{
+    if (!ensureExists(app))
+        return;
+    const auto running = matchingApplications(app);
+    if (!running.isEmpty() && m_workspace.activate(running, true))
+        return;
+    if (running.isEmpty())
+        launchApp(app);
+}
+
+void AppLauncherManager::quitApp(const FavouriteApp& app)
+{
+    if (!ensureExists(app))
+        return;
+    const QList<platform::RunningApplication> running = matchingApplications(app);
+    // First the way a person quits: close every window of the application.
+    if (!running.isEmpty() && m_workspace.closeWindows(running))
+        return;
+    // Then the application's own quit action; last, a signal to the matched processes only.
+    const auto entry = m_workspace.entryForFile(app.path);
+    if (!entry) {
+        m_workspace.terminate(running);
+        return;
+    }
+    QPointer<AppLauncherManager> self(this);
+    m_workspace.requestQuit(*entry, [self, running](bool answered) {
+        if (self && !answered)
+            self->m_workspace.terminate(running);
+    });
+}
+
+void AppLauncherManager::revealInFileManager(const FavouriteApp& app)
+{
+    m_workspace.revealInFileManager(app.path);
+}
+
+} // namespace tessarine::widgets::launcher

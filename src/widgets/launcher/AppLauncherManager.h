@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/workspace/RunningApplications.h"
+#include "widgets/launcher/FavouriteApp.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+namespace tessarine::platform {
+class Clock;
+class UserDefaults;
+class Workspace;
+} // namespace tessarine::platform
+
+namespace tessarine::settings {
+class FocusGroupManager;
+class WidgetSettingsStore;
+} // namespace tessarine::settings
+
+namespace tessarine::widgets::launcher {
+
+// The app launcher's favourites: one global list and one list per focus group, kept in the
+// preferences as JSON, and the set of applications running now, which marks running favourites.
+// Also what is done to one favourite: open it, bring it forward, quit it, show it in the file manager,
+// and give it a picture of the user's own.
+//
+// An optional group id names the list an operation works on: none is the global list.
+class AppLauncherManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tessarine::widgets::launcher::FavouriteList apps READ apps NOTIFY appsChanged)
+    Q_PROPERTY(tessarine::widgets::launcher::FavouritesByGroup appsByGroupId READ appsByGroupId NOTIFY appsByGroupIdChanged)
+    Q_PROPERTY(QSet<QString> runningBundleIds READ runningBundleIds NOTIFY runningBundleIdsChanged)
+public:
+    static inline const QString kKey = QStringLiteral("tessarine_applauncher_apps");
+    static inline const QString kKeyByGroup = QStringLiteral("tessarine_applauncher_apps_by_group");
+    static constexpr qsizetype kMaxApps = 24;
+    static constexpr int kRefreshIntervalMs = 2000;
+
+    AppLauncherManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
+                       settings::FocusGroupManager& focusGroups, platform::Workspace& workspace,
+                       const platform::Clock& clock, QString iconFolder = defaultIconFolder(),
+                       QObject* parent = nullptr);
+
+    // The running program's store, created on first use and kept for the life of the process.
+    static AppLauncherManager& shared();
+    // Where custom icons live: $XDG_DATA_HOME/Tessarine/CustomAppIcons.
+    static QString defaultIconFolder();
+
+    FavouriteList apps() const { return m_apps; }
+    FavouritesByGroup appsByGroupId() const { return m_appsByGroupId; }
+    QSet<QString> runningBundleIds() const { return m_runningBundleIds; }
+    const QTimer* refreshTimer() const { return &m_refreshTimer; }
+    QString iconFolder() const { return m_iconFolder; }
+
+    // The list shown now: the active focus group's list while focus groups and per-group lists are
+    // both on (empty when that group has none), else the global list.
+    FavouriteList currentApps() const;
+    // The group id of the list shown now (none for the global list).
+    std::optional<QString> currentGroupId() const;
+
+    void addApp(const QString& path, const std::optional<QString>& groupId = std::nullopt);
+    void removeApp(const QUuid& id, const std::optional<QString>& groupId = std::nullopt);
+    void moveApp(qsizetype from, qsizetype to, const std::optional<QString>& groupId = std::nullopt);
+    void replaceApp(const FavouriteApp& app, const FavouriteApp& updated,
+                    const std::optional<QString>& groupId = std::nullopt);
+    void refreshRunningApps();
+
+    // The desktop-file id of the favourite's entry, read from the file on each call; none when no
+    // entry opens there.
+    std::optional<QString> bundleIdentifier(const FavouriteApp& app) const;
+    // The entry's name in the user's language, else the file name without its extension.
+    QString displayName(const FavouriteApp& app) const;
+    bool matchesRunningApplication(const FavouriteApp& app, const platform::RunningApplication& running) const;
+    bool isRunning(const FavouriteApp& app) const;
+
+    // Opening, bringing forward and quitting first check that the entry file still exists; when it
+    // does not, the favourite is removed from the global list (a group's favourite stays listed).
+    void launchApp(const FavouriteApp& app);
+    void activateApp(const FavouriteApp& app);
+    void quitApp(const FavouriteApp& app);
+    void revealInFileManager(const FavouriteApp& app);
+
+    // Copies the chosen picture into the icon folder as "<UUID>.<png|jpg|jpeg|icns>" and points the
+    // favourite at it. The copy lands under a temporary name and is renamed into place; the old
+    // picture goes only after that, so a failed copy changes nothing.
+    void setCustomIcon(const FavouriteApp& app, const QString& imagePath,
+                       const std::optional<QString>& groupId = std::nullopt);
+    void removeCustomIcon(const FavouriteApp& app, const std::optional<QString>& groupId = std::nullopt);
+    // The custom picture when it loads, else the application's own icon.
+    QIcon icon(const FavouriteApp& app) const;
+    bool hasApplicationFile(const FavouriteApp& app) const;
+
+signals:
+    void appsChanged();
+    void appsByGroupIdChanged();
+    void runningBundleIdsChanged();
+    // The list currentApps() returns may have changed (a list, focus groups, or the per-group switch).
+    void currentAppsChanged();
+
+private:
+    void load();
+    void save();
+    void saveGroups();
+    // Keeps an unreadable stored value once under "<key>.unreadable" before the first overwrite.
+    void keepUnreadable(const QString& key);
+    void setApps(const FavouriteList& apps);
+    void setAppsByGroupId(const FavouritesByGroup& map);
+    FavouriteList listFor(const std::optional<QString>& groupId) const;
+    void storeList(const FavouriteList& list, const std::optional<QString>& groupId);
+    // The running applications matching a favourite, read now.
+    QList<platform::RunningApplication> matchingApplications(const FavouriteApp& app) const;
+    // Removes a file only when it is a regular file directly inside the icon folder.
+    bool removeIconFile(const QString& path) const;
+    bool ensureExists(const FavouriteApp& app);
+
+    platform::UserDefaults& m_defaults;
+    settings::WidgetSettingsStore& m_store;
+    settings::FocusGroupManager& m_focusGroups;
+    platform::Workspace& m_workspace;
+    const platform::Clock& m_clock;
+    QString m_iconFolder;
+
+    FavouriteList m_apps;
+    FavouritesByGroup m_appsByGroupId;
+    QSet<QString> m_runningBundleIds;
+    QList<platform::RunningApplication> m_runningApps;
+    QSet<QString> m_unreadableKeys;
+    QTimer m_refreshTimer;
+};
+
+} // namespace tessarine::widgets::launcher
+

@@ -1,0 +1,358 @@
+#include "widgets/launcher/AppLauncherMenuBarView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "widgets/launcher/AppActionsPopoverContent.h"
+#include "widgets/launcher/AppLauncherManager.h"
+#include "widgets/launcher/AppLauncherPopoverContent.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tessarine::widgets::launcher {
+
+namespace {
+
+double stripScale(const settings::WidgetSettingsStore& store, bool preview)
+{
+    return preview ? 1.0 : store.tessarineMenuBarScale();
+}
+
+// A closed popover is the anchor's; one still open when its item goes is closed with it.
+void closeOpenPopover(strip::PopoverAnchor* anchor)
+{
+    if (anchor && anchor->popover())
+        delete anchor->popover();
+}
+
+} // namespace
+
+// --- Cell ---------------------------------------------------------------------------------------
+
+AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager& manager,
+                                                             settings::WidgetSettingsStore& store,
+                                                             const FavouriteApp& app, bool configureMenuBarPreview,
+                                                             QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_app(app), m_preview(configureMenuBarPreview),
+      m_motion([&store] { return store.appLauncherMagnifyOnHover(); })
+{
+    setObjectName(QStringLiteral("appLauncherCell:") + app.idString());
+    setAttribute(Qt::WA_Hover);
+    setToolTip(m_manager.displayName(app));
+    m_anchor = new strip::PopoverAnchor(
+        this, strip::PopoverAnchor::Options{QSize(AppLauncherWidgetAppActionsPopoverContent::kWidth,
+                                                  AppLauncherWidgetAppActionsPopoverContent::kHeight),
+                                            true, true});
+    if (!m_preview)
+        strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
+    connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_manager, &AppLauncherManager::runningBundleIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_store, &settings::WidgetSettingsStore::appLauncherMagnifyOnHoverChanged, this, qOverload<>(&QWidget::update));
+    setFixedSize(sizeHint());
+}
+
+AppLauncherMenuBarAppIconCell::~AppLauncherMenuBarAppIconCell()
+{
+    closeOpenPopover(m_anchor);
+}
+
+AppLauncherStripMetrics AppLauncherMenuBarAppIconCell::metrics() const
+{
+    return {stripScale(m_store, m_preview)};
+}
+
+QSize AppLauncherMenuBarAppIconCell::sizeHint() const
+{
+    const int side = static_cast<int>(std::ceil(metrics().cell()));
+    return {side, side};
+}
+
+void AppLauncherMenuBarAppIconCell::setApp(const FavouriteApp& app)
+{
+    m_app = app;
+    setToolTip(m_manager.displayName(app));
+    setFixedSize(sizeHint());
+    update();
+    if (m_showActionsPopover)
+        updatePopover();
+}
+
+std::optional<QString> AppLauncherMenuBarAppIconCell::groupId() const
+{
+    return m_manager.currentGroupId();
+}
+
+bool AppLauncherMenuBarAppIconCell::showsRunningMark() const
+{
+    return m_manager.isRunning(m_app);
+}
+
+void AppLauncherMenuBarAppIconCell::paintEvent(QPaintEvent*)
+{
+    const AppLauncherStripMetrics m = metrics();
+    const QColor label = palette().color(QPalette::WindowText);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Both layers scale together about the cell's centre.
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    painter.translate(centre);
+    painter.scale(m_motion.scale(), m_motion.scale());
+    painter.translate(-centre);
+
+    if (showsRunningMark()) {
+        QColor ring = label;
+        ring.setAlphaF(0.9);
+        QPen pen(ring, m.ringLineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setMiterLimit(10);
+        painter.setPen(pen);
+        const double d = m.ringSize();
+        // The fifth of the circle centred on its top: from 54 to 126 degrees.
+        painter.drawArc(QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d), 54 * 16, 72 * 16);
+    }
+
+    const double icon = m.iconSize();
+    const QRectF iconRect(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon);
+    const bool exists = m_manager.hasApplicationFile(m_app);
+    if (exists) {
+        // The picture fills a 34-point canvas drawn at 0.7, clipped to the icon's circle.
+        painter.save();
+        QPainterPath circle;
+        circle.addEllipse(iconRect);
+        painter.setClipPath(circle);
+        const double canvas = m.pictureCanvas() * 0.7;
+        const QRectF canvasRect(centre.x() - canvas / 2, centre.y() - canvas / 2, canvas, canvas);
+        paintFavouriteIcon(painter, canvasRect, m_manager.icon(m_app), true, 0, IconFit::aspectFill, 0, label);
+        painter.restore();
+    } else {
+        paintFavouriteIcon(painter, iconRect, {}, false, 0, IconFit::aspectFit, m.symbolSize(), label);
+    }
+}
+
+void AppLauncherMenuBarAppIconCell::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !m_preview) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AppLauncherMenuBarAppIconCell::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        m_pressed = false;
+        if (rect().contains(event->position().toPoint())) {
+            const FavouriteApp app = m_app;
+            AppLauncherManager& manager = m_manager;
+            m_motion.bounceAndLaunch([&manager, app] { manager.launchApp(app); });
+        }
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AppLauncherMenuBarAppIconCell::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    m_motion.animateHover(true);
+}
+
+void AppLauncherMenuBarAppIconCell::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_motion.animateHover(false);
+}
+
+void AppLauncherMenuBarAppIconCell::setShowActionsPopover(bool show)
+{
+    if (m_showActionsPopover == show)
+        return;
+    m_showActionsPopover = show;
+    updatePopover();
+}
+
+void AppLauncherMenuBarAppIconCell::updatePopover()
+{
+    m_anchor->updatePopover(
+        m_showActionsPopover, [this] { m_showActionsPopover = false; }, [this] { return makeActionsContent(); });
+}
+
+strip::StripPopover* AppLauncherMenuBarAppIconCell::actionsPopover() const
+{
+    return m_anchor->popover();
+}
+
+QWidget* AppLauncherMenuBarAppIconCell::makeActionsContent()
+{
+    AppLauncherManager& manager = m_manager;
+    const FavouriteApp app = m_app;
+    QPointer<AppLauncherMenuBarAppIconCell> self(this);
+    AppLauncherWidgetAppActionsPopoverContent::Actions actions;
+    actions.onLaunch = [&manager, app] { manager.launchApp(app); };
+    // The group is the one active at the moment of the click, not when the popover opened.
+    actions.onRemove = [&manager, app] { manager.removeApp(app.id, manager.currentGroupId()); };
+    actions.onDismiss = [self] {
+        if (self)
+            self->setShowActionsPopover(false);
+    };
+    actions.onSetCustomIcon = [&manager, app] { chooseCustomIcon(manager, app, [&manager] { return manager.currentGroupId(); }); };
+    return new AppLauncherWidgetAppActionsPopoverContent(manager, app, groupId(), actions);
+}
+
+// --- Strip view ---------------------------------------------------------------------------------
+
+AppLauncherMenuBarView::AppLauncherMenuBarView(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
+                                               const settings::StripViewContext& context, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(context.configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("appLauncherMenuBarView"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setAlignment(Qt::AlignVCenter);
+    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), true, true});
+
+    auto rebuildNow = [this] { rebuild(); };
+    connect(&m_manager, &AppLauncherManager::currentAppsChanged, this, rebuildNow);
+    connect(&m_store, &settings::WidgetSettingsStore::appLauncherExpandedChanged, this, rebuildNow);
+    connect(&m_store, &settings::WidgetSettingsStore::appLauncherMaxVisibleChanged, this, rebuildNow);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, rebuildNow);
+    rebuild();
+}
+
+AppLauncherMenuBarView::~AppLauncherMenuBarView()
+{
+    closeOpenPopover(m_anchor);
+}
+
+AppLauncherStripMetrics AppLauncherMenuBarView::metrics() const
+{
+    return {stripScale(m_store, m_preview)};
+}
+
+FavouriteList AppLauncherMenuBarView::visibleApps() const
+{
+    return m_manager.currentApps().mid(0, m_store.effectiveAppLauncherMaxVisible());
+}
+
+QList<AppLauncherMenuBarAppIconCell*> AppLauncherMenuBarView::cells() const
+{
+    QList<AppLauncherMenuBarAppIconCell*> result;
+    for (int i = 0; i < m_row->count(); ++i) {
+        if (auto* cell = qobject_cast<AppLauncherMenuBarAppIconCell*>(m_row->itemAt(i)->widget()))
+            result.append(cell);
+    }
+    return result;
+}
+
+void AppLauncherMenuBarView::rebuild()
+{
+    const AppLauncherStripMetrics m = metrics();
+    m_row->setSpacing(static_cast<int>(std::lround(m.spacing())));
+    while (QLayoutItem* item = m_row->takeAt(0))
+        delete item;
+
+    const bool expanded = m_store.appLauncherExpanded();
+    QHash<QUuid, QPointer<AppLauncherMenuBarAppIconCell>> kept;
+    if (expanded) {
+        if (m_gridButton) {
+            delete m_gridButton;
+            m_gridButton = nullptr;
+        }
+        // A favourite keeps its cell (and its hover, bounce and open popover) while it stays shown.
+        for (const FavouriteApp& app : visibleApps()) {
+            AppLauncherMenuBarAppIconCell* cell = m_cells.take(app.id);
+            if (cell)
+                cell->setApp(app);
+            else
+                cell = new AppLauncherMenuBarAppIconCell(m_manager, m_store, app, m_preview, this);
+            kept.insert(app.id, cell);
+            m_row->addWidget(cell, 0, Qt::AlignVCenter);
+            cell->show();
+        }
+    } else {
+        if (!m_gridButton) {
+            m_gridButton = new QToolButton(this);
+            m_gridButton->setObjectName(QStringLiteral("appLauncherGridButton"));
+            m_gridButton->setAutoRaise(true);
+            m_gridButton->setFocusPolicy(Qt::NoFocus);
+            m_gridButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+            connect(m_gridButton, &QToolButton::clicked, this, [this] {
+                if (!m_preview)
+                    setShowPopover(!m_showPopover);
+            });
+        }
+        const int side = static_cast<int>(std::lround(m.symbolSize()));
+        m_gridButton->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), side,
+                                                           palette().color(QPalette::WindowText), devicePixelRatioF())));
+        m_gridButton->setIconSize(QSize(side, side));
+        m_gridButton->setMinimumSize(std::max(28, side), std::max(24, side));
+        m_row->addWidget(m_gridButton, 0, Qt::AlignVCenter);
+        m_gridButton->show();
+    }
+    for (const auto& cell : std::as_const(m_cells))
+        delete cell.data();
+    m_cells = kept;
+    updateGeometry();
+    adjustSize();
+    // Only the collapsed button opens the launcher popover; an open one follows the list in place.
+    if (expanded && m_showPopover)
+        setShowPopover(false);
+    else if (m_showPopover)
+        updatePopover();
+}
+
+QSize AppLauncherMenuBarView::sizeHint() const
+{
+    const AppLauncherStripMetrics m = metrics();
+    const int height = static_cast<int>(std::ceil(m.cell()));
+    if (m_gridButton)
+        return {m_gridButton->minimumWidth(), std::max(height, m_gridButton->minimumHeight())};
+    const qsizetype count = m_cells.size();
+    if (count == 0)
+        return {0, height};
+    const int width = static_cast<int>(std::ceil(count * m.cell() + (count - 1) * std::lround(m.spacing())));
+    return {width, height};
+}
+
+void AppLauncherMenuBarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The grid symbol takes the label colour of the palette the strip gives the item.
+    if (event->type() == QEvent::PaletteChange && m_gridButton)
+        rebuild();
+}
+
+void AppLauncherMenuBarView::setShowPopover(bool show)
+{
+    if (m_showPopover == show)
+        return;
+    m_showPopover = show;
+    updatePopover();
+}
+
+void AppLauncherMenuBarView::updatePopover()
+{
+    m_anchor->updatePopover(
+        m_showPopover, [this] { m_showPopover = false; },
+        [this] {
+            auto* content = new AppLauncherPopoverContent(m_manager, m_store);
+            content->setMinimumSize(200, 120);
+            return content;
+        });
+}
+
+strip::StripPopover* AppLauncherMenuBarView::popover() const
+{
+    return m_anchor->popover();
+}
+
+} // namespace tessarine::widgets::launcher

@@ -1,0 +1,256 @@
+#include "widgets/launcher/AppLauncherPopoverContent.h"
+
+#include "platform/words/PlatformWords.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/launcher/AppLauncherManager.h"
+
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::widgets::launcher {
+
+namespace {
+
+constexpr int kGridPadding = 8;
+constexpr int kRowSpacing = 8;
+constexpr int kColumnSpacing = 8;
+constexpr int kStackSpacing = 4;
+constexpr int kCornerRadius = 8;
+constexpr double kSymbolSize = 24;
+
+QColor secondary(const QPalette& palette)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.6);
+    return color;
+}
+
+} // namespace
+
+// --- Icon ---------------------------------------------------------------------------------------
+
+AppLauncherPopoverIconView::AppLauncherPopoverIconView(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
+                                                       const FavouriteApp& app, std::optional<QString> groupId,
+                                                       std::function<void()> onLaunch, std::function<void()> onRemove,
+                                                       QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_app(app), m_groupId(std::move(groupId)), m_onLaunch(std::move(onLaunch)),
+      m_onRemove(std::move(onRemove)), m_motion([&store] { return store.appLauncherMagnifyOnHover(); })
+{
+    setObjectName(QStringLiteral("appLauncherPopoverIcon:") + app.idString());
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(m_manager.displayName(app));
+    setFixedSize(sizeHint());
+    connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize AppLauncherPopoverIconView::sizeHint() const
+{
+    const int nameHeight = QFontMetrics(caption2Font()).height();
+    // Room around the stack for its magnified drawing.
+    return {kWidth, kPicture + kStackSpacing + nameHeight + 8};
+}
+
+QString AppLauncherPopoverIconView::shownName() const
+{
+    return middleElided(m_manager.displayName(m_app), caption2Font(), kWidth, 1);
+}
+
+void AppLauncherPopoverIconView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    painter.translate(centre);
+    painter.scale(m_motion.scale(), m_motion.scale());
+    painter.translate(-centre);
+
+    const QRectF picture((width() - kPicture) / 2.0, 4, kPicture, kPicture);
+    paintFavouriteIcon(painter, picture, m_manager.icon(m_app), m_manager.hasApplicationFile(m_app), kCornerRadius,
+                       IconFit::aspectFit, kSymbolSize, secondary(palette()));
+    painter.setFont(caption2Font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRectF name(0, picture.bottom() + kStackSpacing, width(), QFontMetrics(caption2Font()).height());
+    painter.drawText(name, Qt::AlignHCenter | Qt::AlignTop, shownName());
+}
+
+void AppLauncherPopoverIconView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AppLauncherPopoverIconView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        m_pressed = false;
+        if (rect().contains(event->position().toPoint()))
+            m_motion.bounceAndLaunch(m_onLaunch);
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AppLauncherPopoverIconView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    // Drawn above its neighbours while hovered, so the magnified picture overlaps them.
+    raise();
+    m_motion.animateHover(true);
+}
+
+void AppLauncherPopoverIconView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_motion.animateHover(false);
+}
+
+QMenu* AppLauncherPopoverIconView::makeContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("appLauncherIconMenu"));
+    AppLauncherManager& manager = m_manager;
+    const FavouriteApp app = m_app;
+    const std::optional<QString> groupId = m_groupId;
+    menu->addAction(QStringLiteral("Open"), menu, [launch = m_onLaunch] {
+        if (launch)
+            launch();
+    });
+    menu->addAction(QStringLiteral("Show All Windows"), menu, [&manager, app] { manager.activateApp(app); });
+    menu->addAction(platform::platformWords(QStringLiteral("Reveal in Finder")), menu,
+                    [&manager, app] { manager.revealInFileManager(app); });
+    if (manager.isRunning(app))
+        menu->addAction(QStringLiteral("Quit"), menu, [&manager, app] { manager.quitApp(app); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Set Custom Icon..."), menu,
+                    [&manager, app, groupId] { chooseCustomIcon(manager, app, [groupId] { return groupId; }); });
+    if (app.customIconPath)
+        menu->addAction(QStringLiteral("Remove Custom Icon"), menu,
+                        [&manager, app, groupId] { manager.removeCustomIcon(app, groupId); });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Remove from Favourites"), menu, [remove = m_onRemove] {
+        if (remove)
+            remove();
+    });
+    remove->setProperty("destructive", true);
+    return menu;
+}
+
+void AppLauncherPopoverIconView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// --- Content ------------------------------------------------------------------------------------
+
+AppLauncherPopoverContent::AppLauncherPopoverContent(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
+                                                     QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store)
+{
+    setObjectName(QStringLiteral("appLauncherPopoverContent"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    m_hint = new QLabel(kEmptyHint, this);
+    m_hint->setObjectName(QStringLiteral("appLauncherEmptyHint"));
+    m_hint->setWordWrap(true);
+    m_hint->setFont(captionFont());
+    m_hint->setContentsMargins(12, 12, 12, 12);
+    QPalette hintPalette = m_hint->palette();
+    hintPalette.setColor(QPalette::WindowText, secondary(palette()));
+    m_hint->setPalette(hintPalette);
+    layout->addWidget(m_hint);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("appLauncherGridScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setMaximumHeight(kMaxGridHeight);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_grid = new QWidget;
+    m_grid->setAutoFillBackground(false);
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(kGridPadding, kGridPadding, kGridPadding, kGridPadding);
+    m_gridLayout->setVerticalSpacing(kRowSpacing);
+    m_gridLayout->setHorizontalSpacing(kColumnSpacing);
+    m_scroll->setWidget(m_grid);
+    layout->addWidget(m_scroll);
+    layout->addStretch(1);
+
+    connect(&m_manager, &AppLauncherManager::currentAppsChanged, this, &AppLauncherPopoverContent::rebuild);
+    rebuild();
+}
+
+QList<AppLauncherPopoverIconView*> AppLauncherPopoverContent::icons() const
+{
+    QList<AppLauncherPopoverIconView*> result;
+    for (const auto& icon : m_icons) {
+        if (icon)
+            result.append(icon);
+    }
+    return result;
+}
+
+void AppLauncherPopoverContent::rebuild()
+{
+    for (const auto& icon : std::as_const(m_icons))
+        delete icon.data();
+    m_icons.clear();
+    const FavouriteList apps = m_manager.currentApps();
+    m_hint->setVisible(apps.isEmpty());
+    m_scroll->setVisible(!apps.isEmpty());
+    AppLauncherManager& manager = m_manager;
+    const std::optional<QString> groupId = manager.currentGroupId();
+    for (const FavouriteApp& app : apps) {
+        auto onLaunch = [&manager, app] { manager.launchApp(app); };
+        // The list is the one shown at the moment of the click.
+        auto onRemove = [&manager, app] { manager.removeApp(app.id, manager.currentGroupId()); };
+        m_icons.append(new AppLauncherPopoverIconView(manager, m_store, app, groupId, onLaunch, onRemove, m_grid));
+    }
+    layOut();
+}
+
+void AppLauncherPopoverContent::layOut()
+{
+    // Adaptive columns of at least 56 points across the width there is.
+    const int available = std::max(0, width() - 2 * kGridPadding - m_scroll->verticalScrollBar()->sizeHint().width());
+    const int columns = std::max(1, (available + kColumnSpacing) / (AppLauncherPopoverIconView::kWidth + kColumnSpacing));
+    m_columns = columns;
+    while (m_gridLayout->count() > 0)
+        delete m_gridLayout->takeAt(0);
+    int index = 0;
+    for (const auto& icon : std::as_const(m_icons)) {
+        if (!icon)
+            continue;
+        m_gridLayout->addWidget(icon, index / columns, index % columns, Qt::AlignCenter);
+        icon->show();
+        ++index;
+    }
+}
+
+void AppLauncherPopoverContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+} // namespace tessarine::widgets::launcher

@@ -1,0 +1,401 @@
+#include "LauncherFixture.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTimeZone>
+
+using namespace tessarine;
+using namespace tessarine::widgets::launcher;
+using tessarine::testing::FakeWorkspace;
+
+namespace {
+
+class AppLauncherStoreTest : public LauncherTest {
+protected:
+    QJsonObject storedGroups() const
+    {
+        return QJsonDocument::fromJson(defaults->data(AppLauncherManager::kKeyByGroup).value_or(QByteArray())).object();
+    }
+};
+
+TEST_F(AppLauncherStoreTest, AddingWritesTheStoredFormAndReadsBack)
+{
+    clock.set(QDateTime(QDate(2001, 1, 2), QTime(0, 0, 1, 500), Qt::UTC));
+    const QString files = app("org.gnome.Nautilus");
+    manager().addApp(files);
+
+    const QJsonArray stored = storedArray();
+    ASSERT_EQ(stored.size(), 1);
+    const QJsonObject entry = stored[0].toObject();
+    EXPECT_EQ(entry.keys(), QStringList({"addedAt", "id", "path"})) << "no customIconPath without an icon";
+    EXPECT_EQ(entry["path"].toString(), files);
+    EXPECT_DOUBLE_EQ(entry["addedAt"].toDouble(), 86401.5);
+    const QString id = entry["id"].toString();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(id, id.toUpper());
+    EXPECT_EQ(id, manager().apps().first().idString());
+
+    const FavouriteList before = manager().apps();
+    dropManager();
+    EXPECT_EQ(manager().apps(), before);
+}
+
+TEST_F(AppLauncherStoreTest, AddingKeepsEachPathOnceNewestFirstAndAtMost24)
+{
+    const QString first = app("first");
+    manager().addApp(first);
+    const FavouriteApp original = manager().apps().first();
+    clock.advanceSeconds(10);
+    manager().addApp(app("second"));
+    manager().addApp(first);
+    ASSERT_EQ(paths(manager().apps()), QStringList({"first", "second"}));
+    EXPECT_NE(manager().apps().first().id, original.id);
+    EXPECT_GT(manager().apps().first().addedAt, original.addedAt);
+
+    for (int i = 0; i < 23; ++i)
+        manager().addApp(app(QStringLiteral("extra%1").arg(i)));
+    ASSERT_EQ(manager().apps().size(), 24);
+    EXPECT_EQ(paths(manager().apps()).first(), "extra22");
+    EXPECT_FALSE(paths(manager().apps()).contains("second")) << "the oldest drops";
+
+    struct Case {
+        const char* name;
+        QString path;
+    } refused[] = {
+        {"extension in capitals", file("Tool.DESKTOP", "[Desktop Entry]\n")},
+        {"another kind of file", file("tool.sh", "#!/bin/sh\n")},
+        {"missing file", home.file("missing.desktop")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        manager().addApp(c.path);
+        EXPECT_FALSE(paths(manager().apps()).contains(QFileInfo(c.path).completeBaseName()));
+    }
+}
+
+TEST_F(AppLauncherStoreTest, TheListShownFollowsFocusGroupsAndThePerGroupSwitch)
+{
+    manager().addApp(app("global"));
+    manager().addApp(app("work"), QStringLiteral("fg-a"));
+    QSignalSpy current(&manager(), &AppLauncherManager::currentAppsChanged);
+
+    struct Case {
+        bool useFocusGroups;
+        bool perGroup;
+        const char* active;
+        QStringList shown;
+    } cases[] = {
+        {false, false, "fg-a", {"global"}},
+        {false, true, "fg-a", {"global"}},
+        {true, false, "fg-a", {"global"}},
+        {true, true, "fg-a", {"work"}},
+        {true, true, "fg-b", {}}, // a group without a list shows nothing, not the global list
+        {true, true, "fg-gone", {}},
+    };
+    for (const auto& c : cases) {
+        store->setUseFocusGroups(c.useFocusGroups);
+        store->setAppLauncherAppsByFocusGroup(c.perGroup);
+        focusGroups->setActiveFocusGroupId(QString::fromLatin1(c.active));
+        EXPECT_EQ(paths(manager().currentApps()), c.shown) << c.useFocusGroups << c.perGroup << c.active;
+    }
+    EXPECT_GE(current.size(), 4) << "each switch is announced";
+}
+
+TEST_F(AppLauncherStoreTest, GroupListsAreStoredPerIdAndVanishWhenEmptied)
+{
+    manager().addApp(app("a"), QStringLiteral("fg-a"));
+    manager().addApp(app("b"), QStringLiteral("fg-deleted")); // no check that the group exists
+    EXPECT_EQ(storedGroups().keys(), QStringList({"fg-a", "fg-deleted"}));
+    EXPECT_TRUE(storedArray().isEmpty());
+
+    manager().removeApp(manager().appsByGroupId().value("fg-a").first().id, QStringLiteral("fg-a"));
+    EXPECT_EQ(storedGroups().keys(), QStringList({"fg-deleted"}));
+    EXPECT_FALSE(manager().appsByGroupId().contains("fg-a"));
+
+    // A group whose favourites all vanished from disk keeps its member, empty.
+    QFile::remove(appsDir + "/b.desktop");
+    dropManager();
+    EXPECT_EQ(manager().appsByGroupId().value("fg-deleted").size(), 0);
+    EXPECT_TRUE(manager().appsByGroupId().contains("fg-deleted"));
+    EXPECT_EQ(storedGroups().value("fg-deleted").toArray().size(), 0);
+}
+
+TEST_F(AppLauncherStoreTest, MovingChecksBothIndices)
+{
+    for (const char* name : {"c", "b", "a"})
+        manager().addApp(app(name));
+    ASSERT_EQ(paths(manager().apps()), QStringList({"a", "b", "c"}));
+    manager().moveApp(0, 3);
+    manager().moveApp(-1, 0);
+    EXPECT_EQ(paths(manager().apps()), QStringList({"a", "b", "c"}));
+    manager().moveApp(0, 2);
+    EXPECT_EQ(paths(manager().apps()), QStringList({"b", "c", "a"}));
+    EXPECT_EQ(paths(decodeFavourites(defaults->data(AppLauncherManager::kKey).value()).value()),
+              QStringList({"b", "c", "a"}));
+    manager().moveApp(0, 1, QStringLiteral("fg-none")); // a group without a list: nothing
+    EXPECT_FALSE(manager().appsByGroupId().contains("fg-none"));
+}
+
+TEST_F(AppLauncherStoreTest, LoadingDropsEntriesWhoseFileIsGone)
+{
+    manager().addApp(app("kept"));
+    manager().addApp(app("gone"));
+    QFile::remove(appsDir + "/gone.desktop");
+    dropManager();
+    EXPECT_EQ(paths(manager().apps()), QStringList({"kept"}));
+    EXPECT_EQ(storedArray().size(), 1);
+}
+
+// One entry without "addedAt" makes the whole list unreadable: it shows empty, nothing is written
+// at start, and the first change keeps the unreadable bytes aside before overwriting them.
+TEST_F(AppLauncherStoreTest, AnUnreadableListShowsEmptyAndIsKeptAsideOnce)
+{
+    const QString kept = app("kept");
+    const QByteArray unreadable = "[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"path\":\"" + kept.toUtf8()
+                                  + "\",\"addedAt\":1},{\"id\":\"A621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"path\":\"x\"}]";
+    defaults->setData(AppLauncherManager::kKey, unreadable);
+    defaults->setData(AppLauncherManager::kKeyByGroup, "not json");
+    EXPECT_TRUE(manager().apps().isEmpty());
+    EXPECT_TRUE(manager().appsByGroupId().isEmpty());
+    EXPECT_EQ(defaults->data(AppLauncherManager::kKey), unreadable);
+    EXPECT_FALSE(defaults->contains(AppLauncherManager::kKey + ".unreadable"));
+
+    manager().addApp(kept);
+    EXPECT_EQ(defaults->data(AppLauncherManager::kKey + ".unreadable"), unreadable);
+    EXPECT_EQ(storedArray().size(), 1);
+    manager().addApp(app("other"));
+    EXPECT_EQ(defaults->data(AppLauncherManager::kKey + ".unreadable"), unreadable) << "kept once, not overwritten";
+
+    manager().addApp(kept, QStringLiteral("fg-a"));
+    EXPECT_EQ(defaults->data(AppLauncherManager::kKeyByGroup + ".unreadable"), QByteArray("not json"));
+}
+
+TEST_F(AppLauncherStoreTest, StoredIdsReadInEitherCaseAndOddMembersAreIgnored)
+{
+    const QString kept = app("kept");
+    defaults->setData(AppLauncherManager::kKey,
+                      "[{\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\",\"path\":\"" + kept.toUtf8()
+                          + "\",\"addedAt\":0.25,\"customIconPath\":null,\"extra\":[1]}]");
+    ASSERT_EQ(manager().apps().size(), 1);
+    EXPECT_EQ(manager().apps().first().idString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_FALSE(manager().apps().first().customIconPath);
+    EXPECT_EQ(manager().apps().first().addedAt, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 250), Qt::UTC));
+}
+
+class AppLauncherRunningTest : public LauncherTest {
+protected:
+    void SetUp() override
+    {
+        editor = app("org.example.Editor", "Editor");
+        other = app("org.example.Other");
+        manager().addApp(other);
+        manager().addApp(editor);
+    }
+    FavouriteApp favourite(const QString& path)
+    {
+        for (const auto& app : manager().apps()) {
+            if (app.path == path)
+                return app;
+        }
+        return {};
+    }
+
+    QString editor;
+    QString other;
+};
+
+TEST_F(AppLauncherRunningTest, RunningMarksFollowTheWorkspace)
+{
+    QSignalSpy changed(&manager(), &AppLauncherManager::runningBundleIdsChanged);
+    EXPECT_FALSE(manager().isRunning(favourite(editor)));
+    workspace.setRunning({FakeWorkspace::runningFor(editor, 10, 1)});
+    EXPECT_EQ(changed.size(), 1) << "a window change refreshes at once";
+    EXPECT_EQ(manager().runningBundleIds(), QSet<QString>({"org.example.Editor"}));
+    EXPECT_TRUE(manager().isRunning(favourite(editor)));
+    EXPECT_FALSE(manager().isRunning(favourite(other)));
+
+    workspace.setRunning({FakeWorkspace::runningFor(editor, 10, 1)});
+    EXPECT_EQ(changed.size(), 1) << "an equal set is not announced";
+
+    // The 2 s timer's tick refreshes what the window list did not announce.
+    workspace.running.clear();
+    EXPECT_EQ(manager().refreshTimer()->interval(), 2000);
+    EXPECT_TRUE(manager().refreshTimer()->isActive());
+    manager().refreshRunningApps();
+    EXPECT_FALSE(manager().isRunning(favourite(editor)));
+
+    // No window list: nothing is running.
+    workspace.windowsVisible = false;
+    workspace.setRunning({FakeWorkspace::runningFor(editor, 10, 1)});
+    EXPECT_FALSE(manager().isRunning(favourite(editor)));
+}
+
+TEST_F(AppLauncherRunningTest, OpeningLaunchesOrBringsForwardAndAMissingFileRemovesTheGlobalFavourite)
+{
+    manager().launchApp(favourite(editor));
+    EXPECT_EQ(workspace.launched, QStringList({editor}));
+
+    workspace.setRunning({FakeWorkspace::runningFor(editor, 10, 1)});
+    manager().launchApp(favourite(editor));
+    EXPECT_EQ(workspace.launched.size(), 1) << "a running application is brought forward instead";
+    ASSERT_EQ(workspace.activated.size(), 1);
+    EXPECT_EQ(workspace.activated[0], qMakePair(QList<qint64>{10}, false));
+
+    manager().activateApp(favourite(editor));
+    EXPECT_EQ(workspace.activated.last(), qMakePair(QList<qint64>{10}, true)) << "Show All Windows raises every window";
+    manager().activateApp(favourite(other));
+    EXPECT_EQ(workspace.launched.last(), other) << "not running: opened like Open";
+
+    manager().addApp(editor, QStringLiteral("fg-a"));
+    const FavouriteApp grouped = manager().appsByGroupId().value("fg-a").first();
+    QFile::remove(editor);
+    manager().launchApp(grouped);
+    EXPECT_EQ(manager().appsByGroupId().value("fg-a").size(), 1) << "a group's favourite stays listed";
+    manager().quitApp(favourite(editor));
+    EXPECT_FALSE(paths(manager().apps()).contains("org.example.Editor"));
+    EXPECT_EQ(workspace.launched.size(), 2);
+    EXPECT_TRUE(workspace.closed.isEmpty());
+}
+
+TEST_F(AppLauncherRunningTest, QuitClosesWindowsThenAsksTheApplicationThenSignalsOnlyMatchedProcesses)
+{
+    // A program that merely shares the name: no entry, same window class.
+    platform::RunningApplication decoy;
+    decoy.pid = 99;
+    decoy.windows = {9};
+    decoy.wmClass = "org.example.Editor";
+    workspace.setRunning({FakeWorkspace::runningFor(editor, 10, 1), decoy, FakeWorkspace::runningFor(editor, 11, 2)});
+
+    manager().quitApp(favourite(editor));
+    EXPECT_EQ(workspace.closed, (QList<QList<qint64>>{{10, 11}}));
+    EXPECT_TRUE(workspace.quitRequests.isEmpty());
+
+    workspace.windowsClose = false;
+    workspace.quitAnswered = true;
+    manager().quitApp(favourite(editor));
+    EXPECT_EQ(workspace.quitRequests, QStringList({"org.example.Editor"}));
+    EXPECT_TRUE(workspace.terminated.isEmpty());
+
+    workspace.quitAnswered = false;
+    manager().quitApp(favourite(editor));
+    EXPECT_EQ(workspace.terminated, (QList<QList<qint64>>{{10, 11}}));
+
+    // Not running: no windows to close, the application is still asked, nothing is signalled.
+    workspace.terminated.clear();
+    manager().quitApp(favourite(other));
+    EXPECT_EQ(workspace.quitRequests.last(), "org.example.Other");
+    EXPECT_EQ(workspace.terminated, (QList<QList<qint64>>{{}}));
+}
+
+TEST_F(AppLauncherRunningTest, RevealAndNamesComeFromTheEntry)
+{
+    manager().revealInFileManager(favourite(editor));
+    EXPECT_EQ(workspace.revealed, QStringList({editor}));
+    EXPECT_EQ(manager().displayName(favourite(editor)), "Editor");
+    EXPECT_EQ(manager().displayName(favourite(other)), "org.example.Other");
+    EXPECT_EQ(manager().bundleIdentifier(favourite(editor)), "org.example.Editor");
+    QFile::remove(other);
+    EXPECT_FALSE(manager().bundleIdentifier(favourite(other)));
+    EXPECT_EQ(manager().displayName(favourite(other)), "org.example.Other");
+}
+
+class AppLauncherIconTest : public AppLauncherRunningTest {
+protected:
+    QStringList iconFiles() const { return QDir(iconDir).entryList(QDir::Files | QDir::Hidden); }
+    QString png(const QString& name, QColor color) const
+    {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(color);
+        const QString path = home.file(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+};
+
+TEST_F(AppLauncherIconTest, IconsAreCopiedUnderTheFavouritesIdWithAKeptExtension)
+{
+    struct Case {
+        const char* chosen;
+        const char* stored;
+    } cases[] = {{"a.PNG", "png"}, {"b.jpeg", "jpeg"}, {"c.JPG", "jpg"}, {"d.icns", "icns"}, {"e.gif", "png"}, {"f", "png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const QString chosen = file(QString::fromLatin1(c.chosen), QByteArray("bytes of ") + c.chosen);
+        manager().setCustomIcon(favourite(editor), chosen);
+        const QString expected = iconDir + '/' + favourite(editor).idString() + '.' + c.stored;
+        EXPECT_EQ(favourite(editor).customIconPath, expected);
+        EXPECT_EQ(read(expected), QByteArray("bytes of ") + c.chosen) << "copied byte for byte";
+        EXPECT_EQ(iconFiles(), QStringList({QFileInfo(expected).fileName()})) << "only the new picture is left";
+    }
+    EXPECT_EQ(storedArray().first().toObject()["customIconPath"].toString(), *favourite(editor).customIconPath);
+}
+
+TEST_F(AppLauncherIconTest, AFailedCopyChangesNothingAndReChoosingTheCurrentIconKeepsIt)
+{
+    manager().setCustomIcon(favourite(editor), png("first.png", Qt::red));
+    const FavouriteApp withIcon = favourite(editor);
+    const QByteArray bytes = read(*withIcon.customIconPath);
+
+    manager().setCustomIcon(withIcon, home.file("no-such-picture.png"));
+    EXPECT_EQ(favourite(editor), withIcon);
+    EXPECT_EQ(read(*withIcon.customIconPath), bytes);
+    EXPECT_EQ(iconFiles().size(), 1) << "no temporary file is left behind";
+
+    // The file in the icon folder chosen again: it is its own source.
+    manager().setCustomIcon(withIcon, *withIcon.customIconPath);
+    EXPECT_EQ(favourite(editor), withIcon);
+    EXPECT_EQ(read(*withIcon.customIconPath), bytes);
+}
+
+TEST_F(AppLauncherIconTest, OnlyPicturesInsideTheIconFolderAreEverDeleted)
+{
+    const QString outside = file("precious.png", "keep me");
+    FavouriteApp tampered = favourite(editor);
+    tampered.customIconPath = outside; // as a hand-edited preference might say
+    manager().replaceApp(favourite(editor), tampered);
+    manager().setCustomIcon(favourite(editor), png("new.png", Qt::blue));
+    EXPECT_EQ(read(outside), QByteArray("keep me"));
+    manager().removeCustomIcon(favourite(editor));
+
+    tampered = favourite(editor);
+    tampered.customIconPath = iconDir + "/../../precious-too.png";
+    file("share/precious-too.png", "keep me too");
+    manager().replaceApp(favourite(editor), tampered);
+    manager().removeCustomIcon(favourite(editor));
+    EXPECT_EQ(read(home.file("share/precious-too.png")), QByteArray("keep me too"));
+    EXPECT_FALSE(favourite(editor).customIconPath);
+}
+
+TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApplications)
+{
+    manager().removeCustomIcon(favourite(other)); // none set: nothing deleted, record unchanged
+    EXPECT_FALSE(favourite(other).customIconPath);
+
+    manager().setCustomIcon(favourite(editor), png("red.png", Qt::red));
+    EXPECT_EQ(manager().icon(favourite(editor)).pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
+
+    // An ICNS picture reads through the image-format plugins.
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    const QString icns = home.file("green.icns");
+    ASSERT_TRUE(QImageWriter(icns, "icns").write(image)) << "the icns image plugin is installed";
+    manager().setCustomIcon(favourite(editor), icns);
+    EXPECT_EQ(manager().icon(favourite(editor)).pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::green));
+
+    const QString path = *favourite(editor).customIconPath;
+    manager().removeCustomIcon(favourite(editor));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(favourite(editor).customIconPath);
+    EXPECT_EQ(manager().icon(favourite(editor)).pixmap(8, 8).toImage().pixelColor(4, 4), workspace.iconColor);
+
+    // Removing a favourite leaves its picture in the folder.
+    manager().setCustomIcon(favourite(editor), png("red.png", Qt::red));
+    manager().removeApp(favourite(editor).id);
+    EXPECT_EQ(iconFiles().size(), 1);
+}
+
+} // namespace
