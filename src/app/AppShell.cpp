@@ -1,6 +1,5 @@
 #include "app/AppShell.h"
 
-#include "app/DesktopEntries.h"
 #include "app/SharedStripDataSource.h"
 #include "app/StatusItem.h"
 #include "app/WidgetRegistrations.h"
@@ -12,11 +11,13 @@
 #include "feed/AppStatusManager.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/workspace/Workspace.h"
 #include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
+#include "widgets/launcher/AppLauncherManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -83,7 +84,8 @@ MenuBarMenuInputs currentMenuInputs()
     inputs.focusGroups = groups.focusGroups();
     inputs.activeFocusGroupId = groups.activeFocusGroupId();
     inputs.ownBundleIdentifier = platform::AppPaths::appId();
-    inputs.frontmost = frontmostApplication(applicationDirs());
+    if (const auto running = platform::Workspace::shared().frontmostApplication())
+        inputs.frontmost = frontmostApplicationFrom(*running, QCoreApplication::applicationPid(), platform::AppPaths::appId());
     return inputs;
 }
 
@@ -104,6 +106,10 @@ void AppShell::start()
 
     MenuBarMenuActions actions;
     actions.activateFocusGroup = [](const QString& id) { settings::FocusGroupManager::shared().activate(id); };
+    // The launcher's store comes into being only when an application is first added from here.
+    actions.addApp = [](const QString& path) {
+        addToAppLauncher(widgets::launcher::AppLauncherManager::shared(), settings::FocusGroupManager::shared(), path);
+    };
     actions.openSettings = [] { platform::NotificationCenter::shared().post(configure::tessarineOpenSettings); };
     actions.quit = [] { QCoreApplication::quit(); };
     m_statusItem = new StatusItem(&currentMenuInputs, actions, this);

@@ -1,8 +1,12 @@
 #include "app/MenuBarMenuContent.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/workspace/RunningApplications.h"
+#include "settings/FocusGroupManager.h"
+#include "widgets/launcher/AppLauncherManager.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -34,6 +38,27 @@ QString escapedForMenu(QString text)
 
 } // namespace
 
+FrontmostApplication frontmostApplicationFrom(const platform::RunningApplication& running, qint64 ownPid,
+                                              const QString& ownId)
+{
+    FrontmostApplication app;
+    if (running.pid > 0 && running.pid == ownPid) {
+        app.localizedName = QCoreApplication::applicationName();
+        app.bundleIdentifier = ownId;
+        return app;
+    }
+    app.localizedName = running.localizedName();
+    app.bundleIdentifier = running.desktopId();
+    app.bundlePath = running.desktopFilePath();
+    return app;
+}
+
+void addToAppLauncher(widgets::launcher::AppLauncherManager& launcher, const settings::FocusGroupManager& groups,
+                      const QString& applicationPath)
+{
+    launcher.addApp(applicationPath, groups.activeFocusGroupId());
+}
+
 QString addAppTitle(const FrontmostApplication& app, const QString& groupName)
 {
     QString name = app.localizedName;
@@ -59,7 +84,7 @@ QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
             }
         }
         const auto& app = in.frontmost;
-        if (in.canAddApp && in.appLauncherAppsByFocusGroup && target && app && app->bundlePath
+        if (in.appLauncherAppsByFocusGroup && target && app && app->bundlePath
             && isApplicationFile(*app->bundlePath) && app->bundleIdentifier != in.ownBundleIdentifier) {
             entries.append(makeEntry(Kind::section, QStringLiteral("App Launcher")));
             MenuBarMenuEntry add = makeEntry(Kind::addApp, addAppTitle(*app, target->name));

@@ -10,6 +10,18 @@
 
 class QMenu;
 
+namespace tessarine::platform {
+struct RunningApplication;
+}
+
+namespace tessarine::settings {
+class FocusGroupManager;
+}
+
+namespace tessarine::widgets::launcher {
+class AppLauncherManager;
+}
+
 namespace tessarine::app {
 
 // The application in front of the user when the menu opened: its desktop entry stands where an
@@ -25,6 +37,16 @@ struct FrontmostApplication {
     bool operator==(const FrontmostApplication&) const = default;
 };
 
+// The frontmost application as the menu names it: this program's own windows answer with its own id
+// (`ownPid`, `ownId`); another program with its entry's id, file and name, or with its window class
+// and no entry when none matched.
+FrontmostApplication frontmostApplicationFrom(const platform::RunningApplication& running, qint64 ownPid,
+                                              const QString& ownId);
+
+// The add item's action: the entry file into the app launcher's list of the group active at the click.
+void addToAppLauncher(widgets::launcher::AppLauncherManager& launcher, const settings::FocusGroupManager& groups,
+                      const QString& applicationPath);
+
 // Everything the tray menu is drawn from, read when it is about to open.
 struct MenuBarMenuInputs {
     bool useFocusGroups = false;
@@ -33,9 +55,6 @@ struct MenuBarMenuInputs {
     QString activeFocusGroupId;
     std::optional<FrontmostApplication> frontmost;
     std::optional<QString> ownBundleIdentifier;
-    // The app launcher can take an application; without it the "App Launcher" section would offer an
-    // action that does nothing, so it is left out.
-    bool canAddApp = false;
 };
 
 struct MenuBarMenuEntry {

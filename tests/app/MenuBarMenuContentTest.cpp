@@ -1,9 +1,14 @@
-#include "app/DesktopEntries.h"
 #include "app/MenuBarMenuContent.h"
 #include "app/StatusItem.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/clock/Clock.h"
+#include "platform/secrets/SecretStore.h"
+#include "platform/workspace/RunningApplications.h"
 #include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsStore.h"
+#include "support/FakeWorkspace.h"
+#include "widgets/launcher/AppLauncherManager.h"
 #include "support/TempHome.h"
 
 #include <QAction>
@@ -40,7 +45,6 @@ app::MenuBarMenuInputs inputs()
     in.activeFocusGroupId = QStringLiteral("fg-b");
     in.frontmost = filesApp();
     in.ownBundleIdentifier = QStringLiteral("vantorel.Tessarine");
-    in.canAddApp = true;
     return in;
 }
 
@@ -96,7 +100,6 @@ TEST(MenuBarMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
          },
          true, false},
         {"only the frontmost identifier absent", [](auto& in) { in.frontmost->bundleIdentifier.reset(); }, true, true},
-        {"no app launcher to add to", [](auto& in) { in.canAddApp = false; }, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,32 +177,65 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     EXPECT_EQ(quits, 1);
 }
 
-TEST(DesktopEntries, WindowClassFindsTheEntryByFileNameThenByStartupClass)
+TEST(MenuBarMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowClass)
+{
+    platform::RunningApplication files;
+    files.pid = 300;
+    files.wmClass = "org.gnome.Nautilus";
+    files.entry = platform::DesktopEntry{};
+    files.entry->id = "org.gnome.Nautilus";
+    files.entry->filePath = "/usr/share/applications/org.gnome.Nautilus.desktop";
+    files.entry->name = "Files";
+    EXPECT_EQ(app::frontmostApplicationFrom(files, 42, "vantorel.Tessarine"), filesApp());
+
+    platform::RunningApplication unmatched;
+    unmatched.pid = 301;
+    unmatched.wmClass = "xterm";
+    const auto xterm = app::frontmostApplicationFrom(unmatched, 42, "vantorel.Tessarine");
+    EXPECT_EQ(xterm.localizedName, "xterm");
+    EXPECT_FALSE(xterm.bundleIdentifier);
+    EXPECT_FALSE(xterm.bundlePath);
+
+    // This program's own window (its configure window, say) answers with its own id, so the menu
+    // never offers to add this program.
+    unmatched.pid = 42;
+    EXPECT_EQ(app::frontmostApplicationFrom(unmatched, 42, "vantorel.Tessarine").bundleIdentifier, "vantorel.Tessarine");
+}
+
+// The add item puts the entry captured when the menu was drawn into the launcher's list of the group
+// active at the click.
+TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
 {
     tessarine::testing::TempHome home;
-    const QString dir = home.file("apps");
-    QDir().mkpath(dir);
-    auto write = [&](const QString& name, const QByteArray& body) {
-        QFile file(dir + '/' + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(body);
-    };
-    write("org.gnome.Nautilus.desktop", "[Desktop Entry]\nName[de]=Dateien\nName=Files\nExec=nautilus\n");
-    write("code.desktop", "[Desktop Entry]\nName=Code\nStartupWMClass=Code - OSS\n[Desktop Action new]\nName=New\n");
+    const QString entry = home.file("apps/org.gnome.Nautilus.desktop");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Files\nExec=nautilus\n");
+    file.close();
 
-    const auto files = app::frontmostApplicationFor("org.gnome.nautilus", {dir});
-    EXPECT_EQ(files.localizedName, "Files");
-    EXPECT_EQ(files.bundleIdentifier, "org.gnome.Nautilus");
-    EXPECT_EQ(files.bundlePath, dir + "/org.gnome.Nautilus.desktop");
+    auto defaults = platform::UserDefaults::inMemory();
+    platform::NotificationCenter center;
+    platform::InMemorySecretStore secrets;
+    platform::FakeClock clock;
+    settings::WidgetSettingsStore store(*defaults, center, secrets);
+    settings::FocusGroupManager groups(*defaults, center);
+    groups.setFocusGroups(threeGroups());
+    groups.activate("fg-a");
+    tessarine::testing::FakeWorkspace workspace;
+    widgets::launcher::AppLauncherManager launcher(*defaults, store, groups, workspace, clock, home.file("icons"));
 
-    const auto code = app::frontmostApplicationFor("Code - OSS", {dir});
-    EXPECT_EQ(code.localizedName, "Code");
-    EXPECT_EQ(code.bundleIdentifier, "code");
-
-    const auto unknown = app::frontmostApplicationFor("xterm", {dir, home.file("missing")});
-    EXPECT_EQ(unknown.localizedName, "xterm");
-    EXPECT_FALSE(unknown.bundlePath.has_value());
-    EXPECT_FALSE(app::desktopEntryForWindowClass("", {dir}).has_value());
+    app::MenuBarMenuActions actions;
+    actions.addApp = [&](const QString& path) { app::addToAppLauncher(launcher, groups, path); };
+    auto in = inputs();
+    in.frontmost->bundlePath = entry;
+    QMenu menu;
+    app::populateMenuBarMenu(menu, app::menuBarMenuEntries(in), actions);
+    groups.activate("fg-c");
+    menu.findChild<QAction*>("addApp")->trigger();
+    QTest::qWait(10);
+    ASSERT_EQ(launcher.appsByGroupId().value("fg-c").size(), 1);
+    EXPECT_EQ(launcher.appsByGroupId().value("fg-c").first().path, entry);
+    EXPECT_TRUE(launcher.apps().isEmpty());
 }
 
 } // namespace
