@@ -55,10 +55,10 @@ DesktopEntryIndex::DesktopEntryIndex(DirsProvider dirs, QStringList localeKeys)
 {
 }
 
-QHash<QString, QDateTime> DesktopEntryIndex::folderStamps() const
+QHash<QString, QDateTime> DesktopEntryIndex::scanFolderStamps() const
 {
-    // Adding, removing or renaming a file changes its folder's modification time; editing a file in
-    // place does not, so a folder's entries are also stamped through the folder's own subfolders.
+    // Adding, removing or renaming a file changes its folder's modification time, and a new subfolder
+    // changes its parent's: the folders and their subfolders are all there is to watch.
     QHash<QString, QDateTime> stamps;
     for (const QString& dir : m_dirsProvider()) {
         const QFileInfo info(dir);
@@ -74,10 +74,21 @@ QHash<QString, QDateTime> DesktopEntryIndex::folderStamps() const
     return stamps;
 }
 
+bool DesktopEntryIndex::foldersChanged() const
+{
+    // One status call per folder known from the last scan; no folder is listed.
+    for (auto it = m_stamps.cbegin(); it != m_stamps.cend(); ++it) {
+        const QFileInfo info(it.key());
+        if ((info.exists() ? info.lastModified() : QDateTime()) != it.value())
+            return true;
+    }
+    return false;
+}
+
 bool DesktopEntryIndex::refreshIfStale()
 {
     const QStringList dirs = m_dirsProvider();
-    if (m_scanned && dirs == m_dirs && folderStamps() == m_stamps)
+    if (m_scanned && dirs == m_dirs && !foldersChanged())
         return false;
     scan();
     return true;
@@ -86,7 +97,7 @@ bool DesktopEntryIndex::refreshIfStale()
 void DesktopEntryIndex::scan()
 {
     m_dirs = m_dirsProvider();
-    m_stamps = folderStamps();
+    m_stamps = scanFolderStamps();
     m_entries.clear();
     m_byId.clear();
     m_byLowerId.clear();

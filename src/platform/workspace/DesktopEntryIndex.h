@@ -47,7 +47,8 @@ public:
 
 private:
     void scan();
-    QHash<QString, QDateTime> folderStamps() const;
+    QHash<QString, QDateTime> scanFolderStamps() const;
+    bool foldersChanged() const;
     void buildExecutableMap() const;
 
     DirsProvider m_dirsProvider;

@@ -24,24 +24,28 @@ bool RunningApplicationTracker::isSameProcess(qint64 pid, quint64 startTime) con
     return now && *now == startTime;
 }
 
-std::optional<DesktopEntry> RunningApplicationTracker::matchProcess(qint64 pid, const QString& wmClass,
-                                                                    const QString& wmInstance)
+void RunningApplicationTracker::matchProcess(RunningApplication& app)
 {
-    if (pid <= 0)
-        return m_index.entryForWindowClass(wmClass, wmInstance);
-    const std::optional<quint64> started = m_processes.startTime(pid);
-    if (!started) {
-        // The process is gone or not ours to read; its window class is all there is.
-        return m_index.entryForWindowClass(wmClass, wmInstance);
+    if (app.pid <= 0) {
+        app.entry = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
+        return;
     }
-    auto cached = m_matches.constFind(pid);
-    if (cached != m_matches.cend() && cached->startTime == *started && cached->revision == m_index.revision()
-        && cached->wmClass == wmClass && cached->wmInstance == wmInstance)
-        return cached->entry;
-
+    const auto cached = m_matches.constFind(app.pid);
+    if (cached != m_matches.cend() && app.windows.contains(cached->window) && cached->revision == m_index.revision()
+        && cached->wmClass == app.wmClass && cached->wmInstance == app.wmInstance) {
+        app.startTime = cached->startTime;
+        app.entry = cached->entry;
+        return;
+    }
+    const std::optional<ProcessFacts> facts = m_processes.facts(app.pid);
+    if (!facts) {
+        // The process is gone or not ours to read; its window class is all there is.
+        app.entry = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
+        return;
+    }
+    app.startTime = facts->startTime;
     std::optional<DesktopEntry> entry;
-    const std::optional<ProcessFacts> facts = m_processes.facts(pid);
-    if (facts && !facts->launchedDesktopFile.isEmpty() && facts->launchedDesktopFilePid == pid) {
+    if (!facts->launchedDesktopFile.isEmpty() && facts->launchedDesktopFilePid == app.pid) {
         entry = m_index.entryForFile(facts->launchedDesktopFile);
         if (!entry)
             entry = readDesktopEntry(facts->launchedDesktopFile, m_index.dirs());
@@ -49,11 +53,12 @@ std::optional<DesktopEntry> RunningApplicationTracker::matchProcess(qint64 pid, 
             entry.reset();
     }
     if (!entry)
-        entry = m_index.entryForWindowClass(wmClass, wmInstance);
-    if (!entry && facts)
+        entry = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
+    if (!entry)
         entry = m_index.entryForExecutable(facts->executable);
-    m_matches.insert(pid, Match{*started, m_index.revision(), wmClass, wmInstance, entry});
-    return entry;
+    app.entry = entry;
+    m_matches.insert(app.pid, Match{app.windows.first(), facts->startTime, m_index.revision(), app.wmClass,
+                                    app.wmInstance, entry});
 }
 
 QList<RunningApplication> RunningApplicationTracker::applications()
@@ -63,30 +68,27 @@ QList<RunningApplication> RunningApplicationTracker::applications()
         return result;
     m_index.refreshIfStale();
     QHash<qint64, qsizetype> byPid;
-    QSet<qint64> seenPids;
     for (const ClientWindow& window : m_windows.clientWindows()) {
         if (window.pid > 0) {
-            seenPids.insert(window.pid);
             const auto it = byPid.constFind(window.pid);
             if (it != byPid.cend()) {
                 result[*it].windows.append(window.id);
                 continue;
             }
+            byPid.insert(window.pid, result.size());
         }
         RunningApplication app;
         app.pid = window.pid;
-        app.startTime = window.pid > 0 ? m_processes.startTime(window.pid).value_or(0) : 0;
         app.windows = {window.id};
         app.wmClass = window.wmClass;
         app.wmInstance = window.wmInstance;
-        app.entry = matchProcess(window.pid, window.wmClass, window.wmInstance);
-        if (window.pid > 0)
-            byPid.insert(window.pid, result.size());
         result.append(std::move(app));
     }
+    for (RunningApplication& app : result)
+        matchProcess(app);
     // Processes without windows now are forgotten, so the cache never outgrows the desktop.
     for (auto it = m_matches.begin(); it != m_matches.end();) {
-        if (seenPids.contains(it.key()))
+        if (byPid.contains(it.key()))
             ++it;
         else
             it = m_matches.erase(it);

@@ -46,7 +46,7 @@ struct RunningApplication {
 // 2. its window class is an entry's id, or the one entry's StartupWMClass;
 // 3. its executable is the one entry's TryExec or Exec program.
 // A program matching nothing is listed without an entry. Answers are kept per process (by pid and
-// start time), so a refresh with nothing new costs one round trip to the X server.
+// start time), so a refresh with nothing new costs one round trip to the X server and no reads.
 class RunningApplicationTracker : public QObject {
     Q_OBJECT
 public:
@@ -69,13 +69,17 @@ signals:
 
 private:
     struct Match {
+        // A window of the process when it was matched: while that window is still listed for the
+        // pid, the process is the same one (a window never outlives its program).
+        WindowId window = 0;
         quint64 startTime = 0;
         quint64 revision = 0;
         QString wmClass;
         QString wmInstance;
         std::optional<DesktopEntry> entry;
     };
-    std::optional<DesktopEntry> matchProcess(qint64 pid, const QString& wmClass, const QString& wmInstance);
+    // Fills in the start time and the entry of a program seen now.
+    void matchProcess(RunningApplication& app);
 
     WindowSystem& m_windows;
     DesktopEntryIndex& m_index;

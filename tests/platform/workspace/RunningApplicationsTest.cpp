@@ -147,8 +147,10 @@ TEST_F(RunningApplicationsTest, AReusedPidIsMatchedAfresh)
     ASSERT_EQ(tracker.applications().value(0).desktopId(), "org.example.Launched");
     EXPECT_TRUE(tracker.isSameProcess(500, 100));
 
-    // The process ended and another took its pid.
+    // The process ended with its window, and another took its pid and opened a window.
+    windows.removeWindow(9);
     proc.add(500, 200);
+    windows.putWindow(windowOf(10, 500, "X"));
     EXPECT_FALSE(tracker.isSameProcess(500, 100));
     const auto running = tracker.applications();
     ASSERT_EQ(running.size(), 1);
