@@ -130,7 +130,8 @@ TEST_F(WorkspaceX11Test, ALaunchedProgramIsMatchedActivatedAndClosedWhileADecoyI
     ASSERT_GT(pid, 0);
 
     ASSERT_TRUE(X11Session::waitUntil([&] { return runningWithId("org.example.Fixture").has_value(); }, kTimeoutMs));
-    EXPECT_FALSE(changed.isEmpty()) << "the client list change is announced";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); }, kTimeoutMs))
+        << "the client list change is announced";
     const RunningApplication app = *runningWithId("org.example.Fixture");
     EXPECT_EQ(app.pid, pid);
     ASSERT_EQ(app.windows.size(), 1);
@@ -150,7 +151,7 @@ TEST_F(WorkspaceX11Test, ALaunchedProgramIsMatchedActivatedAndClosedWhileADecoyI
     ASSERT_TRUE(workspace->closeWindows({app}));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !processAlive(pid); }, kTimeoutMs)) << "it closed its window and quit";
     EXPECT_TRUE(X11Session::waitUntil([&] { return !runningWithId("org.example.Fixture"); }, kTimeoutMs));
-    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); }, kTimeoutMs));
     EXPECT_TRUE(processAlive(decoyPid));
 }
 
