@@ -54,7 +54,7 @@ public:
     FavouriteList apps() const { return m_apps; }
     FavouritesByGroup appsByGroupId() const { return m_appsByGroupId; }
     QSet<QString> runningBundleIds() const { return m_runningBundleIds; }
-    const QTimer* refreshTimer() const { return &m_refreshTimer; }
+    QTimer* refreshTimer() { return &m_refreshTimer; }
     QString iconFolder() const { return m_iconFolder; }
 
     // The list shown now: the active focus group's list while focus groups and per-group lists are

@@ -264,7 +264,8 @@ void AppLauncherMenuBarView::rebuild()
     QHash<QUuid, QPointer<AppLauncherMenuBarAppIconCell>> kept;
     if (expanded) {
         if (m_gridButton) {
-            delete m_gridButton;
+            m_gridButton->hide();
+            m_gridButton->deleteLater();
             m_gridButton = nullptr;
         }
         // A favourite keeps its cell (and its hover, bounce and open popover) while it stays shown.
@@ -298,8 +299,13 @@ void AppLauncherMenuBarView::rebuild()
         m_row->addWidget(m_gridButton, 0, Qt::AlignVCenter);
         m_gridButton->show();
     }
-    for (const auto& cell : std::as_const(m_cells))
-        delete cell.data();
+    // A cell that goes may be the one whose popover row changed the list: it is freed on the next turn.
+    for (const auto& cell : std::as_const(m_cells)) {
+        if (cell) {
+            cell->hide();
+            cell->deleteLater();
+        }
+    }
     m_cells = kept;
     updateGeometry();
     adjustSize();

@@ -212,8 +212,13 @@ QList<AppLauncherPopoverIconView*> AppLauncherPopoverContent::icons() const
 
 void AppLauncherPopoverContent::rebuild()
 {
-    for (const auto& icon : std::as_const(m_icons))
-        delete icon.data();
+    // An icon may be the one whose menu changed the list: it is freed on the next turn.
+    for (const auto& icon : std::as_const(m_icons)) {
+        if (icon) {
+            icon->hide();
+            icon->deleteLater();
+        }
+    }
     m_icons.clear();
     const FavouriteList apps = m_manager.currentApps();
     m_hint->setVisible(apps.isEmpty());
