@@ -15,9 +15,11 @@
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherMenuBarView.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCursor>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -65,7 +67,9 @@ protected:
         manager->refreshTimer()->stop();
         manager->addApp(entry);
         view = std::make_unique<AppLauncherMenuBarView>(*manager, store, settings::StripViewContext{});
-        view->move(100, 100);
+        // Kept above, as the strip is, so the launched program's window never covers it.
+        view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        view->move(1200, 850);
         view->show();
         ASSERT_TRUE(X11Session::waitUntil([&] { return view->isVisible() && !view->cells().isEmpty(); }, kTimeoutMs));
         X11Session::waitUntil([&] { return session->clientOfProcess(QCoreApplication::applicationPid()) != XCB_NONE; }, kTimeoutMs);
@@ -83,8 +87,11 @@ protected:
     bool click(QWidget* widget, int button = 1)
     {
         const QPoint at = strip::globalRectOf(widget).center();
-        return session->xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())})
-               && session->xdotool({"click", QString::number(button)});
+        // A synchronous move waits for motion, which never comes when the pointer is there already.
+        if (QCursor::pos() != at
+            && !session->xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}))
+            return false;
+        return session->xdotool({"click", QString::number(button)});
     }
 
     X11Session* session = nullptr;
