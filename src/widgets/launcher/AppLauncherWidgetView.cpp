@@ -1,0 +1,339 @@
+#include "widgets/launcher/AppLauncherWidgetView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlatformWords.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/launcher/AppIconInteractions.h"
+#include "widgets/launcher/AppIconView.h"
+#include "widgets/launcher/AppLauncherManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::launcher {
+
+namespace {
+
+constexpr int kTileSpacing = 12;
+constexpr int kTileInset = 12;
+constexpr int kEmptyInset = 24;
+// Where the add panel starts: the system's applications folder.
+const QString kSystemApplications = QStringLiteral("/usr/share/applications");
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent, const QFont& font)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.6);
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The tile row's scroll area or empty state, inside a holder that is refilled as the list changes.
+QWidget* emptyState(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("emptyState"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(kEmptyInset, kEmptyInset, kEmptyInset, kEmptyInset);
+    layout->setSpacing(12);
+    auto* symbol = new QLabel(box);
+    QColor secondary = box->palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.6);
+    symbol->setPixmap(platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
+    layout->addWidget(symbol, 0, Qt::AlignLeft);
+    auto* title = new QLabel(AppLauncherWidgetView::kEmptyTitle, box);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    layout->addWidget(title);
+    layout->addWidget(secondaryLabel(platform::platformWords(QStringLiteral(
+                                         "Click \"Add App\" to choose apps from your Applications folder.")),
+                                     box, captionFont()));
+    return box;
+}
+
+} // namespace
+
+AppLauncherWidgetView::AppLauncherWidgetView(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
+                                             settings::FocusGroupManager& focusGroups,
+                                             const platform::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_focusGroups(focusGroups), m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("appLauncherWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+
+    // Display
+    m_display = settings::makeSection(QStringLiteral("Display"), this);
+    settings::addRow(m_display, settings::makeToggle(QStringLiteral("Collapsed"), &m_store, "appLauncherExpanded",
+                                                     m_display, true));
+    m_stepperRow = settings::makeStepperRow(QString(), QStringLiteral("Max icons"), &m_store, "appLauncherMaxVisible",
+                                            1, 12, 1, [](qint64 value) { return QString::number(value); }, m_display);
+    settings::addRow(m_display, m_stepperRow);
+    settings::addRow(m_display, settings::makeToggle(QStringLiteral("Magnify on hover"), &m_store,
+                                                     "appLauncherMagnifyOnHover", m_display));
+    layout->addWidget(m_display);
+
+    // Focus groups
+    m_groupsSection = settings::makeSection(QStringLiteral("Focus groups"), this);
+    settings::addRow(m_groupsSection, settings::makeToggle(QStringLiteral("Different apps per focus group"), &m_store,
+                                                           "appLauncherAppsByFocusGroup", m_groupsSection));
+    settings::addRow(m_groupsSection,
+                     settings::makeCaption(QStringLiteral("When on, each focus group has its own app list. When off, "
+                                                          "all groups share the same list."),
+                                           m_groupsSection));
+    m_pickerRow = new QWidget(m_groupsSection);
+    auto* pickerLayout = new QHBoxLayout(m_pickerRow);
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->addWidget(new QLabel(QStringLiteral("Focus group"), m_pickerRow));
+    pickerLayout->addStretch(1);
+    m_picker = new QComboBox(m_pickerRow);
+    m_picker->setObjectName(QStringLiteral("focusGroupPicker"));
+    pickerLayout->addWidget(m_picker);
+    settings::addRow(m_groupsSection, m_pickerRow);
+    connect(m_picker, &QComboBox::activated, this,
+            [this](int index) { setSelectedGroupId(m_picker->itemData(index).toString()); });
+
+    m_groupBlock = new QWidget(m_groupsSection);
+    auto* block = new QVBoxLayout(m_groupBlock);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(12);
+    m_groupTitle = new QLabel(m_groupBlock);
+    m_groupTitle->setObjectName(QStringLiteral("groupTitle"));
+    QFont subheadline = m_groupTitle->font();
+    subheadline.setWeight(QFont::Medium);
+    m_groupTitle->setFont(subheadline);
+    block->addWidget(m_groupTitle);
+    m_groupTiles = makeTileArea(QStringLiteral("groupTiles"));
+    block->addWidget(m_groupTiles);
+    m_groupAdd = makeAddButton(QStringLiteral("groupAddApp"), true);
+    block->addWidget(m_groupAdd);
+    settings::addRow(m_groupsSection, m_groupBlock);
+    layout->addWidget(m_groupsSection);
+
+    // Apps
+    m_appsSection = settings::makeSection(QStringLiteral("Apps"), this);
+    settings::addRow(m_appsSection, settings::makeCaption(QStringLiteral("Add your favourite apps for quick access "
+                                                                         "from the menu bar."),
+                                                          m_appsSection));
+    m_appTiles = makeTileArea(QStringLiteral("appTiles"));
+    settings::addRow(m_appsSection, m_appTiles);
+    m_appsAdd = makeAddButton(QStringLiteral("appsAddApp"), false);
+    settings::addRow(m_appsSection, m_appsAdd);
+    layout->addWidget(m_appsSection);
+    layout->addStretch(1);
+
+    auto visibility = [this] { refreshVisibility(); };
+    connect(&m_store, &settings::WidgetSettingsStore::appLauncherExpandedChanged, this, visibility);
+    connect(&m_store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this, visibility);
+    connect(&m_store, &settings::WidgetSettingsStore::appLauncherAppsByFocusGroupChanged, this, visibility);
+    connect(&m_focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this, visibility);
+    connect(&m_manager, &AppLauncherManager::appsChanged, this, &AppLauncherWidgetView::refreshTiles);
+    connect(&m_manager, &AppLauncherManager::appsByGroupIdChanged, this, &AppLauncherWidgetView::refreshTiles);
+    refreshVisibility();
+}
+
+QString AppLauncherWidgetView::effectiveGroupId() const
+{
+    if (!m_selectedGroupId.isEmpty())
+        return m_selectedGroupId;
+    const auto groups = m_focusGroups.focusGroups();
+    return groups.isEmpty() ? QString() : groups.first().id;
+}
+
+QString AppLauncherWidgetView::groupName() const
+{
+    const QString id = effectiveGroupId();
+    for (const auto& group : m_focusGroups.focusGroups()) {
+        if (group.id == id)
+            return group.name;
+    }
+    return QStringLiteral("Group");
+}
+
+void AppLauncherWidgetView::setSelectedGroupId(const QString& id)
+{
+    if (m_selectedGroupId == id)
+        return;
+    m_selectedGroupId = id;
+    refreshPicker();
+    refreshTiles();
+}
+
+QWidget* AppLauncherWidgetView::makeTileArea(const QString& name)
+{
+    auto* holder = new QWidget(this);
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return holder;
+}
+
+QPushButton* AppLauncherWidgetView::makeAddButton(const QString& name, bool forGroup)
+{
+    auto* button = new QPushButton(platform::symbolIcon(QStringLiteral("plus")), QStringLiteral("Add App"), this);
+    button->setObjectName(name);
+    button->setDefault(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The list is the one shown when the button is pressed.
+    connect(button, &QPushButton::clicked, this, [this, forGroup] {
+        openAddPanel(forGroup ? std::optional<QString>(effectiveGroupId()) : std::nullopt);
+    });
+    return button;
+}
+
+QFileDialog* AppLauncherWidgetView::openAddPanel(const std::optional<QString>& groupId)
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose an App"));
+    dialog->setObjectName(QStringLiteral("chooseAppDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(QStringLiteral("Applications (*.desktop)"));
+    if (QDir(kSystemApplications).exists())
+        dialog->setDirectory(kSystemApplications);
+    QPointer<AppLauncherManager> manager(&m_manager);
+    connect(dialog, &QFileDialog::filesSelected, dialog, [manager, groupId](const QStringList& files) {
+        if (!manager)
+            return;
+        for (const QString& file : files)
+            manager->addApp(file, groupId);
+    });
+    dialog->open();
+    return dialog;
+}
+
+void AppLauncherWidgetView::refreshVisibility()
+{
+    m_stepperRow->setVisible(m_store.appLauncherExpanded());
+    const bool groupsInUse = m_store.useFocusGroups();
+    const bool perGroup = groupsInUse && m_store.appLauncherAppsByFocusGroup();
+    m_groupsSection->setVisible(groupsInUse);
+    const bool pickerShown = perGroup;
+    const bool pickerWasHidden = m_pickerRow->isHidden();
+    m_pickerRow->setVisible(pickerShown);
+    // The picker coming on screen with nothing chosen takes the first group.
+    if (pickerShown && (pickerWasHidden || m_picker->count() == 0) && m_selectedGroupId.isEmpty()
+        && !m_focusGroups.focusGroups().isEmpty())
+        m_selectedGroupId = m_focusGroups.focusGroups().first().id;
+    m_appsSection->setVisible(!perGroup);
+    refreshPicker();
+    refreshTiles();
+}
+
+void AppLauncherWidgetView::refreshPicker()
+{
+    const QSignalBlocker blocker(m_picker);
+    m_picker->clear();
+    m_picker->addItem(QStringLiteral("Select a group"), QString());
+    for (const auto& group : m_focusGroups.focusGroups())
+        m_picker->addItem(group.name, group.id);
+    // A chosen id that names no group any more selects nothing in the picker.
+    m_picker->setCurrentIndex(m_picker->findData(m_selectedGroupId));
+    const bool perGroup = m_store.useFocusGroups() && m_store.appLauncherAppsByFocusGroup();
+    m_groupBlock->setVisible(perGroup && !effectiveGroupId().isEmpty());
+    m_groupTitle->setText(QStringLiteral("Apps for ") + groupName());
+}
+
+void AppLauncherWidgetView::fillTiles(QWidget* area, const FavouriteList& apps, const std::optional<QString>& groupId)
+{
+    // Old rows go on the next turn: a tile may be the one whose click changed the list.
+    for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+    }
+    if (apps.isEmpty()) {
+        area->layout()->addWidget(emptyState(area));
+        area->updateGeometry();
+        return;
+    }
+    auto* scroll = new QScrollArea(area);
+    scroll->setObjectName(QStringLiteral("tileRow"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(kTileInset, kTileInset, kTileInset, kTileInset);
+    layout->setSpacing(kTileSpacing);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    AppLauncherManager& manager = m_manager;
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const FavouriteApp app = apps[i];
+        AppIconView::Callbacks callbacks;
+        callbacks.onLaunch = [&manager, app] { manager.launchApp(app); };
+        callbacks.onRemove = [&manager, app, groupId] { manager.removeApp(app.id, groupId); };
+        callbacks.onReorder = [&manager, groupId](qint64 from, qint64 to) { manager.moveApp(from, to, groupId); };
+        layout->addWidget(new AppIconView(manager, m_store, m_defaults, app, groupId, i, callbacks, row));
+    }
+    layout->addStretch(1);
+    scroll->setWidget(row);
+    scroll->setFixedHeight(row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    area->layout()->addWidget(scroll);
+    area->updateGeometry();
+}
+
+void AppLauncherWidgetView::refreshTiles()
+{
+    const bool perGroup = m_store.useFocusGroups() && m_store.appLauncherAppsByFocusGroup();
+    const QString group = effectiveGroupId();
+    if (perGroup && !group.isEmpty())
+        fillTiles(m_groupTiles, m_manager.appsByGroupId().value(group), group);
+    if (!perGroup)
+        fillTiles(m_appTiles, m_manager.apps(), std::nullopt);
+}
+
+QStringList AppLauncherWidgetView::visibleSectionTitles() const
+{
+    QStringList titles;
+    for (QGroupBox* section : {m_display, m_groupsSection, m_appsSection}) {
+        if (!section->isHidden())
+            titles << section->title();
+    }
+    return titles;
+}
+
+QList<AppIconView*> AppLauncherWidgetView::tiles() const
+{
+    QWidget* area = m_appsSection->isHidden() ? m_groupTiles : m_appTiles;
+    QList<AppIconView*> result;
+    for (AppIconView* tile : area->findChildren<AppIconView*>()) {
+        if (tile->isVisibleTo(area))
+            result << tile;
+    }
+    std::sort(result.begin(), result.end(), [](AppIconView* a, AppIconView* b) { return a->index() < b->index(); });
+    return result;
+}
+
+QPushButton* AppLauncherWidgetView::addAppButton() const
+{
+    return m_appsSection->isHidden() ? m_groupAdd : m_appsAdd;
+}
+
+bool AppLauncherWidgetView::showsEmptyState() const
+{
+    QWidget* area = m_appsSection->isHidden() ? m_groupTiles : m_appTiles;
+    for (QWidget* child : area->findChildren<QWidget*>(QStringLiteral("emptyState"))) {
+        if (child->isVisibleTo(area))
+            return true;
+    }
+    return false;
+}
+
+} // namespace tessarine::widgets::launcher
