@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QVariantAnimation>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -57,6 +58,31 @@ private:
     bool m_hovered = false;
     double m_scale = 1.0;
     QVariantAnimation m_animation;
+};
+
+// An icon that launches on a click, with the bounce, and follows the pointer for magnification. The
+// view draws itself at motion().scale(); a click that ends outside the icon does nothing.
+class BouncingIcon : public QWidget {
+    Q_OBJECT
+public:
+    BouncingIcon(std::function<bool()> magnifyOnHover, QWidget* parent = nullptr);
+
+    const IconMotion& motion() const { return m_motion; }
+
+protected:
+    // What a click does; the bounce has started already.
+    virtual void launch() = 0;
+    // False while clicks must do nothing (the configure window's preview).
+    virtual bool acceptsClicks() const { return true; }
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    IconMotion m_motion;
+    bool m_pressed = false;
 };
 
 // Lets the user pick a PNG, JPEG or ICNS picture (starting in the Pictures folder when there is one)

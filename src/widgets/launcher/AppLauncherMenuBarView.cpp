@@ -10,7 +10,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -40,11 +39,10 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
                                                              settings::WidgetSettingsStore& store,
                                                              const FavouriteApp& app, bool configureMenuBarPreview,
                                                              QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_store(store), m_app(app), m_preview(configureMenuBarPreview),
-      m_motion([&store] { return store.appLauncherMagnifyOnHover(); })
+    : BouncingIcon([&store] { return store.appLauncherMagnifyOnHover(); }, parent), m_manager(manager), m_store(store),
+      m_app(app), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("appLauncherCell:") + app.idString());
-    setAttribute(Qt::WA_Hover);
     setToolTip(m_manager.displayName(app));
     m_anchor = new strip::PopoverAnchor(
         this, strip::PopoverAnchor::Options{QSize(AppLauncherWidgetAppActionsPopoverContent::kWidth,
@@ -52,7 +50,6 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
                                             true, true});
     if (!m_preview)
         strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
-    connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
     connect(&m_manager, &AppLauncherManager::runningBundleIdsChanged, this, qOverload<>(&QWidget::update));
     connect(&m_store, &settings::WidgetSettingsStore::appLauncherMagnifyOnHoverChanged, this, qOverload<>(&QWidget::update));
     setFixedSize(sizeHint());
@@ -103,7 +100,7 @@ void AppLauncherMenuBarAppIconCell::paintEvent(QPaintEvent*)
     // Both layers scale together about the cell's centre.
     const QPointF centre(width() / 2.0, height() / 2.0);
     painter.translate(centre);
-    painter.scale(m_motion.scale(), m_motion.scale());
+    painter.scale(motion().scale(), motion().scale());
     painter.translate(-centre);
 
     if (showsRunningMark()) {
@@ -135,41 +132,9 @@ void AppLauncherMenuBarAppIconCell::paintEvent(QPaintEvent*)
     }
 }
 
-void AppLauncherMenuBarAppIconCell::mousePressEvent(QMouseEvent* event)
+void AppLauncherMenuBarAppIconCell::launch()
 {
-    if (event->button() == Qt::LeftButton && !m_preview) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void AppLauncherMenuBarAppIconCell::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        if (rect().contains(event->position().toPoint())) {
-            const FavouriteApp app = m_app;
-            AppLauncherManager& manager = m_manager;
-            m_motion.bounceAndLaunch([&manager, app] { manager.launchApp(app); });
-        }
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void AppLauncherMenuBarAppIconCell::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    m_motion.animateHover(true);
-}
-
-void AppLauncherMenuBarAppIconCell::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    m_motion.animateHover(false);
+    m_manager.launchApp(m_app);
 }
 
 void AppLauncherMenuBarAppIconCell::setShowActionsPopover(bool show)

@@ -39,7 +39,7 @@ struct AppLauncherStripMetrics {
 // One favourite in the strip: its picture clipped to a circle, an arc above it while it runs, a
 // click that launches with a bounce, magnification under the pointer, and a right click that opens
 // the favourite's actions.
-class AppLauncherMenuBarAppIconCell : public QWidget {
+class AppLauncherMenuBarAppIconCell : public BouncingIcon {
     Q_OBJECT
 public:
     AppLauncherMenuBarAppIconCell(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
@@ -51,7 +51,6 @@ public:
     // The list that holds the favourite, worked out anew at each use.
     std::optional<QString> groupId() const;
     bool showsRunningMark() const;
-    const IconMotion& motion() const { return m_motion; }
     AppLauncherStripMetrics metrics() const;
 
     bool showActionsPopover() const { return m_showActionsPopover; }
@@ -63,10 +62,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void launch() override;
+    bool acceptsClicks() const override { return !m_preview; }
 
 private:
     void updatePopover();
@@ -76,9 +73,7 @@ private:
     settings::WidgetSettingsStore& m_store;
     FavouriteApp m_app;
     bool m_preview;
-    IconMotion m_motion;
     bool m_showActionsPopover = false;
-    bool m_pressed = false;
     strip::PopoverAnchor* m_anchor = nullptr;
 };
 

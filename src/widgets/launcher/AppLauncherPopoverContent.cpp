@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,15 +42,13 @@ AppLauncherPopoverIconView::AppLauncherPopoverIconView(AppLauncherManager& manag
                                                        const FavouriteApp& app, std::optional<QString> groupId,
                                                        std::function<void()> onLaunch, std::function<void()> onRemove,
                                                        QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_app(app), m_groupId(std::move(groupId)), m_onLaunch(std::move(onLaunch)),
-      m_onRemove(std::move(onRemove)), m_motion([&store] { return store.appLauncherMagnifyOnHover(); })
+    : BouncingIcon([&store] { return store.appLauncherMagnifyOnHover(); }, parent), m_manager(manager), m_app(app),
+      m_groupId(std::move(groupId)), m_onLaunch(std::move(onLaunch)), m_onRemove(std::move(onRemove))
 {
     setObjectName(QStringLiteral("appLauncherPopoverIcon:") + app.idString());
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_manager.displayName(app));
     setFixedSize(sizeHint());
-    connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize AppLauncherPopoverIconView::sizeHint() const
@@ -72,7 +69,7 @@ void AppLauncherPopoverIconView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2.0, height() / 2.0);
     painter.translate(centre);
-    painter.scale(m_motion.scale(), m_motion.scale());
+    painter.scale(motion().scale(), motion().scale());
     painter.translate(-centre);
 
     const QRectF picture((width() - kPicture) / 2.0, 4, kPicture, kPicture);
@@ -84,40 +81,10 @@ void AppLauncherPopoverIconView::paintEvent(QPaintEvent*)
     painter.drawText(name, Qt::AlignHCenter | Qt::AlignTop, shownName());
 }
 
-void AppLauncherPopoverIconView::mousePressEvent(QMouseEvent* event)
+void AppLauncherPopoverIconView::launch()
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void AppLauncherPopoverIconView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        if (rect().contains(event->position().toPoint()))
-            m_motion.bounceAndLaunch(m_onLaunch);
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void AppLauncherPopoverIconView::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    // Drawn above its neighbours while hovered, so the magnified picture overlaps them.
-    raise();
-    m_motion.animateHover(true);
-}
-
-void AppLauncherPopoverIconView::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    m_motion.animateHover(false);
+    if (m_onLaunch)
+        m_onLaunch();
 }
 
 QMenu* AppLauncherPopoverIconView::makeContextMenu(QWidget* parent)

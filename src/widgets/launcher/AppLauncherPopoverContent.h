@@ -25,7 +25,7 @@ class AppLauncherManager;
 
 // One favourite in the launcher popover's grid: its picture and name; a click launches with a
 // bounce, the pointer magnifies it, and its context menu offers the favourite's actions.
-class AppLauncherPopoverIconView : public QWidget {
+class AppLauncherPopoverIconView : public BouncingIcon {
     Q_OBJECT
 public:
     static constexpr int kWidth = 56;
@@ -37,7 +37,6 @@ public:
                                QWidget* parent = nullptr);
 
     const FavouriteApp& app() const { return m_app; }
-    const IconMotion& motion() const { return m_motion; }
     QString shownName() const;
     // The context menu as it would open now (the caller owns it).
     QMenu* makeContextMenu(QWidget* parent = nullptr);
@@ -46,10 +45,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void launch() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -58,8 +54,6 @@ private:
     std::optional<QString> m_groupId;
     std::function<void()> m_onLaunch;
     std::function<void()> m_onRemove;
-    IconMotion m_motion;
-    bool m_pressed = false;
 };
 
 // The launcher popover: every favourite of the list shown now in a grid that scrolls beyond 200

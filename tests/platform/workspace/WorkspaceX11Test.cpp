@@ -2,6 +2,7 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include "WorkspaceFixtures.h"
+#include "support/ProcessState.h"
 #include "support/X11Session.h"
 
 #include <QJsonDocument>
@@ -16,25 +17,13 @@
 
 using namespace tessarine::platform;
 using tessarine::testing::ApplicationFolders;
+using tessarine::testing::isProcessRunning;
 using tessarine::testing::X11Session;
 
 namespace {
 
 const QString kFixture = QStringLiteral(TESSARINE_FIXTURE_APP);
 constexpr int kTimeoutMs = 10000;
-
-// Alive and not a zombie: an ended program is reparented to init, which may be slow to reap it.
-bool processAlive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) != "Z";
-}
 
 class WorkspaceX11Test : public ::testing::Test {
 protected:
@@ -53,7 +42,7 @@ protected:
     {
         // Launched programs are not children of the test: end the ones it knows by pid.
         for (qint64 pid : started) {
-            if (processAlive(pid))
+            if (isProcessRunning(pid))
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
         }
         if (decoy.state() != QProcess::NotRunning) {
@@ -149,10 +138,10 @@ TEST_F(WorkspaceX11Test, ALaunchedProgramIsMatchedActivatedAndClosedWhileADecoyI
 
     changed.clear();
     ASSERT_TRUE(workspace->closeWindows({app}));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !processAlive(pid); }, kTimeoutMs)) << "it closed its window and quit";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); }, kTimeoutMs)) << "it closed its window and quit";
     EXPECT_TRUE(X11Session::waitUntil([&] { return !runningWithId("org.example.Fixture"); }, kTimeoutMs));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); }, kTimeoutMs));
-    EXPECT_TRUE(processAlive(decoyPid));
+    EXPECT_TRUE(isProcessRunning(decoyPid));
 }
 
 TEST_F(WorkspaceX11Test, TerminateEndsOnlyTheMatchedProcess)
@@ -166,11 +155,11 @@ TEST_F(WorkspaceX11Test, TerminateEndsOnlyTheMatchedProcess)
 
     ASSERT_TRUE(workspace->closeWindows({app}));
     QTest::qWait(300);
-    EXPECT_TRUE(processAlive(pid)) << "it refused to close";
+    EXPECT_TRUE(isProcessRunning(pid)) << "it refused to close";
 
     workspace->terminate({app});
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !processAlive(pid); }, kTimeoutMs));
-    EXPECT_TRUE(processAlive(decoyPid));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); }, kTimeoutMs));
+    EXPECT_TRUE(isProcessRunning(decoyPid));
 }
 
 } // namespace

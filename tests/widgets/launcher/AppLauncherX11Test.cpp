@@ -10,6 +10,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "support/TempHome.h"
+#include "support/ProcessState.h"
 #include "support/X11Session.h"
 #include "widgets/launcher/AppActionsPopoverContent.h"
 #include "widgets/launcher/AppLauncherManager.h"
@@ -28,23 +29,13 @@
 
 using namespace tessarine;
 using namespace tessarine::widgets::launcher;
+using tessarine::testing::isProcessRunning;
 using tessarine::testing::X11Session;
 
 namespace {
 
 const QString kFixture = QStringLiteral(TESSARINE_FIXTURE_APP);
 constexpr int kTimeoutMs = 10000;
-
-bool processAlive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
-}
 
 class AppLauncherX11Test : public ::testing::Test {
 protected:
@@ -77,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        if (launchedPid > 0 && processAlive(launchedPid))
+        if (launchedPid > 0 && isProcessRunning(launchedPid))
             ::kill(static_cast<pid_t>(launchedPid), SIGKILL);
     }
 
@@ -139,7 +130,7 @@ TEST_F(AppLauncherX11Test, AClickLaunchesTheRunningMarkFollowsTheWindowListAndQu
     X11Session::waitUntil([&] { return content->row("Quit")->isVisible(); }, kTimeoutMs);
     ASSERT_TRUE(click(content->row("Quit")));
 
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !processAlive(launchedPid); }, kTimeoutMs)) << "Quit closed it";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(launchedPid); }, kTimeoutMs)) << "Quit closed it";
     EXPECT_TRUE(X11Session::waitUntil([&] { return !cell->showsRunningMark(); }, kTimeoutMs));
     EXPECT_FALSE(cell->showActionsPopover()) << "the row closed the popover";
 }
