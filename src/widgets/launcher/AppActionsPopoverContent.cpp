@@ -70,10 +70,13 @@ void AppLauncherWidgetAppActionsPopoverContent::addRow(const QString& title, con
     button->setFocusPolicy(Qt::NoFocus);
     // The whole row takes the click, the text sits at the leading edge.
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The popover is always dark, so plain rows are drawn in light text outright: a style sheet fixes
+    // a row's palette when the row is made, before it reaches the popover, so palette colours would
+    // stay those of the light window around it and read dark on dark.
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 4px; border: none;"
                                          " background: transparent; color: %1; }"
                                          "QPushButton:hover { background: rgba(255,255,255,0.10); border-radius: 4px; }")
-                              .arg(destructive ? QStringLiteral("#ff5f57") : QStringLiteral("palette(window-text)")));
+                              .arg(destructive ? QStringLiteral("#ff5f57") : QStringLiteral("white")));
     // The action first, then the popover closes; nothing waits for the action's outcome. The row
     // may be gone by then (a rebuild), so the callbacks are copied out first.
     const std::function<void()> dismiss = m_actions.onDismiss;

@@ -31,6 +31,19 @@ void saveScreenshot(QWidget* widget, const QString& name)
     widget->grab().save(dir + "/applauncher-" + name + ".png");
 }
 
+// The lightest grey level of a child's area as the window around it draws it: text drawn light on a
+// dark popover reads well above the background.
+int lightestGreyIn(QWidget* window, QWidget* child)
+{
+    const QImage image = window->grab(QRect(child->mapTo(window, QPoint(0, 0)), child->size())).toImage();
+    int lightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            lightest = std::max(lightest, qGray(image.pixel(x, y)));
+    }
+    return lightest;
+}
+
 // A strip-like palette: light text on a dark strip.
 QPalette stripPalette()
 {
@@ -214,6 +227,8 @@ TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)
     auto* content = qobject_cast<AppLauncherWidgetAppActionsPopoverContent*>(cell->actionsPopover()->content());
     ASSERT_NE(content, nullptr);
     saveScreenshot(cell->actionsPopover(), "actions-popover");
+    for (const QString title : {"Open", "Show All Windows", "Set Custom Icon\u2026"})
+        EXPECT_GT(lightestGreyIn(cell->actionsPopover(), content->row(title)), 180) << title.toStdString() << " reads on the dark popover";
 
     content->row("Remove from Favourites")->click();
     QTest::qWait(10);
