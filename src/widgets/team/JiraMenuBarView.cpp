@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 namespace tessarine::widgets::team {
 
@@ -43,6 +45,11 @@ JiraMenuBarView::JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsS
         connect(&m_store, signal, this, &JiraMenuBarView::refresh);
     connect(&m_manager, &JiraManager::issuesChanged, this, &JiraMenuBarView::followSelectedIssue);
     connect(&m_store, &settings::WidgetSettingsStore::jiraSelectedIssueKeyChanged, this, &JiraMenuBarView::followSelectedIssue);
+    // A successful refresh or a move forgets the issue's moves; the shown issue's are fetched again
+    // once that work has ended.
+    for (auto signal : {&JiraManager::transitionsByIssueChanged, &JiraManager::isLoadingChanged,
+                        &JiraManager::movingIssueKeysChanged})
+        connect(&m_manager, signal, this, &JiraMenuBarView::followSelectedIssue);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, [this] {
         if (!m_preview)
             build();
@@ -51,6 +58,7 @@ JiraMenuBarView::JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsS
 
 JiraMenuBarView::~JiraMenuBarView()
 {
+    m_onScreen = false;
     cancelTransitionsLoad();
 }
 
@@ -229,8 +237,14 @@ void JiraMenuBarView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    m_onScreen = false;
-    cancelTransitionsLoad();
+    // The strip takes its items out and puts them back whenever a setting changes: only an item still
+    // hidden on the next turn has left the screen, so a rebuild neither refreshes nor drops the load.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() || !m_onScreen)
+            return;
+        m_onScreen = false;
+        cancelTransitionsLoad();
+    });
 }
 
 bool JiraMenuBarView::event(QEvent* event)
@@ -247,22 +261,30 @@ void JiraMenuBarView::followSelectedIssue()
         return;
     const auto selected = m_manager.selectedIssue();
     const QString key = selected ? selected->key : QString();
-    if (key == m_loadedKey)
+    if (key == m_loadedKey && (key.isEmpty() || m_transitionsLoad || m_manager.transitionsByIssue().contains(key)))
         return;
-    // The arrow acts on the new issue: the load for the one before is of no use any more.
-    cancelTransitionsLoad();
+    // The arrow acts on the new issue: the load for the one before is of no use any more. The key is
+    // taken first, as a dropped load reports back at once.
     m_loadedKey = key;
-    if (key.isEmpty())
+    cancelTransitionsLoad();
+    if (key.isEmpty() || m_transitionsLoad)
         return;
-    m_transitionsLoad = std::make_shared<JiraCancellation>();
-    m_manager.loadTransitions(key, {}, m_transitionsLoad);
+    // What a running refresh or move of this issue would forget as it ends is loaded after it.
+    if (m_manager.isLoading() || m_manager.movingIssueKeys().contains(key))
+        return;
+    auto load = std::make_shared<JiraCancellation>();
+    m_transitionsLoad = load;
+    QPointer<JiraMenuBarView> self(this);
+    m_manager.loadTransitions(key, [self, load] {
+        if (self && self->m_transitionsLoad == load)
+            self->m_transitionsLoad.reset();
+    }, load);
 }
 
 void JiraMenuBarView::cancelTransitionsLoad()
 {
-    if (m_transitionsLoad)
-        m_transitionsLoad->cancel();
-    m_transitionsLoad.reset();
+    if (JiraCancellationToken load = std::exchange(m_transitionsLoad, nullptr))
+        load->cancel();
 }
 
 } // namespace tessarine::widgets::team

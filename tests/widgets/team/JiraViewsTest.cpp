@@ -148,6 +148,38 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/issue/ABC-9/transitions") == 1; }, 5000));
     EXPECT_EQ(view->forwardControl()->issueKey(), QStringLiteral("ABC-9"));
 
+    // The strip takes its items out and puts them back whenever a setting changes; that is not
+    // leaving the screen: no new refresh, and the load for the newly chosen issue is kept.
+    const IssueJson review{QStringLiteral("ABC-10"), QStringLiteral("Review"), QStringLiteral("To Do"), QStringLiteral("new")};
+    serveTransitions("ABC-10", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"),
+                                 QStringLiteral("indeterminate")}});
+    serveSearch({kReview, kTodo, review});
+    ASSERT_TRUE(refreshAndDraw());
+    const int searches = requestsTo("/rest/api/3/search/jql");
+    store.setJiraSelectedIssueKey(QStringLiteral("ABC-10"));
+    host.hide();
+    host.show();
+    auto movesLoaded = [&] {
+        return !manager.isLoading() && !manager.transitionsByIssue().value(QStringLiteral("ABC-10")).isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
+    EXPECT_EQ(requestsTo("/rest/api/3/search/jql"), searches);
+
+    // A successful refresh forgets every issue's moves; the shown issue's come back by themselves,
+    // fetched once, after the refresh.
+    const int loads = requestsTo("/rest/api/3/issue/ABC-10/transitions");
+    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(requestsTo("/rest/api/3/issue/ABC-10/transitions"), loads + 1);
+    // Really leaving the screen and coming back refreshes once more, and the moves still end up loaded.
+    host.hide();
+    QTest::qWait(10);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/search/jql") == searches + 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
+    serveSearch({kReview, kTodo});
+
     // A failed refresh: "Jira" and the orange warning.
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::text("", 500));
     ASSERT_TRUE(refresh());
