@@ -2,17 +2,21 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QStringList>
 
 namespace tessarine::testing {
 
-// Collects the lines one logging category writes, debug level included, for the life of the object.
-// One capture at a time.
+// Collects the lines one logging category writes, debug level included, for the life of the object;
+// lines logged from worker threads too. One capture at a time.
 class LogCapture {
 public:
     explicit LogCapture(const QByteArray& category) : m_category(category)
     {
-        s_current = this;
+        {
+            const QMutexLocker lock(&s_mutex);
+            s_current = this;
+        }
         QLoggingCategory::setFilterRules(QString::fromLatin1(category + ".debug=true"));
         m_previous = qInstallMessageHandler(&LogCapture::handle);
     }
@@ -20,16 +24,36 @@ public:
     {
         qInstallMessageHandler(m_previous);
         QLoggingCategory::setFilterRules(QString());
+        const QMutexLocker lock(&s_mutex);
         s_current = nullptr;
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    QStringList lines() const { return m_lines; }
+    QStringList lines() const
+    {
+        const QMutexLocker lock(&s_mutex);
+        return m_lines;
+    }
     // Lines written at warning level or above.
-    QStringList problems() const { return m_problems; }
+    QStringList problems() const
+    {
+        const QMutexLocker lock(&s_mutex);
+        return m_problems;
+    }
+    // How many lines contain `text`.
+    int count(const QString& text) const
+    {
+        const QMutexLocker lock(&s_mutex);
+        int found = 0;
+        for (const QString& line : m_lines)
+            found += line.contains(text) ? 1 : 0;
+        return found;
+    }
+    bool contains(const QString& text) const { return count(text) > 0; }
     void clear()
     {
+        const QMutexLocker lock(&s_mutex);
         m_lines.clear();
         m_problems.clear();
     }
@@ -37,6 +61,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
+        const QMutexLocker lock(&s_mutex);
         if (!s_current || !context.category || QByteArrayView(context.category) != s_current->m_category)
             return;
         s_current->m_lines.append(message);
@@ -44,6 +69,7 @@ private:
             s_current->m_problems.append(message);
     }
 
+    static inline QMutex s_mutex;
     static inline LogCapture* s_current = nullptr;
     QByteArray m_category;
     QStringList m_lines;

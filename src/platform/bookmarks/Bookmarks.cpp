@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 
 #include <sys/stat.h>
 
@@ -31,6 +32,13 @@ std::optional<FileIdentity> identityOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+// Access is started and stopped from worker threads too (background git runs).
+QMutex& accessMutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
 
 QHash<QString, int>& accessCounts()
@@ -93,12 +101,14 @@ bool Bookmarks::startAccessing(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
+    const QMutexLocker lock(&accessMutex());
     ++accessCounts()[QDir::cleanPath(path)];
     return true;
 }
 
 void Bookmarks::stopAccessing(const QString& path)
 {
+    const QMutexLocker lock(&accessMutex());
     auto& counts = accessCounts();
     const QString key = QDir::cleanPath(path);
     auto it = counts.find(key);
@@ -110,6 +120,7 @@ void Bookmarks::stopAccessing(const QString& path)
 
 int Bookmarks::activeAccessCount(const QString& path)
 {
+    const QMutexLocker lock(&accessMutex());
     return accessCounts().value(QDir::cleanPath(path));
 }
 

@@ -1,0 +1,183 @@
+#include "widgets/git/GitOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace tessarine::widgets::git {
+
+namespace {
+
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString decodePath(const QByteArray& bytes)
+{
+    return QFile::decodeName(bytes);
+}
+
+bool carriesOriginalPath(char x, char y)
+{
+    return x == 'R' || x == 'C' || y == 'R' || y == 'C';
+}
+
+} // namespace
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString parseCurrentBranch(const std::optional<QString>& output)
+{
+    return output ? output->trimmed() : QString();
+}
+
+qint64 parseCount(const std::optional<QString>& output)
+{
+    const QString text = output ? output->trimmed() : QStringLiteral("0");
+    qsizetype digits = 0;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        digits = 1;
+    if (digits >= text.size())
+        return 0;
+    for (qsizetype i = digits; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return 0;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+qint64 countStatusEntries(const QByteArray& output)
+{
+    const QList<QByteArray> fields = output.split('\0');
+    qint64 count = 0;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QByteArray& field = fields.at(i);
+        if (field.isEmpty())
+            continue;
+        ++count;
+        if (field.size() >= 2 && carriesOriginalPath(field.at(0), field.at(1)))
+            ++i;
+    }
+    return count;
+}
+
+QList<ChangedFile> parseChangedFiles(const QByteArray& output)
+{
+    QList<ChangedFile> files;
+    const QList<QByteArray> fields = output.split('\0');
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QByteArray& field = fields.at(i);
+        if (field.size() < 4)
+            continue;
+        const char x = field.at(0);
+        const char y = field.at(1);
+        const QString path = decodePath(field.mid(3));
+        ChangedFile file;
+        file.staged = x != ' ' && x != '?' && x != '!';
+        if (carriesOriginalPath(x, y)) {
+            // The original path is the next field.
+            const QString original = i + 1 < fields.size() ? decodePath(fields.at(i + 1)) : QString();
+            ++i;
+            file.path = original + QStringLiteral(" -> ") + path;
+            file.displayName = path;
+            file.gitPaths = original.isEmpty() ? QStringList{path} : QStringList{original, path};
+        } else {
+            file.path = path;
+            file.displayName = lastPathComponent(path);
+            file.gitPaths = {path};
+        }
+        file.id = file.path;
+        files.append(file);
+    }
+    return files;
+}
+
+QStringList parseBranchNames(const QByteArray& output)
+{
+    static const QByteArray prefix("refs/heads/");
+    QStringList names;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith(prefix) && line.size() > prefix.size())
+            names.append(QString::fromUtf8(line.mid(prefix.size())));
+    }
+    return names;
+}
+
+bool isCredentialPromptFailure(const QString& standardError)
+{
+    // "No such device or address" is how Linux words the no-terminal error the original platform
+    // calls "Device not configured".
+    static const QStringList phrases{QStringLiteral("could not read Username"), QStringLiteral("Device not configured"),
+                                     QStringLiteral("Authentication failed"), QStringLiteral("Permission denied"),
+                                     QStringLiteral("No such device or address")};
+    for (const QString& phrase : phrases) {
+        if (standardError.contains(phrase, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+QStringList expandRenamedPaths(const QStringList& paths)
+{
+    static const QString arrow = QStringLiteral(" -> ");
+    QStringList expanded;
+    for (const QString& path : paths) {
+        if (!path.contains(arrow)) {
+            expanded.append(path);
+            continue;
+        }
+        for (const QString& part : path.split(arrow)) {
+            const QString trimmed = trimmedSpacesAndTabs(part);
+            if (!trimmed.isEmpty())
+                expanded.append(trimmed);
+        }
+    }
+    return expanded;
+}
+
+QString maskUrlUserInfo(const QString& text)
+{
+    static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/\s@]+@)"));
+    QString masked = text;
+    masked.replace(userInfo, QStringLiteral("\\1***@"));
+    return masked;
+}
+
+QString standardizedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    QString expanded = path;
+    if (expanded == u'~' || expanded.startsWith(QStringLiteral("~/")))
+        expanded = QDir::homePath() + expanded.mid(1);
+    return QDir::cleanPath(expanded);
+}
+
+QString lastPathComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    return slash < 0 || trimmed.size() == 1 ? trimmed : trimmed.mid(slash + 1);
+}
+
+} // namespace tessarine::widgets::git

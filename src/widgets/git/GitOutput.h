@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What git prints, read into values, and the small text rules the git widget applies to paths and to
+// git's error output. Pure functions: no process, no file system.
+namespace tessarine::widgets::git {
+
+// One entry of the repository's status, as the stage popover lists it.
+struct ChangedFile {
+    // Equal to `path`.
+    QString id;
+    // The file's path relative to the repository; for a rename or copy the old path, " -> " and the
+    // new path.
+    QString path;
+    // The new path in full for a rename, else the path's last component.
+    QString displayName;
+    // The index column shows a change (anything but a space, "?" or "!").
+    bool staged = false;
+    // The paths to hand git for this entry: the old and the new path for a rename, else the one path.
+    QStringList gitPaths;
+
+    friend bool operator==(const ChangedFile&, const ChangedFile&) = default;
+};
+
+// The four values one status run reads.
+struct GitStatusSnapshot {
+    QString branch;
+    qint64 ahead = 0;
+    qint64 behind = 0;
+    qint64 changedCount = 0;
+
+    friend bool operator==(const GitStatusSnapshot&, const GitStatusSnapshot&) = default;
+};
+
+// UTF-8 text, or none when the bytes are not valid UTF-8.
+std::optional<QString> decodeUtf8(const QByteArray& bytes);
+
+// `branch --show-current`: the output trimmed of white space and line breaks; empty without output.
+QString parseCurrentBranch(const std::optional<QString>& output);
+
+// `rev-list --count`: the trimmed output read as a decimal integer with an optional sign; absent
+// output, text that is not a number and negative numbers give 0.
+qint64 parseCount(const std::optional<QString>& output);
+
+// `status --porcelain -z`: how many paths changed; a rename or copy counts once.
+qint64 countStatusEntries(const QByteArray& output);
+
+// `status --porcelain -z`, entry by entry in git's order. Names come through exactly: no quoting, no
+// escapes, and " -> " inside a name is part of the name.
+QList<ChangedFile> parseChangedFiles(const QByteArray& output);
+
+// `branch --format=%(refname)`: the local branches in git's order, without the entry git adds for a
+// detached HEAD.
+QStringList parseBranchNames(const QByteArray& output);
+
+// Whether git's error output says it needed credentials it could not get (exact case).
+bool isCredentialPromptFailure(const QString& standardError);
+
+// Every entry holding " -> " split into its trimmed, non-empty sides; other entries unchanged.
+QStringList expandRenamedPaths(const QStringList& paths);
+
+// Text with the user information of every URL in it ("https://user:secret@host") replaced by "***",
+// for logging git's arguments and output.
+QString maskUrlUserInfo(const QString& text);
+
+// A leading "~" expanded to the home folder; "." and ".." components, doubled and trailing separators
+// removed.
+QString standardizedPath(const QString& path);
+
+// The last component of a path ("a/b/" gives "b").
+QString lastPathComponent(const QString& path);
+
+} // namespace tessarine::widgets::git

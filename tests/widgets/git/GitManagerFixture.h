@@ -1,0 +1,113 @@
+#pragma once
+
+#include "widgets/git/GitManager.h"
+
+#include "platform/bookmarks/Bookmarks.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/WidgetSettingsStore.h"
+#include "support/GitRepo.h"
+#include "support/QtPrinters.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessarine::widgets::git {
+
+// A git manager over an isolated settings store and a temporary HOME, with real git (or a stand-in)
+// and recorders in place of the desktop. git sees no system or user configuration.
+class GitManagerTest : public ::testing::Test {
+protected:
+    GitManagerTest()
+        : m_noSystemConfig("GIT_CONFIG_NOSYSTEM", "1")
+        , m_noGlobalConfig("GIT_CONFIG_GLOBAL", "/dev/null")
+        , m_noPrompt("GIT_TERMINAL_PROMPT", "0")
+        , m_locale("LC_ALL", "C")
+        , defaults(platform::UserDefaults::inMemory())
+        , store(std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets,
+                                                                [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
+    {
+    }
+
+    GitManager::Options options(std::optional<QString> git = QStringLiteral("/usr/bin/git"))
+    {
+        GitManager::Options o;
+        o.gitPath = [git] { return git; };
+        o.askpassProgramDir = askpassProgramDir;
+        o.openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+        o.launchApp = [this](const QString& path) -> std::expected<void, QString> {
+            launched.append(path);
+            return {};
+        };
+        o.startPolling = false;
+        return o;
+    }
+
+    GitManager& makeManager(std::optional<QString> git = QStringLiteral("/usr/bin/git"))
+    {
+        manager = std::make_unique<GitManager>(*store, options(std::move(git)));
+        return *manager;
+    }
+
+    // Refreshes and waits for the status run to land.
+    ::testing::AssertionResult refreshAndWait(int timeoutMs = 20000)
+    {
+        QSignalSpy finished(manager.get(), &GitManager::statusRunFinished);
+        manager->refresh();
+        if (!finished.wait(timeoutMs))
+            return ::testing::AssertionFailure() << "no status run finished";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Runs an operation and turns the event loop until it reports done.
+    template <typename Operation>
+    ::testing::AssertionResult runAndWait(Operation&& operation, int timeoutMs = 60000)
+    {
+        bool done = false;
+        operation([&done] { done = true; });
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!done)
+            return ::testing::AssertionFailure() << "operation did not finish";
+        return ::testing::AssertionSuccess();
+    }
+
+    void select(const QString& path) { store->setGitSelectedRepoPath(path); }
+    void watch(const QStringList& folders)
+    {
+        QByteArrayList bookmarks;
+        for (const QString& folder : folders)
+            bookmarks.append(platform::Bookmarks::createFromPath(folder).value());
+        store->setGitWatchedFolderBookmarks(bookmarks);
+    }
+
+    ::tessarine::testing::TempHome home;
+    ::tessarine::testing::EnvGuard m_noSystemConfig;
+    ::tessarine::testing::EnvGuard m_noGlobalConfig;
+    ::tessarine::testing::EnvGuard m_noPrompt;
+    ::tessarine::testing::EnvGuard m_locale;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    platform::NotificationCenter center;
+    platform::InMemorySecretStore secrets;
+    std::unique_ptr<settings::WidgetSettingsStore> store;
+    QString askpassProgramDir = QStringLiteral(TESSARINE_ASKPASS_DIR);
+    QList<QUrl> opened;
+    QStringList launched;
+    std::unique_ptr<GitManager> manager;
+};
+
+} // namespace tessarine::widgets::git

@@ -1,0 +1,419 @@
+// Every operation's git runs, recorded by a git stand-in (argument list, folder, credential
+// environment), then the real effect of each against real repositories and a bare remote.
+
+#include "widgets/git/GitManagerFixture.h"
+
+#include "support/LogCapture.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+using namespace tessarine::widgets::git;
+using tessarine::testing::GitRepo;
+using tessarine::testing::LogCapture;
+
+namespace {
+
+// One git run as the stand-in saw it.
+struct RecordedRun {
+    QString directory;
+    QStringList arguments;
+    QString askpass;
+    QString terminalPrompt;
+    QString askpassUser;
+    bool hasToken = false;
+};
+
+class GitOperations : public GitManagerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(repo.isValid());
+        m_log = home.path() + QStringLiteral("/runs.log");
+        m_standIn = home.path() + QStringLiteral("/git-stand-in");
+        // Records each run but the status queries: folder, arguments and the credential environment,
+        // NUL-separated; answers "fatal: ..." for a run naming "fail-me", and what STAND_IN_STDERR says
+        // for a push.
+        QFile script(m_standIn);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral(
+                         "#!/bin/sh\n"
+                         "log='%1'\n"
+                         "case \"$1 $2\" in 'branch --show-current'|rev-list*|status*) exit 0;; esac\n"
+                         "printf '%s\\0' \"$PWD\" \"${GIT_ASKPASS-}\" \"${GIT_TERMINAL_PROMPT-}\" \"${ASKPASS_USERNAME-}\" "
+                         "\"${ASKPASS_PASSWORD:+token}\" >> \"$log\"\n"
+                         "printf '%s\\0' \"$@\" >> \"$log\"\n"
+                         "printf '\\036' >> \"$log\"\n"
+                         "for a in \"$@\"; do [ \"$a\" = fail-me ] && { echo 'fatal: failed' >&2; exit 1; }; done\n"
+                         "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_STDERR\" ] && { echo \"$STAND_IN_STDERR\" >&2; exit 128; }; done\n"
+                         "exit 0\n")
+                         .arg(m_log)
+                         .toUtf8());
+        script.close();
+        QFile::setPermissions(m_standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QList<RecordedRun> runs() const
+    {
+        QFile file(m_log);
+        QList<RecordedRun> result;
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        for (const QByteArray& record : file.readAll().split('\x1e')) {
+            QList<QByteArray> fields = record.split('\0');
+            if (fields.size() < 6)
+                continue;
+            fields.removeLast();
+            RecordedRun run{QString::fromUtf8(fields[0]), {}, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]),
+                    QString::fromUtf8(fields[3]), fields[4] == "token"};
+            for (qsizetype i = 5; i < fields.size(); ++i)
+                run.arguments.append(QString::fromUtf8(fields[i]));
+            result.append(run);
+        }
+        return result;
+    }
+    QList<QStringList> argumentLists() const
+    {
+        QList<QStringList> lists;
+        for (const RecordedRun& run : runs())
+            lists.append(run.arguments);
+        return lists;
+    }
+    void clearRuns() { QFile::remove(m_log); }
+
+    GitRepo repo;
+    QString m_log;
+    QString m_standIn;
+};
+
+struct OperationCase {
+    const char* name;
+    std::function<void(GitManager&, GitManager::Done)> operation;
+    QList<QStringList> expected;
+};
+
+TEST_F(GitOperations, EachOperationRunsExactlyItsArgumentListsInTheRepository)
+{
+    const QString arrowName = QStringLiteral("a -> b.txt");
+    const std::vector<OperationCase> cases{
+        {"stage all", [](GitManager& g, auto d) { g.stageAll(d); }, {{"add", "-A"}}},
+        {"stage files, a rename giving both sides",
+         [](GitManager& g, auto d) { g.stageFiles({"a.txt", "old.txt -> new.txt"}, d); },
+         {{"add", "--", "a.txt"}, {"add", "--", "old.txt"}, {"add", "--", "new.txt"}}},
+        {"stage an option-like name", [](GitManager& g, auto d) { g.stageFiles({"--force"}, d); }, {{"add", "--", "--force"}}},
+        {"stage nothing", [](GitManager& g, auto d) { g.stageFiles({}, d); }, {}},
+        {"unstage two, the first failing", [](GitManager& g, auto d) { g.unstageFiles({"fail-me", "y"}, d); },
+         {{"reset", "HEAD", "--", "fail-me"}, {"reset", "HEAD", "--", "y"}}},
+        {"stage a listed name holding an arrow",
+         [arrowName](GitManager& g, auto d) {
+             g.stageChangedFiles({ChangedFile{arrowName, arrowName, arrowName, false, {arrowName}}}, d);
+         },
+         {{"add", "--", "a -> b.txt"}}},
+        {"unstage a listed rename",
+         [](GitManager& g, auto d) {
+             g.unstageChangedFiles({ChangedFile{"o -> n", "o -> n", "n", true, {"o", "n"}}}, d);
+         },
+         {{"reset", "HEAD", "--", "o"}, {"reset", "HEAD", "--", "n"}}},
+        {"commit keeps the message as typed", [](GitManager& g, auto d) { g.commit("  spaced message  ", d); },
+         {{"commit", "-m", "  spaced message  "}}},
+        {"commit with a blank message", [](GitManager& g, auto d) { g.commit(" \t  ", d); }, {}},
+        {"push", [](GitManager& g, auto d) { g.push(d); }, {{"-c", "credential.helper=", "push"}}},
+        {"pull", [](GitManager& g, auto d) { g.pull(d); }, {{"-c", "credential.helper=", "pull"}}},
+        {"fetch", [](GitManager& g, auto d) { g.fetch(d); }, {{"-c", "credential.helper=", "fetch"}}},
+        {"checkout", [](GitManager& g, auto d) { g.checkout("feature", d); }, {{"checkout", "feature", "--"}}},
+        {"checkout a blank name still asks git", [](GitManager& g, auto d) { g.checkout(" ", d); },
+         {{"checkout", " ", "--"}}},
+        {"checkout an empty name", [](GitManager& g, auto d) { g.checkout("", d); }, {}},
+        {"checkout an option-like name", [](GitManager& g, auto d) { g.checkout("-f", d); }, {}},
+    };
+
+    select(repo.path());
+    GitManager& git = makeManager(m_standIn);
+    for (const OperationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuns();
+        ASSERT_TRUE(runAndWait([&](GitManager::Done done) { c.operation(git, done); }));
+        EXPECT_EQ(argumentLists(), c.expected);
+        for (const RecordedRun& run : runs())
+            EXPECT_EQ(run.directory, repo.path());
+    }
+}
+
+TEST_F(GitOperations, WithoutARepositoryNothingRunsAndPushSaysWhy)
+{
+    GitManager& git = makeManager(m_standIn);
+    QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
+    QSignalSpy message(&git, &GitManager::errorMessageChanged);
+    LogCapture log("vantorel.Tessarine.Git");
+    ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+    ASSERT_TRUE(runAndWait([&](auto d) { git.pull(d); }));
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageAll(d); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("push: no repoPath")));
+    EXPECT_TRUE(log.contains(QStringLiteral("pull: no repoPath")));
+    EXPECT_TRUE(runs().isEmpty());
+    // No refresh followed: the message was never set.
+    EXPECT_EQ(message.count(), 0);
+    EXPECT_EQ(refreshed.count(), 0);
+}
+
+TEST_F(GitOperations, OperationsRunInTheRepositoryAlsoWhenReachedThroughAWatchedFolder)
+{
+    const QString watched = home.path() + QStringLiteral("/Code");
+    const QString nested = watched + QStringLiteral("/team/app");
+    QDir().mkpath(nested);
+    ASSERT_TRUE(GitRepo::run(nested, {QStringLiteral("init"), QStringLiteral("--quiet")}).ok());
+    watch({watched});
+    select(nested);
+    GitManager& git = makeManager(m_standIn);
+    QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageAll(d); }));
+    ASSERT_EQ(runs().size(), 1);
+    EXPECT_EQ(runs()[0].directory, nested);
+    // Every grant opened for the run and for the refresh after it is closed again.
+    ASSERT_TRUE(!refreshed.isEmpty() || refreshed.wait(10000));
+    EXPECT_EQ(tessarine::platform::Bookmarks::activeAccessCount(watched), 0);
+}
+
+TEST_F(GitOperations, CredentialsReachOnlyRemoteRunsThroughTheAskpassProgram)
+{
+    select(repo.path());
+    store->setGitUsername(QStringLiteral("alice"));
+    store->setGitToken(QStringLiteral("fake-token-for-tests"));
+    GitManager& git = makeManager(m_standIn);
+    LogCapture log("vantorel.Tessarine.Git");
+
+    ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageAll(d); }));
+    const QList<RecordedRun> recorded = runs();
+    ASSERT_EQ(recorded.size(), 2);
+    EXPECT_EQ(recorded[0].askpass, askpassProgramDir + QStringLiteral("/tessarine-askpass"));
+    EXPECT_EQ(recorded[0].terminalPrompt, QStringLiteral("0"));
+    EXPECT_EQ(recorded[0].askpassUser, QStringLiteral("alice"));
+    EXPECT_TRUE(recorded[0].hasToken);
+    EXPECT_EQ(recorded[1].askpass, QString());
+    EXPECT_FALSE(recorded[1].hasToken);
+
+    EXPECT_TRUE(log.contains(QStringLiteral("store snapshot before capture: usernameSet=true tokenLen=20")));
+    EXPECT_TRUE(log.contains(QStringLiteral("env check: GIT_TOKEN length=20")));
+    EXPECT_TRUE(log.contains(QStringLiteral("push: success")));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("fake-token-for-tests"))) << line.toStdString();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ASKPASS_PASSWORD")) << "the program's own environment stays clean";
+}
+
+TEST_F(GitOperations, WithoutATokenThereIsNoAskpassButNoTerminalPromptEither)
+{
+    select(repo.path());
+    store->setGitUsername(QStringLiteral("alice"));
+    GitManager& git = makeManager(m_standIn);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
+    ASSERT_EQ(runs().size(), 1);
+    EXPECT_EQ(runs()[0].askpass, QString());
+    EXPECT_EQ(runs()[0].terminalPrompt, QStringLiteral("0"));
+}
+
+TEST_F(GitOperations, AMissingAskpassProgramFallsBackToThePrivateScriptNeverTheRepository)
+{
+    select(repo.path());
+    store->setGitUsername(QStringLiteral("alice"));
+    store->setGitToken(QStringLiteral("fake-token-for-tests"));
+    askpassProgramDir = home.path() + QStringLiteral("/no-program-here");
+    GitManager& git = makeManager(m_standIn);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.pull(d); }));
+    ASSERT_EQ(runs().size(), 1);
+    EXPECT_TRUE(runs()[0].askpass.startsWith(home.runtimeDir())) << runs()[0].askpass.toStdString();
+    EXPECT_TRUE(QFileInfo(runs()[0].askpass).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(repo.path() + QStringLiteral("/.tessarine")));
+    EXPECT_FALSE(QFileInfo::exists(repo.path() + QStringLiteral("/.quorin")));
+}
+
+TEST_F(GitOperations, APushThatNeededCredentialsOpensTheFolderAndOtherFailuresAreLogged)
+{
+    select(repo.path());
+    GitManager& git = makeManager(m_standIn);
+    LogCapture log("vantorel.Tessarine.Git");
+    {
+        tessarine::testing::EnvGuard failure(
+            "STAND_IN_STDERR", "fatal: Authentication failed for 'https://alice:fake-token-for-tests@host.test/r.git/'");
+        ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+    }
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(repo.path())});
+    EXPECT_TRUE(log.contains(QStringLiteral("push: credential prompt needed, opening in Fork")));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("fake-token-for-tests"))) << line.toStdString();
+
+    opened.clear();
+    log.clear();
+    {
+        tessarine::testing::EnvGuard failure("STAND_IN_STDERR", "! [rejected] main -> main (non-fast-forward)");
+        ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+        // A failing fetch is not looked at.
+        ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("push: failed stderr=! [rejected] main -> main (non-fast-forward)")));
+    EXPECT_FALSE(log.contains(QStringLiteral("fetch: failed")));
+}
+
+TEST_F(GitOperations, WithoutGitEveryRunFailsAtOnceAndTheStatusStillRefreshes)
+{
+    select(repo.path());
+    GitManager& git = makeManager(std::nullopt);
+    LogCapture log("vantorel.Tessarine.Git");
+    QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageFiles({"a", "b"}, d); }));
+    EXPECT_EQ(log.count(QStringLiteral("runGitAsync: git binary not found")), 2);
+    ASSERT_TRUE(refreshed.wait(10000) || refreshed.count() > 0);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("push: failed stderr=")));
+}
+
+// ---- The real effect of each operation ----------------------------------------------------------
+
+QStringList stagedNames(const GitRepo& repo)
+{
+    const auto outcome = repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
+    QStringList names;
+    for (const QByteArray& name : outcome.standardOutput.split('\0')) {
+        if (!name.isEmpty())
+            names.append(QString::fromUtf8(name));
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(GitOperations, StagingUnstagingAndCommittingChangeTheRealRepository)
+{
+    repo.writeFile(QStringLiteral("base.txt"), "base\n");
+    repo.writeFile(QStringLiteral("old.txt"), "to be renamed\n");
+    ASSERT_FALSE(repo.commitAll(QStringLiteral("base")).isEmpty());
+    const QString accented = QString::fromUtf8("\xc3\xa9t\xc3\xa9 notes.txt");
+    repo.writeFile(QStringLiteral("a b.txt"), "space\n");
+    repo.writeFile(accented, "accent\n");
+    repo.writeFile(QStringLiteral("--force"), "dash\n");
+    repo.writeFile(QStringLiteral("x -> y"), "arrow\n");
+    ASSERT_TRUE(repo.git({QStringLiteral("mv"), QStringLiteral("old.txt"), QStringLiteral("new.txt")}).ok());
+
+    select(repo.path());
+    GitManager& git = makeManager();
+    const QList<ChangedFile> files = git.changedFiles(repo.path());
+    QStringList listed;
+    for (const ChangedFile& file : files)
+        listed.append(file.displayName);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"--force", "a b.txt", "new.txt", "x -> y", accented}));
+
+    QList<ChangedFile> unstaged;
+    for (const ChangedFile& file : files) {
+        if (!file.staged)
+            unstaged.append(file);
+    }
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageChangedFiles(unstaged, d); }));
+    // git reports a staged rename under its new name.
+    EXPECT_EQ(stagedNames(repo), (QStringList{"--force", "a b.txt", "new.txt", "x -> y", accented}));
+
+    QList<ChangedFile> renamed;
+    for (const ChangedFile& file : git.changedFiles(repo.path())) {
+        if (file.displayName == QStringLiteral("new.txt") || file.displayName == QStringLiteral("--force"))
+            renamed.append(file);
+    }
+    ASSERT_EQ(renamed.size(), 2);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.unstageChangedFiles(renamed, d); }));
+    EXPECT_EQ(stagedNames(repo), (QStringList{"a b.txt", "x -> y", accented}));
+
+    ASSERT_TRUE(runAndWait([&](auto d) { git.commit(QStringLiteral("Add notes"), d); }));
+    EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+              "Add notes");
+    EXPECT_TRUE(stagedNames(repo).isEmpty());
+
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageAll(d); }));
+    EXPECT_EQ(stagedNames(repo), (QStringList{"--force", "new.txt"}));
+}
+
+TEST_F(GitOperations, CheckoutSwitchesBranchesAndNeverRestoresAFileOfThatName)
+{
+    repo.writeFile(QStringLiteral("notes"), "committed\n");
+    repo.commitAll(QStringLiteral("base"));
+    ASSERT_TRUE(repo.git({QStringLiteral("branch"), QStringLiteral("feature")}).ok());
+    select(repo.path());
+    GitManager& git = makeManager();
+    EXPECT_EQ(git.branchNames(repo.path()), (QStringList{"feature", "main"}));
+
+    ASSERT_TRUE(runAndWait([&](auto d) { git.checkout(QStringLiteral("feature"), d); }));
+    EXPECT_EQ(repo.currentBranch(), QStringLiteral("feature"));
+
+    // "notes" is a file, not a branch: the user's uncommitted edit must survive.
+    repo.writeFile(QStringLiteral("notes"), "uncommitted edit\n");
+    ASSERT_TRUE(runAndWait([&](auto d) { git.checkout(QStringLiteral("notes"), d); }));
+    EXPECT_EQ(repo.readFile(QStringLiteral("notes")), "uncommitted edit\n");
+    EXPECT_EQ(repo.currentBranch(), QStringLiteral("feature"));
+
+    // A detached HEAD is not offered as a branch.
+    ASSERT_TRUE(repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("--detach")}).ok());
+    EXPECT_EQ(git.branchNames(repo.path()), (QStringList{"feature", "main"}));
+}
+
+TEST_F(GitOperations, FetchPullAndPushTalkToTheBareRemote)
+{
+    GitRepo remote(true);
+    repo.writeFile(QStringLiteral("f.txt"), "1\n");
+    repo.commitAll(QStringLiteral("one"));
+    ASSERT_TRUE(repo.addRemoteAndPush(remote));
+    GitRepo other;
+    ASSERT_TRUE(other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
+    other.writeFile(QStringLiteral("g.txt"), "theirs\n");
+    other.commitAll(QStringLiteral("theirs"));
+    ASSERT_TRUE(other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
+
+    select(repo.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
+    ASSERT_TRUE(refreshAndWait());
+    EXPECT_EQ(git.behind(), 1);
+
+    ASSERT_TRUE(runAndWait([&](auto d) { git.pull(d); }));
+    EXPECT_EQ(repo.readFile(QStringLiteral("g.txt")), "theirs\n");
+
+    repo.writeFile(QStringLiteral("h.txt"), "mine\n");
+    const QString mine = repo.commitAll(QStringLiteral("mine"));
+    ASSERT_TRUE(refreshAndWait());
+    EXPECT_EQ(git.ahead(), 1);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+    EXPECT_EQ(remote.git({QStringLiteral("rev-parse"), QStringLiteral("main")}).standardOutput.trimmed(), mine.toUtf8());
+    ASSERT_TRUE(refreshAndWait());
+    EXPECT_EQ(git.ahead(), 0);
+    EXPECT_EQ(git.behind(), 0);
+}
+
+TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)
+{
+    select(repo.path());
+    GitManager& git = makeManager();
+    const QString app = home.file(QStringLiteral("applications/client.desktop"));
+    QFile entry(app);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nName=Client\nExec=client\n");
+    entry.close();
+
+    store->setGitToolAppPath(QStringLiteral("  ") + app + QStringLiteral("\n"));
+    git.openRepo();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(repo.path())}) << "the app is not in use yet";
+
+    store->setGitUsesTool(true);
+    opened.clear();
+    EXPECT_EQ(git.gitToolAppURL(), app);
+    git.openRepo();
+    EXPECT_EQ(launched, QStringList{app});
+    EXPECT_TRUE(opened.isEmpty());
+
+    QFile::remove(app);
+    git.openRepo();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(repo.path())}) << "a deleted app counts as none";
+
+    store->setGitSelectedRepoPath(std::nullopt);
+    opened.clear();
+    git.openRepo();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+} // namespace
