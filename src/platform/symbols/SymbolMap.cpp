@@ -64,7 +64,6 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("plus"), QStringLiteral("list-add")},
         {QStringLiteral("minus"), QStringLiteral("list-remove")},
         {QStringLiteral("trash"), QStringLiteral("edit-delete")},
-        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},
         {QStringLiteral("gear"), QStringLiteral("configure")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
@@ -87,6 +86,10 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("person.crop.circle"), QStringLiteral("im-user")},
         {QStringLiteral("thermometer"), QStringLiteral("temperature-normal")},
         {QStringLiteral("calendar"), QStringLiteral("view-calendar")},
+        // the git widget
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("folder.badge.questionmark"), QStringLiteral("folder-important")},
+        {QStringLiteral("vault"), QStringLiteral("folder-locked")},
     };
     return table;
 }
@@ -114,16 +117,24 @@ void ensureThemeFallback()
     });
 }
 
-// State marks (a selection ring and its checked or add forms) have no faithful theme icon that
-// survives tinting to one colour, so they are drawn; their shape alone must tell the states apart.
+// State marks (a selection ring and its checked or add forms, a bare check mark, a pair of arrows)
+// have no faithful theme icon that survives tinting to one colour (breeze's check mark is an emblem on
+// a filled square), so they are drawn; their shape alone must tell the states apart.
 std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
 {
-    enum class Mark { None, Check, Plus, Forward, UpRight };
+    enum class Mark { None, Check, Plus, Minus, Refresh, Arrows, Forward, UpRight };
     bool filled = false;
+    bool ring = true;
     // A rounded square instead of a circle around the mark.
     bool square = false;
     Mark mark = Mark::None;
-    if (symbol == QLatin1String("circle")) {
+    if (symbol == QLatin1String("checkmark")) {
+        ring = false;
+        mark = Mark::Check;
+    } else if (symbol == QLatin1String("arrow.left.arrow.right")) {
+        ring = false;
+        mark = Mark::Arrows;
+    } else if (symbol == QLatin1String("circle")) {
     } else if (symbol == QLatin1String("circle.fill")) {
         filled = true;
     } else if (symbol == QLatin1String("checkmark.circle.fill") || symbol == QLatin1String("checkmark.circle")) {
@@ -139,6 +150,12 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
         // An arrow leaving a square towards the top right: "open elsewhere".
         square = true;
         mark = Mark::UpRight;
+    } else if (symbol == QLatin1String("minus.circle.fill")) {
+        filled = true;
+        mark = Mark::Minus;
+    } else if (symbol == QLatin1String("arrow.clockwise.circle.fill")) {
+        filled = true;
+        mark = Mark::Refresh;
     } else {
         return std::nullopt;
     }
@@ -159,7 +176,7 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
         drawOutline();
         // The mark is cut out of the disc, so it shows whatever colour the disc is tinted with.
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    } else {
+    } else if (ring) {
         painter.setPen(QPen(Qt::black, 5));
         painter.setBrush(Qt::NoBrush);
         drawOutline();
@@ -167,12 +184,26 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     QPen markPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(markPen);
     painter.setBrush(Qt::NoBrush);
-    if (mark == Mark::Check) {
+    if (mark == Mark::Check && !ring) {
+        markPen.setWidthF(7);
+        painter.setPen(markPen);
+        QPainterPath check;
+        check.moveTo(10, 34);
+        check.lineTo(25, 49);
+        check.lineTo(54, 17);
+        painter.drawPath(check);
+    } else if (mark == Mark::Check) {
         QPainterPath check;
         check.moveTo(20, 33);
         check.lineTo(28, 41);
         check.lineTo(44, 24);
         painter.drawPath(check);
+    } else if (mark == Mark::Arrows) {
+        // One arrow to the right above one to the left.
+        painter.drawLine(QPointF(10, 22), QPointF(52, 22));
+        painter.drawPolyline(QPolygonF{QPointF(42, 12), QPointF(53, 22), QPointF(42, 32)});
+        painter.drawLine(QPointF(12, 42), QPointF(54, 42));
+        painter.drawPolyline(QPolygonF{QPointF(22, 32), QPointF(11, 42), QPointF(22, 52)});
     } else if (mark == Mark::Plus) {
         painter.drawLine(QPointF(32, 20), QPointF(32, 44));
         painter.drawLine(QPointF(20, 32), QPointF(44, 32));
@@ -182,6 +213,17 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     } else if (mark == Mark::UpRight) {
         painter.drawLine(QPointF(23, 41), QPointF(41, 23));
         painter.drawPolyline(QPolygonF{QPointF(27, 23), QPointF(41, 23), QPointF(41, 37)});
+    } else if (mark == Mark::Minus) {
+        painter.drawLine(QPointF(20, 32), QPointF(44, 32));
+    } else if (mark == Mark::Refresh) {
+        // Most of a circle, running clockwise to the top, where its head points on to the right.
+        const QRectF arc(20, 20, 24, 24);
+        painter.drawArc(arc, 30 * 16, -300 * 16);
+        painter.setBrush(Qt::black);
+        painter.setPen(Qt::NoPen);
+        QPolygonF head;
+        head << QPointF(30, 13) << QPointF(39, 20) << QPointF(30, 27);
+        painter.drawPolygon(head);
     }
     painter.end();
     return QIcon(pixmap);

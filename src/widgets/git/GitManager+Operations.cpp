@@ -292,9 +292,7 @@ void GitManager::unstageChangedFiles(const QList<ChangedFile>& files, Done done)
 
 void GitManager::commit(const QString& message, Done done)
 {
-    const bool blank = std::all_of(message.cbegin(), message.cend(),
-                                   [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; });
-    if (!selectedRepoURL() || blank) {
+    if (!selectedRepoURL() || isBlankCommitMessage(message)) {
         if (done)
             done();
         return;

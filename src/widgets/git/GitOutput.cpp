@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace tessarine::widgets::git {
 
 namespace {
@@ -133,6 +135,12 @@ bool isCredentialPromptFailure(const QString& standardError)
             return true;
     }
     return false;
+}
+
+bool isBlankCommitMessage(const QString& message)
+{
+    return std::all_of(message.cbegin(), message.cend(),
+                       [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
 }
 
 QStringList expandRenamedPaths(const QStringList& paths)

@@ -62,6 +62,9 @@ QStringList parseBranchNames(const QByteArray& output);
 // Whether git's error output says it needed credentials it could not get (exact case).
 bool isCredentialPromptFailure(const QString& standardError);
 
+// Whether a commit message is nothing but horizontal white space (line breaks count as text).
+bool isBlankCommitMessage(const QString& message);
+
 // Every entry holding " -> " split into its trimmed, non-empty sides; other entries unchanged.
 QStringList expandRenamedPaths(const QStringList& paths);
 

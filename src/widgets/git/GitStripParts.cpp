@@ -1,0 +1,212 @@
+#include "widgets/git/GitStripParts.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tessarine::widgets::git {
+
+namespace {
+
+constexpr double kNamePoints = 11;   // the caption-2 text style
+constexpr double kBranchPoints = 13;
+constexpr double kLineOverlap = 4;
+constexpr double kMaxLineWidth = 200;
+
+int px(double value)
+{
+    return std::max(1, int(std::lround(value)));
+}
+
+} // namespace
+
+double stripScale(const settings::WidgetSettingsStore& store, bool preview)
+{
+    return preview ? 1.0 : store.tessarineMenuBarScale();
+}
+
+QColor labelColor(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QColor secondaryColor(const QWidget* widget)
+{
+    QColor color = labelColor(widget);
+    color.setAlphaF(0.55f);
+    return color;
+}
+
+QColor pillColor(const QWidget* widget)
+{
+    QColor color = labelColor(widget);
+    color.setAlphaF(0.22f);
+    return color;
+}
+
+QFont stripFont(double points, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(px(points));
+    font.setWeight(weight);
+    return font;
+}
+
+// ---- StripGlyph ---------------------------------------------------------------------------------
+
+StripGlyph::StripGlyph(const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+}
+
+void StripGlyph::setMetrics(double symbolSize, QSize frame)
+{
+    m_symbolSize = symbolSize;
+    m_frame = frame;
+    setFixedSize(frame);
+    update();
+}
+
+void StripGlyph::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int side = px(m_symbolSize);
+    const QPixmap pixmap = platform::symbolPixmap(m_symbol, side, labelColor(this), devicePixelRatioF());
+    const QRect area = contentsRect();
+    const QRect target(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side, side);
+    painter.setOpacity(isDown() ? 0.6 : 1.0);
+    painter.drawPixmap(target, pixmap);
+}
+
+// ---- StripPill ----------------------------------------------------------------------------------
+
+StripPill::StripPill(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void StripPill::setCapsule(bool capsule)
+{
+    m_capsule = capsule;
+    updateGeometry();
+    update();
+}
+
+void StripPill::setScale(double scale)
+{
+    m_scale = scale;
+    updateGeometry();
+    update();
+}
+
+QSize StripPill::sizeHint() const
+{
+    const QFontMetricsF metrics(stripFont(kBranchPoints * m_scale));
+    const double textWidth = metrics.horizontalAdvance(text());
+    if (m_capsule)
+        return QSize(px(textWidth + 12 * m_scale), px(20 * m_scale));
+    return QSize(px(textWidth), px(metrics.height()));
+}
+
+void StripPill::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_capsule) {
+        const QRectF capsule(0, (height() - 20 * m_scale) / 2, width(), 20 * m_scale);
+        painter.setPen(Qt::NoPen);
+        QColor fill = pillColor(this);
+        if (isDown())
+            fill.setAlphaF(std::min(1.0f, fill.alphaF() * 1.8f));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    }
+    painter.setFont(stripFont(kBranchPoints * m_scale));
+    painter.setPen(labelColor(this));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- RepoBranchLabel ----------------------------------------------------------------------------
+
+RepoBranchLabel::RepoBranchLabel(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void RepoBranchLabel::setLines(const QString& name, const QString& branch, bool branchSecondary)
+{
+    m_name = name;
+    m_branch = branch;
+    m_branchSecondary = branchSecondary;
+    setAccessibleName(name + u' ' + branch);
+    updateGeometry();
+    update();
+}
+
+void RepoBranchLabel::setScale(double scale)
+{
+    m_scale = scale;
+    updateGeometry();
+    update();
+}
+
+QSize RepoBranchLabel::sizeHint() const
+{
+    const QFontMetricsF nameMetrics(stripFont(kNamePoints));
+    const QFontMetricsF branchMetrics(stripFont(kBranchPoints * m_scale));
+    const double maxWidth = kMaxLineWidth * m_scale;
+    const double width = std::max(std::min(nameMetrics.horizontalAdvance(m_name), maxWidth),
+                                  std::min(branchMetrics.horizontalAdvance(m_branch), maxWidth));
+    const double height = nameMetrics.height() + branchMetrics.height() - kLineOverlap;
+    // Four points of padding on either side.
+    return QSize(px(width + 8 * m_scale), px(height));
+}
+
+void RepoBranchLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double padding = 4 * m_scale;
+    const double available = std::min(width() - 2 * padding, kMaxLineWidth * m_scale);
+    const QFont nameFont = stripFont(kNamePoints);
+    const QFont branchFont = stripFont(kBranchPoints * m_scale);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF branchMetrics(branchFont);
+    const double total = nameMetrics.height() + branchMetrics.height() - kLineOverlap;
+    const double top = (height() - total) / 2;
+    painter.setOpacity(isDown() ? 0.6 : 1.0);
+
+    painter.setFont(nameFont);
+    painter.setPen(secondaryColor(this));
+    painter.drawText(QRectF(padding, top, available, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     nameMetrics.elidedText(m_name, Qt::ElideRight, available));
+    painter.setFont(branchFont);
+    painter.setPen(m_branchSecondary ? secondaryColor(this) : labelColor(this));
+    painter.drawText(QRectF(padding, top + nameMetrics.height() - kLineOverlap, available, branchMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, branchMetrics.elidedText(m_branch, Qt::ElideRight, available));
+}
+
+QWidget* makeGap(QWidget* parent)
+{
+    auto* gap = new QWidget(parent);
+    gap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return gap;
+}
+
+void setGapWidth(QWidget* gap, int width)
+{
+    gap->setFixedSize(std::max(0, width), 1);
+}
+
+} // namespace tessarine::widgets::git

@@ -1,0 +1,314 @@
+#include "widgets/git/GitWidgetView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "widgets/git/GitManager.h"
+#include "widgets/git/GitPopoverContents.h"
+#include "widgets/git/GitToolApp.h"
+#include "widgets/git/GitToolMenuBarAppIconCell.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::widgets::git {
+
+namespace {
+
+QLabel* secondary(QLabel* label)
+{
+    QPalette palette = label->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.6f);
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* hbox(QWidget* parent, int spacing, std::initializer_list<QWidget*> parts, bool trailingStretch = true)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* part : parts)
+        layout->addWidget(part, 0, Qt::AlignVCenter);
+    if (trailingStretch)
+        layout->addStretch(1);
+    return row;
+}
+
+QFont countFont(double scale)
+{
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(13 * scale))));
+    return font;
+}
+
+} // namespace
+
+GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("gitWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(16);
+
+    // The empty states.
+    m_unavailable = new QWidget(this);
+    m_unavailable->setObjectName(QStringLiteral("unavailable"));
+    auto* empty = new QVBoxLayout(m_unavailable);
+    empty->setAlignment(Qt::AlignCenter);
+    m_unavailableIcon = new QLabel(m_unavailable);
+    m_unavailableIcon->setAlignment(Qt::AlignCenter);
+    m_unavailableTitle = new QLabel(m_unavailable);
+    m_unavailableTitle->setObjectName(QStringLiteral("unavailableTitle"));
+    m_unavailableTitle->setAlignment(Qt::AlignCenter);
+    QFont titleFont = m_unavailableTitle->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont.setWeight(QFont::DemiBold);
+    m_unavailableTitle->setFont(titleFont);
+    m_unavailableText = secondary(new QLabel(m_unavailable));
+    m_unavailableText->setAlignment(Qt::AlignCenter);
+    m_unavailableText->setWordWrap(true);
+    empty->addWidget(m_unavailableIcon);
+    empty->addWidget(m_unavailableTitle);
+    empty->addWidget(m_unavailableText);
+    layout->addWidget(m_unavailable);
+
+    m_content = new QWidget(this);
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(16);
+    layout->addWidget(m_content);
+    layout->addStretch(1);
+
+    // Project picker.
+    m_picker = new QComboBox(m_content);
+    m_picker->setObjectName(QStringLiteral("projectPicker"));
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    content->addWidget(hbox(m_content, 8, {new QLabel(QStringLiteral("Project"), m_content), m_picker}));
+    connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_fillingPicker || index < 0)
+            return;
+        const QString path = m_picker->itemData(index).toString();
+        m_store.setGitSelectedRepoPath(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+    });
+    m_selectHint = secondary(new QLabel(QStringLiteral("Select a project above"), m_content));
+    m_selectHint->setObjectName(QStringLiteral("selectHint"));
+    QFont caption = m_selectHint->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_selectHint->setFont(caption);
+    content->addWidget(m_selectHint);
+
+    // Repository rows.
+    m_repoRows = new QWidget(m_content);
+    auto* rows = new QVBoxLayout(m_repoRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    content->addWidget(m_repoRows);
+
+    m_branchName = new QLabel(m_repoRows);
+    m_branchName->setObjectName(QStringLiteral("branchName"));
+    m_branchName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont medium = m_branchName->font();
+    medium.setWeight(QFont::Medium);
+    m_branchName->setFont(medium);
+    m_branchRow = hbox(m_repoRows, 6, {new QLabel(QStringLiteral("Branch:"), m_repoRows), m_branchName});
+    rows->addWidget(m_branchRow);
+
+    m_remoteText = new QLabel(m_repoRows);
+    m_remoteText->setObjectName(QStringLiteral("remoteText"));
+    m_remoteRow = hbox(m_repoRows, 6, {new QLabel(QStringLiteral("Remote:"), m_repoRows), m_remoteText});
+    rows->addWidget(m_remoteRow);
+
+    auto* changesSymbol = new QLabel(m_repoRows);
+    changesSymbol->setObjectName(QStringLiteral("changesSymbol"));
+    m_changesText = secondary(new QLabel(m_repoRows));
+    m_changesText->setObjectName(QStringLiteral("changesText"));
+    m_changesRow = hbox(m_repoRows, 4, {changesSymbol, m_changesText});
+    rows->addWidget(m_changesRow);
+
+    auto* divider = new QFrame(m_repoRows);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    rows->addWidget(divider);
+
+    m_appButton = new QToolButton(m_repoRows);
+    m_appButton->setObjectName(QStringLiteral("gitAppButton"));
+    m_appButton->setAutoRaise(true);
+    m_appButton->setIconSize(QSize(18, 18));
+    connect(m_appButton, &QToolButton::clicked, this, [this] { m_manager.openRepo(); });
+    m_openRepo = new QPushButton(QStringLiteral("Open repo"), m_repoRows);
+    m_openRepo->setObjectName(QStringLiteral("openRepoButton"));
+    m_openRepo->setIcon(platform::symbolIcon(QStringLiteral("folder")));
+    connect(m_openRepo, &QPushButton::clicked, this, [this] {
+        // Always the folder, never the Git app.
+        const QString path = m_store.gitSelectedRepoPath().value_or(QString());
+        m_manager.openInWorkspace(path, path);
+    });
+    rows->addWidget(hbox(m_repoRows, 10, {m_appButton, m_openRepo}));
+
+    m_stageAll = new QPushButton(QStringLiteral("Stage All"), m_repoRows);
+    m_stageAll->setObjectName(QStringLiteral("stageAllButton"));
+    strip::overlayRightClickHandler(
+        m_stageAll, [this] { setShowStagePopover(true); }, [this] { m_manager.stageAll(); });
+    m_stageAnchor = new strip::PopoverAnchor(m_stageAll, {QSize(280, 320), false, false, true});
+    m_commitField = new QLineEdit(m_repoRows);
+    m_commitField->setObjectName(QStringLiteral("commitField"));
+    m_commitField->setPlaceholderText(QStringLiteral("Commit message"));
+    m_commit = new QPushButton(QStringLiteral("Commit"), m_repoRows);
+    m_commit->setObjectName(QStringLiteral("commitButton"));
+    m_commit->setDefault(true);
+    m_commit->setAutoDefault(false);
+    m_commit->setEnabled(false);
+    connect(m_commitField, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_commit->setEnabled(!isBlankCommitMessage(text)); });
+    connect(m_commit, &QPushButton::clicked, this, [this] {
+        QPointer<GitWidgetView> self(this);
+        // The field is emptied once the commit is over, whatever its outcome.
+        m_manager.commit(m_commitField->text(), [self] {
+            if (self)
+                self->m_commitField->clear();
+        });
+    });
+    m_commitGroup = hbox(m_repoRows, 4, {m_commitField, m_commit}, false);
+    rows->addWidget(hbox(m_repoRows, 8, {m_stageAll, m_commitGroup}));
+
+    auto* push = new QPushButton(QStringLiteral("Push"), m_repoRows);
+    push->setObjectName(QStringLiteral("pushButton"));
+    connect(push, &QPushButton::clicked, this, [this] { m_manager.push(); });
+    auto* pull = new QPushButton(QStringLiteral("Pull"), m_repoRows);
+    pull->setObjectName(QStringLiteral("pullButton"));
+    connect(pull, &QPushButton::clicked, this, [this] { m_manager.pull(); });
+    m_pushPullRow = hbox(m_repoRows, 8, {push, pull});
+    rows->addWidget(m_pushPullRow);
+
+    using Store = settings::WidgetSettingsStore;
+    auto rebuildOnChange = [this] { rebuild(); };
+    for (auto signal : {&Store::gitWatchedFolderBookmarksChanged, &Store::gitShowBranchChanged,
+                        &Store::gitShowAheadBehindChanged, &Store::gitShowChangedCountChanged, &Store::gitStageChanged,
+                        &Store::gitCommitChanged, &Store::gitPushPullChanged, &Store::gitUsesToolChanged,
+                        &Store::gitToolAppPathChanged, &Store::tessarineMenuBarScaleChanged})
+        connect(&m_store, signal, this, rebuildOnChange);
+    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, [this] {
+        rebuild();
+        m_manager.refresh();
+    });
+    for (auto signal : {&GitManager::branchChanged, &GitManager::aheadChanged, &GitManager::behindChanged,
+                        &GitManager::changedCountChanged})
+        connect(&m_manager, signal, this, rebuildOnChange);
+    rebuild();
+}
+
+GitWidgetView::~GitWidgetView()
+{
+    if (strip::StripPopover* popover = m_stageAnchor->popover())
+        delete popover;
+}
+
+QString GitWidgetView::commitMessage() const
+{
+    return m_commitField->text();
+}
+
+void GitWidgetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    rebuild();
+}
+
+void GitWidgetView::fillPicker(const QList<RepoEntry>& repos)
+{
+    m_fillingPicker = true;
+    m_picker->clear();
+    m_picker->addItem(QStringLiteral("Select project"), QString());
+    for (const RepoEntry& entry : repos)
+        m_picker->addItem(entry.name, entry.path);
+    const QString selected = m_store.gitSelectedRepoPath().value_or(QString());
+    const int index = m_picker->findData(selected);
+    // A stored path no listed repository carries selects no item.
+    m_picker->setCurrentIndex(index);
+    m_fillingPicker = false;
+}
+
+void GitWidgetView::rebuild()
+{
+    const QStringList watched = m_store.gitWatchedFolderPaths();
+    const QList<RepoEntry> repos = watched.isEmpty() ? QList<RepoEntry>() : m_manager.availableRepos();
+    if (watched.isEmpty() || repos.isEmpty()) {
+        const bool noFolders = watched.isEmpty();
+        m_unavailableTitle->setText(noFolders ? QStringLiteral("No watched folders") : QStringLiteral("No repos found"));
+        m_unavailableText->setText(noFolders ? QStringLiteral("Add folders containing your repos in Settings.")
+                                             : QStringLiteral("Add watched folders that contain git repositories."));
+        const QString symbol = noFolders ? QStringLiteral("folder.badge.questionmark") : QStringLiteral("vault");
+        m_unavailableIcon->setPixmap(platform::symbolIcon(symbol).pixmap(QSize(40, 40), devicePixelRatioF()));
+        m_unavailable->show();
+        m_content->hide();
+        return;
+    }
+    m_unavailable->hide();
+    m_content->show();
+    fillPicker(repos);
+
+    const std::optional<QString> selected = m_store.gitSelectedRepoPath();
+    const bool hasSelection = selected && !selected->isEmpty();
+    m_selectHint->setVisible(!hasSelection);
+    m_repoRows->setVisible(hasSelection);
+    if (!hasSelection)
+        return;
+
+    const double s = m_store.tessarineMenuBarScale();
+    m_branchName->setText(m_manager.branch());
+    m_branchRow->setVisible(m_store.gitShowBranch() && !m_manager.branch().isEmpty());
+    m_remoteText->setFont(countFont(s));
+    m_remoteText->setText(QStringLiteral("\u2191%1 \u2193%2").arg(m_manager.ahead()).arg(m_manager.behind()));
+    m_remoteRow->setVisible(m_store.gitShowAheadBehind() && (m_manager.ahead() > 0 || m_manager.behind() > 0));
+    if (auto* symbol = m_changesRow->findChild<QLabel*>(QStringLiteral("changesSymbol"))) {
+        QColor color = palette().color(QPalette::WindowText);
+        color.setAlphaF(0.6f);
+        symbol->setPixmap(platform::symbolPixmap(QStringLiteral("arrow.left.arrow.right"), 8, color, devicePixelRatioF()));
+    }
+    m_changesText->setFont(countFont(s));
+    m_changesText->setText(QString::number(m_manager.changedCount()) + QStringLiteral(" changed file(s)"));
+    m_changesRow->setVisible(m_store.gitShowChangedCount() && m_manager.changedCount() > 0);
+
+    const std::optional<QString> app = m_manager.gitToolAppURL();
+    const QIcon icon = app ? gitToolAppIcon(*app) : QIcon();
+    m_appButton->setVisible(app && !icon.isNull());
+    if (app) {
+        m_appButton->setIcon(icon);
+        m_appButton->setToolTip(QStringLiteral("Open repo in ") + gitToolAppDisplayName(*app));
+    }
+    m_openRepo->setEnabled(hasSelection);
+    m_stageAll->setVisible(m_store.gitStage());
+    m_commitGroup->setVisible(m_store.gitCommit());
+    m_pushPullRow->setVisible(m_store.gitPushPull());
+}
+
+void GitWidgetView::setShowStagePopover(bool show)
+{
+    m_showStagePopover = show;
+    updateStagePopover();
+}
+
+void GitWidgetView::updateStagePopover()
+{
+    m_stageAnchor->updatePopover(m_showStagePopover, [this] { m_showStagePopover = false; }, [this] {
+        return new GitStagePopoverContent([this] { setShowStagePopover(false); }, m_manager);
+    });
+}
+
+} // namespace tessarine::widgets::git

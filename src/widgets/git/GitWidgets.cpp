@@ -1,0 +1,32 @@
+#include "widgets/git/GitWidgets.h"
+
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/git/GitManager.h"
+#include "widgets/git/GitMenuBarSnapshotView.h"
+#include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitWidgetView.h"
+
+namespace tessarine::widgets::git {
+
+void registerGitWidgets()
+{
+    settings::WidgetViewMakers makers;
+    makers.makeView = [](QWidget* parent) -> QWidget* {
+        return new GitWidgetView(GitManager::shared(), settings::WidgetSettingsStore::shared(), parent);
+    };
+    makers.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new GitMenuBarView(GitManager::shared(), settings::WidgetSettingsStore::shared(),
+                                  context.configureMenuBarPreview, parent);
+    };
+    makers.makeMenuBarSnapshotView = [](const settings::StripViewContext&, QWidget* parent) -> QWidget* {
+        auto* view = new GitMenuBarSnapshotView(settings::WidgetSettingsStore::shared(), parent);
+        settings::setConfigureMenuBarPreview(view, true);
+        // A picture of the item: it takes no clicks.
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return view;
+    };
+    settings::registerWidgetViews(QStringLiteral("git"), std::move(makers));
+}
+
+} // namespace tessarine::widgets::git

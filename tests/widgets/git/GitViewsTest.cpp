@@ -1,0 +1,630 @@
+// The git widget's views, offscreen, over real repositories: the strip item per setting and scale,
+// the preview's own snapshot, the three popovers and the full view. PNGs of each go to
+// <build>/screenshots for a person to look at.
+
+#include "widgets/git/GitManagerFixture.h"
+
+#include "strip/PopoverAnchor.h"
+#include "support/LogCapture.h"
+#include "widgets/git/GitMenuBarSnapshotView.h"
+#include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitPopoverContents.h"
+#include "widgets/git/GitStripParts.h"
+#include "widgets/git/GitToolApp.h"
+#include "widgets/git/GitToolMenuBarAppIconCell.h"
+#include "widgets/git/GitWidgetView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tessarine::widgets::git;
+using tessarine::testing::GitRepo;
+using tessarine::testing::LogCapture;
+
+namespace {
+
+QString saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/git-") + name + QStringLiteral(".png");
+    widget.grab().save(path);
+    return path;
+}
+
+// A strip-coloured backing for a strip item, as the strip would give it.
+QWidget* onStrip(QWidget* item)
+{
+    auto* strip = new QWidget;
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, QColor(236, 236, 238));
+    palette.setColor(QPalette::WindowText, QColor(28, 28, 30));
+    strip->setPalette(palette);
+    strip->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(strip);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->addWidget(item);
+    return strip;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QStringList actionTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+class GitViews : public GitManagerTest {
+protected:
+    // A repository 3 commits ahead of and 1 behind its bare remote, on "main".
+    void makeAheadBehind()
+    {
+        work.writeFile(QStringLiteral("f"), "0\n");
+        work.commitAll(QStringLiteral("zero"));
+        ASSERT_TRUE(work.addRemoteAndPush(remote));
+        GitRepo other;
+        ASSERT_TRUE(other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
+        other.writeFile(QStringLiteral("o"), "1\n");
+        other.commitAll(QStringLiteral("other"));
+        ASSERT_TRUE(other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
+        for (int i = 1; i <= 3; ++i) {
+            work.writeFile(QStringLiteral("f"), QByteArray::number(i));
+            work.commitAll(QStringLiteral("mine %1").arg(i));
+        }
+        ASSERT_TRUE(work.git({QStringLiteral("fetch"), QStringLiteral("--quiet")}).ok());
+    }
+
+    GitRepo remote{true};
+    GitRepo work;
+};
+
+// ---- The strip item -----------------------------------------------------------------------------
+
+TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
+{
+    GitManager& git = makeManager();
+    GitMenuBarView view(git, *store, false);
+    view.show();
+    settle();
+    EXPECT_TRUE(view.repoButton()->isVisible());
+    EXPECT_EQ(view.repoButton()->name(), QStringLiteral("Select repo"));
+    EXPECT_EQ(view.repoButton()->branch(), QStringLiteral("\u2014"));
+    for (QWidget* part : {static_cast<QWidget*>(view.appCell()), view.changedCount(), static_cast<QWidget*>(view.stageButton()),
+                          static_cast<QWidget*>(view.commitButton()), view.remoteGap(), static_cast<QWidget*>(view.fetchButton())})
+        EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+
+    // The context menu offers only what the stage and push-and-pull settings allow.
+    std::unique_ptr<QMenu> menu(view.makeContextMenu(nullptr));
+    EXPECT_EQ(actionTexts(menu.get()), (QStringList{"Stage All", "Push", "Pull"}));
+    store->setGitStage(false);
+    store->setGitPushPull(false);
+    menu.reset(view.makeContextMenu(nullptr));
+    EXPECT_TRUE(menu->isEmpty());
+
+    // Clicking it opens the picker.
+    QTest::mouseClick(view.repoButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.showRepoBranchPopover());
+    ASSERT_TRUE(view.repoBranchAnchor()->popover());
+    EXPECT_TRUE(qobject_cast<GitRepoBranchPopoverContent*>(view.repoBranchAnchor()->popover()->content()));
+    view.setShowRepoBranchPopover(false);
+}
+
+TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
+{
+    makeAheadBehind();
+    work.writeFile(QStringLiteral("changed"), "x");
+    const QString watched = QFileInfo(work.path()).path();
+    select(work.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    ASSERT_EQ(git.ahead(), 3);
+    ASSERT_EQ(git.behind(), 1);
+
+    auto* view = new GitMenuBarView(git, *store, false);
+    std::unique_ptr<QWidget> strip(onStrip(view));
+    strip->show();
+    settle();
+    EXPECT_EQ(view->repoName(), QFileInfo(work.path()).fileName()) << "a path outside the listed repositories";
+    EXPECT_EQ(view->repoButton()->branch(), QStringLiteral("main"));
+    EXPECT_TRUE(view->pushButton()->isVisible());
+    EXPECT_EQ(view->pushButton()->text(), QStringLiteral("\u21913"));
+    EXPECT_EQ(view->pullButton()->text(), QStringLiteral("\u21931"));
+    EXPECT_FALSE(view->aheadBehindText()->isVisible());
+    EXPECT_TRUE(view->stageCommitGap()->isVisible());
+    EXPECT_EQ(view->stageButton()->size(), QSize(23, 26));
+    EXPECT_EQ(view->height(), 26);
+    saveScreenshot(*strip, QStringLiteral("strip-item"));
+
+    // Watching the folder lists the repository: its listed name shows.
+    watch({watched});
+    EXPECT_EQ(view->repoName(), QFileInfo(work.path()).fileName());
+
+    store->setGitPushPull(false);
+    settle();
+    EXPECT_TRUE(view->aheadBehindText()->isVisible());
+    EXPECT_EQ(view->aheadBehindText()->text(), QStringLiteral("\u21913 \u21931"));
+    EXPECT_FALSE(view->pushButton()->isVisible());
+
+    store->setGitShowAheadBehind(false);
+    EXPECT_FALSE(view->aheadBehindText()->isVisibleTo(view));
+    EXPECT_FALSE(view->pushButton()->isVisibleTo(view));
+
+    // Stage on and commit off: the stage button runs straight into the 4-point gap.
+    store->setGitCommit(false);
+    EXPECT_FALSE(view->stageCommitGap()->isVisibleTo(view));
+    EXPECT_FALSE(view->commitButton()->isVisibleTo(view));
+    EXPECT_TRUE(view->remoteGap()->isVisibleTo(view));
+    EXPECT_TRUE(view->fetchButton()->isVisibleTo(view));
+
+    store->setGitShowChangedCount(false);
+    EXPECT_FALSE(view->changedCount()->isVisibleTo(view));
+
+    // Every size doubles at scale 2.
+    store->setTessarineMenuBarScale(2.0);
+    settle();
+    EXPECT_EQ(view->stageButton()->size(), QSize(46, 52));
+    EXPECT_EQ(view->remoteGap()->width(), 8);
+    EXPECT_EQ(view->height(), 52);
+    saveScreenshot(*strip, QStringLiteral("strip-item-scale2"));
+
+    // In the configure preview the factor stays 1.
+    GitMenuBarView preview(git, *store, true);
+    preview.show();
+    settle();
+    EXPECT_EQ(preview.stageButton()->size(), QSize(23, 26));
+    EXPECT_EQ(preview.height(), 26);
+}
+
+TEST_F(GitViews, StageButtonStagesOnAPrimaryClickAndOpensTheListOnASecondary)
+{
+    work.writeFile(QStringLiteral("base"), "b");
+    work.commitAll(QStringLiteral("base"));
+    work.writeFile(QStringLiteral("new.txt"), "n");
+    select(work.path());
+    GitManager& git = makeManager();
+    GitMenuBarView view(git, *store, false);
+    view.show();
+    settle();
+
+    QTest::mouseClick(view.stageButton(), Qt::RightButton);
+    EXPECT_TRUE(view.showStagePopover());
+    ASSERT_TRUE(view.stageAnchor()->popover());
+    EXPECT_EQ(work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput, "");
+    view.setShowStagePopover(false);
+    EXPECT_FALSE(view.stageAnchor()->popover());
+
+    QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
+    QTest::mouseClick(view.stageButton(), Qt::LeftButton);
+    ASSERT_TRUE(refreshed.wait(20000));
+    EXPECT_FALSE(view.showStagePopover());
+    EXPECT_EQ(work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput,
+              "new.txt\n");
+
+    // The row's menu with a repository.
+    std::unique_ptr<QMenu> menu(view.makeContextMenu(nullptr));
+    EXPECT_EQ(actionTexts(menu.get()), (QStringList{"Open repo", "-", "Commit...", "Stage All", "Push", "Pull"}));
+}
+
+TEST_F(GitViews, PushAndPullPressesLogTheCountsAsTheyWere)
+{
+    makeAheadBehind();
+    select(work.path());
+    GitManager& git = makeManager(std::nullopt);
+    LogCapture log("vantorel.Tessarine.Git");
+    GitMenuBarView view(git, *store, false);
+    view.onPushPressed();
+    view.onPullPressed();
+    EXPECT_TRUE(log.contains(QStringLiteral("push button pressed: ahead=0 behind=0 changedCount=0")));
+    EXPECT_TRUE(log.contains(QStringLiteral("pull button pressed: ahead=0 behind=0 changedCount=0")));
+}
+
+// ---- The Git app cell ---------------------------------------------------------------------------
+
+TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
+{
+    const QString app = home.file(QStringLiteral("applications/client.desktop"));
+    QFile entry(app);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nName=Git Client\nIcon=vcs-branch\nExec=client\n");
+    entry.close();
+
+    GitToolMenuBarAppIconCell cell(*store, false);
+    int launches = 0;
+    cell.setApp(app, QStringLiteral("Git Client"), [&] { ++launches; });
+    EXPECT_FALSE(cell.hasIcon()) << "the app is not in use";
+    EXPECT_TRUE(cell.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(cell.size(), QSize(26, 26));
+
+    store->setGitUsesTool(true);
+    cell.setApp(app, QStringLiteral("Git Client"), [&] { ++launches; });
+    ASSERT_TRUE(cell.hasIcon());
+    EXPECT_EQ(cell.toolTip(), QStringLiteral("Open Git Client"));
+    cell.setApp(app, std::nullopt, [&] { ++launches; });
+    EXPECT_EQ(cell.toolTip(), QStringLiteral("Open app"));
+
+    cell.show();
+    cell.click();
+    EXPECT_EQ(launches, 1);
+    EXPECT_TRUE(cell.isBouncing());
+    QTRY_VERIFY_WITH_TIMEOUT(!cell.isBouncing(), 3000);
+    EXPECT_EQ(gitToolAppDisplayName(app), QStringLiteral("Git Client"));
+}
+
+// ---- The preview's snapshot ---------------------------------------------------------------------
+
+TEST_F(GitViews, ThePreviewTakesItsOwnSnapshotAndReusesTheLastOneWithoutGit)
+{
+    GitMenuBarSnapshotView::resetSnapshotCache();
+    makeAheadBehind();
+    work.writeFile(QStringLiteral("a"), "1");
+    work.writeFile(QStringLiteral("b"), "2");
+    select(work.path());
+
+    int located = 0;
+    auto git = [&located]() -> std::optional<QString> {
+        ++located;
+        return QStringLiteral("/usr/bin/git");
+    };
+    {
+        GitMenuBarSnapshotView first(*store, nullptr, git);
+        EXPECT_EQ(first.snapshotBranch(), QStringLiteral("\u2014"));
+        EXPECT_EQ(first.snapshotChangedCount(), 0);
+        QSignalSpy finished(&first, &GitMenuBarSnapshotView::snapshotFinished);
+        std::unique_ptr<QWidget> strip(onStrip(&first));
+        strip->show();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(first.snapshotBranch(), QStringLiteral("main"));
+        EXPECT_EQ(first.snapshotAhead(), 3);
+        EXPECT_EQ(first.snapshotBehind(), 1);
+        EXPECT_EQ(first.snapshotChangedCount(), 2);
+        EXPECT_EQ(first.nameColumn()->name(), QFileInfo(work.path()).fileName());
+        saveScreenshot(*strip, QStringLiteral("preview-item"));
+        strip->layout()->removeWidget(&first);
+        first.setParent(nullptr);
+    }
+    EXPECT_EQ(located, 1);
+
+    // A new preview for the same repository shows the last snapshot at once and runs no git.
+    GitMenuBarSnapshotView second(*store, nullptr, git);
+    second.show();
+    settle();
+    EXPECT_EQ(second.snapshotBranch(), QStringLiteral("main"));
+    EXPECT_EQ(second.snapshotAhead(), 3);
+    EXPECT_EQ(located, 1);
+
+    // Without the branch setting the line is a secondary dash.
+    store->setGitShowBranch(false);
+    EXPECT_EQ(second.nameColumn()->branch(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(second.nameColumn()->isBranchSecondary());
+
+    // Clearing the selection names it "Repo" and keeps the values.
+    store->setGitSelectedRepoPath(std::nullopt);
+    EXPECT_EQ(second.nameColumn()->name(), QStringLiteral("Repo"));
+    EXPECT_EQ(second.snapshotAhead(), 3);
+}
+
+TEST_F(GitViews, APreviewWithoutGitKeepsItsValuesAndDoesNotRetryTheSameKey)
+{
+    GitMenuBarSnapshotView::resetSnapshotCache();
+    select(work.path());
+    int located = 0;
+    GitMenuBarSnapshotView view(*store, nullptr, [&]() -> std::optional<QString> {
+        ++located;
+        return std::nullopt;
+    });
+    QSignalSpy finished(&view, &GitMenuBarSnapshotView::snapshotFinished);
+    view.show();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(view.snapshotBranch(), QStringLiteral("\u2014"));
+    EXPECT_EQ(view.lastSnapshotKey(), view.snapshotKey());
+    view.refreshSnapshot();
+    settle();
+    EXPECT_EQ(located, 1);
+    EXPECT_TRUE(GitMenuBarSnapshotView::cachedSnapshotKey().isEmpty());
+}
+
+// ---- The stage popover --------------------------------------------------------------------------
+
+TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
+{
+    work.writeFile(QStringLiteral("both.txt"), "1");
+    work.writeFile(QStringLiteral("tracked.txt"), "1");
+    work.commitAll(QStringLiteral("base"));
+    work.writeFile(QStringLiteral("both.txt"), "2");
+    work.git({QStringLiteral("add"), QStringLiteral("both.txt")});
+    work.writeFile(QStringLiteral("both.txt"), "3"); // changed in the index and the work tree
+    work.writeFile(QStringLiteral("tracked.txt"), "2");
+    work.writeFile(QStringLiteral("sub/new file.txt"), "n");
+    select(work.path());
+    GitManager& git = makeManager();
+
+    int dismissed = 0;
+    GitStagePopoverContent content([&] { ++dismissed; }, git);
+    content.show();
+    ASSERT_EQ(content.unstagedFiles().size(), 2);
+    ASSERT_EQ(content.stagedFiles().size(), 1);
+    EXPECT_EQ(content.stagedFiles()[0].displayName, QStringLiteral("both.txt")) << "listed once, under Staged";
+    EXPECT_EQ(content.rows().size(), 3);
+    for (QCheckBox* row : content.rows())
+        EXPECT_TRUE(row->isChecked());
+    EXPECT_EQ(content.stageButton()->text(), QStringLiteral("Stage All"));
+    EXPECT_EQ(content.unstageButton()->text(), QStringLiteral("Unstage All"));
+    EXPECT_EQ(content.list()->height(), GitStagePopoverContent::listHeight(3));
+    EXPECT_EQ(GitStagePopoverContent::listHeight(1), 104);
+    EXPECT_EQ(GitStagePopoverContent::listHeight(11), 344);
+    EXPECT_EQ(GitStagePopoverContent::listHeight(12), 360);
+    EXPECT_EQ(GitStagePopoverContent::listHeight(40), 360);
+    saveScreenshot(content, QStringLiteral("stage-popover"));
+
+    // Unticking one file: "Stage Selected"; ticking it again: "Stage All".
+    QCheckBox* first = nullptr;
+    for (QCheckBox* row : content.rows()) {
+        if (row->property("path").toString() == QStringLiteral("tracked.txt"))
+            first = row;
+    }
+    ASSERT_TRUE(first);
+    first->setChecked(false);
+    EXPECT_EQ(content.stageButton()->text(), QStringLiteral("Stage Selected"));
+    EXPECT_TRUE(content.stageButton()->isEnabled());
+    first->setChecked(true);
+    EXPECT_EQ(content.stageButton()->text(), QStringLiteral("Stage All"));
+
+    // Only the ticked file is staged, then everything is ticked again.
+    first->setChecked(false);
+    bool done = false;
+    content.stageSelection([&] { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    EXPECT_EQ(content.unstagedFiles().size(), 1);
+    EXPECT_EQ(content.unstagedFiles()[0].displayName, QStringLiteral("tracked.txt"));
+    EXPECT_EQ(content.stagedFiles().size(), 2);
+    for (QCheckBox* row : content.rows())
+        EXPECT_TRUE(row->isChecked());
+
+    // Unticking every unstaged file disables the stage button.
+    for (QCheckBox* row : content.rows()) {
+        if (row->property("path").toString() == QStringLiteral("tracked.txt"))
+            row->setChecked(false);
+    }
+    EXPECT_EQ(content.stageButton()->text(), QStringLiteral("Stage Selected"));
+    EXPECT_FALSE(content.stageButton()->isEnabled());
+
+    // "Unstage All" hands over every listed staged file.
+    done = false;
+    content.unstageSelection([&] { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    EXPECT_TRUE(content.stagedFiles().isEmpty());
+    EXPECT_EQ(content.unstagedFiles().size(), 3);
+
+    QTest::mouseClick(content.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(GitViews, AnEmptyStageListOffersOnlyCancel)
+{
+    select(home.file(QStringLiteral("not-a-repo/")));
+    GitManager& git = makeManager();
+    GitStagePopoverContent content({}, git);
+    EXPECT_TRUE(content.rows().isEmpty());
+    EXPECT_FALSE(content.list()->isVisibleTo(&content));
+    EXPECT_TRUE(content.findChild<QLabel*>(QStringLiteral("emptyText"))->isVisibleTo(&content));
+    EXPECT_TRUE(content.cancelButton()->isEnabled());
+    EXPECT_FALSE(content.stageButton()->isEnabled());
+    EXPECT_FALSE(content.unstageButton()->isEnabled());
+    EXPECT_EQ(content.stageButton()->text(), QStringLiteral("Stage Selected"));
+    EXPECT_EQ(content.unstageButton()->text(), QStringLiteral("Unstage Selected"));
+}
+
+// ---- The repository and branch picker -----------------------------------------------------------
+
+TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
+{
+    const QString watched = home.path() + QStringLiteral("/Code");
+    QDir().mkpath(watched);
+    const QString alpha = watched + QStringLiteral("/alpha");
+    const QString beta = watched + QStringLiteral("/beta");
+    for (const QString& path : {alpha, beta}) {
+        ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"),
+                                           QStringLiteral("--initial-branch=main"), path})
+                        .ok());
+        GitRepo::run(path, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"),
+                            QStringLiteral("-m"), QStringLiteral("x")});
+    }
+    for (const char* name : {"alpha", "Zeta", "v10", "v2"})
+        GitRepo::run(alpha, {QStringLiteral("branch"), QString::fromLatin1(name)});
+    watch({watched});
+    GitManager& git = makeManager();
+
+    int dismissed = 0;
+    {
+        GitRepoBranchPopoverContent none(git.listRepos(), [&] { ++dismissed; }, git);
+        EXPECT_EQ(none.branchMessage(), QStringLiteral("Select a repo"));
+        EXPECT_TRUE(none.branchRows().isEmpty());
+    }
+
+    select(alpha);
+    ASSERT_TRUE(refreshAndWait());
+    GitRepoBranchPopoverContent content(git.listRepos(), [&] { ++dismissed; }, git);
+    content.resize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight);
+    content.show();
+    QStringList repoNames;
+    for (GitPickerRow* row : content.repoRows())
+        repoNames.append(row->text() + (row->isSelected() ? QStringLiteral(" *") : QString()));
+    EXPECT_EQ(repoNames, (QStringList{"alpha *", "beta"}));
+    QStringList branches;
+    for (GitPickerRow* row : content.branchRows())
+        branches.append(row->text() + (row->isSelected() ? QStringLiteral(" *") : QString()));
+    EXPECT_EQ(branches, (QStringList{"Zeta", "alpha", "main *", "v10", "v2"}));
+    saveScreenshot(content, QStringLiteral("repo-branch-popover"));
+
+    // Picking a repository keeps the picker open and moves the check mark; the new selection's
+    // bookmark is stored.
+    content.selectRepo(RepoEntry{beta, QStringLiteral("beta")});
+    settle();
+    EXPECT_EQ(store->gitSelectedRepoPath(), beta);
+    ASSERT_TRUE(store->gitSelectedRepoBookmark());
+    EXPECT_EQ(tessarine::platform::Bookmarks::resolve(*store->gitSelectedRepoBookmark())->path, beta);
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_FALSE(content.repoRows()[0]->isSelected());
+    EXPECT_TRUE(content.repoRows()[1]->isSelected());
+
+    // A stored path that differs only in form marks no row.
+    select(beta + QStringLiteral("/"));
+    settle();
+    for (GitPickerRow* row : content.repoRows())
+        EXPECT_FALSE(row->isSelected());
+
+    // Picking a branch checks it out and closes the picker once that is done.
+    select(alpha);
+    content.selectBranch(QStringLiteral("v2"));
+    QTRY_COMPARE_WITH_TIMEOUT(dismissed, 1, 20000);
+    const auto current = GitRepo::run(alpha, {QStringLiteral("branch"), QStringLiteral("--show-current")});
+    EXPECT_EQ(current.standardOutput.trimmed(), "v2");
+
+    // A path that is no repository: no branches.
+    select(home.file(QStringLiteral("plain/")));
+    settle();
+    EXPECT_EQ(content.branchMessage(), QStringLiteral("No branches found"));
+}
+
+// ---- The commit popover -------------------------------------------------------------------------
+
+TEST_F(GitViews, TheCommitPopoverCommitsOnlyFromItsButton)
+{
+    work.writeFile(QStringLiteral("f"), "1");
+    work.git({QStringLiteral("add"), QStringLiteral("f")});
+    select(work.path());
+    GitManager& git = makeManager();
+    int closed = 0;
+    GitCommitPopoverContent content([&] { ++closed; }, git);
+    content.show();
+    EXPECT_FALSE(content.commitButton()->isEnabled());
+    QTest::keyClicks(content.messageField(), QStringLiteral(" \t "));
+    EXPECT_FALSE(content.commitButton()->isEnabled());
+    content.messageField()->clear();
+    QTest::keyClicks(content.messageField(), QStringLiteral("  First commit "));
+    EXPECT_TRUE(content.commitButton()->isEnabled());
+    saveScreenshot(content, QStringLiteral("commit-popover"));
+
+    // Return commits nothing and closes nothing.
+    QTest::keyClick(content.messageField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(work.head().isEmpty());
+
+    QTest::mouseClick(content.commitButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 20000);
+    EXPECT_EQ(work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+              "First commit");
+
+    // Cancel closes without running git.
+    GitCommitPopoverContent other([&] { ++closed; }, git);
+    QTest::mouseClick(other.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 2);
+}
+
+// ---- The full view ------------------------------------------------------------------------------
+
+TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
+{
+    GitManager& git = makeManager();
+    GitWidgetView view(git, *store);
+    view.resize(360, 420);
+    view.show();
+    settle();
+    EXPECT_TRUE(view.unavailableView()->isVisible());
+    EXPECT_EQ(view.unavailableTitle()->text(), QStringLiteral("No watched folders"));
+
+    const QString empty = home.path() + QStringLiteral("/Empty");
+    QDir().mkpath(empty);
+    watch({empty});
+    EXPECT_EQ(view.unavailableTitle()->text(), QStringLiteral("No repos found"));
+
+    const QString watched = home.path() + QStringLiteral("/Projects");
+    const QString repo = watched + QStringLiteral("/app");
+    QDir().mkpath(watched);
+    ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main"), repo}).ok());
+    GitRepo::run(repo, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")});
+    watch({watched});
+    EXPECT_FALSE(view.unavailableView()->isVisible());
+    EXPECT_EQ(view.projectPicker()->count(), 2);
+    EXPECT_EQ(view.projectPicker()->itemText(0), QStringLiteral("Select project"));
+    EXPECT_EQ(view.projectPicker()->itemText(1), QStringLiteral("app"));
+    EXPECT_TRUE(view.selectHint()->isVisible());
+
+    QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
+    view.projectPicker()->setCurrentIndex(1);
+    EXPECT_EQ(store->gitSelectedRepoPath(), repo);
+    ASSERT_TRUE(refreshed.wait(20000));
+    settle();
+    EXPECT_FALSE(view.selectHint()->isVisible());
+    EXPECT_TRUE(view.branchRow()->isVisible());
+    EXPECT_EQ(view.branchName()->text(), QStringLiteral("main"));
+    EXPECT_FALSE(view.remoteRow()->isVisible()) << "ahead 0 and behind 0";
+    EXPECT_FALSE(view.changesRow()->isVisible());
+    EXPECT_TRUE(view.openRepoButton()->isEnabled());
+    saveScreenshot(view, QStringLiteral("widget-view"));
+
+    QTest::keyClicks(view.commitField(), QStringLiteral("   "));
+    EXPECT_FALSE(view.commitButton()->isEnabled());
+
+    store->setGitStage(false);
+    store->setGitCommit(false);
+    store->setGitPushPull(false);
+    EXPECT_FALSE(view.stageAllButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.commitField()->isVisibleTo(&view));
+    EXPECT_FALSE(view.pushPullRow()->isVisibleTo(&view));
+
+    // "Select project" removes the selection.
+    view.projectPicker()->setCurrentIndex(0);
+    EXPECT_EQ(store->gitSelectedRepoPath(), std::nullopt);
+    EXPECT_TRUE(view.selectHint()->isVisible());
+
+    // A stored path no listed repository carries still counts as a selection.
+    select(work.path());
+    EXPECT_EQ(view.projectPicker()->currentIndex(), -1);
+    EXPECT_FALSE(view.selectHint()->isVisible());
+
+    // "Open repo" opens the folder, never the Git app.
+    store->setGitUsesTool(true);
+    store->setGitToolAppPath(home.file(QStringLiteral("tool")));
+    QFile(home.file(QStringLiteral("tool"))).open(QIODevice::WriteOnly);
+    QTest::mouseClick(view.openRepoButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(work.path())});
+    EXPECT_TRUE(launched.isEmpty());
+}
+
+TEST_F(GitViews, TheFullViewsCommitFieldEmptiesAfterACommit)
+{
+    const QString watched = QFileInfo(work.path()).path();
+    watch({watched});
+    work.writeFile(QStringLiteral("f"), "1");
+    work.git({QStringLiteral("add"), QStringLiteral("f")});
+    select(work.path());
+    GitManager& git = makeManager();
+    GitWidgetView view(git, *store);
+    view.show();
+    settle();
+    QTest::keyClicks(view.commitField(), QStringLiteral("From the view"));
+    ASSERT_TRUE(view.commitButton()->isEnabled());
+    QTest::mouseClick(view.commitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(view.commitField()->text().isEmpty(), 20000);
+    EXPECT_EQ(work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+              "From the view");
+}
+
+} // namespace
