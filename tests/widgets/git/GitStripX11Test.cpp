@@ -1,0 +1,73 @@
+// The git strip item on a real X server with a window manager: the repository button opens the
+// repository and branch picker, and a second click on it closes the picker without opening it again.
+
+#include "widgets/git/GitManagerFixture.h"
+
+#include "strip/PopoverAnchor.h"
+#include "support/X11Session.h"
+#include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitStripParts.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tessarine::widgets::git;
+using tessarine::testing::X11Session;
+
+namespace {
+
+class GitStripX11 : public GitManagerTest {
+protected:
+    void SetUp() override
+    {
+        session = X11Session::current();
+        if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    }
+
+    bool click(QWidget* widget)
+    {
+        const QPoint target = widget->mapToGlobal(widget->rect().center());
+        return session->xdotool({"mousemove", QString::number(target.x()), QString::number(target.y())})
+               && session->xdotool({"click", "1"});
+    }
+
+    X11Session* session = nullptr;
+};
+
+TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
+{
+    GitManager& git = makeManager();
+    QWidget window(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(8, 2, 8, 2);
+    auto* view = new GitMenuBarView(git, *store, false);
+    layout->addWidget(view);
+    window.move(QGuiApplication::primaryScreen()->geometry().center().x() - 60, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    ASSERT_TRUE(click(view->repoButton()));
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        auto* popover = view->repoBranchAnchor()->popover();
+        return popover && popover->isVisible();
+    }));
+    EXPECT_TRUE(view->showRepoBranchPopover());
+    tessarine::strip::StripPopover* popover = view->repoBranchAnchor()->popover();
+    EXPECT_GE(popover->geometry().top(), view->repoButton()->mapToGlobal(QPoint(0, 0)).y()) << "below the item";
+
+    ASSERT_TRUE(click(view->repoButton()));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !view->repoBranchAnchor()->popover(); }));
+    QTest::qWait(300);
+    EXPECT_FALSE(view->repoBranchAnchor()->popover()) << "the closing click does not open it again";
+    EXPECT_FALSE(view->showRepoBranchPopover());
+
+    // And the next click opens it again.
+    ASSERT_TRUE(click(view->repoButton()));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return view->repoBranchAnchor()->popover() != nullptr; }));
+    view->setShowRepoBranchPopover(false);
+}
+
+} // namespace
