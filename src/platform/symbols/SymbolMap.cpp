@@ -247,6 +247,12 @@ bool hasSymbol(const QString& symbol)
     return QIcon::hasThemeIcon(name);
 }
 
+QIcon themeIcon(const QString& name)
+{
+    ensureThemeFallback();
+    return QIcon::fromTheme(name);
+}
+
 QIcon neutralSymbolIcon()
 {
     QPixmap pixmap(64, 64);

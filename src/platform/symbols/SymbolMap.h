@@ -20,6 +20,10 @@ bool hasSymbol(const QString& symbol);
 // The symbol's theme icon, or the neutral glyph.
 QIcon symbolIcon(const QString& symbol);
 
+// An icon of the desktop's icon theme by its own name (an application's Icon= entry), with the theme
+// we install as the fallback where no desktop names one. Null when no theme has it.
+QIcon themeIcon(const QString& name);
+
 // A neutral glyph: a rounded outline square, drawn in whatever colour the caller tints it.
 QIcon neutralSymbolIcon();
 

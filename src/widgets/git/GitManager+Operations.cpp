@@ -225,34 +225,11 @@ void GitManager::stageAll(Done done)
         std::move(done));
 }
 
-void GitManager::stageFiles(const QStringList& paths, Done done)
-{
-    if (!selectedRepoURL() || paths.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    runOperation([this, paths](const QString& repo,
-                               Done finished) { runEach(repo, {QStringLiteral("add"), QStringLiteral("--")}, expandRenamedPaths(paths), finished); },
-                 std::move(done));
-}
-
-void GitManager::unstageFiles(const QStringList& paths, Done done)
-{
-    if (!selectedRepoURL() || paths.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    runOperation(
-        [this, paths](const QString& repo, Done finished) {
-            runEach(repo, {QStringLiteral("reset"), QStringLiteral("HEAD"), QStringLiteral("--")},
-                    expandRenamedPaths(paths), finished);
-        },
-        std::move(done));
-}
-
 namespace {
+
+const QStringList kStageArguments{QStringLiteral("add"), QStringLiteral("--")};
+const QStringList kUnstageArguments{QStringLiteral("reset"), QStringLiteral("HEAD"), QStringLiteral("--")};
+
 QStringList gitPathsOf(const QList<ChangedFile>& files)
 {
     QStringList paths;
@@ -260,34 +237,38 @@ QStringList gitPathsOf(const QList<ChangedFile>& files)
         paths.append(file.gitPaths);
     return paths;
 }
+
 } // namespace
 
-void GitManager::stageChangedFiles(const QList<ChangedFile>& files, Done done)
+void GitManager::runOnPaths(const QStringList& prefix, const QStringList& paths, Done done)
 {
-    const QStringList paths = gitPathsOf(files);
     if (!selectedRepoURL() || paths.isEmpty()) {
         if (done)
             done();
         return;
     }
-    runOperation([this, paths](const QString& repo,
-                               Done finished) { runEach(repo, {QStringLiteral("add"), QStringLiteral("--")}, paths, finished); },
+    runOperation([this, prefix, paths](const QString& repo, Done finished) { runEach(repo, prefix, paths, finished); },
                  std::move(done));
+}
+
+void GitManager::stageFiles(const QStringList& paths, Done done)
+{
+    runOnPaths(kStageArguments, expandRenamedPaths(paths), std::move(done));
+}
+
+void GitManager::unstageFiles(const QStringList& paths, Done done)
+{
+    runOnPaths(kUnstageArguments, expandRenamedPaths(paths), std::move(done));
+}
+
+void GitManager::stageChangedFiles(const QList<ChangedFile>& files, Done done)
+{
+    runOnPaths(kStageArguments, gitPathsOf(files), std::move(done));
 }
 
 void GitManager::unstageChangedFiles(const QList<ChangedFile>& files, Done done)
 {
-    const QStringList paths = gitPathsOf(files);
-    if (!selectedRepoURL() || paths.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    runOperation(
-        [this, paths](const QString& repo, Done finished) {
-            runEach(repo, {QStringLiteral("reset"), QStringLiteral("HEAD"), QStringLiteral("--")}, paths, finished);
-        },
-        std::move(done));
+    runOnPaths(kUnstageArguments, gitPathsOf(files), std::move(done));
 }
 
 void GitManager::commit(const QString& message, Done done)

@@ -156,6 +156,8 @@ private:
     using Body = std::function<void(const QString& repoPath, Done finished)>;
     void runOperation(Body body, Done done);
     void runEach(const QString& repoPath, const QStringList& prefix, const QStringList& paths, Done finished);
+    // One run per path (the guard: a repository and at least one path), then a refresh.
+    void runOnPaths(const QStringList& prefix, const QStringList& paths, Done done);
     void runRemote(const QString& verb, Done done);
     void postToMain(std::function<void()> work);
 

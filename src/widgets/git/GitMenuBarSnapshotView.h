@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 
-class QHBoxLayout;
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -15,9 +14,7 @@ class WidgetSettingsStore;
 
 namespace tessarine::widgets::git {
 
-class RepoBranchLabel;
-class StripGlyph;
-class StripPill;
+class GitStripRow;
 
 // The git strip item as the configure window's strip preview draws it: no controls, and a status of
 // its own, read with four git queries on a worker when it comes on screen and when the selected
@@ -48,17 +45,8 @@ public:
     static void resetSnapshotCache();
     static QString cachedSnapshotKey();
 
-    // The parts, for tests.
-    RepoBranchLabel* nameColumn() const { return m_name; }
-    QWidget* appIcon() const { return m_appIcon; }
-    QWidget* changedCount() const { return m_changed; }
-    StripGlyph* stageSymbol() const { return m_stage; }
-    QWidget* stageCommitGap() const { return m_gap2; }
-    StripGlyph* commitSymbol() const { return m_commit; }
-    StripPill* aheadBehindText() const { return m_aheadBehind; }
-    StripPill* pushPill() const { return m_push; }
-    StripPill* pullPill() const { return m_pull; }
-    StripGlyph* refreshSymbol() const { return m_refresh; }
+    // The row, for tests.
+    GitStripRow* row() const { return m_row; }
 
 signals:
     // A snapshot run has ended (with or without values).
@@ -80,21 +68,7 @@ private:
     QString m_lastSnapshotKey;
     bool m_snapshotTaskInFlight = false;
 
-    QWidget* m_appIcon = nullptr;
-    RepoBranchLabel* m_name = nullptr;
-    QWidget* m_changed = nullptr;
-    StripGlyph* m_changedSymbol = nullptr;
-    StripPill* m_changedText = nullptr;
-    StripGlyph* m_stage = nullptr;
-    QWidget* m_gap2 = nullptr;
-    StripGlyph* m_commit = nullptr;
-    QWidget* m_gap4 = nullptr;
-    QWidget* m_remote = nullptr;
-    StripPill* m_aheadBehind = nullptr;
-    StripPill* m_push = nullptr;
-    QWidget* m_gap5 = nullptr;
-    StripPill* m_pull = nullptr;
-    StripGlyph* m_refresh = nullptr;
+    GitStripRow* m_row = nullptr;
 };
 
 } // namespace tessarine::widgets::git

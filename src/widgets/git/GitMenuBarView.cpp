@@ -20,15 +20,6 @@ namespace tessarine::widgets::git {
 
 using platform::lcGit;
 
-namespace {
-
-int points(double value)
-{
-    return std::max(0, int(std::lround(value)));
-}
-
-} // namespace
-
 GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
                                QWidget* parent)
     : QWidget(parent)
@@ -37,71 +28,27 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
     , m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("gitMenuBarView"));
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(0);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_row = new GitStripRow(store, configureMenuBarPreview, this);
+    layout->addWidget(m_row);
 
-    m_appCell = new GitToolMenuBarAppIconCell(store, configureMenuBarPreview, this);
-    m_repoButton = new RepoBranchLabel(this);
-    m_repoButton->setObjectName(QStringLiteral("repoButton"));
-    connect(m_repoButton, &QAbstractButton::clicked, this, [this] { setShowRepoBranchPopover(!m_showRepoBranchPopover); });
-
-    m_changed = new QWidget(this);
-    m_changed->setObjectName(QStringLiteral("changedCount"));
-    m_changed->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* changedRow = new QHBoxLayout(m_changed);
-    changedRow->setContentsMargins(0, 0, 0, 0);
-    changedRow->setSpacing(0);
-    m_changedSymbol = new StripGlyph(QStringLiteral("arrow.left.arrow.right"), m_changed);
-    m_changedText = new StripPill(m_changed);
-    changedRow->addWidget(m_changedSymbol, 0, Qt::AlignVCenter);
-    changedRow->addWidget(m_changedText, 0, Qt::AlignVCenter);
-
-    m_stage = new StripGlyph(QStringLiteral("plus.circle"), this);
-    m_stage->setObjectName(QStringLiteral("stageButton"));
-    m_stage->setToolTip(QStringLiteral("Stage All"));
+    connect(m_row->repoButton(), &QAbstractButton::clicked, this,
+            [this] { setShowRepoBranchPopover(!m_showRepoBranchPopover); });
+    m_row->stageButton()->setToolTip(QStringLiteral("Stage All"));
     strip::overlayRightClickHandler(
-        m_stage, [this] { setShowStagePopover(true); }, [this] { m_manager.stageAll(); });
-    m_gap2 = makeGap(this);
-    m_commit = new StripGlyph(QStringLiteral("checkmark.circle"), this);
-    m_commit->setObjectName(QStringLiteral("commitButton"));
-    m_commit->setToolTip(QStringLiteral("Commit"));
-    connect(m_commit, &QAbstractButton::clicked, this, [this] { setShowCommitPopover(true); });
-    m_gap4 = makeGap(this);
-
-    m_remote = new QWidget(this);
-    auto* remoteRow = new QHBoxLayout(m_remote);
-    remoteRow->setContentsMargins(0, 0, 0, 0);
-    remoteRow->setSpacing(0);
-    m_aheadBehind = new StripPill(m_remote);
-    m_aheadBehind->setObjectName(QStringLiteral("aheadBehind"));
-    m_aheadBehind->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_push = new StripPill(m_remote);
-    m_push->setObjectName(QStringLiteral("pushButton"));
-    m_push->setCapsule(true);
-    m_gap5 = makeGap(m_remote);
-    m_pull = new StripPill(m_remote);
-    m_pull->setObjectName(QStringLiteral("pullButton"));
-    m_pull->setCapsule(true);
-    for (QWidget* part : {static_cast<QWidget*>(m_aheadBehind), static_cast<QWidget*>(m_push), m_gap5,
-                          static_cast<QWidget*>(m_pull)})
-        remoteRow->addWidget(part, 0, Qt::AlignVCenter);
-    connect(m_push, &QAbstractButton::clicked, this, &GitMenuBarView::onPushPressed);
-    connect(m_pull, &QAbstractButton::clicked, this, &GitMenuBarView::onPullPressed);
-
-    m_fetch = new StripGlyph(QStringLiteral("arrow.clockwise.circle.fill"), this);
-    m_fetch->setObjectName(QStringLiteral("fetchButton"));
-    m_fetch->setToolTip(QStringLiteral("Fetch"));
-    connect(m_fetch, &QAbstractButton::clicked, this, [this] { m_manager.fetch(); });
-
-    for (QWidget* part : {static_cast<QWidget*>(m_appCell), static_cast<QWidget*>(m_repoButton), m_changed,
-                          static_cast<QWidget*>(m_stage), m_gap2, static_cast<QWidget*>(m_commit), m_gap4, m_remote,
-                          static_cast<QWidget*>(m_fetch)})
-        m_row->addWidget(part, 0, Qt::AlignVCenter);
+        m_row->stageButton(), [this] { setShowStagePopover(true); }, [this] { m_manager.stageAll(); });
+    m_row->commitButton()->setToolTip(QStringLiteral("Commit"));
+    connect(m_row->commitButton(), &QAbstractButton::clicked, this, [this] { setShowCommitPopover(true); });
+    connect(m_row->pushButton(), &QAbstractButton::clicked, this, &GitMenuBarView::onPushPressed);
+    connect(m_row->pullButton(), &QAbstractButton::clicked, this, &GitMenuBarView::onPullPressed);
+    m_row->fetchButton()->setToolTip(QStringLiteral("Fetch"));
+    connect(m_row->fetchButton(), &QAbstractButton::clicked, this, [this] { m_manager.fetch(); });
 
     m_repoBranchAnchor = new strip::PopoverAnchor(
-        m_repoButton, {QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight), false, true, false});
-    m_stageAnchor = new strip::PopoverAnchor(m_stage, {QSize(280, 320), false, false, true});
+        m_row->repoButton(),
+        {QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight), false, true, false});
+    m_stageAnchor = new strip::PopoverAnchor(m_row->stageButton(), {QSize(280, 320), false, false, true});
     m_commitAnchor = new strip::PopoverAnchor(this, {QSize(GitCommitPopoverContent::kWidth, 100), false, false, true});
 
     auto refresh = [this] { refreshRow(); };
@@ -172,60 +119,32 @@ QString GitMenuBarView::repoName() const
 
 void GitMenuBarView::refreshRow()
 {
-    const double s = stripScale(m_store, m_preview);
     const std::optional<QString> selectedPath = m_store.gitSelectedRepoPath();
     const bool selected = selectedPath && !selectedPath->isEmpty();
-    const bool stage = m_store.gitStage();
-    const bool commit = m_store.gitCommit();
-
-    const std::optional<QString> app = m_manager.gitToolAppURL();
-    m_appCell->setScale(s);
-    m_appCell->setApp(app, app ? std::optional<QString>(gitToolAppDisplayName(*app)) : std::nullopt,
-                      [this] { m_manager.openRepo(); });
-    m_appCell->setVisible(selected);
-
-    m_repoButton->setScale(s);
     const QString branch = m_manager.branch();
-    m_repoButton->setLines(repoName(), branch.isEmpty() ? QString(kNoBranch) : branch, false);
-    m_repoButton->setFixedHeight(points(26 * s));
+    const std::optional<QString> app = m_manager.gitToolAppURL();
 
-    m_changedSymbol->setMetrics(10 * s, QSize(points(12 * s), points(26 * s)));
-    m_changedText->setScale(s);
-    m_changedText->setText(QString::number(m_manager.changedCount()));
-    m_changed->setVisible(selected && m_store.gitShowChangedCount());
-
-    for (StripGlyph* glyph : {m_stage, m_commit})
-        glyph->setMetrics(20 * s, QSize(points(23 * s), points(26 * s)));
-    m_stage->setVisible(selected && stage);
-    setGapWidth(m_gap2, points(2 * s));
-    m_gap2->setVisible(selected && stage && commit);
-    m_commit->setVisible(selected && commit);
-    setGapWidth(m_gap4, points(4 * s));
-    m_gap4->setVisible(selected);
-
-    const bool pushPull = m_store.gitPushPull();
-    const QString ahead = QString::number(m_manager.ahead());
-    const QString behind = QString::number(m_manager.behind());
-    m_aheadBehind->setScale(s);
-    m_aheadBehind->setText(QStringLiteral("\u2191") + ahead + QStringLiteral(" \u2193") + behind);
-    m_aheadBehind->setVisible(!pushPull);
-    for (StripPill* pill : {m_push, m_pull})
-        pill->setScale(s);
-    m_push->setText(QStringLiteral("\u2191") + ahead);
-    m_pull->setText(QStringLiteral("\u2193") + behind);
-    setGapWidth(m_gap5, points(5 * s));
-    for (QWidget* part : {static_cast<QWidget*>(m_push), m_gap5, static_cast<QWidget*>(m_pull)})
-        part->setVisible(pushPull);
-    m_remote->setVisible(selected && m_store.gitShowAheadBehind());
-
-    // A leading margin of 2 points before the 26-point square.
-    m_fetch->setMetrics(20 * s, QSize(points(28 * s), points(26 * s)));
-    m_fetch->setContentsMargins(points(2 * s), 0, 0, 0);
-    m_fetch->setVisible(selected);
-
-    setFixedHeight(points(26 * s));
+    GitStripRow::State state;
+    state.scale = stripScale(m_store, m_preview);
+    state.showAppCell = selected;
+    state.appPath = app;
+    state.appName = app ? std::optional<QString>(gitToolAppDisplayName(*app)) : std::nullopt;
+    state.onLaunchApp = [this] { m_manager.openRepo(); };
+    state.name = repoName();
+    state.branch = branch.isEmpty() ? QString(kNoBranch) : branch;
+    state.showChanged = selected && m_store.gitShowChangedCount();
+    state.changedCount = m_manager.changedCount();
+    state.showStage = selected && m_store.gitStage();
+    state.showCommit = selected && m_store.gitCommit();
+    state.showRemoteGap = selected;
+    state.showRemote = selected && m_store.gitShowAheadBehind();
+    state.pushPull = m_store.gitPushPull();
+    state.ahead = m_manager.ahead();
+    state.behind = m_manager.behind();
+    state.showFetch = selected;
+    m_row->apply(state);
+    setFixedHeight(m_row->height());
     adjustSize();
-    updateGeometry();
     if (m_showRepoBranchPopover)
         updateRepoBranchPopover();
 }

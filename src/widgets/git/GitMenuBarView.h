@@ -5,7 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-class QHBoxLayout;
 class QMenu;
 
 namespace tessarine::settings {
@@ -19,10 +18,7 @@ class PopoverAnchor;
 namespace tessarine::widgets::git {
 
 class GitManager;
-class GitToolMenuBarAppIconCell;
-class RepoBranchLabel;
-class StripGlyph;
-class StripPill;
+class GitStripRow;
 
 // The git widget's strip item: the Git app, the repository over its branch (opening the repository
 // and branch picker), the changed-file count, stage and commit buttons, the ahead and behind counts or
@@ -51,18 +47,8 @@ public:
     void onPushPressed();
     void onPullPressed();
 
-    // The parts, for tests.
-    GitToolMenuBarAppIconCell* appCell() const { return m_appCell; }
-    RepoBranchLabel* repoButton() const { return m_repoButton; }
-    QWidget* changedCount() const { return m_changed; }
-    StripGlyph* stageButton() const { return m_stage; }
-    QWidget* stageCommitGap() const { return m_gap2; }
-    StripGlyph* commitButton() const { return m_commit; }
-    QWidget* remoteGap() const { return m_gap4; }
-    StripPill* aheadBehindText() const { return m_aheadBehind; }
-    StripPill* pushButton() const { return m_push; }
-    StripPill* pullButton() const { return m_pull; }
-    StripGlyph* fetchButton() const { return m_fetch; }
+    // The row and its popover anchors, for tests.
+    GitStripRow* row() const { return m_row; }
     strip::PopoverAnchor* repoBranchAnchor() const { return m_repoBranchAnchor; }
     strip::PopoverAnchor* stageAnchor() const { return m_stageAnchor; }
     strip::PopoverAnchor* commitAnchor() const { return m_commitAnchor; }
@@ -88,22 +74,7 @@ private:
     QList<RepoEntry> m_repos;
     bool m_shownOnce = false;
 
-    QHBoxLayout* m_row = nullptr;
-    GitToolMenuBarAppIconCell* m_appCell = nullptr;
-    RepoBranchLabel* m_repoButton = nullptr;
-    QWidget* m_changed = nullptr;
-    StripGlyph* m_changedSymbol = nullptr;
-    StripPill* m_changedText = nullptr;
-    StripGlyph* m_stage = nullptr;
-    QWidget* m_gap2 = nullptr;
-    StripGlyph* m_commit = nullptr;
-    QWidget* m_gap4 = nullptr;
-    QWidget* m_remote = nullptr;
-    StripPill* m_aheadBehind = nullptr;
-    StripPill* m_push = nullptr;
-    QWidget* m_gap5 = nullptr;
-    StripPill* m_pull = nullptr;
-    StripGlyph* m_fetch = nullptr;
+    GitStripRow* m_row = nullptr;
     strip::PopoverAnchor* m_repoBranchAnchor = nullptr;
     strip::PopoverAnchor* m_stageAnchor = nullptr;
     strip::PopoverAnchor* m_commitAnchor = nullptr;

@@ -59,6 +59,39 @@ QFrame* makeDivider(QFrame::Shape shape, QWidget* parent)
     return line;
 }
 
+// The frame of the stage and commit contents: default margins, rows 12 apart, sized to fit, a title.
+QVBoxLayout* makeTitledLayout(QWidget* content, const QString& title)
+{
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(kDefaultMargin, kDefaultMargin, kDefaultMargin, kDefaultMargin);
+    layout->setSpacing(12);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QLabel* label = makeText(title, headline(), false, content);
+    label->setObjectName(QStringLiteral("title"));
+    layout->addWidget(label);
+    return layout;
+}
+
+QList<GitPickerRow*> rowsIn(QVBoxLayout* layout)
+{
+    QList<GitPickerRow*> rows;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto* row = qobject_cast<GitPickerRow*>(layout->itemAt(i)->widget()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+QList<ChangedFile> ticked(const QList<ChangedFile>& files, const QSet<QString>& selection)
+{
+    QList<ChangedFile> result;
+    for (const ChangedFile& file : files) {
+        if (selection.contains(file.path))
+            result.append(file);
+    }
+    return result;
+}
+
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -223,22 +256,12 @@ void GitRepoBranchPopoverContent::selectBranch(const QString& name)
 
 QList<GitPickerRow*> GitRepoBranchPopoverContent::repoRows() const
 {
-    QList<GitPickerRow*> rows;
-    for (int i = 0; i < m_repoRows->count(); ++i) {
-        if (auto* row = qobject_cast<GitPickerRow*>(m_repoRows->itemAt(i)->widget()))
-            rows.append(row);
-    }
-    return rows;
+    return rowsIn(m_repoRows);
 }
 
 QList<GitPickerRow*> GitRepoBranchPopoverContent::branchRows() const
 {
-    QList<GitPickerRow*> rows;
-    for (int i = 0; i < m_branchRows->count(); ++i) {
-        if (auto* row = qobject_cast<GitPickerRow*>(m_branchRows->itemAt(i)->widget()))
-            rows.append(row);
-    }
-    return rows;
+    return rowsIn(m_branchRows);
 }
 
 QString GitRepoBranchPopoverContent::branchMessage() const
@@ -254,13 +277,7 @@ GitStagePopoverContent::GitStagePopoverContent(std::function<void()> onDismiss, 
     , m_manager(manager)
 {
     setObjectName(QStringLiteral("gitStagePopoverContent"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kDefaultMargin, kDefaultMargin, kDefaultMargin, kDefaultMargin);
-    layout->setSpacing(12);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* title = makeText(QStringLiteral("Stage Files"), headline(), false, this);
-    title->setObjectName(QStringLiteral("title"));
-    layout->addWidget(title);
+    QVBoxLayout* layout = makeTitledLayout(this, QStringLiteral("Stage Files"));
 
     m_list = new QScrollArea(this);
     m_list->setObjectName(QStringLiteral("fileList"));
@@ -400,22 +417,12 @@ bool GitStagePopoverContent::allStagedSelected() const
 
 QList<ChangedFile> GitStagePopoverContent::unstagedFilesToStage() const
 {
-    QList<ChangedFile> files;
-    for (const ChangedFile& file : m_unstaged) {
-        if (m_selectedUnstaged.contains(file.path))
-            files.append(file);
-    }
-    return files;
+    return ticked(m_unstaged, m_selectedUnstaged);
 }
 
 QList<ChangedFile> GitStagePopoverContent::stagedFilesToUnstage() const
 {
-    QList<ChangedFile> files;
-    for (const ChangedFile& file : m_staged) {
-        if (m_selectedStaged.contains(file.path))
-            files.append(file);
-    }
-    return files;
+    return ticked(m_staged, m_selectedStaged);
 }
 
 void GitStagePopoverContent::updateButtons()
@@ -426,32 +433,29 @@ void GitStagePopoverContent::updateButtons()
     m_unstage->setEnabled(!m_staged.isEmpty() && !stagedFilesToUnstage().isEmpty());
 }
 
-void GitStagePopoverContent::stageSelection(std::function<void()> done)
+std::function<void()> GitStagePopoverContent::reloadThen(std::function<void()> done)
 {
-    QPointer<GitStagePopoverContent> self(this);
-    auto reload = [self, done] {
+    // An operation still running when the popover closes finds nothing to reload.
+    return [self = QPointer<GitStagePopoverContent>(this), done = std::move(done)] {
         if (self)
             self->loadFiles();
         if (done)
             done();
     };
+}
+
+void GitStagePopoverContent::stageSelection(std::function<void()> done)
+{
     if (allUnstagedSelected())
-        m_manager.stageAll(reload);
+        m_manager.stageAll(reloadThen(std::move(done)));
     else
-        m_manager.stageChangedFiles(unstagedFilesToStage(), reload);
+        m_manager.stageChangedFiles(unstagedFilesToStage(), reloadThen(std::move(done)));
 }
 
 void GitStagePopoverContent::unstageSelection(std::function<void()> done)
 {
-    QPointer<GitStagePopoverContent> self(this);
-    auto reload = [self, done] {
-        if (self)
-            self->loadFiles();
-        if (done)
-            done();
-    };
     // There is no whole-repository unstage: "Unstage All" hands over every listed file.
-    m_manager.unstageChangedFiles(allStagedSelected() ? m_staged : stagedFilesToUnstage(), reload);
+    m_manager.unstageChangedFiles(allStagedSelected() ? m_staged : stagedFilesToUnstage(), reloadThen(std::move(done)));
 }
 
 // ---- Commit -------------------------------------------------------------------------------------
@@ -462,14 +466,8 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     , m_manager(manager)
 {
     setObjectName(QStringLiteral("gitCommitPopoverContent"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kDefaultMargin, kDefaultMargin, kDefaultMargin, kDefaultMargin);
-    layout->setSpacing(12);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* title = makeText(QStringLiteral("Commit"), headline(), false, this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setFixedWidth(kWidth);
-    layout->addWidget(title);
+    QVBoxLayout* layout = makeTitledLayout(this, QStringLiteral("Commit"));
+    layout->itemAt(0)->widget()->setFixedWidth(kWidth);
     m_message = new QLineEdit(this);
     m_message->setObjectName(QStringLiteral("messageField"));
     m_message->setPlaceholderText(QStringLiteral("Message"));

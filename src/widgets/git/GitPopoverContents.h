@@ -107,6 +107,7 @@ public:
 private:
     void rebuildList();
     void updateButtons();
+    std::function<void()> reloadThen(std::function<void()> done);
     QCheckBox* makeRow(const ChangedFile& file, QSet<QString>* selection);
 
     std::function<void()> m_onDismiss;

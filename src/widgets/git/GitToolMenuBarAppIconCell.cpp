@@ -1,5 +1,6 @@
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
 
+#include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "settings/WidgetSettingsStore.h"
 
@@ -24,11 +25,11 @@ QIcon gitToolAppIcon(const QString& path)
 {
     if (platform::DesktopEntry::isDesktopEntryPath(path)) {
         if (const auto entry = platform::DesktopEntry::read(path); entry && !entry->icon.isEmpty()) {
-            const QIcon icon = QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : QIcon::fromTheme(entry->icon);
+            const QIcon icon = QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : platform::themeIcon(entry->icon);
             if (!icon.isNull())
                 return icon;
         }
-        return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        return platform::themeIcon(QStringLiteral("application-x-executable"));
     }
     return QFileIconProvider().icon(QFileInfo(path));
 }

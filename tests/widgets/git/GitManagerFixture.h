@@ -87,6 +87,33 @@ protected:
     }
 
     void select(const QString& path) { store->setGitSelectedRepoPath(path); }
+
+    // A Git app: a desktop entry under the temporary HOME.
+    QString writeDesktopEntry(const QString& name, const QString& icon = QString())
+    {
+        const QString path = home.file(QStringLiteral("applications/client.desktop"));
+        QFile entry(path);
+        if (entry.open(QIODevice::WriteOnly)) {
+            entry.write("[Desktop Entry]\nName=" + name.toUtf8() + "\nExec=client\n");
+            if (!icon.isEmpty())
+                entry.write("Icon=" + icon.toUtf8() + "\n");
+        }
+        return path;
+    }
+
+    // Another clone of `remote` adds a commit and pushes it, so the selected repository falls behind.
+    static ::testing::AssertionResult pushFromAnotherClone(const ::tessarine::testing::GitRepo& remote,
+                                                            const QString& file)
+    {
+        ::tessarine::testing::GitRepo other;
+        if (!other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok())
+            return ::testing::AssertionFailure() << "pull into the other clone";
+        other.writeFile(file, "theirs\n");
+        other.commitAll(QStringLiteral("theirs"));
+        if (!other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok())
+            return ::testing::AssertionFailure() << "push from the other clone";
+        return ::testing::AssertionSuccess();
+    }
     void watch(const QStringList& folders)
     {
         QByteArrayList bookmarks;

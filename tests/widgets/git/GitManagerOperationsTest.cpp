@@ -359,11 +359,7 @@ TEST_F(GitOperations, FetchPullAndPushTalkToTheBareRemote)
     repo.writeFile(QStringLiteral("f.txt"), "1\n");
     repo.commitAll(QStringLiteral("one"));
     ASSERT_TRUE(repo.addRemoteAndPush(remote));
-    GitRepo other;
-    ASSERT_TRUE(other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
-    other.writeFile(QStringLiteral("g.txt"), "theirs\n");
-    other.commitAll(QStringLiteral("theirs"));
-    ASSERT_TRUE(other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
+    ASSERT_TRUE(pushFromAnotherClone(remote, QStringLiteral("g.txt")));
 
     select(repo.path());
     GitManager& git = makeManager();
@@ -389,11 +385,7 @@ TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)
 {
     select(repo.path());
     GitManager& git = makeManager();
-    const QString app = home.file(QStringLiteral("applications/client.desktop"));
-    QFile entry(app);
-    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nName=Client\nExec=client\n");
-    entry.close();
+    const QString app = writeDesktopEntry(QStringLiteral("Client"));
 
     store->setGitToolAppPath(QStringLiteral("  ") + app + QStringLiteral("\n"));
     git.openRepo();

@@ -47,13 +47,7 @@ TEST_F(GitManagerStatus, ReadsBranchCountsAndChangesOfARealRepository)
     ASSERT_TRUE(work.addRemoteAndPush(remote));
 
     // Someone else pushes one commit; locally two more commits: 2 ahead, 1 behind after a fetch.
-    GitRepo other;
-    ASSERT_TRUE(GitRepo::run(other.path(), {QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(),
-                                            QStringLiteral("main")})
-                    .ok());
-    other.writeFile(QStringLiteral("theirs.txt"), "theirs\n");
-    other.commitAll(QStringLiteral("theirs"));
-    ASSERT_TRUE(other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
+    ASSERT_TRUE(pushFromAnotherClone(remote, QStringLiteral("theirs.txt")));
     work.writeFile(QStringLiteral("b.txt"), "b\n");
     work.commitAll(QStringLiteral("second"));
     work.writeFile(QStringLiteral("c.txt"), "c\n");

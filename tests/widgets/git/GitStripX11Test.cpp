@@ -45,27 +45,31 @@ TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
     layout->setContentsMargins(8, 2, 8, 2);
     auto* view = new GitMenuBarView(git, *store, false);
     layout->addWidget(view);
-    window.move(QGuiApplication::primaryScreen()->geometry().center().x() - 60, 0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Where a strip item sits: along the top, away from the corner.
+    const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - 60, 0);
+    window.move(place);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return window.pos() == place; }));
+    QTest::qWait(100);
 
-    ASSERT_TRUE(click(view->repoButton()));
+    ASSERT_TRUE(click(view->row()->repoButton()));
     ASSERT_TRUE(X11Session::waitUntil([&] {
         auto* popover = view->repoBranchAnchor()->popover();
         return popover && popover->isVisible();
     }));
     EXPECT_TRUE(view->showRepoBranchPopover());
     tessarine::strip::StripPopover* popover = view->repoBranchAnchor()->popover();
-    EXPECT_GE(popover->geometry().top(), view->repoButton()->mapToGlobal(QPoint(0, 0)).y()) << "below the item";
+    EXPECT_GE(popover->geometry().top(), view->row()->repoButton()->mapToGlobal(QPoint(0, 0)).y()) << "below the item";
 
-    ASSERT_TRUE(click(view->repoButton()));
+    ASSERT_TRUE(click(view->row()->repoButton()));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !view->repoBranchAnchor()->popover(); }));
     QTest::qWait(300);
     EXPECT_FALSE(view->repoBranchAnchor()->popover()) << "the closing click does not open it again";
     EXPECT_FALSE(view->showRepoBranchPopover());
 
     // And the next click opens it again.
-    ASSERT_TRUE(click(view->repoButton()));
+    ASSERT_TRUE(click(view->row()->repoButton()));
     EXPECT_TRUE(X11Session::waitUntil([&] { return view->repoBranchAnchor()->popover() != nullptr; }));
     view->setShowRepoBranchPopover(false);
 }

@@ -77,11 +77,7 @@ protected:
         work.writeFile(QStringLiteral("f"), "0\n");
         work.commitAll(QStringLiteral("zero"));
         ASSERT_TRUE(work.addRemoteAndPush(remote));
-        GitRepo other;
-        ASSERT_TRUE(other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
-        other.writeFile(QStringLiteral("o"), "1\n");
-        other.commitAll(QStringLiteral("other"));
-        ASSERT_TRUE(other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok());
+        ASSERT_TRUE(pushFromAnotherClone(remote, QStringLiteral("o")));
         for (int i = 1; i <= 3; ++i) {
             work.writeFile(QStringLiteral("f"), QByteArray::number(i));
             work.commitAll(QStringLiteral("mine %1").arg(i));
@@ -101,11 +97,11 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     GitMenuBarView view(git, *store, false);
     view.show();
     settle();
-    EXPECT_TRUE(view.repoButton()->isVisible());
-    EXPECT_EQ(view.repoButton()->name(), QStringLiteral("Select repo"));
-    EXPECT_EQ(view.repoButton()->branch(), QStringLiteral("\u2014"));
-    for (QWidget* part : {static_cast<QWidget*>(view.appCell()), view.changedCount(), static_cast<QWidget*>(view.stageButton()),
-                          static_cast<QWidget*>(view.commitButton()), view.remoteGap(), static_cast<QWidget*>(view.fetchButton())})
+    EXPECT_TRUE(view.row()->repoButton()->isVisible());
+    EXPECT_EQ(view.row()->repoButton()->name(), QStringLiteral("Select repo"));
+    EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("\u2014"));
+    for (QWidget* part : {static_cast<QWidget*>(view.row()->appCell()), view.row()->changedCount(), static_cast<QWidget*>(view.row()->stageButton()),
+                          static_cast<QWidget*>(view.row()->commitButton()), view.row()->remoteGap(), static_cast<QWidget*>(view.row()->fetchButton())})
         EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
 
     // The context menu offers only what the stage and push-and-pull settings allow.
@@ -117,7 +113,7 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     EXPECT_TRUE(menu->isEmpty());
 
     // Clicking it opens the picker.
-    QTest::mouseClick(view.repoButton(), Qt::LeftButton);
+    QTest::mouseClick(view.row()->repoButton(), Qt::LeftButton);
     EXPECT_TRUE(view.showRepoBranchPopover());
     ASSERT_TRUE(view.repoBranchAnchor()->popover());
     EXPECT_TRUE(qobject_cast<GitRepoBranchPopoverContent*>(view.repoBranchAnchor()->popover()->content()));
@@ -140,13 +136,13 @@ TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
     strip->show();
     settle();
     EXPECT_EQ(view->repoName(), QFileInfo(work.path()).fileName()) << "a path outside the listed repositories";
-    EXPECT_EQ(view->repoButton()->branch(), QStringLiteral("main"));
-    EXPECT_TRUE(view->pushButton()->isVisible());
-    EXPECT_EQ(view->pushButton()->text(), QStringLiteral("\u21913"));
-    EXPECT_EQ(view->pullButton()->text(), QStringLiteral("\u21931"));
-    EXPECT_FALSE(view->aheadBehindText()->isVisible());
-    EXPECT_TRUE(view->stageCommitGap()->isVisible());
-    EXPECT_EQ(view->stageButton()->size(), QSize(23, 26));
+    EXPECT_EQ(view->row()->repoButton()->branch(), QStringLiteral("main"));
+    EXPECT_TRUE(view->row()->pushButton()->isVisible());
+    EXPECT_EQ(view->row()->pushButton()->text(), QStringLiteral("\u21913"));
+    EXPECT_EQ(view->row()->pullButton()->text(), QStringLiteral("\u21931"));
+    EXPECT_FALSE(view->row()->aheadBehindText()->isVisible());
+    EXPECT_TRUE(view->row()->stageCommitGap()->isVisible());
+    EXPECT_EQ(view->row()->stageButton()->size(), QSize(23, 26));
     EXPECT_EQ(view->height(), 26);
     saveScreenshot(*strip, QStringLiteral("strip-item"));
 
@@ -156,29 +152,29 @@ TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
 
     store->setGitPushPull(false);
     settle();
-    EXPECT_TRUE(view->aheadBehindText()->isVisible());
-    EXPECT_EQ(view->aheadBehindText()->text(), QStringLiteral("\u21913 \u21931"));
-    EXPECT_FALSE(view->pushButton()->isVisible());
+    EXPECT_TRUE(view->row()->aheadBehindText()->isVisible());
+    EXPECT_EQ(view->row()->aheadBehindText()->text(), QStringLiteral("\u21913 \u21931"));
+    EXPECT_FALSE(view->row()->pushButton()->isVisible());
 
     store->setGitShowAheadBehind(false);
-    EXPECT_FALSE(view->aheadBehindText()->isVisibleTo(view));
-    EXPECT_FALSE(view->pushButton()->isVisibleTo(view));
+    EXPECT_FALSE(view->row()->aheadBehindText()->isVisibleTo(view));
+    EXPECT_FALSE(view->row()->pushButton()->isVisibleTo(view));
 
     // Stage on and commit off: the stage button runs straight into the 4-point gap.
     store->setGitCommit(false);
-    EXPECT_FALSE(view->stageCommitGap()->isVisibleTo(view));
-    EXPECT_FALSE(view->commitButton()->isVisibleTo(view));
-    EXPECT_TRUE(view->remoteGap()->isVisibleTo(view));
-    EXPECT_TRUE(view->fetchButton()->isVisibleTo(view));
+    EXPECT_FALSE(view->row()->stageCommitGap()->isVisibleTo(view));
+    EXPECT_FALSE(view->row()->commitButton()->isVisibleTo(view));
+    EXPECT_TRUE(view->row()->remoteGap()->isVisibleTo(view));
+    EXPECT_TRUE(view->row()->fetchButton()->isVisibleTo(view));
 
     store->setGitShowChangedCount(false);
-    EXPECT_FALSE(view->changedCount()->isVisibleTo(view));
+    EXPECT_FALSE(view->row()->changedCount()->isVisibleTo(view));
 
     // Every size doubles at scale 2.
     store->setTessarineMenuBarScale(2.0);
     settle();
-    EXPECT_EQ(view->stageButton()->size(), QSize(46, 52));
-    EXPECT_EQ(view->remoteGap()->width(), 8);
+    EXPECT_EQ(view->row()->stageButton()->size(), QSize(46, 52));
+    EXPECT_EQ(view->row()->remoteGap()->width(), 8);
     EXPECT_EQ(view->height(), 52);
     saveScreenshot(*strip, QStringLiteral("strip-item-scale2"));
 
@@ -186,7 +182,7 @@ TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
     GitMenuBarView preview(git, *store, true);
     preview.show();
     settle();
-    EXPECT_EQ(preview.stageButton()->size(), QSize(23, 26));
+    EXPECT_EQ(preview.row()->stageButton()->size(), QSize(23, 26));
     EXPECT_EQ(preview.height(), 26);
 }
 
@@ -201,7 +197,7 @@ TEST_F(GitViews, StageButtonStagesOnAPrimaryClickAndOpensTheListOnASecondary)
     view.show();
     settle();
 
-    QTest::mouseClick(view.stageButton(), Qt::RightButton);
+    QTest::mouseClick(view.row()->stageButton(), Qt::RightButton);
     EXPECT_TRUE(view.showStagePopover());
     ASSERT_TRUE(view.stageAnchor()->popover());
     EXPECT_EQ(work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput, "");
@@ -209,7 +205,7 @@ TEST_F(GitViews, StageButtonStagesOnAPrimaryClickAndOpensTheListOnASecondary)
     EXPECT_FALSE(view.stageAnchor()->popover());
 
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
-    QTest::mouseClick(view.stageButton(), Qt::LeftButton);
+    QTest::mouseClick(view.row()->stageButton(), Qt::LeftButton);
     ASSERT_TRUE(refreshed.wait(20000));
     EXPECT_FALSE(view.showStagePopover());
     EXPECT_EQ(work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput,
@@ -237,11 +233,7 @@ TEST_F(GitViews, PushAndPullPressesLogTheCountsAsTheyWere)
 
 TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
 {
-    const QString app = home.file(QStringLiteral("applications/client.desktop"));
-    QFile entry(app);
-    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nName=Git Client\nIcon=vcs-branch\nExec=client\n");
-    entry.close();
+    const QString app = writeDesktopEntry(QStringLiteral("Git Client"), QStringLiteral("vcs-branch"));
 
     GitToolMenuBarAppIconCell cell(*store, false);
     int launches = 0;
@@ -292,7 +284,7 @@ TEST_F(GitViews, ThePreviewTakesItsOwnSnapshotAndReusesTheLastOneWithoutGit)
         EXPECT_EQ(first.snapshotAhead(), 3);
         EXPECT_EQ(first.snapshotBehind(), 1);
         EXPECT_EQ(first.snapshotChangedCount(), 2);
-        EXPECT_EQ(first.nameColumn()->name(), QFileInfo(work.path()).fileName());
+        EXPECT_EQ(first.row()->repoButton()->name(), QFileInfo(work.path()).fileName());
         saveScreenshot(*strip, QStringLiteral("preview-item"));
         strip->layout()->removeWidget(&first);
         first.setParent(nullptr);
@@ -309,12 +301,12 @@ TEST_F(GitViews, ThePreviewTakesItsOwnSnapshotAndReusesTheLastOneWithoutGit)
 
     // Without the branch setting the line is a secondary dash.
     store->setGitShowBranch(false);
-    EXPECT_EQ(second.nameColumn()->branch(), QStringLiteral("\u2014"));
-    EXPECT_TRUE(second.nameColumn()->isBranchSecondary());
+    EXPECT_EQ(second.row()->repoButton()->branch(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(second.row()->repoButton()->isBranchSecondary());
 
     // Clearing the selection names it "Repo" and keeps the values.
     store->setGitSelectedRepoPath(std::nullopt);
-    EXPECT_EQ(second.nameColumn()->name(), QStringLiteral("Repo"));
+    EXPECT_EQ(second.row()->repoButton()->name(), QStringLiteral("Repo"));
     EXPECT_EQ(second.snapshotAhead(), 3);
 }
 
