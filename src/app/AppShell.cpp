@@ -17,6 +17,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
+#include "widgets/git/GitManager.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,8 @@ namespace {
 // The shared controllers of the running program.
 class ProgramLaunchTargets final : public LaunchTargets {
 public:
-    void createGitManager() override {}
+    // Its 5 s poll runs from launch, whether or not the widget is on the strip.
+    void createGitManager() override { widgets::git::GitManager::shared(); }
     void createConfigureWindowController() override { configure::SettingsWindowController::shared(); }
     void showStrip() override { sharedStripPanelController().showStrip(); }
     void startDesktopTint() override { desktop::DesktopTintController::shared().start(); }

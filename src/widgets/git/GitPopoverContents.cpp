@@ -1,6 +1,7 @@
 #include "widgets/git/GitPopoverContents.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitManager.h"
 
@@ -38,16 +39,9 @@ QFont callout() { return textStyle(0.95); }
 
 QLabel* makeText(const QString& text, const QFont& font, bool secondary, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = secondary ? settings::makeSecondaryText(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        QColor color = palette.color(QPalette::WindowText);
-        color.setAlphaF(0.6f);
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
     return label;
 }
 

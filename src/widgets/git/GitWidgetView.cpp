@@ -1,6 +1,7 @@
 #include "widgets/git/GitWidgetView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -24,16 +25,6 @@
 namespace tessarine::widgets::git {
 
 namespace {
-
-QLabel* secondary(QLabel* label)
-{
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QWidget* hbox(QWidget* parent, int spacing, std::initializer_list<QWidget*> parts, bool trailingStretch = true)
 {
@@ -80,7 +71,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setWeight(QFont::DemiBold);
     m_unavailableTitle->setFont(titleFont);
-    m_unavailableText = secondary(new QLabel(m_unavailable));
+    m_unavailableText = settings::makeSecondaryText(QString(), m_unavailable);
     m_unavailableText->setAlignment(Qt::AlignCenter);
     m_unavailableText->setWordWrap(true);
     empty->addWidget(m_unavailableIcon);
@@ -106,7 +97,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
         const QString path = m_picker->itemData(index).toString();
         m_store.setGitSelectedRepoPath(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     });
-    m_selectHint = secondary(new QLabel(QStringLiteral("Select a project above"), m_content));
+    m_selectHint = settings::makeSecondaryText(QStringLiteral("Select a project above"), m_content);
     m_selectHint->setObjectName(QStringLiteral("selectHint"));
     QFont caption = m_selectHint->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -136,7 +127,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
 
     auto* changesSymbol = new QLabel(m_repoRows);
     changesSymbol->setObjectName(QStringLiteral("changesSymbol"));
-    m_changesText = secondary(new QLabel(m_repoRows));
+    m_changesText = settings::makeSecondaryText(QString(), m_repoRows);
     m_changesText->setObjectName(QStringLiteral("changesText"));
     m_changesRow = hbox(m_repoRows, 4, {changesSymbol, m_changesText});
     rows->addWidget(m_changesRow);

@@ -1,15 +1,16 @@
 #include "widgets/git/GitWidgets.h"
 
-#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitMenuBarSnapshotView.h"
 #include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitSettingsView.h"
 #include "widgets/git/GitWidgetView.h"
 
 namespace tessarine::widgets::git {
 
-void registerGitWidgets()
+void registerGitWidgets(settings::WidgetRegistrar& registrar)
 {
     settings::WidgetViewMakers makers;
     makers.makeView = [](QWidget* parent) -> QWidget* {
@@ -26,7 +27,10 @@ void registerGitWidgets()
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
         return view;
     };
-    settings::registerWidgetViews(QStringLiteral("git"), std::move(makers));
+    registrar.addViews(QStringLiteral("git"), std::move(makers));
+    registrar.addSettingsPage(QStringLiteral("git"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new GitSettingsView(page.store, [] { GitManager::shared().refresh(); }, parent);
+    });
 }
 
 } // namespace tessarine::widgets::git

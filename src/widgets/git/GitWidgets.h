@@ -1,9 +1,13 @@
 #pragma once
 
+namespace tessarine::settings {
+class WidgetRegistrar;
+}
+
 namespace tessarine::widgets::git {
 
-// Puts the git widget's views in the widget catalogue in place of its stand-ins. The program calls it
-// once at start, before the strip is built.
-void registerGitWidgets();
+// The git widget's views and its settings page, in place of the catalogue's stand-ins. The program
+// calls it once at start, before the strip is built; the git manager itself is made at launch.
+void registerGitWidgets(settings::WidgetRegistrar& registrar);
 
 } // namespace tessarine::widgets::git
