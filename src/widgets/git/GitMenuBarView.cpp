@@ -47,9 +47,9 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
 
     m_repoBranchAnchor = new strip::PopoverAnchor(
         m_row->repoButton(),
-        {QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight), false, true, false});
-    m_stageAnchor = new strip::PopoverAnchor(m_row->stageButton(), {QSize(280, 320), false, false, true});
-    m_commitAnchor = new strip::PopoverAnchor(this, {QSize(GitCommitPopoverContent::kWidth, 100), false, false, true});
+        {QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight), false, true});
+    m_stageAnchor = new strip::PopoverAnchor(m_row->stageButton(), growingPopoverOptions(QSize(280, 320)));
+    m_commitAnchor = new strip::PopoverAnchor(this, growingPopoverOptions(QSize(GitCommitPopoverContent::kWidth, 100)));
 
     auto refresh = [this] { refreshRow(); };
     for (auto signal : {&GitManager::branchChanged, &GitManager::aheadChanged, &GitManager::behindChanged,

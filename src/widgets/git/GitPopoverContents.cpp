@@ -21,6 +21,14 @@
 
 namespace tessarine::widgets::git {
 
+strip::PopoverAnchor::Options growingPopoverOptions(QSize least)
+{
+    return {.contentSize = least,
+            .forceDark = false,
+            .refreshInPlace = false,
+            .fitToContent = strip::PopoverSizeRange{least, QSize(2000, 2000)}};
+}
+
 namespace {
 
 constexpr int kDefaultMargin = 16;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/PopoverAnchor.h"
 #include "widgets/git/GitOutput.h"
 #include "widgets/git/GitScope.h"
 
@@ -22,6 +23,9 @@ class QVBoxLayout;
 namespace tessarine::widgets::git {
 
 class GitManager;
+
+// The stage and commit popovers: at least `least` and grown to what they list, in the strip's own look.
+strip::PopoverAnchor::Options growingPopoverOptions(QSize least);
 
 // One row of a picker column: a name, truncated in the middle, with a check mark and a light
 // background when it is the selected one.

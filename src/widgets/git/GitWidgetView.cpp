@@ -156,7 +156,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_stageAll->setObjectName(QStringLiteral("stageAllButton"));
     strip::overlayRightClickHandler(
         m_stageAll, [this] { setShowStagePopover(true); }, [this] { m_manager.stageAll(); });
-    m_stageAnchor = new strip::PopoverAnchor(m_stageAll, {QSize(280, 320), false, false, true});
+    m_stageAnchor = new strip::PopoverAnchor(m_stageAll, growingPopoverOptions(QSize(280, 320)));
     m_commitField = new QLineEdit(m_repoRows);
     m_commitField->setObjectName(QStringLiteral("commitField"));
     m_commitField->setPlaceholderText(QStringLiteral("Commit message"));
