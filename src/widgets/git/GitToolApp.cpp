@@ -1,6 +1,7 @@
 #include "widgets/git/GitToolApp.h"
 
 #include "platform/workspace/DesktopEntry.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -19,21 +20,20 @@ std::optional<QString> gitToolAppPath(bool usesTool, const std::optional<QString
 
 QString gitToolAppDisplayName(const QString& path)
 {
-    if (platform::DesktopEntry::isDesktopEntryPath(path)) {
-        const auto entry = platform::DesktopEntry::read(path);
-        if (entry && !entry->name.isEmpty())
-            return entry->name;
+    if (platform::hasDesktopFileExtension(path)) {
+        if (const auto entry = platform::readDesktopEntry(path))
+            return entry->displayName();
     }
     return QFileInfo(path).completeBaseName();
 }
 
 std::expected<void, QString> launchGitToolApp(const QString& path)
 {
-    if (platform::DesktopEntry::isDesktopEntryPath(path)) {
-        const auto entry = platform::DesktopEntry::read(path);
-        if (!entry)
-            return std::unexpected(QStringLiteral("The desktop entry could not be read."));
-        return platform::launchDesktopEntry(*entry);
+    if (platform::hasDesktopFileExtension(path)) {
+        // The workspace logs why an entry could not be launched.
+        if (!platform::Workspace::shared().launch(path))
+            return std::unexpected(QStringLiteral("The application could not be started."));
+        return {};
     }
     const QFileInfo info(path);
     if (!info.isFile() || !info.isExecutable())

@@ -23,8 +23,8 @@ constexpr int kHoverMs = 150;
 
 QIcon gitToolAppIcon(const QString& path)
 {
-    if (platform::DesktopEntry::isDesktopEntryPath(path)) {
-        if (const auto entry = platform::DesktopEntry::read(path); entry && !entry->icon.isEmpty()) {
+    if (platform::hasDesktopFileExtension(path)) {
+        if (const auto entry = platform::readDesktopEntry(path); entry && !entry->icon.isEmpty()) {
             const QIcon icon = QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : platform::themeIcon(entry->icon);
             if (!icon.isNull())
                 return icon;
