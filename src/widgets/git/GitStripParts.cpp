@@ -144,6 +144,8 @@ RepoBranchLabel::RepoBranchLabel(QWidget* parent)
     : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    // The button keeps its ideal width; the row never squeezes the name below it.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void RepoBranchLabel::setLines(const QString& name, const QString& branch, bool branchSecondary)
@@ -171,8 +173,8 @@ QSize RepoBranchLabel::sizeHint() const
     const double width = std::max(std::min(nameMetrics.horizontalAdvance(m_name), maxWidth),
                                   std::min(branchMetrics.horizontalAdvance(m_branch), maxWidth));
     const double height = nameMetrics.height() + branchMetrics.height() - kLineOverlap;
-    // Four points of padding on either side.
-    return QSize(px(width + 8 * m_scale), px(height));
+    // Four points of padding on either side; rounded up, so a line that fits is never cut short.
+    return QSize(int(std::ceil(width + 8 * m_scale)), px(height));
 }
 
 void RepoBranchLabel::paintEvent(QPaintEvent*)

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -100,6 +101,10 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     EXPECT_TRUE(view.row()->repoButton()->isVisible());
     EXPECT_EQ(view.row()->repoButton()->name(), QStringLiteral("Select repo"));
     EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("\u2014"));
+    // Its width holds the whole name between the four-point paddings: a fraction of a pixel short
+    // would cut "Select repo" to "Select re…".
+    EXPECT_GE(view.row()->repoButton()->width() - 8,
+              QFontMetricsF(stripFont(11)).horizontalAdvance(QStringLiteral("Select repo")));
     for (QWidget* part : {static_cast<QWidget*>(view.row()->appCell()), view.row()->changedCount(), static_cast<QWidget*>(view.row()->stageButton()),
                           static_cast<QWidget*>(view.row()->commitButton()), view.row()->remoteGap(), static_cast<QWidget*>(view.row()->fetchButton())})
         EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
