@@ -1,9 +1,7 @@
 # The widget settings store: every setting's row, strip settings and style, widget settings, secrets.
-tessarine_test(tessarine_settings_store_tests
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/StoreFixture.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsTableTest.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreStripTest.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreWidgetsTest.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreSecretsTest.cpp
-  LINK tessarine_settings)
+list(APPEND TESSARINE_SETTINGS_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/StoreFixture.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsTableTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreStripTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreWidgetsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStoreSecretsTest.cpp)
