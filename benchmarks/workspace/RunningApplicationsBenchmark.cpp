@@ -88,7 +88,7 @@ void BM_RunningApplicationsColdRefresh(benchmark::State& state)
     Desktop desktop;
     for (auto _ : state) {
         DesktopEntryIndex index([&] { return QStringList{desktop.apps}; }, {QStringLiteral("de")});
-        RunningApplicationTracker tracker(desktop.windows, index, ProcessInspector(desktop.proc));
+        RunningApplicationTracker tracker(desktop.windows, index, ProcessFactsReader(desktop.proc));
         benchmark::DoNotOptimize(tracker.applications());
     }
 }
@@ -98,7 +98,7 @@ void BM_RunningApplicationsTimerTick(benchmark::State& state)
 {
     Desktop desktop;
     DesktopEntryIndex index([&] { return QStringList{desktop.apps}; }, {QStringLiteral("de")});
-    RunningApplicationTracker tracker(desktop.windows, index, ProcessInspector(desktop.proc));
+    RunningApplicationTracker tracker(desktop.windows, index, ProcessFactsReader(desktop.proc));
     const auto first = tracker.applications();
     int matched = 0;
     for (const auto& app : first)

@@ -52,7 +52,7 @@ Workspace& Workspace::shared()
 DesktopWorkspace::DesktopWorkspace(WindowSystem& windows, Options options, QObject* parent)
     : Workspace(parent), m_windows(windows), m_options(std::move(options)),
       m_index(m_options.applicationDirs, m_options.localeKeys),
-      m_tracker(windows, m_index, ProcessInspector(m_options.procRoot))
+      m_tracker(windows, m_index, ProcessFactsReader(m_options.procRoot))
 {
     if (!m_options.openUrl)
         m_options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

@@ -7,7 +7,7 @@
 namespace tessarine::platform {
 
 RunningApplicationTracker::RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index,
-                                                     ProcessInspector processes, QObject* parent)
+                                                     ProcessFactsReader processes, QObject* parent)
     : QObject(parent), m_windows(windows), m_index(index), m_processes(std::move(processes))
 {
     connect(&m_windows, &WindowSystem::clientListChanged, this, &RunningApplicationTracker::changed);

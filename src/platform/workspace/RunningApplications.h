@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/workspace/DesktopEntry.h"
-#include "platform/workspace/ProcessInspector.h"
+#include "platform/workspace/ProcessFactsReader.h"
 #include "platform/x11/WindowSystem.h"
 
 #include <QHash>
@@ -50,7 +50,7 @@ struct RunningApplication {
 class RunningApplicationTracker : public QObject {
     Q_OBJECT
 public:
-    RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index, ProcessInspector processes = ProcessInspector(),
+    RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index, ProcessFactsReader processes = ProcessFactsReader(),
                               QObject* parent = nullptr);
 
     // Whether windows can be seen at all (no window manager or a Wayland session: no).
@@ -83,7 +83,7 @@ private:
 
     WindowSystem& m_windows;
     DesktopEntryIndex& m_index;
-    ProcessInspector m_processes;
+    ProcessFactsReader m_processes;
     QHash<qint64, Match> m_matches;
 };
 

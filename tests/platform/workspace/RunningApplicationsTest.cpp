@@ -101,7 +101,7 @@ protected:
     FakeProc proc;
     FakeWindowSystem windows;
     DesktopEntryIndex index{[this] { return apps.dirs(); }, {}};
-    RunningApplicationTracker tracker{windows, index, ProcessInspector(proc.root)};
+    RunningApplicationTracker tracker{windows, index, ProcessFactsReader(proc.root)};
     QString launched;
 };
 

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/SecretServiceDaemon.h"
 
+#include <QUuid>
 #include <QDBusConnection>
 #include <QDirIterator>
 
@@ -21,7 +22,8 @@ using tessarine::testing::LogCapture;
 namespace {
 
 const QByteArray kUser = "alice";
-const QByteArray kToken = "fake-http-token-for-tests";
+// A fresh token each run: the served remote and the keyring only need to agree with each other.
+const QByteArray kToken = QUuid::createUuid().toByteArray(QUuid::Id128);
 
 class GitHttpRemote : public GitManagerTest {
 protected:

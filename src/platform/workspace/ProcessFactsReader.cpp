@@ -1,4 +1,4 @@
-#include "platform/workspace/ProcessInspector.h"
+#include "platform/workspace/ProcessFactsReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,15 +7,15 @@ namespace tessarine::platform {
 
 namespace {
 
-// An environment block larger than this is read only in part; the variables looked for come from the
-// launcher and sit in the first part in practice, and a huge block is no reason to stall.
+// An environment block larger than this is read only up to it; the variables looked for come from the
+// launcher and sit near its start in practice, and a huge block is no reason to stall.
 constexpr qint64 kMaxEnvironmentBytes = 256 * 1024;
 
 } // namespace
 
-ProcessInspector::ProcessInspector(QString procRoot) : m_root(std::move(procRoot)) {}
+ProcessFactsReader::ProcessFactsReader(QString procRoot) : m_root(std::move(procRoot)) {}
 
-std::optional<quint64> ProcessInspector::startTime(qint64 pid) const
+std::optional<quint64> ProcessFactsReader::startTime(qint64 pid) const
 {
     if (pid <= 0)
         return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<quint64> ProcessInspector::startTime(qint64 pid) const
     return ok ? std::optional<quint64>(value) : std::nullopt;
 }
 
-std::optional<ProcessFacts> ProcessInspector::facts(qint64 pid) const
+std::optional<ProcessFacts> ProcessFactsReader::facts(qint64 pid) const
 {
     const std::optional<quint64> started = startTime(pid);
     if (!started)

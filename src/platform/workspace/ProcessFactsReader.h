@@ -23,9 +23,9 @@ struct ProcessFacts {
 
 // Reads /proc (or a folder laid out like it, for tests). Processes of other users, and processes
 // that ended, give none or what could be read.
-class ProcessInspector {
+class ProcessFactsReader {
 public:
-    explicit ProcessInspector(QString procRoot = QStringLiteral("/proc"));
+    explicit ProcessFactsReader(QString procRoot = QStringLiteral("/proc"));
 
     std::optional<quint64> startTime(qint64 pid) const;
     std::optional<ProcessFacts> facts(qint64 pid) const;
