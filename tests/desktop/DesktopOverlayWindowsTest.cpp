@@ -7,6 +7,8 @@
 #include "settings/WidgetSettingsStore.h"
 #include "support/X11Session.h"
 #include "widgets/desk/QuickSettingsStore.h"
+#include "settings/FocusGroupManager.h"
+#include "support/FakeAttention.h"
 #include "widgets/trackers/PomodoroManager.h"
 
 #include <QGuiApplication>
@@ -130,7 +132,13 @@ protected:
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
     settings::WidgetSettingsStore store{*defaults, center, secrets};
-    widgets::trackers::PomodoroManager pomodoro;
+    // The focus timer on its own doubles; the tint only reads its phase.
+    settings::FocusGroupManager focusGroups{*defaults, center};
+    platform::FakeClock pomodoroClock;
+    tessarine::testing::FakeSoundPlayer sounds;
+    tessarine::testing::FakeAlertPresenter alerts;
+    tessarine::testing::FakeAppActivator activator;
+    widgets::trackers::PomodoroManager pomodoro{{*defaults, store, focusGroups, pomodoroClock, sounds, alerts, activator, {}}};
     widgets::desk::QuickSettingsStore quick{*defaults, center};
     NoWallpaper wallpapers;
     platform::FakeClock clock;
