@@ -1,12 +1,10 @@
 #include "desktop/DesktopTint.h"
-#include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
-#include "settings/FocusGroupManager.h"
-#include "support/FakeAttention.h"
 #include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/StandalonePomodoro.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,13 +32,8 @@ protected:
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
     settings::WidgetSettingsStore store{*defaults, center, secrets};
-    // The focus timer on its own doubles; the tint only reads its phase.
-    settings::FocusGroupManager focusGroups{*defaults, center};
-    platform::FakeClock pomodoroClock;
-    tessarine::testing::FakeSoundPlayer sounds;
-    tessarine::testing::FakeAlertPresenter alerts;
-    tessarine::testing::FakeAppActivator activator;
-    widgets::trackers::PomodoroManager pomodoro{{*defaults, store, focusGroups, pomodoroClock, sounds, alerts, activator, {}}};
+    widgets::trackers::testing::StandalonePomodoro focusTimer{*defaults, center, store};
+    widgets::trackers::PomodoroManager& pomodoro = focusTimer.engine;
 };
 
 TEST(DesktopTintTarget, ColourFollowsThePhaseAndOpacityTheRunningState)

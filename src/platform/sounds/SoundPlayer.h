@@ -44,7 +44,7 @@ signals:
 // $XDG_DATA_DIRS entry's sounds folder (/usr/local/share and /usr/share when unset).
 QStringList soundThemeBaseDirs();
 
-// The file of a named sound in a theme, looked up as the freedesktop sound theme specification says:
+// The file of a named sound in a theme, looked up the way freedesktop sound themes are laid out:
 // the theme's folders, then the themes it inherits, then "freedesktop"; a name that is not found loses
 // its last dash-separated part and is tried again ("alarm-clock-elapsed", "alarm-clock", "alarm").
 // A ".disabled" file stops the search for that name. None when nothing is found.

@@ -5,6 +5,7 @@
 #include "strip/MenuBarTimeText.h"
 #include "widgets/trackers/PomodoroCycleRow.h"
 #include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/TrackerStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,12 +25,7 @@ PomodoroMenuBarView::PomodoroMenuBarView(PomodoroManager& manager, WidgetSetting
     : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
 {
     setObjectName(QStringLiteral("pomodoroMenuBarView"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
+    auto* layout = makeStripItemRow(this);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("pomodoroIcon"));
     m_cycleRow = new PomodoroCycleRow(manager, store, {6, 1, 3, QSize(40, 6)}, this);
@@ -67,15 +63,12 @@ double PomodoroMenuBarView::scale() const
 
 void PomodoroMenuBarView::refresh()
 {
-    const double k = scale();
     const bool showFillBar = m_store.pomodoroShowFillBar();
     m_icon->setVisible(m_store.pomodoroShowIcon());
     m_cycleRow->setVisible(showFillBar);
     m_time->setVisible(!showFillBar || m_store.pomodoroShowTime());
     m_play->setVisible(m_store.pomodoroShowPlayButton());
-    QFont font = m_time->font();
-    font.setPixelSize(std::max(1, int(std::lround(13 * k))));
-    m_time->setFont(font);
+    setStripTextSize(m_time, scale());
     m_time->setText(m_manager.formattedTime(PomodoroManager::TimeFormat::unpadded));
     refreshSymbols();
 }
@@ -85,8 +78,7 @@ void PomodoroMenuBarView::refreshSymbols()
     const int side = std::max(1, int(std::lround(17 * scale())));
     const QColor label = palette().color(QPalette::WindowText);
     const qreal dpr = devicePixelRatioF();
-    m_icon->setPixmap(platform::symbolPixmap(QStringLiteral("hourglass"), side, label, dpr));
-    m_icon->setFixedSize(side, side);
+    setStripSymbol(m_icon, QStringLiteral("hourglass"), scale(), palette().color(QPalette::WindowText));
     const QString play = m_manager.isRunning() ? QStringLiteral("pause.circle") : QStringLiteral("play.circle");
     m_play->setAccessibleName(m_manager.isRunning() ? QStringLiteral("Pause") : QStringLiteral("Start"));
     m_play->setProperty("symbol", play);

@@ -28,13 +28,6 @@ QPushButton* makeButton(const QString& name, QWidget* parent)
     return button;
 }
 
-void setSymbol(QPushButton* button, const QString& symbol)
-{
-    const int side = button->fontMetrics().height();
-    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, button->palette().color(QPalette::ButtonText),
-                                                 button->devicePixelRatioF())));
-    button->setProperty("symbol", symbol);
-}
 
 } // namespace
 
@@ -89,7 +82,7 @@ PomodoroWidgetView::PomodoroWidgetView(PomodoroManager& manager, WidgetSettingsS
                         &WidgetSettingsStore::pomodoroLongBreakMinutesChanged,
                         &WidgetSettingsStore::pomodoroLongBreakAfterCyclesChanged})
         connect(&m_store, signal, &m_manager, &PomodoroManager::syncDurationIfIdle);
-    setSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
+    setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
     refresh();
 }
 
@@ -108,7 +101,7 @@ void PomodoroWidgetView::refresh()
     m_time->setText(m_manager.formattedTime(PomodoroManager::TimeFormat::padded));
     m_play->setVisible(m_store.pomodoroShowPlayButton());
     m_play->setText(m_manager.isRunning() ? QStringLiteral("Pause") : QStringLiteral("Start"));
-    setSymbol(m_play, m_manager.isRunning() ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
+    setButtonSymbol(m_play, m_manager.isRunning() ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
     m_phase->setText(phaseName(m_manager.isBreak(), m_manager.isLongBreak()));
 }
 
@@ -116,8 +109,8 @@ void PomodoroWidgetView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        setSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
-        setSymbol(m_play, m_play->property("symbol").toString());
+        setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
+        setButtonSymbol(m_play, m_play->property("symbol").toString());
     }
 }
 

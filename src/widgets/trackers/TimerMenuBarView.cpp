@@ -120,11 +120,7 @@ TimerMenuBarView::TimerMenuBarView(TimerManager& manager, settings::WidgetSettin
     : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
 {
     setObjectName(QStringLiteral("timerMenuBarView"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* layout = makeStripItemRow(this);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("timerIcon"));
     m_time = new strip::MenuBarTimeText(QString(), this);
@@ -145,19 +141,14 @@ double TimerMenuBarView::scale() const
 
 void TimerMenuBarView::refresh()
 {
-    QFont font = m_time->font();
-    font.setPixelSize(std::max(1, int(std::lround(13 * scale()))));
-    m_time->setFont(font);
+    setStripTextSize(m_time, scale());
     m_time->setText(m_manager.menuBarTimeString());
     refreshSymbol();
 }
 
 void TimerMenuBarView::refreshSymbol()
 {
-    const int side = std::max(1, int(std::lround(17 * scale())));
-    m_icon->setPixmap(platform::symbolPixmap(QStringLiteral("timer"), side, palette().color(QPalette::WindowText),
-                                             devicePixelRatioF()));
-    m_icon->setFixedSize(side, side);
+    setStripSymbol(m_icon, QStringLiteral("timer"), scale(), palette().color(QPalette::WindowText));
 }
 
 void TimerMenuBarView::changeEvent(QEvent* event)

@@ -20,13 +20,6 @@ namespace tessarine::widgets::trackers {
 
 namespace {
 
-void setSymbol(QPushButton* button, const QString& symbol)
-{
-    const int side = button->fontMetrics().height();
-    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, button->palette().color(QPalette::ButtonText),
-                                                 button->devicePixelRatioF())));
-    button->setProperty("symbol", symbol);
-}
 
 } // namespace
 
@@ -106,7 +99,7 @@ TimerWidgetView::TimerWidgetView(TimerManager& manager, settings::WidgetSettings
     connect(&m_manager, &TimerManager::secondsRemainingChanged, this, &TimerWidgetView::refresh);
     connect(&m_manager, &TimerManager::isRunningChanged, this, &TimerWidgetView::refresh);
     connect(&m_store, &settings::WidgetSettingsStore::timerSoundEnabledChanged, this, &TimerWidgetView::refresh);
-    setSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
+    setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
     refresh();
 }
 
@@ -132,7 +125,7 @@ void TimerWidgetView::refresh()
     m_time->setText(m_manager.formattedTime());
     const bool running = m_manager.isRunning();
     m_startPause->setText(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
-    setSymbol(m_startPause, running ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
+    setButtonSymbol(m_startPause, running ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
     m_startPause->setEnabled(m_manager.secondsRemaining() != 0);
     m_caption->setText(captionText(m_store.timerSoundEnabled()));
 }
@@ -141,8 +134,8 @@ void TimerWidgetView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        setSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
-        setSymbol(m_startPause, m_startPause->property("symbol").toString());
+        setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
+        setButtonSymbol(m_startPause, m_startPause->property("symbol").toString());
     }
 }
 

@@ -1,7 +1,14 @@
 #include "widgets/trackers/TrackerStyle.h"
 
+#include "platform/symbols/SymbolMap.h"
+
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
+
+#include <cmath>
 
 namespace tessarine::widgets::trackers {
 
@@ -45,6 +52,38 @@ void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight, Shad
     // views take shadeColor from the current palette instead.
     if (shade != Shade::primary)
         widget->setForegroundRole(QPalette::PlaceholderText);
+}
+
+void setButtonSymbol(QPushButton* button, const QString& symbol)
+{
+    const int side = button->fontMetrics().height();
+    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, button->palette().color(QPalette::ButtonText),
+                                                 button->devicePixelRatioF())));
+    button->setProperty("symbol", symbol);
+}
+
+QHBoxLayout* makeStripItemRow(QWidget* item)
+{
+    item->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(item);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return layout;
+}
+
+void setStripSymbol(QLabel* label, const QString& symbol, double scale, const QColor& labelColor)
+{
+    const int side = std::max(1, int(std::lround(17 * scale)));
+    label->setPixmap(platform::symbolPixmap(symbol, side, labelColor, label->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+}
+
+void setStripTextSize(QWidget* text, double scale)
+{
+    QFont font = text->font();
+    font.setPixelSize(std::max(1, int(std::lround(13 * scale))));
+    text->setFont(font);
 }
 
 } // namespace tessarine::widgets::trackers

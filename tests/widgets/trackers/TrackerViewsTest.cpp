@@ -132,18 +132,38 @@ TEST_F(TrackerViewsTest, RemainingMarksCountTheGoalLeftAtLeastOneNeverBelowZero)
     EXPECT_EQ(PomodoroCycleRow::remainingMarks(5, std::numeric_limits<qint64>::min()), std::numeric_limits<qint64>::max());
 }
 
-TEST_F(TrackerViewsTest, FocusTimerStripItemScalesAndThePreviewIgnoresClicksAndEdits)
+TEST_F(TrackerViewsTest, BothStripItemsDrawAtTheStripsScaleAndAtOneInThePreview)
 {
     auto pomodoro = makePomodoro();
-    store.setTessarineMenuBarScale(2);
+    auto timer = makeTimer();
+    store.setPomodoroShowPlayButton(true);
+    for (double scale : {1.0, 2.0, 3.0}) {
+        store.setTessarineMenuBarScale(scale);
+        for (bool preview : {false, true}) {
+            const double k = preview ? 1.0 : scale;
+            const QSize symbol(int(17 * k), int(17 * k));
+            PomodoroMenuBarView focus(*pomodoro, store, preview);
+            TimerMenuBarView countdown(*timer, store, preview);
+            EXPECT_EQ(focus.icon()->size(), symbol) << scale << preview;
+            EXPECT_EQ(focus.playButton()->size(), symbol) << scale << preview;
+            EXPECT_EQ(countdown.icon()->size(), symbol) << scale << preview;
+            EXPECT_EQ(focus.timeText()->font().pixelSize(), int(13 * k)) << scale << preview;
+            EXPECT_EQ(countdown.timeText()->font().pixelSize(), int(13 * k)) << scale << preview;
+        }
+    }
+    // A change of scale reaches an item that is already shown.
+    PomodoroMenuBarView shown(*pomodoro, store, false);
+    store.setTessarineMenuBarScale(1.5);
+    EXPECT_EQ(shown.timeText()->font().pixelSize(), 20);
+}
+
+TEST_F(TrackerViewsTest, FocusTimerStripItemInThePreviewIgnoresClicksButNotTheLengthEdits)
+{
+    auto pomodoro = makePomodoro();
     PomodoroMenuBarView strip(*pomodoro, store, false);
     PomodoroMenuBarView preview(*pomodoro, store, true);
     showOnStrip(strip);
     showOnStrip(preview);
-    EXPECT_EQ(strip.icon()->size(), QSize(34, 34));
-    EXPECT_EQ(strip.timeText()->font().pixelSize(), 26);
-    EXPECT_EQ(preview.icon()->size(), QSize(17, 17));
-    EXPECT_EQ(preview.timeText()->font().pixelSize(), 13);
 
     QTest::mouseClick(&preview, Qt::LeftButton, {}, preview.rect().center());
     EXPECT_FALSE(pomodoro->isRunning());
@@ -281,10 +301,6 @@ TEST_F(TrackerViewsTest, CountdownStripItemSizesAndClicksInTheStripAndThePreview
     TimerMenuBarView preview(*timer, store, true);
     showOnStrip(strip);
     showOnStrip(preview);
-    EXPECT_EQ(strip.icon()->size(), QSize(34, 34));
-    EXPECT_EQ(strip.timeText()->font().pixelSize(), 26);
-    EXPECT_EQ(preview.icon()->size(), QSize(17, 17));
-    EXPECT_EQ(preview.timeText()->font().pixelSize(), 13);
     EXPECT_EQ(preview.timeText()->text(), QStringLiteral("5:00"));
     savePicture(&strip, "trackers-timer-item-scale2");
 
