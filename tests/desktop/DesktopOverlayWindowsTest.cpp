@@ -172,10 +172,10 @@ TEST_F(DesktopOverlayWindowsTest, TintCoversEachScreenUnderOtherWindowsAndLetsCl
 // The focus timer's own operations drive the tint: a running work phase tints, a pause clears it.
 TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
 {
-    strip::DesktopTintController tint(store, pomodoro, {[] { return true; }});
+    desktop::DesktopTintController tint(store, pomodoro, {[] { return true; }});
     tint.start();
     ASSERT_FALSE(tint.views().empty());
-    strip::DesktopTintView* view = tint.views().front();
+    desktop::DesktopTintView* view = tint.views().front();
     EXPECT_DOUBLE_EQ(view->target().opacity, 0.0);
 
     pomodoro.switchToWork();
