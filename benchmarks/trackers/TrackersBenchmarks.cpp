@@ -1,30 +1,16 @@
 // The two timers' costs: CPU time and wake-ups of the program over a minute with the focus timer and
 // the countdown both counting on the strip, against the same strip with both stopped (on an X server:
 // run under tests/support/run-x11), and one tick's redraw of each strip item.
-#include "app/SharedStripDataSource.h"
-#include "feed/AppNoticesController.h"
-#include "feed/AppStatusManager.h"
-#include "palette/QuickCommandsTempOverridesStore.h"
 #include "platform/alerts/AlertPresenter.h"
-#include "platform/clock/Clock.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/net/HttpClient.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/secrets/SecretStore.h"
 #include "platform/sounds/SoundPlayer.h"
 #include "platform/x11/AppActivator.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
-#include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
-#include "settings/WidgetSettingsManager.h"
-#include "settings/WidgetSettingsStore.h"
 #include "strip/StripPanelController.h"
-#include "strip/TessarineNotificationManager.h"
 #include "strip/WindowSystemStripEnvironment.h"
-#include "widgets/media/MusicController.h"
-#include "widgets/media/VideoBrowserController.h"
+#include "support/IsolatedStrip.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/PomodoroMenuBarView.h"
 #include "widgets/trackers/TimerManager.h"
@@ -38,32 +24,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 using namespace tessarine;
 using widgets::trackers::PomodoroManager;
 using widgets::trackers::TimerManager;
 
 namespace {
 
-// Isolated instances of everything the strip and the two timers read; the strip shows only the timers.
-struct Program {
-    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
-    platform::NotificationCenter notifications;
-    platform::InMemorySecretStore secrets;
-    platform::FakeClock clock;
-    settings::WidgetSettingsStore store{*defaults, notifications, secrets};
-    settings::WidgetSettingsManager widgetSettings{*defaults, notifications};
-    settings::FocusGroupManager focusGroups{*defaults, notifications};
-    palette::QuickCommandsTempOverridesStore overrides;
-    widgets::media::VideoBrowserController video;
-    widgets::media::MusicController music;
-    feed::AppNoticesController notices{*defaults, clock};
-    std::unique_ptr<platform::HttpClient> http = std::make_unique<platform::HttpClient>();
-    feed::AppStatusManager status{*defaults, *http, clock, feed::AppStatusManager::Options{}};
-    strip::TessarineNotificationManager messages;
-    app::SharedStripDataSource source{app::SharedStripDataSource::Sources{
-        store, widgetSettings, focusGroups, overrides, video, music, notices, status, messages}};
+// The strip showing only the two timers, with engines of their own.
+struct Program : benchmarks::IsolatedStrip {
     PomodoroManager pomodoro{{*defaults, store, focusGroups, platform::Clock::system(), platform::SoundPlayer::shared(),
                               platform::AlertPresenter::shared(), platform::AppActivator::shared(), {}}};
     TimerManager timer{{*defaults, store, focusGroups, notifications, platform::SoundPlayer::shared(),
@@ -86,19 +54,6 @@ struct Program {
     ~Program() { settings::resetWidgetViewRegistrations(); }
 };
 
-struct Usage {
-    double cpuSeconds;
-    double wakeUps; // voluntary and involuntary context switches
-
-    static Usage now()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-                double(usage.ru_nvcsw + usage.ru_nivcsw)};
-    }
-};
-
 void runStrip(benchmark::State& state, bool timersRunning)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -118,13 +73,13 @@ void runStrip(benchmark::State& state, bool timersRunning)
         QEventLoop settle;
         QTimer::singleShot(1000, &settle, &QEventLoop::quit);
         settle.exec();
-        const Usage before = Usage::now();
+        const auto before = benchmarks::ProcessUsage::now();
         QElapsedTimer wall;
         wall.start();
         QEventLoop run;
         QTimer::singleShot(seconds * 1000, &run, &QEventLoop::quit);
         run.exec();
-        const Usage after = Usage::now();
+        const auto after = benchmarks::ProcessUsage::now();
         const double elapsed = wall.elapsed() / 1000.0;
         state.counters["cpu_ms_per_s"] = 1000.0 * (after.cpuSeconds - before.cpuSeconds) / elapsed;
         state.counters["wakeups_per_s"] = (after.wakeUps - before.wakeUps) / elapsed;
