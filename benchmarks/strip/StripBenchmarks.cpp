@@ -1,25 +1,11 @@
 // The strip's costs: one re-layout of the strip view, and the CPU the running strip takes while the
 // desktop is idle (default focus group, real stores, on an X server: run under tests/support/run-x11).
-#include "app/SharedStripDataSource.h"
-#include "feed/AppNoticesController.h"
-#include "feed/AppStatusManager.h"
-#include "palette/QuickCommandsTempOverridesStore.h"
-#include "platform/clock/Clock.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/net/HttpClient.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/secrets/SecretStore.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
-#include "settings/FocusGroupManager.h"
-#include "settings/WidgetSettingsManager.h"
-#include "settings/WidgetSettingsStore.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
-#include "strip/TessarineNotificationManager.h"
 #include "strip/WindowSystemStripEnvironment.h"
-#include "widgets/media/MusicController.h"
-#include "widgets/media/VideoBrowserController.h"
+#include "support/IsolatedStrip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,31 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 using namespace tessarine;
 
 namespace {
 
-// Isolated instances of everything the strip reads, with the defaults of a first start.
-struct Program {
-    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
-    platform::NotificationCenter notifications;
-    platform::InMemorySecretStore secrets;
-    platform::FakeClock clock;
-    settings::WidgetSettingsStore store{*defaults, notifications, secrets};
-    settings::WidgetSettingsManager widgetSettings{*defaults, notifications};
-    settings::FocusGroupManager focusGroups{*defaults, notifications};
-    palette::QuickCommandsTempOverridesStore overrides;
-    widgets::media::VideoBrowserController video;
-    widgets::media::MusicController music;
-    feed::AppNoticesController notices{*defaults, clock};
-    std::unique_ptr<platform::HttpClient> http = std::make_unique<platform::HttpClient>();
-    feed::AppStatusManager status{*defaults, *http, clock, feed::AppStatusManager::Options{}};
-    strip::TessarineNotificationManager messages;
-    app::SharedStripDataSource source{app::SharedStripDataSource::Sources{
-        store, widgetSettings, focusGroups, overrides, video, music, notices, status, messages}};
-
+// The strip with the defaults of a first start.
+struct Program : benchmarks::IsolatedStrip {
     // A first start leaves the default group empty; give it the kind of strip people run.
     Program()
     {
@@ -65,9 +32,7 @@ struct Program {
 
 double processCpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return benchmarks::ProcessUsage::now().cpuSeconds;
 }
 
 void BM_StripRelayout(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/media/MediaWidgets.h"
 #include "widgets/team/TeamWidgets.h"
+#include "widgets/trackers/TrackersWidgets.h"
 
 namespace tessarine::app {
 
@@ -33,6 +34,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::team::registerTeamWidgets(registrar);
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
+    widgets::trackers::registerTrackersWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

@@ -8,6 +8,7 @@
 #include "support/X11Session.h"
 #include "widgets/desk/QuickSettingsStore.h"
 #include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/StandalonePomodoro.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -130,7 +131,8 @@ protected:
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
     settings::WidgetSettingsStore store{*defaults, center, secrets};
-    widgets::trackers::PomodoroManager pomodoro;
+    widgets::trackers::testing::StandalonePomodoro focusTimer{*defaults, center, store};
+    widgets::trackers::PomodoroManager& pomodoro = focusTimer.engine;
     widgets::desk::QuickSettingsStore quick{*defaults, center};
     NoWallpaper wallpapers;
     platform::FakeClock clock;
@@ -165,6 +167,36 @@ TEST_F(DesktopOverlayWindowsTest, TintCoversEachScreenUnderOtherWindowsAndLetsCl
 
     tint.stop();
     EXPECT_TRUE(tint.panels().empty());
+}
+
+// The focus timer's own operations drive the tint: a running work phase tints, a pause clears it.
+TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
+{
+    desktop::DesktopTintController tint(store, pomodoro, {[] { return true; }});
+    tint.start();
+    ASSERT_FALSE(tint.views().empty());
+    desktop::DesktopTintView* view = tint.views().front();
+    EXPECT_DOUBLE_EQ(view->target().opacity, 0.0);
+
+    pomodoro.switchToWork();
+    pomodoro.start();
+    pomodoro.tick();
+    EXPECT_EQ(view->target().color, store.pomodoroWorkTintColor());
+    EXPECT_DOUBLE_EQ(view->target().opacity, store.pomodoroTintAlpha());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !view->isAnimating(); }, kTimeoutMs));
+    EXPECT_GT(view->currentColor().alpha(), 0);
+    EXPECT_TRUE(tint.panels().front()->isVisible());
+
+    pomodoro.pause();
+    EXPECT_DOUBLE_EQ(view->target().opacity, 0.0);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !view->isAnimating(); }, kTimeoutMs));
+    EXPECT_EQ(view->currentColor().alpha(), 0);
+
+    // A break started from the strip's menu tints in the break colour once it runs.
+    pomodoro.switchToBreak();
+    pomodoro.start();
+    EXPECT_EQ(view->target().color, store.pomodoroBreakTintColor());
+    tint.stop();
 }
 
 TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsAScreenChange)

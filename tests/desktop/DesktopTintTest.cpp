@@ -4,6 +4,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/StandalonePomodoro.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,7 +32,8 @@ protected:
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
     settings::WidgetSettingsStore store{*defaults, center, secrets};
-    PomodoroManager pomodoro;
+    widgets::trackers::testing::StandalonePomodoro focusTimer{*defaults, center, store};
+    widgets::trackers::PomodoroManager& pomodoro = focusTimer.engine;
 };
 
 TEST(DesktopTintTarget, ColourFollowsThePhaseAndOpacityTheRunningState)

@@ -55,6 +55,9 @@ const QHash<QString, QString>& symbolTable()
         // common controls the widgets draw
         {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
         {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause")},
+        {QStringLiteral("play.circle"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("pause.circle"), QStringLiteral("media-playback-pause")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
         {QStringLiteral("forward.fill"), QStringLiteral("media-skip-forward")},
         {QStringLiteral("backward.fill"), QStringLiteral("media-skip-backward")},

@@ -1,34 +1,351 @@
 #include "widgets/trackers/PomodoroManager.h"
 
+#include "platform/alerts/AlertPresenter.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/sounds/SoundPlayer.h"
+#include "platform/x11/AppActivator.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/trackers/PhaseCountdownPanel.h"
+#include "widgets/trackers/TrackerTime.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcPomodoro, "vantorel.Tessarine.Pomodoro", QtInfoMsg)
+
 namespace tessarine::widgets::trackers {
 
-PomodoroManager::PomodoroManager(QObject* parent) : QObject(parent) {}
+namespace {
+
+// A JSON object whose every member is a whole number, else none.
+std::optional<QMap<QString, qint64>> decodeCounts(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QMap<QString, qint64> counts;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        // toInteger gives its default for anything that is not a whole number in range: two defaults tell.
+        if (!value.isDouble() || value.toInteger(0) != value.toInteger(1))
+            return std::nullopt;
+        counts.insert(it.key(), value.toInteger());
+    }
+    return counts;
+}
+
+} // namespace
+
+PomodoroManager::PomodoroManager(Services services, QObject* parent)
+    : QObject(parent)
+    , m_defaults(services.defaults)
+    , m_store(services.store)
+    , m_focusGroups(services.focusGroups)
+    , m_clock(services.clock)
+    , m_sounds(services.sounds)
+    , m_alerts(services.alerts)
+    , m_activator(services.activator)
+    , m_countdownPanels(std::move(services.countdownPanels))
+{
+    m_timeRemaining = workDuration();
+    loadDailyState();
+    m_timer.setInterval(kTickIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &PomodoroManager::tick);
+    m_dailyCheckTimer.setInterval(kDayCheckIntervalMs);
+    connect(&m_dailyCheckTimer, &QTimer::timeout, this, &PomodoroManager::checkDayRollover);
+    m_dailyCheckTimer.start();
+}
+
+PomodoroManager::~PomodoroManager() = default;
 
 PomodoroManager& PomodoroManager::shared()
 {
-    static auto* instance = new PomodoroManager;
+    static auto* instance = new PomodoroManager(Services{
+        platform::UserDefaults::shared(),
+        settings::WidgetSettingsStore::shared(),
+        settings::FocusGroupManager::shared(),
+        platform::Clock::system(),
+        platform::SoundPlayer::shared(),
+        platform::AlertPresenter::shared(),
+        platform::AppActivator::shared(),
+        [](const QString& title, const QString& text) -> std::unique_ptr<CountdownPanel> {
+            return PhaseCountdownPanel::open(title, text, &platform::AppActivator::shared());
+        },
+    });
     return *instance;
+}
+
+// --- State ------------------------------------------------------------------------------------------
+
+void PomodoroManager::setTimeRemaining(qint64 value)
+{
+    if (m_timeRemaining == value)
+        return;
+    m_timeRemaining = value;
+    emit timeRemainingChanged();
+}
+
+void PomodoroManager::setIsRunning(bool value)
+{
+    if (m_isRunning == value)
+        return;
+    m_isRunning = value;
+    emit isRunningChanged();
+}
+
+void PomodoroManager::setPhaseFlags(bool isBreak, bool isLongBreak)
+{
+    const bool breakChanged = m_isBreak != isBreak;
+    const bool longChanged = m_isLongBreak != isLongBreak;
+    m_isBreak = isBreak;
+    m_isLongBreak = isLongBreak;
+    if (breakChanged)
+        emit isBreakChanged();
+    if (longChanged)
+        emit isLongBreakChanged();
+}
+
+void PomodoroManager::setCyclesCompleted(qint64 value)
+{
+    if (m_cyclesCompleted == value)
+        return;
+    m_cyclesCompleted = value;
+    emit cyclesCompletedChanged();
+}
+
+void PomodoroManager::setCyclesCompletedToday(qint64 value)
+{
+    if (m_cyclesCompletedToday == value)
+        return;
+    m_cyclesCompletedToday = value;
+    emit cyclesCompletedTodayChanged();
+}
+
+void PomodoroManager::setCyclesByDate(const QMap<QString, qint64>& value)
+{
+    const bool changed = m_cyclesByDate != value;
+    m_cyclesByDate = value;
+    if (changed)
+        emit cyclesByDateChanged();
+    saveCyclesByDate();
+}
+
+void PomodoroManager::setCyclesForDayKey(const QString& key, qint64 value)
+{
+    QMap<QString, qint64> counts = m_cyclesByDate;
+    counts.insert(key, value);
+    setCyclesByDate(counts);
+}
+
+// --- Durations --------------------------------------------------------------------------------------
+
+qint64 PomodoroManager::workDuration() const
+{
+    return saturatingMinutesToSeconds(m_store.pomodoroWorkMinutes());
+}
+
+qint64 PomodoroManager::breakDuration() const
+{
+    return saturatingMinutesToSeconds(m_store.pomodoroBreakMinutes());
+}
+
+qint64 PomodoroManager::longBreakDuration() const
+{
+    return saturatingMinutesToSeconds(m_store.pomodoroLongBreakMinutes());
+}
+
+qint64 PomodoroManager::currentPhaseDuration() const
+{
+    if (m_isBreak)
+        return m_isLongBreak ? longBreakDuration() : breakDuration();
+    return workDuration();
+}
+
+qint64 PomodoroManager::cyclesPerLongBreak() const
+{
+    return std::max<qint64>(m_store.pomodoroLongBreakAfterCycles(), 1);
+}
+
+// --- Operations -------------------------------------------------------------------------------------
+
+void PomodoroManager::start()
+{
+    if (m_timeRemaining <= 0)
+        return;
+    setIsRunning(true);
+    m_timer.start();
+}
+
+void PomodoroManager::pause()
+{
+    m_timer.stop();
+    setIsRunning(false);
+}
+
+void PomodoroManager::reset()
+{
+    pause();
+    setTimeRemaining(currentPhaseDuration());
+}
+
+void PomodoroManager::switchToWork()
+{
+    pause();
+    setPhaseFlags(false, false);
+    setTimeRemaining(workDuration());
+    applyPhaseFocusGroup();
+}
+
+void PomodoroManager::switchToBreak()
+{
+    pause();
+    setPhaseFlags(true, false);
+    setTimeRemaining(breakDuration());
+    applyPhaseFocusGroup();
+}
+
+void PomodoroManager::switchToLongBreak()
+{
+    pause();
+    setPhaseFlags(true, true);
+    setTimeRemaining(longBreakDuration());
+    applyPhaseFocusGroup();
+}
+
+void PomodoroManager::syncDurationIfIdle()
+{
+    if (!m_isRunning)
+        setTimeRemaining(currentPhaseDuration());
 }
 
 void PomodoroManager::setRunning(bool running)
 {
-    if (m_isRunning == running)
-        return;
-    m_isRunning = running;
-    emit isRunningChanged();
+    running ? start() : pause();
 }
 
 void PomodoroManager::setPhase(Phase phase)
 {
-    if (m_phase == phase)
+    setPhaseFlags(phase != Phase::work, phase == Phase::longBreak);
+}
+
+QString PomodoroManager::formattedTime(TimeFormat format) const
+{
+    return formatMinutesSeconds(m_timeRemaining, format == TimeFormat::padded);
+}
+
+double PomodoroManager::remainingFraction() const
+{
+    const qint64 duration = currentPhaseDuration();
+    if (duration < 1)
+        return 0.0;
+    return std::clamp(static_cast<double>(m_timeRemaining) / static_cast<double>(duration), 0.0, 1.0);
+}
+
+void PomodoroManager::tick()
+{
+    if (m_timeRemaining < 1) {
+        pause();
+        completePomodoroPhase();
         return;
-    const bool wasBreak = isBreak();
-    const bool wasLongBreak = isLongBreak();
-    m_phase = phase;
-    if (wasBreak != isBreak())
-        emit isBreakChanged();
-    if (wasLongBreak != isLongBreak())
-        emit isLongBreakChanged();
+    }
+    setTimeRemaining(m_timeRemaining - 1);
+}
+
+// --- Days -------------------------------------------------------------------------------------------
+
+QDate PomodoroManager::today() const
+{
+    return m_clock.now().toLocalTime().date();
+}
+
+std::optional<QDate> PomodoroManager::lastCycleDay() const
+{
+    const auto stored = m_defaults.date(kLastCycleDateKey);
+    if (!stored || !stored->isValid())
+        return std::nullopt;
+    return stored->toLocalTime().date();
+}
+
+qint64 PomodoroManager::cyclesForDay(const QString& key) const
+{
+    if (key == dayKey(today()))
+        return m_cyclesCompletedToday;
+    return m_cyclesByDate.value(key, 0);
+}
+
+void PomodoroManager::recordCompletedCycle()
+{
+    const QDate day = today();
+    if (const auto last = lastCycleDay(); last && *last != day) {
+        if (m_cyclesCompletedToday >= 1)
+            setCyclesForDayKey(dayKey(*last), m_cyclesCompletedToday);
+        setCyclesCompletedToday(0);
+    }
+    setCyclesCompletedToday(m_cyclesCompletedToday + 1);
+    setCyclesForDayKey(dayKey(day), m_cyclesCompletedToday);
+    m_defaults.setInteger(kCyclesCompletedTodayKey, m_cyclesCompletedToday);
+    m_defaults.setDate(kLastCycleDateKey, m_clock.now());
+}
+
+void PomodoroManager::checkDayRollover()
+{
+    const auto last = lastCycleDay();
+    if (!last || *last == today())
+        return;
+    if (m_cyclesCompletedToday >= 1)
+        setCyclesForDayKey(dayKey(*last), m_cyclesCompletedToday);
+    setCyclesCompletedToday(0);
+    m_defaults.setInteger(kCyclesCompletedTodayKey, 0);
+    m_defaults.setDate(kLastCycleDateKey, m_clock.now());
+}
+
+void PomodoroManager::loadDailyState()
+{
+    const auto last = lastCycleDay();
+    if (last && *last == today())
+        setCyclesCompletedToday(m_defaults.integer(kCyclesCompletedTodayKey, 0));
+    else
+        setCyclesCompletedToday(0);
+    loadCyclesByDate();
+}
+
+void PomodoroManager::loadCyclesByDate()
+{
+    if (!m_defaults.contains(kCyclesByDateKey))
+        return;
+    const auto bytes = m_defaults.data(kCyclesByDateKey);
+    const auto counts = bytes ? decodeCounts(*bytes) : std::nullopt;
+    if (!counts) {
+        // Past days read 0 for now; the stored value stays as it is until a save keeps it aside.
+        m_cyclesByDateUnreadable = true;
+        qCWarning(lcPomodoro) << "Stored value under" << kCyclesByDateKey << "is unreadable; past days read 0";
+        return;
+    }
+    setCyclesByDate(*counts);
+}
+
+void PomodoroManager::saveCyclesByDate()
+{
+    if (m_cyclesByDateUnreadable) {
+        m_cyclesByDateUnreadable = false;
+        const QVariant raw = m_defaults.object(kCyclesByDateKey);
+        if (raw.isValid()) {
+            m_defaults.setObject(kCyclesByDateUnreadableKey, raw);
+            qCWarning(lcPomodoro) << "Unreadable value under" << kCyclesByDateKey << "kept under"
+                                  << kCyclesByDateUnreadableKey;
+        }
+    }
+    QJsonObject object;
+    for (auto it = m_cyclesByDate.cbegin(); it != m_cyclesByDate.cend(); ++it)
+        object.insert(it.key(), it.value());
+    m_defaults.setData(kCyclesByDateKey, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace tessarine::widgets::trackers

@@ -1,43 +1,190 @@
 #pragma once
 
+#include "widgets/trackers/CountdownPanel.h"
+
+#include <QMap>
 #include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace tessarine::platform {
+class AlertPresenter;
+class AppActivator;
+class Clock;
+class SoundPlayer;
+class UserDefaults;
+} // namespace tessarine::platform
+
+namespace tessarine::settings {
+class FocusGroupManager;
+class WidgetSettingsStore;
+} // namespace tessarine::settings
 
 namespace tessarine::widgets::trackers {
 
-// The focus timer's phase as other parts of the program see it. The timer's own counting, alerts and
-// statistics live with the trackers widget; these three flags are what the desktop tint follows.
+// The focus timer: work phases alternating with short and long breaks, a one-second tick while
+// running, the per-day cycle counts and their preferences, and what happens when a phase runs out (a
+// sound, then a modal alert or a short countdown to the next phase, and the focus group tied to work or
+// breaks). One instance runs in the program; the desktop tint, the strip item, the full view, the
+// dashboard and the palette read and drive it.
 class PomodoroManager : public QObject {
     Q_OBJECT
+    Q_PROPERTY(qint64 timeRemaining READ timeRemaining NOTIFY timeRemainingChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(bool isBreak READ isBreak NOTIFY isBreakChanged)
     Q_PROPERTY(bool isLongBreak READ isLongBreak NOTIFY isLongBreakChanged)
+    Q_PROPERTY(qint64 cyclesCompleted READ cyclesCompleted NOTIFY cyclesCompletedChanged)
+    Q_PROPERTY(qint64 cyclesCompletedToday READ cyclesCompletedToday NOTIFY cyclesCompletedTodayChanged)
 
 public:
+    static inline const QString kLastCycleDateKey = QStringLiteral("pomodoro.lastCycleDate");
+    static inline const QString kCyclesCompletedTodayKey = QStringLiteral("pomodoro.cyclesCompletedToday");
+    static inline const QString kCyclesByDateKey = QStringLiteral("pomodoro.cyclesByDate");
+    // Where unreadable bytes of the per-day counts are kept before the first save replaces them.
+    static inline const QString kCyclesByDateUnreadableKey = QStringLiteral("pomodoro.cyclesByDate.unreadable");
+    // The theme sound played when a phase runs out.
+    static inline const QString kPhaseEndSound = QStringLiteral("complete");
+    static constexpr int kTickIntervalMs = 1000;
+    static constexpr int kDayCheckIntervalMs = 60 * 1000;
+
     enum class Phase { work, shortBreak, longBreak };
+    enum class TimeFormat {
+        padded,   // "%02d:%02d": 25:00, 04:05 (the full view)
+        unpadded, // "%d:%02d": 25:00, 4:05 (the strip item)
+    };
 
-    explicit PomodoroManager(QObject* parent = nullptr);
+    struct Services {
+        platform::UserDefaults& defaults;
+        settings::WidgetSettingsStore& store;
+        settings::FocusGroupManager& focusGroups;
+        platform::Clock& clock;
+        platform::SoundPlayer& sounds;
+        platform::AlertPresenter& alerts;
+        platform::AppActivator& activator;
+        CountdownPanelFactory countdownPanels;
+    };
 
+    // Loads today's count and the per-day counts, and starts the 60 s day check.
+    explicit PomodoroManager(Services services, QObject* parent = nullptr);
+    ~PomodoroManager() override;
+
+    // The program's engine, created on first use and kept for the life of the process.
     static PomodoroManager& shared();
 
-    // True while a phase counts down; false when paused, reset or never started.
+    qint64 timeRemaining() const { return m_timeRemaining; }
+    // True while the one-second tick runs.
     bool isRunning() const { return m_isRunning; }
     // True in the break and the long-break phase.
-    bool isBreak() const { return m_phase != Phase::work; }
+    bool isBreak() const { return m_isBreak; }
     // True only in the long-break phase.
-    bool isLongBreak() const { return m_phase == Phase::longBreak; }
-    Phase phase() const { return m_phase; }
+    bool isLongBreak() const { return m_isLongBreak; }
+    Phase phase() const { return !m_isBreak ? Phase::work : m_isLongBreak ? Phase::longBreak : Phase::shortBreak; }
+    // Cycles counted since the program started; never stored.
+    qint64 cyclesCompleted() const { return m_cyclesCompleted; }
+    qint64 cyclesCompletedToday() const { return m_cyclesCompletedToday; }
+    // Cycles per day key ("yyyy-MM-dd"); never pruned.
+    QMap<QString, qint64> cyclesByDate() const { return m_cyclesByDate; }
 
+    // Starts or restarts the tick while time is left; does nothing at 0 or below.
+    void start();
+    void pause();
+    // Pauses and loads the current phase's full length.
+    void reset();
+    // Pause, enter that phase at its full length, and activate the phase's focus group.
+    void switchToWork();
+    void switchToBreak();
+    void switchToLongBreak();
+    // A stopped timer takes the current phase's length (after a length setting changed).
+    void syncDurationIfIdle();
+
+    // The same as start() and pause().
     void setRunning(bool running);
+    // Sets the phase flags alone, keeping the time left and the focus group.
     void setPhase(Phase phase);
 
+    QString formattedTime(TimeFormat format) const;
+    // Time left over the phase's length, 1 at the start and 0 when it is up; 0 for a length below 1 s.
+    double remainingFraction() const;
+    qint64 cyclesForDay(const QString& dayKey) const;
+    // Counts one cycle for today and stores it.
+    void recordCompletedCycle();
+
+    // Phase lengths in seconds from the settings at each call; minutes x 60 held at the 64-bit limits.
+    qint64 workDuration() const;
+    qint64 breakDuration() const;
+    qint64 longBreakDuration() const;
+    qint64 currentPhaseDuration() const;
+    // "pomodoro.longBreakAfterCycles", at least 1.
+    qint64 cyclesPerLongBreak() const;
+
+    // One firing of the tick timer: counts down, and ends the phase when it finds no time left.
+    void tick();
+    // One firing of the day check: at the first check of a new day, archives the last day's count.
+    void checkDayRollover();
+
+    // The phase end and its choices.
+    void completePomodoroPhase();
+    bool shouldAutoStart(bool nextIsWork, bool nextIsLongBreak) const;
+    void showAutoStartCountdown(bool nextIsWork, bool nextIsLongBreak);
+    void showPhaseEndAlert();
+    // Activates the focus group tied to the current phase (only with focus groups in use).
+    void applyPhaseFocusGroup();
+    // One second of the countdown shown by showAutoStartCountdown (its timer's work); false when none runs.
+    bool autoStartCountdownTick();
+    bool isAutoStartCountdownRunning() const;
+    bool isTickTimerActive() const { return m_timer.isActive(); }
+
 signals:
+    void timeRemainingChanged();
     void isRunningChanged();
     void isBreakChanged();
     void isLongBreakChanged();
+    void cyclesCompletedChanged();
+    void cyclesCompletedTodayChanged();
+    void cyclesByDateChanged();
 
 private:
+    struct Countdown;
+
+    void setTimeRemaining(qint64 value);
+    void setIsRunning(bool value);
+    void setPhaseFlags(bool isBreak, bool isLongBreak);
+    void setCyclesCompleted(qint64 value);
+    void setCyclesCompletedToday(qint64 value);
+    void setCyclesByDate(const QMap<QString, qint64>& value);
+    void setCyclesForDayKey(const QString& key, qint64 value);
+    void loadDailyState();
+    void loadCyclesByDate();
+    void saveCyclesByDate();
+    QDate today() const;
+    std::optional<QDate> lastCycleDay() const;
+    // The break that follows a finished work phase starts: one cycle counted.
+    void beginBreakAfterWork(bool longBreak);
+    void beginWork();
+    void countdownClosed(const std::shared_ptr<Countdown>& countdown);
+
+    platform::UserDefaults& m_defaults;
+    settings::WidgetSettingsStore& m_store;
+    settings::FocusGroupManager& m_focusGroups;
+    platform::Clock& m_clock;
+    platform::SoundPlayer& m_sounds;
+    platform::AlertPresenter& m_alerts;
+    platform::AppActivator& m_activator;
+    CountdownPanelFactory m_countdownPanels;
+
+    qint64 m_timeRemaining = 0;
     bool m_isRunning = false;
-    Phase m_phase = Phase::work;
+    bool m_isBreak = false;
+    bool m_isLongBreak = false;
+    qint64 m_cyclesCompleted = 0;
+    qint64 m_cyclesCompletedToday = 0;
+    QTimer m_timer;
+    QTimer m_dailyCheckTimer;
+    QMap<QString, qint64> m_cyclesByDate;
+    // The stored per-day counts could not be read; they are kept aside before the first save.
+    bool m_cyclesByDateUnreadable = false;
+    std::weak_ptr<Countdown> m_countdown;
 };
 
 } // namespace tessarine::widgets::trackers

@@ -1,0 +1,129 @@
+#include "widgets/trackers/PomodoroMenuBarView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/MenuBarTimeText.h"
+#include "widgets/trackers/PomodoroCycleRow.h"
+#include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/TrackerStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace tessarine::widgets::trackers {
+
+using settings::WidgetSettingsStore;
+
+PomodoroMenuBarView::PomodoroMenuBarView(PomodoroManager& manager, WidgetSettingsStore& store, bool preview,
+                                         QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
+{
+    setObjectName(QStringLiteral("pomodoroMenuBarView"));
+    auto* layout = makeStripItemRow(this);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("pomodoroIcon"));
+    m_cycleRow = new PomodoroCycleRow(manager, store, {6, 1, 3, QSize(40, 6)}, this);
+    m_time = new strip::MenuBarTimeText(QString(), this);
+    m_play = new QToolButton(this);
+    m_play->setObjectName(QStringLiteral("pomodoroPlayButton"));
+    m_play->setAutoRaise(true);
+    m_play->setFocusPolicy(Qt::NoFocus);
+    m_play->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    connect(m_play, &QToolButton::clicked, this, [this] { m_manager.isRunning() ? m_manager.pause() : m_manager.start(); });
+    for (QWidget* child : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_cycleRow), static_cast<QWidget*>(m_time),
+                           static_cast<QWidget*>(m_play)})
+        layout->addWidget(child, 0, Qt::AlignVCenter);
+
+    connect(&m_manager, &PomodoroManager::timeRemainingChanged, this, &PomodoroMenuBarView::refresh);
+    connect(&m_manager, &PomodoroManager::isRunningChanged, this, &PomodoroMenuBarView::refresh);
+    for (auto signal : {&WidgetSettingsStore::pomodoroShowIconChanged, &WidgetSettingsStore::pomodoroShowPlayButtonChanged,
+                        &WidgetSettingsStore::pomodoroShowFillBarChanged, &WidgetSettingsStore::pomodoroShowTimeChanged,
+                        &WidgetSettingsStore::tessarineMenuBarScaleChanged})
+        connect(&m_store, signal, this, &PomodoroMenuBarView::refresh);
+    // A stopped timer shows a new length at once; the preview leaves the timer alone.
+    if (!m_preview) {
+        for (auto signal : {&WidgetSettingsStore::pomodoroWorkMinutesChanged, &WidgetSettingsStore::pomodoroBreakMinutesChanged,
+                            &WidgetSettingsStore::pomodoroLongBreakMinutesChanged,
+                            &WidgetSettingsStore::pomodoroLongBreakAfterCyclesChanged})
+            connect(&m_store, signal, &m_manager, &PomodoroManager::syncDurationIfIdle);
+    }
+    refresh();
+}
+
+double PomodoroMenuBarView::scale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+void PomodoroMenuBarView::refresh()
+{
+    const bool showFillBar = m_store.pomodoroShowFillBar();
+    m_icon->setVisible(m_store.pomodoroShowIcon());
+    m_cycleRow->setVisible(showFillBar);
+    m_time->setVisible(!showFillBar || m_store.pomodoroShowTime());
+    m_play->setVisible(m_store.pomodoroShowPlayButton());
+    setStripTextSize(m_time, scale());
+    m_time->setText(m_manager.formattedTime(PomodoroManager::TimeFormat::unpadded));
+    refreshSymbols();
+}
+
+void PomodoroMenuBarView::refreshSymbols()
+{
+    const int side = std::max(1, int(std::lround(17 * scale())));
+    const QColor label = palette().color(QPalette::WindowText);
+    const qreal dpr = devicePixelRatioF();
+    setStripSymbol(m_icon, QStringLiteral("hourglass"), scale(), palette().color(QPalette::WindowText));
+    const QString play = m_manager.isRunning() ? QStringLiteral("pause.circle") : QStringLiteral("play.circle");
+    m_play->setAccessibleName(m_manager.isRunning() ? QStringLiteral("Pause") : QStringLiteral("Start"));
+    m_play->setProperty("symbol", play);
+    m_play->setIcon(QIcon(platform::symbolPixmap(play, side, label, dpr)));
+    m_play->setIconSize({side, side});
+    m_play->setFixedSize(side, side);
+}
+
+void PomodoroMenuBarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshSymbols();
+}
+
+void PomodoroMenuBarView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        openContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    // With the play button shown, it is the only control that starts and pauses.
+    if (m_preview || m_store.pomodoroShowPlayButton())
+        return;
+    m_manager.isRunning() ? m_manager.pause() : m_manager.start();
+}
+
+QMenu* PomodoroMenuBarView::openContextMenu(const QPoint& globalPosition)
+{
+    if (m_menu)
+        m_menu->close();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pomodoroContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSection(QStringLiteral("Set to"));
+    menu->addAction(QStringLiteral("Work"), &m_manager, &PomodoroManager::switchToWork);
+    menu->addAction(QStringLiteral("Break"), &m_manager, &PomodoroManager::switchToBreak);
+    menu->addAction(QStringLiteral("Long break"), &m_manager, &PomodoroManager::switchToLongBreak);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Reset"), &m_manager, &PomodoroManager::reset);
+    m_menu = menu;
+    menu->popup(globalPosition);
+    return menu;
+}
+
+} // namespace tessarine::widgets::trackers

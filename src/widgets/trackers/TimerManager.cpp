@@ -1,0 +1,193 @@
+#include "widgets/trackers/TimerManager.h"
+
+#include "platform/alerts/AlertPresenter.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/sounds/SoundPlayer.h"
+#include "platform/x11/AppActivator.h"
+#include "settings/FocusGroupManager.h"
+#include "settings/SettingsNotifications.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/trackers/TrackerTime.h"
+
+#include <QPointer>
+
+#include <limits>
+
+namespace tessarine::widgets::trackers {
+
+TimerManager::TimerManager(Services services, QObject* parent)
+    : QObject(parent)
+    , m_defaults(services.defaults)
+    , m_store(services.store)
+    , m_focusGroups(services.focusGroups)
+    , m_sounds(services.sounds)
+    , m_alerts(services.alerts)
+    , m_activator(services.activator)
+{
+    m_timer.setInterval(kTickIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &TimerManager::tick);
+    m_alarmRepeat.setInterval(kAlarmRepeatMs);
+    connect(&m_alarmRepeat, &QTimer::timeout, this, &TimerManager::repeatAlarmSound);
+
+    m_targetSeconds = saturatingMinutesToSeconds(m_store.timerDefaultMinutes());
+    m_secondsRemaining = m_targetSeconds;
+    m_timerWasVisible = timerIsOnStrip();
+    // The reaction runs after whatever posted the change has finished (a focus-group switch may post it
+    // from inside the focus timer's phase change).
+    m_settingsObserver = services.notifications.addObserver(
+        settings::tessarineWidgetSettingsDidChange, [self = QPointer<TimerManager>(this)](const platform::Notification&) {
+            if (self)
+                QMetaObject::invokeMethod(self, &TimerManager::handleWidgetSettingsChange, Qt::QueuedConnection);
+        });
+}
+
+TimerManager::~TimerManager() = default;
+
+TimerManager& TimerManager::shared()
+{
+    static auto* instance = new TimerManager(Services{
+        platform::UserDefaults::shared(),
+        settings::WidgetSettingsStore::shared(),
+        settings::FocusGroupManager::shared(),
+        platform::NotificationCenter::shared(),
+        platform::SoundPlayer::shared(),
+        platform::AlertPresenter::shared(),
+        platform::AppActivator::shared(),
+    });
+    return *instance;
+}
+
+void TimerManager::setSecondsRemaining(qint64 value)
+{
+    if (m_secondsRemaining == value)
+        return;
+    m_secondsRemaining = value;
+    emit secondsRemainingChanged();
+}
+
+void TimerManager::setIsRunning(bool value)
+{
+    if (m_isRunning == value)
+        return;
+    m_isRunning = value;
+    emit isRunningChanged();
+}
+
+void TimerManager::setTargetSeconds(qint64 value)
+{
+    if (m_targetSeconds == value)
+        return;
+    m_targetSeconds = value;
+    emit targetSecondsChanged();
+}
+
+void TimerManager::setTimerWasVisible(bool value)
+{
+    if (m_timerWasVisible == value)
+        return;
+    m_timerWasVisible = value;
+    emit timerWasVisibleChanged();
+}
+
+bool TimerManager::timerIsOnStrip() const
+{
+    return m_focusGroups.effectiveEnabledWidgetIds(m_store).contains(QStringLiteral("timer"));
+}
+
+void TimerManager::start()
+{
+    if (m_secondsRemaining <= 0)
+        return;
+    setIsRunning(true);
+    m_timer.start();
+}
+
+void TimerManager::pause()
+{
+    m_timer.stop();
+    setIsRunning(false);
+}
+
+void TimerManager::reset()
+{
+    pause();
+    setSecondsRemaining(m_targetSeconds);
+}
+
+void TimerManager::setDuration(qint64 minutes)
+{
+    constexpr qint64 kMaxMinutes = std::numeric_limits<qint64>::max() / 60;
+    setTargetSeconds(std::clamp<qint64>(minutes, 1, kMaxMinutes) * 60);
+    m_defaults.setInteger(kTargetSecondsKey, m_targetSeconds);
+    if (!m_isRunning)
+        setSecondsRemaining(m_targetSeconds);
+}
+
+void TimerManager::applyDefaultDuration()
+{
+    if (m_isRunning)
+        return;
+    setTargetSeconds(saturatingMinutesToSeconds(m_store.timerDefaultMinutes()));
+    setSecondsRemaining(m_targetSeconds);
+    m_defaults.setInteger(kTargetSecondsKey, m_targetSeconds);
+}
+
+QString TimerManager::formattedTime() const
+{
+    return formatMinutesSeconds(m_secondsRemaining, true);
+}
+
+QString TimerManager::menuBarTimeString() const
+{
+    const auto s = static_cast<long long>(m_secondsRemaining);
+    if (s < 3600)
+        return formatMinutesSeconds(m_secondsRemaining, false);
+    return QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+}
+
+void TimerManager::tick()
+{
+    if (m_secondsRemaining < 1) {
+        pause();
+        QMetaObject::invokeMethod(this, &TimerManager::handleTimerCompletion, Qt::QueuedConnection);
+        return;
+    }
+    setSecondsRemaining(m_secondsRemaining - 1);
+}
+
+void TimerManager::handleWidgetSettingsChange()
+{
+    const bool visible = timerIsOnStrip();
+    if (visible && !m_timerWasVisible)
+        applyDefaultDuration();
+    setTimerWasVisible(visible);
+}
+
+void TimerManager::repeatAlarmSound()
+{
+    m_sounds.play(kAlarmSound);
+}
+
+void TimerManager::handleTimerCompletion()
+{
+    m_activator.activate();
+    const bool soundEnabled = m_store.timerSoundEnabled();
+    const bool sounding = soundEnabled && m_sounds.hasSound(kAlarmSound);
+    if (sounding) {
+        m_alarmRepeat.start();
+        m_sounds.play(kAlarmSound);
+    }
+    platform::Alert alert;
+    alert.messageText = QStringLiteral("Timer Complete");
+    alert.informativeText = soundEnabled ? QStringLiteral("Your timer has finished. Click Stop to silence the alarm.")
+                                         : QStringLiteral("Your timer has finished.");
+    alert.style = platform::AlertStyle::warning;
+    alert.buttons = {QStringLiteral("Stop")};
+    m_alerts.runModal(alert);
+    if (sounding) {
+        m_alarmRepeat.stop();
+        m_sounds.stop(kAlarmSound);
+    }
+}
+
+} // namespace tessarine::widgets::trackers

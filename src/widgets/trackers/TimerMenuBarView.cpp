@@ -1,0 +1,214 @@
+#include "widgets/trackers/TimerMenuBarView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/MenuBarTimeText.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/trackers/FlowLayout.h"
+#include "widgets/trackers/MinutesField.h"
+#include "widgets/trackers/TimerManager.h"
+#include "widgets/trackers/TimerPresets.h"
+#include "widgets/trackers/TrackerStyle.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::widgets::trackers {
+
+namespace {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::PlaceholderText);
+    return line;
+}
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    applyTextStyle(label, TextStyle::subheadline, QFont::Medium);
+    return label;
+}
+
+} // namespace
+
+// --- TimerPopoverContent ------------------------------------------------------------------------------
+
+TimerPopoverContent::TimerPopoverContent(TimerManager& manager, qint64 customMinutes, Actions actions, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("timerPopoverContent"));
+    setMinimumWidth(180);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+
+    auto* custom = new QHBoxLayout;
+    custom->addWidget(heading(QStringLiteral("Custom"), this));
+    custom->addStretch(1);
+    m_field = new MinutesField(customMinutes, this);
+    m_field->setFixedWidth(50);
+    connect(m_field, &MinutesField::valueEdited, this, [changed = actions.customMinutesChanged](qint64 value) {
+        if (changed)
+            changed(value);
+    });
+    custom->addWidget(m_field);
+    auto* unit = new QLabel(QStringLiteral("min"), this);
+    unit->setForegroundRole(QPalette::PlaceholderText);
+    custom->addWidget(unit);
+    m_set = new QPushButton(QStringLiteral("Set"), this);
+    m_set->setObjectName(QStringLiteral("timerSetButton"));
+    m_set->setDefault(true);
+    m_set->setFixedWidth(m_set->fontMetrics().horizontalAdvance(m_set->text()) + 24);
+    connect(m_set, &QPushButton::clicked, this, [onSet = actions.onSet] {
+        if (onSet)
+            onSet();
+    });
+    custom->addWidget(m_set);
+    layout->addLayout(custom);
+
+    layout->addWidget(divider(this));
+    layout->addWidget(heading(QStringLiteral("Presets"), this));
+    auto* presets = new FlowLayout(8);
+    m_presets = addTimerPresetButtons(presets, this, [&manager, onDismiss = actions.onDismiss](qint64 minutes) {
+        manager.setDuration(minutes);
+        manager.reset();
+        if (onDismiss)
+            onDismiss();
+    });
+    layout->addLayout(presets);
+    layout->addWidget(divider(this));
+    m_reset = new QPushButton(QStringLiteral("Reset"), this);
+    m_reset->setObjectName(QStringLiteral("timerResetButton"));
+    m_reset->setFlat(true);
+    connect(m_reset, &QPushButton::clicked, this, [onReset = actions.onReset] {
+        if (onReset)
+            onReset();
+    });
+    layout->addWidget(m_reset, 0, Qt::AlignLeading);
+    // Keys reach the field through the popover's grab; it takes them from the start.
+    QTimer::singleShot(0, m_field, [field = m_field] {
+        field->setFocus(Qt::PopupFocusReason);
+        field->selectAll();
+    });
+}
+
+QSize TimerPopoverContent::sizeHint() const
+{
+    // The presets wrap, so the height is the one the content needs at the popover's usual width.
+    const int width = std::max(TimerMenuBarView::kPopoverSize.width(), minimumSizeHint().width());
+    return {width, hasHeightForWidth() ? heightForWidth(width) : QWidget::sizeHint().height()};
+}
+
+// --- TimerMenuBarView ---------------------------------------------------------------------------------
+
+TimerMenuBarView::TimerMenuBarView(TimerManager& manager, settings::WidgetSettingsStore& store, bool preview,
+                                   QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
+{
+    setObjectName(QStringLiteral("timerMenuBarView"));
+    auto* layout = makeStripItemRow(this);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("timerIcon"));
+    m_time = new strip::MenuBarTimeText(QString(), this);
+    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
+    layout->addWidget(m_time, 0, Qt::AlignVCenter);
+    // The popover keeps its size unless the desktop's fonts make its content need more.
+    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, true, false, strip::PopoverSizeRange{kPopoverSize, kPopoverSizeLimit}});
+
+    connect(&m_manager, &TimerManager::secondsRemainingChanged, this, &TimerMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &TimerMenuBarView::refresh);
+    refresh();
+}
+
+double TimerMenuBarView::scale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+void TimerMenuBarView::refresh()
+{
+    setStripTextSize(m_time, scale());
+    m_time->setText(m_manager.menuBarTimeString());
+    refreshSymbol();
+}
+
+void TimerMenuBarView::refreshSymbol()
+{
+    setStripSymbol(m_icon, QStringLiteral("timer"), scale(), palette().color(QPalette::WindowText));
+}
+
+void TimerMenuBarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshSymbol();
+}
+
+void TimerMenuBarView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        leftClick();
+    else if (event->button() == Qt::RightButton)
+        rightClick();
+}
+
+void TimerMenuBarView::leftClick()
+{
+    if (m_manager.secondsRemaining() < 1)
+        return;
+    m_manager.isRunning() ? m_manager.pause() : m_manager.start();
+}
+
+void TimerMenuBarView::rightClick()
+{
+    m_customMinutes = std::max<qint64>(m_manager.targetSeconds() / 60, 1);
+    setShowPopover(true);
+}
+
+void TimerMenuBarView::setShowPopover(bool show)
+{
+    if (m_showPopover == show)
+        return;
+    m_showPopover = show;
+    updatePopover();
+}
+
+TimerPopoverContent* TimerMenuBarView::popoverContent() const
+{
+    return m_anchor->popover() ? qobject_cast<TimerPopoverContent*>(m_anchor->popover()->content()) : nullptr;
+}
+
+void TimerMenuBarView::updatePopover()
+{
+    m_anchor->updatePopover(m_showPopover, [this] { setShowPopover(false); }, [this]() -> QWidget* {
+        TimerPopoverContent::Actions actions;
+        actions.customMinutesChanged = [this](qint64 minutes) { m_customMinutes = minutes; };
+        actions.onSet = [this] {
+            m_manager.setDuration(m_customMinutes);
+            m_manager.reset();
+            setShowPopover(false);
+        };
+        actions.onReset = [this] {
+            m_manager.reset();
+            setShowPopover(false);
+        };
+        actions.onDismiss = [this] { setShowPopover(false); };
+        return new TimerPopoverContent(m_manager, m_customMinutes, std::move(actions));
+    });
+}
+
+} // namespace tessarine::widgets::trackers

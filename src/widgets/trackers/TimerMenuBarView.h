@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::strip {
+class MenuBarTimeText;
+class PopoverAnchor;
+} // namespace tessarine::strip
+
+namespace tessarine::widgets::trackers {
+
+class FlowLayout;
+class MinutesField;
+class TimerManager;
+
+// The countdown's popover: a custom length with Set, the presets, and Reset.
+class TimerPopoverContent : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(qint64)> customMinutesChanged;
+        std::function<void()> onSet;
+        std::function<void()> onReset;
+        std::function<void()> onDismiss;
+    };
+
+    TimerPopoverContent(TimerManager& manager, qint64 customMinutes, Actions actions, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+    MinutesField* customField() const { return m_field; }
+    QPushButton* setButton() const { return m_set; }
+    QPushButton* resetButton() const { return m_reset; }
+    QList<QPushButton*> presetButtons() const { return m_presets; }
+
+private:
+    MinutesField* m_field = nullptr;
+    QPushButton* m_set = nullptr;
+    QPushButton* m_reset = nullptr;
+    QList<QPushButton*> m_presets;
+};
+
+// The countdown on the strip: the timer symbol and the time left. A left click starts or pauses it
+// (nothing when no time is left); a right click opens the popover with the current length in minutes.
+// Clicks act the same in the configure window's preview, which only draws at scale 1.
+class TimerMenuBarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize kPopoverSize{200, 180};
+    static constexpr QSize kPopoverSizeLimit{400, 480};
+
+    TimerMenuBarView(TimerManager& manager, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
+                     QWidget* parent = nullptr);
+
+    double scale() const;
+    bool showPopover() const { return m_showPopover; }
+    void setShowPopover(bool show);
+    qint64 customMinutes() const { return m_customMinutes; }
+
+    QLabel* icon() const { return m_icon; }
+    strip::MenuBarTimeText* timeText() const { return m_time; }
+    strip::PopoverAnchor* anchor() const { return m_anchor; }
+    // The open popover's content, or null.
+    TimerPopoverContent* popoverContent() const;
+
+    void leftClick();
+    void rightClick();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void refreshSymbol();
+    void updatePopover();
+
+    TimerManager& m_manager;
+    settings::WidgetSettingsStore& m_store;
+    bool m_preview;
+    bool m_showPopover = false;
+    qint64 m_customMinutes = 5;
+    QLabel* m_icon = nullptr;
+    strip::MenuBarTimeText* m_time = nullptr;
+    strip::PopoverAnchor* m_anchor = nullptr;
+};
+
+} // namespace tessarine::widgets::trackers

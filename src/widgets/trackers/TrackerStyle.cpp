@@ -1,0 +1,89 @@
+#include "widgets/trackers/TrackerStyle.h"
+
+#include "platform/symbols/SymbolMap.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tessarine::widgets::trackers {
+
+QFont textStyleFont(TextStyle style, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+    double factor = 1.0;
+    switch (style) {
+    case TextStyle::title2: factor = 17.0 / 13.0; break;
+    case TextStyle::headline:
+        if (weight == QFont::Normal)
+            weight = QFont::DemiBold;
+        break;
+    case TextStyle::body: break;
+    case TextStyle::subheadline: factor = 11.0 / 13.0; break;
+    case TextStyle::caption: factor = 10.0 / 13.0; break;
+    case TextStyle::caption2: factor = 9.5 / 13.0; break;
+    }
+    font.setPointSizeF(base * factor);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor shadeColor(const QPalette& palette, Shade shade)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    switch (shade) {
+    case Shade::primary: break;
+    case Shade::secondary: color.setAlphaF(0.55); break;
+    case Shade::tertiary: color.setAlphaF(0.3); break;
+    case Shade::quaternary: color.setAlphaF(0.15); break;
+    }
+    return color;
+}
+
+void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight, Shade shade)
+{
+    widget->setFont(textStyleFont(style, weight));
+    // The placeholder role is the palette's own grey, so the text follows a change of look; painted
+    // views take shadeColor from the current palette instead.
+    if (shade != Shade::primary)
+        widget->setForegroundRole(QPalette::PlaceholderText);
+}
+
+void setButtonSymbol(QPushButton* button, const QString& symbol)
+{
+    const int side = button->fontMetrics().height();
+    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, button->palette().color(QPalette::ButtonText),
+                                                 button->devicePixelRatioF())));
+    button->setProperty("symbol", symbol);
+}
+
+QHBoxLayout* makeStripItemRow(QWidget* item)
+{
+    item->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(item);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return layout;
+}
+
+void setStripSymbol(QLabel* label, const QString& symbol, double scale, const QColor& labelColor)
+{
+    const int side = std::max(1, int(std::lround(17 * scale)));
+    label->setPixmap(platform::symbolPixmap(symbol, side, labelColor, label->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+}
+
+void setStripTextSize(QWidget* text, double scale)
+{
+    QFont font = text->font();
+    font.setPixelSize(std::max(1, int(std::lround(13 * scale))));
+    text->setFont(font);
+}
+
+} // namespace tessarine::widgets::trackers

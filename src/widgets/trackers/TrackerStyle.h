@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tessarine::widgets::trackers {
+
+// The text styles and foreground shades the tracker views and dashboards are drawn with, relative to
+// the application's font and to the palette's text colour, so they follow the light and dark looks.
+enum class TextStyle { title2, headline, body, subheadline, caption, caption2 };
+QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
+
+enum class Shade { primary, secondary, tertiary, quaternary };
+QColor shadeColor(const QPalette& palette, Shade shade);
+
+// Sets the widget's font and text colour (the palette's grey for every shade but the primary one).
+void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight = QFont::Normal, Shade shade = Shade::primary);
+
+// A button's symbol at the height of its text, in its text colour.
+void setButtonSymbol(QPushButton* button, const QString& symbol);
+
+// Strip items: a row of children 4 apart, vertically centred, the item as large as the row; and a
+// symbol drawn 17 x scale in the label colour (that of the palette the strip gives the item).
+QHBoxLayout* makeStripItemRow(QWidget* item);
+void setStripSymbol(QLabel* label, const QString& symbol, double scale, const QColor& labelColor);
+// The strip's time text size: 13 x scale.
+void setStripTextSize(QWidget* text, double scale);
+
+} // namespace tessarine::widgets::trackers

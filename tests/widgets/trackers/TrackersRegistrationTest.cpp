@@ -1,0 +1,93 @@
+#include "TrackersFixture.h"
+
+#include "platform/net/HttpClient.h"
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetRegistrar.h"
+#include "settings/WidgetSettingsManager.h"
+#include "widgets/trackers/PomodoroDashboardView.h"
+#include "widgets/trackers/PomodoroMenuBarView.h"
+#include "widgets/trackers/PomodoroWidgetView.h"
+#include "widgets/trackers/TimerMenuBarView.h"
+#include "widgets/trackers/TimerWidgetView.h"
+#include "widgets/trackers/TrackersWidgets.h"
+
+#include <memory>
+
+namespace tessarine::widgets::trackers::testing {
+namespace {
+
+class TrackersRegistrationTest : public TrackersTest {
+protected:
+    TrackersRegistrationTest()
+    {
+        pomodoro = makePomodoro();
+        timer = makeTimer();
+        registerTrackersWidgets(registrar, {[this]() -> PomodoroManager& { return *pomodoro; },
+                                            [this]() -> TimerManager& { return *timer; },
+                                            [this]() -> settings::WidgetSettingsStore& { return store; }});
+    }
+    ~TrackersRegistrationTest() override { settings::resetWidgetViewRegistrations(); }
+
+    std::unique_ptr<PomodoroManager> pomodoro;
+    std::unique_ptr<TimerManager> timer;
+    settings::WidgetRegistrar registrar;
+};
+
+TEST_F(TrackersRegistrationTest, BothCatalogueRowsGetTheirStripItemsFullViewsAndPreviewSnapshots)
+{
+    const auto& catalogue = settings::widgetCatalogue();
+    ASSERT_GE(catalogue.size(), 2u);
+    EXPECT_EQ(catalogue.at(0).id(), QStringLiteral("pomodoro"));
+    EXPECT_EQ(catalogue.at(0).name(), QStringLiteral("Pomodoro"));
+    EXPECT_EQ(catalogue.at(0).icon(), QStringLiteral("hourglass"));
+    EXPECT_EQ(catalogue.at(0).description(), QStringLiteral("Focus timer with work/break cycles"));
+    EXPECT_EQ(catalogue.at(1).id(), QStringLiteral("timer"));
+    EXPECT_EQ(catalogue.at(1).name(), QStringLiteral("Timer"));
+    EXPECT_EQ(catalogue.at(1).icon(), QStringLiteral("timer"));
+    EXPECT_EQ(catalogue.at(1).description(), QStringLiteral("Set a countdown timer"));
+
+    for (auto it = registrar.views().cbegin(); it != registrar.views().cend(); ++it)
+        settings::registerWidgetViews(it.key(), it.value());
+    const auto focus = settings::widgetForId(QStringLiteral("pomodoro"));
+    const auto countdown = settings::widgetForId(QStringLiteral("timer"));
+    ASSERT_TRUE(focus && countdown);
+
+    std::unique_ptr<QWidget> focusItem(focus->makeMenuBarView());
+    std::unique_ptr<QWidget> focusSnapshot(focus->makeMenuBarSnapshotView());
+    std::unique_ptr<QWidget> focusView(focus->makeView());
+    auto* item = qobject_cast<PomodoroMenuBarView*>(focusItem.get());
+    auto* snapshot = qobject_cast<PomodoroMenuBarView*>(focusSnapshot.get());
+    ASSERT_TRUE(item && snapshot);
+    EXPECT_FALSE(item->isPreview());
+    EXPECT_TRUE(snapshot->isPreview());
+    EXPECT_NE(qobject_cast<PomodoroWidgetView*>(focusView.get()), nullptr);
+
+    std::unique_ptr<QWidget> countdownItem(countdown->makeMenuBarView());
+    std::unique_ptr<QWidget> countdownSnapshot(countdown->makeMenuBarSnapshotView());
+    std::unique_ptr<QWidget> countdownView(countdown->makeView());
+    ASSERT_NE(qobject_cast<TimerMenuBarView*>(countdownItem.get()), nullptr);
+    ASSERT_NE(qobject_cast<TimerMenuBarView*>(countdownSnapshot.get()), nullptr);
+    EXPECT_DOUBLE_EQ(qobject_cast<TimerMenuBarView*>(countdownSnapshot.get())->scale(), 1.0);
+    EXPECT_NE(qobject_cast<TimerWidgetView*>(countdownView.get()), nullptr);
+}
+
+TEST_F(TrackersRegistrationTest, TheDashboardAndTheDefaultLengthHookReachTheEngines)
+{
+    EXPECT_TRUE(registrar.dashboards().contains(QStringLiteral("pomodoro")));
+    platform::HttpClient http;
+    settings::WidgetSettingsManager widgetSettings(*defaults, center);
+    settings::WidgetPageServices services{*defaults, center, clock, http, store, widgetSettings, focusGroups};
+    pomodoro->recordCompletedCycle();
+    std::unique_ptr<QWidget> page(registrar.dashboards().value(QStringLiteral("pomodoro"))(services, nullptr));
+    auto* dashboard = qobject_cast<PomodoroDashboardView*>(page.get());
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_EQ(dashboard->chart()->data().last().count, 1);
+
+    ASSERT_TRUE(registrar.hooks().timerApplyDefaultDuration);
+    store.setTimerDefaultMinutes(25);
+    registrar.hooks().timerApplyDefaultDuration(25);
+    EXPECT_EQ(timer->secondsRemaining(), 1500);
+}
+
+} // namespace
+} // namespace tessarine::widgets::trackers::testing
