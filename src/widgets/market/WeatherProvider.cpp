@@ -45,6 +45,19 @@ double WeatherProvider::weatherUpdateIntervalSeconds() const
     return market::weatherUpdateIntervalSeconds(m_defaults);
 }
 
+platform::Coordinate WeatherProvider::coordinate() const
+{
+    using Status = platform::LocationAuthorizationStatus;
+    if (m_locationManager) {
+        const Status status = m_locationManager->authorizationStatus();
+        if (status == Status::authorizedAlways || status == Status::authorizedWhenInUse) {
+            if (const auto location = m_locationManager->location())
+                return *location;
+        }
+    }
+    return {defaultLat, defaultLon};
+}
+
 void WeatherProvider::refresh()
 {
     if (m_lastFetch) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/location/LocationManager.h"
 #include "widgets/market/WeatherModel.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 namespace tessarine::platform {
 class Clock;
 class HttpClient;
-class LocationManager;
 class UserDefaults;
 } // namespace tessarine::platform
 
@@ -62,6 +62,8 @@ public:
     // One request for the coordinate, unless one is under way.
     void fetchWeather(double latitude, double longitude);
     double weatherUpdateIntervalSeconds() const;
+    // Where the weather is for: the known location when the program may use it, else the default place.
+    platform::Coordinate coordinate() const;
 
     QUrl forecastUrl(double latitude, double longitude) const;
     // The request's time limit; 60 s unless a test shortens it.
