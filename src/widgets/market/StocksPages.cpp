@@ -12,7 +12,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tessarine::widgets::market {
@@ -71,16 +72,16 @@ StyledTextView* styledLabel(const QString& text, const QFont& font, Tone tone, Q
 }
 
 // One preset: selection mark, ticker over name, and the price and change (or a spinner) at the end.
-class PresetRow : public QPushButton {
+// A plain button without a bevel (and without a style sheet, which would cut it off from the page's
+// light or dark palette).
+class PresetRow : public QAbstractButton {
 public:
     PresetRow(const PresetItem& preset, QWidget* parent)
-        : QPushButton(parent)
+        : QAbstractButton(parent)
         , m_preset(preset)
     {
         setObjectName(QStringLiteral("preset:") + preset.ticker);
-        setFlat(true);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: transparent; }"));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 4, 0, 4);
         m_mark = new SymbolView(QStringLiteral("circle"), 16, Tone::secondary, this);
@@ -130,6 +131,27 @@ public:
     }
 
     QString trailingState() const { return m_trailingState; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !isDown())
+            return;
+        QPainter painter(this);
+        QColor shade = palette().color(QPalette::WindowText);
+        shade.setAlphaF(isDown() ? 0.12f : 0.06f);
+        painter.fillRect(rect(), shade);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
 
 private:
     PresetItem m_preset;
@@ -221,7 +243,7 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
         section->setObjectName(QStringLiteral("presets:") + title);
         for (const PresetItem& preset : *presets) {
             auto* row = new PresetRow(preset, section);
-            connect(row, &QPushButton::clicked, this, [this, ticker = preset.ticker] { togglePreset(ticker); });
+            connect(row, &QAbstractButton::clicked, this, [this, ticker = preset.ticker] { togglePreset(ticker); });
             m_presetRows.insert(preset.ticker, row);
             addPageRow(section, row);
         }

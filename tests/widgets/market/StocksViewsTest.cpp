@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidgetAction>
 
@@ -254,13 +253,13 @@ TEST_F(StocksViewsTest, PresetRowsToggleTickersAndMoveThePrimaryOn)
     EXPECT_EQ(controls->presetTrailing(QStringLiteral("TSLA")), QString());
 
     // Removing the primary ticker makes the first remaining one primary.
-    static_cast<QPushButton*>(controls->presetRow(QStringLiteral("AAPL")))->click();
+    static_cast<QAbstractButton*>(controls->presetRow(QStringLiteral("AAPL")))->click();
     EXPECT_EQ(loadSelectedTickers(*defaults), QStringList{QStringLiteral("MSFT")});
     EXPECT_EQ(loadPrimaryTicker(*defaults), QStringLiteral("MSFT"));
     ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
 
     // Removing the last one makes AAPL primary although it is not selected.
-    static_cast<QPushButton*>(controls->presetRow(QStringLiteral("MSFT")))->click();
+    static_cast<QAbstractButton*>(controls->presetRow(QStringLiteral("MSFT")))->click();
     EXPECT_EQ(loadPrimaryTicker(*defaults), QStringLiteral("AAPL"));
     EXPECT_TRUE(loadSelectedTickers(*defaults).isEmpty());
 
