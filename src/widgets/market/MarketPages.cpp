@@ -62,6 +62,30 @@ SystemMonitorWidgetView::SystemMonitorWidgetView(platform::UserDefaults& default
     layout->addStretch(1);
 }
 
+// --- Weather settings ---------------------------------------------------------------------------
+
+WeatherSettingControls makeWeatherSettingControls(platform::UserDefaults& defaults, QWidget* parent)
+{
+    WeatherSettingControls controls;
+    controls.showIcon = makePreferenceToggle(QStringLiteral("Show weather icon"), defaults, weather::kShowIconKey,
+                                             weather::kDefaultShowIcon, parent);
+    controls.showTemperature = makePreferenceToggle(QStringLiteral("Show temperature"), defaults,
+                                                    weather::kShowTemperatureKey, weather::kDefaultShowTemperature, parent);
+    controls.showForecast = makePreferenceToggle(QStringLiteral("Show short-term forecast"), defaults,
+                                                 weather::kShowForecastKey, weather::kDefaultShowForecast, parent);
+    controls.lookAhead = makePreferenceIntegerPicker(
+        QStringLiteral("Forecast look-ahead"), weather::weatherLookAheadPickerOptions(), defaults, weather::kForecastWindowKey,
+        [&defaults] { return storedInteger(defaults, weather::kForecastWindowKey).value_or(weather::kDefaultForecastWindowMinutes); },
+        parent);
+    controls.lookAhead->setEnabled(controls.showForecast->isChecked());
+    QObject::connect(controls.showForecast, &QCheckBox::toggled, controls.lookAhead, &QWidget::setEnabled);
+    controls.frequency = makePreferenceIntegerPicker(
+        QStringLiteral("Update frequency"), weather::weatherUpdateFrequencyPickerOptions(), defaults, weather::kUpdateIntervalKey,
+        [&defaults] { return storedInteger(defaults, weather::kUpdateIntervalKey).value_or(weather::kDefaultUpdateIntervalMinutes); },
+        parent);
+    return controls;
+}
+
 // --- WeatherWidgetView --------------------------------------------------------------------------
 
 WeatherWidgetView::WeatherWidgetView(WeatherViewServices services, QWidget* parent)
@@ -72,26 +96,13 @@ WeatherWidgetView::WeatherWidgetView(WeatherViewServices services, QWidget* pare
     platform::UserDefaults& defaults = m_services.defaults;
     auto* layout = pageLayout(this, 16);
     QGroupBox* section = makePageSection(QStringLiteral("Weather"), this);
-    addPageRow(section, makePreferenceToggle(QStringLiteral("Show weather icon"), defaults, weather::kShowIconKey,
-                                             weather::kDefaultShowIcon, section));
-    addPageRow(section, makePreferenceToggle(QStringLiteral("Show temperature"), defaults, weather::kShowTemperatureKey,
-                                             weather::kDefaultShowTemperature, section));
-    QCheckBox* forecast = makePreferenceToggle(QStringLiteral("Show short-term forecast"), defaults,
-                                               weather::kShowForecastKey, weather::kDefaultShowForecast, section);
-    addPageRow(section, forecast);
-    // Hand-written values outside the options are kept as they are: the picker then selects nothing.
-    m_lookAhead = makePreferenceIntegerPicker(
-        QStringLiteral("Forecast look-ahead"), weather::weatherLookAheadPickerOptions(), defaults, weather::kForecastWindowKey,
-        [&defaults] { return storedInteger(defaults, weather::kForecastWindowKey).value_or(weather::kDefaultForecastWindowMinutes); },
-        section);
-    addPageRow(section, m_lookAhead->parentWidget());
-    m_lookAhead->setEnabled(forecast->isChecked());
-    connect(forecast, &QCheckBox::toggled, m_lookAhead, &QWidget::setEnabled);
-    m_frequency = makePreferenceIntegerPicker(
-        QStringLiteral("Update frequency"), weather::weatherUpdateFrequencyPickerOptions(), defaults, weather::kUpdateIntervalKey,
-        [&defaults] { return storedInteger(defaults, weather::kUpdateIntervalKey).value_or(weather::kDefaultUpdateIntervalMinutes); },
-        section);
-    addPageRow(section, m_frequency->parentWidget());
+    const WeatherSettingControls controls = makeWeatherSettingControls(defaults, section);
+    for (QWidget* row : {static_cast<QWidget*>(controls.showIcon), static_cast<QWidget*>(controls.showTemperature),
+                         static_cast<QWidget*>(controls.showForecast), controls.lookAhead->parentWidget(),
+                         controls.frequency->parentWidget()})
+        addPageRow(section, row);
+    m_lookAhead = controls.lookAhead;
+    m_frequency = controls.frequency;
     layout->addWidget(section);
 
     layout->addWidget(makeNote(platform::platformWords(QStringLiteral(

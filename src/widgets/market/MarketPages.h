@@ -23,6 +23,19 @@ private:
     QWidget* m_styleRow = nullptr;
 };
 
+// The five weather settings as controls bound to their keys, made once for both pages that edit them
+// (the configure window's weather section and the widget's main view), which place them as they need.
+// The look-ahead picker is greyed out while the note is off; hand-written values outside the options
+// are kept as they are and select nothing.
+struct WeatherSettingControls {
+    QCheckBox* showIcon;
+    QCheckBox* showTemperature;
+    QCheckBox* showForecast;
+    QComboBox* lookAhead;
+    QComboBox* frequency;
+};
+WeatherSettingControls makeWeatherSettingControls(platform::UserDefaults& defaults, QWidget* parent);
+
 // The weather widget's main view: its five settings, where the weather comes from, and the current
 // weather in full.
 class WeatherWidgetView : public QWidget {

@@ -5,11 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <optional>
-
-class QTimer;
 
 namespace tessarine::widgets::market {
 
