@@ -8,6 +8,7 @@
 #include "widgets/agenda/AgendaWidgets.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
+#include "widgets/market/MarketWidgets.h"
 #include "widgets/media/MediaWidgets.h"
 #include "widgets/team/TeamWidgets.h"
 
@@ -33,6 +34,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::team::registerTeamWidgets(registrar);
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
+    widgets::market::registerMarketWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

@@ -4,6 +4,7 @@
 #include "platform/words/PlatformWords.h"
 #include "widgets/market/MarketFormat.h"
 #include "widgets/market/MarketViews.h"
+#include "settings/FormControls.h"
 #include "widgets/market/PreferenceControls.h"
 #include "widgets/market/WeatherProvider.h"
 
@@ -34,28 +35,28 @@ SystemMonitorWidgetView::SystemMonitorWidgetView(platform::UserDefaults& default
 {
     setObjectName(QStringLiteral("systemMonitorWidgetView"));
     auto* layout = pageLayout(this, 12);
-    QGroupBox* intro = makePageSection(QString(), this);
-    addPageRow(intro, makeNote(platform::platformWords(QStringLiteral("Toggle which metrics to show in the menu bar and popover.")),
-                               intro, /*subheadline=*/true));
+    QGroupBox* intro = settings::makeSection(QString(), this);
+    settings::addRow(intro, makeSubheadlineNote(platform::platformWords(QStringLiteral("Toggle which metrics to show in the menu bar and popover.")),
+                               intro));
     layout->addWidget(intro);
 
-    QGroupBox* metrics = makePageSection(QStringLiteral("Metrics"), this);
+    QGroupBox* metrics = settings::makeSection(QStringLiteral("Metrics"), this);
     const QStringList titles = {QStringLiteral("CPU"), QStringLiteral("RAM"), QStringLiteral("Download"),
                                 QStringLiteral("Upload"), QStringLiteral("Temp")};
     for (int i = 0; i < titles.size(); ++i)
-        addPageRow(metrics, makePreferenceToggle(titles[i], defaults, systemmonitor::metricKeys()[i], true, metrics));
+        settings::addRow(metrics, makePreferenceToggle(titles[i], defaults, systemmonitor::metricKeys()[i], true, metrics));
     layout->addWidget(metrics);
 
-    QGroupBox* display = makePageSection(QStringLiteral("Display"), this);
+    QGroupBox* display = settings::makeSection(QStringLiteral("Display"), this);
     QCheckBox* separators = makePreferenceToggle(QStringLiteral("Show separators between metrics"), defaults,
                                                  systemmonitor::kSeparatorsKey, true, display);
-    addPageRow(display, separators);
+    settings::addRow(display, separators);
     m_styleRow = makePreferenceSegments(QStringLiteral("Separator style"),
                                         {{QStringLiteral("Line"), QStringLiteral("line")},
                                          {QStringLiteral("Bullet"), QStringLiteral("bullet")},
                                          {QStringLiteral("Space"), QStringLiteral("space")}},
                                         defaults, systemmonitor::kSeparatorStyleKey, systemmonitor::kDefaultSeparatorStyle, display);
-    addPageRow(display, m_styleRow);
+    settings::addRow(display, m_styleRow);
     m_styleRow->setVisible(separators->isChecked());
     connect(separators, &QCheckBox::toggled, m_styleRow, &QWidget::setVisible);
     layout->addWidget(display);
@@ -95,19 +96,19 @@ WeatherWidgetView::WeatherWidgetView(WeatherViewServices services, QWidget* pare
     setObjectName(QStringLiteral("weatherWidgetView"));
     platform::UserDefaults& defaults = m_services.defaults;
     auto* layout = pageLayout(this, 16);
-    QGroupBox* section = makePageSection(QStringLiteral("Weather"), this);
+    QGroupBox* section = settings::makeSection(QStringLiteral("Weather"), this);
     const WeatherSettingControls controls = makeWeatherSettingControls(defaults, section);
     for (QWidget* row : {static_cast<QWidget*>(controls.showIcon), static_cast<QWidget*>(controls.showTemperature),
                          static_cast<QWidget*>(controls.showForecast), controls.lookAhead->parentWidget(),
                          controls.frequency->parentWidget()})
-        addPageRow(section, row);
+        settings::addRow(section, row);
     m_lookAhead = controls.lookAhead;
     m_frequency = controls.frequency;
     layout->addWidget(section);
 
-    layout->addWidget(makeNote(platform::platformWords(QStringLiteral(
+    layout->addWidget(makeSubheadlineNote(platform::platformWords(QStringLiteral(
                                    "Weather uses your location when available. Enable Location in System Settings if you want local weather.")),
-                               this, /*subheadline=*/true));
+                               this));
 
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("weatherArea"));

@@ -1,26 +1,15 @@
 #pragma once
 
-class QWidget;
-
-namespace tessarine::platform {
-class NotificationCenter;
-class UserDefaults;
-} // namespace tessarine::platform
-
 namespace tessarine::settings {
-class WidgetSettingsStore;
+class WidgetRegistrar;
 }
 
 namespace tessarine::widgets::market {
 
-// Puts the stocks, weather and system monitor views in the widget catalogue: strip items, their
-// preview copies and main views. The program calls it once at start, before the strip is built.
-void registerMarketWidgets();
-
-// The configure window's pages of "stocks" and "systemmonitor", over the window's own preferences and
-// store (the quote provider is the program's).
-QWidget* makeStocksSettingsPage(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
-                                platform::NotificationCenter& notifications, QWidget* parent);
-QWidget* makeSystemMonitorSettingsPage(platform::UserDefaults& defaults, QWidget* parent);
+// The stocks, weather and system monitor views in place of the catalogue's stand-ins (strip items,
+// their preview copies and main views), and the configure window's pages of "stocks" and
+// "systemmonitor" ("weather" keeps the configure window's own section). The program calls this once
+// at start, before the strip is built.
+void registerMarketWidgets(settings::WidgetRegistrar& registrar);
 
 } // namespace tessarine::widgets::market

@@ -1,6 +1,7 @@
 #include "widgets/market/PreferenceControls.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "settings/FormControls.h"
 #include "widgets/market/MarketViews.h"
 #include "widgets/market/StocksModel.h"
 
@@ -26,28 +27,10 @@ QHBoxLayout* rowLayout(QWidget* row)
 
 } // namespace
 
-QGroupBox* makePageSection(const QString& title, QWidget* parent)
+QWidget* makeSubheadlineNote(const QString& text, QWidget* parent)
 {
-    auto* section = new QGroupBox(title, parent);
-    section->setObjectName(QStringLiteral("section:") + title);
-    auto* layout = new QVBoxLayout(section);
-    layout->setSpacing(4);
-    return section;
-}
-
-void addPageRow(QGroupBox* section, QWidget* row)
-{
-    section->layout()->addWidget(row);
-}
-
-QWidget* makeNote(const QString& text, QWidget* parent, bool subheadline)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(textStyleFont(subheadline ? TextStyle::subheadline : TextStyle::caption));
-    // The palette's own secondary grey, so it follows light and dark changes.
-    label->setForegroundRole(QPalette::PlaceholderText);
+    QLabel* label = settings::makeCaption(text, parent);
+    label->setFont(textStyleFont(TextStyle::subheadline));
     return label;
 }
 

@@ -19,11 +19,8 @@ class UserDefaults;
 // (the strip, another page) and writes the key at once. The page owns no value of its own.
 namespace tessarine::widgets::market {
 
-// A titled group of rows, as the configure window's pages show them; an empty title shows none.
-QGroupBox* makePageSection(const QString& title, QWidget* parent);
-void addPageRow(QGroupBox* section, QWidget* row);
-// Text in the secondary colour, wrapped; caption size unless `subheadline`.
-QWidget* makeNote(const QString& text, QWidget* parent, bool subheadline = false);
+// Text in the secondary colour, wrapped, a little larger than a caption (the pages' explanations).
+QWidget* makeSubheadlineNote(const QString& text, QWidget* parent);
 
 // A switch on a boolean key (the stored boolean, else `fallback`). Inverted shows on for false.
 QCheckBox* makePreferenceToggle(const QString& label, platform::UserDefaults& defaults, const QString& key,

@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "widgets/market/MarketFormat.h"
 #include "widgets/market/MarketViews.h"
+#include "settings/FormControls.h"
 #include "widgets/market/PreferenceControls.h"
 #include "widgets/market/StocksProvider.h"
 
@@ -178,20 +179,20 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
     layout->setSpacing(12);
 
     // Data: the page shows it as its own section; the main view puts it first in "Stocks".
-    m_frequencySection = makePageSection(variant == Variant::settingsPage ? QStringLiteral("Data") : QStringLiteral("Stocks"), this);
+    m_frequencySection = settings::makeSection(variant == Variant::settingsPage ? QStringLiteral("Data") : QStringLiteral("Stocks"), this);
     m_frequency = makePreferenceIntegerPicker(
         QStringLiteral("Update frequency"), frequencyOptions(), defaults, stocks::kUpdateIntervalKey,
         [&defaults] { return effectiveUpdateIntervalSeconds(defaults.object(stocks::kUpdateIntervalKey)); }, m_frequencySection);
-    addPageRow(m_frequencySection, m_frequency->parentWidget());
+    settings::addRow(m_frequencySection, m_frequency->parentWidget());
     layout->addWidget(m_frequencySection);
 
-    m_displaySection = variant == Variant::settingsPage ? makePageSection(QStringLiteral("Display"), this) : m_frequencySection;
+    m_displaySection = variant == Variant::settingsPage ? settings::makeSection(QStringLiteral("Display"), this) : m_frequencySection;
     QCheckBox* collapse = makePreferenceToggle(QStringLiteral("Collapse"), defaults, stocks::kStripCollapsedKey,
                                                stocks::kDefaultStripCollapsed, m_displaySection);
-    addPageRow(m_displaySection, collapse);
-    m_collapsedNote = makeNote(texts.collapsedNote, m_displaySection);
+    settings::addRow(m_displaySection, collapse);
+    m_collapsedNote = settings::makeCaption(texts.collapsedNote, m_displaySection);
     m_collapsedNote->setObjectName(QStringLiteral("collapsedNote"));
-    addPageRow(m_displaySection, m_collapsedNote);
+    settings::addRow(m_displaySection, m_collapsedNote);
     m_collapsedNote->setVisible(collapse->isChecked());
     connect(collapse, &QCheckBox::toggled, m_collapsedNote, &QWidget::setVisible);
     connect(&defaults, &platform::UserDefaults::valueChanged, m_collapsedNote, [this](const QString& key) {
@@ -209,26 +210,26 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
     m_primary->setObjectName(stocks::kPrimaryTickerKey);
     m_primary->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     primaryLayout->addWidget(m_primary);
-    addPageRow(m_displaySection, m_primaryRow);
+    settings::addRow(m_displaySection, m_primaryRow);
     connect(m_primary, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
             m_services.defaults.setString(stocks::kPrimaryTickerKey, m_primary->itemData(index).toString());
     });
 
-    addPageRow(m_displaySection, makePreferenceToggle(QStringLiteral("Show decimals"), defaults, stocks::kHideDecimalsKey,
+    settings::addRow(m_displaySection, makePreferenceToggle(QStringLiteral("Show decimals"), defaults, stocks::kHideDecimalsKey,
                                                       stocks::kDefaultHideDecimals, m_displaySection, /*inverted=*/true));
-    addPageRow(m_displaySection, makePreferenceToggle(QStringLiteral("Hide % change"), defaults, stocks::kHideChangeKey,
+    settings::addRow(m_displaySection, makePreferenceToggle(QStringLiteral("Hide % change"), defaults, stocks::kHideChangeKey,
                                                       stocks::kDefaultHideChange, m_displaySection));
     QCheckBox* arrows = makePreferenceToggle(QStringLiteral("Show trend arrows"), defaults, stocks::kShowTrendArrowsKey,
                                              stocks::kDefaultShowTrendArrows, m_displaySection);
-    addPageRow(m_displaySection, arrows);
+    settings::addRow(m_displaySection, arrows);
     QCheckBox* colored = makePreferenceToggle(QStringLiteral("Coloured trend arrows"), defaults,
                                               stocks::kTrendArrowsColoredKey, stocks::kDefaultTrendArrowsColored,
                                               m_displaySection);
-    addPageRow(m_displaySection, colored);
+    settings::addRow(m_displaySection, colored);
     colored->setEnabled(arrows->isChecked());
     connect(arrows, &QCheckBox::toggled, colored, &QWidget::setEnabled);
-    addPageRow(m_displaySection, makeNote(texts.closingNote, m_displaySection));
+    settings::addRow(m_displaySection, settings::makeCaption(texts.closingNote, m_displaySection));
     if (m_displaySection != m_frequencySection)
         layout->addWidget(m_displaySection);
 
@@ -239,28 +240,28 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
         {QStringLiteral("Commodities"), &commodityPresets()},
     };
     for (const auto& [title, presets] : tables) {
-        QGroupBox* section = makePageSection(title, this);
+        QGroupBox* section = settings::makeSection(title, this);
         section->setObjectName(QStringLiteral("presets:") + title);
         for (const PresetItem& preset : *presets) {
             auto* row = new PresetRow(preset, section);
             connect(row, &QAbstractButton::clicked, this, [this, ticker = preset.ticker] { togglePreset(ticker); });
             m_presetRows.insert(preset.ticker, row);
-            addPageRow(section, row);
+            settings::addRow(section, row);
         }
         m_presetSections.append(section);
         layout->addWidget(section);
     }
 
-    m_attribution = makeNote(attributionText(), this);
+    m_attribution = settings::makeCaption(attributionText(), this);
     m_attribution->setObjectName(QStringLiteral("attribution"));
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
     m_error->setFont(textStyleFont(variant == Variant::settingsPage ? TextStyle::caption : TextStyle::subheadline));
     if (variant == Variant::settingsPage) {
-        QGroupBox* closing = makePageSection(QString(), this);
-        addPageRow(closing, m_attribution);
-        addPageRow(closing, m_error);
+        QGroupBox* closing = settings::makeSection(QString(), this);
+        settings::addRow(closing, m_attribution);
+        settings::addRow(closing, m_error);
         layout->addWidget(closing);
     }
 
@@ -474,7 +475,7 @@ void StocksWidgetView::rebuildQuoteArea()
         m_quoteArea->addWidget(row);
     } else if (!loadSelectedTickers(defaults).isEmpty()) {
         m_quoteAreaText = QStringLiteral("Select stocks above and wait for prices to load.");
-        auto* note = makeNote(m_quoteAreaText, area, /*subheadline=*/true);
+        auto* note = makeSubheadlineNote(m_quoteAreaText, area);
         note->setContentsMargins(8, 8, 8, 8);
         m_quoteArea->addWidget(note);
     }
