@@ -204,8 +204,10 @@ StocksMenuBarView::StocksMenuBarView(StocksViewServices services, bool configure
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setAlignment(Qt::AlignVCenter);
-    m_anchor = new strip::PopoverAnchor(
-        this, strip::PopoverAnchor::Options{QSize(StocksStripPopoverList::kWidth, StocksStripPopoverList::kHeight), true, false});
+    strip::PopoverAnchor::Options options;
+    options.contentSize = QSize(StocksStripPopoverList::kWidth, StocksStripPopoverList::kHeight);
+    options.refreshInPlace = false;
+    m_anchor = new strip::PopoverAnchor(this, options);
     m_wasCollapsed = isCollapsed();
     m_interval = effectiveIntervalSeconds();
 

@@ -180,7 +180,9 @@ SystemMonitorMenuBarView::SystemMonitorMenuBarView(SystemMonitorViewServices ser
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(2, 0, 2, 0);
     const QSize planned(SystemMonitorPopoverContent::kWidth, SystemMonitorPopoverContent::kHeight);
-    strip::PopoverAnchor::Options options{planned, true, false};
+    strip::PopoverAnchor::Options options;
+    options.contentSize = planned;
+    options.refreshInPlace = false;
     // The desktop's fonts can run wider than the planned size: the popover grows to its content then.
     options.fitToContent = strip::PopoverSizeRange{planned, planned * 2};
     m_anchor = new strip::PopoverAnchor(this, options);

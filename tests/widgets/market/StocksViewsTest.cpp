@@ -73,10 +73,12 @@ TEST_F(StocksViewsTest, DisplaySettingsShapeTheLabelAndItsColours)
         SCOPED_TRACE(c.text);
         const StyledText label = stocksStripLabel(flat, c.hideDecimals, c.hideChange, c.arrows, c.colored, 1.0);
         EXPECT_EQ(label.plainText(), QString::fromUtf8(c.text));
-        if (c.arrows)
+        if (c.arrows) {
             EXPECT_EQ(label.runs().first().tone, c.arrowTone);
-        if (!c.hideChange)
+        }
+        if (!c.hideChange) {
             EXPECT_EQ(label.runs().last().tone, Tone::secondary) << "a flat change is secondary whatever the colouring";
+        }
     }
     StockData up = flat;
     up.changePercentage = 2;
