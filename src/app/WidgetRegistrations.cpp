@@ -8,6 +8,7 @@
 #include "widgets/agenda/AgendaWidgets.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
+#include "widgets/market/MarketWidgets.h"
 #include "widgets/media/MediaWidgets.h"
 #include "widgets/team/TeamWidgets.h"
 #include "widgets/trackers/TrackersWidgets.h"
@@ -35,6 +36,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
     widgets::trackers::registerTrackersWidgets(registrar);
+    widgets::market::registerMarketWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "strip/StripNotifications.h"
+
 #include <QString>
 
 namespace tessarine::configure {
 
-// Posted by anyone who wants the configure window, with no sender. User info may carry
-// kConfigureWidgetIdKey: a widget id, "focusgroups" or "settings".
-inline const QString tessarineOpenSettings = QStringLiteral("tessarineOpenSettings");
+// The request that opens the window belongs to the shell, so that widgets can post it.
+using strip::kConfigureWidgetIdKey;
+using strip::tessarineOpenSettings;
+
 // Posted by the window controller once the window is up, with kConfigureWidgetIdKey.
 inline const QString tessarineConfigureSelectWidget = QStringLiteral("tessarineConfigureSelectWidget");
 // Posted by the window controller each time the window is shown or brought forward; no user info.
 inline const QString tessarineConfigureWindowDidAppear = QStringLiteral("tessarineConfigureWindowDidAppear");
-
-inline const QString kConfigureWidgetIdKey = QStringLiteral("configureWidgetId");
 
 // Fixed selection values of the configure window besides widget ids.
 inline const QString kFocusGroupsPageId = QStringLiteral("focusgroups");

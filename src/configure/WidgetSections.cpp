@@ -6,6 +6,7 @@
 #include "platform/words/PlatformWords.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/market/MarketPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -208,53 +209,24 @@ WeatherSettingsSection::WeatherSettingsSection(platform::UserDefaults& defaults,
     : QWidget(parent)
     , m_defaults(defaults)
 {
+    // The same bound controls and option lists as the weather widget's own page.
+    const widgets::market::WeatherSettingControls controls = widgets::market::makeWeatherSettingControls(defaults, this);
     auto* layout = columnLayout(this);
-    auto prefToggle = [this](const QString& title, const QString& key) {
-        auto* box = new QCheckBox(title, this);
-        box->setObjectName(key);
-        box->setChecked(m_defaults.object(key).isValid() ? m_defaults.boolValue(key) : true);
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) { m_defaults.setBool(key, on); });
-        return box;
-    };
     auto* display = settings::makeSection(QStringLiteral("Display"), this);
-    settings::addRow(display, prefToggle(QStringLiteral("Show weather icon"), kShowIconKey));
-    settings::addRow(display, prefToggle(QStringLiteral("Show temperature"), kShowTemperatureKey));
-    auto* forecastToggle = prefToggle(QStringLiteral("Show short-term forecast"), kShowForecastKey);
-    settings::addRow(display, forecastToggle);
+    for (QCheckBox* toggle : {controls.showIcon, controls.showTemperature, controls.showForecast})
+        settings::addRow(display, toggle);
     layout->addWidget(display);
-
-    auto integerPref = [this](const QString& key, qint64 fallback) {
-        return [this, key, fallback] {
-            const QVariant stored = m_defaults.object(key);
-            return stored.isValid() ? m_defaults.integer(key, fallback) : fallback;
-        };
-    };
-    auto writer = [this](const QString& key) { return [this, key](qint64 value) { m_defaults.setInteger(key, value); }; };
-
     auto* forecast = settings::makeSection(QStringLiteral("Forecast"), this);
-    auto* lookAhead = settings::makeIntegerPicker(
-        QStringLiteral("Forecast look-ahead"),
-        {{QStringLiteral("15 minutes"), 15}, {QStringLiteral("30 minutes"), 30}, {QStringLiteral("45 minutes"), 45},
-         {QStringLiteral("1 hour"), 60}},
-        integerPref(kForecastWindowKey, 15), writer(kForecastWindowKey), kForecastWindowKey, forecast);
-    settings::addRow(forecast, lookAhead);
+    settings::addRow(forecast, settings::rowOf(controls.lookAhead));
     layout->addWidget(forecast);
-    lookAhead->setEnabled(forecastToggle->isChecked());
-    connect(forecastToggle, &QCheckBox::toggled, lookAhead, &QWidget::setEnabled);
-
     auto* data = settings::makeSection(QStringLiteral("Data"), this);
-    settings::addRow(data, settings::makeIntegerPicker(QStringLiteral("Update frequency"),
-                                   {{QStringLiteral("5 minutes"), 5}, {QStringLiteral("10 minutes"), 10},
-                                    {QStringLiteral("15 minutes"), 15}, {QStringLiteral("30 minutes"), 30},
-                                    {QStringLiteral("1 hour"), 60}},
-                                   integerPref(kUpdateIntervalKey, 10), writer(kUpdateIntervalKey),
-                                   kUpdateIntervalKey, data));
+    settings::addRow(data, settings::rowOf(controls.frequency));
     layout->addWidget(data);
 
     auto* note = settings::makeSection(QString(), this);
     settings::addRow(note, settings::makeCaption(platform::platformWords(QStringLiteral(
-                     "Weather uses your location when available. Enable Location in System Settings if you want "
-                     "local weather."))));
+                               "Weather uses your location when available. Enable Location in System Settings if you "
+                               "want local weather."))));
     layout->addWidget(note);
     layout->addStretch(1);
 }

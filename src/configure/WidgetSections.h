@@ -55,12 +55,6 @@ public:
 class WeatherSettingsSection : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kShowIconKey = QStringLiteral("tessarine_weather_show_icon");
-    static inline const QString kShowTemperatureKey = QStringLiteral("tessarine_weather_show_temperature");
-    static inline const QString kShowForecastKey = QStringLiteral("tessarine_weather_show_forecast");
-    static inline const QString kForecastWindowKey = QStringLiteral("tessarine_weather_forecast_window_minutes");
-    static inline const QString kUpdateIntervalKey = QStringLiteral("tessarine_weather_update_interval_minutes");
-
     WeatherSettingsSection(platform::UserDefaults& defaults, QWidget* parent = nullptr);
 
 private:

@@ -48,43 +48,6 @@ QString labelFor(const QString& property, const QString& widgetId)
     return words.isEmpty() ? property : words;
 }
 
-// Rows for the stocks widget's own preferences, which live outside the settings store.
-void addStocksRows(QGroupBox* section, platform::UserDefaults& defaults)
-{
-    const struct {
-        const char* key;
-        const char* title;
-        bool fallback;
-    } toggles[] = {
-        {"tessarine_stocks_strip_collapsed", "Collapse in strip", false},
-        {"tessarine_stocks_hide_decimals", "Hide decimals", false},
-        {"tessarine_stocks_hide_change", "Hide change", true},
-        {"tessarine_stocks_show_trend_arrows", "Show trend arrows", true},
-        {"tessarine_stocks_trend_arrows_colored", "Colored trend arrows", true},
-    };
-    auto* ticker = new QLineEdit(section);
-    ticker->setObjectName(QStringLiteral("tessarine_stocks_primary_ticker"));
-    ticker->setText(defaults.string(QStringLiteral("tessarine_stocks_primary_ticker"), QStringLiteral("AAPL")));
-    QObject::connect(ticker, &QLineEdit::editingFinished, section, [ticker, &defaults] {
-        defaults.setString(QStringLiteral("tessarine_stocks_primary_ticker"), ticker->text().trimmed());
-    });
-    auto* row = new QWidget(section);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(new QLabel(QStringLiteral("Primary ticker"), row));
-    layout->addStretch(1);
-    layout->addWidget(ticker);
-    settings::addRow(section, row);
-    for (const auto& toggle : toggles) {
-        const QString key = QString::fromLatin1(toggle.key);
-        auto* box = new QCheckBox(QString::fromLatin1(toggle.title), section);
-        box->setObjectName(key);
-        box->setChecked(defaults.object(key).isValid() ? defaults.boolValue(key) : toggle.fallback);
-        QObject::connect(box, &QCheckBox::toggled, section, [key, &defaults](bool on) { defaults.setBool(key, on); });
-        settings::addRow(section, box);
-    }
-}
-
 } // namespace
 
 QString toString(WidgetDetailTab tab)
@@ -207,7 +170,7 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
         QStringLiteral("websearch"), QStringLiteral("maps"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
         QStringLiteral("quicktext"), QStringLiteral("facetime"), QStringLiteral("todos"), QStringLiteral("habits"),
         QStringLiteral("dropzone"), QStringLiteral("sharezone"), QStringLiteral("applauncher"), QStringLiteral("quickfiles"),
-        QStringLiteral("drives"), QStringLiteral("systemmonitor"), QStringLiteral("stocks"), QStringLiteral("quicksettings"),
+        QStringLiteral("drives"), QStringLiteral("quicksettings"),
         QStringLiteral("quickactions"), QStringLiteral("quickcommands"), QStringLiteral("calendar"), QStringLiteral("slack"),
         QStringLiteral("googleworkspace"), QStringLiteral("jira"), QStringLiteral("git"), QStringLiteral("emoji"),
         QStringLiteral("mood"), QStringLiteral("mirror")};
@@ -260,10 +223,6 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
         default:
             break;
         }
-    }
-    if (widgetId == QLatin1String("stocks")) {
-        addStocksRows(section, services.defaults);
-        ++rows;
     }
     if (rows == 0)
         settings::addRow(section, settings::makeCaption(QStringLiteral("This widget has no settings yet."), section));

@@ -12,4 +12,10 @@ inline const QString tessarineMenuBarStripLayoutChanged = QStringLiteral("tessar
 // the strip is first shown.
 inline const QString tessarineMenuBarAppearanceDidChange = QStringLiteral("tessarineMenuBarAppearanceDidChange");
 
+// Posted by anyone who wants the configure window, with no sender. User info may carry
+// kConfigureWidgetIdKey: a widget id (the window shows that widget's page), "focusgroups" or "settings".
+// The configure window observes it; widgets post it to open their own page.
+inline const QString tessarineOpenSettings = QStringLiteral("tessarineOpenSettings");
+inline const QString kConfigureWidgetIdKey = QStringLiteral("configureWidgetId");
+
 } // namespace tessarine::strip

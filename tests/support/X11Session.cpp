@@ -1,5 +1,7 @@
 #include "support/X11Session.h"
 
+#include "support/WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -253,17 +255,7 @@ bool X11Session::xdotool(const QStringList& arguments, int timeoutMs)
 
 bool X11Session::waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        // A real event loop that may sleep, so that work done just before the loop blocks runs as it
-        // does in the program (processEvents() alone never blocks).
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return testing::waitUntil(condition, timeoutMs);
 }
 
 } // namespace tessarine::testing

@@ -10,11 +10,14 @@ Q_LOGGING_CATEGORY(lcGit, "vantorel.Tessarine.Git", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcGoogleWorkspace, "vantorel.Tessarine.GoogleWorkspace", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcJira, "vantorel.Tessarine.Jira", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSlack, "vantorel.Tessarine.Slack", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcStocks, "vantorel.Tessarine.Stocks", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcWeather, "vantorel.Tessarine.Weather", QtInfoMsg)
 
 Q_LOGGING_CATEGORY(lcPreferences, "vantorel.Tessarine.Preferences", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSecrets, "vantorel.Tessarine.Secrets", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPaths, "vantorel.Tessarine.Paths", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcBookmarks, "vantorel.Tessarine.Bookmarks", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcLocation, "vantorel.Tessarine.Location", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcWorkspace, "vantorel.Tessarine.Workspace", QtInfoMsg)
 
 } // namespace tessarine::platform

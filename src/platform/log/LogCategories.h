@@ -17,12 +17,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcGit)             // "vantorel.Tessarine.Git"
 Q_DECLARE_LOGGING_CATEGORY(lcGoogleWorkspace) // "vantorel.Tessarine.GoogleWorkspace"
 Q_DECLARE_LOGGING_CATEGORY(lcJira)            // "vantorel.Tessarine.Jira"
 Q_DECLARE_LOGGING_CATEGORY(lcSlack)           // "vantorel.Tessarine.Slack"
+Q_DECLARE_LOGGING_CATEGORY(lcStocks)          // "vantorel.Tessarine.Stocks"
+Q_DECLARE_LOGGING_CATEGORY(lcWeather)         // "vantorel.Tessarine.Weather"
 
 // The platform layer's own areas.
 Q_DECLARE_LOGGING_CATEGORY(lcPreferences)     // "vantorel.Tessarine.Preferences"
 Q_DECLARE_LOGGING_CATEGORY(lcSecrets)         // "vantorel.Tessarine.Secrets"
 Q_DECLARE_LOGGING_CATEGORY(lcPaths)           // "vantorel.Tessarine.Paths"
 Q_DECLARE_LOGGING_CATEGORY(lcBookmarks)       // "vantorel.Tessarine.Bookmarks"
+Q_DECLARE_LOGGING_CATEGORY(lcLocation)        // "vantorel.Tessarine.Location"
 Q_DECLARE_LOGGING_CATEGORY(lcWorkspace)       // "vantorel.Tessarine.Workspace"
 
 } // namespace tessarine::platform

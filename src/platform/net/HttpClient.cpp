@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -432,7 +433,19 @@ std::optional<QUrl> HttpClient::urlFromEnvironment(const char* variable)
         qCWarning(lcHttp) << "Ignoring" << variable << ": not an absolute http or https address";
         return std::nullopt;
     }
+    if (url.scheme().toLower() == u"http" && !isLoopbackHost(url.host())) {
+        qCWarning(lcHttp) << "Ignoring" << variable << ": plain http is only used on this machine";
+        return std::nullopt;
+    }
     return url;
+}
+
+bool HttpClient::isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QUrl HttpClient::baseUrlFromEnvironment(const QString& service, const QUrl& fallback)

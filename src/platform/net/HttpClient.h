@@ -178,11 +178,14 @@ public:
     // Scheme, host and port compared, with the scheme's default port filled in.
     static bool sameOrigin(const QUrl& a, const QUrl& b);
 
-    // "TESSARINE_<SERVICE>_URL" (service upper-cased, "-" and " " as "_") when set to an absolute http or
-    // https address, else `fallback`. A set but unusable value is logged and ignored.
+    // "TESSARINE_<SERVICE>_URL" (service upper-cased, "-" and " " as "_") when set to an absolute https
+    // address, or an http one on this machine (loopback), else `fallback`: an override never sends a
+    // request in the clear across the network. A set but unusable value is logged and ignored.
     static QUrl baseUrlFromEnvironment(const QString& service, const QUrl& fallback);
     // The same for an explicitly named variable; nullopt when unset or unusable.
     static std::optional<QUrl> urlFromEnvironment(const char* variable);
+    // Whether the host is this machine: "localhost", 127.0.0.0/8 or ::1.
+    static bool isLoopbackHost(const QString& host);
 
     static QByteArray methodName(HttpMethod method);
 

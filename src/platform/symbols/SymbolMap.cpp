@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -88,6 +89,9 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("envelope"), QStringLiteral("mail-message-new")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("im-user")},
         {QStringLiteral("thermometer"), QStringLiteral("temperature-normal")},
+        {QStringLiteral("thermometer.medium"), QStringLiteral("temperature-normal")},
+        // system figures
+        {QStringLiteral("memorychip"), QStringLiteral("media-flash-memory-stick")},
         {QStringLiteral("calendar"), QStringLiteral("view-calendar")},
         // the git widget
         {QStringLiteral("folder"), QStringLiteral("folder")},
@@ -120,11 +124,138 @@ void ensureThemeFallback()
     });
 }
 
+// Weather, the processor and the transfer arrows: the theme's pictures of them are in colour and lose
+// their shape when tinted to one colour at strip size, so they are drawn as plain silhouettes. The trend
+// triangles are solid: the theme's arrows are outlines, which read as another glyph when small.
+std::optional<QIcon> drawnFigureIcon(const QString& symbol)
+{
+    static const QStringList figures = {
+        QStringLiteral("sun.max.fill"),       QStringLiteral("cloud.fill"),         QStringLiteral("cloud.sun.fill"),
+        QStringLiteral("cloud.fog.fill"),     QStringLiteral("cloud.drizzle.fill"), QStringLiteral("cloud.sleet.fill"),
+        QStringLiteral("cloud.rain.fill"),    QStringLiteral("cloud.snow.fill"),    QStringLiteral("cloud.bolt.rain.fill"),
+        QStringLiteral("cpu"),                QStringLiteral("arrow.up.circle"),
+        QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrowtriangle.down.fill")};
+    if (!figures.contains(symbol))
+        return std::nullopt;
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    auto sun = [&](QPointF centre, double radius, bool rays) {
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(centre, radius, radius);
+        if (!rays)
+            return;
+        painter.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 8; ++i) {
+            const double angle = i * M_PI / 4;
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            painter.drawLine(centre + direction * (radius + 5), centre + direction * (radius + 11));
+        }
+        painter.setPen(Qt::NoPen);
+    };
+    // A cloud whose flat base sits at `base`, `top` the height of its highest puff.
+    auto cloud = [&](double top, double base) {
+        const double h = base - top;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(6, base - h * 0.45, 52, h * 0.45), h * 0.22, h * 0.22);
+        path.addEllipse(QRectF(14, top + h * 0.18, h * 0.62, h * 0.62));
+        path.addEllipse(QRectF(24, top, h * 0.8, h * 0.8));
+        path.setFillRule(Qt::WindingFill);
+        painter.drawPath(path.simplified());
+    };
+    auto strokes = [&](const QList<QLineF>& lines) {
+        painter.setPen(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap));
+        for (const QLineF& line : lines)
+            painter.drawLine(line);
+        painter.setPen(Qt::NoPen);
+    };
+    auto dots = [&](const QList<QPointF>& points) {
+        for (const QPointF& point : points)
+            painter.drawEllipse(point, 3.2, 3.2);
+    };
+    if (symbol == QLatin1String("sun.max.fill")) {
+        sun(QPointF(32, 32), 12, true);
+    } else if (symbol == QLatin1String("cloud.fill")) {
+        cloud(14, 50);
+    } else if (symbol == QLatin1String("cloud.sun.fill")) {
+        sun(QPointF(40, 20), 10, true);
+        // A gap between the sun and the cloud keeps the two apart once tinted.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.setPen(QPen(Qt::black, 6));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(6, 52 - 16.2, 52, 16.2), 8, 8);
+        outline.addEllipse(QRectF(14, 22 + 6.5, 22, 22));
+        outline.addEllipse(QRectF(24, 22, 29, 29));
+        painter.drawPath(outline.simplified());
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        cloud(22, 58);
+    } else if (symbol == QLatin1String("cloud.fog.fill")) {
+        cloud(6, 36);
+        strokes({QLineF(10, 46, 54, 46), QLineF(16, 56, 48, 56)});
+    } else if (symbol == QLatin1String("cloud.drizzle.fill")) {
+        cloud(6, 38);
+        dots({QPointF(18, 48), QPointF(32, 48), QPointF(46, 48), QPointF(25, 58), QPointF(39, 58)});
+    } else if (symbol == QLatin1String("cloud.rain.fill")) {
+        cloud(6, 38);
+        strokes({QLineF(20, 45, 16, 58), QLineF(33, 45, 29, 58), QLineF(46, 45, 42, 58)});
+    } else if (symbol == QLatin1String("cloud.sleet.fill")) {
+        cloud(6, 38);
+        strokes({QLineF(20, 45, 16, 58), QLineF(42, 45, 38, 58)});
+        dots({QPointF(31, 51)});
+    } else if (symbol == QLatin1String("cloud.snow.fill")) {
+        cloud(6, 38);
+        for (const QPointF centre : {QPointF(18, 51), QPointF(32, 55), QPointF(46, 51)}) {
+            strokes({QLineF(centre - QPointF(0, 5), centre + QPointF(0, 5)),
+                     QLineF(centre - QPointF(4.5, 2.5), centre + QPointF(4.5, 2.5)),
+                     QLineF(centre - QPointF(4.5, -2.5), centre + QPointF(4.5, -2.5))});
+        }
+    } else if (symbol == QLatin1String("cloud.bolt.rain.fill")) {
+        cloud(4, 36);
+        QPolygonF bolt;
+        bolt << QPointF(34, 38) << QPointF(24, 52) << QPointF(31, 52) << QPointF(27, 62) << QPointF(40, 47)
+             << QPointF(33, 47) << QPointF(37, 38);
+        painter.drawPolygon(bolt);
+        strokes({QLineF(16, 44, 13, 54), QLineF(48, 44, 45, 54)});
+    } else if (symbol == QLatin1String("cpu")) {
+        painter.setPen(QPen(Qt::black, 4.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(14, 14, 36, 36), 5, 5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(24, 24, 16, 16), 2, 2);
+        QList<QLineF> pins;
+        for (const double at : {22.0, 32.0, 42.0})
+            pins << QLineF(at, 4, at, 12) << QLineF(at, 52, at, 60) << QLineF(4, at, 12, at) << QLineF(52, at, 60, at);
+        strokes(pins);
+    } else if (symbol == QLatin1String("arrowtriangle.up.fill")) {
+        painter.drawPolygon(QPolygonF{QPointF(32, 10), QPointF(56, 52), QPointF(8, 52)});
+    } else if (symbol == QLatin1String("arrowtriangle.down.fill")) {
+        painter.drawPolygon(QPolygonF{QPointF(8, 12), QPointF(56, 12), QPointF(32, 54)});
+    } else if (symbol == QLatin1String("arrow.up.circle")) {
+        painter.setPen(QPen(Qt::black, 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(6, 6, 52, 52));
+        painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(QPointF(32, 46), QPointF(32, 20));
+        painter.drawPolyline(QPolygonF{QPointF(21, 30), QPointF(32, 19), QPointF(43, 30)});
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
 // State marks (a selection ring and its checked or add forms, a bare check mark, a pair of arrows)
 // have no faithful theme icon that survives tinting to one colour (breeze's check mark is an emblem on
 // a filled square), so they are drawn; their shape alone must tell the states apart.
 std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
 {
+    if (std::optional<QIcon> figure = drawnFigureIcon(symbol))
+        return figure;
     enum class Mark { None, Check, Plus, Minus, Refresh, Arrows, Forward, UpRight };
     bool filled = false;
     bool ring = true;

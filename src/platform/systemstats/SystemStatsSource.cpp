@@ -1,0 +1,250 @@
+#include "platform/systemstats/SystemStatsSource.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace tessarine::platform {
+
+namespace {
+
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Kernel files report a size of 0 or 4096 whatever they hold, so read to the end; bounded, since
+    // a fixture or an odd mount must not exhaust memory.
+    return file.read(1 << 20);
+}
+
+QString readTrimmed(const QString& path)
+{
+    return QString::fromUtf8(readFile(path).value_or(QByteArray()).trimmed());
+}
+
+std::optional<double> readMillidegrees(const QString& path)
+{
+    const auto text = readFile(path);
+    if (!text)
+        return std::nullopt;
+    const auto value = parseSigned(*text);
+    if (!value)
+        return std::nullopt;
+    return static_cast<double>(*value) / 1000.0;
+}
+
+bool plausible(double celsius)
+{
+    return celsius > 0.0 && celsius < 150.0;
+}
+
+// The first run of digits in a name ("hwmon12" -> 12, "trip_point_3_type" -> 3).
+qint64 numberIn(const QString& name)
+{
+    qint64 value = 0;
+    bool seen = false;
+    for (const QChar c : name) {
+        if (c.isDigit()) {
+            seen = true;
+            value = std::min<qint64>(value * 10 + c.digitValue(), 1'000'000'000);
+        } else if (seen) {
+            break;
+        }
+    }
+    return value;
+}
+
+// Entries matching the pattern, in numeric order (hwmon2 before hwmon10).
+QStringList numberedEntries(const QString& dir, const QString& pattern)
+{
+    QStringList names = QDir(dir).entryList({pattern}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const qint64 na = numberIn(a), nb = numberIn(b);
+        return na != nb ? na < nb : a < b;
+    });
+    return names;
+}
+
+// One hwmon driver and the labels of its inputs to try, in order; without labels its first input.
+struct HwmonCandidate {
+    QString driver;
+    QStringList labels;
+};
+
+const QList<HwmonCandidate>& hwmonCandidates()
+{
+    static const QList<HwmonCandidate> candidates = {
+        {QStringLiteral("coretemp"), {QStringLiteral("Package id 0")}},
+        {QStringLiteral("k10temp"), {QStringLiteral("Tctl"), QStringLiteral("Tdie")}},
+        {QStringLiteral("zenpower"), {QStringLiteral("Tdie"), QStringLiteral("Tctl")}},
+        {QStringLiteral("cpu_thermal"), {}},
+        {QStringLiteral("acpitz"), {}},
+    };
+    return candidates;
+}
+
+// The input file of the hwmon folder's sensor with that label, or none.
+std::optional<QString> hwmonInputWithLabel(const QString& dir, const QString& label)
+{
+    for (const QString& labelFile : numberedEntries(dir, QStringLiteral("temp*_label"))) {
+        if (readTrimmed(dir + u'/' + labelFile) == label) {
+            QString input = labelFile;
+            input.replace(QStringLiteral("_label"), QStringLiteral("_input"));
+            return dir + u'/' + input;
+        }
+    }
+    return std::nullopt;
+}
+
+struct ThermalZone {
+    QString path;
+    QString type;
+};
+
+QList<ThermalZone> thermalZones(const QString& thermalDir)
+{
+    QList<ThermalZone> zones;
+    for (const QString& name : numberedEntries(thermalDir, QStringLiteral("thermal_zone*"))) {
+        const QString path = thermalDir + u'/' + name;
+        zones.append({path, readTrimmed(path + QStringLiteral("/type"))});
+    }
+    return zones;
+}
+
+} // namespace
+
+ThermalState thermalStateForZone(double temperature, std::optional<double> passive, std::optional<double> hot,
+                                 std::optional<double> critical)
+{
+    std::optional<double> limit = hot;
+    if (critical && (!limit || *critical < *limit))
+        limit = critical;
+    if (passive) {
+        if (temperature < *passive - 10.0)
+            return ThermalState::nominal;
+        if (temperature < *passive)
+            return ThermalState::fair;
+    } else if (!limit || temperature < *limit) {
+        return ThermalState::nominal;
+    }
+    if (!limit || temperature < *limit)
+        return ThermalState::serious;
+    return ThermalState::critical;
+}
+
+ProcSystemStatsSource::ProcSystemStatsSource(QString procRoot, QString sysRoot, std::uint64_t pageSize)
+    : m_procRoot(std::move(procRoot))
+    , m_sysRoot(std::move(sysRoot))
+    , m_pageSize(pageSize)
+{
+    if (m_pageSize == 0) {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        m_pageSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    }
+}
+
+ProcSystemStatsSource& ProcSystemStatsSource::shared()
+{
+    static ProcSystemStatsSource instance = [] {
+        const QString proc = qEnvironmentVariable("TESSARINE_PROC_ROOT");
+        const QString sys = qEnvironmentVariable("TESSARINE_SYS_ROOT");
+        return ProcSystemStatsSource(proc.isEmpty() ? QStringLiteral("/proc") : proc,
+                                     sys.isEmpty() ? QStringLiteral("/sys") : sys);
+    }();
+    return instance;
+}
+
+std::optional<CpuTicks> ProcSystemStatsSource::cpuLoadTicks()
+{
+    const auto text = readFile(m_procRoot + QStringLiteral("/stat"));
+    return text ? parseProcStatCpu(*text) : std::nullopt;
+}
+
+std::optional<VmStatistics> ProcSystemStatsSource::vmStatistics()
+{
+    const auto text = readFile(m_procRoot + QStringLiteral("/meminfo"));
+    return text ? parseMeminfo(*text, m_pageSize) : std::nullopt;
+}
+
+std::optional<QList<InterfaceCounters>> ProcSystemStatsSource::interfaces()
+{
+    const auto text = readFile(m_procRoot + QStringLiteral("/net/dev"));
+    return text ? parseNetDev(*text) : std::nullopt;
+}
+
+std::optional<double> ProcSystemStatsSource::temperatureCelsius()
+{
+    const QString hwmonDir = m_sysRoot + QStringLiteral("/class/hwmon");
+    const QStringList hwmons = numberedEntries(hwmonDir, QStringLiteral("hwmon*"));
+    QList<std::pair<QString, QString>> drivers; // folder, driver name
+    for (const QString& name : hwmons) {
+        const QString dir = hwmonDir + u'/' + name;
+        drivers.append({dir, readTrimmed(dir + QStringLiteral("/name"))});
+    }
+    for (const HwmonCandidate& candidate : hwmonCandidates()) {
+        for (const auto& [dir, driver] : drivers) {
+            if (driver != candidate.driver)
+                continue;
+            QStringList inputs;
+            if (candidate.labels.isEmpty()) {
+                inputs.append(dir + QStringLiteral("/temp1_input"));
+            } else {
+                for (const QString& label : candidate.labels) {
+                    if (const auto input = hwmonInputWithLabel(dir, label))
+                        inputs.append(*input);
+                }
+            }
+            for (const QString& input : inputs) {
+                if (const auto celsius = readMillidegrees(input); celsius && plausible(*celsius))
+                    return celsius;
+            }
+        }
+    }
+    // Thermal zones, the package sensor first.
+    QList<ThermalZone> zones = thermalZones(m_sysRoot + QStringLiteral("/class/thermal"));
+    std::stable_partition(zones.begin(), zones.end(),
+                          [](const ThermalZone& zone) { return zone.type == QLatin1String("x86_pkg_temp"); });
+    for (const ThermalZone& zone : zones) {
+        if (const auto celsius = readMillidegrees(zone.path + QStringLiteral("/temp")); celsius && plausible(*celsius))
+            return celsius;
+    }
+    return std::nullopt;
+}
+
+ThermalState ProcSystemStatsSource::thermalState()
+{
+    ThermalState worst = ThermalState::nominal;
+    for (const ThermalZone& zone : thermalZones(m_sysRoot + QStringLiteral("/class/thermal"))) {
+        const auto temperature = readMillidegrees(zone.path + QStringLiteral("/temp"));
+        if (!temperature)
+            continue;
+        std::optional<double> passive, hot, critical;
+        for (const QString& typeFile : numberedEntries(zone.path, QStringLiteral("trip_point_*_type"))) {
+            const QString type = readTrimmed(zone.path + u'/' + typeFile);
+            QString tempFile = typeFile;
+            tempFile.replace(QStringLiteral("_type"), QStringLiteral("_temp"));
+            const auto trip = readMillidegrees(zone.path + u'/' + tempFile);
+            // Disabled trip points read as 0 or below.
+            if (!trip || *trip <= 0)
+                continue;
+            auto keepLowest = [&](std::optional<double>& slot) {
+                if (!slot || *trip < *slot)
+                    slot = *trip;
+            };
+            if (type == QLatin1String("passive"))
+                keepLowest(passive);
+            else if (type == QLatin1String("hot"))
+                keepLowest(hot);
+            else if (type == QLatin1String("critical"))
+                keepLowest(critical);
+        }
+        worst = std::max(worst, thermalStateForZone(*temperature, passive, hot, critical));
+    }
+    return worst;
+}
+
+} // namespace tessarine::platform

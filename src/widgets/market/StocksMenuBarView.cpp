@@ -1,0 +1,517 @@
+#include "widgets/market/StocksMenuBarView.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/market/MarketFormat.h"
+#include "widgets/market/MarketViews.h"
+#include "widgets/market/StocksProvider.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <cmath>
+
+namespace tessarine::widgets::market {
+
+namespace {
+
+const QString kChartSymbol = QStringLiteral("chart.line.uptrend.xyaxis");
+constexpr int kListHeight = 280;
+
+// One row of the price list: arrow and ticker, price, change, in three columns of equal width.
+class PriceRow : public QWidget {
+public:
+    PriceRow(const StockData& quote, QFont rowFont, QWidget* parent)
+        : QWidget(parent)
+        , m_quote(quote)
+        , m_rowFont(std::move(rowFont))
+    {
+        setObjectName(QStringLiteral("priceRow:") + quote.ticker);
+        setMinimumHeight(static_cast<int>(std::ceil(QFontMetricsF(m_rowFont).height())) + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const double column = (width() - 12.0) / 3.0;
+        const QRectF leading(0, 0, column, height());
+        const QRectF centre(column + 6, 0, column, height());
+        const QRectF trailing(2 * column + 12, 0, column, height());
+        const Tone tone = trendColor(true, m_quote.changePercentage);
+
+        const QFont glyphFont = systemFont(13, QFont::Black);
+        painter.setFont(glyphFont);
+        painter.setPen(toneColor(tone, palette()));
+        const QString glyph = trendGlyph(m_quote.changePercentage);
+        painter.drawText(leading, Qt::AlignLeft | Qt::AlignVCenter, glyph);
+        const double glyphWidth = QFontMetricsF(glyphFont).horizontalAdvance(glyph) + 4;
+        const QFont tickerFont = textStyleFont(TextStyle::subheadline);
+        painter.setFont(tickerFont);
+        painter.setPen(toneColor(Tone::label, palette()));
+        const QRectF tickerRect = leading.adjusted(glyphWidth, 0, 0, 0);
+        painter.drawText(tickerRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(tickerFont).elidedText(m_quote.ticker, Qt::ElideRight, tickerRect.width()));
+
+        painter.setFont(m_rowFont);
+        painter.drawText(centre, Qt::AlignHCenter | Qt::AlignVCenter, formatPrice(false, m_quote.price));
+        painter.setPen(toneColor(tone, palette()));
+        painter.drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, formatChangePercent(m_quote.changePercentage));
+    }
+
+private:
+    StockData m_quote;
+    QFont m_rowFont;
+};
+
+StyledTextView* secondaryLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new StyledTextView(parent);
+    StyledText styled;
+    styled.append(text, textStyleFont(TextStyle::subheadline), Tone::secondary);
+    label->setStyledText(styled);
+    return label;
+}
+
+} // namespace
+
+StocksViewServices StocksViewServices::shared()
+{
+    return {StocksProvider::shared(), platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
+            platform::NotificationCenter::shared()};
+}
+
+// --- StocksStripPopoverList ---------------------------------------------------------------------
+
+StocksStripPopoverList::StocksStripPopoverList(StocksProvider& provider, QFont rowFont,
+                                               std::function<void()> onConfigure, QWidget* parent)
+    : QWidget(parent)
+    , m_provider(provider)
+    , m_rowFont(std::move(rowFont))
+{
+    setObjectName(QStringLiteral("stocksStripPopoverList"));
+    setFixedWidth(kWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* upper = new QWidget(this);
+    m_upper = new QVBoxLayout(upper);
+    m_upper->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(upper);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(127,127,127,0.35); border: none;"));
+    layout->addWidget(divider);
+    m_configure = new FlatTextButton(QStringLiteral("Configure\u2026"), this);
+    m_configure->setObjectName(QStringLiteral("configureButton"));
+    connect(m_configure, &QAbstractButton::clicked, this, [onConfigure = std::move(onConfigure)] {
+        if (onConfigure)
+            onConfigure();
+    });
+    layout->addWidget(m_configure);
+    layout->addStretch(1);
+    connect(&m_provider, &StocksProvider::stocksChanged, this, &StocksStripPopoverList::rebuild);
+    connect(&m_provider, &StocksProvider::isLoadingChanged, this, &StocksStripPopoverList::rebuild);
+    rebuild();
+}
+
+QStringList StocksStripPopoverList::rowTickers() const
+{
+    return m_rowTickers;
+}
+
+QString StocksStripPopoverList::stateText() const
+{
+    return m_stateText;
+}
+
+void StocksStripPopoverList::rebuild()
+{
+    while (QLayoutItem* item = m_upper->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_rowTickers.clear();
+    m_stateText.clear();
+    QWidget* upper = m_upper->parentWidget();
+    const QList<StockData>& stocks = m_provider.stocks();
+    if (!stocks.isEmpty()) {
+        auto* rows = new QWidget;
+        rows->setAutoFillBackground(false);
+        auto* rowsLayout = new QVBoxLayout(rows);
+        rowsLayout->setContentsMargins(12, 12, 12, 12);
+        rowsLayout->setSpacing(10);
+        for (const StockData& quote : stocks) {
+            rowsLayout->addWidget(new PriceRow(quote, m_rowFont, rows));
+            m_rowTickers.append(quote.ticker);
+        }
+        if (rows->sizeHint().height() <= kListHeight) {
+            rows->setParent(upper);
+            m_upper->addWidget(rows);
+            return;
+        }
+        // More rows than fit: they scroll, at most 280 high.
+        auto* scroll = new QScrollArea(upper);
+        scroll->setObjectName(QStringLiteral("priceList"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(rows);
+        scroll->setFixedHeight(kListHeight);
+        m_upper->addWidget(scroll);
+        return;
+    }
+    auto* row = new QWidget(upper);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(12, 12, 12, 12);
+    rowLayout->setSpacing(8);
+    if (m_provider.isLoading()) {
+        rowLayout->addWidget(new LoadingIndicator(17, row));
+        m_stateText = QStringLiteral("Loading\u2026");
+    } else {
+        m_stateText = QStringLiteral("No symbols selected.");
+    }
+    rowLayout->addWidget(secondaryLabel(m_stateText, row), 1);
+    m_upper->addWidget(row);
+}
+
+// --- StocksMenuBarView --------------------------------------------------------------------------
+
+StocksMenuBarView::StocksMenuBarView(StocksViewServices services, bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_preview(configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("stocksMenuBarView"));
+    setCursor(Qt::PointingHandCursor);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setAlignment(Qt::AlignVCenter);
+    strip::PopoverAnchor::Options options;
+    options.contentSize = QSize(StocksStripPopoverList::kWidth, StocksStripPopoverList::kHeight);
+    options.refreshInPlace = false;
+    m_anchor = new strip::PopoverAnchor(this, options);
+    m_wasCollapsed = isCollapsed();
+    m_interval = effectiveIntervalSeconds();
+
+    connect(&m_services.provider, &StocksProvider::stocksChanged, this, &StocksMenuBarView::rebuild);
+    connect(&m_services.provider, &StocksProvider::isLoadingChanged, this, &StocksMenuBarView::rebuild);
+    connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, &StocksMenuBarView::onPreferenceChanged);
+    if (!m_preview)
+        connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &StocksMenuBarView::rebuild);
+    rebuild();
+}
+
+StocksMenuBarView::~StocksMenuBarView()
+{
+    if (QWidget* open = popover())
+        delete open;
+    delete m_openMenu;
+}
+
+double StocksMenuBarView::scale() const
+{
+    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
+}
+
+bool StocksMenuBarView::isCollapsed() const
+{
+    return displayFlag(stocks::kStripCollapsedKey, stocks::kDefaultStripCollapsed);
+}
+
+qint64 StocksMenuBarView::effectiveIntervalSeconds() const
+{
+    return effectiveUpdateIntervalSeconds(m_services.defaults.object(stocks::kUpdateIntervalKey));
+}
+
+bool StocksMenuBarView::displayFlag(const QString& key, bool fallback) const
+{
+    return loadDisplayFlag(m_services.defaults, key, fallback);
+}
+
+double StocksMenuBarView::collapsedSymbolSize() const
+{
+    return 17 * scale();
+}
+
+double StocksMenuBarView::collapsedPadding() const
+{
+    return 6 * scale();
+}
+
+QWidget* StocksMenuBarView::popover() const
+{
+    return m_anchor->popover();
+}
+
+StocksStripPopoverList* StocksMenuBarView::popoverList() const
+{
+    return m_anchor->popover() ? qobject_cast<StocksStripPopoverList*>(m_anchor->popover()->content()) : nullptr;
+}
+
+QStringList StocksMenuBarView::stripTexts() const
+{
+    QStringList texts;
+    for (QWidget* piece : m_pieces) {
+        if (auto* text = qobject_cast<StyledTextView*>(piece))
+            texts.append(text->text());
+    }
+    return texts;
+}
+
+bool StocksMenuBarView::showsLoadingIndicator() const
+{
+    for (QWidget* piece : m_pieces) {
+        if (qobject_cast<LoadingIndicator*>(piece))
+            return true;
+    }
+    return false;
+}
+
+void StocksMenuBarView::rebuild()
+{
+    for (QWidget* piece : std::as_const(m_pieces))
+        delete piece;
+    m_pieces.clear();
+    const double s = scale();
+    if (isCollapsed()) {
+        const int padding = static_cast<int>(std::lround(collapsedPadding()));
+        m_row->setContentsMargins(padding, 0, padding, 0);
+        m_row->setSpacing(0);
+        auto* symbol = new SymbolView(kChartSymbol, collapsedSymbolSize(), Tone::label, this);
+        symbol->setObjectName(QStringLiteral("collapsedSymbol"));
+        m_pieces.append(symbol);
+    } else {
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(static_cast<int>(std::lround(10 * s)));
+        const QList<StockData> quotes =
+            orderedWithPrimaryFirst(m_services.provider.stocks(), loadPrimaryTicker(m_services.defaults));
+        const bool hideDecimals = displayFlag(stocks::kHideDecimalsKey, stocks::kDefaultHideDecimals);
+        const bool hideChange = displayFlag(stocks::kHideChangeKey, stocks::kDefaultHideChange);
+        const bool showArrows = displayFlag(stocks::kShowTrendArrowsKey, stocks::kDefaultShowTrendArrows);
+        const bool colored = displayFlag(stocks::kTrendArrowsColoredKey, stocks::kDefaultTrendArrowsColored);
+        for (qsizetype i = 0; i < quotes.size(); ++i) {
+            if (i > 0) {
+                auto* dot = new StyledTextView(this);
+                StyledText text;
+                text.append(QString(QChar(0x00B7)), systemFont(13 * s), Tone::secondary);
+                dot->setStyledText(text);
+                m_pieces.append(dot);
+            }
+            auto* label = new StyledTextView(this);
+            label->setObjectName(QStringLiteral("quote:") + quotes[i].ticker);
+            label->setStyledText(stocksStripLabel(quotes[i], hideDecimals, hideChange, showArrows, colored, s));
+            m_pieces.append(label);
+        }
+        if (quotes.isEmpty()) {
+            if (m_services.provider.isLoading()) {
+                m_pieces.append(new LoadingIndicator(15 * s, this));
+            } else {
+                auto* dash = new StyledTextView(this);
+                StyledText text;
+                text.append(QString(QChar(0x2014)), systemFont(13 * s), Tone::label);
+                dash->setStyledText(text);
+                m_pieces.append(dash);
+            }
+        }
+    }
+    for (QWidget* piece : std::as_const(m_pieces)) {
+        m_row->addWidget(piece, 0, Qt::AlignVCenter);
+        piece->show();
+    }
+    setMinimumHeight(static_cast<int>(std::ceil(std::max(collapsedSymbolSize(), 18 * s))));
+    updateGeometry();
+    adjustSize();
+}
+
+void StocksMenuBarView::onPreferenceChanged(const QString& key)
+{
+    if (key == stocks::kUpdateIntervalKey) {
+        const qint64 interval = effectiveIntervalSeconds();
+        if (interval != m_interval) {
+            m_interval = interval;
+            if (!m_preview && m_refreshTimer)
+                restartRefreshTimer();
+        }
+        return;
+    }
+    if (key == stocks::kStripCollapsedKey) {
+        const bool collapsed = isCollapsed();
+        if (collapsed != m_wasCollapsed) {
+            m_wasCollapsed = collapsed;
+            if (!m_preview)
+                setShowFullPopover(false);
+        }
+        rebuild();
+        return;
+    }
+    if (key == stocks::kPrimaryTickerKey || key == stocks::kHideDecimalsKey || key == stocks::kHideChangeKey
+        || key == stocks::kShowTrendArrowsKey || key == stocks::kTrendArrowsColoredKey)
+        rebuild();
+}
+
+void StocksMenuBarView::startRefreshTimer()
+{
+    m_services.provider.fetchQuotes(true);
+    restartRefreshTimer();
+}
+
+void StocksMenuBarView::restartRefreshTimer()
+{
+    stopRefreshTimer();
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("stocksRefreshTimer"));
+    m_refreshTimer->setInterval(static_cast<int>(m_interval * 1000));
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        // The tick hands the fetch to the next turn of the event loop, as a task would.
+        QMetaObject::invokeMethod(&m_services.provider, [provider = &m_services.provider] { provider->fetchQuotes(false); },
+                                  Qt::QueuedConnection);
+    });
+    m_refreshTimer->start();
+}
+
+void StocksMenuBarView::stopRefreshTimer()
+{
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+}
+
+void StocksMenuBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_preview && !m_refreshTimer)
+        startRefreshTimer();
+}
+
+void StocksMenuBarView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_preview)
+        stopRefreshTimer();
+}
+
+void StocksMenuBarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        update();
+}
+
+void StocksMenuBarView::setShowFullPopover(bool show)
+{
+    if (m_showFullPopover == show)
+        return;
+    m_showFullPopover = show;
+    updatePopover();
+}
+
+void StocksMenuBarView::updatePopover()
+{
+    m_anchor->updatePopover(
+        m_showFullPopover, [this] { m_showFullPopover = false; },
+        [this] { return new StocksStripPopoverList(m_services.provider, monospacedFont(13), [this] { configure(); }); });
+}
+
+void StocksMenuBarView::configure()
+{
+    setShowFullPopover(false);
+    if (m_openMenu)
+        m_openMenu->close();
+    openStocksSettings(m_services.notifications);
+}
+
+QMenu* StocksMenuBarView::makeMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("stocksMenu"));
+    const QFont font = textStyleFont(TextStyle::body);
+    for (const StockData& quote : m_services.provider.stocks()) {
+        auto* action = new QWidgetAction(menu);
+        auto* row = new StyledTextView;
+        row->setObjectName(QStringLiteral("menuQuote:") + quote.ticker);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setStyledText(stocksStripLabelWithFont(quote, false, false, true, true, font));
+        // The row sits in the menu's own margins, like a text item.
+        auto* holder = new QWidget;
+        auto* holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(12, 4, 12, 4);
+        holderLayout->addWidget(row);
+        action->setDefaultWidget(holder);
+        action->setText(row->text());
+        menu->addAction(action);
+    }
+    menu->addSeparator();
+    QAction* configureAction = menu->addAction(QStringLiteral("Configure\u2026"));
+    configureAction->setObjectName(QStringLiteral("configureAction"));
+    connect(configureAction, &QAction::triggered, this, [this] { configure(); });
+    return menu;
+}
+
+QMenu* StocksMenuBarView::makeContextMenu(QWidget* parent)
+{
+    if (!isCollapsed())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    QAction* settingsAction = menu->addAction(QStringLiteral("Settings\u2026"));
+    settingsAction->setObjectName(QStringLiteral("settingsAction"));
+    connect(settingsAction, &QAction::triggered, this, [this] { configure(); });
+    return menu;
+}
+
+void StocksMenuBarView::activate()
+{
+    if (m_preview)
+        return;
+    if (isCollapsed()) {
+        setShowFullPopover(true);
+        return;
+    }
+    if (m_openMenu)
+        return;
+    QMenu* menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_openMenu = menu;
+    const QRect item = strip::globalRectOf(this);
+    menu->popup(item.bottomLeft() + QPoint(0, 2));
+}
+
+void StocksMenuBarView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_preview) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        activate();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (QMenu* menu = makeContextMenu(this)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(event->globalPosition().toPoint());
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace tessarine::widgets::market

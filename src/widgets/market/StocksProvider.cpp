@@ -1,0 +1,428 @@
+#include "widgets/market/StocksProvider.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/log/LogCategories.h"
+#include "platform/net/HttpClient.h"
+#include "widgets/market/MarketFormat.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace tessarine::widgets::market {
+
+namespace {
+
+// The base address with `path` appended to whatever path it already has.
+QUrl withPath(const QUrl& base, const QString& path, const QString& encodedQuery)
+{
+    QUrl url = base;
+    QString basePath = base.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(u'/'))
+        basePath.chop(1);
+    url.setPath(basePath + path, QUrl::TolerantMode);
+    url.setQuery(encodedQuery, QUrl::TolerantMode);
+    return url;
+}
+
+std::optional<QString> nonBlankString(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    const QString trimmed = value.toString().trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+double changePercent(double change, double reference)
+{
+    return reference == 0 ? 0.0 : change / reference * 100.0;
+}
+
+} // namespace
+
+StocksServiceAddresses StocksServiceAddresses::fromEnvironment()
+{
+    using platform::HttpClient;
+    return {HttpClient::baseUrlFromEnvironment(QStringLiteral("stooq"), QUrl(QStringLiteral("https://stooq.com"))),
+            HttpClient::baseUrlFromEnvironment(QStringLiteral("chart"),
+                                               QUrl(QStringLiteral("https://query1.finance.yahoo.com"))),
+            HttpClient::baseUrlFromEnvironment(QStringLiteral("coingecko"),
+                                               QUrl(QStringLiteral("https://api.coingecko.com")))};
+}
+
+struct StocksProvider::FetchRun {
+    QStringList tickers;
+    qsizetype next = 0;
+    QList<StockData> results;
+    QString lastError;
+};
+
+StocksProvider::StocksProvider(platform::UserDefaults& defaults, platform::HttpClient& http,
+                               const platform::Clock& clock, StocksServiceAddresses addresses, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_http(http)
+    , m_clock(clock)
+    , m_addresses(std::move(addresses))
+{
+}
+
+StocksProvider::~StocksProvider() = default;
+
+StocksProvider& StocksProvider::shared()
+{
+    static StocksProvider* instance = new StocksProvider(platform::UserDefaults::shared(), platform::HttpClient::shared(),
+                                                         platform::Clock::system(),
+                                                         StocksServiceAddresses::fromEnvironment());
+    return *instance;
+}
+
+void StocksProvider::fetchQuotes(bool force)
+{
+    if (m_isLoading)
+        return;
+    QStringList tickers;
+    for (const QString& ticker : loadSelectedTickers(m_defaults)) {
+        if (!ticker.trimmed().isEmpty())
+            tickers.append(ticker);
+    }
+    if (tickers.isEmpty()) {
+        setStocks({});
+        return;
+    }
+    if (!force && m_lastFetch) {
+        const double elapsed = static_cast<double>(m_lastFetch->msecsTo(m_clock.now())) / 1000.0;
+        if (loadUpdateIntervalSeconds(m_defaults) > elapsed)
+            return;
+    }
+    setIsLoading(true);
+    setError(std::nullopt);
+    auto run = std::make_shared<FetchRun>();
+    run->tickers = tickers;
+    fetchNext(run);
+}
+
+void StocksProvider::fetchNext(std::shared_ptr<FetchRun> run)
+{
+    while (run->next < run->tickers.size()) {
+        const QString ticker = run->tickers[run->next++];
+        const std::optional<PresetItem> preset = findPreset(ticker);
+        if (!preset)
+            continue; // no source knows it: skipped without a word
+        auto accept = [this, run](std::optional<StockData> quote) {
+            run->results.append(*quote);
+            fetchNext(run);
+        };
+        auto failed = [this, run, ticker] {
+            run->lastError = QStringLiteral("Failed to load ") + ticker;
+            fetchNext(run);
+        };
+        switch (preset->type) {
+        case AssetType::stock:
+        case AssetType::etf:
+            fetchStooqQuote(ticker.toLower() + QStringLiteral(".us"), ticker, preset->name,
+                            [this, ticker, name = preset->name, accept, failed](std::optional<StockData> quote) {
+                                if (quote)
+                                    return accept(quote);
+                                fetchChartQuote(ticker, ticker, name, [accept, failed](std::optional<StockData> chart) {
+                                    chart ? accept(chart) : failed();
+                                });
+                            });
+            return;
+        case AssetType::commodity:
+            if (!preset->stooqSymbol) {
+                run->lastError = QStringLiteral("Missing symbol for ") + ticker;
+                continue;
+            }
+            fetchStooqQuote(*preset->stooqSymbol, ticker, preset->name,
+                            [this, ticker, name = preset->name, accept, failed](std::optional<StockData> quote) {
+                                if (quote)
+                                    return accept(quote);
+                                const std::optional<QString> symbol = chartSymbolForCommodity(ticker);
+                                if (!symbol)
+                                    return failed();
+                                fetchChartQuote(*symbol, ticker, name, [accept, failed](std::optional<StockData> chart) {
+                                    chart ? accept(chart) : failed();
+                                });
+                            });
+            return;
+        case AssetType::crypto:
+            fetchCoinGeckoQuote(preset->coinGeckoId.value_or(QString()), ticker,
+                                [accept, failed](std::optional<StockData> quote) { quote ? accept(quote) : failed(); });
+            return;
+        }
+    }
+    complete(run);
+}
+
+void StocksProvider::complete(std::shared_ptr<FetchRun> run)
+{
+    const QStringList selected = loadSelectedTickers(m_defaults);
+    std::stable_sort(run->results.begin(), run->results.end(), [&](const StockData& a, const StockData& b) {
+        return tickerSortIndex(a, selected) < tickerSortIndex(b, selected);
+    });
+    const bool anyQuote = !run->results.isEmpty();
+    if (anyQuote) {
+        setStocks(run->results);
+    } else {
+        // Nothing arrived (no network, every source failing): the last quotes of the tickers still
+        // chosen stay on screen beside the error rather than vanishing until the service is back.
+        QList<StockData> kept = m_stocks;
+        kept.removeIf([&](const StockData& quote) { return !selected.contains(quote.ticker); });
+        setStocks(kept);
+    }
+    setIsLoading(false);
+    setLastFetch(m_clock.now());
+    if (anyQuote)
+        setError(std::nullopt);
+    else
+        setError(run->lastError.isEmpty() ? QStringLiteral("Could not load prices") : run->lastError);
+}
+
+void StocksProvider::saveSelectedTickers(const QStringList& tickers)
+{
+    const QVariant stored = m_defaults.object(stocks::kTickersKey);
+    if (stored.isValid() && !m_defaults.stringArray(stocks::kTickersKey)) {
+        // The user's unreadable list is set aside once rather than silently overwritten.
+        const QString aside = stocks::kTickersKey + QStringLiteral(".unreadable");
+        if (!m_defaults.object(aside).isValid()) {
+            qCWarning(platform::lcStocks) << "Stored ticker list is unreadable; keeping it under" << aside;
+            m_defaults.setObject(aside, stored);
+        }
+    }
+    m_defaults.setStringArray(stocks::kTickersKey, normalizeTickers(tickers));
+    setLastFetch(std::nullopt);
+}
+
+void StocksProvider::toggleTicker(const QString& ticker)
+{
+    const QString upper = ticker.toUpper();
+    QStringList list = loadSelectedTickers(m_defaults);
+    if (isTickerSelected(m_defaults, upper))
+        list.removeIf([&](const QString& entry) { return entry.toUpper() == upper; });
+    else
+        list.append(upper);
+    saveSelectedTickers(list);
+    fetchQuotes(true);
+}
+
+void StocksProvider::get(const QUrl& url, std::function<void(std::optional<QByteArray>)> done)
+{
+    platform::HttpRequest request(platform::HttpMethod::Get, url);
+    request.header("User-Agent", kUserAgent);
+    request.timeout = m_requestTimeout;
+    // Quote answers are a few hundred bytes; a runaway body is refused rather than read into memory.
+    request.maxResponseBytes = 4 * 1024 * 1024;
+    m_http.send(
+        std::move(request),
+        [done = std::move(done)](const platform::HttpResult& result) {
+            if (!result) {
+                qCDebug(platform::lcStocks) << "Quote request failed:" << result.error().message;
+                return done(std::nullopt);
+            }
+            done(result->body);
+        },
+        this);
+}
+
+std::optional<QUrl> StocksProvider::stooqUrl(const QString& symbol) const
+{
+    const QString query = QStringLiteral("s=") + QString::fromLatin1(QUrl::toPercentEncoding(symbol.toLower()))
+                        + QStringLiteral("&f=sd2t2ohlcv&h=&e=csv");
+    const QUrl url = withPath(m_addresses.stooq, QStringLiteral("/q/l/"), query);
+    return url.isValid() ? std::optional(url) : std::nullopt;
+}
+
+std::optional<QUrl> StocksProvider::chartUrl(const QString& symbol) const
+{
+    // Only the unreserved characters travel as they are: "GC=F" becomes "GC%3DF".
+    const QByteArray encoded = QUrl::toPercentEncoding(symbol);
+    const QUrl url = withPath(m_addresses.chart, QStringLiteral("/v8/finance/chart/") + QString::fromLatin1(encoded),
+                              QStringLiteral("interval=1d&range=5d"));
+    return url.isValid() ? std::optional(url) : std::nullopt;
+}
+
+std::optional<QUrl> StocksProvider::coinGeckoUrl(const QString& coinId) const
+{
+    const QUrl url = withPath(m_addresses.coinGecko, QStringLiteral("/api/v3/coins/markets"),
+                              QStringLiteral("vs_currency=usd&ids=") + coinId
+                                  + QStringLiteral("&order=market_cap_desc&per_page=1&page=1&sparkline=false"));
+    return url.isValid() ? std::optional(url) : std::nullopt;
+}
+
+void StocksProvider::fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name, QuoteCallback done)
+{
+    const auto url = stooqUrl(symbol);
+    if (!url)
+        return done(std::nullopt);
+    get(*url, [ticker, name, done = std::move(done)](std::optional<QByteArray> body) {
+        if (!body)
+            return done(std::nullopt);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(*body);
+        if (decoder.hasError())
+            return done(std::nullopt);
+        if (text.contains(QLatin1String("exceeded"), Qt::CaseInsensitive)
+            && text.contains(QLatin1String("limit"), Qt::CaseInsensitive))
+            return done(std::nullopt); // the service's rate-limit notice
+        const auto prices = parseStooqCSV(text);
+        if (!prices)
+            return done(std::nullopt);
+        const auto [open, close] = *prices;
+        done(StockData{ticker, name, close, close - open, changePercent(close - open, open)});
+    });
+}
+
+void StocksProvider::fetchChartQuote(const QString& symbol, const QString& ticker, const QString& fallbackName,
+                                     QuoteCallback done)
+{
+    const auto url = chartUrl(symbol);
+    if (!url)
+        return done(std::nullopt);
+    get(*url, [ticker, fallbackName, done = std::move(done)](std::optional<QByteArray> body) {
+        done(body ? parseChartQuote(*body, ticker, fallbackName) : std::nullopt);
+    });
+}
+
+void StocksProvider::fetchCoinGeckoQuote(const QString& coinId, const QString& ticker, QuoteCallback done)
+{
+    const auto url = coinGeckoUrl(coinId);
+    if (!url)
+        return done(std::nullopt);
+    get(*url, [ticker, done = std::move(done)](std::optional<QByteArray> body) {
+        done(body ? parseCoinMarket(*body, ticker) : std::nullopt);
+    });
+}
+
+std::optional<std::pair<double, double>> StocksProvider::parseStooqCSV(const QString& body)
+{
+    static const QRegularExpression newlines(QStringLiteral("\r\n|[\n\r\u0085\u2028\u2029]"));
+    const QStringList lines = body.split(newlines, Qt::SkipEmptyParts);
+    if (lines.size() < 2)
+        return std::nullopt;
+    const QStringList fields = lines[1].split(u',');
+    if (fields.size() < 7)
+        return std::nullopt;
+    if (fields[1].toUpper() == QLatin1String("N/D"))
+        return std::nullopt;
+    const auto open = parseDecimal(fields[3]);
+    const auto close = parseDecimal(fields[6]);
+    if (!open || !close)
+        return std::nullopt;
+    return std::pair{*open, *close};
+}
+
+std::optional<StockData> StocksProvider::parseChartQuote(const QByteArray& json, const QString& ticker,
+                                                         const QString& fallbackName)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue chart = document.object().value(QLatin1String("chart"));
+    if (!chart.isObject())
+        return std::nullopt;
+    const QJsonValue result = chart.toObject().value(QLatin1String("result"));
+    if (!result.isArray() || result.toArray().isEmpty())
+        return std::nullopt;
+    // An array holding anything but objects is of another kind altogether.
+    const QJsonArray results = result.toArray();
+    if (!std::all_of(results.begin(), results.end(), [](const QJsonValue& v) { return v.isObject(); }))
+        return std::nullopt;
+    const QJsonValue metaValue = results.first().toObject().value(QLatin1String("meta"));
+    if (!metaValue.isObject())
+        return std::nullopt;
+    const QJsonObject meta = metaValue.toObject();
+    const auto price = jsonNumberValue(meta.value(QLatin1String("regularMarketPrice")));
+    if (!price)
+        return std::nullopt;
+    const double reference = jsonNumberValue(meta.value(QLatin1String("chartPreviousClose")))
+                                 .or_else([&] { return jsonNumberValue(meta.value(QLatin1String("previousClose"))); })
+                                 .value_or(*price);
+    const QString name = nonBlankString(meta, QStringLiteral("longName"))
+                             .or_else([&] { return nonBlankString(meta, QStringLiteral("shortName")); })
+                             .value_or(fallbackName);
+    const double change = *price - reference;
+    return StockData{ticker, name, *price, change, changePercent(change, reference)};
+}
+
+std::optional<StockData> StocksProvider::parseCoinMarket(const QByteArray& json, const QString& ticker)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray())
+        return std::nullopt;
+    const QJsonArray markets = document.array();
+    if (markets.isEmpty()
+        || !std::all_of(markets.begin(), markets.end(), [](const QJsonValue& v) { return v.isObject(); }))
+        return std::nullopt;
+    const QJsonObject market = markets.first().toObject();
+    const auto price = jsonNumberValue(market.value(QLatin1String("current_price")));
+    if (!price)
+        return std::nullopt;
+    const QJsonValue nameValue = market.value(QLatin1String("name"));
+    const QString name = nameValue.isString() ? nameValue.toString() : ticker;
+    return StockData{ticker, name, *price,
+                     jsonNumberValue(market.value(QLatin1String("price_change_24h"))).value_or(0.0),
+                     jsonNumberValue(market.value(QLatin1String("price_change_percentage_24h"))).value_or(0.0)};
+}
+
+void StocksProvider::setStocks(QList<StockData> stocks)
+{
+    if (m_stocks == stocks)
+        return;
+    m_stocks = std::move(stocks);
+    emit stocksChanged();
+}
+
+void StocksProvider::setIsLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void StocksProvider::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+void StocksProvider::setLastFetch(std::optional<QDateTime> lastFetch)
+{
+    if (m_lastFetch == lastFetch)
+        return;
+    m_lastFetch = std::move(lastFetch);
+    emit lastFetchChanged();
+}
+
+std::optional<double> jsonNumberValue(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+std::optional<QString> chartSymbolForCommodity(const QString& ticker)
+{
+    static const QHash<QString, QString> symbols = {
+        {QStringLiteral("XAU"), QStringLiteral("GC=F")}, {QStringLiteral("XAG"), QStringLiteral("SI=F")},
+        {QStringLiteral("CL"), QStringLiteral("CL=F")},  {QStringLiteral("CB"), QStringLiteral("BZ=F")},
+        {QStringLiteral("NG"), QStringLiteral("NG=F")},  {QStringLiteral("HG"), QStringLiteral("HG=F")}};
+    const auto it = symbols.constFind(ticker.toUpper());
+    if (it == symbols.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace tessarine::widgets::market

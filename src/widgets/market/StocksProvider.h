@@ -1,0 +1,122 @@
+#pragma once
+
+#include "widgets/market/StocksModel.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessarine::platform {
+class Clock;
+class HttpClient;
+class UserDefaults;
+} // namespace tessarine::platform
+
+namespace tessarine::widgets::market {
+
+// Where the three quote services answer. Each can be moved with TESSARINE_STOOQ_URL,
+// TESSARINE_CHART_URL and TESSARINE_COINGECKO_URL.
+struct StocksServiceAddresses {
+    QUrl stooq;
+    QUrl chart;
+    QUrl coinGecko;
+
+    static StocksServiceAddresses fromEnvironment();
+};
+
+// The stocks widget's quotes: fetched one ticker after another from the service its preset names,
+// kept until the next fetch replaces them.
+class StocksProvider : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<tessarine::widgets::market::StockData> stocks READ stocks NOTIFY stocksChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(QDateTime lastFetch READ lastFetchTime NOTIFY lastFetchChanged)
+
+public:
+    using QuoteCallback = std::function<void(std::optional<StockData>)>;
+
+    static inline const QByteArray kUserAgent =
+        "Mozilla/5.0 (Macintosh; Intel Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Tessarine";
+
+    StocksProvider(platform::UserDefaults& defaults, platform::HttpClient& http, const platform::Clock& clock,
+                   StocksServiceAddresses addresses, QObject* parent = nullptr);
+    ~StocksProvider() override;
+
+    static StocksProvider& shared();
+
+    const QList<StockData>& stocks() const { return m_stocks; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    const std::optional<QDateTime>& lastFetch() const { return m_lastFetch; }
+    QDateTime lastFetchTime() const { return m_lastFetch.value_or(QDateTime()); }
+
+    // Starts a fetch unless one runs or, when not forced, the last one is younger than the interval.
+    void fetchQuotes(bool force);
+    // Stores the normalised list and lets the next unforced fetch run at once. Does not fetch.
+    void saveSelectedTickers(const QStringList& tickers);
+    // Adds or removes one ticker, saves, and forces a fetch.
+    void toggleTicker(const QString& ticker);
+
+    // The per-source fetchers: each answers once with a quote or none, never an error.
+    void fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name, QuoteCallback done);
+    void fetchChartQuote(const QString& symbol, const QString& ticker, const QString& fallbackName, QuoteCallback done);
+    void fetchCoinGeckoQuote(const QString& coinId, const QString& ticker, QuoteCallback done);
+
+    // Each request's time limit; 60 s unless a test shortens it.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+
+    // The request addresses; none when one cannot be formed.
+    std::optional<QUrl> stooqUrl(const QString& symbol) const;
+    std::optional<QUrl> chartUrl(const QString& symbol) const;
+    std::optional<QUrl> coinGeckoUrl(const QString& coinId) const;
+
+    // (open, close) from the service's CSV answer; none for "N/D" or unreadable fields.
+    static std::optional<std::pair<double, double>> parseStooqCSV(const QString& body);
+    static std::optional<StockData> parseChartQuote(const QByteArray& json, const QString& ticker,
+                                                    const QString& fallbackName);
+    static std::optional<StockData> parseCoinMarket(const QByteArray& json, const QString& ticker);
+
+signals:
+    void stocksChanged();
+    void isLoadingChanged();
+    void errorChanged();
+    void lastFetchChanged();
+
+private:
+    struct FetchRun;
+    void fetchNext(std::shared_ptr<FetchRun> run);
+    void complete(std::shared_ptr<FetchRun> run);
+    void get(const QUrl& url, std::function<void(std::optional<QByteArray>)> done);
+
+    void setStocks(QList<StockData> stocks);
+    void setIsLoading(bool loading);
+    void setError(std::optional<QString> error);
+    void setLastFetch(std::optional<QDateTime> lastFetch);
+
+    platform::UserDefaults& m_defaults;
+    platform::HttpClient& m_http;
+    const platform::Clock& m_clock;
+    StocksServiceAddresses m_addresses;
+    std::chrono::milliseconds m_requestTimeout = std::chrono::seconds(60);
+
+    QList<StockData> m_stocks;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    std::optional<QDateTime> m_lastFetch;
+};
+
+// A JSON number (integer or fraction) as a double; anything else, a numeric text or a boolean
+// included, none.
+std::optional<double> jsonNumberValue(const QJsonValue& value);
+// The chart service's futures symbol of a commodity ticker ("XAU" -> "GC=F").
+std::optional<QString> chartSymbolForCommodity(const QString& ticker);
+
+} // namespace tessarine::widgets::market

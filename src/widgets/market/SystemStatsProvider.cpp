@@ -1,0 +1,129 @@
+#include "widgets/market/SystemStatsProvider.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessarine::widgets::market {
+
+double cpuUsageBetween(const platform::CpuTicks& previous, const platform::CpuTicks& current)
+{
+    if (current.user < previous.user || current.system < previous.system || current.idle < previous.idle
+        || current.nice < previous.nice)
+        return 0;
+    const double user = static_cast<double>(current.user - previous.user);
+    const double system = static_cast<double>(current.system - previous.system);
+    const double idle = static_cast<double>(current.idle - previous.idle);
+    const double nice = static_cast<double>(current.nice - previous.nice);
+    const double total = user + system + idle + nice;
+    if (total == 0)
+        return 0;
+    return (user + system + nice) / total * 100.0;
+}
+
+MemoryFigures memoryFigures(const platform::VmStatistics& pages, std::uint64_t pageSize)
+{
+    // Page counts come from the kernel in kB, so these products stay far below 2^64; saturate anyway.
+    auto bytes = [pageSize](std::uint64_t count) {
+        if (pageSize != 0 && count > std::numeric_limits<std::uint64_t>::max() / pageSize)
+            return std::numeric_limits<std::uint64_t>::max();
+        return count * pageSize;
+    };
+    auto sum = [](std::uint64_t a, std::uint64_t b) {
+        return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    };
+    MemoryFigures figures;
+    figures.used = bytes(sum(sum(sum(pages.active, pages.inactive), pages.wired), pages.compressor));
+    figures.total = sum(bytes(pages.free), figures.used);
+    figures.percent = figures.total == 0 ? 0 : static_cast<double>(figures.used) / static_cast<double>(figures.total) * 100.0;
+    return figures;
+}
+
+QString thermalCode(int thermalState)
+{
+    switch (thermalState) {
+    case 0:
+        return QStringLiteral("Norm");
+    case 1:
+        return QStringLiteral("Fair");
+    case 2:
+        return QStringLiteral("Warn");
+    case 3:
+        return QStringLiteral("Crit");
+    default:
+        return QStringLiteral("Unkn");
+    }
+}
+
+SystemStatsProvider::SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent)
+    : QObject(parent)
+    , m_source(source)
+{
+}
+
+SystemStatsProvider::~SystemStatsProvider() = default;
+
+SystemStatsProvider& SystemStatsProvider::shared()
+{
+    static SystemStatsProvider* instance = new SystemStatsProvider(platform::ProcSystemStatsSource::shared());
+    return *instance;
+}
+
+void SystemStatsProvider::startSampling(double seconds)
+{
+    sampleStats();
+    invalidateTimer();
+    auto* timer = new QTimer(this);
+    const double ms = std::clamp(seconds * 1000.0, 1.0, static_cast<double>(std::numeric_limits<int>::max()));
+    timer->setInterval(static_cast<int>(std::isfinite(ms) ? ms : 2000.0));
+    connect(timer, &QTimer::timeout, this, &SystemStatsProvider::sampleStats);
+    m_timer = timer;
+    timer->start();
+}
+
+void SystemStatsProvider::invalidateTimer()
+{
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+    }
+    m_timer = nullptr;
+}
+
+double SystemStatsProvider::readCPUUsage()
+{
+    const auto current = m_source.cpuLoadTicks();
+    if (!current)
+        return 0;
+    const std::optional<platform::CpuTicks> previous = m_lastCpuInfo;
+    m_lastCpuInfo = current;
+    return previous ? cpuUsageBetween(*previous, *current) : 0;
+}
+
+void SystemStatsProvider::sampleStats()
+{
+    SystemStats sample;
+    sample.cpuUsage = readCPUUsage();
+    if (const auto pages = m_source.vmStatistics()) {
+        const MemoryFigures memory = memoryFigures(*pages, m_source.pageSize());
+        sample.memoryUsed = memory.used;
+        sample.memoryTotal = memory.total;
+        sample.memoryUsagePercent = memory.percent;
+    }
+    if (const auto interfaces = m_source.interfaces()) {
+        for (const platform::InterfaceCounters& counters : *interfaces) {
+            sample.networkBytesIn += counters.bytesIn;
+            sample.networkBytesOut += counters.bytesOut;
+        }
+    }
+    sample.thermalState = static_cast<int>(m_source.thermalState());
+    sample.temperatureCelsius = m_source.temperatureCelsius();
+    if (sample == m_stats)
+        return;
+    m_stats = sample;
+    emit statsChanged();
+}
+
+} // namespace tessarine::widgets::market

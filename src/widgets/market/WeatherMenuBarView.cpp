@@ -1,0 +1,226 @@
+#include "widgets/market/WeatherMenuBarView.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/SymbolMap.h"
+#include "platform/workspace/Workspace.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/market/MarketFormat.h"
+#include "widgets/market/MarketViews.h"
+#include "widgets/market/WeatherProvider.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessarine::widgets::market {
+
+WeatherViewServices WeatherViewServices::shared()
+{
+    return {WeatherProvider::shared(), platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
+            platform::Workspace::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); }};
+}
+
+QUrl weatherForecastPage(const platform::UserDefaults& defaults, double latitude, double longitude)
+{
+    QString page = defaults.string(weather::kForecastPageKey, weather::kDefaultForecastPage);
+    if (!page.contains(QLatin1String("{lat}")) || !page.contains(QLatin1String("{lon}")))
+        page = weather::kDefaultForecastPage;
+    page.replace(QLatin1String("{lat}"), formatCoordinate(latitude));
+    page.replace(QLatin1String("{lon}"), formatCoordinate(longitude));
+    return QUrl(page);
+}
+
+void openWeatherApp(const WeatherViewServices& services)
+{
+    const QStringList ids = services.defaults.stringArray(weather::kAppIdsKey).value_or(weather::defaultAppIds());
+    const QList<platform::DesktopEntry> installed = services.workspace.installedApplications();
+    for (QString id : ids) {
+        id = id.trimmed();
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        const auto entry = std::find_if(installed.begin(), installed.end(),
+                                        [&](const platform::DesktopEntry& candidate) { return candidate.id == id; });
+        if (entry != installed.end() && services.workspace.launch(entry->filePath))
+            return;
+    }
+    const platform::Coordinate where = services.provider.coordinate();
+    if (services.openUrl)
+        services.openUrl(weatherForecastPage(services.defaults, where.latitude, where.longitude));
+}
+
+WeatherMenuBarView::WeatherMenuBarView(WeatherViewServices services, bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_preview(configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("weatherMenuBarView"));
+    setCursor(Qt::PointingHandCursor);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(4);
+    m_intervalMinutes = weatherUpdateIntervalMinutes(m_services.defaults);
+    connect(&m_services.provider, &WeatherProvider::weatherChanged, this, &WeatherMenuBarView::rebuild);
+    connect(&m_services.provider, &WeatherProvider::isLoadingChanged, this, &WeatherMenuBarView::rebuild);
+    connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == weather::kUpdateIntervalKey) {
+            const qint64 minutes = weatherUpdateIntervalMinutes(m_services.defaults);
+            if (minutes != m_intervalMinutes) {
+                m_intervalMinutes = minutes;
+                if (!m_preview && m_refreshTimer)
+                    restartRefreshTimer();
+            }
+        } else if (key == weather::kShowIconKey || key == weather::kShowTemperatureKey || key == weather::kShowForecastKey) {
+            rebuild();
+        }
+    });
+    if (!m_preview)
+        connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &WeatherMenuBarView::rebuild);
+    rebuild();
+}
+
+double WeatherMenuBarView::scale() const
+{
+    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
+}
+
+QStringList WeatherMenuBarView::pieceIds() const
+{
+    QStringList ids;
+    for (QWidget* piece : m_pieces) {
+        if (auto* symbol = qobject_cast<SymbolView*>(piece))
+            ids.append(QStringLiteral("symbol:") + symbol->symbol());
+        else if (auto* text = qobject_cast<StyledTextView*>(piece))
+            ids.append((piece->objectName() == QLatin1String("note") ? QStringLiteral("note:") : QStringLiteral("text:")) + text->text());
+        else if (qobject_cast<LoadingIndicator*>(piece))
+            ids.append(QStringLiteral("loading"));
+    }
+    return ids;
+}
+
+void WeatherMenuBarView::rebuild()
+{
+    for (QWidget* piece : std::as_const(m_pieces))
+        delete piece;
+    m_pieces.clear();
+    const double s = scale();
+    const std::optional<WeatherData>& weather = m_services.provider.weather();
+    const bool showIcon = loadWeatherFlag(m_services.defaults, weather::kShowIconKey, weather::kDefaultShowIcon);
+    const bool showTemperature = loadWeatherFlag(m_services.defaults, weather::kShowTemperatureKey, weather::kDefaultShowTemperature);
+    const bool showForecast = loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
+    auto symbol = [&](const QString& name) { m_pieces.append(new SymbolView(name, 17 * s, Tone::label, this)); };
+    if (weather) {
+        if (showIcon)
+            symbol(weatherSymbolName(weather->weatherCode));
+        if (showTemperature) {
+            auto* temperature = new StyledTextView(this);
+            temperature->setObjectName(QStringLiteral("temperature"));
+            StyledText text;
+            text.append(formatDegrees(weather->temperature), systemFont(13 * s), Tone::label);
+            temperature->setStyledText(text);
+            m_pieces.append(temperature);
+        }
+        if (showForecast && weather->shortTermForecast) {
+            auto* note = new StyledTextView(this);
+            note->setObjectName(QStringLiteral("note"));
+            StyledText text;
+            text.append(*weather->shortTermForecast, systemFont(13 * s), Tone::secondary);
+            note->setStyledText(text);
+            m_pieces.append(note);
+        }
+        if (!showIcon && !showTemperature)
+            symbol(QStringLiteral("cloud.sun.fill"));
+    } else if (m_services.provider.isLoading()) {
+        m_pieces.append(new LoadingIndicator(15 * s, this));
+    } else {
+        symbol(QStringLiteral("cloud.fill"));
+    }
+    for (QWidget* piece : std::as_const(m_pieces)) {
+        m_row->addWidget(piece, 0, Qt::AlignVCenter);
+        piece->show();
+    }
+    updateGeometry();
+    adjustSize();
+}
+
+void WeatherMenuBarView::startRefreshTimer()
+{
+    m_services.provider.refresh();
+    restartRefreshTimer();
+}
+
+void WeatherMenuBarView::restartRefreshTimer()
+{
+    stopRefreshTimer();
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("weatherRefreshTimer"));
+    const double ms = static_cast<double>(m_intervalMinutes) * 60.0 * 1000.0;
+    m_refreshTimer->setInterval(static_cast<int>(std::min(ms, static_cast<double>(std::numeric_limits<int>::max()))));
+    connect(m_refreshTimer, &QTimer::timeout, &m_services.provider, &WeatherProvider::refresh);
+    m_refreshTimer->start();
+}
+
+void WeatherMenuBarView::stopRefreshTimer()
+{
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
+}
+
+void WeatherMenuBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_preview && !m_refreshTimer)
+        startRefreshTimer();
+}
+
+void WeatherMenuBarView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_preview)
+        stopRefreshTimer();
+}
+
+void WeatherMenuBarView::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_preview && event->button() == Qt::LeftButton) {
+        openWeatherApp(m_services);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const std::optional<WeatherData>& weather = m_services.provider.weather();
+    const bool showForecast = loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
+    if (showForecast && weather && weather->shortTermForecast) {
+        QAction* note = menu->addAction(*weather->shortTermForecast);
+        note->setObjectName(QStringLiteral("forecastNote"));
+        note->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("cloud.sun.fill"), 16, menu->palette().color(QPalette::WindowText))));
+        menu->addSeparator();
+    }
+    QAction* open = menu->addAction(QStringLiteral("Open Weather"));
+    open->setObjectName(QStringLiteral("openWeather"));
+    connect(open, &QAction::triggered, this, [services = m_services] { openWeatherApp(services); });
+    return menu;
+}
+
+void WeatherMenuBarView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_preview)
+        return;
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+} // namespace tessarine::widgets::market

@@ -1,0 +1,314 @@
+#include "MarketViewFixture.h"
+
+#include "widgets/market/MarketPages.h"
+#include "widgets/market/MarketViews.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace tessarine::widgets::market::testing {
+namespace {
+
+using tessarine::testing::waitUntil;
+
+class MonitorViewsTest : public MarketViewTest {
+protected:
+    void showOnly(std::initializer_list<const QString*> shown)
+    {
+        for (const QString& key : systemmonitor::metricKeys())
+            defaults->setBool(key, false);
+        for (const QString* key : shown)
+            defaults->setBool(*key, true);
+    }
+};
+
+TEST_F(MonitorViewsTest, SeparatorsStandOnlyBetweenShownCells)
+{
+    using namespace systemmonitor;
+    const struct {
+        const char* what;
+        std::initializer_list<const QString*> shown;
+        bool separators;
+        QStringList pieces;
+        int spacing;
+    } cases[] = {
+        {"all five", {&kShowCpuKey, &kShowRamKey, &kShowDownloadKey, &kShowUploadKey, &kShowThermalKey}, true,
+         {"CPU", "sep-cpu", "RAM", "sep-ram", "Down", "sep-down", "Up", "sep-up", "Temp"}, 6},
+        {"none: the fallback symbol", {}, true, {"fallback"}, 4},
+        {"one cell", {&kShowRamKey}, true, {"RAM"}, 4},
+        {"CPU and Temp", {&kShowCpuKey, &kShowThermalKey}, true, {"CPU", "sep-cpu", "Temp"}, 6},
+        {"separators off", {&kShowCpuKey, &kShowRamKey}, false, {"CPU", "RAM"}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showOnly(c.shown);
+        defaults->setBool(kSeparatorsKey, c.separators);
+        SystemMonitorMenuBarView view(monitorServices(), true);
+        EXPECT_EQ(view.pieceIds(), c.pieces);
+        EXPECT_EQ(view.rowSpacing(), c.spacing);
+    }
+}
+
+TEST_F(MonitorViewsTest, SeparatorStylesAndCellTexts)
+{
+    statsProvider.sampleStats();
+    SystemMonitorMenuBarView view(monitorServices(), true);
+    showOnStrip(&view);
+    QStringList values;
+    for (MetricCell* cell : view.cells())
+        values.append(cell->value());
+    EXPECT_EQ(values, (QStringList{QStringLiteral("0%"), QStringLiteral("71%"), QStringLiteral("2.9G"), QStringLiteral("51M"),
+                                   QStringLiteral("52°C")}));
+    EXPECT_EQ(view.cells().first()->templateText(), QStringLiteral("00%"));
+    EXPECT_EQ(view.separators().first()->sizeHint(), QSize(1, 12));
+    saveShot(&view, QStringLiteral("systemmonitor-strip-preview"));
+
+    defaults->setString(systemmonitor::kSeparatorStyleKey, QStringLiteral("space"));
+    ASSERT_FALSE(view.separators().isEmpty());
+    EXPECT_EQ(view.separators().first()->sizeHint().width(), 8);
+    defaults->setString(systemmonitor::kSeparatorStyleKey, QStringLiteral("bullet"));
+    EXPECT_EQ(view.separators().first()->drawnStyle(), QStringLiteral("bullet"));
+    defaults->setString(systemmonitor::kSeparatorStyleKey, QStringLiteral("zigzag"));
+    EXPECT_EQ(view.separators().first()->drawnStyle(), QStringLiteral("line"));
+}
+
+TEST_F(MonitorViewsTest, ScaleReachesTheStripButNotThePreview)
+{
+    store.setTessarineMenuBarScale(1.5);
+    SystemMonitorMenuBarView strip(monitorServices(), false);
+    SystemMonitorMenuBarView preview(monitorServices(), true);
+    EXPECT_EQ(strip.cells().first()->valuePixelSize(), 19.5);
+    EXPECT_EQ(preview.cells().first()->valuePixelSize(), 13);
+    showOnly({});
+    EXPECT_EQ(strip.findChild<SymbolView*>(QStringLiteral("fallbackSymbol"))->symbolSize(), 25.5);
+    EXPECT_EQ(preview.findChild<SymbolView*>(QStringLiteral("fallbackSymbol"))->symbolSize(), 17);
+    defaults->setBool(systemmonitor::kShowCpuKey, true);
+    defaults->setBool(systemmonitor::kShowThermalKey, true);
+    showOnStrip(&strip);
+    saveShot(&strip, QStringLiteral("systemmonitor-strip-scale-1.5"));
+}
+
+TEST_F(MonitorViewsTest, TheStripSamplesWhileShownAndThePreviewNever)
+{
+    SystemMonitorMenuBarView preview(monitorServices(), true);
+    showOnStrip(&preview);
+    EXPECT_FALSE(statsProvider.timer());
+    EXPECT_FALSE(statsProvider.lastCpuInfo());
+
+    SystemMonitorMenuBarView view(monitorServices(), false);
+    showOnStrip(&view);
+    ASSERT_TRUE(statsProvider.timer());
+    EXPECT_EQ(statsProvider.timer()->interval(), 2000);
+    EXPECT_TRUE(statsProvider.lastCpuInfo());
+    view.hide();
+    EXPECT_FALSE(statsProvider.timer());
+}
+
+TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullAndSamplesOnItsOwn)
+{
+    SystemMonitorMenuBarView view(monitorServices(), false);
+    showOnStrip(&view);
+    view.togglePopover();
+    ASSERT_TRUE(view.popover());
+    auto* content = view.popover()->findChild<SystemMonitorPopoverContent*>();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(content->timer());
+    EXPECT_EQ(content->timer()->interval(), 2000);
+    QStringList rows;
+    for (StatRow* row : content->rows())
+        rows.append(row->label() + u'=' + row->value());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("CPU=0.0%"), QStringLiteral("RAM=9.65 GB / 13.46 GB (71%)"),
+                                 QStringLiteral("Download=2.93 GB"), QStringLiteral("Upload=50.95 MB"),
+                                 QStringLiteral("Temp=Fair"), QStringLiteral("Temperature=52°C")}));
+    // The strip's fonts run wider than the planned 240 points: the popover grows to show a whole row.
+    EXPECT_GE(view.popover()->width(), content->sizeHint().width());
+    saveShot(view.popover(), QStringLiteral("systemmonitor-popover"));
+
+    // A second click closes it; the next opens a new one with a new timer.
+    QPointer<QTimer> firstTimer = content->timer();
+    view.togglePopover();
+    ASSERT_TRUE(waitUntil([&] { return view.popover() == nullptr && firstTimer.isNull(); }));
+    view.togglePopover();
+    ASSERT_TRUE(view.popover());
+
+    for (const QString& key : systemmonitor::metricKeys())
+        defaults->setBool(key, false);
+    EXPECT_TRUE(view.popover()->findChild<SystemMonitorPopoverContent*>()->rows().isEmpty());
+}
+
+TEST_F(MonitorViewsTest, PopoverWithoutASensorShowsTheThermalCodeOnly)
+{
+    platform::ProcSystemStatsSource bare(QStringLiteral(TESSARINE_TEST_DATA_DIR "/systemstats/nosensors/proc"),
+                                         QStringLiteral(TESSARINE_TEST_DATA_DIR "/systemstats/nosensors/sys"), 4096);
+    SystemStatsProvider provider(bare);
+    SystemMonitorPopoverContent content(provider, *defaults);
+    content.show();
+    QStringList labels;
+    for (StatRow* row : content.rows())
+        labels.append(row->label());
+    EXPECT_EQ(labels.last(), QStringLiteral("Temp"));
+    EXPECT_EQ(content.rows().last()->value(), QStringLiteral("Norm"));
+    SystemMonitorMenuBarView view({provider, *defaults, store}, true);
+    EXPECT_EQ(view.cells().last()->value(), QStringLiteral("Norm"));
+}
+
+TEST_F(MonitorViewsTest, SettingsPageHidesTheStylePickerWithTheSeparators)
+{
+    SystemMonitorWidgetView page(*defaults);
+    auto* separators = page.findChild<QCheckBox*>(systemmonitor::kSeparatorsKey);
+    ASSERT_TRUE(separators);
+    EXPECT_FALSE(page.separatorStyleRow()->isHidden());
+    page.findChild<QWidget*>(QStringLiteral("segment:bullet"))->setProperty("checked", true);
+    static_cast<QAbstractButton*>(page.findChild<QWidget*>(QStringLiteral("segment:bullet")))->click();
+    EXPECT_EQ(defaults->string(systemmonitor::kSeparatorStyleKey), QStringLiteral("bullet"));
+    separators->click();
+    EXPECT_TRUE(page.separatorStyleRow()->isHidden());
+    EXPECT_EQ(defaults->string(systemmonitor::kSeparatorStyleKey), QStringLiteral("bullet"));
+    page.findChild<QCheckBox*>(systemmonitor::kShowUploadKey)->click();
+    EXPECT_EQ(defaults->object(systemmonitor::kShowUploadKey), QVariant(false));
+    page.resize(480, 420);
+    saveShot(&page, QStringLiteral("systemmonitor-settings-page"));
+}
+
+class WeatherViewsTest : public MarketViewTest {};
+
+TEST_F(WeatherViewsTest, StripPiecesFollowTheThreeSwitches)
+{
+    weatherProvider.refresh();
+    WeatherMenuBarView view(weatherServices(), true);
+    EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("loading")});
+    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }));
+    const struct {
+        bool icon, temperature, forecast;
+        QStringList pieces;
+    } cases[] = {
+        {true, true, true, {"symbol:cloud.rain.fill", "text:12°"}},
+        {false, false, false, {"symbol:cloud.sun.fill"}},
+        {false, true, false, {"text:12°"}},
+    };
+    for (const auto& c : cases) {
+        defaults->setBool(weather::kShowIconKey, c.icon);
+        defaults->setBool(weather::kShowTemperatureKey, c.temperature);
+        defaults->setBool(weather::kShowForecastKey, c.forecast);
+        EXPECT_EQ(view.pieceIds(), c.pieces);
+    }
+    std::unique_ptr<QMenu> menu(view.makeContextMenu());
+    ASSERT_EQ(menu->actions().size(), 1); // no note: only "Open Weather"
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Open Weather"));
+}
+
+TEST_F(WeatherViewsTest, ANoteShowsInTheStripAndItsMenu)
+{
+    const QDateTime now = clock.now().toUTC();
+    const QString slot = now.addSecs(600).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm"));
+    server.route("GET", "/v1/forecast",
+                 ScriptedResponse::json(QStringLiteral(R"({"current":{"temperature_2m":-0.4,"weather_code":0},"minutely_15":{"time":["%1"],"precipitation":[2]}})")
+                                            .arg(slot).toUtf8()));
+    loadWeather();
+    defaults->setBool(weather::kShowIconKey, false);
+    defaults->setBool(weather::kShowTemperatureKey, false);
+    WeatherMenuBarView view(weatherServices(), true);
+    EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("note:Rain in 10m"), QStringLiteral("symbol:cloud.sun.fill")}));
+    std::unique_ptr<QMenu> menu(view.makeContextMenu());
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Rain in 10m"));
+    EXPECT_TRUE(menu->actions()[1]->isSeparator());
+    defaults->setBool(weather::kShowIconKey, true);
+    defaults->setBool(weather::kShowTemperatureKey, true);
+    EXPECT_EQ(view.pieceIds().mid(0, 2), (QStringList{QStringLiteral("symbol:sun.max.fill"), QStringLiteral("text:-0°")}));
+    showOnStrip(&view);
+    saveShot(&view, QStringLiteral("weather-strip-preview"));
+}
+
+TEST_F(WeatherViewsTest, FailedFirstFetchShowsACloudAndTheTimerFollowsTheFrequency)
+{
+    server.route("GET", "/v1/forecast", ScriptedResponse::text("", 500));
+    store.setTessarineMenuBarScale(2);
+    WeatherMenuBarView view(weatherServices(), false);
+    showOnStrip(&view);
+    ASSERT_TRUE(view.refreshTimer());
+    EXPECT_EQ(view.refreshTimer()->interval(), 10 * 60 * 1000);
+    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }));
+    EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("symbol:cloud.fill")});
+    EXPECT_EQ(view.findChild<SymbolView*>()->symbolSize(), 34);
+    saveShot(&view, QStringLiteral("weather-strip-failed-scale-2"));
+
+    const int requests = server.requestCount();
+    defaults->setInteger(weather::kUpdateIntervalKey, 30);
+    EXPECT_EQ(view.refreshTimer()->interval(), 30 * 60 * 1000);
+    EXPECT_FALSE(weatherProvider.isLoading());
+    EXPECT_EQ(server.requestCount(), requests);
+    defaults->setInteger(weather::kUpdateIntervalKey, 0); // a spinning timer would hammer the service
+    EXPECT_EQ(view.refreshTimer()->interval(), 10 * 60 * 1000);
+
+    WeatherMenuBarView preview(weatherServices(), true);
+    showOnStrip(&preview);
+    EXPECT_FALSE(preview.refreshTimer());
+    EXPECT_EQ(preview.findChild<SymbolView*>()->symbolSize(), 17);
+}
+
+TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
+{
+    WeatherMenuBarView view(weatherServices(), false);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &click);
+    ASSERT_EQ(openedPages.size(), 1);
+    EXPECT_EQ(openedPages.first(), QUrl(QStringLiteral("https://www.windy.com/?51.5074,-0.1278,9")));
+    EXPECT_TRUE(workspace.launched.isEmpty());
+
+    auto installed = [](const QString& id) {
+        platform::DesktopEntry entry;
+        entry.id = id;
+        entry.type = QStringLiteral("Application");
+        entry.filePath = QStringLiteral("/usr/share/applications/") + id + QStringLiteral(".desktop");
+        return entry;
+    };
+    workspace.installed = {installed(QStringLiteral("org.kde.kweather")), installed(QStringLiteral("org.gnome.Weather"))};
+    openWeatherApp(weatherServices());
+    EXPECT_EQ(workspace.launched, QStringList{QStringLiteral("/usr/share/applications/org.gnome.Weather.desktop")})
+        << "the first id of the list wins, not the first installed";
+
+    // An application that will not start hands over to the next one, and the last resort is the page.
+    workspace.launched.clear();
+    workspace.launchSucceeds = false;
+    defaults->setStringArray(weather::kAppIdsKey, {QStringLiteral("org.kde.kweather.desktop"), QStringLiteral("org.example.Forecast")});
+    defaults->setString(weather::kForecastPageKey, QStringLiteral("https://forecast.example/at/{lat}/{lon}"));
+    openWeatherApp(weatherServices());
+    EXPECT_EQ(workspace.launched, QStringList{QStringLiteral("/usr/share/applications/org.kde.kweather.desktop")});
+    EXPECT_EQ(openedPages.last(), QUrl(QStringLiteral("https://forecast.example/at/51.5074/-0.1278")));
+}
+
+TEST_F(WeatherViewsTest, PageShowsWeatherLoadingOrTheError)
+{
+    server.route("GET", "/v1/forecast", ScriptedResponse::json("{}"));
+    WeatherWidgetView page(weatherServices());
+    page.show(); // appearing refreshes
+    EXPECT_EQ(page.weatherState(), QStringLiteral("loading"));
+    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }));
+    EXPECT_EQ(page.weatherState(), QStringLiteral("error"));
+    EXPECT_EQ(page.weatherTexts(), QStringList{QStringLiteral("Error: Invalid response")});
+
+    server.route("GET", "/v1/forecast", ScriptedResponse::json(R"({"current":{"temperature_2m":13.5,"weather_code":3}})"));
+    loadWeather();
+    EXPECT_EQ(page.weatherState(), QStringLiteral("weather"));
+    EXPECT_EQ(page.weatherTexts(), (QStringList{QStringLiteral("14°"), QStringLiteral("Overcast")}));
+    defaults->setBool(weather::kShowTemperatureKey, false);
+    EXPECT_EQ(page.weatherTexts(), QStringList{QStringLiteral("Overcast")});
+
+    // The look-ahead picker greys out with the note and keeps its value; a hand-written value selects nothing.
+    page.findChild<QCheckBox*>(weather::kShowForecastKey)->click();
+    EXPECT_FALSE(page.lookAheadPicker()->isEnabled());
+    defaults->setInteger(weather::kUpdateIntervalKey, 20);
+    EXPECT_EQ(page.frequencyPicker()->currentIndex(), -1);
+    emit page.frequencyPicker()->activated(4);
+    EXPECT_EQ(defaults->object(weather::kUpdateIntervalKey), QVariant(qint64(60)));
+    page.resize(480, 520);
+    saveShot(&page, QStringLiteral("weather-main-view"));
+}
+
+} // namespace
+} // namespace tessarine::widgets::market::testing

@@ -1,0 +1,314 @@
+#include "MarketViewFixture.h"
+
+#include "strip/StripNotifications.h"
+#include "widgets/market/MarketViews.h"
+#include "widgets/market/StocksPages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QWidgetAction>
+
+namespace tessarine::widgets::market::testing {
+namespace {
+
+using tessarine::testing::waitUntil;
+
+class StocksViewsTest : public MarketViewTest {};
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+TEST_F(StocksViewsTest, StripPutsThePrimaryQuoteFirstWhileMenuAndPopoverKeepFetchedOrder)
+{
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("BTC")});
+    defaults->setString(stocks::kPrimaryTickerKey, QStringLiteral("MSFT"));
+    StocksMenuBarView view(stocksServices(), /*preview=*/true);
+    showOnStrip(&view);
+    // With the defaults (change hidden) each label ends with its price.
+    EXPECT_EQ(view.stripTexts(), (QStringList{QStringLiteral("▼ MSFT $418.20"), QStringLiteral("·"),
+                                              QStringLiteral("▲ AAPL $231.47"), QStringLiteral("·"),
+                                              QStringLiteral("▼ BTC $97250")}));
+    saveShot(&view, QStringLiteral("stocks-strip-preview"));
+
+    std::unique_ptr<QMenu> menu(view.makeMenu());
+    EXPECT_EQ(menuTexts(menu.get()), (QStringList{QStringLiteral("▲ AAPL $231.47 +1.03%"), QStringLiteral("▼ MSFT $418.20 -0.67%"),
+                                                  QStringLiteral("▼ BTC $97250 -1.22%"), QStringLiteral("---"),
+                                                  QStringLiteral("Configure…")}));
+
+    StocksStripPopoverList list(stocksProvider, monospacedFont(13), {});
+    EXPECT_EQ(list.rowTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("BTC")}));
+    list.setPalette(palette);
+    list.resize(StocksStripPopoverList::kWidth, StocksStripPopoverList::kHeight);
+    saveShot(&list, QStringLiteral("stocks-popover"));
+
+    // A primary ticker that has no quote leaves the fetched order.
+    defaults->setString(stocks::kPrimaryTickerKey, QStringLiteral("TSLA"));
+    EXPECT_EQ(view.stripTexts().first(), QStringLiteral("▲ AAPL $231.47"));
+}
+
+TEST_F(StocksViewsTest, DisplaySettingsShapeTheLabelAndItsColours)
+{
+    loadQuotes({QStringLiteral("NVDA")});
+    const StockData flat = stocksProvider.stocks().first();
+    const struct {
+        bool hideDecimals, hideChange, arrows, colored;
+        const char* text;
+        Tone arrowTone;
+    } cases[] = {
+        {false, true, true, true, "— NVDA $134.90", Tone::secondary},
+        {true, false, true, false, "— NVDA $135 +0.00%", Tone::label},
+        {false, false, false, true, "NVDA $134.90 +0.00%", Tone::label},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const StyledText label = stocksStripLabel(flat, c.hideDecimals, c.hideChange, c.arrows, c.colored, 1.0);
+        EXPECT_EQ(label.plainText(), QString::fromUtf8(c.text));
+        if (c.arrows) {
+            EXPECT_EQ(label.runs().first().tone, c.arrowTone);
+        }
+        if (!c.hideChange) {
+            EXPECT_EQ(label.runs().last().tone, Tone::secondary) << "a flat change is secondary whatever the colouring";
+        }
+    }
+    StockData up = flat;
+    up.changePercentage = 2;
+    EXPECT_EQ(stocksStripLabel(up, false, false, true, false, 1.0).runs().last().tone, Tone::green);
+    EXPECT_EQ(stocksStripLabel(up, false, false, true, false, 1.0).runs().first().tone, Tone::label);
+    EXPECT_EQ(stocksStripLabel(up, false, false, true, true, 1.5).runs().first().font.pixelSize(), 20);
+    EXPECT_EQ(stocksStripLabelWithFont(up, false, false, true, true, systemFont(20)).runs().first().font.pixelSize(), 13);
+
+    StocksTrendArrowView coloured(-0.00005, true, false);
+    EXPECT_EQ(coloured.glyph(), QStringLiteral("—"));
+    EXPECT_EQ(coloured.tone(), Tone::secondary);
+    StocksTrendArrowView plain(0.00005, false, true);
+    EXPECT_EQ(plain.symbolName(), QStringLiteral("minus"));
+    EXPECT_EQ(StocksTrendArrowView(-3, false, true).symbolName(), QStringLiteral("arrowtriangle.down.fill"));
+}
+
+TEST_F(StocksViewsTest, EmptyLabelShowsASpinnerWhileLoadingElseADash)
+{
+    defaults->setStringArray(stocks::kTickersKey, {QStringLiteral("AAPL")});
+    server.route("GET", "/q/l/", ScriptedResponse::text("", 500).after(std::chrono::milliseconds(200)));
+    StocksMenuBarView view(stocksServices(), false);
+    store.setTessarineMenuBarScale(1.5);
+    showOnStrip(&view); // appearing forces a fetch
+    EXPECT_TRUE(stocksProvider.isLoading());
+    EXPECT_TRUE(view.showsLoadingIndicator());
+    auto* spinner = view.findChild<LoadingIndicator*>();
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->indicatorSize(), 22.5);
+    EXPECT_TRUE(spinner->isAnimating());
+    saveShot(&view, QStringLiteral("stocks-strip-loading"));
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("—")});
+}
+
+TEST_F(StocksViewsTest, CollapsedSymbolFollowsTheScaleExceptInThePreview)
+{
+    defaults->setBool(stocks::kStripCollapsedKey, true);
+    store.setTessarineMenuBarScale(1.5);
+    StocksMenuBarView strip(stocksServices(), false);
+    StocksMenuBarView preview(stocksServices(), true);
+    EXPECT_EQ(strip.collapsedSymbolSize(), 25.5);
+    EXPECT_EQ(strip.collapsedPadding(), 9);
+    EXPECT_EQ(preview.collapsedSymbolSize(), 17);
+    EXPECT_EQ(preview.collapsedPadding(), 6);
+    EXPECT_TRUE(strip.stripTexts().isEmpty());
+    std::unique_ptr<QMenu> context(strip.makeContextMenu());
+    ASSERT_TRUE(context);
+    EXPECT_EQ(menuTexts(context.get()), QStringList{QStringLiteral("Settings…")});
+    showOnStrip(&preview);
+    saveShot(&preview, QStringLiteral("stocks-collapsed-preview"));
+}
+
+TEST_F(StocksViewsTest, CollapsedClickOpensOnePriceListWhichTheSettingClosesAndConfigureLeaves)
+{
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("BTC")});
+    defaults->setBool(stocks::kStripCollapsedKey, true);
+    StocksMenuBarView view(stocksServices(), false);
+    showOnStrip(&view);
+    view.activate();
+    ASSERT_TRUE(view.popover());
+    QWidget* first = view.popover();
+    view.activate(); // a second click while it shows does not make another
+    EXPECT_EQ(view.popover(), first);
+    ASSERT_TRUE(view.popoverList());
+    EXPECT_EQ(view.popoverList()->rowTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("BTC")}));
+    saveShot(view.popover(), QStringLiteral("stocks-popover-open"));
+
+    defaults->setBool(stocks::kStripCollapsedKey, false);
+    EXPECT_FALSE(view.showFullPopover());
+    ASSERT_TRUE(waitUntil([&] { return view.popover() == nullptr; }));
+
+    defaults->setBool(stocks::kStripCollapsedKey, true);
+    view.activate();
+    ASSERT_TRUE(view.popoverList());
+    QStringList posted;
+    auto token = center.addObserver(strip::tessarineOpenSettings, [&](const platform::Notification& n) {
+        posted.append(n.userInfo.value(strip::kConfigureWidgetIdKey).toString());
+    });
+    view.popoverList()->configureButton()->click();
+    EXPECT_EQ(posted, QStringList{QStringLiteral("stocks")});
+    EXPECT_FALSE(view.showFullPopover());
+}
+
+TEST_F(StocksViewsTest, AnOutsideClickClosesThePriceList)
+{
+    loadQuotes({QStringLiteral("AAPL")});
+    defaults->setBool(stocks::kStripCollapsedKey, true);
+    StocksMenuBarView view(stocksServices(), false);
+    showOnStrip(&view);
+    view.activate();
+    QWidget* popover = view.popover();
+    ASSERT_TRUE(popover);
+    const QPoint outside = popover->rect().bottomRight() + QPoint(40, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, outside, popover->mapToGlobal(outside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(popover, &press);
+    ASSERT_TRUE(waitUntil([&] { return view.popover() == nullptr; }));
+    EXPECT_FALSE(view.showFullPopover());
+}
+
+TEST_F(StocksViewsTest, RefreshTimerFollowsTheIntervalAndThePreviewNeverFetches)
+{
+    defaults->setInteger(stocks::kUpdateIntervalKey, 10); // minutes of an earlier version
+    loadQuotes({QStringLiteral("AAPL")});
+    const int requests = server.requestCount();
+
+    StocksMenuBarView preview(stocksServices(), true);
+    showOnStrip(&preview);
+    EXPECT_FALSE(preview.refreshTimer());
+    EXPECT_EQ(server.requestCount(), requests);
+
+    StocksMenuBarView view(stocksServices(), false);
+    showOnStrip(&view);
+    ASSERT_TRUE(view.refreshTimer());
+    EXPECT_EQ(view.refreshTimer()->interval(), 600 * 1000);
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
+    const int afterAppearing = server.requestCount();
+    EXPECT_EQ(afterAppearing, requests + 1); // forced once on appearing
+
+    defaults->setInteger(stocks::kUpdateIntervalKey, 5);
+    EXPECT_EQ(view.refreshTimer()->interval(), 5 * 1000);
+    EXPECT_FALSE(stocksProvider.isLoading()); // changing the interval fetches nothing
+    defaults->setInteger(stocks::kUpdateIntervalKey, 7);
+    EXPECT_EQ(view.refreshTimer()->interval(), 60 * 1000);
+
+    view.hide();
+    EXPECT_FALSE(view.refreshTimer());
+}
+
+TEST_F(StocksViewsTest, SettingsPageControlsWriteTheirKeys)
+{
+    defaults->setInteger(stocks::kUpdateIntervalKey, 10);
+    loadQuotes({QStringLiteral("AAPL")});
+    StocksSettingsSection page(stocksServices());
+    StocksControls* controls = page.controls();
+    EXPECT_EQ(controls->updateFrequencyPicker()->currentText(), QStringLiteral("10 minutes"));
+    defaults->setInteger(stocks::kUpdateIntervalKey, 7);
+    EXPECT_EQ(controls->updateFrequencyPicker()->currentText(), QStringLiteral("1 minute"));
+    const int minute = controls->updateFrequencyPicker()->findText(QStringLiteral("1 minute"));
+    emit controls->updateFrequencyPicker()->activated(minute);
+    EXPECT_EQ(defaults->object(stocks::kUpdateIntervalKey), QVariant(qint64(60)));
+
+    EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("Menu bar shows"));
+    EXPECT_EQ(controls->primaryPicker()->currentText(), QStringLiteral("AAPL (Apple)"));
+
+    auto* decimals = page.findChild<QCheckBox*>(stocks::kHideDecimalsKey);
+    ASSERT_TRUE(decimals);
+    EXPECT_TRUE(decimals->isChecked());
+    decimals->click();
+    EXPECT_EQ(defaults->object(stocks::kHideDecimalsKey), QVariant(true));
+
+    auto* arrows = page.findChild<QCheckBox*>(stocks::kShowTrendArrowsKey);
+    auto* colored = page.findChild<QCheckBox*>(stocks::kTrendArrowsColoredKey);
+    arrows->click();
+    EXPECT_FALSE(colored->isEnabled());
+    EXPECT_TRUE(colored->isChecked()) << "greyed out, not changed";
+
+    auto* collapse = page.findChild<QCheckBox*>(stocks::kStripCollapsedKey);
+    EXPECT_TRUE(controls->collapsedNote()->isHidden());
+    collapse->click();
+    EXPECT_FALSE(controls->collapsedNote()->isHidden());
+    EXPECT_EQ(controls->attribution()->property("text").toString(), StocksControls::attributionText());
+    page.resize(520, 1400);
+    page.setPalette(QApplication::palette());
+    saveShot(&page, QStringLiteral("stocks-settings-page"));
+}
+
+TEST_F(StocksViewsTest, PresetRowsToggleTickersAndMoveThePrimaryOn)
+{
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
+    StocksSettingsSection page(stocksServices());
+    StocksControls* controls = page.controls();
+    EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("First in menu bar"));
+    EXPECT_EQ(controls->presetTrailing(QStringLiteral("AAPL")), QStringLiteral("$231.47|+1.03%"));
+    EXPECT_EQ(controls->presetTrailing(QStringLiteral("TSLA")), QString());
+
+    // Removing the primary ticker makes the first remaining one primary.
+    static_cast<QAbstractButton*>(controls->presetRow(QStringLiteral("AAPL")))->click();
+    EXPECT_EQ(loadSelectedTickers(*defaults), QStringList{QStringLiteral("MSFT")});
+    EXPECT_EQ(loadPrimaryTicker(*defaults), QStringLiteral("MSFT"));
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
+
+    // Removing the last one makes AAPL primary although it is not selected.
+    static_cast<QAbstractButton*>(controls->presetRow(QStringLiteral("MSFT")))->click();
+    EXPECT_EQ(loadPrimaryTicker(*defaults), QStringLiteral("AAPL"));
+    EXPECT_TRUE(loadSelectedTickers(*defaults).isEmpty());
+
+    // A fetch that lacks the primary ticker resets it: the page to the first saved ticker.
+    defaults->setString(stocks::kPrimaryTickerKey, QStringLiteral("TSLA"));
+    loadQuotes({QStringLiteral("BTC"), QStringLiteral("MSFT")});
+    EXPECT_EQ(loadPrimaryTicker(*defaults), QStringLiteral("BTC"));
+}
+
+TEST_F(StocksViewsTest, MainViewCardsAndQuoteAreaStates)
+{
+    defaults->setStringArray(stocks::kTickersKey, {QStringLiteral("FOO")});
+    StocksWidgetView view(stocksServices());
+    EXPECT_EQ(view.quoteAreaText(), QStringLiteral("Select stocks above and wait for prices to load."));
+    EXPECT_EQ(view.controls()->primaryPickerLabel(), QStringLiteral("Strip shows"));
+
+    defaults->setString(stocks::kPrimaryTickerKey, QStringLiteral("TSLA"));
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("BTC"), QStringLiteral("MSFT")});
+    // The main view resets a missing primary to the first fetched quote.
+    EXPECT_EQ(loadPrimaryTicker(*defaults), QStringLiteral("AAPL"));
+    defaults->setString(stocks::kPrimaryTickerKey, QStringLiteral("MSFT"));
+    EXPECT_EQ(view.cardTickers(), (QStringList{QStringLiteral("MSFT"), QStringLiteral("AAPL"), QStringLiteral("BTC")}));
+    view.resize(560, 1500);
+    saveShot(&view, QStringLiteral("stocks-main-view"));
+
+    defaults->setStringArray(stocks::kTickersKey, {});
+    stocksProvider.fetchQuotes(true);
+    EXPECT_TRUE(view.cardTickers().isEmpty());
+    EXPECT_EQ(view.quoteAreaText(), QString()); // an empty list shows neither cards nor the hint
+}
+
+TEST_F(StocksViewsTest, ErrorTextShowsUnderTheAttribution)
+{
+    loadQuotes({QStringLiteral("FOO")});
+    StocksSettingsSection page(stocksServices());
+    EXPECT_EQ(page.controls()->errorText(), QStringLiteral("Error: Could not load prices"));
+}
+
+TEST_F(StocksViewsTest, LoadingIndicatorSpinsOnceShown)
+{
+    LoadingIndicator indicator(12);
+    EXPECT_EQ(indicator.sizeHint(), QSize(12, 12));
+    EXPECT_FALSE(indicator.isAnimating());
+    indicator.show();
+    EXPECT_TRUE(indicator.isAnimating());
+    ASSERT_TRUE(waitUntil([&] { return indicator.rotation() > 0; }, 2000));
+}
+
+} // namespace
+} // namespace tessarine::widgets::market::testing

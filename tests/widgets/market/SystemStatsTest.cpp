@@ -1,0 +1,246 @@
+#include "widgets/market/SystemStatsProvider.h"
+
+#include "platform/systemstats/SystemStatsSource.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace tessarine::widgets::market {
+namespace {
+
+using platform::CpuTicks;
+using platform::ProcSystemStatsSource;
+using platform::ThermalState;
+
+const QString kData = QStringLiteral(TESSARINE_TEST_DATA_DIR "/systemstats/");
+constexpr std::uint64_t kPage = 4096;
+
+// Every fixture shares /proc: 4,000,000 kB free, 8,000,000 active, 2,000,000 inactive, 100,000 wired
+// (unevictable + unreclaimable slab + kernel stacks + page tables) and 16,000 in zswap.
+constexpr std::uint64_t kUsedBytes = (2000000 + 500000 + 25000 + 4000) * kPage;
+constexpr std::uint64_t kTotalBytes = kUsedBytes + 1000000 * kPage;
+constexpr std::uint64_t kBytesIn = 1000000 + 3145728000ull;
+constexpr std::uint64_t kBytesOut = 1000000 + 52428800ull;
+
+// A writable copy of a fixture machine, so a test can break one file of it.
+class MachineCopy {
+public:
+    explicit MachineCopy(const QString& machine)
+    {
+        const QString from = kData + machine;
+        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString to = m_dir.path() + file.mid(from.size());
+            QDir().mkpath(QFileInfo(to).path());
+            write(to.mid(m_dir.path().size() + 1), [&] {
+                QFile in(file);
+                return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+            }());
+        }
+    }
+    QString proc() const { return m_dir.path() + QStringLiteral("/proc"); }
+    QString sys() const { return m_dir.path() + QStringLiteral("/sys"); }
+    void write(const QString& relative, const QByteArray& text)
+    {
+        QFile file(m_dir.path() + u'/' + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    void remove(const QString& relative)
+    {
+        const QString path = m_dir.path() + u'/' + relative;
+        ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST(SystemStatsFixtures, IntelAmdAndSensorlessMachines)
+{
+    const struct {
+        const char* machine;
+        std::optional<double> temperature;
+        ThermalState thermal;
+    } cases[] = {
+        // coretemp's package sensor wins over the acpitz one found first; the package zone sits between
+        // its passive point less 10 degrees and the passive point.
+        {"intel", 52.25, ThermalState::fair},
+        // k10temp's Tctl; the nvme sensor before it is not a candidate.
+        {"amd", 61.375, ThermalState::nominal},
+        {"nosensors", std::nullopt, ThermalState::nominal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        ProcSystemStatsSource source(kData + c.machine + QStringLiteral("/proc"), kData + c.machine + QStringLiteral("/sys"), kPage);
+        SystemStatsProvider provider(source);
+        provider.sampleStats();
+        const SystemStats& s = provider.stats();
+        EXPECT_EQ(s.cpuUsage, 0); // the first reading only stores the counters
+        EXPECT_EQ(provider.lastCpuInfo(), (CpuTicks{3000, 1000, 5000, 1000}));
+        EXPECT_EQ(s.memoryUsed, kUsedBytes);
+        EXPECT_EQ(s.memoryTotal, kTotalBytes);
+        EXPECT_DOUBLE_EQ(s.memoryUsagePercent, 100.0 * kUsedBytes / kTotalBytes);
+        EXPECT_EQ(s.networkBytesIn, kBytesIn); // loopback included
+        EXPECT_EQ(s.networkBytesOut, kBytesOut);
+        EXPECT_EQ(s.temperatureCelsius, c.temperature);
+        EXPECT_EQ(s.thermalState, static_cast<int>(c.thermal));
+    }
+}
+
+TEST(SystemStatsFixtures, EachFigureFailsAlone)
+{
+    const struct {
+        const char* what;
+        const char* path;
+        const char* content; // null: the file is removed
+    } cases[] = {
+        {"no /proc/stat", "proc/stat", nullptr},
+        {"garbled /proc/stat", "proc/stat", "cpu  12 x 3 4\n"},
+        {"no /proc/meminfo", "proc/meminfo", nullptr},
+        {"meminfo without MemFree", "proc/meminfo", "Active: 10 kB\nInactive: 10 kB\n"},
+        {"no /proc/net/dev", "proc/net/dev", nullptr},
+        {"net/dev without its header", "proc/net/dev", "lo: 1 2 3 4 5 6 7 8 9 10\n"},
+        {"no sensors", "sys", nullptr},
+        {"sensor out of range", "sys/class/hwmon/hwmon2/temp2_input", "150000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineCopy machine(QStringLiteral("intel"));
+        if (c.content)
+            machine.write(QString::fromLatin1(c.path), c.content);
+        else
+            machine.remove(QString::fromLatin1(c.path));
+        ProcSystemStatsSource source(machine.proc(), machine.sys(), kPage);
+        SystemStatsProvider provider(source);
+        provider.sampleStats();
+        const SystemStats& s = provider.stats();
+        const QByteArray path(c.path);
+        EXPECT_EQ(provider.lastCpuInfo().has_value(), !path.startsWith("proc/stat"));
+        EXPECT_EQ(s.memoryTotal, path.startsWith("proc/meminfo") ? 0 : kTotalBytes);
+        EXPECT_EQ(s.memoryUsagePercent == 0, path.startsWith("proc/meminfo"));
+        EXPECT_EQ(s.networkBytesIn, path.startsWith("proc/net") ? 0 : kBytesIn);
+        if (path == "sys")
+            EXPECT_FALSE(s.temperatureCelsius);
+        else if (path.startsWith("sys/"))
+            EXPECT_EQ(s.temperatureCelsius, 27.8); // the acpitz sensor answers next
+        else
+            EXPECT_EQ(s.temperatureCelsius, 52.25);
+        EXPECT_EQ(s.thermalState, path == "sys" ? 0 : 1);
+    }
+}
+
+TEST(SystemStatsFixtures, CpuShareComesFromTheTicksBetweenReadings)
+{
+    MachineCopy machine(QStringLiteral("nosensors"));
+    ProcSystemStatsSource source(machine.proc(), machine.sys(), kPage);
+    SystemStatsProvider provider(source);
+    provider.sampleStats();
+    // user +30, nice +10 (counted), system +6 and irq +4, idle +40 and iowait +10.
+    machine.write(QStringLiteral("proc/stat"), "cpu  3030 1010 1006 5040 10 4 0 0 0 0\n");
+    provider.sampleStats();
+    EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 50);
+
+    provider.sampleStats(); // unchanged counters: total 0
+    EXPECT_EQ(provider.stats().cpuUsage, 0);
+
+    // A failed read keeps the stored counters, so the next reading measures from the last good one.
+    machine.write(QStringLiteral("proc/stat"), "intr 1\n");
+    provider.sampleStats();
+    EXPECT_EQ(provider.stats().cpuUsage, 0);
+    EXPECT_EQ(provider.lastCpuInfo(), (CpuTicks{3030, 1010, 5050, 1010}));
+    machine.write(QStringLiteral("proc/stat"), "cpu  3130 1010 1006 5040 10 4 0 0 0 0\n");
+    provider.sampleStats();
+    EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 100);
+}
+
+TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
+{
+    EXPECT_DOUBLE_EQ(cpuUsageBetween({100, 100, 100, 100}, {130, 110, 150, 110}), 50);
+    EXPECT_EQ(cpuUsageBetween({100, 100, 100, 100}, {100, 100, 100, 100}), 0);
+    EXPECT_EQ(cpuUsageBetween({100, 100, 100, 100}, {90, 200, 200, 200}), 0); // went backwards
+
+    const MemoryFigures memory = memoryFigures({1000, 2000, 500, 300, 200}, kPage);
+    EXPECT_EQ(memory.used, 3000 * kPage);
+    EXPECT_EQ(memory.total, 4000 * kPage);
+    EXPECT_EQ(memory.percent, 75);
+    const MemoryFigures noPage = memoryFigures({1000, 2000, 500, 300, 200}, 0);
+    EXPECT_EQ(noPage.total, 0);
+    EXPECT_EQ(noPage.percent, 0);
+
+    using platform::thermalStateForZone;
+    const struct {
+        double temperature;
+        std::optional<double> passive, hot, critical;
+        ThermalState expected;
+    } zones[] = {
+        {79.9, 90, std::nullopt, 100, ThermalState::nominal}, {80, 90, std::nullopt, 100, ThermalState::fair},
+        {90, 90, std::nullopt, 100, ThermalState::serious},   {95, 90, 95, 100, ThermalState::critical},
+        {100, 90, std::nullopt, 100, ThermalState::critical}, {99, std::nullopt, std::nullopt, 100, ThermalState::nominal},
+        {100, std::nullopt, std::nullopt, 100, ThermalState::critical},
+        {120, std::nullopt, std::nullopt, std::nullopt, ThermalState::nominal},
+        {95, 90, std::nullopt, std::nullopt, ThermalState::serious},
+    };
+    for (const auto& z : zones)
+        EXPECT_EQ(thermalStateForZone(z.temperature, z.passive, z.hot, z.critical), z.expected) << z.temperature;
+
+    const std::pair<int, const char*> codes[] = {{0, "Norm"}, {1, "Fair"}, {2, "Warn"}, {3, "Crit"}, {7, "Unkn"}, {-1, "Unkn"}};
+    for (const auto& [state, code] : codes)
+        EXPECT_EQ(thermalCode(state), QString::fromLatin1(code));
+}
+
+TEST(SystemStatsParsers, KernelTextFormats)
+{
+    EXPECT_EQ(platform::parseProcStatCpu("cpu  1 2 3 4\n"), (CpuTicks{1, 3, 4, 2})); // old kernels stop after idle
+    EXPECT_FALSE(platform::parseProcStatCpu("cpu0 1 2 3 4 5 6 7 8\n"));
+    EXPECT_FALSE(platform::parseProcStatCpu("cpu  1 2 3\n"));
+    EXPECT_FALSE(platform::parseProcStatCpu("cpu  1 2 -3 4\n"));
+    EXPECT_EQ(platform::parseProcStatCpu("cpu 18446744073709551615 0 18446744073709551615 0 0 9 0 0\n")->system,
+              std::numeric_limits<std::uint64_t>::max()); // saturates instead of wrapping
+
+    const auto vm = platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 4096);
+    ASSERT_TRUE(vm);
+    EXPECT_EQ(*vm, (platform::VmStatistics{2, 4, 1, 0, 0})); // no Zswap line: 0
+    EXPECT_FALSE(platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 0));
+
+    const auto interfaces = platform::parseNetDev(
+        "Inter-| Receive | Transmit\n face |bytes packets|bytes\n  lo: 10 1 0 0 0 0 0 0 20 1 0 0 0 0 0 0\n"
+        "eth0:5 1 0 0 0 0 0 0 7 1 0 0 0 0 0 0\nbroken: 1 2\n");
+    ASSERT_TRUE(interfaces);
+    ASSERT_EQ(interfaces->size(), 2);
+    EXPECT_EQ((*interfaces)[1].name, QStringLiteral("eth0"));
+    EXPECT_EQ((*interfaces)[1].bytesIn, 5u);
+    EXPECT_EQ((*interfaces)[1].bytesOut, 7u);
+}
+
+TEST(SystemStatsProviderTimer, SamplesAtOnceAndOnEveryTick)
+{
+    ProcSystemStatsSource source(kData + QStringLiteral("amd/proc"), kData + QStringLiteral("amd/sys"), kPage);
+    SystemStatsProvider provider(source);
+    provider.startSampling(0.02);
+    EXPECT_TRUE(provider.lastCpuInfo()); // sampled at once
+    ASSERT_TRUE(provider.timer());
+    EXPECT_EQ(provider.timer()->interval(), 20);
+    QPointer<QTimer> first = provider.timer();
+    provider.startSampling(0.03); // replaces the loop
+    EXPECT_NE(provider.timer(), first.data());
+    ASSERT_TRUE(testing::waitUntil([&] { return first.isNull(); }));
+
+    int ticks = 0;
+    QObject::connect(provider.timer(), &QTimer::timeout, [&] { ++ticks; });
+    ASSERT_TRUE(testing::waitUntil([&] { return ticks >= 2; }));
+    provider.invalidateTimer();
+    EXPECT_FALSE(provider.timer());
+    EXPECT_TRUE(provider.lastCpuInfo()); // the last sample stays
+}
+
+} // namespace
+} // namespace tessarine::widgets::market
