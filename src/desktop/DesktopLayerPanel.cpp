@@ -64,6 +64,12 @@ bool DesktopLayerPanel::applyDesktopLayerHints(QWindow* window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     xcb_ewmh_connection_t* ewmh = x->ewmh();
 
+    // The desktop type puts the window in the window manager's lowest layer, under every ordinary
+    // window, dock and tray, unframed; the below state alone still leaves a frame that can catch
+    // clicks and rise over docks.
+    xcb_atom_t desktopType = ewmh->_NET_WM_WINDOW_TYPE_DESKTOP;
+    xcb_ewmh_set_wm_window_type(ewmh, id, 1, &desktopType);
+
     xcb_icccm_wm_hints_t hints{};
     if (!xcb_icccm_get_wm_hints_reply(x->connection(), xcb_icccm_get_wm_hints(x->connection(), id), &hints, nullptr))
         hints = xcb_icccm_wm_hints_t{};

@@ -11,6 +11,8 @@ namespace tessarine::strip {
 
 // The screen rectangle a widget covers, also for widgets inside the turned row of a vertical strip.
 QRect globalRectOf(const QWidget* widget);
+// The screen rectangle of the window a widget sits in, through the turned row to the strip's window.
+QRect globalWindowRectOf(const QWidget* widget);
 
 // A strip item's popover: a popup window holding the widget's content, with an arrow pointing at its
 // item. It closes when the user clicks anywhere outside it; a click on its own item closes it without
@@ -18,7 +20,9 @@ QRect globalRectOf(const QWidget* widget);
 class StripPopover : public QWidget {
     Q_OBJECT
 public:
-    StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect);
+    // stripRect is the window the anchor sits in; the popover opens on its side towards the middle of
+    // the screen.
+    StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect, QRect stripRect = {});
 
     QWidget* content() const { return m_content; }
     void replaceContent(QWidget* content);
@@ -28,7 +32,7 @@ public:
     // Where the popover sits against its item: below, above, right of or left of it.
     enum class Edge { below, above, right, left };
     Edge edge() const { return m_edge; }
-    // Shows it next to the anchor rectangle, kept on the anchor's screen.
+    // Shows it next to the anchor rectangle, beside the strip, kept on the anchor's screen.
     void present();
 
 signals:
@@ -46,6 +50,7 @@ private:
     QPointer<QWidget> m_content;
     QSize m_contentSize;
     QRect m_anchorRect;
+    QRect m_stripRect;
     Edge m_edge = Edge::below;
     bool m_closedEmitted = false;
 };
