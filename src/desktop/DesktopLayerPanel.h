@@ -16,8 +16,8 @@ class DesktopLayerPanel : public QWidget {
 public:
     explicit DesktopLayerPanel(const QRect& screenGeometry, QWidget* parent = nullptr);
 
-    // Puts the panel on screen at its geometry (if it is not) and on top of, or under, the other
-    // windows of its layer.
+    // Puts the panel on screen at its geometry, on top of or under the other windows of its layer;
+    // a panel already on screen stays where it is.
     void orderFront();
     void orderBack();
     void orderOut();

@@ -1,5 +1,7 @@
 #include "strip/PopoverAnchor.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -70,6 +72,8 @@ StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, 
     setObjectName(QStringLiteral("stripPopover"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    const platform::X11Connection* x = platform::X11Connection::forApplication();
+    m_cutToShape = x && !x->compositorActive();
     if (forceDark)
         setPalette(darkPalette(palette()));
     replaceContent(content);
@@ -161,6 +165,7 @@ void StripPopover::present()
     frame.moveLeft(std::clamp(frame.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - frame.width() - kMargin)));
     frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
     setGeometry(frame);
+    updateWindowShape();
     show();
 }
 
@@ -169,12 +174,18 @@ void StripPopover::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_content)
         m_content->setGeometry(contentRect());
+    updateWindowShape();
 }
 
-void StripPopover::paintEvent(QPaintEvent*)
+void StripPopover::moveEvent(QMoveEvent* event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    QWidget::moveEvent(event);
+    // The arrow follows the anchor, whose place in the window changes with the window's.
+    updateWindowShape();
+}
+
+QPainterPath StripPopover::shape() const
+{
     const QRectF body = QRectF(contentRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 10, 10);
@@ -204,9 +215,25 @@ void StripPopover::paintEvent(QPaintEvent*)
     }
     path.addPolygon(arrow);
     path.setFillRule(Qt::WindingFill);
-    painter.fillPath(path.simplified(), palette().color(QPalette::Window));
+    return path.simplified();
+}
+
+void StripPopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = shape();
+    painter.fillPath(path, palette().color(QPalette::Window));
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), 1));
-    painter.drawPath(path.simplified());
+    painter.drawPath(path);
+}
+
+void StripPopover::updateWindowShape()
+{
+    // Without a compositor the see-through corners and the sides of the arrow would show black: the
+    // window is cut to the rounded body and its arrow instead.
+    if (m_cutToShape)
+        setMask(QRegion(shape().toFillPolygon().toPolygon(), Qt::WindingFill));
 }
 
 void StripPopover::mousePressEvent(QMouseEvent* event)

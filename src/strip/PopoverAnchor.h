@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -43,14 +44,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QRect contentRect() const;
+    // The rounded body with its arrow towards the anchor, in the popover's coordinates.
+    QPainterPath shape() const;
+    void updateWindowShape();
 
     QPointer<QWidget> m_content;
     QSize m_contentSize;
     QRect m_anchorRect;
     QRect m_stripRect;
+    bool m_cutToShape = false;
     Edge m_edge = Edge::below;
     bool m_closedEmitted = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/SettingsEnums.h"
 #include "settings/SettingsNotifications.h"
+#include "strip/PopoverAnchor.h"
 #include "strip/StripItem.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
@@ -322,4 +323,38 @@ TEST_F(StripX11Test, WithoutACompositorTheStripDrawsAnOpaqueBackdropAndFollowsOn
         << "the translucent look did not return with a compositor";
     session->stopCompositor();
     EXPECT_TRUE(X11Session::waitUntil([&] { return controller->stripView()->opaqueBackdrop(); }));
+}
+
+// A popover's rounded corners and the sides of its arrow are see-through; without a compositor they
+// would show black, so the window is cut to its shape then, and left whole with one.
+TEST_F(StripX11Test, WithoutACompositorAPopoverIsCutToItsShape)
+{
+    QWidget strip;
+    strip.setGeometry(screen.x(), screen.y(), screen.width(), 30);
+    auto* item = new QWidget(&strip);
+    item->setGeometry(200, 4, 60, 22);
+    auto* anchor = new PopoverAnchor(item);
+    strip.show();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return strip.isVisible() && item->width() > 0; }));
+    const auto present = [&](bool presented) { anchor->updatePopover(presented, [] {}, [] { return new QWidget; }); };
+
+    for (const bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "with a compositor" : "without a compositor");
+        if (compositor) {
+            QString error;
+            ASSERT_TRUE(session->startCompositor(&error)) << error.toStdString();
+        }
+        present(true);
+        StripPopover* popover = anchor->popover();
+        ASSERT_NE(popover, nullptr);
+        if (compositor) {
+            EXPECT_TRUE(popover->mask().isEmpty());
+        } else {
+            const QRegion mask = popover->mask();
+            ASSERT_FALSE(mask.isEmpty());
+            EXPECT_FALSE(mask.contains(QPoint(0, popover->height() - 1))) << "the rounded corner";
+            EXPECT_TRUE(mask.contains(popover->rect().center()));
+        }
+        present(false);
+    }
 }

@@ -253,12 +253,7 @@ bool X11Session::xdotool(const QStringList& arguments, int timeoutMs)
 
 bool X11Session::compositorRunning()
 {
-    auto* c = m_x->connection();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_x->screenNumber());
-    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_x->atom(name.constData())), nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    return owned;
+    return m_x->compositorActive();
 }
 
 bool X11Session::startCompositor(QString* error)

@@ -96,10 +96,7 @@ void X11WindowSystem::watchCompositor()
 
 bool X11WindowSystem::readCompositorOwner() const
 {
-    auto* c = m_x->connection();
-    Reply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_compositorSelection), nullptr));
-    return reply && reply->owner != XCB_NONE;
+    return m_x->compositorActive();
 }
 
 X11WindowSystem::~X11WindowSystem() = default;
