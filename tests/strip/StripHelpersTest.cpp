@@ -172,6 +172,7 @@ TEST(StripPopoverAnchor, AFittedPopoverFollowsItsContentWithinItsRange)
     content->layout()->addWidget(more);
     EXPECT_TRUE(QTest::qWaitFor([&] { return anchor->popover()->contentSize() == QSize(620, 520); }, 1000));
     EXPECT_EQ(anchor->popover()->size(), QSize(620, 520 + 8)) << "the arrow sits outside the content";
+}
 
 // On a left or right strip the popover opens beside the strip, towards the middle of the screen, even
 // for a square item, and never covers the strip.
