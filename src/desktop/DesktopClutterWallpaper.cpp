@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -65,13 +66,25 @@ QString GnomeWallpaperSource::read(const QString& key)
 
 void GnomeWallpaperSource::ensureFresh() const
 {
+    // gsettings takes about a tenth of a second per key, so it runs on a worker thread; until its
+    // answer arrives the values last read stand (none at first), and the next check takes it up.
+    if (m_reading.isValid()) {
+        if (!m_reading.isFinished())
+            return;
+        const Values values = m_reading.result();
+        m_reading = {};
+        m_uri = values[0];
+        m_darkUri = values[1];
+        m_options = values[2];
+    }
     const qint64 now = monotonicNowMs();
     if (m_readAtMs >= 0 && now - m_readAtMs < kGnomeCacheMs)
         return;
     m_readAtMs = now;
-    m_uri = read(QStringLiteral("picture-uri"));
-    m_darkUri = read(QStringLiteral("picture-uri-dark"));
-    m_options = read(QStringLiteral("picture-options"));
+    m_reading = QtConcurrent::run([] {
+        return Values{read(QStringLiteral("picture-uri")), read(QStringLiteral("picture-uri-dark")),
+                      read(QStringLiteral("picture-options"))};
+    });
 }
 
 void GnomeWallpaperSource::reload()

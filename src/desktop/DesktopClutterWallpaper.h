@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -43,8 +45,9 @@ public:
 };
 
 // The GNOME desktop's picture ("org.gnome.desktop.background": picture-uri, picture-uri-dark in a dark
-// session, picture-options), read with gsettings and kept until reload() or for a few seconds, so the
-// overlay's half-second checks cost no process start each. The same picture serves every screen.
+// session, picture-options), read with gsettings on a worker thread and kept until reload() or for a
+// few seconds, so the overlay's half-second checks neither start a process each nor wait for one; a
+// fresh reading shows from the check after it arrives. The same picture serves every screen.
 class GnomeWallpaperSource : public WallpaperSource {
 public:
     explicit GnomeWallpaperSource(std::function<bool()> isDark);
@@ -62,7 +65,10 @@ private:
     void ensureFresh() const;
     static QString read(const QString& key);
 
+    using Values = std::array<QString, 3>; // picture-uri, picture-uri-dark, picture-options
+
     std::function<bool()> m_isDark;
+    mutable QFuture<Values> m_reading;
     mutable qint64 m_readAtMs = -1;
     mutable QString m_uri;
     mutable QString m_darkUri;

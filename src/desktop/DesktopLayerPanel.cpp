@@ -28,17 +28,22 @@ DesktopLayerPanel::DesktopLayerPanel(const QRect& screenGeometry, QWidget* paren
     setGeometry(screenGeometry);
 }
 
+// The window manager holds a desktop-type window in its layer, so a panel is restacked only when it
+// goes on screen: restacking an unmoved window on every tick makes the window manager rewrite its
+// stacking list and wakes every client that follows it.
 void DesktopLayerPanel::orderFront()
 {
-    if (!isVisible())
-        show();
+    if (isVisible())
+        return;
+    show();
     raise();
 }
 
 void DesktopLayerPanel::orderBack()
 {
-    if (!isVisible())
-        show();
+    if (isVisible())
+        return;
+    show();
     lower();
 }
 
@@ -63,6 +68,12 @@ bool DesktopLayerPanel::applyDesktopLayerHints(QWindow* window)
         return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
     xcb_ewmh_connection_t* ewmh = x->ewmh();
+
+    // The desktop type puts the window in the window manager's lowest layer, under every ordinary
+    // window, dock and tray, unframed; the below state alone still leaves a frame that can catch
+    // clicks and rise over docks.
+    xcb_atom_t desktopType = ewmh->_NET_WM_WINDOW_TYPE_DESKTOP;
+    xcb_ewmh_set_wm_window_type(ewmh, id, 1, &desktopType);
 
     xcb_icccm_wm_hints_t hints{};
     if (!xcb_icccm_get_wm_hints_reply(x->connection(), xcb_icccm_get_wm_hints(x->connection(), id), &hints, nullptr))
@@ -93,15 +104,7 @@ bool DesktopLayerPanel::applyDesktopLayerHints(QWindow* window)
 bool DesktopLayerPanel::compositorActive()
 {
     platform::X11Connection* x = platform::X11Connection::forApplication();
-    if (!x)
-        return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(x->screenNumber());
-    auto* reply = xcb_get_selection_owner_reply(x->connection(),
-                                                xcb_get_selection_owner(x->connection(), x->atom(name.constData())),
-                                                nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    return owned;
+    return x && x->compositorActive();
 }
 
 } // namespace tessarine::desktop

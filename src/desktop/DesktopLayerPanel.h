@@ -6,18 +6,18 @@ class QWindow;
 
 namespace tessarine::desktop {
 
-// A borderless window covering one screen at the desktop's level: under every ordinary window, on
-// every virtual desktop, out of the task bar and pager, never focused, and transparent to the pointer
-// so clicks reach the desktop beneath. The desktop tint and the desktop-clutter overlay are made of
-// these; the overlay raises its panels and the tint lowers its own, so the overlay stays on top when
-// both show.
+// A borderless window covering one screen at the desktop's level (the desktop window type): under
+// every ordinary window, dock and tray, on every virtual desktop, out of the task bar and pager, never
+// focused, and transparent to the pointer so clicks reach the desktop beneath. The desktop tint and
+// the desktop-clutter overlay are made of these; the overlay raises its panels and the tint lowers its
+// own, so the overlay stays on top when both show.
 class DesktopLayerPanel : public QWidget {
     Q_OBJECT
 public:
     explicit DesktopLayerPanel(const QRect& screenGeometry, QWidget* parent = nullptr);
 
-    // Puts the panel on screen at its geometry (if it is not) and on top of, or under, the other
-    // windows of its layer.
+    // Puts the panel on screen at its geometry, on top of or under the other windows of its layer;
+    // a panel already on screen stays where it is.
     void orderFront();
     void orderBack();
     void orderOut();

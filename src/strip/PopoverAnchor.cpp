@@ -1,5 +1,7 @@
 #include "strip/PopoverAnchor.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -52,13 +54,26 @@ QRect globalRectOf(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect)
+QRect globalWindowRectOf(const QWidget* widget)
+{
+    const QWidget* top = widget->window();
+    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
+        const QList<QGraphicsView*> views = proxy->scene()->views();
+        if (!views.isEmpty())
+            top = views.first()->window();
+    }
+    return QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+}
+
+StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect, QRect stripRect)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-      m_contentSize(contentSize), m_anchorRect(anchorRect)
+      m_contentSize(contentSize), m_anchorRect(anchorRect), m_stripRect(stripRect)
 {
     setObjectName(QStringLiteral("stripPopover"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    const platform::X11Connection* x = platform::X11Connection::forApplication();
+    m_cutToShape = x && !x->compositorActive();
     if (forceDark)
         setPalette(darkPalette(palette()));
     replaceContent(content);
@@ -129,25 +144,28 @@ void StripPopover::present()
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
     const int w = m_contentSize.width();
     const int h = m_contentSize.height();
-    // Below an item at the top, above one at the bottom, beside one in a vertical strip.
-    const bool vertical = m_anchorRect.height() > m_anchorRect.width() * 3 / 2 && m_anchorRect.width() < 60;
+    // Towards the middle of the screen from the strip: below an item at the top, above one at the
+    // bottom, beside one on a left or right strip, never over the strip.
+    const QRect strip = m_stripRect.isEmpty() ? m_anchorRect : m_stripRect;
+    const bool vertical = strip.height() > strip.width();
     QRect frame;
     if (vertical) {
-        const bool roomRight = m_anchorRect.right() + kArrow + w <= area.right();
-        m_edge = roomRight ? Edge::right : Edge::left;
+        const bool right = strip.center().x() <= area.center().x();
+        m_edge = right ? Edge::right : Edge::left;
         frame = QRect(0, 0, w + kArrow, h);
         frame.moveTop(m_anchorRect.center().y() - h / 2);
-        frame.moveLeft(roomRight ? m_anchorRect.right() + 1 : m_anchorRect.left() - frame.width());
+        frame.moveLeft(right ? m_anchorRect.right() + 1 : m_anchorRect.left() - frame.width());
     } else {
-        const bool roomBelow = m_anchorRect.bottom() + kArrow + h <= area.bottom();
-        m_edge = roomBelow ? Edge::below : Edge::above;
+        const bool below = strip.center().y() <= area.center().y();
+        m_edge = below ? Edge::below : Edge::above;
         frame = QRect(0, 0, w, h + kArrow);
         frame.moveLeft(m_anchorRect.center().x() - w / 2);
-        frame.moveTop(roomBelow ? m_anchorRect.bottom() + 1 : m_anchorRect.top() - frame.height());
+        frame.moveTop(below ? m_anchorRect.bottom() + 1 : m_anchorRect.top() - frame.height());
     }
     frame.moveLeft(std::clamp(frame.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - frame.width() - kMargin)));
     frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
     setGeometry(frame);
+    updateWindowShape();
     show();
 }
 
@@ -156,12 +174,18 @@ void StripPopover::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_content)
         m_content->setGeometry(contentRect());
+    updateWindowShape();
 }
 
-void StripPopover::paintEvent(QPaintEvent*)
+void StripPopover::moveEvent(QMoveEvent* event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    QWidget::moveEvent(event);
+    // The arrow follows the anchor, whose place in the window changes with the window's.
+    updateWindowShape();
+}
+
+QPainterPath StripPopover::shape() const
+{
     const QRectF body = QRectF(contentRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 10, 10);
@@ -191,9 +215,25 @@ void StripPopover::paintEvent(QPaintEvent*)
     }
     path.addPolygon(arrow);
     path.setFillRule(Qt::WindingFill);
-    painter.fillPath(path.simplified(), palette().color(QPalette::Window));
+    return path.simplified();
+}
+
+void StripPopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = shape();
+    painter.fillPath(path, palette().color(QPalette::Window));
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), 1));
-    painter.drawPath(path.simplified());
+    painter.drawPath(path);
+}
+
+void StripPopover::updateWindowShape()
+{
+    // Without a compositor the see-through corners and the sides of the arrow would show black: the
+    // window is cut to the rounded body and its arrow instead.
+    if (m_cutToShape)
+        setMask(QRegion(shape().toFillPolygon().toPolygon(), Qt::WindingFill));
 }
 
 void StripPopover::mousePressEvent(QMouseEvent* event)
@@ -286,7 +326,8 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
                 layout->activate();
             size = fittedPopoverSize(made->sizeHint(), *m_options.fitToContent);
         }
-        auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this));
+        auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this),
+                                         globalWindowRectOf(this));
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;
         watchContent(made);

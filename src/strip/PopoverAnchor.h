@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -11,6 +12,8 @@ namespace tessarine::strip {
 
 // The screen rectangle a widget covers, also for widgets inside the turned row of a vertical strip.
 QRect globalRectOf(const QWidget* widget);
+// The screen rectangle of the window a widget sits in, through the turned row to the strip's window.
+QRect globalWindowRectOf(const QWidget* widget);
 
 // A strip item's popover: a popup window holding the widget's content, with an arrow pointing at its
 // item. It closes when the user clicks anywhere outside it; a click on its own item closes it without
@@ -18,7 +21,9 @@ QRect globalRectOf(const QWidget* widget);
 class StripPopover : public QWidget {
     Q_OBJECT
 public:
-    StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect);
+    // stripRect is the window the anchor sits in; the popover opens on its side towards the middle of
+    // the screen.
+    StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect, QRect stripRect = {});
 
     QWidget* content() const { return m_content; }
     void replaceContent(QWidget* content);
@@ -28,7 +33,7 @@ public:
     // Where the popover sits against its item: below, above, right of or left of it.
     enum class Edge { below, above, right, left };
     Edge edge() const { return m_edge; }
-    // Shows it next to the anchor rectangle, kept on the anchor's screen.
+    // Shows it next to the anchor rectangle, beside the strip, kept on the anchor's screen.
     void present();
 
 signals:
@@ -39,13 +44,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QRect contentRect() const;
+    // The rounded body with its arrow towards the anchor, in the popover's coordinates.
+    QPainterPath shape() const;
+    void updateWindowShape();
 
     QPointer<QWidget> m_content;
     QSize m_contentSize;
     QRect m_anchorRect;
+    QRect m_stripRect;
+    bool m_cutToShape = false;
     Edge m_edge = Edge::below;
     bool m_closedEmitted = false;
 };

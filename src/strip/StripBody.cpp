@@ -18,9 +18,12 @@ namespace tessarine::strip {
 namespace {
 
 // Ultra-thin material stand-in: without a compositor's blur, a translucent fill reads the same.
-QColor materialFill(bool dark)
+QColor materialFill(bool dark, bool opaque)
 {
-    return dark ? QColor::fromRgbF(0.12, 0.12, 0.13, 0.62) : QColor::fromRgbF(0.96, 0.96, 0.97, 0.66);
+    QColor fill = dark ? QColor::fromRgbF(0.12, 0.12, 0.13, 0.62) : QColor::fromRgbF(0.96, 0.96, 0.97, 0.66);
+    if (opaque)
+        fill.setAlphaF(1.0);
+    return fill;
 }
 
 QPainterPath bottomRoundedRect(const QRectF& r, double radius)
@@ -198,14 +201,49 @@ QSizeF StripBody::relayout(const StripMetrics& metrics, bool hasItems)
     return dockOuter;
 }
 
+void StripBody::setOpaque(bool opaque)
+{
+    if (m_opaque == opaque)
+        return;
+    m_opaque = opaque;
+    update();
+}
+
+QPainterPath StripBody::notchPath() const
+{
+    const double edgeWidth = m_notchBodyRect.x() - m_notchStripRect.x();
+    const double edgeHeight = std::min(30 * m_scale, m_notchStripRect.height());
+    QPainterPath path = notchEdge(QRectF(m_notchStripRect.x(), 0, edgeWidth, edgeHeight * 0.5), true);
+    path.addPath(notchEdge(QRectF(m_notchBodyRect.right(), 0, edgeWidth, edgeHeight * 0.5), false));
+    path.addPath(bottomRoundedRect(m_notchBodyRect, 15 * m_scale));
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+QRegion StripBody::drawnRegion() const
+{
+    QPainterPath path;
+    if (m_dock && !m_dockRect.isEmpty()) {
+        path.addRoundedRect(m_dockRect, 20 * m_scale, 20 * m_scale);
+    } else if (m_notch && !m_notchBodyRect.isEmpty()) {
+        path = notchPath();
+        if (m_capsule)
+            path.addRect(QRectF(m_capsule->geometry()));
+    } else {
+        return {};
+    }
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
 void StripBody::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_dock && !m_dockRect.isEmpty()) {
         const double radius = 20 * m_scale;
-        // Shadow: black at 0.22, blurred by about 6 x s, 2 x s down.
-        const int steps = 6;
+        // Shadow: black at 0.22, blurred by about 6 x s, 2 x s down. Without a compositor it would
+        // only be cut away with the window's shape.
+        const int steps = m_opaque ? 0 : 6;
         for (int i = steps; i >= 1; --i) {
             const double grow = 6 * m_scale * i / steps;
             QPainterPath shadow;
@@ -215,17 +253,12 @@ void StripBody::paintEvent(QPaintEvent*)
         }
         QPainterPath shape;
         shape.addRoundedRect(m_dockRect, radius, radius);
-        painter.fillPath(shape, materialFill(m_view.darkAppearance()));
+        painter.fillPath(shape, materialFill(m_view.darkAppearance(), m_opaque));
         painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.28), 0.5));
         painter.drawRoundedRect(m_dockRect.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
     }
     if (m_notch && !m_notchBodyRect.isEmpty()) {
-        const double edgeWidth = m_notchBodyRect.x() - m_notchStripRect.x();
-        const double edgeHeight = std::min(30 * m_scale, m_notchStripRect.height());
-        painter.fillPath(notchEdge(QRectF(m_notchStripRect.x(), 0, edgeWidth, edgeHeight * 0.5), true), Qt::black);
-        painter.fillPath(notchEdge(QRectF(m_notchBodyRect.right(), 0, edgeWidth, edgeHeight * 0.5), false),
-                         Qt::black);
-        painter.fillPath(bottomRoundedRect(m_notchBodyRect, 15 * m_scale), Qt::black);
+        painter.fillPath(notchPath(), Qt::black);
     }
 }
 

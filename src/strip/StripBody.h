@@ -3,6 +3,8 @@
 #include "strip/StripMetrics.h"
 
 #include <QColor>
+#include <QPainterPath>
+#include <QRegion>
 #include <QPointer>
 #include <QWidget>
 
@@ -49,6 +51,11 @@ public:
     QRectF rowRect() const { return m_rowRect; }
     QRectF notchBodyRect() const { return m_notchBodyRect; }
     QRectF dockRect() const { return m_dockRect; }
+    // Opaque drawing for a desktop without a compositor: the dock chrome without see-through or shadow.
+    void setOpaque(bool opaque);
+    // What the dock and notch styles draw (the dock chrome; the notch and the message below it), in
+    // the body's coordinates; empty for the full-length styles, which draw the whole strip.
+    QRegion drawnRegion() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +64,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The notch body with its two flanks.
+    QPainterPath notchPath() const;
+
     StripView& m_view;
     StripRow* m_row;
     QPointer<NotificationCapsule> m_capsule;
@@ -66,6 +76,7 @@ private:
     QRectF m_dockRect;
     bool m_notch = false;
     bool m_dock = false;
+    bool m_opaque = false;
     double m_scale = 1;
 };
 

@@ -10,8 +10,10 @@
 namespace tessarine::strip {
 
 // What the strip panel asks of the desktop: the screens, the pointer, whether the frontmost
-// application shows a full-screen window, and the desktop's light or dark look. All geometry is in
-// Qt's global coordinates (top-left origin). The program uses X11StripEnvironment; tests use a fake.
+// application shows a full-screen window, the desktop's light or dark look and whether a compositor
+// blends translucent windows. Changes arrive as signals, so nothing needs polling but the pointer. All
+// geometry is in Qt's global coordinates (top-left origin). The program uses
+// WindowSystemStripEnvironment; tests use a fake.
 class StripEnvironment : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +27,8 @@ public:
     virtual bool isAccessibilityTrusted() const { return true; }
     // Dark (true) or light (false); none when the look cannot be sampled.
     virtual std::optional<bool> darkAppearance() const = 0;
+    // Whether see-through parts of a window show what lies beneath (a compositing manager runs).
+    virtual bool compositorActive() const { return true; }
 
     // The main screen, else none.
     std::optional<QRect> targetScreen() const;
@@ -33,11 +37,13 @@ public:
 
 signals:
     void screensChanged();
-    // Another application was activated, or the current desktop changed.
+    // Another application was activated, the active window changed its state (entering or leaving
+    // full screen), or the current desktop changed.
     void activeApplicationChanged();
     // This application became active.
     void applicationBecameActive();
     void appearanceChanged();
+    void compositorChanged();
 };
 
 } // namespace tessarine::strip

@@ -7,8 +7,10 @@
 #include "strip/StripNotifications.h"
 #include "strip/StripView.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPropertyAnimation>
+#include <QWindow>
 
 #include <cmath>
 
@@ -42,12 +44,59 @@ StripPanel::StripPanel(QWidget* parent) : QWidget(parent)
     platform::makeDockWindow(this);
 }
 
+void StripPanel::setAboveFullScreen(bool above)
+{
+    if (m_aboveFullScreen == above)
+        return;
+    const bool wasVisible = isVisible();
+    // A window's managed or unmanaged kind can only change while it is off screen.
+    if (wasVisible)
+        hide();
+    m_aboveFullScreen = above;
+    if (windowHandle())
+        windowHandle()->setFlag(Qt::BypassWindowManagerHint, above);
+    else
+        setWindowFlag(Qt::BypassWindowManagerHint, above);
+    if (wasVisible) {
+        show();
+        raise();
+    }
+}
+
+void StripPanel::setEdgeReservation(const std::optional<platform::EdgeReservation>& reservation)
+{
+    if (m_reservation == reservation)
+        return;
+    m_reservation = reservation;
+    if (windowHandle())
+        platform::setEdgeReservation(windowHandle(), m_reservation);
+}
+
+bool StripPanel::event(QEvent* event)
+{
+    // A new native window carries no properties yet.
+    if (event->type() == QEvent::WinIdChange && windowHandle() && m_reservation)
+        platform::setEdgeReservation(windowHandle(), m_reservation);
+    return QWidget::event(event);
+}
+
 namespace {
 
 QRect toPixels(const QRectF& frame)
 {
     return QRect(int(std::lround(frame.x())), int(std::lround(frame.y())), int(std::lround(frame.width())),
                  int(std::lround(frame.height())));
+}
+
+platform::ScreenEdge edgeOf(TessarineBarPosition position)
+{
+    switch (position) {
+    case TessarineBarPosition::bottom: return platform::ScreenEdge::bottom;
+    case TessarineBarPosition::left: return platform::ScreenEdge::left;
+    case TessarineBarPosition::right: return platform::ScreenEdge::right;
+    case TessarineBarPosition::top: break;
+    }
+    return platform::ScreenEdge::top;
 }
 
 } // namespace
@@ -58,10 +107,6 @@ StripPanelController::StripPanelController(StripDataSource& source, StripEnviron
 {
     m_mouseCheckTimer.setInterval(kPollMs);
     connect(&m_mouseCheckTimer, &QTimer::timeout, this, &StripPanelController::checkAutoHide);
-    m_appearanceSyncTimer.setInterval(kAppearanceSyncMs);
-    connect(&m_appearanceSyncTimer, &QTimer::timeout, this, &StripPanelController::syncMenuBarAppearance);
-    m_fullscreenCheckTimer.setInterval(kPollMs);
-    connect(&m_fullscreenCheckTimer, &QTimer::timeout, this, &StripPanelController::applyFullscreenState);
     m_fullscreenHotZonePollTimer.setInterval(kPollMs);
     connect(&m_fullscreenHotZonePollTimer, &QTimer::timeout, this, &StripPanelController::fullscreenHotZoneStep);
     m_stripShowDelayTimer.setSingleShot(true);
@@ -99,6 +144,7 @@ void StripPanelController::showStrip()
     auto* panel = new StripPanel();
     auto* view = new StripView(m_source, m_notifications, panel);
     view->setMainScreenSize(main.size());
+    view->setOpaqueBackdrop(!m_environment.compositorActive());
     QSize initial;
     if (settings::isVertical(s.barPosition))
         initial = QSize(int(m_stripContentHeight), main.height());
@@ -144,9 +190,12 @@ void StripPanelController::showStrip()
                                                    &StripPanelController::syncMenuBarAppearance));
         m_environmentConnections.push_back(connect(&m_environment, &StripEnvironment::appearanceChanged, this,
                                                    &StripPanelController::syncMenuBarAppearance));
+        m_environmentConnections.push_back(connect(&m_environment, &StripEnvironment::compositorChanged, this, [this] {
+            if (m_view)
+                m_view->setOpaqueBackdrop(!m_environment.compositorActive());
+        }));
     }
 
-    m_appearanceSyncTimer.start();
     applyAutoHide();
     startFullscreenMonitoring();
     applyFullscreenState();
@@ -155,7 +204,6 @@ void StripPanelController::showStrip()
 void StripPanelController::tearDownStrip()
 {
     stopFullscreenMonitoring();
-    m_appearanceSyncTimer.stop();
     m_mouseCheckTimer.stop();
     stopMouseWatching();
     stopFullscreenHotZoneMonitoring();
@@ -208,6 +256,7 @@ void StripPanelController::reframePanel()
         return;
     sizeHostingView(*screen);
     setPanelFrame(panelFrame(*screen, false));
+    updateEdgeReservation();
 }
 
 void StripPanelController::applyStripLayout(const QVariantMap& userInfo)
@@ -220,7 +269,23 @@ void StripPanelController::applyStripLayout(const QVariantMap& userInfo)
     if (m_panel && screen && m_view) {
         sizeHostingView(*screen);
         setPanelFrame(panelFrame(*screen, m_isPanelHidden));
+        updateEdgeReservation();
     }
+}
+
+void StripPanelController::updateEdgeReservation()
+{
+    if (!m_panel)
+        return;
+    const StripSettings s = settings();
+    const auto screen = m_environment.targetScreen();
+    // Space is kept only for a strip that stays: an auto-hiding strip or one out of the way for a
+    // full-screen window would leave an empty band behind.
+    if (s.autoHide || m_isPanelHidden || m_panelHiddenForFullscreen || !screen) {
+        m_panel->setEdgeReservation(std::nullopt);
+        return;
+    }
+    m_panel->setEdgeReservation(platform::EdgeReservation{edgeOf(s.barPosition), toPixels(panelFrame(*screen, false))});
 }
 
 void StripPanelController::syncMenuBarAppearance()
@@ -246,6 +311,7 @@ void StripPanelController::orderFront()
 {
     if (!m_panel)
         return;
+    m_panel->setAboveFullScreen(m_panelHiddenForFullscreen);
     m_panel->setWindowOpacity(1.0);
     // Keep-above holds it over other windows; restacking on every pointer poll would only cost.
     if (!m_panel->isVisible()) {
@@ -270,6 +336,7 @@ void StripPanelController::applyAutoHide()
         startMouseCheckTimer();
         if (!m_environment.isAccessibilityTrusted())
             requestAccessibilityAccess();
+        updateEdgeReservation();
         checkAutoHide();
         return;
     }
@@ -278,6 +345,7 @@ void StripPanelController::applyAutoHide()
     reframePanel();
     if (m_environment.isFrontmostAppFullScreen()) {
         m_panelHiddenForFullscreen = true;
+        updateEdgeReservation();
         evaluateHotZone();
         startFullscreenHotZoneMonitoring();
         return;
@@ -288,6 +356,7 @@ void StripPanelController::applyAutoHide()
     if (m_animation)
         m_animation->stop();
     orderFront();
+    updateEdgeReservation();
     emit visibilityChanged(false);
 }
 
@@ -382,6 +451,7 @@ void StripPanelController::slideStripOut()
         orderOut();
         m_isPanelHidden = true;
         m_hideStripSlideInProgress = false;
+        updateEdgeReservation();
         emit visibilityChanged(true);
         return;
     }
@@ -395,6 +465,7 @@ void StripPanelController::slideStripOut()
         orderOut();
         m_isPanelHidden = true;
         m_hideStripSlideInProgress = false;
+        updateEdgeReservation();
         emit visibilityChanged(true);
     });
 }
@@ -420,6 +491,7 @@ void StripPanelController::slideStripIn()
         orderFront();
     }
     m_isPanelHidden = false;
+    updateEdgeReservation();
     animateTo(shown, false, [this, token, shown] {
         if (token != m_stripVisibilityAnimationToken || !m_panel)
             return;
@@ -433,7 +505,7 @@ void StripPanelController::slideStripIn()
 void StripPanelController::startFullscreenMonitoring()
 {
     stopFullscreenMonitoring();
-    m_fullscreenCheckTimer.start();
+    // The desktop reports activation, the active window's state and desktop switches; nothing polls.
     m_fullscreenWorkspaceObservers.push_back(connect(&m_environment, &StripEnvironment::activeApplicationChanged, this,
                                                      &StripPanelController::applyFullscreenState,
                                                      Qt::QueuedConnection));
@@ -441,7 +513,6 @@ void StripPanelController::startFullscreenMonitoring()
 
 void StripPanelController::stopFullscreenMonitoring()
 {
-    m_fullscreenCheckTimer.stop();
     for (const auto& connection : m_fullscreenWorkspaceObservers)
         disconnect(connection);
     m_fullscreenWorkspaceObservers.clear();
@@ -454,6 +525,7 @@ void StripPanelController::applyFullscreenState()
     const bool autoHide = settings().autoHide;
     if (m_environment.isFrontmostAppFullScreen()) {
         m_panelHiddenForFullscreen = true;
+        updateEdgeReservation();
         evaluateHotZone();
         if (autoHide)
             stopFullscreenHotZoneMonitoring();
@@ -464,6 +536,7 @@ void StripPanelController::applyFullscreenState()
     stopFullscreenHotZoneMonitoring();
     if (m_panelHiddenForFullscreen) {
         m_panelHiddenForFullscreen = false;
+        updateEdgeReservation();
         if (autoHide)
             checkAutoHide();
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/x11/DockWindow.h"
 #include "strip/StripMetrics.h"
 
 #include <QObject>
@@ -26,20 +27,36 @@ class StripPanel : public QWidget {
     Q_OBJECT
 public:
     explicit StripPanel(QWidget* parent = nullptr);
+
+    // Shown over a full-screen window: the window manager keeps full-screen windows above every dock,
+    // so the strip then goes on screen as a window it does not manage. Takes effect at the next show.
+    void setAboveFullScreen(bool above);
+    bool isAboveFullScreen() const { return m_aboveFullScreen; }
+
+    // The screen band the strip keeps free of other windows; none while it hides or auto-hides.
+    void setEdgeReservation(const std::optional<platform::EdgeReservation>& reservation);
+    std::optional<platform::EdgeReservation> edgeReservation() const { return m_reservation; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    std::optional<platform::EdgeReservation> m_reservation;
+    bool m_aboveFullScreen = false;
 };
 
 // Puts the strip on the screen: creates the panel around the strip view, places and sizes it from
-// the settings and the strip's size reports, follows screen and appearance changes, hides it for
-// auto-hide and while another application is full screen, and slides it back when the pointer rests
-// at the middle of its edge.
+// the settings and the strip's size reports, keeps its edge free of other windows, follows screen,
+// appearance and compositor changes, hides it for auto-hide and while another application is full
+// screen, and slides it back when the pointer rests at the middle of its edge. It is driven by the
+// desktop's change signals; only the pointer is polled, and only while a hidden strip waits for it.
 class StripPanelController : public QObject {
     Q_OBJECT
 public:
-    // Reveal delay, slide duration and poll interval, as the strip has always used them.
+    // Reveal delay, slide duration and pointer poll interval, as the strip has always used them.
     static constexpr int kShowDelayMs = 200;
     static constexpr int kSlideMs = 125;
     static constexpr int kPollMs = 50;
-    static constexpr int kAppearanceSyncMs = 1500;
 
     StripPanelController(StripDataSource& source, StripEnvironment& environment,
                          platform::NotificationCenter& notifications, QObject* parent = nullptr);
@@ -70,7 +87,7 @@ public:
     bool isRevealPending() const { return m_stripShowDelayTimer.isActive(); }
     bool isAutoHidePolling() const { return m_mouseCheckTimer.isActive(); }
     bool isFullscreenHotZonePolling() const { return m_fullscreenHotZonePollTimer.isActive(); }
-    bool isFullscreenMonitoring() const { return m_fullscreenCheckTimer.isActive(); }
+    bool isFullscreenMonitoring() const { return !m_fullscreenWorkspaceObservers.empty(); }
     double stripContentHeight() const { return m_stripContentHeight; }
     double dockContentWidth() const { return m_dockContentWidth; }
     std::optional<QString> lastNotifiedAppearanceKey() const { return m_lastNotifiedAppearanceKey; }
@@ -91,6 +108,7 @@ private:
     void orderOut();
     void animateTo(const QRectF& frame, bool easeIn, std::function<void()> completion);
     void publishMenuBarAppearance(bool dark);
+    void updateEdgeReservation();
 
     void startMouseCheckTimer();
     void stopMouseWatching();
@@ -111,10 +129,8 @@ private:
     QPointer<StripPanel> m_panel;
     QPointer<StripView> m_view;
     QTimer m_mouseCheckTimer;
-    QTimer m_appearanceSyncTimer;
     std::optional<QString> m_lastNotifiedAppearanceKey;
     bool m_panelHiddenForFullscreen = false;
-    QTimer m_fullscreenCheckTimer;
     std::vector<QMetaObject::Connection> m_fullscreenWorkspaceObservers;
     QTimer m_fullscreenHotZonePollTimer;
     QTimer m_stripShowDelayTimer;

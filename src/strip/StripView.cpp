@@ -15,6 +15,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -82,6 +83,54 @@ void StripView::setDarkAppearance(bool dark)
         return;
     m_dark = dark;
     scheduleRefresh();
+}
+
+void StripView::setOpaqueBackdrop(bool opaque)
+{
+    if (m_opaque == opaque)
+        return;
+    m_opaque = opaque;
+    m_body->setOpaque(opaque);
+    placeBody();
+    update();
+}
+
+QColor StripView::backdropColor() const
+{
+    return m_dark ? QColor(36, 36, 38) : QColor(236, 236, 238);
+}
+
+void StripView::paintEvent(QPaintEvent*)
+{
+    // The dock and notch styles draw their own opaque shapes and the window is cut to them.
+    if (!m_opaque || !m_body->drawnRegion().isEmpty())
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), backdropColor());
+}
+
+void StripView::applyTextColor(const QColor& primary)
+{
+    // Items draw their text in the palette's text colours, which follow the look of what lies behind
+    // them: the desktop's look, or light on the black notch body.
+    QPalette palette = m_body->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, primary);
+    m_body->setPalette(palette);
+}
+
+void StripView::updateWindowShape()
+{
+    QWidget* top = window();
+    const QRegion drawn = m_opaque && !m_proxy ? m_body->drawnRegion() : QRegion();
+    if (drawn.isEmpty()) {
+        if (!top->mask().isEmpty())
+            top->clearMask();
+        return;
+    }
+    const QRegion shape = drawn.translated(m_body->mapTo(top, QPoint(0, 0)));
+    if (top->mask() != shape)
+        top->setMask(shape);
 }
 
 QColor StripView::primaryColor() const
@@ -186,6 +235,7 @@ void StripView::refresh()
     const bool rebuildAll = keyChanged || chromeSignature != m_chromeSignature;
     m_rebuildKey = key;
     m_chromeSignature = chromeSignature;
+    applyTextColor(primary);
 
     rebuildRow(m_settings, m, rebuildAll);
 
@@ -371,6 +421,8 @@ void StripView::placeBody()
         m_body->setGeometry(rect());
     }
     const QSizeF dockOuter = m_body->relayout(m, hasItems);
+    updateWindowShape();
+    update();
     if (m.isDockLayout)
         dockChromeMeasured(dockOuter);
 }

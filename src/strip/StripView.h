@@ -41,10 +41,17 @@ public:
     void setMainScreenSize(std::optional<QSize> size);
     QSize mainScreenSize() const;
 
-    // Light or dark desktop look: the primary colour of dividers and system fills follows it.
+    // Light or dark desktop look: the primary colour of text, dividers and system fills follows it.
     void setDarkAppearance(bool dark);
     bool darkAppearance() const { return m_dark; }
     QColor primaryColor() const;
+
+    // Without a compositing manager, see-through pixels show black. The strip then paints an opaque
+    // backdrop in its light or dark look behind a full-length strip, draws the dock chrome opaque, and
+    // shapes its window to what it draws in the dock and notch styles.
+    void setOpaqueBackdrop(bool opaque);
+    bool opaqueBackdrop() const { return m_opaque; }
+    QColor backdropColor() const;
 
     // Reads the sources again now instead of at the next turn of the event loop.
     void refreshNow();
@@ -78,6 +85,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class StripBody;
@@ -88,6 +96,8 @@ private:
     void placeBody();
     void reportLayoutSize();
     void dockChromeMeasured(const QSizeF& size);
+    void applyTextColor(const QColor& primary);
+    void updateWindowShape();
 
     StripDataSource& m_source;
     platform::NotificationCenter& m_notifications;
@@ -98,6 +108,7 @@ private:
 
     std::optional<QSize> m_mainScreenSize;
     bool m_dark = true;
+    bool m_opaque = false;
     bool m_refreshPending = false;
     bool m_shownOnce = false;
     bool m_notchStripHovered = false;

@@ -14,12 +14,18 @@ WindowSystemStripEnvironment::WindowSystemStripEnvironment(platform::WindowSyste
                                                            platform::AppearanceSource& appearance, QObject* parent)
     : StripEnvironment(parent), m_windows(windows), m_appearance(appearance)
 {
-    connect(&m_windows, &platform::WindowSystem::activeWindowChanged, this, &StripEnvironment::activeApplicationChanged);
-    connect(&m_windows, &platform::WindowSystem::activeWindowStateChanged, this,
-            &StripEnvironment::activeApplicationChanged);
-    connect(&m_windows, &platform::WindowSystem::currentDesktopChanged, this,
-            &StripEnvironment::activeApplicationChanged);
+    const auto frontmostMayHaveChanged = [this] {
+        forgetFullScreen();
+        emit activeApplicationChanged();
+    };
+    connect(&m_windows, &platform::WindowSystem::activeWindowChanged, this, frontmostMayHaveChanged);
+    connect(&m_windows, &platform::WindowSystem::activeWindowStateChanged, this, frontmostMayHaveChanged);
+    connect(&m_windows, &platform::WindowSystem::currentDesktopChanged, this, frontmostMayHaveChanged);
+    // Another window of the frontmost program may have come or gone over a whole screen.
+    connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, this, &WindowSystemStripEnvironment::forgetFullScreen);
+    connect(this, &StripEnvironment::screensChanged, this, &WindowSystemStripEnvironment::forgetFullScreen);
     connect(&m_appearance, &platform::AppearanceSource::appearanceChanged, this, &StripEnvironment::appearanceChanged);
+    connect(&m_windows, &platform::WindowSystem::compositorChanged, this, &StripEnvironment::compositorChanged);
     if (auto* app = qGuiApp) {
         const auto watchScreen = [this](QScreen* screen) {
             connect(screen, &QScreen::geometryChanged, this, &StripEnvironment::screensChanged);
@@ -61,38 +67,55 @@ std::optional<bool> WindowSystemStripEnvironment::darkAppearance() const
     return m_appearance.isDark();
 }
 
+bool WindowSystemStripEnvironment::compositorActive() const
+{
+    return m_windows.compositorActive();
+}
+
+void WindowSystemStripEnvironment::forgetFullScreen()
+{
+    m_frontmost.reset();
+}
+
 bool WindowSystemStripEnvironment::isFrontmostAppFullScreen() const
 {
     if (!m_windows.isAvailable())
         return false;
+    if (!m_frontmost)
+        m_frontmost = readFrontmost();
+    if (!m_frontmost->ownProgram)
+        return m_frontmost->fullScreen;
+    // This program frontmost: its own windows' states are at hand without asking the X server.
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && (window->windowStates() & Qt::WindowFullScreen))
+            return true;
+    }
+    return false;
+}
+
+WindowSystemStripEnvironment::Frontmost WindowSystemStripEnvironment::readFrontmost() const
+{
     const platform::WindowId active = m_windows.activeWindow();
     if (active == 0)
-        return false;
+        return {};
     const std::optional<platform::WindowInfo> frontmost = m_windows.window(active);
     if (!frontmost)
-        return false;
-    if (frontmost->pid != 0 && frontmost->pid == QCoreApplication::applicationPid()) {
-        for (const QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->isVisible() && (window->windowStates() & Qt::WindowFullScreen))
-                return true;
-        }
-        return false;
-    }
+        return {};
+    if (frontmost->pid != 0 && frontmost->pid == QCoreApplication::applicationPid())
+        return {true, false};
     if (frontmost->fullScreen)
-        return true;
+        return {false, true};
     // Programs that size a window to the screen without asking: any normal-layer window of the same
     // program covering a screen (window and screen frames are both in Qt's coordinates here).
     const QList<platform::ScreenInfo> screenList = m_windows.screens();
     if (frontmost->pid == 0)
-        return frontmost->isNormalLayer() && !frontmost->minimized
-               && platform::WindowSystem::coversScreen(frontmost->geometry, screenList);
+        return {false, frontmost->isNormalLayer() && platform::WindowSystem::looksFullScreen(*frontmost, screenList)};
     for (const platform::WindowInfo& window : m_windows.stackingOrder()) {
-        if (window.pid != frontmost->pid || !window.isNormalLayer() || window.minimized)
-            continue;
-        if (platform::WindowSystem::coversScreen(window.geometry, screenList))
-            return true;
+        if (window.pid == frontmost->pid && window.isNormalLayer()
+            && platform::WindowSystem::looksFullScreen(window, screenList))
+            return {false, true};
     }
-    return false;
+    return {};
 }
 
 } // namespace tessarine::strip

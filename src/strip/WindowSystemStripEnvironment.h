@@ -11,7 +11,7 @@ namespace tessarine::strip {
 
 // The desktop as the strip sees it, over the platform's window system and appearance source: screens
 // and pointer, the full-screen rule for the frontmost application, activation and desktop switches,
-// and the light or dark look.
+// the light or dark look and the compositing manager.
 class WindowSystemStripEnvironment : public StripEnvironment {
     Q_OBJECT
 public:
@@ -24,10 +24,21 @@ public:
     // is full screen, or one of its normal windows covers a whole screen.
     bool isFrontmostAppFullScreen() const override;
     std::optional<bool> darkAppearance() const override;
+    bool compositorActive() const override;
 
 private:
+    struct Frontmost {
+        bool ownProgram = false;
+        bool fullScreen = false;
+    };
+    Frontmost readFrontmost() const;
+    void forgetFullScreen();
+
     platform::WindowSystem& m_windows;
     platform::AppearanceSource& m_appearance;
+    // Kept until the window system reports a change: the strip asks on every pointer step while it
+    // hides, and each fresh answer about another program costs round trips to the X server.
+    mutable std::optional<Frontmost> m_frontmost;
 };
 
 } // namespace tessarine::strip

@@ -1,4 +1,5 @@
 #include "desktop/DesktopClutterOverlay.h"
+#include "platform/x11/DockWindow.h"
 #include "desktop/DesktopTint.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
@@ -11,7 +12,11 @@
 #include "widgets/trackers/StandalonePomodoro.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <xcb/randr.h>
@@ -33,12 +38,38 @@ public:
     QVariantMap desktopImageOptions(const QScreen*) const override { return {}; }
 };
 
+// A dock window that counts the presses it receives, standing in for the strip.
+class ClickCountingDock : public QWidget {
+public:
+    explicit ClickCountingDock(const QRect& geometry)
+    {
+        tessarine::platform::makeDockWindow(this);
+        setGeometry(geometry);
+    }
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(200, 120, 40)); }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
 class DesktopOverlayWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         session = X11Session::current();
         ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    }
+
+    void TearDown() override
+    {
+        if (session)
+            session->stopCompositor();
+    }
+
+    bool click(const QPoint& at)
+    {
+        return session->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     }
 
     xcb_window_t idOf(QWidget* widget) { return static_cast<xcb_window_t>(widget->winId()); }
@@ -232,6 +263,80 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
 
     overlay.stop();
     EXPECT_TRUE(overlay.panels().empty());
+}
+
+// On a desktop with a compositor the tint builds its panels; they and the overlay's belong under every
+// ordinary window and never above the strip or the tray, so clicks on those still reach them.
+TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAndTakeNoClicks)
+{
+    QString error;
+    ASSERT_TRUE(session->startCompositor(&error)) << error.toStdString();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    QProcess trayHost;
+    trayHost.setProcessEnvironment(session->environment());
+    trayHost.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                              "--height", "24", "--SetDockType", "true", "--transparent", "false"});
+    ASSERT_TRUE(trayHost.waitForStarted(5000)) << "trayer is missing (scripts/setup)";
+    QPixmap iconPixmap(22, 22);
+    iconPixmap.fill(Qt::darkGreen);
+    QSystemTrayIcon tray{QIcon(iconPixmap)};
+    ASSERT_TRUE(X11Session::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kTimeoutMs));
+    tray.show();
+    QSignalSpy trayClicks(&tray, &QSystemTrayIcon::activated);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tray.geometry().isValid() && !tray.geometry().isEmpty(); }, kTimeoutMs));
+
+    ClickCountingDock strip(QRect(screen.x(), screen.y(), screen.width(), 30));
+    strip.show();
+
+    pomodoro.setRunning(true);
+    desktop::DesktopTintController tint(store, pomodoro, {&desktop::DesktopLayerPanel::compositorActive});
+    tint.start();
+    ASSERT_FALSE(tint.panels().empty()) << "a compositor runs, so the tint makes its panels";
+    defaults->setBool(widgets::desk::QuickSettingsStore::kHiddenMirrorKey, true);
+    desktop::DesktopClutterOverlayController overlay(*defaults, center, quick, wallpapers, clock, {});
+    overlay.start();
+
+    QWidget usersWindow;
+    usersWindow.setGeometry(screen.x() + 100, screen.y() + 100, 300, 200);
+    usersWindow.show();
+    QList<xcb_window_t> layers;
+    for (const auto& panel : tint.panels())
+        layers.append(idOf(panel));
+    for (const auto& panel : overlay.panels())
+        layers.append(idOf(panel));
+    const xcb_window_t users = idOf(&usersWindow);
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] {
+            if (stackingIndex(users) < 0)
+                return false;
+            for (xcb_window_t layer : layers) {
+                if (stackingIndex(layer) < 0)
+                    return false;
+            }
+            return true;
+        },
+        kTimeoutMs));
+    // Let a few of the layers' periodic restacks pass.
+    X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopClutterOverlayController::kUpdateIntervalMs);
+    for (xcb_window_t layer : layers)
+        EXPECT_LT(stackingIndex(layer), stackingIndex(users)) << "a layer panel above an ordinary window";
+    for (xcb_window_t layer : layers)
+        EXPECT_TRUE(session->windowTypes(layer).contains(session->x().ewmh()->_NET_WM_WINDOW_TYPE_DESKTOP));
+
+    // Nothing focused: the layers must not come up then either.
+    usersWindow.hide();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) < 0; }, kTimeoutMs));
+    X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopClutterOverlayController::kUpdateIntervalMs);
+    ASSERT_TRUE(click(QPoint(screen.center().x(), screen.y() + 15)));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return strip.presses == 1; }, kTimeoutMs)) << "the strip took no click";
+    ASSERT_TRUE(click(tray.geometry().center()));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return trayClicks.count() >= 1; }, kTimeoutMs)) << "the tray took no click";
+
+    tint.stop();
+    overlay.stop();
+    trayHost.terminate();
+    trayHost.waitForFinished(3000);
 }
 
 } // namespace

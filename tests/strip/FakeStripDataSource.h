@@ -26,7 +26,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor::fromHsv(int(qHash(m_id) % 360), 160, 220));
-        painter.setPen(Qt::black);
+        // Text in the palette's colour, as the real strip views draw theirs.
+        painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, m_id.left(1).toUpper());
     }
     void mousePressEvent(QMouseEvent*) override { ++clicks; }

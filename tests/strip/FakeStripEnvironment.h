@@ -4,20 +4,34 @@
 
 namespace tessarine::strip::testing {
 
-// Screens, pointer and full-screen state as a test sets them.
+// Screens, pointer and full-screen state as a test sets them. The setters report the change as the
+// desktop would.
 class FakeStripEnvironment : public StripEnvironment {
 public:
+    void setFullScreen(bool value)
+    {
+        fullScreen = value;
+        emit activeApplicationChanged();
+    }
+    void setCompositor(bool value)
+    {
+        compositor = value;
+        emit compositorChanged();
+    }
+
     QList<QRect> screenFrames{QRect(0, 0, 1440, 900)};
     QPoint pointer{720, 450};
     bool fullScreen = false;
     bool trusted = true;
     std::optional<bool> dark = true;
+    bool compositor = true;
 
     QList<QRect> screens() const override { return screenFrames; }
     QPoint pointerPosition() const override { return pointer; }
     bool isFrontmostAppFullScreen() const override { return fullScreen; }
     bool isAccessibilityTrusted() const override { return trusted; }
     std::optional<bool> darkAppearance() const override { return dark; }
+    bool compositorActive() const override { return compositor; }
 };
 
 } // namespace tessarine::strip::testing

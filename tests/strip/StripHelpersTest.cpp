@@ -174,6 +174,33 @@ TEST(StripPopoverAnchor, AFittedPopoverFollowsItsContentWithinItsRange)
     EXPECT_EQ(anchor->popover()->size(), QSize(620, 520 + 8)) << "the arrow sits outside the content";
 }
 
+// On a left or right strip the popover opens beside the strip, towards the middle of the screen, even
+// for a square item, and never covers the strip.
+TEST(StripPopoverAnchor, OpensBesideAStripAtTheLeftOrRightEdge)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const bool atLeft : {true, false}) {
+        SCOPED_TRACE(atLeft ? "left strip" : "right strip");
+        AnchorFixture f;
+        f.window.resize(40, 400);
+        f.item->setGeometry(5, 100, 30, 30);
+        f.window.move(atLeft ? screen.left() : screen.right() - 39, screen.top() + 100);
+        f.present(true);
+        StripPopover* popover = f.anchor->popover();
+        ASSERT_NE(popover, nullptr);
+        if (atLeft) {
+            EXPECT_EQ(popover->edge(), StripPopover::Edge::right);
+            EXPECT_GE(popover->geometry().left(), globalRectOf(f.item).right());
+        } else {
+            EXPECT_EQ(popover->edge(), StripPopover::Edge::left);
+            EXPECT_LE(popover->geometry().right(), globalRectOf(f.item).left());
+        }
+        EXPECT_FALSE(popover->geometry().intersects(globalRectOf(f.item)));
+        EXPECT_TRUE(popover->geometry().contains(QPoint(popover->geometry().center().x(), globalRectOf(f.item).center().y())))
+            << "level with its item";
+    }
+}
+
 TEST(StripRightClickOverlay, RightRunsTheActionAndLeftReachesTheControlBelow)
 {
     QWidget view;

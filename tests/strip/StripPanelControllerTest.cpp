@@ -210,21 +210,98 @@ TEST_F(StripPanelControllerTest, FullScreenHidesTheStripAndItReturnsAfterwards)
     EXPECT_TRUE(controller().isFullscreenMonitoring());
     EXPECT_FALSE(controller().isPanelHidden());
 
-    environment.fullScreen = true;
+    environment.setFullScreen(true);
     ASSERT_TRUE(waitHidden());
     EXPECT_TRUE(controller().panelHiddenForFullscreen());
     EXPECT_TRUE(controller().isFullscreenHotZonePolling());
 
-    // The hot zone reveals it over the full-screen window.
+    // The hot zone reveals it over the full-screen window, outside the window manager's stacking,
+    // which keeps full-screen windows above every dock.
     environment.pointer = QPoint(720, 1);
     EXPECT_TRUE(waitShownAt(shownFrame()));
+    EXPECT_TRUE(controller().panel()->isAboveFullScreen());
     environment.pointer = QPoint(720, 600);
     ASSERT_TRUE(waitHidden());
 
-    environment.fullScreen = false;
+    environment.setFullScreen(false);
     EXPECT_TRUE(waitShownAt(shownFrame()));
     EXPECT_FALSE(controller().panelHiddenForFullscreen());
     EXPECT_FALSE(controller().isFullscreenHotZonePolling());
+    EXPECT_FALSE(controller().panel()->isAboveFullScreen()) << "back to an ordinary dock";
+}
+
+TEST_F(StripPanelControllerTest, FullScreenEndingWhileRevealedOverItReturnsToAnOrdinaryDock)
+{
+    environment.pointer = QPoint(720, 600);
+    controller().showStrip();
+    environment.setFullScreen(true);
+    ASSERT_TRUE(waitHidden());
+    environment.pointer = QPoint(720, 1);
+    ASSERT_TRUE(waitShownAt(shownFrame()));
+    ASSERT_TRUE(controller().panel()->isAboveFullScreen());
+
+    environment.setFullScreen(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().panel()->isAboveFullScreen(); }, kSettle));
+    EXPECT_TRUE(controller().panel()->isVisible());
+    EXPECT_EQ(controller().panel()->geometry(), shownFrame());
+}
+
+// The strip keeps its band of the screen free of other windows while it stays; a strip that hides
+// keeps nothing, or the band would stay empty.
+TEST_F(StripPanelControllerTest, TheEdgeIsReservedOnlyWhileTheStripStays)
+{
+    using tessarine::platform::ScreenEdge;
+    const struct {
+        TessarineBarPosition position;
+        bool dock;
+        ScreenEdge edge;
+    } cases[] = {
+        {TessarineBarPosition::top, false, ScreenEdge::top},
+        {TessarineBarPosition::top, true, ScreenEdge::top},
+        {TessarineBarPosition::bottom, false, ScreenEdge::bottom},
+        {TessarineBarPosition::bottom, true, ScreenEdge::bottom},
+        {TessarineBarPosition::left, false, ScreenEdge::left},
+        {TessarineBarPosition::right, false, ScreenEdge::right},
+    };
+    environment.pointer = QPoint(720, 450);
+    controller().showStrip();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << tessarine::settings::toString(c.position).toStdString() << " dock " << c.dock);
+        source.stripSettings.barPosition = c.position;
+        source.stripSettings.dockMode = c.dock;
+        source.stripSettings.autoHide = false;
+        emit source.changed();
+        notifications.post(tessarine::settings::tessarineSettingsDidChange);
+        const auto reservation = controller().panel()->edgeReservation();
+        ASSERT_TRUE(reservation.has_value());
+        EXPECT_EQ(reservation->edge, c.edge);
+        EXPECT_EQ(reservation->frame, shownFrame());
+
+        source.stripSettings.autoHide = true;
+        notifications.post(tessarine::settings::tessarineSettingsDidChange);
+        EXPECT_FALSE(controller().panel()->edgeReservation().has_value()) << "auto-hide keeps nothing";
+    }
+
+    source.stripSettings = {};
+    emit source.changed();
+    notifications.post(tessarine::settings::tessarineSettingsDidChange);
+    ASSERT_TRUE(controller().panel()->edgeReservation().has_value());
+    environment.setFullScreen(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().panel()->edgeReservation().has_value(); }, kSettle));
+    environment.setFullScreen(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().panel()->edgeReservation().has_value(); }, kSettle));
+    EXPECT_EQ(controller().panel()->edgeReservation()->frame, shownFrame());
+}
+
+TEST_F(StripPanelControllerTest, TheBackdropFollowsTheCompositor)
+{
+    environment.compositor = false;
+    controller().showStrip();
+    EXPECT_TRUE(controller().stripView()->opaqueBackdrop());
+    environment.setCompositor(true);
+    EXPECT_FALSE(controller().stripView()->opaqueBackdrop());
+    environment.setCompositor(false);
+    EXPECT_TRUE(controller().stripView()->opaqueBackdrop());
 }
 
 TEST_F(StripPanelControllerTest, NoScreenUnderThePointerHidesWithoutASlide)

@@ -88,7 +88,14 @@ protected:
         gradient.setColorAt(0, QColor(40, 90, 150));
         gradient.setColorAt(1, QColor(200, 120, 70));
         painter.fillRect(image.rect(), gradient);
+        // A window cut to a shape shows only that shape on screen.
+        const QRegion mask = m_backdrop->mask();
+        m_backdrop->clearMask();
+        if (!mask.isEmpty())
+            painter.setClipRegion(mask);
         m_backdrop->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        if (!mask.isEmpty())
+            m_backdrop->setMask(mask);
         painter.end();
         const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
         QDir().mkpath(dir);
@@ -360,6 +367,57 @@ TEST_F(StripViewTest, EveryEdgeAndStyle)
             // The notch body is black behind the row's middle.
             EXPECT_EQ(image.pixelColor(image.width() / 2, 1), QColor(Qt::black));
         }
+    }
+}
+
+// Without a compositor the see-through parts of the strip would show black: the strip then draws an
+// opaque backdrop in its look, or cuts its window to what it draws; the items' text follows what is
+// behind it, including the black notch body in a light look.
+TEST_F(StripViewTest, WithoutACompositorTheStripStaysReadable)
+{
+    struct Case {
+        const char* name;
+        bool dark;
+        bool dock;
+        bool notch;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"light-minimal", false, false, false, Qt::black},
+        {"dark-minimal", true, false, false, Qt::white},
+        {"light-dock", false, true, false, Qt::black},
+        {"light-notch", false, false, true, Qt::white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        source.stripSettings = StripSettings();
+        source.stripSettings.showBackground = true;
+        source.stripSettings.dockMode = c.dock;
+        source.stripSettings.notchBackground = c.notch;
+        makeView();
+        view->setDarkAppearance(c.dark);
+        view->setOpaqueBackdrop(true);
+        settle();
+        const QImage image = screenshot(QStringLiteral("opaque-") + QString::fromLatin1(c.name));
+        auto* item = view->items().first()->findChild<FakeItemView*>();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->palette().color(QPalette::WindowText), c.text);
+
+        const QRegion shape = view->window()->mask();
+        if (c.dock || c.notch) {
+            // The window is cut to the chrome: what lies outside shows the desktop, not black.
+            const QRect itemRect = view->mapFromStripChild(item, item->rect());
+            EXPECT_TRUE(shape.contains(itemRect.center()));
+            EXPECT_FALSE(shape.contains(QPoint(2, 1)));
+        } else {
+            EXPECT_TRUE(shape.isEmpty());
+            EXPECT_EQ(image.pixelColor(3, 15), view->backdropColor()) << "an opaque band";
+            EXPECT_NE(image.pixelColor(3, 15), item->palette().color(QPalette::WindowText));
+        }
+
+        view->setOpaqueBackdrop(false);
+        EXPECT_TRUE(view->window()->mask().isEmpty()) << "a compositor blends the translucent look again";
     }
 }
 

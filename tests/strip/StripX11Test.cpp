@@ -1,9 +1,13 @@
 // The strip on a real X server with a window manager: it never becomes the active window, a real
-// full-screen window of another program hides it until that window leaves full screen, and auto-hide
-// follows the real pointer.
+// full-screen window of another program hides it until that window leaves full screen (and the hot
+// zone shows it over that window), auto-hide follows the real pointer, a maximised window stays out
+// of its edge, and without a compositor it stays readable.
 #include "FakeStripDataSource.h"
 
 #include "platform/notifications/NotificationCenter.h"
+#include "settings/SettingsEnums.h"
+#include "settings/SettingsNotifications.h"
+#include "strip/PopoverAnchor.h"
 #include "strip/StripItem.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
@@ -13,8 +17,10 @@
 #include "support/X11Session.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +49,8 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        if (session)
+            session->stopCompositor();
         if (m_other) {
             m_other->kill();
             m_other->waitForFinished(2000);
@@ -99,6 +107,65 @@ protected:
         xcb_ewmh_request_change_active_window(x.ewmh(), x.screenNumber(), window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                                               XCB_CURRENT_TIME, XCB_NONE);
         x.flush();
+    }
+
+    void requestMaximized(xcb_window_t window)
+    {
+        auto& x = session->x();
+        xcb_ewmh_request_change_wm_state(x.ewmh(), x.screenNumber(), window, XCB_EWMH_WM_STATE_ADD,
+                                         x.ewmh()->_NET_WM_STATE_MAXIMIZED_VERT, x.ewmh()->_NET_WM_STATE_MAXIMIZED_HORZ,
+                                         XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        x.flush();
+    }
+
+    // The window manager's frame around a client: the root's child that holds it, in root coordinates.
+    std::optional<QRect> frameOf(xcb_window_t client)
+    {
+        auto* c = session->x().connection();
+        xcb_window_t window = client;
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+            if (!tree)
+                return std::nullopt;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == session->x().root())
+                return session->geometry(window);
+            window = parent;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<uint32_t> strutOf(xcb_window_t window)
+    {
+        auto* c = session->x().connection();
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, session->x().ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
+            nullptr);
+        std::vector<uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    // What the screen shows in a rectangle of the root window.
+    QImage grab(const QRect& area)
+    {
+        auto* c = session->x().connection();
+        auto* reply = xcb_get_image_reply(c,
+                                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session->x().root(), int16_t(area.x()),
+                                                        int16_t(area.y()), uint16_t(area.width()),
+                                                        uint16_t(area.height()), ~0u),
+                                          nullptr);
+        if (!reply)
+            return {};
+        QImage image(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32);
+        image = image.copy();
+        std::free(reply);
+        return image;
     }
 
     X11Session* session = nullptr;
@@ -172,4 +239,122 @@ TEST_F(StripX11Test, AutoHideFollowsTheRealPointer)
     EXPECT_TRUE(X11Session::waitUntil(
         [&] { return controller->panel()->geometry() == QRect(screen.x(), screen.y(), screen.width(), 30); }));
     EXPECT_NE(session->activeWindow(), panelWindow());
+}
+
+TEST_F(StripX11Test, AFullScreenWindowHidesTheStripAndTheHotZoneShowsItOverThatWindow)
+{
+    start();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return panelViewable(); }));
+    const xcb_window_t other = startOtherProgram();
+    ASSERT_NE(other, XCB_NONE);
+    requestState(other, true);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return controller->isPanelHidden() && !panelViewable(); }));
+
+    // Rest the pointer at the middle of the edge: the strip slides in and takes a click over the
+    // full-screen window.
+    movePointer(QPoint(screen.center().x(), screen.y()));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !controller->isPanelHidden() && panelViewable(); }));
+    auto* weather = controller->stripView()->itemForWidgetId(QStringLiteral("weather"))->findChild<FakeItemView*>();
+    ASSERT_NE(weather, nullptr);
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return controller->panel()->geometry() == QRect(screen.x(), screen.y(), screen.width(), 30); }));
+    movePointer(weather->mapToGlobal(weather->rect().center()));
+    ASSERT_TRUE(session->xdotool({"click", "1"}));
+    EXPECT_TRUE(X11Session::waitUntil([weather] { return weather->clicks == 1; })) << "the strip is under the full-screen window";
+
+    requestState(other, false);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !controller->panelHiddenForFullscreen() && panelViewable(); }));
+}
+
+TEST_F(StripX11Test, AMaximisedWindowStaysOutOfTheStripsEdgeUntilItAutoHides)
+{
+    const xcb_window_t other = startOtherProgram();
+    ASSERT_NE(other, XCB_NONE);
+    requestState(other, false);
+    requestMaximized(other);
+    for (const auto position : {TessarineBarPosition::top, TessarineBarPosition::bottom, TessarineBarPosition::left,
+                                TessarineBarPosition::right}) {
+        SCOPED_TRACE(tessarine::settings::toString(position).toStdString());
+        controller.reset();
+        source.stripSettings.barPosition = position;
+        source.stripSettings.autoHide = false;
+        start();
+        ASSERT_TRUE(X11Session::waitUntil([&] { return panelViewable(); }));
+        const QRect strip = controller->panel()->geometry();
+        EXPECT_TRUE(X11Session::waitUntil([&] {
+            const auto frame = frameOf(other);
+            return frame && frame->width() > screen.width() / 2 && frame->height() > screen.height() / 2
+                && !frame->intersects(strip);
+        })) << "the maximised frame lies under the strip";
+        EXPECT_FALSE(strutOf(panelWindow()).empty());
+
+        source.stripSettings.autoHide = true;
+        notifications.post(tessarine::settings::tessarineSettingsDidChange);
+        EXPECT_TRUE(X11Session::waitUntil([&] { return strutOf(panelWindow()).empty(); }));
+        EXPECT_TRUE(X11Session::waitUntil([&] {
+            const auto frame = frameOf(other);
+            return frame && frame->intersects(strip);
+        })) << "an auto-hiding strip keeps no band free";
+    }
+}
+
+TEST_F(StripX11Test, WithoutACompositorTheStripDrawsAnOpaqueBackdropAndFollowsOneStarting)
+{
+    ASSERT_FALSE(session->compositorRunning());
+    source.itemSizes[QStringLiteral("calendar")] = QSize(60, 20);
+    start();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return panelViewable(); }));
+    EXPECT_TRUE(controller->stripView()->opaqueBackdrop());
+    const QRect strip = controller->panel()->geometry();
+    // The band between the screen's left edge and the first item is the strip's own backdrop.
+    const QImage band = grab(QRect(strip.left(), strip.top(), strip.width(), strip.height()));
+    ASSERT_FALSE(band.isNull());
+    const QColor backdrop = band.pixelColor(2, strip.height() / 2);
+    EXPECT_NE(backdrop, QColor(Qt::black)) << "see-through pixels show black";
+    EXPECT_EQ(backdrop, controller->stripView()->backdropColor());
+    QSet<QRgb> colours;
+    for (int x = 0; x < band.width(); ++x)
+        colours.insert(band.pixel(x, band.height() / 2));
+    EXPECT_GT(colours.size(), 2) << "the items do not show on the backdrop";
+
+    QString error;
+    ASSERT_TRUE(session->startCompositor(&error)) << error.toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !controller->stripView()->opaqueBackdrop(); }))
+        << "the translucent look did not return with a compositor";
+    session->stopCompositor();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return controller->stripView()->opaqueBackdrop(); }));
+}
+
+// A popover's rounded corners and the sides of its arrow are see-through; without a compositor they
+// would show black, so the window is cut to its shape then, and left whole with one.
+TEST_F(StripX11Test, WithoutACompositorAPopoverIsCutToItsShape)
+{
+    QWidget strip;
+    strip.setGeometry(screen.x(), screen.y(), screen.width(), 30);
+    auto* item = new QWidget(&strip);
+    item->setGeometry(200, 4, 60, 22);
+    auto* anchor = new PopoverAnchor(item);
+    strip.show();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return strip.isVisible() && item->width() > 0; }));
+    const auto present = [&](bool presented) { anchor->updatePopover(presented, [] {}, [] { return new QWidget; }); };
+
+    for (const bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "with a compositor" : "without a compositor");
+        if (compositor) {
+            QString error;
+            ASSERT_TRUE(session->startCompositor(&error)) << error.toStdString();
+        }
+        present(true);
+        StripPopover* popover = anchor->popover();
+        ASSERT_NE(popover, nullptr);
+        if (compositor) {
+            EXPECT_TRUE(popover->mask().isEmpty());
+        } else {
+            const QRegion mask = popover->mask();
+            ASSERT_FALSE(mask.isEmpty());
+            EXPECT_FALSE(mask.contains(QPoint(0, popover->height() - 1))) << "the rounded corner";
+            EXPECT_TRUE(mask.contains(popover->rect().center()));
+        }
+        present(false);
+    }
 }

@@ -52,6 +52,8 @@ TEST(WindowSystemStripEnvironment, FullScreenRuleForAnotherProgram)
     minimized.minimized = true;
     WindowInfo dock = windowOf(2, 500, screen);
     dock.kind = WindowKind::Dock;
+    WindowInfo maximized = windowOf(1, 500, screen);
+    maximized.maximized = true;
     const Case cases[] = {
         {"no active window", {windowOf(1, 500, screen)}, 0, false},
         {"the window manager says full screen", {stateFull}, 1, true},
@@ -63,6 +65,7 @@ TEST(WindowSystemStripEnvironment, FullScreenRuleForAnotherProgram)
         {"covering but kept above", {windowOf(1, 500, QRect(10, 10, 300, 200)), keptAbove}, 1, false},
         {"covering but minimised", {windowOf(1, 500, QRect(10, 10, 300, 200)), minimized}, 1, false},
         {"covering but a dock", {windowOf(1, 500, QRect(10, 10, 300, 200)), dock}, 1, false},
+        {"maximised without a frame", {maximized}, 1, false},
         {"unknown process: only its own window counts", {windowOf(1, 0, QRect(10, 10, 300, 200)), windowOf(2, 0, screen)}, 1, false},
     };
     for (const Case& c : cases) {
@@ -91,6 +94,18 @@ TEST(WindowSystemStripEnvironment, OwnWindowsCountByTheirOwnStateAndChangesAreHe
 
     d.windows.available = false;
     EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    d.windows.available = true;
+
+    // Another program's answer is kept until the window system reports a change.
+    d.windows.putWindow(windowOf(8, 500, QRect(10, 10, 300, 200)));
+    d.windows.setActiveWindow(8);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    WindowInfo full = windowOf(8, 500, QRect(10, 10, 300, 200));
+    full.fullScreen = true;
+    d.windows.windows.last() = full;
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen()) << "no change was reported yet";
+    d.windows.putWindow(full);
+    EXPECT_TRUE(d.environment.isFrontmostAppFullScreen());
 
     d.windows.screenList = {{QStringLiteral("left"), QRect(0, 0, 1280, 800), false},
                             {QStringLiteral("main"), QRect(1280, 0, 1440, 900), true}};

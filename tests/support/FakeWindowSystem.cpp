@@ -85,4 +85,12 @@ void FakeWindowSystem::setCurrentDesktop(int value)
     emit currentDesktopChanged(value);
 }
 
+void FakeWindowSystem::setCompositorActive(bool value)
+{
+    if (value == compositor)
+        return;
+    compositor = value;
+    emit compositorChanged(value);
+}
+
 } // namespace tessarine::testing

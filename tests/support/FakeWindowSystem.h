@@ -22,6 +22,7 @@ public:
     // The windows in list order; none while unavailable.
     QList<platform::ClientWindow> clientWindows() const override;
     int currentDesktop() const override { return desktop; }
+    bool compositorActive() const override { return compositor; }
     bool iconify(platform::WindowId id) override;
     bool activate(platform::WindowId id) override;
     // Recorded; the window stays until a test removes it (a program may refuse to close).
@@ -32,6 +33,7 @@ public:
     void removeWindow(platform::WindowId id);
     void setActiveWindow(platform::WindowId id);
     void setCurrentDesktop(int value);
+    void setCompositorActive(bool value);
 
     bool available = true;
     QList<platform::ScreenInfo> screenList{{QStringLiteral("fake"), QRect(0, 0, 1440, 900), true}};
@@ -39,6 +41,7 @@ public:
     platform::WindowId active = 0;
     QList<platform::WindowInfo> windows;
     int desktop = 0;
+    bool compositor = true;
     QList<platform::WindowId> iconified;
     QList<platform::WindowId> activated;
     QList<platform::WindowId> closed;

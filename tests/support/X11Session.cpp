@@ -48,7 +48,7 @@ QByteArray readDisplayNumber(int fd, int timeoutMs)
 X11Session::~X11Session()
 {
     m_x.reset();
-    for (auto* process : {m_windowManager.get(), m_server.get()}) {
+    for (auto* process : {m_compositor.get(), m_windowManager.get(), m_server.get()}) {
         if (process && process->state() != QProcess::NotRunning) {
             process->terminate();
             if (!process->waitForFinished(3000))
@@ -251,6 +251,47 @@ bool X11Session::xdotool(const QStringList& arguments, int timeoutMs)
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
+}
+
+bool X11Session::compositorRunning()
+{
+    return m_x->compositorActive();
+}
+
+bool X11Session::startCompositor(QString* error)
+{
+    if (compositorRunning())
+        return true;
+    m_compositor = std::make_unique<QProcess>();
+    m_compositor->setProcessEnvironment(environment());
+    m_compositor->setStandardOutputFile(QProcess::nullDevice());
+    m_compositor->setStandardErrorFile(QProcess::nullDevice());
+    m_compositor->start(QStringLiteral("xcompmgr"), {});
+    if (!m_compositor->waitForStarted(kStartTimeoutMs)) {
+        if (error)
+            *error = QStringLiteral("xcompmgr could not be started (scripts/setup installs it)");
+        m_compositor.reset();
+        return false;
+    }
+    if (!waitUntil([this] { return compositorRunning(); }, kStartTimeoutMs)) {
+        if (error)
+            *error = QStringLiteral("xcompmgr did not take the compositor selection");
+        stopCompositor();
+        return false;
+    }
+    return true;
+}
+
+void X11Session::stopCompositor()
+{
+    if (!m_compositor)
+        return;
+    m_compositor->terminate();
+    if (!m_compositor->waitForFinished(3000))
+        m_compositor->kill();
+    m_compositor->waitForFinished(1000);
+    m_compositor.reset();
+    waitUntil([this] { return !compositorRunning(); }, kStartTimeoutMs);
 }
 
 bool X11Session::waitUntil(const std::function<bool()>& condition, int timeoutMs)

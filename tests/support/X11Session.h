@@ -54,6 +54,14 @@ public:
     // Runs xdotool with this display; true when it exits with status 0 within the timeout.
     bool xdotool(const QStringList& arguments, int timeoutMs = 5000);
 
+    // A compositing manager (xcompmgr) on this display, for tests of translucency and stacking as a
+    // desktop session shows them; x11 tests run without one unless they start it. Waits until it owns
+    // the compositor selection; false, with the reason in error, when it does not come up.
+    bool startCompositor(QString* error = nullptr);
+    // Stops it, if one was started, and waits until the selection has no owner.
+    void stopCompositor();
+    bool compositorRunning();
+
     // Processes Qt events until the condition holds or the time is up; returns the condition's last answer.
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
@@ -64,6 +72,7 @@ private:
     std::unique_ptr<platform::X11Connection> m_x;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<QProcess> m_compositor;
 };
 
 } // namespace tessarine::testing

@@ -9,6 +9,8 @@
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <vector>
 
@@ -57,6 +59,74 @@ bool isMapped(X11Connection& x, xcb_window_t window)
 }
 
 } // namespace
+
+std::array<uint32_t, 12> strutPartialValues(const EdgeReservation& reservation, const QSize& rootSize,
+                                            double devicePixelRatio)
+{
+    std::array<uint32_t, 12> values{};
+    const double r = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const auto px = [r](int v) { return static_cast<long>(std::lround(v * r)); };
+    const long left = px(reservation.frame.left());
+    const long top = px(reservation.frame.top());
+    const long right = px(reservation.frame.left() + reservation.frame.width()); // one past the last pixel
+    const long bottom = px(reservation.frame.top() + reservation.frame.height());
+    const long rootWidth = rootSize.width();
+    const long rootHeight = rootSize.height();
+    // A band along an edge spans the dock's own length, clipped to the root window.
+    const auto span = [](long from, long to, long limit) -> std::pair<uint32_t, uint32_t> {
+        from = std::clamp(from, 0L, limit);
+        to = std::clamp(to, 0L, limit);
+        return {static_cast<uint32_t>(from), static_cast<uint32_t>(std::max(from, to - 1))};
+    };
+    long thickness = 0;
+    switch (reservation.edge) {
+    case ScreenEdge::left: thickness = right; break;
+    case ScreenEdge::right: thickness = rootWidth - left; break;
+    case ScreenEdge::top: thickness = bottom; break;
+    case ScreenEdge::bottom: thickness = rootHeight - top; break;
+    }
+    const bool horizontal = reservation.edge == ScreenEdge::top || reservation.edge == ScreenEdge::bottom;
+    const long limit = horizontal ? rootHeight : rootWidth;
+    if (thickness <= 0 || thickness > limit || reservation.frame.isEmpty())
+        return values;
+    const auto [from, to] = horizontal ? span(left, right, rootWidth) : span(top, bottom, rootHeight);
+    const int index = static_cast<int>(reservation.edge == ScreenEdge::left    ? 0
+                                       : reservation.edge == ScreenEdge::right ? 1
+                                       : reservation.edge == ScreenEdge::top   ? 2
+                                                                               : 3);
+    values[index] = static_cast<uint32_t>(thickness);
+    values[4 + 2 * index] = from;
+    values[5 + 2 * index] = to;
+    return values;
+}
+
+bool setEdgeReservation(QWindow* window, const std::optional<EdgeReservation>& reservation)
+{
+    X11Connection* x = X11Connection::forApplication();
+    if (!x || !window || !window->handle())
+        return false;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_ewmh_connection_t* ewmh = x->ewmh();
+    if (!reservation) {
+        xcb_delete_property(x->connection(), id, ewmh->_NET_WM_STRUT_PARTIAL);
+        xcb_delete_property(x->connection(), id, ewmh->_NET_WM_STRUT);
+        x->flush();
+        return true;
+    }
+    QSize rootSize;
+    if (auto* geometry = xcb_get_geometry_reply(x->connection(), xcb_get_geometry(x->connection(), x->root()), nullptr)) {
+        rootSize = QSize(geometry->width, geometry->height);
+        std::free(geometry);
+    }
+    const std::array<uint32_t, 12> values = strutPartialValues(*reservation, rootSize, window->devicePixelRatio());
+    xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, id, ewmh->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 32,
+                        12, values.data());
+    // Window managers that predate the partial form read the first four values alone.
+    xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, id, ewmh->_NET_WM_STRUT, XCB_ATOM_CARDINAL, 32, 4,
+                        values.data());
+    x->flush();
+    return true;
+}
 
 void makeDockWindow(QWidget* widget)
 {

@@ -24,9 +24,14 @@ WindowSystem& WindowSystem::shared()
 bool WindowSystem::isFullScreen(WindowId id) const
 {
     const std::optional<WindowInfo> info = window(id);
-    if (!info)
-        return false;
-    return info->fullScreen || (!info->minimized && coversScreen(info->geometry, screens()));
+    return info && looksFullScreen(*info, screens());
+}
+
+bool WindowSystem::looksFullScreen(const WindowInfo& info, const QList<ScreenInfo>& screens)
+{
+    if (info.fullScreen)
+        return true;
+    return !info.minimized && !info.maximized && coversScreen(info.geometry, screens);
 }
 
 bool WindowSystem::coversScreen(const QRect& geometry, const QList<ScreenInfo>& screens)

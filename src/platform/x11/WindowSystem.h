@@ -34,6 +34,7 @@ struct WindowInfo {
     bool fullScreen = false; // the window manager's full-screen state
     bool keptAbove = false;  // above or below the normal layer (_NET_WM_STATE_ABOVE / _BELOW)
     bool minimized = false;  // _NET_WM_STATE_HIDDEN
+    bool maximized = false;  // maximised both ways (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ)
     QString wmClass;         // the class part of WM_CLASS ("firefox", "org.gnome.Nautilus")
     QString wmInstance;      // the instance part of WM_CLASS ("Navigator", "org.gnome.Nautilus")
     QString title;
@@ -81,6 +82,9 @@ public:
     // Managed windows in the order they were mapped (_NET_CLIENT_LIST); cheap enough for a timer.
     virtual QList<ClientWindow> clientWindows() const = 0;
     virtual int currentDesktop() const = 0;
+    // A compositing manager runs on the screen (it owns _NET_WM_CM_S<n>), so translucent windows show
+    // what lies beneath them; without one their see-through parts show black.
+    virtual bool compositorActive() const = 0;
 
     // Asks the window manager to minimise the window. False when the request could not be sent.
     virtual bool iconify(WindowId id) = 0;
@@ -91,8 +95,10 @@ public:
     virtual bool closeWindow(WindowId id) = 0;
 
     // Full screen: the window manager says so, or the window's client area covers a whole screen
-    // within a few pixels (programs that size themselves to the screen without asking).
+    // within a few pixels while it is not maximised (programs that size themselves to the screen
+    // without asking; a maximised window without a frame is still an ordinary window).
     bool isFullScreen(WindowId id) const;
+    static bool looksFullScreen(const WindowInfo& info, const QList<ScreenInfo>& screens);
     static bool coversScreen(const QRect& windowGeometry, const QList<ScreenInfo>& screens);
 
 signals:
@@ -105,6 +111,8 @@ signals:
     void stackingOrderChanged();
     // A managed window appeared or went away (_NET_CLIENT_LIST changed): programs started or ended.
     void clientListChanged();
+    // A compositing manager started or stopped.
+    void compositorChanged(bool active);
 };
 
 } // namespace tessarine::platform

@@ -68,6 +68,16 @@ std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& displayName
     return std::unique_ptr<X11Connection>(new X11Connection(connection, screen, true));
 }
 
+bool X11Connection::compositorActive() const
+{
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
+    auto* reply = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom(name.constData())),
+                                                nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
 xcb_atom_t X11Connection::atom(const char* name) const
 {
     auto cookie = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name);

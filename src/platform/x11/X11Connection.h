@@ -29,6 +29,9 @@ public:
     // Interns an atom by name (answers are cached by the server, so repeated calls stay cheap).
     xcb_atom_t atom(const char* name) const;
     void flush() const { xcb_flush(m_connection); }
+    // A compositing manager runs on this screen (it owns _NET_WM_CM_S<n>), so see-through parts of a
+    // window show what lies beneath; without one they show black.
+    bool compositorActive() const;
 
 private:
     X11Connection(xcb_connection_t* connection, int screenNumber, bool owned);

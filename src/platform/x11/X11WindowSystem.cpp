@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include <xcb/xcb_icccm.h>
+#include <xcb/xfixes.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -66,6 +67,36 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { readEvents(false); });
     watchActiveWindow(activeWindow());
+    watchCompositor();
+}
+
+void X11WindowSystem::watchCompositor()
+{
+    auto* c = m_x->connection();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_x->screenNumber());
+    m_compositorSelection = m_x->atom(name.constData());
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        // The extension answers nothing until the client has said which version it speaks.
+        Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+        if (version) {
+            m_xfixesFirstEvent = xfixes->first_event;
+            xcb_xfixes_select_selection_input(c, m_x->root(), m_compositorSelection,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                                  | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                                  | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+    } else {
+        qCWarning(lcX11) << "The X server has no XFixes; a compositing manager that starts later goes unnoticed";
+    }
+    m_compositorActive = readCompositorOwner();
+    m_x->flush();
+}
+
+bool X11WindowSystem::readCompositorOwner() const
+{
+    return m_x->compositorActive();
 }
 
 X11WindowSystem::~X11WindowSystem() = default;
@@ -137,6 +168,8 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
             else if (type != ewmh->_NET_WM_WINDOW_TYPE_NORMAL && type != ewmh->_NET_WM_WINDOW_TYPE_DIALOG)
                 info.kind = WindowKind::Other;
         }
+        bool maximizedVertically = false;
+        bool maximizedHorizontally = false;
         if (hasStates) {
             for (uint32_t i = 0; i < states.atoms_len; ++i) {
                 const xcb_atom_t state = states.atoms[i];
@@ -146,8 +179,13 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
                     info.keptAbove = true;
                 else if (state == ewmh->_NET_WM_STATE_HIDDEN)
                     info.minimized = true;
+                else if (state == ewmh->_NET_WM_STATE_MAXIMIZED_VERT)
+                    maximizedVertically = true;
+                else if (state == ewmh->_NET_WM_STATE_MAXIMIZED_HORZ)
+                    maximizedHorizontally = true;
             }
         }
+        info.maximized = maximizedVertically && maximizedHorizontally;
         if (hasClass) {
             info.wmClass = QString::fromLocal8Bit(wmClass.class_name);
             info.wmInstance = QString::fromLocal8Bit(wmClass.instance_name);
@@ -281,6 +319,7 @@ void X11WindowSystem::readEvents(bool fromSocket)
     bool desktopChanged = false;
     bool stackingChanged = false;
     bool clientsChanged = false;
+    bool compositorOwnerChanged = false;
     auto next = [this, fromSocket] {
         return fromSocket ? xcb_poll_for_event(m_x->connection()) : xcb_poll_for_queued_event(m_x->connection());
     };
@@ -307,6 +346,9 @@ void X11WindowSystem::readEvents(bool fromSocket)
         } else if (type == XCB_DESTROY_NOTIFY) {
             if (reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window == m_watchedWindow)
                 m_watchedWindow = 0;
+        } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            if (reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.get())->selection == m_compositorSelection)
+                compositorOwnerChanged = true;
         }
     }
     if (xcb_connection_has_error(m_x->connection())) {
@@ -329,6 +371,13 @@ void X11WindowSystem::readEvents(bool fromSocket)
         emit stackingOrderChanged();
     if (clientsChanged)
         emit clientListChanged();
+    if (compositorOwnerChanged) {
+        const bool active = readCompositorOwner();
+        if (active != m_compositorActive) {
+            m_compositorActive = active;
+            emit compositorChanged(active);
+        }
+    }
 }
 
 void X11WindowSystem::watchActiveWindow(WindowId id)

@@ -12,9 +12,10 @@ class QSocketNotifier;
 namespace tessarine::platform {
 
 // WindowSystem over EWMH. It keeps a connection of its own to the X server, selects property changes
-// on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING, _NET_CLIENT_LIST) and state
-// and geometry changes on the active window, and turns the server's events into signals from the
-// event loop through a socket notifier.
+// on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING,
+// _NET_CLIENT_LIST), state and geometry changes on the active window and ownership changes of the
+// compositing manager's selection (XFixes), and turns the server's events into signals from the event
+// loop through a socket notifier.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
     QList<WindowInfo> stackingOrder() const override;
     QList<ClientWindow> clientWindows() const override;
     int currentDesktop() const override;
+    bool compositorActive() const override { return m_compositorActive; }
     bool iconify(WindowId id) override;
     bool activate(WindowId id) override;
     bool closeWindow(WindowId id) override;
@@ -37,12 +39,17 @@ public:
 private:
     void readEvents(bool fromSocket);
     void watchActiveWindow(WindowId id);
+    void watchCompositor();
+    bool readCompositorOwner() const;
     // X11 reports device pixels; Qt's coordinates are device-independent.
     QRect toQt(const QRect& native) const;
 
     std::unique_ptr<X11Connection> m_x;
     QSocketNotifier* m_notifier = nullptr;
     WindowId m_watchedWindow = 0;
+    xcb_atom_t m_compositorSelection = XCB_NONE;
+    uint8_t m_xfixesFirstEvent = 0;
+    bool m_compositorActive = false;
 };
 
 } // namespace tessarine::platform

@@ -40,25 +40,32 @@ TEST(FullScreenRuleTest, StateOrScreenCoverageMakesFullScreen)
 {
     FakeWindowSystem windows;
     windows.screenList = kScreens;
-    auto make = [](tessarine::platform::WindowId id, QRect geometry, bool fullScreen, bool minimized) {
+    auto make = [](tessarine::platform::WindowId id, QRect geometry, bool fullScreen, bool minimized,
+                   bool maximized = false) {
         WindowInfo info;
         info.id = id;
         info.geometry = geometry;
         info.fullScreen = fullScreen;
         info.minimized = minimized;
+        info.maximized = maximized;
         return info;
     };
     const WindowInfo stated = make(1, QRect(10, 10, 400, 300), true, false);
     const WindowInfo covering = make(2, QRect(1440, 0, 1920, 1080), false, false);
     const WindowInfo minimizedCovering = make(3, QRect(0, 0, 1440, 900), false, true);
     const WindowInfo ordinary = make(4, QRect(100, 100, 800, 600), false, false);
-    for (const auto& info : {stated, covering, minimizedCovering, ordinary})
+    // A maximised window without a frame covers its screen, yet is an ordinary window.
+    const WindowInfo maximizedCovering = make(5, QRect(0, 0, 1440, 900), false, false, true);
+    const WindowInfo maximizedStated = make(6, QRect(0, 0, 1440, 900), true, false, true);
+    for (const auto& info : {stated, covering, minimizedCovering, ordinary, maximizedCovering, maximizedStated})
         windows.putWindow(info);
 
     EXPECT_TRUE(windows.isFullScreen(1));
     EXPECT_TRUE(windows.isFullScreen(2));
     EXPECT_FALSE(windows.isFullScreen(3));
     EXPECT_FALSE(windows.isFullScreen(4));
+    EXPECT_FALSE(windows.isFullScreen(5));
+    EXPECT_TRUE(windows.isFullScreen(6));
     EXPECT_FALSE(windows.isFullScreen(99)) << "an unknown window";
     EXPECT_FALSE(windows.isFullScreen(0));
 }
