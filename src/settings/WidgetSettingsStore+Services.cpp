@@ -148,8 +148,14 @@ QVariant WidgetSettingsStore::loadSecret(const SettingSpec& spec)
     // A value left in the preferences by an earlier version moves to the secret store; when that
     // cannot be done now, it stays where it is (nothing lost) and moves at a later start.
     if (const std::optional<QString> plain = m_defaults.string(spec.key)) {
+        // An empty plain value carries nothing to move and never clears the stored credential.
+        if (plain->isEmpty()) {
+            m_defaults.remove(spec.key);
+            setSecretStorageAvailable(m_secrets.isAvailable());
+            return QVariant(value);
+        }
         value = *plain;
-        const Status moved = plain->isEmpty() ? m_secrets.remove(spec.key) : m_secrets.write(spec.key, *plain);
+        const Status moved = m_secrets.write(spec.key, *plain);
         if (stored(moved))
             m_defaults.remove(spec.key);
         else

@@ -258,6 +258,10 @@ void WidgetSettingsStore::assign(Setting setting, const QVariant& value)
     }
     QVariant& slot = m_values[indexOf(setting)];
     const bool changed = !sameValue(spec.kind, slot, next);
+    // An unchanged credential is not written again: rewriting it would drop the plain copy kept
+    // while no secret service runs, and an empty one not yet read would delete the stored item.
+    if (spec.secret && !changed)
+        return;
     slot = std::move(next);
     if (changed)
         emitChanged(setting);
