@@ -84,8 +84,7 @@ QVariant WidgetSettingsStore::loadList(const SettingSpec& spec, bool* decoded)
     }
     if (!value.isValid()) {
         // Kept until the first write, which first copies it aside (see writeList).
-        m_unreadableKeys.insert(spec.key);
-        qCWarning(lcSettingsStore) << "Stored value under" << spec.key << "is unreadable; starting with an empty list";
+        m_unreadable.markUnreadable(spec.key);
         return empty;
     }
     if (decoded)
@@ -95,14 +94,7 @@ QVariant WidgetSettingsStore::loadList(const SettingSpec& spec, bool* decoded)
 
 void WidgetSettingsStore::writeList(const SettingSpec& spec)
 {
-    if (m_unreadableKeys.remove(spec.key)) {
-        const QString asideKey = spec.key + QStringLiteral(".unreadable");
-        const QVariant raw = m_defaults.object(spec.key);
-        if (raw.isValid()) {
-            m_defaults.setObject(asideKey, raw);
-            qCWarning(lcSettingsStore) << "Unreadable value under" << spec.key << "kept under" << asideKey;
-        }
-    }
+    m_unreadable.keepAsideBeforeWrite(spec.key);
     QJsonArray array;
     const QVariant& value = m_values[indexOf(spec.id)];
     if (spec.kind == SettingKind::TextList) {

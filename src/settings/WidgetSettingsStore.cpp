@@ -109,7 +109,8 @@ WidgetSettingsStore::WidgetSettingsStore(platform::UserDefaults& defaults, platf
       m_center(center),
       m_secrets(secrets),
       m_screenSize(screenSize ? std::move(screenSize) : ScreenSizeProvider(primaryScreenSize)),
-      m_resolveBookmark(std::move(resolveBookmark))
+      m_resolveBookmark(std::move(resolveBookmark)),
+      m_unreadable(defaults)
 {
     if (!m_resolveBookmark)
         m_resolveBookmark = defaultBookmarkResolver();
