@@ -210,11 +210,23 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
             field->setObjectName(QString::fromLatin1(spec.property));
             if (spec.secret)
                 field->setEchoMode(QLineEdit::Password);
-            field->setText(services.store.property(spec.property).toString());
             const char* property = spec.property;
             auto& store = services.store;
-            QObject::connect(field, &QLineEdit::editingFinished, row,
-                             [field, property, &store] { store.setProperty(property, field->text()); });
+            // A value that changes underneath (a credential read late) shows unless the user is typing.
+            auto show = [field, property, &store] {
+                if (!field->isModified())
+                    field->setText(store.property(property).toString());
+            };
+            show();
+            settings::watchProperty(&store, property, field, show);
+            // Only the user's own edit is written: focus passing through an untouched field must not
+            // store its text, which for a credential not yet read would delete the stored one.
+            QObject::connect(field, &QLineEdit::editingFinished, row, [field, property, &store] {
+                if (!field->isModified())
+                    return;
+                field->setModified(false);
+                store.setProperty(property, field->text());
+            });
             rowLayout->addWidget(field, 1);
             settings::addRow(section, row);
             ++rows;

@@ -110,6 +110,7 @@ void AppStatusManager::fetchStatus(std::function<void()> done)
     platform::HttpRequest request(platform::HttpMethod::Get, *url);
     request.header("Accept", "application/json");
     request.timeout = m_options.requestTimeout;
+    request.maxResponseBytes = kMaxDocumentBytes;
 
     m_http.send(std::move(request), [this, done = std::move(done)](const platform::HttpResult& result) {
         if (!result) {

@@ -37,6 +37,8 @@ public:
     static constexpr auto kCachedPayloadKey = "appStatus.cachedPayload";
     static constexpr std::chrono::seconds kRefreshInterval{3600};
     static constexpr std::chrono::milliseconds kRequestTimeout{20000};
+    // Far above any real status document; a larger body is a failed fetch and never reaches the cache.
+    static constexpr qint64 kMaxDocumentBytes = 1024 * 1024;
 
     struct Options {
         // The running version; TESSARINE_VERSION when none.

@@ -14,6 +14,17 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
     return trimmed;
 }
 
+std::optional<QString> bounded(std::optional<QString> text, qsizetype maxLength)
+{
+    if (text && text->size() > maxLength) {
+        qsizetype cut = maxLength - 1;
+        if (text->at(cut - 1).isHighSurrogate())
+            --cut;
+        *text = text->left(cut).trimmed() + QChar(0x2026);
+    }
+    return text;
+}
+
 } // namespace
 
 std::optional<QUrl> webLink(const QString& text)
@@ -34,8 +45,8 @@ std::optional<StripNewsItem> StripNewsItem::fromNewsBlock(const std::optional<Ap
 {
     if (!news)
         return std::nullopt;
-    const std::optional<QString> title = trimmedOrNone(news->title);
-    const std::optional<QString> message = trimmedOrNone(news->message);
+    const std::optional<QString> title = bounded(trimmedOrNone(news->title), kMaxTitleLength);
+    const std::optional<QString> message = bounded(trimmedOrNone(news->message), kMaxMessageLength);
     std::optional<QString> url = trimmedOrNone(news->url);
     if (url && !webLink(*url))
         url.reset();

@@ -23,6 +23,10 @@ struct StripNewsItem {
 
     bool operator==(const StripNewsItem&) const = default;
 
+    // What the notice shows at most; longer texts are cut with an ellipsis.
+    static constexpr qsizetype kMaxTitleLength = 200;
+    static constexpr qsizetype kMaxMessageLength = 2000;
+
     // Trims the fields; a missing title with a message becomes "News"; a link alone makes no item.
     static std::optional<StripNewsItem> fromNewsBlock(const std::optional<AppStatusPayload::NewsBlock>& news);
 };

@@ -57,6 +57,7 @@ FocusGroupManager::FocusGroupManager(platform::UserDefaults& defaults, platform:
     : QObject(parent)
     , m_defaults(defaults)
     , m_notifications(notifications)
+    , m_unreadable(defaults, kFocusGroupsKey)
 {
     load();
 }
@@ -126,6 +127,8 @@ void FocusGroupManager::load()
     std::optional<QList<FocusGroup>> stored;
     if (const std::optional<QByteArray> data = m_defaults.data(kFocusGroupsKey))
         stored = decodeFocusGroups(*data);
+    if (!stored && m_defaults.contains(kFocusGroupsKey))
+        m_unreadable.markUnreadable();
 
     QList<FocusGroup> groups;
     QString activeId;
@@ -139,7 +142,7 @@ void FocusGroupManager::load()
         });
         activeId = known ? *storedActive : groups.first().id;
     } else {
-        // Nothing usable stored: the bad value stays until the first change overwrites it.
+        // Nothing usable stored: a bad value stays until the first change, which keeps it aside.
         groups = defaultGroups(legacyWidgetIds());
         activeId = groups.first().id;
     }
@@ -166,6 +169,7 @@ void FocusGroupManager::announce()
 
 void FocusGroupManager::commitGroups()
 {
+    m_unreadable.keepAsideBeforeWrite();
     m_defaults.setData(kFocusGroupsKey, encodeFocusGroups(m_focusGroups));
     emit focusGroupsChanged();
     announce();
@@ -175,6 +179,7 @@ void FocusGroupManager::setFocusGroups(const QList<FocusGroup>& groups)
 {
     const bool changed = groups != m_focusGroups;
     m_focusGroups = groups;
+    m_unreadable.keepAsideBeforeWrite();
     m_defaults.setData(kFocusGroupsKey, encodeFocusGroups(m_focusGroups));
     if (changed)
         emit focusGroupsChanged();

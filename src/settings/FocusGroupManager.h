@@ -3,6 +3,8 @@
 #include "settings/FocusGroup.h"
 #include "settings/FocusGroupTempOverrides.h"
 
+#include "platform/defaults/StoredRecords.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -99,6 +101,7 @@ private:
 
     platform::UserDefaults& m_defaults;
     platform::NotificationCenter& m_notifications;
+    platform::UnreadableValueKeeper m_unreadable;
     QList<FocusGroup> m_focusGroups;
     QString m_activeFocusGroupId;
 };

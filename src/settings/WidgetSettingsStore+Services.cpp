@@ -84,8 +84,7 @@ QVariant WidgetSettingsStore::loadList(const SettingSpec& spec, bool* decoded)
     }
     if (!value.isValid()) {
         // Kept until the first write, which first copies it aside (see writeList).
-        m_unreadableKeys.insert(spec.key);
-        qCWarning(lcSettingsStore) << "Stored value under" << spec.key << "is unreadable; starting with an empty list";
+        m_unreadable.markUnreadable(spec.key);
         return empty;
     }
     if (decoded)
@@ -95,14 +94,7 @@ QVariant WidgetSettingsStore::loadList(const SettingSpec& spec, bool* decoded)
 
 void WidgetSettingsStore::writeList(const SettingSpec& spec)
 {
-    if (m_unreadableKeys.remove(spec.key)) {
-        const QString asideKey = spec.key + QStringLiteral(".unreadable");
-        const QVariant raw = m_defaults.object(spec.key);
-        if (raw.isValid()) {
-            m_defaults.setObject(asideKey, raw);
-            qCWarning(lcSettingsStore) << "Unreadable value under" << spec.key << "kept under" << asideKey;
-        }
-    }
+    m_unreadable.keepAsideBeforeWrite(spec.key);
     QJsonArray array;
     const QVariant& value = m_values[indexOf(spec.id)];
     if (spec.kind == SettingKind::TextList) {
@@ -148,8 +140,14 @@ QVariant WidgetSettingsStore::loadSecret(const SettingSpec& spec)
     // A value left in the preferences by an earlier version moves to the secret store; when that
     // cannot be done now, it stays where it is (nothing lost) and moves at a later start.
     if (const std::optional<QString> plain = m_defaults.string(spec.key)) {
+        // An empty plain value carries nothing to move and never clears the stored credential.
+        if (plain->isEmpty()) {
+            m_defaults.remove(spec.key);
+            setSecretStorageAvailable(m_secrets.isAvailable());
+            return QVariant(value);
+        }
         value = *plain;
-        const Status moved = plain->isEmpty() ? m_secrets.remove(spec.key) : m_secrets.write(spec.key, *plain);
+        const Status moved = m_secrets.write(spec.key, *plain);
         if (stored(moved))
             m_defaults.remove(spec.key);
         else

@@ -109,7 +109,8 @@ WidgetSettingsStore::WidgetSettingsStore(platform::UserDefaults& defaults, platf
       m_center(center),
       m_secrets(secrets),
       m_screenSize(screenSize ? std::move(screenSize) : ScreenSizeProvider(primaryScreenSize)),
-      m_resolveBookmark(std::move(resolveBookmark))
+      m_resolveBookmark(std::move(resolveBookmark)),
+      m_unreadable(defaults)
 {
     if (!m_resolveBookmark)
         m_resolveBookmark = defaultBookmarkResolver();
@@ -258,6 +259,10 @@ void WidgetSettingsStore::assign(Setting setting, const QVariant& value)
     }
     QVariant& slot = m_values[indexOf(setting)];
     const bool changed = !sameValue(spec.kind, slot, next);
+    // An unchanged credential is not written again: rewriting it would drop the plain copy kept
+    // while no secret service runs, and an empty one not yet read would delete the stored item.
+    if (spec.secret && !changed)
+        return;
     slot = std::move(next);
     if (changed)
         emitChanged(setting);

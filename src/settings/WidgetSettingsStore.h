@@ -3,6 +3,8 @@
 #include "settings/SettingsEnums.h"
 #include "settings/WidgetSettingsTable.h"
 
+#include "platform/defaults/StoredRecords.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QColor>
@@ -781,7 +783,7 @@ private:
     BookmarkResolver m_resolveBookmark;
     std::array<QVariant, kSettingCount> m_values;
     // Lists whose stored bytes did not decode; their raw value is kept aside before the first write.
-    QSet<QString> m_unreadableKeys;
+    platform::UnreadableValueKeeper m_unreadable;
     bool m_secretStorageAvailable = true;
 };
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 #include <limits>
 
@@ -251,6 +252,34 @@ TEST_F(SectionsTest, WidgetsWithoutTheirOwnPageEditTheStore)
     open("drives");
     EXPECT_TRUE(visible("drivesOwnPage"));
     resetWidgetPageRegistrations();
+}
+
+TEST_F(SectionsTest, CredentialFieldsWriteOnlyWhatTheUserTyped)
+{
+    // The store started before the keyring item could be read: it holds an empty token.
+    ASSERT_EQ(secrets.write("googleWorkspace.oauthClientSecret", QStringLiteral("stored")), platform::SecretStore::Status::Ok);
+    open("googleworkspace");
+    auto* field = find<QLineEdit>("googleWorkspaceOAuthClientSecret");
+    ASSERT_NE(field, nullptr);
+
+    // Tabbing through the untouched field.
+    emit field->editingFinished();
+    EXPECT_EQ(secrets.read("googleWorkspace.oauthClientSecret"), QStringLiteral("stored"));
+
+    field->setFocus();
+    QTest::keyClicks(field, "typed");
+    emit field->editingFinished();
+    EXPECT_EQ(store->googleWorkspaceOAuthClientSecret(), QStringLiteral("typed"));
+    EXPECT_EQ(secrets.read("googleWorkspace.oauthClientSecret"), QStringLiteral("typed"));
+
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    emit field->editingFinished();
+    EXPECT_EQ(secrets.read("googleWorkspace.oauthClientSecret"), std::nullopt);
+
+    // A value that arrives later shows in the field.
+    store->setGoogleWorkspaceOAuthClientSecret(QStringLiteral("arrived"));
+    EXPECT_EQ(field->text(), QStringLiteral("arrived"));
 }
 
 } // namespace

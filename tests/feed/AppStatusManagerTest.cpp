@@ -101,6 +101,10 @@ TEST_F(StatusFeedFixture, FailedFetchKeepsTheLastGoodState)
          "App status fetch failed: "},
         {"HTTP 500", ScriptedResponse::json(R"({"release":{"latestVersion":"9.0"}})", 500), "App status HTTP not OK"},
         {"HTTP 404", ScriptedResponse::text("missing", 404), "App status HTTP not OK"},
+        // Valid JSON far over the limit: the transfer is stopped, nothing is decoded or cached.
+        {"50 MB document", ScriptedResponse::json(R"({"news":{"title":"big","message":")"
+                                                  + QByteArray(50 * 1024 * 1024, 'x') + R"("}})"),
+         "App status fetch failed: Response larger than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

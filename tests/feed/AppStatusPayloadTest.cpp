@@ -73,6 +73,11 @@ TEST(StripNewsItem, MadeFromTheNewsMember)
         {"url only", News{std::nullopt, std::nullopt, "https://a.test"}, std::nullopt},
         {"blank fields count as absent", News{"T", " \t", "\n"}, StripNewsItem{"T", std::nullopt, std::nullopt}},
         {"non-web link dropped", News{"T", std::nullopt, "file:///home"}, StripNewsItem{"T", std::nullopt, std::nullopt}},
+        {"long texts cut to what the notice shows", News{QString(300, 'a'), QString(5000, 'b'), std::nullopt},
+         StripNewsItem{QString(199, 'a') + QChar(0x2026), QString(1999, 'b') + QChar(0x2026), std::nullopt}},
+        {"a cut never splits a surrogate pair",
+         News{QString(198, 'a') + QString::fromUtf8("\U0001F600\U0001F600"), std::nullopt, std::nullopt},
+         StripNewsItem{QString(198, 'a') + QChar(0x2026), std::nullopt, std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

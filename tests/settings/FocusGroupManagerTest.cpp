@@ -139,6 +139,36 @@ TEST_F(FocusGroupManagerTest, SeedsWorkFromLegacyKeysWhenNoGroupListIsUsable)
     }
 }
 
+TEST_F(FocusGroupManagerTest, UnreadableGroupsAreKeptAsideBeforeTheFirstChange)
+{
+    const QByteArray groupMissingMember = json(QJsonArray{QJsonObject{{"id", "fg-x"}, {"name", "X"}}});
+    struct Row {
+        const char* name;
+        QVariant stored;
+    };
+    for (const Row& row : {Row{"not json", QByteArray("{nope")}, Row{"a group lacking a member", groupMissingMember},
+                           Row{"a string instead of data", QStringLiteral("[]")}}) {
+        SCOPED_TRACE(row.name);
+        m_defaults = UserDefaults::inMemory();
+        m_defaults->setObject("focusGroups", row.stored);
+        const auto manager = make();
+        EXPECT_EQ(groupIds(manager->focusGroups()), kDefaultIds);
+        EXPECT_FALSE(m_defaults->contains("focusGroups.unreadable")) << "loading alone writes nothing";
+
+        manager->addGroup("Reading");
+        EXPECT_EQ(m_defaults->object("focusGroups.unreadable"), row.stored);
+        EXPECT_TRUE(decodeFocusGroups(*m_defaults->data("focusGroups")).has_value());
+        manager->addGroup("Later");
+        EXPECT_EQ(m_defaults->object("focusGroups.unreadable"), row.stored) << "the copy is taken once";
+    }
+
+    // A readable list, even an empty one, is not copied aside.
+    m_defaults = UserDefaults::inMemory();
+    m_defaults->setData("focusGroups", "[]");
+    make()->addGroup("Reading");
+    EXPECT_FALSE(m_defaults->contains("focusGroups.unreadable"));
+}
+
 TEST_F(FocusGroupManagerTest, LoadingNormalisesStoredGroupsWithoutWriting)
 {
     const QJsonArray stored{

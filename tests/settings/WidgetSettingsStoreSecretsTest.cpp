@@ -132,6 +132,54 @@ TEST_F(SecretsStoreTest, APlainValueStaysWhereItIsUntilItCanBeMoved)
     EXPECT_FALSE(defaults->contains("git.token"));
 }
 
+// Focus passing through a credential field assigns the text it shows: the value as loaded, or empty
+// when nothing could be read. Neither may write or remove what the user stored.
+TEST_F(SecretsStoreTest, AssigningTheLoadedValueAgainLosesNothing)
+{
+    const QString token = kCredentials.front().second;
+    {
+        SCOPED_TRACE("no secret service: the plain copy is the user's only one");
+        defaults->setString("git.token", token);
+        secrets.setAvailable(false);
+        {
+            auto store = makeStore();
+            store->setGitToken(store->gitToken());
+        }
+        reopenDefaults();
+        auto store = makeStore();
+        EXPECT_EQ(store->gitToken(), token);
+        EXPECT_EQ(defaults->string("git.token"), token);
+    }
+    {
+        SCOPED_TRACE("a keyring that could not be read at start keeps its item");
+        defaults->remove("git.token");
+        secrets.setAvailable(true);
+        ASSERT_EQ(secrets.write("git.token", token), platform::SecretStore::Status::Ok);
+        secrets.setReadable(false);
+        auto store = makeStore();
+        EXPECT_EQ(store->gitToken(), QString());
+        store->setGitToken(QString());
+        secrets.setReadable(true);
+        EXPECT_EQ(secrets.read("git.token"), token);
+
+        // The user's own edits still reach the keyring.
+        store->setGitToken(QStringLiteral("typed"));
+        EXPECT_EQ(secrets.read("git.token"), QStringLiteral("typed"));
+        store->setGitToken(QString());
+        EXPECT_EQ(secrets.read("git.token"), std::nullopt);
+    }
+}
+
+TEST_F(SecretsStoreTest, AnEmptyPlainValueNeverClearsTheStoredCredential)
+{
+    ASSERT_EQ(secrets.write("jira.apiToken", QStringLiteral("kept")), platform::SecretStore::Status::Ok);
+    defaults->setString("jira.apiToken", QString());
+    auto store = makeStore();
+    EXPECT_EQ(store->jiraApiToken(), QStringLiteral("kept"));
+    EXPECT_EQ(secrets.read("jira.apiToken"), QStringLiteral("kept"));
+    EXPECT_FALSE(defaults->contains("jira.apiToken"));
+}
+
 TEST_F(SecretsStoreTest, AvailabilityFollowsTheSecretService)
 {
     auto store = makeStore();

@@ -136,6 +136,16 @@ TEST_F(WidgetStoreTest, UnreadableListLoadsEmptyAndIsKeptAsideBeforeTheFirstWrit
         store->setEmojiHiddenFromWidget({});
         EXPECT_EQ(defaults->object("emoji.hiddenFromWidget.unreadable"), row.stored);
     }
+
+    // The folder list holds Base64 elements; one that does not decode makes the list unreadable.
+    const QByteArray badElement = R"(["AAEC", "not base64!"])";
+    defaults = platform::UserDefaults::inMemory();
+    defaults->setData("git.watchedFolderBookmarks", badElement);
+    auto store = makeStore();
+    EXPECT_TRUE(store->gitWatchedFolderBookmarks().isEmpty());
+    EXPECT_FALSE(defaults->contains("git.watchedFolderBookmarks.unreadable"));
+    store->setGitWatchedFolderBookmarks({QByteArray("\x01\x02", 2)});
+    EXPECT_EQ(defaults->data("git.watchedFolderBookmarks.unreadable"), badElement);
 }
 
 TEST_F(WidgetStoreTest, GitFolderListCleansUpTheLegacyKeyOnlyWhenNothingDecodes)

@@ -156,24 +156,23 @@ QByteArray encodeRecordArray(const QJsonArray& array)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-void UnreadableValueKeeper::markUnreadable()
+void UnreadableValueKeeper::markUnreadable(const QString& key)
 {
-    if (!m_unreadable)
-        qCWarning(lcPreferences) << "Stored value under" << m_key << "is unreadable; starting with an empty list";
-    m_unreadable = true;
+    if (!m_keys.contains(key))
+        qCWarning(lcPreferences) << "Stored value under" << key << "is unreadable; starting without it";
+    m_keys.insert(key);
 }
 
-void UnreadableValueKeeper::keepAsideBeforeWrite()
+void UnreadableValueKeeper::keepAsideBeforeWrite(const QString& key)
 {
-    if (!m_unreadable)
+    if (!m_keys.remove(key))
         return;
-    m_unreadable = false;
-    const QVariant raw = m_defaults.object(m_key);
+    const QVariant raw = m_defaults.object(key);
     if (!raw.isValid())
         return;
-    const QString asideKey = m_key + QStringLiteral(".unreadable");
+    const QString asideKey = key + QStringLiteral(".unreadable");
     m_defaults.setObject(asideKey, raw);
-    qCWarning(lcPreferences) << "Unreadable value under" << m_key << "kept under" << asideKey;
+    qCWarning(lcPreferences) << "Unreadable value under" << key << "kept under" << asideKey;
 }
 
 } // namespace tessarine::platform

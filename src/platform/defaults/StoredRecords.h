@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -75,22 +76,27 @@ std::optional<QList<Record>> decodeRecordList(const QByteArray& json,
     return records;
 }
 
-// A stored list the program could not read is shown empty but never silently lost: before the first
-// write over it, its raw value is copied once to "<key>.unreadable" and a warning is logged.
+// A stored collection the program could not read is shown empty (or as its defaults) but never
+// silently lost: before the first write over it, its raw value is copied once to "<key>.unreadable"
+// and a warning is logged. One keeper may watch several keys; the one-key form names its key once.
 class UnreadableValueKeeper {
 public:
-    UnreadableValueKeeper(UserDefaults& defaults, QString key) : m_defaults(defaults), m_key(std::move(key)) {}
+    explicit UnreadableValueKeeper(UserDefaults& defaults, QString key = QString())
+        : m_defaults(defaults), m_key(std::move(key)) {}
 
     // Called when loading found a value under the key that does not decode.
-    void markUnreadable();
-    bool isUnreadable() const { return m_unreadable; }
+    void markUnreadable() { markUnreadable(m_key); }
+    void markUnreadable(const QString& key);
+    bool isUnreadable() const { return isUnreadable(m_key); }
+    bool isUnreadable(const QString& key) const { return m_keys.contains(key); }
     // Called before every write of the key.
-    void keepAsideBeforeWrite();
+    void keepAsideBeforeWrite() { keepAsideBeforeWrite(m_key); }
+    void keepAsideBeforeWrite(const QString& key);
 
 private:
     UserDefaults& m_defaults;
     QString m_key;
-    bool m_unreadable = false;
+    QSet<QString> m_keys;
 };
 
 } // namespace tessarine::platform

@@ -17,6 +17,8 @@ std::optional<QString> InMemorySecretStore::read(const QString& key, Status* sta
     std::optional<QString> value;
     if (!m_available) {
         result = Status::Unavailable;
+    } else if (!m_readable) {
+        result = Status::Failed;
     } else if (auto it = m_values.constFind(key); it != m_values.cend()) {
         value = *it;
     } else {

@@ -36,10 +36,13 @@ public:
     Status remove(const QString& key) override;
     // Simulates a missing secret service: writes and reads report Unavailable.
     void setAvailable(bool available) { m_available = available; }
+    // Simulates a keyring that answers but cannot be read: reads fail, writes and removals work.
+    void setReadable(bool readable) { m_readable = readable; }
 
 private:
     QHash<QString, QString> m_values;
     bool m_available = true;
+    bool m_readable = true;
 };
 
 } // namespace tessarine::platform

@@ -29,7 +29,7 @@ AppLauncherManager::AppLauncherManager(platform::UserDefaults& defaults, setting
                                        settings::FocusGroupManager& focusGroups, platform::Workspace& workspace,
                                        const platform::Clock& clock, QString iconFolder, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_store(store), m_focusGroups(focusGroups), m_workspace(workspace),
-      m_clock(clock), m_iconFolder(std::move(iconFolder))
+      m_clock(clock), m_iconFolder(std::move(iconFolder)), m_unreadable(defaults)
 {
     load();
     refreshRunningApps();
@@ -183,8 +183,7 @@ void AppLauncherManager::load()
             setApps(present(*list));
             save();
         } else {
-            m_unreadableKeys.insert(kKey);
-            qCWarning(lcAppLauncher) << "The stored favourites under" << kKey << "are unreadable; starting empty";
+            m_unreadable.markUnreadable(kKey);
         }
     }
     if (m_defaults.contains(kKeyByGroup)) {
@@ -197,33 +196,20 @@ void AppLauncherManager::load()
             setAppsByGroupId(filtered);
             saveGroups();
         } else {
-            m_unreadableKeys.insert(kKeyByGroup);
-            qCWarning(lcAppLauncher) << "The stored favourites under" << kKeyByGroup << "are unreadable; starting empty";
+            m_unreadable.markUnreadable(kKeyByGroup);
         }
     }
 }
 
-void AppLauncherManager::keepUnreadable(const QString& key)
-{
-    if (!m_unreadableKeys.remove(key))
-        return;
-    const QVariant raw = m_defaults.object(key);
-    if (!raw.isValid())
-        return;
-    const QString asideKey = key + QStringLiteral(".unreadable");
-    m_defaults.setObject(asideKey, raw);
-    qCWarning(lcAppLauncher) << "Unreadable value under" << key << "kept under" << asideKey;
-}
-
 void AppLauncherManager::save()
 {
-    keepUnreadable(kKey);
+    m_unreadable.keepAsideBeforeWrite(kKey);
     m_defaults.setData(kKey, encodeFavourites(m_apps));
 }
 
 void AppLauncherManager::saveGroups()
 {
-    keepUnreadable(kKeyByGroup);
+    m_unreadable.keepAsideBeforeWrite(kKeyByGroup);
     m_defaults.setData(kKeyByGroup, encodeFavouritesByGroup(m_appsByGroupId));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/defaults/StoredRecords.h"
 #include "platform/workspace/RunningApplications.h"
 #include "widgets/launcher/FavouriteApp.h"
 
@@ -106,8 +107,6 @@ private:
     void load();
     void save();
     void saveGroups();
-    // Keeps an unreadable stored value once under "<key>.unreadable" before the first overwrite.
-    void keepUnreadable(const QString& key);
     void setApps(const FavouriteList& apps);
     void setAppsByGroupId(const FavouritesByGroup& map);
     FavouriteList listFor(const std::optional<QString>& groupId) const;
@@ -124,12 +123,13 @@ private:
     platform::Workspace& m_workspace;
     const platform::Clock& m_clock;
     QString m_iconFolder;
+    // Keeps an unreadable stored list once under "<key>.unreadable" before the first overwrite.
+    platform::UnreadableValueKeeper m_unreadable;
 
     FavouriteList m_apps;
     FavouritesByGroup m_appsByGroupId;
     QSet<QString> m_runningBundleIds;
     QList<platform::RunningApplication> m_runningApps;
-    QSet<QString> m_unreadableKeys;
     QTimer m_refreshTimer;
 };
 
