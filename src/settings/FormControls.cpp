@@ -13,6 +13,7 @@
 #include <QMetaProperty>
 #include <QPainter>
 #include <QSlider>
+#include <QPalette>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -243,7 +244,12 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
     stepper->setSingleStep(step);
     stepper->setFixedWidth(40);
     stepper->setButtonSymbols(QSpinBox::UpDownArrows);
-    stepper->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; }"));
+    // Only the arrows show: the value reads in the label beside it. The text alone is made clear,
+    // so the field keeps following the window's light or dark palette (a style sheet would fix it
+    // to the colours of the moment it was made).
+    QPalette clearText = stepper->palette();
+    clearText.setColor(QPalette::Text, Qt::transparent);
+    stepper->setPalette(clearText);
     layout->addWidget(stepper);
 
     auto show = [=] {
