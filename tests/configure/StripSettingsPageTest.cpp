@@ -272,6 +272,9 @@ TEST_F(StripPageTest, DarkLookKeepsTheSidebarSymbolsAndSteppersReadable)
         const QImage image = stepper->grab().toImage();
         EXPECT_LT(image.pixelColor(image.width() / 4, image.height() / 2).lightness(), 128)
             << "a light field in the dark window: " << stepper->objectName().toStdString();
+        if (auto* rowSymbol = stepper->parentWidget()->findChild<QLabel*>("rowSymbol")) {
+            EXPECT_GE(contrastAgainstBackground(rowSymbol), 3.0) << stepper->objectName().toStdString();
+        }
     }
 }
 
