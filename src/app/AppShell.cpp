@@ -134,6 +134,10 @@ void AppShell::handleInstanceMessage(const QByteArray& message)
         emit togglePaletteRequested();
         return;
     }
+    if (message == kOpenSettingsMessage) {
+        platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
+        return;
+    }
     // Only the user's own processes reach the socket; the text is still never interpreted further.
     qCInfo(lcApp) << "Ignoring an unknown message from another instance," << message.size() << "bytes";
 }

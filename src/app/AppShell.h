@@ -19,6 +19,7 @@ class AppShell : public QObject {
 public:
     // Messages a second `tessarine` forwards to the running one.
     static constexpr const char* kTogglePaletteMessage = "toggle-palette";
+    static constexpr const char* kOpenSettingsMessage = "open-settings";
 
     explicit AppShell(QObject* parent = nullptr);
     ~AppShell() override;

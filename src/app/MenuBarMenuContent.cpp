@@ -105,9 +105,17 @@ void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, co
     menu.clear();
     for (const auto& entry : entries) {
         switch (entry.kind) {
-        case Kind::section:
-            menu.addSection(entry.title);
+        case Kind::section: {
+            // A disabled item rather than a menu section: tray hosts draw exported sections as bare
+            // separators, and the title would be lost.
+            QAction* title = menu.addAction(escapedForMenu(entry.title));
+            title->setObjectName(QStringLiteral("section:") + entry.title);
+            title->setEnabled(false);
+            QFont bold = title->font();
+            bold.setBold(true);
+            title->setFont(bold);
             break;
+        }
         case Kind::divider:
             menu.addSeparator();
             break;

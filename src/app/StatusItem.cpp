@@ -1,13 +1,46 @@
 #include "app/StatusItem.h"
 
+#include "platform/x11/X11Connection.h"
+
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tessarine::app {
+
+namespace {
+
+const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Whether a tray host runs: a StatusNotifierItem watcher on the session bus or an XEmbed tray owning
+// its screen's selection. Asked without QSystemTrayIcon, whose answer on the bus is taken once per
+// process: asking too early would keep a host that starts later from ever being used.
+bool trayHostPresent()
+{
+    if (const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        bus && bus->isServiceRegistered(kStatusNotifierWatcher))
+        return true;
+    platform::X11Connection* x11 = platform::X11Connection::forApplication();
+    if (!x11)
+        return false;
+    const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(x11->screenNumber());
+    const xcb_atom_t atom = x11->atom(selection.constData());
+    if (atom == XCB_NONE)
+        return false;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(x11->connection(), xcb_get_selection_owner(x11->connection(), atom), nullptr),
+        &std::free);
+    return reply && reply->owner != XCB_NONE;
+}
+
+} // namespace
 
 StatusItem::StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuActions actions, QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
@@ -27,10 +60,6 @@ StatusItem::StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuAct
     m_actions.quit = queued(m_actions.quit);
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::rebuildMenu);
     rebuildMenu();
-
-    m_tray = new QSystemTrayIcon(drawIcon(), this);
-    m_tray->setToolTip(QStringLiteral("Tessarine"));
-    m_tray->setContextMenu(m_menu.get());
 }
 
 StatusItem::~StatusItem() = default;
@@ -46,8 +75,37 @@ void StatusItem::rebuildMenu()
 
 void StatusItem::show()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
+    if (m_tray || m_hostWatch)
+        return;
+    if (showIfHostPresent())
+        return;
+    // No tray yet: a host that starts later (a panel started after the program, a tray restarted)
+    // still gets the icon. The bus announces its watcher; an XEmbed tray is looked for now and then.
+    m_hostWatch = new QTimer(this);
+    m_hostWatch->setInterval(kHostPollMs);
+    connect(m_hostWatch, &QTimer::timeout, this, &StatusItem::showIfHostPresent);
+    m_hostWatch->start();
+    auto* watcher = new QDBusServiceWatcher(kStatusNotifierWatcher, QDBusConnection::sessionBus(),
+                                            QDBusServiceWatcher::WatchForRegistration, m_hostWatch);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &StatusItem::showIfHostPresent);
+}
+
+bool StatusItem::showIfHostPresent()
+{
+    if (m_tray)
+        return true;
+    if (!trayHostPresent())
+        return false;
+    m_tray = new QSystemTrayIcon(drawIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Tessarine"));
+    m_tray->setContextMenu(m_menu.get());
+    m_tray->show();
+    if (m_hostWatch) {
+        m_hostWatch->deleteLater();
+        m_hostWatch = nullptr;
+    }
+    emit trayIconShown();
+    return true;
 }
 
 QIcon StatusItem::drawIcon()

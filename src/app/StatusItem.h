@@ -9,12 +9,13 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace tessarine::app {
 
 // The program's icon in the desktop's tray (StatusNotifierItem or XEmbed) with its menu. The menu is
 // drawn afresh from the current state each time it is about to open and whenever the state it shows
-// changes. Without a tray on the desktop the icon simply does not show; the strip still works.
+// changes. Without a tray on the desktop the icon does not show until one appears; the strip still works.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +23,9 @@ public:
     ~StatusItem() override;
 
     QMenu* menu() const { return m_menu.get(); }
+    // Null until a tray host has been found.
     QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // Shows the icon now if a tray host runs, else as soon as one appears.
     void show();
 
     // Redraws the menu from the current state.
@@ -32,11 +35,18 @@ public:
     // The tray icon, drawn so that it does not depend on the icon theme.
     static QIcon drawIcon();
 
+signals:
+    void trayIconShown();
+
 private:
+    static constexpr int kHostPollMs = 2000;
+    bool showIfHostPresent();
+
     std::function<MenuBarMenuInputs()> m_inputs;
     MenuBarMenuActions m_actions;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
+    QTimer* m_hostWatch = nullptr;
     QList<MenuBarMenuEntry> m_entries;
 };
 

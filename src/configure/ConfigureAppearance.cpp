@@ -106,6 +106,16 @@ QPalette AppearanceResolver::paletteFor(ColorScheme scheme)
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
     dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    // The bevel roles draw dividers, frames and box outlines; left at their light defaults they
+    // turn white lines on the dark window.
+    dark.setColor(QPalette::Light, QColor(80, 80, 82));
+    dark.setColor(QPalette::Midlight, QColor(66, 66, 68));
+    dark.setColor(QPalette::Mid, QColor(58, 58, 60));
+    dark.setColor(QPalette::Dark, QColor(22, 22, 23));
+    dark.setColor(QPalette::Shadow, QColor(0, 0, 0));
+    dark.setColor(QPalette::BrightText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(64, 156, 255));
+    dark.setColor(QPalette::LinkVisited, QColor(180, 130, 255));
     return dark;
 }
 

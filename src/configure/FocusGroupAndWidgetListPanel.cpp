@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -47,7 +48,9 @@ void setHighlighted(QWidget* row, bool on)
 // A row whose whole rectangle is a button.
 QPushButton* rowButton(const QString& text, const QString& symbol, QWidget* parent)
 {
-    auto* button = new QPushButton(platform::symbolIcon(symbol), text, parent);
+    auto* button = new QPushButton(text, parent);
+    // Tinted with the text colour on every refresh, so the symbol follows the light or dark look.
+    button->setProperty("symbol", symbol);
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; }"));
     button->setCursor(Qt::PointingHandCursor);
@@ -209,6 +212,13 @@ void FocusGroupAndWidgetListPanel::refresh()
     }
     setHighlighted(m_focusGroupsRow, selected == kFocusGroupsPageId);
     setHighlighted(m_settingsRow, selected == kSettingsPageId);
+    for (QWidget* row : {m_focusGroupsRow, m_settingsRow}) {
+        for (auto* button : row->findChildren<QPushButton*>()) {
+            const QString symbol = button->property("symbol").toString();
+            if (!symbol.isEmpty())
+                button->setIcon(QIcon(platform::symbolPixmap(symbol, 16, primary, devicePixelRatioF())));
+        }
+    }
     m_refreshing = false;
 }
 

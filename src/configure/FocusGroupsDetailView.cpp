@@ -16,7 +16,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -204,7 +206,9 @@ void FocusGroupsDetailView::rebuildChips()
         auto* chip = new QPushButton(m_chips);
         chip->setObjectName(QStringLiteral("chip:") + group.id);
         // The active group's chip carries a dot after its name.
-        chip->setText(group.id == active ? group.name + QStringLiteral("  ●") : group.name);
+        // "&" in a name is text, not a shortcut mark.
+        const QString shown = QString(group.name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        chip->setText(group.id == active ? shown + QStringLiteral("  ●") : shown);
         chip->setProperty("groupName", group.name);
         chip->setCheckable(true);
         chip->setChecked(selected);
@@ -219,14 +223,19 @@ void FocusGroupsDetailView::rebuildChips()
         const QString id = group.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { m_selection.setEditingFocusGroupId(id); });
         connect(chip, &QWidget::customContextMenuRequested, this, [this, id, chip](const QPoint& pos) {
-            QMenu* menu = makeChipMenu(id, chip);
-            menu->exec(chip->mapToGlobal(pos));
-            menu->deleteLater();
+            // The menu belongs to the page, not the chip: its entries change the groups, which
+            // rebuilds the chips, and a chip must not go while its own menu still runs.
+            const QPoint at = chip->mapToGlobal(pos);
+            QPointer<QMenu> menu = makeChipMenu(id, this);
+            menu->exec(at);
+            if (menu)
+                menu->deleteLater();
         });
         m_chipLayout->addWidget(chip);
         chip->show();
     }
-    auto* add = new QPushButton(platform::symbolIcon(QStringLiteral("plus.circle.fill")), QStringLiteral("Add"), m_chips);
+    auto* add = new QPushButton(QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16, accent, devicePixelRatioF())),
+                                QStringLiteral("Add"), m_chips);
     add->setObjectName(QStringLiteral("addFocusGroup"));
     add->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
                                       "background: %1; color: %2; }")
@@ -285,10 +294,13 @@ QMenu* FocusGroupsDetailView::makeChipMenu(const QString& groupId, QWidget* pare
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("chipMenu"));
-    connect(menu->addAction(QStringLiteral("Rename...")), &QAction::triggered, this, [this, groupId] { renameGroup(groupId); });
+    // Queued: the entry runs once the menu has closed and the chip's signal has returned, so the
+    // rebuild it causes deletes nothing that is still on the stack.
+    connect(menu->addAction(QStringLiteral("Rename...")), &QAction::triggered, this,
+            [this, groupId] { renameGroup(groupId); }, Qt::QueuedConnection);
     if (m_services.focusGroups.focusGroups().size() > 1) {
         connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
-                [this, groupId] { m_services.focusGroups.deleteGroup(groupId); });
+                [this, groupId] { m_services.focusGroups.deleteGroup(groupId); }, Qt::QueuedConnection);
     }
     return menu;
 }

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainterPath>
 #include <QTimer>
 
@@ -82,10 +84,21 @@ MenuBarPreviewSection::MenuBarPreviewSection(ConfigureServices& services, std::f
     auto* layout = new QHBoxLayout(this);
     // 12 around the backdrop, then 16 across and 4 down inside it.
     layout->setContentsMargins(28, 16, 28, 16);
-    m_strip = new PreviewStrip(services, this);
-    layout->addStretch(1);
-    layout->addWidget(m_strip);
-    layout->addStretch(1);
+    // A long group is wider than the window: the strip scrolls sideways so every item can still be
+    // reached, dragged and right-clicked.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("menuBarPreviewScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setFixedHeight(static_cast<int>(kStripHeight) + m_scroll->horizontalScrollBar()->sizeHint().height());
+    m_strip = new PreviewStrip(services, m_scroll);
+    m_strip->setAutoFillBackground(false);
+    m_scroll->setWidget(m_strip);
+    layout->addWidget(m_scroll, 1);
     m_appearanceToken = std::make_unique<platform::ObserverToken>(services.notifications.addObserver(
         strip::tessarineMenuBarAppearanceDidChange, [this](const platform::Notification&) { sampleAppearance(); }));
     sampleAppearance();

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 
 namespace tessarine::platform {
 class ObserverToken;
@@ -37,6 +38,7 @@ public:
 
     bool isDark() const { return m_dark; }
     PreviewStrip* strip() const { return m_strip; }
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +50,7 @@ private:
     ConfigureServices& m_services;
     std::function<bool()> m_menuBarIsDark;
     QString m_focusGroupId;
+    QScrollArea* m_scroll = nullptr;
     PreviewStrip* m_strip = nullptr;
     bool m_dark = false;
     std::unique_ptr<platform::ObserverToken> m_appearanceToken;

@@ -13,6 +13,8 @@
 #include <QMetaProperty>
 #include <QPainter>
 #include <QSlider>
+#include <QEvent>
+#include <QPalette>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -47,6 +49,25 @@ QColor secondaryColor(const QWidget* widget)
     color.setAlphaF(0.55);
     return color;
 }
+
+// A row's symbol in the secondary text colour, drawn again when the palette turns light or dark.
+class RowSymbol : public QLabel {
+public:
+    RowSymbol(QString symbol, QWidget* parent) : QLabel(parent), m_symbol(std::move(symbol)) { draw(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            draw();
+    }
+
+private:
+    void draw() { setPixmap(platform::symbolPixmap(m_symbol, 14, secondaryColor(this), devicePixelRatioF())); }
+
+    QString m_symbol;
+};
 
 // The placeholder role is the palette's own secondary grey, so it follows light and dark changes.
 void makeSecondary(QLabel* label)
@@ -227,9 +248,9 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);
     if (!symbol.isEmpty()) {
-        auto* icon = new QLabel(row);
+        auto* icon = new RowSymbol(symbol, row);
+        icon->setObjectName(QStringLiteral("rowSymbol"));
         icon->setFixedWidth(24);
-        icon->setPixmap(platform::symbolPixmap(symbol, 14, secondaryColor(row), row->devicePixelRatioF()));
         layout->addWidget(icon);
     }
     layout->addWidget(new QLabel(title, row));
@@ -243,7 +264,12 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
     stepper->setSingleStep(step);
     stepper->setFixedWidth(40);
     stepper->setButtonSymbols(QSpinBox::UpDownArrows);
-    stepper->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; }"));
+    // Only the arrows show: the value reads in the label beside it. The text alone is made clear,
+    // so the field keeps following the window's light or dark palette (a style sheet would fix it
+    // to the colours of the moment it was made).
+    QPalette clearText = stepper->palette();
+    clearText.setColor(QPalette::Text, Qt::transparent);
+    stepper->setPalette(clearText);
     layout->addWidget(stepper);
 
     auto show = [=] {

@@ -4,6 +4,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/clock/Clock.h"
 #include "platform/secrets/SecretStore.h"
+#include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/RunningApplications.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QMenu>
 #include <QtTest/QTest>
 
@@ -157,6 +159,9 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     QMenu* menu = item.menu();
     auto action = [&](const QString& name) { return menu->findChild<QAction*>(name); };
     ASSERT_NE(action("focusGroup:fg-b"), nullptr);
+    // The section title is an item of its own, which tray hosts show, and choosing it does nothing.
+    ASSERT_NE(action("section:Focus Group"), nullptr);
+    EXPECT_FALSE(action("section:Focus Group")->isEnabled());
     // A name with "&" is shown as it is, not as a keyboard accelerator.
     EXPECT_EQ(action("focusGroup:fg-b")->text(), "Play && Rest");
     EXPECT_TRUE(action("focusGroup:fg-a")->property("activeGroup").toBool());
@@ -236,6 +241,25 @@ TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
     ASSERT_EQ(launcher.appsByGroupId().value("fg-c").size(), 1);
     EXPECT_EQ(launcher.appsByGroupId().value("fg-c").first().path, entry);
     EXPECT_TRUE(launcher.apps().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The entry the desktop's application menu starts the program from, and the icon it names.
+TEST(DesktopEntryFile, StartsTheProgramWithItsIcon)
+{
+    const QString folder = QStringLiteral(TESSARINE_APP_SOURCE_DIR);
+    const auto entry = platform::readDesktopEntry(folder + QStringLiteral("/tessarine.desktop"), {folder}, {});
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isApplication());
+    EXPECT_EQ(entry->name, "Tessarine");
+    EXPECT_EQ(entry->exec, "tessarine");
+    EXPECT_FALSE(entry->noDisplay || entry->hidden || entry->terminal);
+    EXPECT_EQ(entry->icon, "tessarine");
+    const QIcon icon(folder + QStringLiteral("/") + entry->icon + QStringLiteral(".svg"));
+    EXPECT_FALSE(icon.pixmap(48).isNull()) << "the icon does not draw";
 }
 
 } // namespace

@@ -142,6 +142,26 @@ TEST_F(ProgramTest, SecondInstanceSaysSoAndLeavesTheFirstRunning)
     }
 }
 
+// Started again from the desktop's application menu, the program is reached through the running
+// one: its configure window shows, the way in when there is no tray.
+TEST_F(ProgramTest, SecondStartShowsTheRunningOnesConfigureWindow)
+{
+    QProcess* first = launch();
+    ASSERT_NE(waitForStrip(first), XCB_NONE);
+    auto configureShown = [&] {
+        return session->xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(first->processId()), QStringLiteral("--name"),
+                                 QStringLiteral("^Configure Tessarine$")});
+    };
+    ASSERT_FALSE(configureShown());
+
+    QProcess* second = launch();
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(X11Session::waitUntil(configureShown, kTimeoutMs)) << "no configure window";
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 // Stopped by the session or from a terminal, the program quits through its event loop (which flushes
 // the preferences) instead of dying, and a new one can start at once.
 TEST_F(ProgramTest, TerminationIsOrderlyAndReleasesTheGuard)

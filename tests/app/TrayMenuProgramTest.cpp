@@ -63,55 +63,91 @@ void collectItems(const QDBusArgument& node, QList<std::pair<int, QString>>& ite
     node.endStructure();
 }
 
+// The fake tray host on the test's session bus, gone again when the test ends so the next test
+// starts on a desktop without one.
+class TrayHost {
+public:
+    TrayHost() : watcher(new FakeWatcher(&m_object)) {}
+    ~TrayHost()
+    {
+        QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    }
+    bool start()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_object)
+            && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+    // The tray icon's exported menu, as (id, label) pairs after the host's AboutToShow.
+    QList<std::pair<int, QString>> menuItems()
+    {
+        call(QStringLiteral("AboutToShow"), {0});
+        const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList{QStringLiteral("label")}});
+        QList<std::pair<int, QString>> items;
+        if (layout.type() != QDBusMessage::ReplyMessage || layout.arguments().size() != 2) {
+            ADD_FAILURE() << "no menu layout: " << layout.errorMessage().toStdString();
+            return items;
+        }
+        collectItems(qvariant_cast<QDBusArgument>(layout.arguments().at(1)), items);
+        return items;
+    }
+    // Clicks the item with this label the way a tray host does; false when there is none.
+    bool click(const QString& label)
+    {
+        for (const auto& [id, text] : menuItems()) {
+            if (text == label) {
+                call(QStringLiteral("Event"), {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    FakeWatcher* watcher;
+
+private:
+    QDBusMessage call(const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(watcher->lastSender, QStringLiteral("/MenuBar"),
+                                                              QStringLiteral("com.canonical.dbusmenu"), method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, kTimeoutMs);
+    }
+
+    QObject m_object;
+};
+
+QString preferencesPath(const tessarine::testing::TempHome& home)
+{
+    const QString path = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    QDir().mkpath(QFileInfo(path).path());
+    return path;
+}
+
 // The program as a new user starts it, with a desktop that shows tray icons, quit from its tray menu.
 TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
 {
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.isConnected()) << "needs a session bus (run under dbus-run-session)";
-    QObject host;
-    auto* watcher = new FakeWatcher(&host);
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &host));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a session bus (run under dbus-run-session)";
+    TrayHost host;
+    ASSERT_TRUE(host.start());
 
     tessarine::testing::TempHome home;
     // A preference kept under the earlier product's name is carried over before anything reads it.
-    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
-    QDir().mkpath(QFileInfo(preferences).path());
+    const QString preferences = preferencesPath(home);
     ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences).save({{"quorin.autoHide", false},
                                                                                {"unrelated", QStringLiteral("kept")}}));
 
     QProcess program;
-    QProcessEnvironment environment = session->environment();
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(session->environment());
     program.start(QStringLiteral(TESSARINE_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !watcher->registered.isEmpty(); }, kTimeoutMs))
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTimeoutMs))
         << "the program registered no tray icon\n" << program.readAllStandardError().toStdString();
 
-    // Find "Quit" in the exported menu and click it the way a tray host does.
-    const QString item = watcher->lastSender;
-    auto call = [&](const QString& method, const QVariantList& arguments, int timeoutMs = 2000) {
-        QDBusMessage message = QDBusMessage::createMethodCall(item, QStringLiteral("/MenuBar"),
-                                                              QStringLiteral("com.canonical.dbusmenu"), method);
-        message.setArguments(arguments);
-        return bus.call(message, QDBus::Block, timeoutMs);
-    };
-    call(QStringLiteral("AboutToShow"), {0}, kTimeoutMs);
-    const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList{QStringLiteral("label")}}, kTimeoutMs);
-    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
-    ASSERT_EQ(layout.arguments().size(), 2);
-    QList<std::pair<int, QString>> items;
-    collectItems(qvariant_cast<QDBusArgument>(layout.arguments().at(1)), items);
-    int quitId = -1;
-    for (const auto& [id, label] : items) {
-        if (label == QLatin1String("Quit"))
-            quitId = id;
-    }
-    ASSERT_GE(quitId, 0) << "no Quit item in the tray menu";
-    call(QStringLiteral("Event"), {quitId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-
+    ASSERT_TRUE(host.click(QStringLiteral("Quit"))) << "no Quit item in the tray menu";
     ASSERT_TRUE(program.waitForFinished(kTimeoutMs)) << "the program did not quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
@@ -122,6 +158,46 @@ TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
     EXPECT_EQ(values.value("tessarine.didMigrateUserDefaultsFromQuorinPrefix"), QVariant(true));
+}
+
+// A panel that comes up after the program still gets its icon, and the menu it shows keeps its
+// section title and group names as they are written.
+TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a session bus (run under dbus-run-session)";
+
+    tessarine::testing::TempHome home;
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferencesPath(home))
+                    .save({{"focusGroups.useFocusGroups", true},
+                           {"focusGroups", QByteArray(R"([{"id":"fg-a","name":"R&D","widgetIds":[]},)"
+                                                      R"({"id":"fg-b","name":"Home","widgetIds":[]}])")},
+                           {"focusGroup.activeId", QStringLiteral("fg-a")}}));
+
+    QProcess program;
+    program.setProcessEnvironment(session->environment());
+    program.start(QStringLiteral(TESSARINE_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
+    // The strip is up, so the program has already looked for a tray and found none.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->clientOfProcess(program.processId()) != XCB_NONE; },
+                                      kTimeoutMs));
+
+    TrayHost host;
+    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTimeoutMs))
+        << "no tray icon for a host that started later\n" << program.readAllStandardError().toStdString();
+
+    QStringList labels;
+    for (const auto& item : host.menuItems())
+        labels << item.second;
+    EXPECT_TRUE(labels.contains(QStringLiteral("Focus Group"))) << labels.join(" | ").toStdString();
+    // dbusmenu marks a shortcut letter with "_": the one before "&" makes hosts show "R&D".
+    EXPECT_TRUE(labels.contains(QStringLiteral("R_&D"))) << labels.join(" | ").toStdString();
+
+    ASSERT_TRUE(host.click(QStringLiteral("Quit")));
+    ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

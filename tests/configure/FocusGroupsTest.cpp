@@ -12,6 +12,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QContextMenuEvent>
 
 namespace tessarine::configure {
 namespace {
@@ -48,6 +52,7 @@ protected:
         for (QAction* action : menu->actions()) {
             if (action->text() == text) {
                 action->trigger();
+                settle();
                 return;
             }
         }
@@ -116,6 +121,49 @@ TEST_F(FocusGroupsPageTest, AddEditCardsRenameAndDelete)
     EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-a");
     settle();
     EXPECT_EQ(view->preview()->focusGroupId(), "fg-a");
+}
+
+// Right-clicks a chip and clicks an entry of the menu that opens, as a user would; the entries
+// rebuild the chips, the one right-clicked among them.
+void chooseFromChipMenu(QPushButton* chip, const QString& text)
+{
+    auto chosen = std::make_shared<bool>(false);
+    QTimer::singleShot(0, chip, [chosen, text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                *chosen = true;
+                return;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), chip->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(chip, &event);
+    EXPECT_TRUE(*chosen) << "no menu entry " << text.toStdString();
+}
+
+TEST_F(FocusGroupsPageTest, ChipMenuRenamesAndDeletesItsOwnChip)
+{
+    page->setRenamePrompt([](const QString&) { return std::optional<QString>(QStringLiteral("R&D")); });
+    chooseFromChipMenu(button("chip:fg-b"), "Rename...");
+    settle();
+    EXPECT_EQ(names(), QStringList({"Work", "R&D"}));
+    // A doubled "&" draws one literal "&" rather than underlining the next letter.
+    EXPECT_EQ(button("chip:fg-b")->text(), "R&&D");
+    EXPECT_EQ(settings::FocusGroupManager(*defaults, center).focusGroups().value(1).name, "R&D") << "the rename is stored";
+    ConfigureTest::saveScreenshot(*view, "focus-groups-ampersand");
+
+    chooseFromChipMenu(button("chip:fg-b"), "Delete");
+    settle();
+    EXPECT_EQ(names(), QStringList({"Work"}));
+    EXPECT_EQ(button("chip:fg-b"), nullptr);
+    settings::FocusGroupManager reread(*defaults, center);
+    ASSERT_EQ(reread.focusGroups().size(), 1) << "the deletion is stored";
+    EXPECT_EQ(reread.focusGroups().first().name, "Work");
 }
 
 TEST_F(FocusGroupsPageTest, LastGroupCannotBeDeletedAndHintShowsWhenOff)

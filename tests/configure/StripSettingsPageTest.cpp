@@ -2,6 +2,7 @@
 
 #include "ConfigureFixture.h"
 #include "configure/ConfigureNotifications.h"
+#include "configure/ConfigureAppearance.h"
 #include "configure/ConfigureSelection.h"
 #include "configure/FocusGroupAndWidgetListPanel.h"
 #include "configure/MenuBarPreviewSection.h"
@@ -9,19 +10,26 @@
 #include "configure/WidgetSettingsPanel.h"
 #include "feed/AppStatusManager.h"
 #include "settings/SettingsNotifications.h"
+#include "settings/WidgetCatalogue.h"
 #include "strip/StripNotifications.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+
+#include <cmath>
 
 namespace tessarine::configure {
 namespace {
@@ -194,6 +202,80 @@ TEST_F(StripPageTest, PreviewDragReordersAndRemoveTakesAWidgetOut)
     settle();
     EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"timer", "pomodoro"}));
     EXPECT_EQ(frames().size(), 2);
+}
+
+TEST_F(StripPageTest, LongGroupScrollsSoEveryItemStaysReachable)
+{
+    QStringList ids;
+    for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
+        if (ids.size() < 16)
+            ids << widget.id();
+    }
+    useGroups({{"fg-a", "A", ids}, {"fg-b", "B", {}}}, "fg-a");
+    settle();
+    QScrollArea* scroll = view->preview()->scrollArea();
+    PreviewStrip* strip = view->preview()->strip();
+    ASSERT_EQ(frames().size(), ids.size());
+    EXPECT_EQ(view->width(), 1100) << "the preview must not widen the window";
+    ASSERT_GT(strip->width(), scroll->viewport()->width()) << "the test needs more items than fit";
+
+    // Scrolled to its end, the last item is wholly in view.
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    settle();
+    const QRectF last = frames().value(QStringLiteral("widget-") + ids.last());
+    const QRect shown(strip->mapTo(scroll->viewport(), last.topLeft().toPoint()), last.size().toSize());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    ConfigureTest::saveScreenshot(*view, "preview-scrolled");
+}
+
+double luminance(QColor color)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    color = color.toRgb();
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The strongest contrast ratio (1 to 21) between any drawn pixel of a widget and the colour behind it,
+// read at its top-left corner: how well its text or symbol stands out.
+double contrastAgainstBackground(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    const double background = luminance(image.pixelColor(0, 0));
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const double l = luminance(image.pixelColor(x, y));
+            best = std::max(best, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+        }
+    }
+    return best;
+}
+
+// In the dark look the sidebar's section rows, the widget symbols and the steppers stay readable; a
+// light field or a dark symbol on the dark window is what a person could not read.
+TEST_F(StripPageTest, DarkLookKeepsTheSidebarSymbolsAndSteppersReadable)
+{
+    view->setPalette(AppearanceResolver::paletteFor(ColorScheme::dark));
+    view->selection().setSelectedWidgetId(QStringLiteral("clipboard"));
+    settle();
+    ConfigureTest::saveScreenshot(*view, "dark-clipboard");
+
+    for (const char* name : {"focusGroupsButton", "settingsButton"})
+        EXPECT_GE(contrastAgainstBackground(find<QPushButton>(name)), 4.5) << name;
+    auto* symbol = find<QWidget>("row:clipboard")->findChild<QWidget*>("icon");
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_GE(contrastAgainstBackground(symbol), 3.0) << "widget symbol";
+
+    const auto steppers = view->findChildren<QSpinBox*>();
+    ASSERT_FALSE(steppers.isEmpty()) << "the clipboard page has steppers";
+    for (QSpinBox* stepper : steppers) {
+        const QImage image = stepper->grab().toImage();
+        EXPECT_LT(image.pixelColor(image.width() / 4, image.height() / 2).lightness(), 128)
+            << "a light field in the dark window: " << stepper->objectName().toStdString();
+        if (auto* rowSymbol = stepper->parentWidget()->findChild<QLabel*>("rowSymbol")) {
+            EXPECT_GE(contrastAgainstBackground(rowSymbol), 3.0) << stepper->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(StripPageTest, SidebarPutsWidgetsOnTheFirstGroupWhileFocusGroupsAreOff)
