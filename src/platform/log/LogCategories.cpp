@@ -10,6 +10,8 @@ Q_LOGGING_CATEGORY(lcGit, "vantorel.Tessarine.Git", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcGoogleWorkspace, "vantorel.Tessarine.GoogleWorkspace", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcJira, "vantorel.Tessarine.Jira", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSlack, "vantorel.Tessarine.Slack", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcClipboard, "vantorel.Tessarine.Clipboard", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcEmoji, "vantorel.Tessarine.Emoji", QtInfoMsg)
 
 Q_LOGGING_CATEGORY(lcPreferences, "vantorel.Tessarine.Preferences", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSecrets, "vantorel.Tessarine.Secrets", QtInfoMsg)

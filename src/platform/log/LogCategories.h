@@ -17,6 +17,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcGit)             // "vantorel.Tessarine.Git"
 Q_DECLARE_LOGGING_CATEGORY(lcGoogleWorkspace) // "vantorel.Tessarine.GoogleWorkspace"
 Q_DECLARE_LOGGING_CATEGORY(lcJira)            // "vantorel.Tessarine.Jira"
 Q_DECLARE_LOGGING_CATEGORY(lcSlack)           // "vantorel.Tessarine.Slack"
+Q_DECLARE_LOGGING_CATEGORY(lcClipboard)       // "vantorel.Tessarine.Clipboard"
+Q_DECLARE_LOGGING_CATEGORY(lcEmoji)           // "vantorel.Tessarine.Emoji"
 
 // The platform layer's own areas.
 Q_DECLARE_LOGGING_CATEGORY(lcPreferences)     // "vantorel.Tessarine.Preferences"
