@@ -1,6 +1,8 @@
-# Clipboard history: entries and their categories, image loading, the history manager.
+# Clipboard history: entries and their categories, image loading, the history manager and its views.
 list(APPEND TESSARINE_DESK_SOURCES
   ClipboardItem.h ClipboardItem.cpp
   ClipboardImageLoading.h ClipboardImageLoading.cpp
-  ClipboardManager.h ClipboardManager.cpp)
-list(APPEND TESSARINE_DESK_LINKS tessarine_settings)
+  ClipboardManager.h ClipboardManager.cpp
+  ClipboardPopoverContent.h ClipboardPopoverContent.cpp
+  ClipboardMenuBarView.h ClipboardMenuBarView.cpp
+  ClipboardWidgetView.h ClipboardWidgetView.cpp)

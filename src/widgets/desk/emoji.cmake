@@ -1,5 +1,8 @@
-# Emoji: the recents store, the catalogue and its search.
+# Emoji: the recents store, the catalogue and its search, the strip item, gallery and main view.
 list(APPEND TESSARINE_DESK_SOURCES
   EmojiManager.h EmojiManager.cpp
-  EmojiCatalogue.h EmojiCatalogue.cpp)
-list(APPEND TESSARINE_DESK_LINKS tessarine_settings)
+  EmojiCatalogue.h EmojiCatalogue.cpp
+  EmojiGalleryPopover.h EmojiGalleryPopover.cpp
+  EmojiMenuBarView.h EmojiMenuBarView.cpp
+  FlowLayout.h FlowLayout.cpp
+  EmojiWidgetView.h EmojiWidgetView.cpp)
