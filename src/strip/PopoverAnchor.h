@@ -42,6 +42,8 @@ protected:
 
 private:
     QRect contentRect() const;
+    // Hands a press that closed the popover to the program's widget under it.
+    void replayPress(QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
     QPointer<QWidget> m_content;
     QSize m_contentSize;
