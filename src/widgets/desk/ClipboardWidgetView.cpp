@@ -1,13 +1,11 @@
 #include "widgets/desk/ClipboardWidgetView.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/desk/ClipboardEntryRow.h"
 #include "widgets/desk/ClipboardManager.h"
 #include "widgets/desk/DeskStyle.h"
 
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,68 +14,7 @@ namespace tessarine::widgets::desk {
 
 namespace {
 
-constexpr int kPicture = 40;
-constexpr int kPadding = 8;
 constexpr int kOtherCount = 5;
-
-// One entry: a 40-point picture or category symbol, the preview on at most two lines and a copy mark.
-class ClipboardWidgetRow : public QWidget {
-public:
-    ClipboardWidgetRow(const ClipboardItem& item, std::function<void()> onClick, QWidget* parent)
-        : QWidget(parent), m_item(item), m_onClick(std::move(onClick))
-    {
-        setObjectName(QStringLiteral("clipboardWidgetRow"));
-        setCursor(Qt::PointingHandCursor);
-        if (item.imageData)
-            m_image = QImage::fromData(*item.imageData);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(kPadding + kPicture + 8, kPadding, kPadding + 14, kPadding);
-        auto* text = new QLabel(item.displayText(), this);
-        text->setObjectName(QStringLiteral("displayText"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setFont(textStyleFont(TextStyle::subheadline, font()));
-        text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 1);
-        layout->addWidget(text, 1);
-        setMinimumHeight(kPicture + 2 * kPadding);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = labelColor(palette(), LabelLevel::quaternary);
-        fill.setAlphaF(fill.alphaF() * 0.5f);
-        painter.fillPath(roundedRect(QRectF(rect()), 6), fill);
-        const QRectF picture(kPadding, (height() - kPicture) / 2.0, kPicture, kPicture);
-        if (!m_image.isNull()) {
-            drawAspectFill(painter, m_image, picture, 6);
-        } else {
-            // Colour entries show their category's symbol here, not the colour.
-            const QRectF symbol(picture.center() - QPointF(10, 10), QSizeF(20, 20));
-            painter.drawPixmap(symbol.toRect(), platform::symbolPixmap(symbolName(m_item.category()), 20,
-                                                                       labelColor(palette(), LabelLevel::secondary),
-                                                                       devicePixelRatioF()));
-        }
-        const QRectF copy(width() - kPadding - 11, (height() - 11) / 2.0, 11, 11);
-        painter.drawPixmap(copy.toRect(), platform::symbolPixmap(QStringLiteral("doc.on.doc"), 11,
-                                                                 labelColor(palette(), LabelLevel::secondary),
-                                                                 devicePixelRatioF()));
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        event->accept();
-        if (event->button() == Qt::LeftButton && m_onClick)
-            m_onClick();
-    }
-
-private:
-    ClipboardItem m_item;
-    std::function<void()> m_onClick;
-    QImage m_image;
-};
 
 } // namespace
 
@@ -120,15 +57,9 @@ QList<ClipboardItem> ClipboardWidgetView::displayItems() const
 
 void ClipboardWidgetView::rebuild()
 {
-    for (QWidget* row : std::as_const(m_rows))
-        row->deleteLater();
+    clearLayout(m_layout);
     m_rows.clear();
-    while (QLayoutItem* item = m_layout->takeAt(0))
-        delete item;
-    if (m_emptyText) {
-        m_emptyText->deleteLater();
-        m_emptyText = nullptr;
-    }
+    m_emptyText = nullptr;
     if (m_manager.items().isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("Clipboard is empty"), this);
         empty->setObjectName(QStringLiteral("clipboardEmpty"));
@@ -143,7 +74,7 @@ void ClipboardWidgetView::rebuild()
         return;
     }
     for (const ClipboardItem& item : displayItems()) {
-        auto* row = new ClipboardWidgetRow(item, [this, item] { m_manager.copyToPasteboard(item); }, this);
+        auto* row = new ClipboardEntryRow(item, ClipboardEntryRow::kWidgetStyle, [this, item] { m_manager.copyToPasteboard(item); }, this);
         m_layout->addWidget(row);
         m_rows.append(row);
     }

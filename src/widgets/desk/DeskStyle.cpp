@@ -1,6 +1,7 @@
 #include "widgets/desk/DeskStyle.h"
 
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QWidget>
 
@@ -44,6 +45,24 @@ QPainterPath roundedRect(const QRectF& rect, qreal radius)
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+void fillRowBackground(QPainter& painter, const QRectF& rect, const QPalette& palette, qreal cornerRadius)
+{
+    QColor fill = labelColor(palette, LabelLevel::quaternary);
+    fill.setAlphaF(fill.alphaF() * 0.5f);
+    painter.fillPath(roundedRect(rect, cornerRadius), fill);
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target, qreal cornerRadius)

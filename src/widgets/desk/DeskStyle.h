@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLayout;
 class QWidget;
 
 namespace tessarine::widgets::desk {
@@ -23,6 +24,13 @@ QColor labelColor(const QPalette& palette, LabelLevel level);
 
 // A rounded rectangle with the given corner radius (the rounded shapes of rows, cells and thumbnails).
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
+
+// The rounded background of a row or tile: the quaternary label shade at half strength.
+void fillRowBackground(QPainter& painter, const QRectF& rect, const QPalette& palette, qreal cornerRadius);
+
+// Takes every item out of a layout; their widgets are hidden at once and deleted later, since the
+// click that caused the change may still be running inside one of them.
+void clearLayout(QLayout* layout);
 
 // Draws `image` filling `target` (aspect fill, centred, cropped), clipped to a rounded rectangle.
 void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target, qreal cornerRadius);

@@ -212,13 +212,7 @@ QWidget* EmojiGalleryPopover::makeSection(const QString& title, const QList<Emoj
 
 void EmojiGalleryPopover::evaluate()
 {
-    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_bodyLayout);
     m_grids.clear();
     m_recentsTitle = nullptr;
 

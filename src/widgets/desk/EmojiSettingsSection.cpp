@@ -161,13 +161,7 @@ QStringList EmojiSettingsSection::hiddenRows() const
 
 void EmojiSettingsSection::showHiddenList()
 {
-    while (QLayoutItem* item = m_hiddenLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_hiddenLayout);
     for (const QString& emoji : m_store.emojiHiddenFromWidget()) {
         auto* row = new QWidget(m_hiddenList);
         auto* rowLayout = new QHBoxLayout(row);

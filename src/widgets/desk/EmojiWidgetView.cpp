@@ -32,9 +32,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = labelColor(palette(), LabelLevel::quaternary);
-        fill.setAlphaF(fill.alphaF() * 0.5f);
-        painter.fillPath(roundedRect(QRectF(rect()), 8), fill);
+        fillRowBackground(painter, QRectF(rect()), palette(), 8);
         painter.setFont(textStyleFont(TextStyle::title2, font()));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, m_emoji);
@@ -97,13 +95,8 @@ QStringList EmojiWidgetView::displayedEmojis() const
 
 void EmojiWidgetView::rebuild()
 {
-    for (QWidget* button : std::as_const(m_buttons)) {
-        button->hide();
-        button->deleteLater();
-    }
+    clearLayout(m_flow);
     m_buttons.clear();
-    while (QLayoutItem* item = m_flow->takeAt(0))
-        delete item;
     const QStringList shown = displayedEmojis();
     m_emptyText->setVisible(shown.isEmpty());
     m_flowHost->setVisible(!shown.isEmpty());

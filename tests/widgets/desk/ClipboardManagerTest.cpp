@@ -4,6 +4,7 @@
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/Scheduler.h"
+#include "DeskViewFixture.h"
 #include "support/TempHome.h"
 
 #include <QBuffer>
@@ -22,13 +23,7 @@ namespace pasteboard = platform::pasteboard;
 
 QByteArray pngBytes(QColor color, QSize size = QSize(4, 3))
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngOf(color, size);
 }
 
 class ClipboardManagerTest : public ::testing::Test {
@@ -36,7 +31,7 @@ protected:
     platform::MemoryPasteboard board;
     platform::FakeClock clock;
     platform::ManualScheduler scheduler{&clock};
-    testing::TempHome home;
+    tessarine::testing::TempHome home;
 
     std::unique_ptr<ClipboardManager> makeManager()
     {

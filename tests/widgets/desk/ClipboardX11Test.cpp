@@ -4,6 +4,7 @@
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/Scheduler.h"
+#include "DeskViewFixture.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
@@ -78,7 +79,7 @@ protected:
 
     void poll() { scheduler.advanceMs(ClipboardManager::kPollIntervalMs); }
 
-    testing::TempHome home;
+    tessarine::testing::TempHome home;
     platform::SystemPasteboard board;
     platform::FakeClock clock;
     platform::ManualScheduler scheduler{&clock};
@@ -88,12 +89,7 @@ protected:
 
 TEST_F(ClipboardX11Test, EachKindOfCopyGivesOneEntry)
 {
-    QImage image(9, 4, QImage::Format_RGB32);
-    image.fill(Qt::magenta);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = testing::pngOf(Qt::magenta, QSize(9, 4));
     const QString pngPath = writeFile(QStringLiteral("copied.png"), png);
     const QString document = writeFile(QStringLiteral("letter.odt"), "PK");
     const QString uriList = writeFile(QStringLiteral("uris"), QUrl::fromLocalFile(document).toEncoded() + "\r\n");
@@ -176,14 +172,8 @@ TEST_F(ClipboardX11Test, FileAndImageEntriesAreWrittenForOtherPrograms)
     EXPECT_TRUE(fileDump.contains(QStringLiteral("type x-special/gnome-copied-files"))) << fileDump.toStdString();
     EXPECT_TRUE(fileDump.contains(QStringLiteral("url ") + QUrl::fromLocalFile(document).toString())) << fileDump.toStdString();
 
-    QImage image(5, 6, QImage::Format_RGB32);
-    image.fill(Qt::cyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
     ClipboardItem picture;
-    picture.imageData = png;
+    picture.imageData = testing::pngOf(Qt::cyan, QSize(5, 6));
     manager->copyToPasteboard(picture);
     const QString imageDump = dumpClipboard();
     EXPECT_TRUE(imageDump.contains(QStringLiteral("image 5x6"))) << imageDump.toStdString();

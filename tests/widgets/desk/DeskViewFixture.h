@@ -22,6 +22,18 @@
 
 namespace tessarine::widgets::desk::testing {
 
+// PNG bytes of a picture of one colour.
+inline QByteArray pngOf(QColor color, QSize size = QSize(8, 6))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 // Isolated settings, an in-process clipboard and a stepped scheduler for the desk views.
 class DeskViewTest : public ::testing::Test {
 protected:
@@ -43,16 +55,7 @@ protected:
         }
     }
 
-    static QByteArray png(QColor color, QSize size = QSize(8, 6))
-    {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray png(QColor color, QSize size = QSize(8, 6)) { return pngOf(color, size); }
 
     // Shows a view in a top-level window of its own, as the strip would hold it.
     static void showInWindow(QWidget& view)
