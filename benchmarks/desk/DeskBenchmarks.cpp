@@ -2,7 +2,6 @@
 // entries hold, building the emoji catalogue, one gallery evaluation and one search keystroke.
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
-#include "platform/clock/Scheduler.h"
 #include "widgets/desk/ClipboardManager.h"
 #include "widgets/desk/EmojiCatalogue.h"
 
@@ -28,14 +27,19 @@ qint64 residentBytes()
     return fields.value(1).toLongLong() * 4096;
 }
 
+// The benchmarks call the poll themselves; nothing runs on a timer.
+platform::DelayScheduler noTimers()
+{
+    return [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
+}
+
 // A poll while nothing changed: the work the 0.1 s timer does all day.
 void BM_ClipboardIdlePoll(benchmark::State& state)
 {
     platform::MemoryPasteboard board;
     board.setContents(platform::pasteboard::stringContents(QStringLiteral("resting")));
     platform::FakeClock clock;
-    platform::ManualScheduler scheduler(&clock);
-    widgets::desk::ClipboardManager manager(board, scheduler, clock);
+    widgets::desk::ClipboardManager manager(board, clock, noTimers());
     for (auto _ : state)
         manager.checkForChanges();
 }
@@ -61,15 +65,14 @@ void BM_ClipboardTwentyLargeImages(benchmark::State& state)
         const qint64 before = residentBytes();
         platform::MemoryPasteboard board;
         platform::FakeClock clock;
-        platform::ManualScheduler scheduler(&clock);
-        widgets::desk::ClipboardManager manager(board, scheduler, clock);
+        widgets::desk::ClipboardManager manager(board, clock, noTimers());
         qint64 kept = 0;
         for (const QByteArray& png : pngs) {
             auto data = std::make_unique<QMimeData>();
             // A fresh copy, as bytes read from another program would be.
             data->setData(platform::pasteboard::kPngType, QByteArray(png.constData(), png.size()));
             board.setContents(std::move(data));
-            scheduler.advanceMs(widgets::desk::ClipboardManager::kPollIntervalMs);
+            manager.checkForChanges();
         }
         for (const auto& item : manager.items())
             kept += item.imageData ? item.imageData->size() : 0;

@@ -1,8 +1,6 @@
 #include "widgets/desk/ClipboardManager.h"
 
 #include "platform/clipboard/Pasteboard.h"
-#include "platform/clock/Clock.h"
-#include "platform/clock/Scheduler.h"
 #include "platform/log/LogCategories.h"
 #include "widgets/desk/ClipboardImageLoading.h"
 
@@ -55,20 +53,20 @@ std::optional<QString> filePathOfURLData(const QByteArray& bytes)
 
 } // namespace
 
-ClipboardManager::ClipboardManager(platform::Pasteboard& pasteboard, platform::Scheduler& scheduler,
-                                   platform::Clock& clock, QObject* parent)
-    : QObject(parent), m_pasteboard(pasteboard), m_scheduler(scheduler), m_clock(clock)
+ClipboardManager::ClipboardManager(platform::Pasteboard& pasteboard, platform::Clock& clock,
+                                   platform::DelayScheduler schedule, QObject* parent)
+    : QObject(parent), m_pasteboard(pasteboard), m_clock(clock), m_schedule(std::move(schedule))
 {
     qRegisterMetaType<ClipboardItem>();
     loadFromPasteboard();
     startMonitoring();
-    m_scheduler.runAfter(kPollIntervalMs, this, [this] { checkForChanges(); });
+    after(kPollIntervalMs, [this] { checkForChanges(); });
 }
 
 ClipboardManager& ClipboardManager::shared()
 {
-    static ClipboardManager* manager = new ClipboardManager(platform::Pasteboard::system(), platform::Scheduler::main(),
-                                                            platform::Clock::system(), qApp);
+    static ClipboardManager* manager = new ClipboardManager(platform::Pasteboard::system(), platform::Clock::system(),
+                                                            platform::scheduleOnTimer, qApp);
     return *manager;
 }
 
@@ -77,7 +75,20 @@ void ClipboardManager::startMonitoring()
     if (m_monitoring)
         return;
     m_monitoring = true;
-    m_scheduler.runEvery(kPollIntervalMs, this, [this] { checkForChanges(); });
+    schedulePoll();
+}
+
+void ClipboardManager::schedulePoll()
+{
+    after(kPollIntervalMs, [this] {
+        schedulePoll();
+        checkForChanges();
+    });
+}
+
+void ClipboardManager::after(int delayMs, std::function<void()> step)
+{
+    m_schedule(std::chrono::milliseconds(delayMs), this, std::move(step));
 }
 
 void ClipboardManager::checkForChanges()
@@ -94,7 +105,7 @@ void ClipboardManager::checkForChanges()
     // A copy that follows within the same moment is caught by a second look. It treats a change made by
     // a copy from the history like the poll does, so that copy never comes back and the flag does not
     // swallow the user's next copy.
-    m_scheduler.runAfter(kSecondLookDelayMs, this, [this] {
+    after(kSecondLookDelayMs, [this] {
         const qint64 now = m_pasteboard.changeCount();
         if (now == m_changeCount)
             return;
@@ -221,7 +232,7 @@ void ClipboardManager::scheduleImageRetry(const QString& path, const QString& ex
 {
     if (!clipboardImageExtensions().contains(extension))
         return;
-    m_scheduler.runAfter(kImageRetryDelayMs, this, [this, path, extension] { retryImageLoad(path, extension); });
+    after(kImageRetryDelayMs, [this, path, extension] { retryImageLoad(path, extension); });
 }
 
 void ClipboardManager::retryImageLoad(const QString& path, const QString& extension)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
 #include "widgets/desk/ClipboardItem.h"
 
 #include <QList>
@@ -8,9 +9,7 @@
 class QMimeData;
 
 namespace tessarine::platform {
-class Clock;
 class Pasteboard;
-class Scheduler;
 } // namespace tessarine::platform
 
 namespace tessarine::widgets::desk {
@@ -28,9 +27,10 @@ public:
     static constexpr int kSecondLookDelayMs = 80;
     static constexpr int kImageRetryDelayMs = 250;
 
-    // Reads the clipboard at once and starts polling it.
-    ClipboardManager(platform::Pasteboard& pasteboard, platform::Scheduler& scheduler, platform::Clock& clock,
-                     QObject* parent = nullptr);
+    // Reads the clipboard at once and starts polling it. The poll and the delayed steps run through
+    // `schedule` (timers in the program, a fake queue in tests).
+    ClipboardManager(platform::Pasteboard& pasteboard, platform::Clock& clock,
+                     platform::DelayScheduler schedule = platform::scheduleOnTimer, QObject* parent = nullptr);
 
     static ClipboardManager& shared();
 
@@ -56,14 +56,16 @@ signals:
 private:
     enum class DuplicateKey { imageData, filePath, text };
     void startMonitoring();
+    void schedulePoll();
+    void after(int delayMs, std::function<void()> step);
     void record(const ClipboardItem& item, DuplicateKey key);
     // An entry for a copied file; an image file's picture comes from the file, else from the clipboard.
     void recordFile(const QMimeData& data, const QString& path);
     ClipboardItem makeItem() const;
 
     platform::Pasteboard& m_pasteboard;
-    platform::Scheduler& m_scheduler;
     platform::Clock& m_clock;
+    platform::DelayScheduler m_schedule;
     QList<ClipboardItem> m_items;
     qint64 m_changeCount = 0;
     bool m_ignoreNextChange = false;

@@ -1,9 +1,9 @@
-// The clipboard history over an in-process clipboard and a stepped scheduler.
+// The clipboard history over an in-process clipboard and a fake timer queue.
 #include "widgets/desk/ClipboardManager.h"
 
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
-#include "platform/clock/Scheduler.h"
+#include "support/FakeTimerQueue.h"
 #include "DeskViewFixture.h"
 #include "support/TempHome.h"
 
@@ -30,18 +30,19 @@ class ClipboardManagerTest : public ::testing::Test {
 protected:
     platform::MemoryPasteboard board;
     platform::FakeClock clock;
-    platform::ManualScheduler scheduler{&clock};
+    tessarine::testing::FakeTimerQueue timers{clock};
+    void advanceMs(qint64 ms) { timers.advance(std::chrono::milliseconds(ms)); }
     tessarine::testing::TempHome home;
 
     std::unique_ptr<ClipboardManager> makeManager()
     {
-        return std::make_unique<ClipboardManager>(board, scheduler, clock);
+        return std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
     }
 
     // Another program copies: the clipboard changes and the next poll sees it.
     void copy(std::unique_ptr<QMimeData> data) { board.setContents(std::move(data)); }
     void copyText(const QString& text) { copy(pasteboard::stringContents(text)); }
-    void poll() { scheduler.advanceMs(ClipboardManager::kPollIntervalMs); }
+    void poll() { advanceMs(ClipboardManager::kPollIntervalMs); }
 
     static QStringList texts(const ClipboardManager& manager)
     {
@@ -212,7 +213,7 @@ TEST_F(ClipboardManagerTest, PasswordManagerCopiesAreNotRecorded)
     data->setData(pasteboard::kPasswordManagerHintType, "secret");
     copy(std::move(data));
     poll();
-    scheduler.advanceMs(1000);
+    advanceMs(1000);
     EXPECT_TRUE(manager->items().isEmpty());
     copyText(QStringLiteral("next"));
     poll();
@@ -231,7 +232,7 @@ TEST_F(ClipboardManagerTest, ImageFileThatCannotBeReadYetIsFilledInByTheRetry)
     EXPECT_EQ(before.displayText(), QStringLiteral("shot.png"));
 
     writeFile(QStringLiteral("shot.png"), pngBytes(Qt::green));
-    scheduler.advanceMs(ClipboardManager::kImageRetryDelayMs);
+    advanceMs(ClipboardManager::kImageRetryDelayMs);
     ASSERT_EQ(manager->items().size(), 1);
     const ClipboardItem after = manager->items()[0];
     EXPECT_EQ(after.category(), ClipboardItemCategory::image);
@@ -250,9 +251,11 @@ TEST_F(ClipboardManagerTest, RetryChangesNothingWhenTheEntryIsGone)
         copyText(QString::number(i));
         poll();
     }
+    ASSERT_FALSE(std::any_of(manager->items().begin(), manager->items().end(),
+                             [&](const ClipboardItem& item) { return item.filePath == path; }));
     writeFile(QStringLiteral("late.png"), pngBytes(Qt::green));
     QSignalSpy changes(manager.get(), &ClipboardManager::itemsChanged);
-    scheduler.advanceMs(ClipboardManager::kImageRetryDelayMs);
+    manager->retryImageLoad(path, QStringLiteral("png"));
     EXPECT_EQ(changes.count(), 0);
 }
 
@@ -268,7 +271,7 @@ TEST_F(ClipboardManagerTest, CopyingBackAddsNothingAndTheNextRealCopyIsKept)
     EXPECT_EQ(board.contents()->text(), QStringLiteral("one"));
     EXPECT_EQ(board.writeCount(), 4); // one write, no separate clearing
     poll();
-    scheduler.advanceMs(500);
+    advanceMs(500);
     EXPECT_EQ(texts(*manager), order);
     copyText(QStringLiteral("four"));
     poll();
@@ -280,12 +283,12 @@ TEST_F(ClipboardManagerTest, CopyBackLandingInTheSecondLookIsNotRecordedAndDoesN
     auto manager = makeManager();
     copyText(QStringLiteral("old"));
     poll();
-    scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
+    advanceMs(ClipboardManager::kSecondLookDelayMs);
     copyText(QStringLiteral("new"));
-    scheduler.advanceMs(ClipboardManager::kPollIntervalMs - ClipboardManager::kSecondLookDelayMs);
+    advanceMs(ClipboardManager::kPollIntervalMs - ClipboardManager::kSecondLookDelayMs);
     ASSERT_EQ(texts(*manager).first(), QStringLiteral("new")); // recorded by a poll, second look 80 ms later
     manager->copyToPasteboard(manager->items()[1]);
-    scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
+    advanceMs(ClipboardManager::kSecondLookDelayMs);
     EXPECT_EQ(texts(*manager), (QStringList{QStringLiteral("new"), QStringLiteral("old")}));
     EXPECT_FALSE(manager->ignoreNextChange());
 
@@ -300,7 +303,7 @@ TEST_F(ClipboardManagerTest, SecondLookCatchesACopyRightAfterARecordedOne)
     copyText(QStringLiteral("first"));
     poll();
     copyText(QStringLiteral("second"));
-    scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
+    advanceMs(ClipboardManager::kSecondLookDelayMs);
     EXPECT_EQ(texts(*manager), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
 }
 

@@ -17,27 +17,27 @@ namespace pasteboard = platform::pasteboard;
 
 class ClipboardViewsTest : public testing::DeskViewTest {
 protected:
-    std::unique_ptr<ClipboardManager> manager = std::make_unique<ClipboardManager>(board, scheduler, clock);
+    std::unique_ptr<ClipboardManager> manager = std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
 
     void copyText(const QString& text)
     {
         board.setContents(pasteboard::stringContents(text));
-        scheduler.advanceMs(ClipboardManager::kPollIntervalMs);
-        scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
+        advanceMs(ClipboardManager::kPollIntervalMs);
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
     }
     void copyImage(QColor color)
     {
         auto data = std::make_unique<QMimeData>();
         data->setData(pasteboard::kPngType, png(color));
         board.setContents(std::move(data));
-        scheduler.advanceMs(ClipboardManager::kPollIntervalMs);
-        scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
+        advanceMs(ClipboardManager::kPollIntervalMs);
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
     }
     void copyFile(const QString& name)
     {
         board.setContents(pasteboard::fileURLContents(home.file(name)));
-        scheduler.advanceMs(ClipboardManager::kPollIntervalMs);
-        scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
+        advanceMs(ClipboardManager::kPollIntervalMs);
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
     }
 
     static QStringList tooltips(const ClipboardMenuBarView& view)
@@ -176,7 +176,7 @@ TEST_F(ClipboardViewsTest, LeftClicksCopyTheirOwnEntry)
     leftPress(view.buttons()[0]);
     EXPECT_EQ(board.contents()->text(), QStringLiteral("https://new.example"));
     // Copies from the strip never come back as entries.
-    scheduler.advanceMs(1000);
+    advanceMs(1000);
     EXPECT_EQ(manager->items().size(), 4);
 }
 

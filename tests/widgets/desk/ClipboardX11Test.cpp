@@ -3,7 +3,7 @@
 
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
-#include "platform/clock/Scheduler.h"
+#include "support/FakeTimerQueue.h"
 #include "DeskViewFixture.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
@@ -28,7 +28,7 @@ protected:
     {
         if (!X11Session::current() || QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
-        manager = std::make_unique<ClipboardManager>(board, scheduler, clock);
+        manager = std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
     }
 
     void TearDown() override
@@ -77,12 +77,13 @@ protected:
         return file.fileName();
     }
 
-    void poll() { scheduler.advanceMs(ClipboardManager::kPollIntervalMs); }
+    void poll() { advanceMs(ClipboardManager::kPollIntervalMs); }
 
     tessarine::testing::TempHome home;
     platform::SystemPasteboard board;
     platform::FakeClock clock;
-    platform::ManualScheduler scheduler{&clock};
+    tessarine::testing::FakeTimerQueue timers{clock};
+    void advanceMs(qint64 ms) { timers.advance(std::chrono::milliseconds(ms)); }
     std::unique_ptr<ClipboardManager> manager;
     std::vector<std::unique_ptr<QProcess>> owners;
 };
@@ -123,7 +124,7 @@ TEST_F(ClipboardX11Test, EachKindOfCopyGivesOneEntry)
         const qsizetype before = manager->items().size();
         ASSERT_TRUE(copyFromOtherProgram(c.arguments)) << c.what;
         poll();
-        scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
         ASSERT_EQ(manager->items().size(), before + 1) << c.what;
         EXPECT_EQ(manager->items()[0].category(), c.category) << c.what;
         c.check(manager->items()[0]);
@@ -136,7 +137,7 @@ TEST_F(ClipboardX11Test, PasswordManagerCopyIsNotRecorded)
     ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--type"),
                                       QStringLiteral("x-kde-passwordManagerHint"), hint}));
     poll();
-    scheduler.advanceMs(500);
+    advanceMs(500);
     EXPECT_TRUE(manager->items().isEmpty());
 }
 
@@ -144,14 +145,14 @@ TEST_F(ClipboardX11Test, HistoryCopyInsideTheSecondLookNeverReturnsAndTheNextCop
 {
     ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("older")}));
     poll();
-    scheduler.advanceMs(200);
+    advanceMs(200);
     ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("newer")}));
     poll(); // records "newer"; the second look follows 80 ms later
     ASSERT_EQ(manager->items().size(), 2);
 
     manager->copyToPasteboard(manager->items()[1]);
-    scheduler.advanceMs(ClipboardManager::kSecondLookDelayMs);
-    scheduler.advanceMs(1000);
+    advanceMs(ClipboardManager::kSecondLookDelayMs);
+    advanceMs(1000);
     ASSERT_EQ(manager->items().size(), 2);
     EXPECT_EQ(manager->items()[0].content, QStringLiteral("newer"));
     // Other programs now read what was copied back.

@@ -92,15 +92,15 @@ TEST_F(DeskPopoversX11Test, GalleryOpensMovesTakesTypingAndClosesOnAPick)
 
 TEST_F(DeskPopoversX11Test, ImagesPopoverClosesFromAnyThumbnailAndSwitchesToAnotherCategory)
 {
-    ClipboardManager manager(board, scheduler, clock);
+    ClipboardManager manager(board, clock, timers.scheduler());
     for (QColor color : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
         auto data = std::make_unique<QMimeData>();
         data->setData(platform::pasteboard::kPngType, png(color));
         board.setContents(std::move(data));
-        scheduler.advanceMs(ClipboardManager::kPollIntervalMs);
+        advanceMs(ClipboardManager::kPollIntervalMs);
     }
     board.setContents(platform::pasteboard::stringContents(QStringLiteral("https://example.org")));
-    scheduler.advanceMs(ClipboardManager::kPollIntervalMs);
+    advanceMs(ClipboardManager::kPollIntervalMs);
     ClipboardMenuBarView view(manager, store, false);
     dock(view);
     ASSERT_EQ(view.buttons().size(), 4); // the link, then three thumbnails

@@ -2,7 +2,7 @@
 
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
-#include "platform/clock/Scheduler.h"
+#include "support/FakeTimerQueue.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
@@ -34,7 +34,7 @@ inline QByteArray pngOf(QColor color, QSize size = QSize(8, 6))
     return bytes;
 }
 
-// Isolated settings, an in-process clipboard and a stepped scheduler for the desk views.
+// Isolated settings, an in-process clipboard and a fake timer queue for the desk views.
 class DeskViewTest : public ::testing::Test {
 protected:
     tessarine::testing::TempHome home;
@@ -44,7 +44,8 @@ protected:
     settings::WidgetSettingsStore store{*defaults, notifications, secrets};
     platform::MemoryPasteboard board;
     platform::FakeClock clock;
-    platform::ManualScheduler scheduler{&clock};
+    tessarine::testing::FakeTimerQueue timers{clock};
+    void advanceMs(qint64 ms) { timers.advance(std::chrono::milliseconds(ms)); }
 
     void TearDown() override
     {
