@@ -5,4 +5,5 @@ list(APPEND TESSARINE_DESK_SOURCES
   EmojiGalleryPopover.h EmojiGalleryPopover.cpp
   EmojiMenuBarView.h EmojiMenuBarView.cpp
   FlowLayout.h FlowLayout.cpp
-  EmojiWidgetView.h EmojiWidgetView.cpp)
+  EmojiWidgetView.h EmojiWidgetView.cpp
+  EmojiSettingsSection.h EmojiSettingsSection.cpp)

@@ -36,7 +36,7 @@ TEST_F(EmojiSettingsSectionTest, FieldAddsEachEmojiAsItGoesAndClears)
 {
     EmojiSettingsSection section(store);
     QSignalSpy writes(defaults.get(), &platform::UserDefaults::valueChanged);
-    QTest::keyClicks(section.hideField(), QStringLiteral("x") + thumbsUpMedium + grinning);
+    section.hideField()->setText(QStringLiteral("x") + thumbsUpMedium + grinning); // pasted
     QTest::keyClick(section.hideField(), Qt::Key_Return);
     EXPECT_EQ(store.emojiHiddenFromWidget(), (QStringList{thumbsUpMedium, grinning}));
     EXPECT_EQ(writes.count(), 2) << "each append is written";
