@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
+
 namespace tessarine::widgets::desk {
 
 QFont textStyleFont(TextStyle style, const QFont& base)
@@ -25,6 +27,14 @@ QFont textStyleFont(TextStyle style, const QFont& base)
         font.setPixelSize(10);
         break;
     }
+    return font;
+}
+
+QFont emojiFont(const QFont& base, qreal pixelSize)
+{
+    QFont font = base;
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    font.setFamilies({QStringLiteral("Noto Color Emoji"), base.family()});
     return font;
 }
 

@@ -18,6 +18,10 @@ namespace tessarine::widgets::desk {
 enum class TextStyle { title2, headline, subheadline, caption };
 QFont textStyleFont(TextStyle style, const QFont& base = QFont());
 
+// A font for emoji at a pixel size that prefers the colour emoji font: without it, faces and hands
+// that a text font also has come out as outlines.
+QFont emojiFont(const QFont& base, qreal pixelSize);
+
 // The label colour of the palette at the strength of a secondary, tertiary or quaternary label.
 enum class LabelLevel { primary, secondary, tertiary, quaternary };
 QColor labelColor(const QPalette& palette, LabelLevel level);

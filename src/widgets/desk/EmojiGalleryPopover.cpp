@@ -101,7 +101,7 @@ qsizetype EmojiGrid::indexAt(const QPoint& point) const
 void EmojiGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setFont(textStyleFont(TextStyle::title2, font()));
+    painter.setFont(emojiFont(font(), textStyleFont(TextStyle::title2).pixelSize()));
     painter.setPen(palette().color(QPalette::WindowText));
     // Only the rows in view are drawn; the rest of the catalogue costs nothing while scrolled away.
     const int firstRow = std::max(0, event->rect().top() / (kCell + kSpacing));

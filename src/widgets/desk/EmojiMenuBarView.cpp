@@ -37,9 +37,7 @@ void EmojiIconButton::setPointSize(qreal size)
 
 void EmojiIconButton::paintIcon(QPainter& painter, const QRectF& iconRect)
 {
-    QFont emojiFont = font();
-    emojiFont.setPixelSize(std::max(1, int(std::lround(m_pointSize))));
-    painter.setFont(emojiFont);
+    painter.setFont(emojiFont(font(), m_pointSize));
     painter.setPen(palette().color(QPalette::WindowText));
     // Emoji glyphs run a little wider than their size; let them overflow the square rather than clip.
     painter.drawText(iconRect.adjusted(-m_pointSize, -m_pointSize / 2, m_pointSize, m_pointSize / 2), Qt::AlignCenter, m_emoji);

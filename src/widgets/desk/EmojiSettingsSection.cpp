@@ -172,7 +172,7 @@ void EmojiSettingsSection::showHiddenList()
         auto* label = new QLabel(emoji, row);
         label->setObjectName(QStringLiteral("hiddenEmoji"));
         label->setTextFormat(Qt::PlainText);
-        label->setFont(textStyleFont(TextStyle::title2, label->font()));
+        label->setFont(emojiFont(label->font(), textStyleFont(TextStyle::title2).pixelSize()));
         rowLayout->addWidget(label);
         rowLayout->addStretch(1);
         auto* remove = new QToolButton(row);

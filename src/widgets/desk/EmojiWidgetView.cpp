@@ -33,7 +33,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         fillRowBackground(painter, QRectF(rect()), palette(), 8);
-        painter.setFont(textStyleFont(TextStyle::title2, font()));
+        painter.setFont(emojiFont(font(), textStyleFont(TextStyle::title2).pixelSize()));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, m_emoji);
     }
