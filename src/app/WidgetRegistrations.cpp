@@ -6,6 +6,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
+#include "widgets/desk/DeskWidgets.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/market/MarketWidgets.h"
@@ -37,6 +38,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::git::registerGitWidgets(registrar);
     widgets::trackers::registerTrackersWidgets(registrar);
     widgets::market::registerMarketWidgets(registrar);
+    widgets::desk::registerDeskWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

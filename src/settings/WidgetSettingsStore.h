@@ -202,6 +202,7 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(qint64 effectiveHabitsWidgetCount READ effectiveHabitsWidgetCount NOTIFY habitsWidgetCountChanged)
     Q_PROPERTY(qint64 effectiveEmojiWidgetCount READ effectiveEmojiWidgetCount NOTIFY emojiWidgetCountChanged)
     Q_PROPERTY(qint64 effectiveEmojiGalleryRecentCount READ effectiveEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
+    Q_PROPERTY(std::optional<QString> effectiveEmojiPreferredSkinTone READ effectiveEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
     Q_PROPERTY(qint64 effectiveAppLauncherMaxVisible READ effectiveAppLauncherMaxVisible NOTIFY appLauncherMaxVisibleChanged)
     Q_PROPERTY(qint64 effectiveCalendarEventCount READ effectiveCalendarEventCount NOTIFY calendarEventCountChanged)
     Q_PROPERTY(qint64 effectiveDrivesItemCount READ effectiveDrivesItemCount NOTIFY drivesItemCountChanged)
@@ -541,6 +542,8 @@ public:
     qint64 effectiveHabitsWidgetCount() const;
     qint64 effectiveEmojiWidgetCount() const;
     qint64 effectiveEmojiGalleryRecentCount() const;
+    // The gallery's skin tone: the stored text as it is (the gallery decides what it names).
+    std::optional<QString> effectiveEmojiPreferredSkinTone() const { return emojiPreferredSkinTone(); }
     qint64 effectiveAppLauncherMaxVisible() const;
     qint64 effectiveCalendarEventCount() const;
     qint64 effectiveDrivesItemCount() const;

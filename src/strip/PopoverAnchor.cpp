@@ -2,6 +2,8 @@
 
 #include "platform/x11/X11Connection.h"
 
+#include <QApplication>
+
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -239,13 +241,31 @@ void StripPopover::updateWindowShape()
 void StripPopover::mousePressEvent(QMouseEvent* event)
 {
     if (!rect().contains(event->position().toPoint())) {
-        // The press that closes the popover would otherwise reach its item again and reopen it.
-        if (m_anchorRect.contains(event->globalPosition().toPoint()))
-            setAttribute(Qt::WA_NoMouseReplay);
+        // A press outside closes the popover and then acts where it landed, as a click beside a
+        // transient popover does: right-clicking another strip item opens that item's popover. Qt
+        // replays such presses on some platforms only (not on X11), so the popover always replays
+        // it itself. A press on its own item is not replayed: it only closes, never reopens.
+        const QPoint global = event->globalPosition().toPoint();
+        setAttribute(Qt::WA_NoMouseReplay);
         close();
+        if (!m_anchorRect.contains(global))
+            replayPress(global, event->button(), event->buttons(), event->modifiers());
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void StripPopover::replayPress(QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
+                               Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::widgetAt(global);
+    if (!target || target == this || isAncestorOf(target))
+        return;
+    const QPointF local = target->mapFromGlobal(QPointF(global));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global), button,
+                                                        buttons, modifiers));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(global), button,
+                                                        buttons & ~button, modifiers));
 }
 
 void StripPopover::closeEvent(QCloseEvent* event)

@@ -96,7 +96,29 @@ TEST(StripPopoverAnchor, OutsideClicksCloseOnceAndAClickOnTheItemDoesNotReopen)
     QPointer<StripPopover> second = f.anchor->popover();
     QTest::mousePress(second, Qt::LeftButton, {}, QPoint(-200, 300));
     EXPECT_EQ(f.dismissals, 2);
-    EXPECT_FALSE(second->testAttribute(Qt::WA_NoMouseReplay));
+}
+
+TEST(StripPopoverAnchor, APressBesideThePopoverClosesItAndActsWhereItLanded)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 400, 40);
+    auto* item = new QWidget(&window);
+    item->setGeometry(10, 5, 60, 30);
+    auto* other = new QPushButton(QStringLiteral("Other"), &window);
+    other->setGeometry(250, 5, 60, 30);
+    auto* anchor = new PopoverAnchor(item);
+    window.show();
+    int dismissals = 0;
+    anchor->updatePopover(true, [&] { ++dismissals; }, [] { return new QLabel(QStringLiteral("content")); });
+    QPointer<StripPopover> popover = anchor->popover();
+    ASSERT_TRUE(popover);
+    int clicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(globalRectOf(other).center()));
+    EXPECT_EQ(dismissals, 1);
+    QTRY_COMPARE(clicks, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(clicks, 1) << "delivered once, whether or not the platform replays presses itself";
 }
 
 TEST(StripPopoverAnchor, AStalePopoversCloseReleasesNothingElse)

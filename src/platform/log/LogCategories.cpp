@@ -12,6 +12,8 @@ Q_LOGGING_CATEGORY(lcJira, "vantorel.Tessarine.Jira", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSlack, "vantorel.Tessarine.Slack", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcStocks, "vantorel.Tessarine.Stocks", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcWeather, "vantorel.Tessarine.Weather", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcClipboard, "vantorel.Tessarine.Clipboard", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcEmoji, "vantorel.Tessarine.Emoji", QtInfoMsg)
 
 Q_LOGGING_CATEGORY(lcPreferences, "vantorel.Tessarine.Preferences", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSecrets, "vantorel.Tessarine.Secrets", QtInfoMsg)

@@ -19,6 +19,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcJira)            // "vantorel.Tessarine.Jira"
 Q_DECLARE_LOGGING_CATEGORY(lcSlack)           // "vantorel.Tessarine.Slack"
 Q_DECLARE_LOGGING_CATEGORY(lcStocks)          // "vantorel.Tessarine.Stocks"
 Q_DECLARE_LOGGING_CATEGORY(lcWeather)         // "vantorel.Tessarine.Weather"
+Q_DECLARE_LOGGING_CATEGORY(lcClipboard)       // "vantorel.Tessarine.Clipboard"
+Q_DECLARE_LOGGING_CATEGORY(lcEmoji)           // "vantorel.Tessarine.Emoji"
 
 // The platform layer's own areas.
 Q_DECLARE_LOGGING_CATEGORY(lcPreferences)     // "vantorel.Tessarine.Preferences"

@@ -97,6 +97,14 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("folder.badge.questionmark"), QStringLiteral("folder-important")},
         {QStringLiteral("vault"), QStringLiteral("folder-locked")},
+        // clipboard categories and the emoji settings
+        {QStringLiteral("photo"), QStringLiteral("insert-image")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code-context")},
+        {QStringLiteral("paintpalette"), QStringLiteral("color-management")},
+        {QStringLiteral("mappin"), QStringLiteral("mark-location")},
+        {QStringLiteral("tablecells"), QStringLiteral("table")},
+        {QStringLiteral("doc.text"), QStringLiteral("view-list-text")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("list-add")},
     };
     return table;
 }

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace tessarine::platform {
+
+// The desktop clipboard (the CLIPBOARD selection, never the primary selection) as a change counter
+// and its current contents, so a poll costs one integer comparison.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    // Raised by one for every change of the clipboard, whoever made it (this program included).
+    virtual qint64 changeCount() const = 0;
+    // What the clipboard holds now; null when it holds nothing or there is no clipboard (no X11
+    // session). Valid until the next change or the next call.
+    virtual const QMimeData* contents() const = 0;
+    // Replaces the contents in one change (no separate clearing step).
+    virtual void setContents(std::unique_ptr<QMimeData> data) = 0;
+
+    // The running program's clipboard.
+    static Pasteboard& system();
+};
+
+// The real clipboard through QClipboard; its change signal raises the counter (on X11 that signal
+// comes from XFixes for other programs' copies and at once for our own).
+class SystemPasteboard final : public QObject, public Pasteboard {
+    Q_OBJECT
+public:
+    explicit SystemPasteboard(QObject* parent = nullptr);
+
+    qint64 changeCount() const override { return m_changeCount; }
+    const QMimeData* contents() const override;
+    void setContents(std::unique_ptr<QMimeData> data) override;
+
+private:
+    qint64 m_changeCount = 0;
+};
+
+// An in-process clipboard for tests and benchmarks: what is set is what is read.
+class MemoryPasteboard final : public Pasteboard {
+public:
+    MemoryPasteboard();
+    ~MemoryPasteboard() override;
+
+    qint64 changeCount() const override { return m_changeCount; }
+    const QMimeData* contents() const override { return m_data.get(); }
+    void setContents(std::unique_ptr<QMimeData> data) override;
+
+    // How many times setContents ran.
+    int writeCount() const { return m_writes; }
+
+private:
+    std::unique_ptr<QMimeData> m_data;
+    qint64 m_changeCount = 0;
+    int m_writes = 0;
+};
+
+// ---- What the clipboard history reads and writes, in MIME terms ------------------------------------
+
+namespace pasteboard {
+
+inline const QString kPngType = QStringLiteral("image/png");
+inline const QString kUriListType = QStringLiteral("text/uri-list");
+inline const QString kCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
+inline const QString kPasswordManagerHintType = QStringLiteral("x-kde-passwordManagerHint");
+
+// The "image/png" bytes, or none when that type is not offered.
+std::optional<QByteArray> pngData(const QMimeData& data);
+// The URLs of "text/uri-list", in order (comment lines skipped). Empty when not offered or when any
+// line is not a URL.
+QList<QUrl> urlObjects(const QMimeData& data);
+// The first URL line of "x-special/gnome-copied-files" (after its "copy" or "cut" line), as bytes.
+std::optional<QByteArray> fileURLData(const QMimeData& data);
+// The clipboard's image (any image type Qt can decode), or none.
+std::optional<QImage> imageObject(const QMimeData& data);
+// The plain text, or none when no text is offered.
+std::optional<QString> string(const QMimeData& data);
+// True when the copying program marked the contents as a secret (password managers do).
+bool isConcealed(const QMimeData& data);
+
+// Contents holding one file URL, readable by file managers of either convention.
+std::unique_ptr<QMimeData> fileURLContents(const QString& path);
+std::unique_ptr<QMimeData> imageContents(const QImage& image);
+std::unique_ptr<QMimeData> stringContents(const QString& text);
+
+} // namespace pasteboard
+
+} // namespace tessarine::platform

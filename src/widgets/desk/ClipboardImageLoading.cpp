@@ -1,0 +1,72 @@
+#include "widgets/desk/ClipboardImageLoading.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace tessarine::widgets::desk {
+
+namespace {
+
+bool decodes(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return !reader.read().isNull();
+}
+
+} // namespace
+
+const QStringList& clipboardImageExtensions()
+{
+    static const QStringList extensions = {
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("gif"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp"),  QStringLiteral("tiff"),
+        QStringLiteral("tif"),  QStringLiteral("webp")};
+    return extensions;
+}
+
+std::optional<QByteArray> loadImageData(const QString& path, const QString& extension)
+{
+    if (!clipboardImageExtensions().contains(extension))
+        return std::nullopt;
+    // A FIFO or a device named like a picture would block the poll or never end.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+
+    static const QStringList rawBytesExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    if (rawBytesExtensions.contains(extension)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (!bytes.isEmpty() && decodes(bytes))
+                return bytes;
+        }
+    }
+
+    // Anything else becomes PNG of the decoded picture (the first frame of an animation).
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return pngDataForImage(image);
+}
+
+std::optional<QByteArray> pngDataForImage(const QImage& image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace tessarine::widgets::desk

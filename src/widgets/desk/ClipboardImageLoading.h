@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessarine::widgets::desk {
+
+// The extensions (lower case) of files the clipboard history treats as images.
+const QStringList& clipboardImageExtensions();
+
+// The image data an entry keeps for an image file: the file's own bytes for a PNG or JPEG that
+// decodes, else PNG of the decoded picture. None for any other extension (the file is not touched),
+// for anything but a regular file, and for a file no installed image plugin decodes.
+std::optional<QByteArray> loadImageData(const QString& path, const QString& extension);
+
+// PNG data of an image read from the clipboard, or none when it cannot be encoded.
+std::optional<QByteArray> pngDataForImage(const QImage& image);
+
+} // namespace tessarine::widgets::desk

@@ -1,0 +1,83 @@
+#include "widgets/desk/ClipboardWidgetView.h"
+
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/desk/ClipboardEntryRow.h"
+#include "widgets/desk/ClipboardManager.h"
+#include "widgets/desk/DeskStyle.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessarine::widgets::desk {
+
+namespace {
+
+constexpr int kOtherCount = 5;
+
+} // namespace
+
+ClipboardWidgetView::ClipboardWidgetView(ClipboardManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store)
+{
+    setObjectName(QStringLiteral("clipboardWidgetView"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+    connect(&m_manager, &ClipboardManager::itemsChanged, this, &ClipboardWidgetView::rebuild);
+    connect(&m_store, &settings::WidgetSettingsStore::clipboardCountImagesChanged, this, &ClipboardWidgetView::rebuild);
+    connect(&m_store, &settings::WidgetSettingsStore::clipboardWidgetImageCountChanged, this, &ClipboardWidgetView::rebuild);
+    rebuild();
+}
+
+QList<ClipboardItem> ClipboardWidgetView::displayItems(const QList<ClipboardItem>& items, qint64 imagesCount,
+                                                       qint64 widgetImageCount)
+{
+    const qsizetype imageLimit = qsizetype(std::max<qint64>(0, std::min(imagesCount, widgetImageCount)));
+    QList<ClipboardItem> images;
+    QList<ClipboardItem> others;
+    for (const ClipboardItem& item : items) {
+        if (item.imageData) {
+            if (images.size() < imageLimit)
+                images.append(item);
+        } else if (others.size() < kOtherCount) {
+            others.append(item);
+        }
+    }
+    QList<ClipboardItem> shown = images + others;
+    std::stable_sort(shown.begin(), shown.end(), [](const ClipboardItem& a, const ClipboardItem& b) { return a.date > b.date; });
+    return shown;
+}
+
+QList<ClipboardItem> ClipboardWidgetView::displayItems() const
+{
+    return displayItems(m_manager.items(), m_store.clipboardCount(QStringLiteral("images")), m_store.clipboardWidgetImageCount());
+}
+
+void ClipboardWidgetView::rebuild()
+{
+    clearLayout(m_layout);
+    m_rows.clear();
+    m_emptyText = nullptr;
+    if (m_manager.items().isEmpty()) {
+        auto* empty = new QLabel(QStringLiteral("Clipboard is empty"), this);
+        empty->setObjectName(QStringLiteral("clipboardEmpty"));
+        empty->setFont(textStyleFont(TextStyle::subheadline, font()));
+        QPalette palette = empty->palette();
+        palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::secondary));
+        empty->setPalette(palette);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setContentsMargins(0, 8, 0, 8);
+        m_layout->addWidget(empty);
+        m_emptyText = empty;
+        return;
+    }
+    for (const ClipboardItem& item : displayItems()) {
+        auto* row = new ClipboardEntryRow(item, ClipboardEntryRow::kWidgetStyle, [this, item] { m_manager.copyToPasteboard(item); }, this);
+        m_layout->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+} // namespace tessarine::widgets::desk

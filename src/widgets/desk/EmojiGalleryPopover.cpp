@@ -1,0 +1,242 @@
+#include "widgets/desk/EmojiGalleryPopover.h"
+
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/desk/DeskStyle.h"
+#include "widgets/desk/EmojiManager.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::widgets::desk {
+
+namespace {
+
+constexpr int kListWidth = 320;
+constexpr int kListHeight = 280;
+constexpr int kInset = 8;
+
+QFrame* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::quaternary));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+// ---- EmojiGrid ------------------------------------------------------------------------------------
+
+EmojiGrid::EmojiGrid(std::function<void(const QString&)> onSelect, QWidget* parent)
+    : QWidget(parent), m_onSelect(std::move(onSelect))
+{
+    setObjectName(QStringLiteral("emojiGrid"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void EmojiGrid::setEntries(QList<EmojiWithName> entries)
+{
+    m_entries = std::move(entries);
+    updateGeometry();
+    update();
+}
+
+int EmojiGrid::rowCount() const
+{
+    return int((m_entries.size() + kColumns - 1) / kColumns);
+}
+
+int EmojiGrid::heightForWidth(int) const
+{
+    const int rows = rowCount();
+    return rows == 0 ? 0 : rows * kCell + (rows - 1) * kSpacing;
+}
+
+QSize EmojiGrid::sizeHint() const
+{
+    return {kListWidth - 2 * kInset, heightForWidth(kListWidth - 2 * kInset)};
+}
+
+qreal EmojiGrid::columnWidth() const
+{
+    return std::max<qreal>(10, (width() - (kColumns - 1) * kSpacing) / qreal(kColumns));
+}
+
+QRect EmojiGrid::cellRect(qsizetype index) const
+{
+    const int row = int(index / kColumns);
+    const int column = int(index % kColumns);
+    const qreal columnLeft = column * (columnWidth() + kSpacing);
+    const qreal centre = columnLeft + columnWidth() / 2.0;
+    return QRect(int(std::lround(centre - kCell / 2.0)), row * (kCell + kSpacing), kCell, kCell);
+}
+
+qsizetype EmojiGrid::indexAt(const QPoint& point) const
+{
+    if (point.y() < 0 || point.x() < 0)
+        return -1;
+    const int row = point.y() / (kCell + kSpacing);
+    const int column = std::min(kColumns - 1, int(point.x() / (columnWidth() + kSpacing)));
+    const qsizetype index = qsizetype(row) * kColumns + column;
+    if (index >= m_entries.size() || !cellRect(index).contains(point))
+        return -1;
+    return index;
+}
+
+void EmojiGrid::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setFont(emojiFont(font(), textStyleFont(TextStyle::title2).pixelSize()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    // Only the rows in view are drawn; the rest of the catalogue costs nothing while scrolled away.
+    const int firstRow = std::max(0, event->rect().top() / (kCell + kSpacing));
+    const int lastRow = std::min(rowCount() - 1, event->rect().bottom() / (kCell + kSpacing));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const qsizetype index = qsizetype(row) * kColumns + column;
+            if (index >= m_entries.size())
+                return;
+            painter.drawText(cellRect(index), Qt::AlignCenter, m_entries[index].id);
+        }
+    }
+}
+
+void EmojiGrid::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype index = indexAt(event->position().toPoint());
+    if (index >= 0 && m_onSelect)
+        m_onSelect(m_entries[index].id);
+}
+
+// ---- EmojiGalleryPopover ----------------------------------------------------------------------------
+
+EmojiGalleryPopover::EmojiGalleryPopover(EmojiManager& manager, settings::WidgetSettingsStore& store,
+                                         std::function<void(const QString&)> onSelect, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_onSelect(std::move(onSelect)),
+      m_refresh(this, [this] { evaluate(); })
+{
+    setObjectName(QStringLiteral("emojiGalleryPopover"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* searchRow = new QWidget(this);
+    auto* searchLayout = new QVBoxLayout(searchRow);
+    searchLayout->setContentsMargins(kInset, kInset, kInset, kInset);
+    m_search = new QLineEdit(searchRow);
+    m_search->setObjectName(QStringLiteral("emojiSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search emoji\u2026"));
+    m_search->setClearButtonEnabled(false);
+    searchLayout->addWidget(m_search);
+    layout->addWidget(searchRow);
+    layout->addWidget(makeDivider(this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("emojiGalleryScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMaximumSize(kListWidth, kListHeight);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body = new QWidget;
+    m_body->setAutoFillBackground(false);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(kInset, kInset, kInset, kInset);
+    m_bodyLayout->setSpacing(0);
+    m_scroll->setWidget(m_body);
+    layout->addWidget(m_scroll, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    connect(m_search, &QLineEdit::textChanged, this, &EmojiGalleryPopover::evaluate);
+    auto request = [this] { m_refresh.request(); };
+    connect(&m_manager, &EmojiManager::recentEmojisChanged, this, request);
+    connect(&m_store, &settings::WidgetSettingsStore::emojiGalleryRecentCountChanged, this, request);
+    connect(&m_store, &settings::WidgetSettingsStore::emojiPreferredSkinToneChanged, this, request);
+    evaluate();
+}
+
+GallerySections EmojiGalleryPopover::sections() const
+{
+    return gallerySections(m_manager.recentEmojis(), m_store.effectiveEmojiGalleryRecentCount(),
+                           m_store.effectiveEmojiPreferredSkinTone());
+}
+
+QList<EmojiGrid*> EmojiGalleryPopover::grids() const
+{
+    return m_grids;
+}
+
+QWidget* EmojiGalleryPopover::makeSection(const QString& title, const QList<EmojiWithName>& entries, QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (!title.isEmpty()) {
+        auto* label = new QLabel(title, section);
+        label->setObjectName(QStringLiteral("sectionTitle"));
+        label->setFont(textStyleFont(TextStyle::caption, font()));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::secondary));
+        label->setPalette(palette);
+        layout->addWidget(label);
+        m_recentsTitle = label;
+    }
+    auto* grid = new EmojiGrid([this](const QString& id) {
+        if (m_onSelect)
+            m_onSelect(id);
+    }, section);
+    grid->setEntries(entries);
+    layout->addWidget(grid);
+    m_grids.append(grid);
+    return section;
+}
+
+void EmojiGalleryPopover::evaluate()
+{
+    clearLayout(m_bodyLayout);
+    m_grids.clear();
+    m_recentsTitle = nullptr;
+
+    const GallerySections lists = sections();
+    if (!isEmptyEmojiQuery(m_search->text())) {
+        m_bodyLayout->addWidget(makeSection(QString(), emojiSearchResults(lists, m_search->text()), m_body));
+    } else {
+        if (!lists.recents.isEmpty()) {
+            m_bodyLayout->addWidget(makeSection(QStringLiteral("Recents"), lists.recents, m_body));
+            m_bodyLayout->addSpacing(8);
+            m_bodyLayout->addWidget(makeDivider(m_body));
+            m_bodyLayout->addSpacing(8);
+        }
+        m_bodyLayout->addWidget(makeSection(QString(), lists.all, m_body));
+    }
+    m_bodyLayout->addStretch(1);
+}
+
+void EmojiGalleryPopover::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The popup holds the keyboard while it is open, so typing reaches the field without the program
+    // taking activation from the user's window.
+    QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(Qt::PopupFocusReason); });
+}
+
+} // namespace tessarine::widgets::desk

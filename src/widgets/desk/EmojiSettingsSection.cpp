@@ -1,0 +1,191 @@
+#include "widgets/desk/EmojiSettingsSection.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "platform/unicode/Unicode.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/desk/DeskStyle.h"
+#include "widgets/desk/EmojiCatalogue.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::desk {
+
+namespace unicode = platform::unicode;
+
+QStringList emojisToHide(const QString& text, const QStringList& hidden)
+{
+    QStringList added;
+    for (const QString& character : unicode::graphemes(trimmingSpacesAndTabs(text))) {
+        const QList<uint> scalars = character.toUcs4();
+        const bool isEmoji = std::any_of(scalars.begin(), scalars.end(), [](uint scalar) { return unicode::hasEmoji(scalar); });
+        if (isEmoji && !hidden.contains(character) && !added.contains(character))
+            added.append(character);
+    }
+    return added;
+}
+
+const QList<std::pair<QString, QString>>& EmojiSettingsSection::skinToneOptions()
+{
+    static const QList<std::pair<QString, QString>> options = {
+        {QStringLiteral("Neutral"), QString()},
+        {QStringLiteral("Light"), QStringLiteral("1F3FB")},
+        {QStringLiteral("Medium-Light"), QStringLiteral("1F3FC")},
+        {QStringLiteral("Medium"), QStringLiteral("1F3FD")},
+        {QStringLiteral("Medium-Dark"), QStringLiteral("1F3FE")},
+        {QStringLiteral("Dark"), QStringLiteral("1F3FF")}};
+    return options;
+}
+
+EmojiSettingsSection::EmojiSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("emojiSettingsSection"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto* intro = settings::makeSection(QString(), this);
+    settings::addRow(intro, settings::makeCaption(
+                                QStringLiteral("Left-click an emoji to copy it. Right-click to open the emoji gallery with search."), intro));
+    layout->addWidget(intro);
+
+    auto* display = settings::makeSection(QStringLiteral("Display"), this);
+    auto number = [](qint64 value) { return QString::number(value); };
+    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Emojis in widget"), &m_store,
+                                                       "emojiWidgetCount", 1, 12, 1, number, display));
+    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Recents in gallery"), &m_store,
+                                                       "emojiGalleryRecentCount", 5, 50, 1, number, display));
+    auto* toneRow = new QWidget(display);
+    auto* toneLayout = new QHBoxLayout(toneRow);
+    toneLayout->setContentsMargins(0, 2, 0, 2);
+    toneLayout->addWidget(new QLabel(QStringLiteral("Skin tone in gallery"), toneRow));
+    toneLayout->addStretch(1);
+    m_skinTone = new QComboBox(toneRow);
+    m_skinTone->setObjectName(QStringLiteral("emojiPreferredSkinTone"));
+    m_skinTone->setToolTip(QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
+    for (const auto& [label, value] : skinToneOptions())
+        m_skinTone->addItem(label, value);
+    toneLayout->addWidget(m_skinTone);
+    settings::addRow(display, toneRow);
+    layout->addWidget(display);
+    connect(m_skinTone, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_skinTone->itemData(index).toString();
+        m_store.setEmojiPreferredSkinTone(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+    });
+    connect(&m_store, &settings::WidgetSettingsStore::emojiPreferredSkinToneChanged, this, &EmojiSettingsSection::showSkinTone);
+    showSkinTone();
+
+    auto* hiddenHeader = settings::makeSection(QStringLiteral("Hidden from widget"), this);
+    settings::addRow(hiddenHeader, settings::makeCaption(
+        QStringLiteral("Hidden emojis won't appear in the menu bar. They remain in the right-click gallery and recents."), hiddenHeader));
+    layout->addWidget(hiddenHeader);
+    auto* footer = settings::makeCaption(QStringLiteral("Useful for emojis you want to use but not display in the menu bar."), this);
+    footer->setObjectName(QStringLiteral("hiddenFooter"));
+    footer->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(footer);
+
+    auto* hidden = settings::makeSection(QString(), this);
+    auto* fieldRow = new QWidget(hidden);
+    auto* fieldLayout = new QHBoxLayout(fieldRow);
+    fieldLayout->setContentsMargins(0, 2, 0, 2);
+    m_field = new QLineEdit(fieldRow);
+    m_field->setObjectName(QStringLiteral("newHiddenEmoji"));
+    m_field->setPlaceholderText(QStringLiteral("Paste or type emoji to hide\u2026"));
+    fieldLayout->addWidget(m_field, 1);
+    m_add = new QToolButton(fieldRow);
+    m_add->setObjectName(QStringLiteral("addHiddenEmoji"));
+    m_add->setAutoRaise(true);
+    m_add->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16,
+                                                palette().color(QPalette::Highlight), devicePixelRatioF())));
+    m_add->setToolTip(QStringLiteral("Hide"));
+    fieldLayout->addWidget(m_add);
+    settings::addRow(hidden, fieldRow);
+    m_hiddenList = new QWidget(hidden);
+    m_hiddenLayout = new QVBoxLayout(m_hiddenList);
+    m_hiddenLayout->setContentsMargins(0, 0, 0, 0);
+    m_hiddenLayout->setSpacing(4);
+    settings::addRow(hidden, m_hiddenList);
+    layout->addWidget(hidden);
+
+    auto updateAdd = [this] { m_add->setEnabled(!trimmingSpacesAndTabs(m_field->text()).isEmpty()); };
+    connect(m_field, &QLineEdit::textChanged, this, updateAdd);
+    connect(m_field, &QLineEdit::returnPressed, this, &EmojiSettingsSection::addHiddenEmojis);
+    connect(m_add, &QToolButton::clicked, this, &EmojiSettingsSection::addHiddenEmojis);
+    connect(&m_store, &settings::WidgetSettingsStore::emojiHiddenFromWidgetChanged, this, &EmojiSettingsSection::showHiddenList);
+    updateAdd();
+    showHiddenList();
+}
+
+void EmojiSettingsSection::showSkinTone()
+{
+    // A stored text the gallery reads as no tone shows as Neutral.
+    const std::optional<char32_t> modifier = skinToneModifier(m_store.emojiPreferredSkinTone());
+    const QString value = modifier ? QString::number(*modifier, 16).toUpper() : QString();
+    const int index = m_skinTone->findData(value);
+    m_skinTone->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void EmojiSettingsSection::addHiddenEmojis()
+{
+    if (trimmingSpacesAndTabs(m_field->text()).isEmpty())
+        return;
+    QStringList hidden = m_store.emojiHiddenFromWidget();
+    for (const QString& emoji : emojisToHide(m_field->text(), hidden)) {
+        hidden.append(emoji);
+        m_store.setEmojiHiddenFromWidget(hidden);
+    }
+    m_field->clear();
+}
+
+void EmojiSettingsSection::removeHiddenEmoji(const QString& emoji)
+{
+    QStringList hidden = m_store.emojiHiddenFromWidget();
+    hidden.removeAll(emoji);
+    m_store.setEmojiHiddenFromWidget(hidden);
+}
+
+QStringList EmojiSettingsSection::hiddenRows() const
+{
+    QStringList rows;
+    for (const QLabel* label : m_hiddenList->findChildren<QLabel*>(QStringLiteral("hiddenEmoji"))) {
+        if (!label->parentWidget()->isHidden()) // rows being replaced are hidden until deleted
+            rows.append(label->text());
+    }
+    return rows;
+}
+
+void EmojiSettingsSection::showHiddenList()
+{
+    clearLayout(m_hiddenLayout);
+    for (const QString& emoji : m_store.emojiHiddenFromWidget()) {
+        auto* row = new QWidget(m_hiddenList);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(10);
+        auto* label = new QLabel(emoji, row);
+        label->setObjectName(QStringLiteral("hiddenEmoji"));
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(emojiFont(label->font(), textStyleFont(TextStyle::title2).pixelSize()));
+        rowLayout->addWidget(label);
+        rowLayout->addStretch(1);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("removeHiddenEmoji"));
+        remove->setAutoRaise(true);
+        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("trash"), 12, labelColor(palette(), LabelLevel::secondary),
+                                                     devicePixelRatioF())));
+        connect(remove, &QToolButton::clicked, this, [this, emoji] { removeHiddenEmoji(emoji); });
+        rowLayout->addWidget(remove);
+        m_hiddenLayout->addWidget(row);
+        row->show();
+    }
+}
+
+} // namespace tessarine::widgets::desk

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::widgets::desk {
+
+// The emojis of a typed or pasted text, one per user-perceived character that carries the Emoji
+// property, in order, each once and none already in `hidden`.
+QStringList emojisToHide(const QString& text, const QStringList& hidden);
+
+// The emoji widget's page in the configure window: how many emojis the strip shows, how many recents
+// the gallery shows, the gallery's skin tone, and the emojis kept off the strip. Every change is
+// written at once and the strip follows it.
+class EmojiSettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    // Picker order: label and the stored value ("" stands for none).
+    static const QList<std::pair<QString, QString>>& skinToneOptions();
+
+    explicit EmojiSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+
+    // Adds the field's emojis to the hidden list (each one written as it is added) and clears the
+    // field; blank text changes nothing.
+    void addHiddenEmojis();
+    void removeHiddenEmoji(const QString& emoji);
+
+    QLineEdit* hideField() const { return m_field; }
+    QToolButton* addButton() const { return m_add; }
+    QComboBox* skinTonePicker() const { return m_skinTone; }
+    // The emojis of the hidden list's rows, in order.
+    QStringList hiddenRows() const;
+
+private:
+    void showHiddenList();
+    void showSkinTone();
+
+    settings::WidgetSettingsStore& m_store;
+    QLineEdit* m_field = nullptr;
+    QToolButton* m_add = nullptr;
+    QComboBox* m_skinTone = nullptr;
+    QWidget* m_hiddenList = nullptr;
+    QVBoxLayout* m_hiddenLayout = nullptr;
+};
+
+} // namespace tessarine::widgets::desk

@@ -1,0 +1,112 @@
+#include "widgets/desk/EmojiWidgetView.h"
+
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/desk/DeskStyle.h"
+#include "widgets/desk/EmojiManager.h"
+#include "widgets/desk/EmojiMenuBarView.h"
+#include "widgets/desk/FlowLayout.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::desk {
+
+namespace {
+
+// A 36-point tile with the emoji; a click copies it.
+class EmojiTile : public QWidget {
+public:
+    EmojiTile(QString emoji, std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), m_emoji(std::move(emoji)), m_onClick(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("emojiTile"));
+        setProperty("emoji", m_emoji);
+        setFixedSize(36, 36);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillRowBackground(painter, QRectF(rect()), palette(), 8);
+        painter.setFont(emojiFont(font(), textStyleFont(TextStyle::title2).pixelSize()));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, m_emoji);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && m_onClick)
+            m_onClick();
+    }
+
+private:
+    QString m_emoji;
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+EmojiWidgetView::EmojiWidgetView(EmojiManager& manager, settings::WidgetSettingsStore& store,
+                                 platform::Pasteboard& pasteboard, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_pasteboard(pasteboard), m_refresh(this, [this] { rebuild(); })
+{
+    setObjectName(QStringLiteral("emojiWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Recent emojis"), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(textStyleFont(TextStyle::headline, font()));
+    layout->addWidget(title);
+
+    m_emptyText = new QLabel(QStringLiteral("No emojis used yet. Right-click the widget to open the emoji gallery."), this);
+    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyText->setWordWrap(true);
+    m_emptyText->setFont(textStyleFont(TextStyle::subheadline, font()));
+    m_emptyText->setContentsMargins(0, 12, 0, 12);
+    QPalette palette = m_emptyText->palette();
+    palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::secondary));
+    m_emptyText->setPalette(palette);
+    layout->addWidget(m_emptyText);
+
+    m_flowHost = new QWidget(this);
+    m_flow = new FlowLayout(8, m_flowHost);
+    layout->addWidget(m_flowHost);
+    layout->addStretch(1);
+
+    auto request = [this] { m_refresh.request(); };
+    connect(&m_manager, &EmojiManager::recentEmojisChanged, this, request);
+    connect(&m_store, &settings::WidgetSettingsStore::emojiHiddenFromWidgetChanged, this, request);
+    connect(&m_store, &settings::WidgetSettingsStore::emojiWidgetCountChanged, this, request);
+    rebuild();
+}
+
+QStringList EmojiWidgetView::displayedEmojis() const
+{
+    return desk::displayedEmojis(m_manager.recentEmojis(), m_store.emojiHiddenFromWidget(),
+                                 m_store.effectiveEmojiWidgetCount());
+}
+
+void EmojiWidgetView::rebuild()
+{
+    clearLayout(m_flow);
+    m_buttons.clear();
+    const QStringList shown = displayedEmojis();
+    m_emptyText->setVisible(shown.isEmpty());
+    m_flowHost->setVisible(!shown.isEmpty());
+    for (const QString& emoji : shown) {
+        auto* tile = new EmojiTile(emoji, [this, emoji] { copyEmoji(m_pasteboard, m_manager, emoji); }, m_flowHost);
+        m_flow->addWidget(tile);
+        tile->show();
+        m_buttons.append(tile);
+    }
+    m_flow->invalidate();
+}
+
+} // namespace tessarine::widgets::desk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "widgets/desk/DeskStyle.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+
+namespace tessarine::platform {
+class Pasteboard;
+}
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::widgets::desk {
+
+class EmojiManager;
+class FlowLayout;
+
+// The emoji widget's main view: the recent emojis the strip shows, as larger buttons that copy.
+class EmojiWidgetView : public QWidget {
+    Q_OBJECT
+public:
+    EmojiWidgetView(EmojiManager& manager, settings::WidgetSettingsStore& store, platform::Pasteboard& pasteboard,
+                    QWidget* parent = nullptr);
+
+    QStringList displayedEmojis() const;
+    // The emoji buttons, in order; empty when the placeholder text shows.
+    QList<QWidget*> buttons() const { return m_buttons; }
+    QLabel* emptyText() const { return m_emptyText; }
+
+private:
+    void rebuild();
+
+    EmojiManager& m_manager;
+    settings::WidgetSettingsStore& m_store;
+    platform::Pasteboard& m_pasteboard;
+    QWidget* m_flowHost = nullptr;
+    FlowLayout* m_flow = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QList<QWidget*> m_buttons;
+    CoalescedRefresh m_refresh;
+};
+
+} // namespace tessarine::widgets::desk

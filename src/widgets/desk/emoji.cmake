@@ -1,0 +1,9 @@
+# Emoji: the recents store, the catalogue and its search, the strip item, gallery and main view.
+list(APPEND TESSARINE_DESK_SOURCES
+  EmojiManager.h EmojiManager.cpp
+  EmojiCatalogue.h EmojiCatalogue.cpp
+  EmojiGalleryPopover.h EmojiGalleryPopover.cpp
+  EmojiMenuBarView.h EmojiMenuBarView.cpp
+  FlowLayout.h FlowLayout.cpp
+  EmojiWidgetView.h EmojiWidgetView.cpp
+  EmojiSettingsSection.h EmojiSettingsSection.cpp)

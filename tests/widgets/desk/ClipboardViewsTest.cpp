@@ -1,0 +1,315 @@
+// The clipboard strip item, its popovers and the main view, offscreen.
+#include "DeskViewFixture.h"
+
+#include "widgets/desk/ClipboardManager.h"
+#include "widgets/desk/ClipboardMenuBarView.h"
+#include "widgets/desk/ClipboardPopoverContent.h"
+#include "widgets/desk/ClipboardWidgetView.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace tessarine::widgets::desk {
+namespace {
+
+namespace pasteboard = platform::pasteboard;
+
+class ClipboardViewsTest : public testing::DeskViewTest {
+protected:
+    std::unique_ptr<ClipboardManager> manager = std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
+
+    void copyText(const QString& text)
+    {
+        board.setContents(pasteboard::stringContents(text));
+        advanceMs(ClipboardManager::kPollIntervalMs);
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
+    }
+    void copyImage(QColor color)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setData(pasteboard::kPngType, png(color));
+        board.setContents(std::move(data));
+        advanceMs(ClipboardManager::kPollIntervalMs);
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
+    }
+    void copyFile(const QString& name)
+    {
+        board.setContents(pasteboard::fileURLContents(home.file(name)));
+        advanceMs(ClipboardManager::kPollIntervalMs);
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
+    }
+
+    static QStringList tooltips(const ClipboardMenuBarView& view)
+    {
+        QStringList list;
+        for (const ClipboardIconButton* button : view.buttons())
+            list.append(button->toolTip());
+        return list;
+    }
+};
+
+TEST_F(ClipboardViewsTest, StripDrawsOneIconPerCategoryInStripOrderWithCountsInTooltips)
+{
+    copyText(QStringLiteral("plain words"));
+    copyImage(Qt::red);
+    copyText(QStringLiteral("221 Baker Street"));
+    copyText(QStringLiteral("1 Main Rd"));
+    copyText(QStringLiteral("#ff8800"));
+    copyText(QStringLiteral("https://example.org"));
+    copyFile(QStringLiteral("notes.txt"));
+    copyText(QStringLiteral("rgb(0, 128, 255)"));
+
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    EXPECT_EQ(tooltips(view),
+              (QStringList{QStringLiteral("1 file(s) in history"), QStringLiteral("1 link(s) in history"),
+                           QStringLiteral("2 color(s) in history"), QStringLiteral("2 color(s) in history"),
+                           QStringLiteral("2 address(s) in history"), QStringLiteral("1 image(s) in history"),
+                           QStringLiteral("1 text(s) in history")}));
+    const QList<ClipboardIconButton*> buttons = view.buttons();
+    EXPECT_EQ(buttons[2]->drawnKind(), ClipboardIconButton::Kind::swatch);
+    EXPECT_EQ(buttons[5]->drawnKind(), ClipboardIconButton::Kind::thumbnail);
+    EXPECT_EQ(buttons[0]->symbol(), QStringLiteral("folder"));
+    EXPECT_EQ(view.emptySymbol(), nullptr);
+    saveScreenshot(view, QStringLiteral("clipboard-strip"));
+    saveScreenshot(view, QStringLiteral("clipboard-strip-dark"), true);
+}
+
+TEST_F(ClipboardViewsTest, EmptyHistoryShowsOnlyTheDimmedSymbol)
+{
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    ASSERT_NE(view.emptySymbol(), nullptr);
+    EXPECT_TRUE(view.buttons().isEmpty());
+    EXPECT_TRUE(view.emptySymbol()->toolTip().isEmpty());
+    EXPECT_TRUE(view.emptySymbol()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    // Entries only in categories whose count is 0 draw nothing at all.
+    store.setClipboardCountTexts(0);
+    copyText(QStringLiteral("hidden"));
+    EXPECT_TRUE(view.buttons().isEmpty());
+    EXPECT_EQ(view.emptySymbol(), nullptr);
+    // A negative stored count acts as 0.
+    store.setClipboardCountTexts(-3);
+    EXPECT_TRUE(view.itemsForType(ClipboardPopoverType::texts).isEmpty());
+}
+
+TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsTheCategoryCount)
+{
+    for (int i = 0; i < 8; ++i)
+        copyImage(QColor::fromHsv(i * 40, 200, 200));
+    store.setClipboardCountImages(10);
+    store.setClipboardWidgetImageCount(3);
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    ASSERT_EQ(view.buttons().size(), 3);
+    EXPECT_EQ(view.buttons()[0]->toolTip(), QStringLiteral("8 image(s) in history"));
+
+    // Right-click the second thumbnail: the popover lists all 8, under the first thumbnail.
+    rightPress(view.buttons()[1]);
+    EXPECT_EQ(view.activePopover(), ClipboardPopoverType::images);
+    EXPECT_EQ(view.popoverItemsSnapshot().size(), 8);
+    strip::StripPopover* popover = view.openPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->size(), QSize(240, 280 + 8)); // and the arrow
+    const QRect first = strip::globalRectOf(view.buttons()[0]);
+    EXPECT_NEAR(popover->geometry().center().x(), first.center().x(), 1);
+    EXPECT_GE(popover->geometry().top(), first.bottom());
+    saveScreenshot(*popover, QStringLiteral("clipboard-images-popover"));
+
+    // The same right click again closes it.
+    rightPress(view.buttons()[2]);
+    EXPECT_FALSE(view.activePopover().has_value());
+    QTRY_COMPARE(view.openPopover(), nullptr);
+
+    store.setClipboardCountImages(2);
+    store.setClipboardWidgetImageCount(5);
+    ASSERT_EQ(view.buttons().size(), 2);
+    EXPECT_EQ(view.buttons()[0]->toolTip(), QStringLiteral("2 image(s) in history"));
+}
+
+TEST_F(ClipboardViewsTest, RightClickOnAnotherCategorySwitchesThePopover)
+{
+    copyText(QStringLiteral("let a = 1"));
+    copyText(QStringLiteral("https://one.example"));
+    copyText(QStringLiteral("https://two.example"));
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    rightPress(view.buttons()[1]); // code
+    QPointer<strip::StripPopover> codePopover = view.openPopover();
+    ASSERT_TRUE(codePopover);
+
+    view.categoryRightClick(ClipboardPopoverType::links);
+    EXPECT_EQ(view.activePopover(), ClipboardPopoverType::links);
+    EXPECT_EQ(view.popoverItemsSnapshot().size(), 2);
+    // The code popover closed first; its close report did not clear the links popover that replaced it.
+    // (Checked before events run: the offscreen platform deactivates the program once a window closes,
+    // and Qt then closes every popup.)
+    ASSERT_TRUE(!codePopover || !codePopover->isVisible());
+    ASSERT_NE(view.openPopover(), nullptr);
+    EXPECT_NE(view.openPopover(), codePopover.data());
+    auto* content = qobject_cast<ClipboardPopoverContent*>(view.openPopover()->content());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->items().first().content, QStringLiteral("https://two.example"));
+
+    // Closed by any other means (a click elsewhere), the strip returns to no open popover.
+    view.openPopover()->close();
+    EXPECT_FALSE(view.activePopover().has_value());
+}
+
+TEST_F(ClipboardViewsTest, LeftClicksCopyTheirOwnEntry)
+{
+    copyImage(Qt::red);
+    copyImage(Qt::blue);
+    copyText(QStringLiteral("https://old.example"));
+    copyText(QStringLiteral("https://new.example"));
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    ASSERT_EQ(view.buttons().size(), 3); // links, blue, red
+    leftPress(view.buttons()[2]);
+    ASSERT_TRUE(board.contents()->hasImage());
+    EXPECT_EQ(qvariant_cast<QImage>(board.contents()->imageData()).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(view.buttons()[2]->isPressed());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.buttons()[2]->isPressed(), 2000);
+
+    leftPress(view.buttons()[0]);
+    EXPECT_EQ(board.contents()->text(), QStringLiteral("https://new.example"));
+    // Copies from the strip never come back as entries.
+    advanceMs(1000);
+    EXPECT_EQ(manager->items().size(), 4);
+}
+
+TEST_F(ClipboardViewsTest, OpenPopoverKeepsItsListWhileTheStripFollowsTheHistory)
+{
+    copyText(QStringLiteral("first"));
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    rightPress(view.buttons()[0]);
+    auto* content = qobject_cast<ClipboardPopoverContent*>(view.openPopover()->content());
+    ASSERT_NE(content, nullptr);
+    copyText(QStringLiteral("second"));
+    copyText(QStringLiteral("https://example.org"));
+    EXPECT_EQ(view.buttons().size(), 2);
+    EXPECT_EQ(view.buttons()[1]->toolTip(), QStringLiteral("2 text(s) in history"));
+    ASSERT_NE(view.openPopover(), nullptr);
+    EXPECT_EQ(view.openPopover()->content(), content);
+    EXPECT_EQ(content->items().size(), 1);
+}
+
+TEST_F(ClipboardViewsTest, ColourWithoutAColourShowsThePaletteSymbol)
+{
+    copyText(QStringLiteral("rgb(1, 2)"));
+    ClipboardMenuBarView view(*manager, store, false);
+    ASSERT_EQ(view.buttons().size(), 1);
+    EXPECT_EQ(view.buttons()[0]->drawnKind(), ClipboardIconButton::Kind::symbol);
+    EXPECT_EQ(view.buttons()[0]->symbol(), QStringLiteral("paintpalette"));
+}
+
+TEST_F(ClipboardViewsTest, PreviewDrawsSymbolsAtSeventeenWhateverTheScale)
+{
+    copyText(QStringLiteral("words"));
+    copyText(QStringLiteral("#00ff00"));
+    copyImage(Qt::green);
+    store.setTessarineMenuBarScale(2);
+    ClipboardMenuBarView preview(*manager, store, true);
+    ClipboardMenuBarView strip(*manager, store, false);
+    EXPECT_EQ(preview.iconPointSize(), 17);
+    EXPECT_EQ(strip.iconPointSize(), 34);
+    // images, then the swatch and the text button, in strip order: colours, images, texts
+    EXPECT_EQ(preview.buttons()[0]->iconSize(), QSizeF(16, 16));
+    EXPECT_EQ(strip.buttons()[0]->iconSize(), QSizeF(16, 16));
+    EXPECT_EQ(preview.buttons()[1]->iconSize(), QSizeF(20, 20));
+    EXPECT_EQ(strip.buttons()[1]->iconSize(), QSizeF(20, 20));
+    EXPECT_EQ(preview.buttons()[2]->iconSize(), QSizeF(17, 17));
+    EXPECT_EQ(strip.buttons()[2]->iconSize(), QSizeF(34, 34));
+    EXPECT_TRUE(preview.buttons()[2]->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(ClipboardViewsTest, CollapsedShowsOneSymbolForTheFiveNewest)
+{
+    for (int i = 0; i < 7; ++i)
+        copyText(QStringLiteral("text %1").arg(i));
+    store.setClipboardCollapsed(true);
+    store.setClipboardMagnifyOnHover(true);
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    ASSERT_EQ(view.buttons().size(), 1);
+    EXPECT_EQ(view.buttons()[0]->symbol(), QStringLiteral("doc.on.clipboard"));
+    EXPECT_EQ(view.buttons()[0]->toolTip(), QStringLiteral("5 clipboard item(s)"));
+    EXPECT_FALSE(view.buttons()[0]->magnifyOnHover());
+    rightPress(view.buttons()[0]);
+    EXPECT_TRUE(view.collapsedPopoverShown());
+    EXPECT_EQ(view.popoverItemsSnapshot().size(), 5);
+    leftPress(view.buttons()[0]);
+    EXPECT_EQ(board.contents()->text(), QStringLiteral("text 6"));
+
+    store.setClipboardCollapsed(false);
+    EXPECT_TRUE(view.buttons()[0]->magnifyOnHover());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(view.buttons()[0], &enter);
+    EXPECT_EQ(view.buttons()[0]->targetScale(), QuickCopyIconButton::kHoverScale);
+}
+
+TEST_F(ClipboardViewsTest, PopoverListScrollsPastFourRowsAndCopiesOnClick)
+{
+    ClipboardPopoverContent empty({}, {});
+    showInWindow(empty);
+    EXPECT_EQ(empty.scrollArea(), nullptr);
+    EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("noItems"))->text(), QStringLiteral("No items"));
+
+    for (int i = 0; i < 6; ++i)
+        copyText(QStringLiteral("entry %1 ").arg(i) + QString(80, u'x'));
+    QList<ClipboardItem> copied;
+    ClipboardPopoverContent content(manager->items(), [&](const ClipboardItem& item) { copied.append(item); });
+    content.resize(ClipboardPopoverContent::kPopoverSize);
+    showInWindow(content);
+    ASSERT_NE(content.scrollArea(), nullptr);
+    EXPECT_EQ(content.scrollArea()->height(), ClipboardPopoverContent::kMaximumListHeight);
+    EXPECT_GT(content.scrollArea()->verticalScrollBar()->maximum(), 0);
+    const QList<QWidget*> rows = content.rows();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_GE(rows[0]->height(), 52);
+    // A long preview stays on at most two lines.
+    const QLabel* text = rows[0]->findChild<QLabel*>(QStringLiteral("displayText"));
+    EXPECT_LE(text->height(), 2 * QFontMetrics(text->font()).lineSpacing() + 1);
+    leftPress(rows[1]);
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_EQ(copied[0].id, manager->items()[1].id);
+    EXPECT_EQ(content.rows().size(), 6);
+    saveScreenshot(content, QStringLiteral("clipboard-popover"));
+}
+
+TEST_F(ClipboardViewsTest, MainViewShowsNewestImagesAndFiveOthersByDate)
+{
+    ClipboardWidgetView emptyView(*manager, store);
+    EXPECT_NE(emptyView.findChild<QLabel*>(QStringLiteral("clipboardEmpty")), nullptr);
+
+    for (int i = 0; i < 15; ++i) {
+        clock.advanceSeconds(1);
+        if (i % 2 == 0 && i < 14)
+            copyImage(QColor::fromHsv(i * 20, 255, 255));
+        else
+            copyText(QStringLiteral("note %1").arg(i));
+    }
+    ClipboardWidgetView view(*manager, store);
+    showInWindow(view);
+    const QList<ClipboardItem> shown = view.displayItems();
+    ASSERT_EQ(shown.size(), 10);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ClipboardItem& item) { return item.imageData.has_value(); }), 5);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), [](const ClipboardItem& a, const ClipboardItem& b) { return a.date > b.date; }));
+    EXPECT_EQ(view.rows().size(), 10);
+    saveScreenshot(view, QStringLiteral("clipboard-widget-view"));
+
+    store.setClipboardCountImages(2);
+    EXPECT_EQ(view.rows().size(), 7);
+
+    // Only images with an images count of 0: an empty list, not the empty-history text.
+    ClipboardItem image;
+    image.imageData = png(Qt::red);
+    const QList<ClipboardItem> images = {image};
+    EXPECT_TRUE(ClipboardWidgetView::displayItems(images, 0, 5).isEmpty());
+}
+
+} // namespace
+} // namespace tessarine::widgets::desk

@@ -1,0 +1,184 @@
+// The clipboard history against real X11 selections owned by a second program.
+#include "widgets/desk/ClipboardManager.h"
+
+#include "platform/clipboard/Pasteboard.h"
+#include "platform/clock/Clock.h"
+#include "support/FakeTimerQueue.h"
+#include "DeskViewFixture.h"
+#include "support/TempHome.h"
+#include "support/X11Session.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace tessarine::widgets::desk {
+namespace {
+
+using tessarine::testing::X11Session;
+
+class ClipboardX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!X11Session::current() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+        manager = std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        for (auto& owner : owners) {
+            owner->closeWriteChannel();
+            if (!owner->waitForFinished(3000))
+                owner->kill();
+        }
+    }
+
+    // Another program takes the clipboard with these representations; returns once it owns the
+    // selection and the change has reached us. (A change notice left over from an earlier owner's exit
+    // may come first; the poll then still reads the new owner's contents.)
+    bool copyFromOtherProgram(const QStringList& arguments)
+    {
+        const qint64 before = board.changeCount();
+        auto owner = std::make_unique<QProcess>();
+        owner->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        owner->start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER), QStringList{QStringLiteral("--own")} + arguments);
+        QProcess* process = owner.get();
+        owners.push_back(std::move(owner));
+        const bool owning = X11Session::waitUntil([process] {
+            return process->canReadLine() || process->state() == QProcess::NotRunning;
+        }, 10000);
+        if (!owning || process->readLine().trimmed() != "owning")
+            return false;
+        return X11Session::waitUntil([&] { return board.changeCount() != before; }, 10000);
+    }
+
+    QString dumpClipboard()
+    {
+        QProcess dump;
+        dump.start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER), {QStringLiteral("--dump")});
+        // The dump reads our own selection, so our event loop must answer while it runs.
+        X11Session::waitUntil([&] { return dump.state() == QProcess::NotRunning; }, 10000);
+        return QString::fromUtf8(dump.readAllStandardOutput());
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(home.file(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    void poll() { advanceMs(ClipboardManager::kPollIntervalMs); }
+
+    tessarine::testing::TempHome home;
+    platform::SystemPasteboard board;
+    platform::FakeClock clock;
+    tessarine::testing::FakeTimerQueue timers{clock};
+    void advanceMs(qint64 ms) { timers.advance(std::chrono::milliseconds(ms)); }
+    std::unique_ptr<ClipboardManager> manager;
+    std::vector<std::unique_ptr<QProcess>> owners;
+};
+
+TEST_F(ClipboardX11Test, EachKindOfCopyGivesOneEntry)
+{
+    const QByteArray png = testing::pngOf(Qt::magenta, QSize(9, 4));
+    const QString pngPath = writeFile(QStringLiteral("copied.png"), png);
+    const QString document = writeFile(QStringLiteral("letter.odt"), "PK");
+    const QString uriList = writeFile(QStringLiteral("uris"), QUrl::fromLocalFile(document).toEncoded() + "\r\n");
+    const QString copiedFiles = writeFile(QStringLiteral("copied"), "copy\n" + QUrl::fromLocalFile(pngPath).toEncoded());
+
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        ClipboardItemCategory category;
+        std::function<void(const ClipboardItem&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"text", {QStringLiteral("--text"), QStringLiteral("hello from X")}, ClipboardItemCategory::text,
+         [](const ClipboardItem& item) { EXPECT_EQ(item.content, QStringLiteral("hello from X")); }},
+        {"PNG", {QStringLiteral("--type"), QStringLiteral("image/png"), pngPath}, ClipboardItemCategory::image,
+         [&](const ClipboardItem& item) { EXPECT_EQ(item.imageData, png); }},
+        {"file URL", {QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriList, QStringLiteral("--text"), document},
+         ClipboardItemCategory::file,
+         [&](const ClipboardItem& item) {
+             EXPECT_EQ(item.filePath, document);
+             EXPECT_EQ(item.content, QStringLiteral("letter.odt"));
+         }},
+        {"copied files", {QStringLiteral("--type"), QStringLiteral("x-special/gnome-copied-files"), copiedFiles},
+         ClipboardItemCategory::image,
+         [&](const ClipboardItem& item) {
+             EXPECT_EQ(item.filePath, pngPath);
+             EXPECT_EQ(item.imageData, png);
+         }},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = manager->items().size();
+        ASSERT_TRUE(copyFromOtherProgram(c.arguments)) << c.what;
+        poll();
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
+        ASSERT_EQ(manager->items().size(), before + 1) << c.what;
+        EXPECT_EQ(manager->items()[0].category(), c.category) << c.what;
+        c.check(manager->items()[0]);
+    }
+}
+
+TEST_F(ClipboardX11Test, PasswordManagerCopyIsNotRecorded)
+{
+    const QString hint = writeFile(QStringLiteral("hint"), "secret");
+    ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--type"),
+                                      QStringLiteral("x-kde-passwordManagerHint"), hint}));
+    poll();
+    advanceMs(500);
+    EXPECT_TRUE(manager->items().isEmpty());
+}
+
+TEST_F(ClipboardX11Test, HistoryCopyInsideTheSecondLookNeverReturnsAndTheNextCopyIsKept)
+{
+    ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("older")}));
+    poll();
+    advanceMs(200);
+    ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("newer")}));
+    poll(); // records "newer"; the second look follows 80 ms later
+    ASSERT_EQ(manager->items().size(), 2);
+
+    manager->copyToPasteboard(manager->items()[1]);
+    advanceMs(ClipboardManager::kSecondLookDelayMs);
+    advanceMs(1000);
+    ASSERT_EQ(manager->items().size(), 2);
+    EXPECT_EQ(manager->items()[0].content, QStringLiteral("newer"));
+    // Other programs now read what was copied back.
+    EXPECT_TRUE(dumpClipboard().contains(QStringLiteral("text older")));
+
+    ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("latest")}));
+    poll();
+    EXPECT_EQ(manager->items()[0].content, QStringLiteral("latest"));
+}
+
+TEST_F(ClipboardX11Test, FileAndImageEntriesAreWrittenForOtherPrograms)
+{
+    const QString document = writeFile(QStringLiteral("plan.txt"), "plan");
+    ClipboardItem file;
+    file.filePath = document;
+    manager->copyToPasteboard(file);
+    const QString fileDump = dumpClipboard();
+    EXPECT_TRUE(fileDump.contains(QStringLiteral("type x-special/gnome-copied-files"))) << fileDump.toStdString();
+    EXPECT_TRUE(fileDump.contains(QStringLiteral("url ") + QUrl::fromLocalFile(document).toString())) << fileDump.toStdString();
+
+    ClipboardItem picture;
+    picture.imageData = testing::pngOf(Qt::cyan, QSize(5, 6));
+    manager->copyToPasteboard(picture);
+    const QString imageDump = dumpClipboard();
+    EXPECT_TRUE(imageDump.contains(QStringLiteral("image 5x6"))) << imageDump.toStdString();
+}
+
+} // namespace
+} // namespace tessarine::widgets::desk

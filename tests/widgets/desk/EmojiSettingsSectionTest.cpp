@@ -1,0 +1,115 @@
+// The emoji page of the configure window: hiding emojis, the two steppers and the skin-tone picker.
+#include "DeskViewFixture.h"
+
+#include "widgets/desk/EmojiSettingsSection.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace tessarine::widgets::desk {
+namespace {
+
+const QString thumbsUpMedium = QStringLiteral("\U0001F44D\U0001F3FD");
+const QString thumbsUp = QStringLiteral("\U0001F44D");
+const QString grinning = QStringLiteral("\U0001F600");
+
+TEST(EmojisToHideTest, TakesEachEmojiCharacterOnce)
+{
+    EXPECT_EQ(emojisToHide(thumbsUpMedium + grinning, {}), (QStringList{thumbsUpMedium, grinning}));
+    EXPECT_EQ(emojisToHide(QStringLiteral("a") + grinning + QStringLiteral("b"), {}), QStringList{grinning});
+    // Digits, "#" and "*" carry the Emoji property.
+    EXPECT_EQ(emojisToHide(QStringLiteral("7#*"), {}), (QStringList{QStringLiteral("7"), QStringLiteral("#"), QStringLiteral("*")}));
+    EXPECT_EQ(emojisToHide(grinning + grinning, {}), QStringList{grinning});
+    EXPECT_TRUE(emojisToHide(grinning, {grinning}).isEmpty());
+    // The toned and the plain thumb are different entries.
+    EXPECT_EQ(emojisToHide(thumbsUp, {thumbsUpMedium}), QStringList{thumbsUp});
+    EXPECT_EQ(emojisToHide(QStringLiteral("\U0001F468\u200D\U0001F4BB"), {}), QStringList{QStringLiteral("\U0001F468\u200D\U0001F4BB")});
+}
+
+class EmojiSettingsSectionTest : public testing::DeskViewTest {};
+
+TEST_F(EmojiSettingsSectionTest, FieldAddsEachEmojiAsItGoesAndClears)
+{
+    EmojiSettingsSection section(store);
+    QSignalSpy writes(defaults.get(), &platform::UserDefaults::valueChanged);
+    section.hideField()->setText(QStringLiteral("x") + thumbsUpMedium + grinning); // pasted
+    QTest::keyClick(section.hideField(), Qt::Key_Return);
+    EXPECT_EQ(store.emojiHiddenFromWidget(), (QStringList{thumbsUpMedium, grinning}));
+    EXPECT_EQ(writes.count(), 2) << "each append is written";
+    EXPECT_TRUE(section.hideField()->text().isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(section.hiddenRows(), (QStringList{thumbsUpMedium, grinning}));
+
+    // Already hidden: nothing added, the field still empties.
+    section.hideField()->setText(grinning);
+    section.addButton()->click();
+    EXPECT_EQ(store.emojiHiddenFromWidget().size(), 2);
+    EXPECT_TRUE(section.hideField()->text().isEmpty());
+
+    section.removeHiddenEmoji(thumbsUpMedium);
+    EXPECT_EQ(store.emojiHiddenFromWidget(), QStringList{grinning});
+    QApplication::processEvents();
+    EXPECT_EQ(section.hiddenRows(), QStringList{grinning});
+}
+
+TEST_F(EmojiSettingsSectionTest, BlankFieldDisablesThePlusAndReturnKeepsTheSpaces)
+{
+    EmojiSettingsSection section(store);
+    EXPECT_FALSE(section.addButton()->isEnabled());
+    QTest::keyClicks(section.hideField(), QStringLiteral("   "));
+    EXPECT_FALSE(section.addButton()->isEnabled());
+    QTest::keyClick(section.hideField(), Qt::Key_Return);
+    EXPECT_EQ(section.hideField()->text(), QStringLiteral("   "));
+    EXPECT_TRUE(store.emojiHiddenFromWidget().isEmpty());
+    QTest::keyClicks(section.hideField(), QStringLiteral("a"));
+    EXPECT_TRUE(section.addButton()->isEnabled());
+}
+
+TEST_F(EmojiSettingsSectionTest, SteppersStayInRangeAndShowTheStoredValues)
+{
+    store.setEmojiWidgetCount(9);
+    EmojiSettingsSection section(store);
+    auto* widgetCount = section.findChild<QSpinBox*>(QStringLiteral("emojiWidgetCount"));
+    auto* recents = section.findChild<QSpinBox*>(QStringLiteral("emojiGalleryRecentCount"));
+    ASSERT_TRUE(widgetCount && recents);
+    EXPECT_EQ(widgetCount->minimum(), 1);
+    EXPECT_EQ(widgetCount->maximum(), 12);
+    EXPECT_EQ(recents->minimum(), 5);
+    EXPECT_EQ(recents->maximum(), 50);
+    EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("emojiWidgetCount.value"))->text(), QStringLiteral("9"));
+    widgetCount->stepUp();
+    EXPECT_EQ(store.emojiWidgetCount(), 10);
+    EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("emojiWidgetCount.value"))->text(), QStringLiteral("10"));
+}
+
+TEST_F(EmojiSettingsSectionTest, SkinTonePickerWritesTheCodePointOrRemovesIt)
+{
+    store.setEmojiPreferredSkinTone(QStringLiteral(" 1f3fe"));
+    EmojiSettingsSection section(store);
+    QComboBox* picker = section.skinTonePicker();
+    EXPECT_EQ(picker->count(), 6);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Medium-Dark"));
+    EXPECT_EQ(picker->toolTip(), QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
+
+    picker->setCurrentIndex(3);
+    emit picker->activated(3);
+    EXPECT_EQ(store.emojiPreferredSkinTone(), QStringLiteral("1F3FD"));
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    EXPECT_FALSE(store.emojiPreferredSkinTone().has_value());
+    EXPECT_FALSE(defaults->contains(QStringLiteral("emoji.preferredSkinTone")));
+
+    // Something the gallery reads as no tone shows as Neutral.
+    store.setEmojiPreferredSkinTone(QStringLiteral("zz"));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Neutral"));
+    section.resize(420, section.sizeHint().height());
+    showInWindow(section);
+    saveScreenshot(section, QStringLiteral("emoji-settings"));
+}
+
+} // namespace
+} // namespace tessarine::widgets::desk

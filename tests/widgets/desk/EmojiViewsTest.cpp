@@ -1,0 +1,248 @@
+// The emoji strip item, its gallery, the main view and the flow layout, offscreen.
+#include "DeskViewFixture.h"
+
+#include "widgets/desk/EmojiGalleryPopover.h"
+#include "widgets/desk/EmojiManager.h"
+#include "widgets/desk/EmojiMenuBarView.h"
+#include "widgets/desk/EmojiWidgetView.h"
+#include "widgets/desk/FlowLayout.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+
+namespace tessarine::widgets::desk {
+namespace {
+
+QString scalar(char32_t value)
+{
+    return QString::fromUcs4(&value, 1);
+}
+
+class EmojiViewsTest : public testing::DeskViewTest {
+protected:
+    EmojiManager manager{*defaults};
+
+    void useAll(const QStringList& newestFirst)
+    {
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+            manager.useEmoji(*it);
+    }
+
+    static QStringList shownEmojis(const EmojiMenuBarView& view)
+    {
+        QStringList list;
+        for (const EmojiIconButton* button : view.buttons())
+            list.append(button->emoji());
+        return list;
+    }
+
+    EmojiGalleryPopover* gallery(const EmojiMenuBarView& view)
+    {
+        strip::StripPopover* popover = view.openPopover();
+        return popover ? qobject_cast<EmojiGalleryPopover*>(popover->content()) : nullptr;
+    }
+};
+
+TEST_F(EmojiViewsTest, StripShowsTheFirstVisibleRecentsUpToTheCount)
+{
+    QStringList recents;
+    for (char32_t value = 0x1F600; value < 0x1F60A; ++value)
+        recents.append(scalar(value));
+    useAll(recents);
+    store.setEmojiHiddenFromWidget({recents[1], recents[4]});
+    EmojiMenuBarView view(manager, store, board, false);
+    showInWindow(view);
+    EXPECT_EQ(shownEmojis(view), (QStringList{recents[0], recents[2], recents[3], recents[5], recents[6], recents[7]}));
+    EXPECT_EQ(view.buttons()[0]->toolTip(), recents[0] + QStringLiteral(" \u2013 left-click copy, right-click gallery"));
+    saveScreenshot(view, QStringLiteral("emoji-strip"));
+    saveScreenshot(view, QStringLiteral("emoji-strip-dark"), true);
+}
+
+TEST_F(EmojiViewsTest, PlaceholderCopiesTheGrinningFaceAndThenGivesWay)
+{
+    EmojiMenuBarView view(manager, store, board, false);
+    showInWindow(view);
+    ASSERT_EQ(view.buttons().size(), 1);
+    EXPECT_EQ(view.buttons()[0]->toolTip(), QStringLiteral("Emoji \u2013 right-click for gallery"));
+    leftPress(view.buttons()[0]);
+    EXPECT_EQ(board.contents()->text(), EmojiMenuBarView::kPlaceholder);
+    EXPECT_EQ(manager.recentEmojis(), QStringList{EmojiMenuBarView::kPlaceholder});
+    QApplication::processEvents(); // the row is rebuilt once, after the use
+    ASSERT_EQ(view.buttons().size(), 1);
+    EXPECT_EQ(view.buttons()[0]->toolTip(), EmojiMenuBarView::kPlaceholder + QStringLiteral(" \u2013 left-click copy, right-click gallery"));
+}
+
+TEST_F(EmojiViewsTest, LeftClickCopiesDimsAndMovesTheEmojiFirst)
+{
+    useAll({scalar(0x1F525), scalar(0x1F389), scalar(0x1F44D)});
+    EmojiMenuBarView view(manager, store, board, false);
+    showInWindow(view);
+    EmojiIconButton* third = view.buttons()[2];
+    leftPress(third);
+    EXPECT_EQ(board.contents()->text(), scalar(0x1F44D));
+    EXPECT_TRUE(third->isPressed());
+    QApplication::processEvents();
+    EXPECT_EQ(shownEmojis(view).first(), scalar(0x1F44D));
+    EXPECT_EQ(view.buttons()[0], third) << "the icon moves with its emoji";
+    QTRY_VERIFY_WITH_TIMEOUT(!third->isPressed(), 2000);
+}
+
+TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
+{
+    useAll({scalar(0x1F525), scalar(0x1F389)});
+    EmojiMenuBarView view(manager, store, board, false);
+    showInWindow(view);
+    rightPress(view.buttons()[1]);
+    EXPECT_EQ(view.galleryPopoverEmoji(), scalar(0x1F389));
+    ASSERT_NE(view.openPopover(), nullptr);
+    EXPECT_EQ(view.openPopover()->size(), QSize(340, 360 + 8));
+    EXPECT_NEAR(view.openPopover()->geometry().center().x(), strip::globalRectOf(view.buttons()[1]).center().x(), 1);
+    saveScreenshot(*view.openPopover(), QStringLiteral("emoji-gallery"));
+
+    // Another icon moves the gallery there.
+    view.iconRightClick(scalar(0x1F525));
+    EXPECT_EQ(view.galleryPopoverEmoji(), scalar(0x1F525));
+    QTRY_COMPARE(view.buttons()[1]->anchor()->popover(), nullptr);
+    ASSERT_NE(view.buttons()[0]->anchor()->popover(), nullptr);
+
+    EmojiGalleryPopover* content = gallery(view);
+    ASSERT_NE(content, nullptr);
+    EmojiGrid* all = content->grids().last();
+    const qsizetype index = 3;
+    const QString picked = all->entries()[index].id;
+    QTest::mousePress(all, Qt::LeftButton, {}, all->cellRect(index).center());
+    EXPECT_EQ(board.contents()->text(), picked);
+    EXPECT_EQ(manager.recentEmojis().first(), picked);
+    EXPECT_FALSE(view.galleryPopoverEmoji().has_value());
+    QTRY_COMPARE(view.openPopover(), nullptr);
+    QTRY_COMPARE(shownEmojis(view).first(), picked);
+
+    // The same icon's right click twice opens and closes.
+    view.iconRightClick(picked);
+    EXPECT_NE(view.openPopover(), nullptr);
+    view.iconRightClick(picked);
+    QTRY_COMPARE(view.openPopover(), nullptr);
+}
+
+TEST_F(EmojiViewsTest, PreviewDrawsAtSeventeenPointsWhateverTheScale)
+{
+    store.setTessarineMenuBarScale(2);
+    EmojiMenuBarView preview(manager, store, board, true);
+    EmojiMenuBarView strip(manager, store, board, false);
+    EXPECT_EQ(preview.emojiPointSize(), 17);
+    EXPECT_EQ(strip.emojiPointSize(), 34);
+    EXPECT_EQ(preview.buttons()[0]->iconSize(), QSizeF(17, 17));
+    EXPECT_EQ(strip.buttons()[0]->sizeHint(), QSize(34, 34));
+    EXPECT_EQ(preview.buttons()[0]->sizeHint(), QSize(28, 24));
+}
+
+TEST_F(EmojiViewsTest, GalleryShowsRecentsThenAllAndSearchReplacesBoth)
+{
+    EmojiGalleryPopover empty(manager, store, {});
+    EXPECT_EQ(empty.recentsTitle(), nullptr) << "no recents found: no title, no divider";
+    EXPECT_EQ(empty.grids().size(), 1);
+
+    useAll({scalar(0x1F44D), QStringLiteral("not an emoji")});
+    store.setEmojiPreferredSkinTone(QStringLiteral("1F3FD"));
+    EmojiGalleryPopover popover(manager, store, {});
+    popover.resize(EmojiGalleryPopover::kPopoverSize);
+    showInWindow(popover);
+    ASSERT_NE(popover.recentsTitle(), nullptr);
+    EXPECT_EQ(popover.recentsTitle()->text(), QStringLiteral("Recents"));
+    ASSERT_EQ(popover.grids().size(), 2);
+    EXPECT_EQ(popover.grids()[0]->entries().size(), 1);
+    EXPECT_EQ(popover.grids()[0]->entries()[0].id, scalar(0x1F44D) + scalar(0x1F3FD));
+    EXPECT_LE(popover.scrollArea()->width(), 320);
+    EXPECT_LE(popover.scrollArea()->height(), 280);
+
+    QTest::keyClicks(popover.searchField(), QStringLiteral("HEART"));
+    ASSERT_EQ(popover.grids().size(), 1);
+    EXPECT_EQ(popover.recentsTitle(), nullptr);
+    const QList<EmojiWithName>& found = popover.grids()[0]->entries();
+    ASSERT_FALSE(found.isEmpty());
+    for (const EmojiWithName& entry : found)
+        EXPECT_TRUE(entry.searchText.contains(QStringLiteral("heart")) || entry.searchText.contains(QStringLiteral("love")));
+    QApplication::processEvents(); // new grids are shown on the next turn
+    saveScreenshot(popover, QStringLiteral("emoji-gallery-search"));
+
+    popover.searchField()->clear();
+    EXPECT_EQ(popover.grids().size(), 2);
+}
+
+TEST_F(EmojiViewsTest, GridHasTenColumnsOfCellsFourPointsApart)
+{
+    QList<EmojiWithName> entries;
+    for (char32_t value = 0x1F600; value < 0x1F600 + 25; ++value)
+        entries.append(EmojiWithName{scalar(value), QString(), QString()});
+    QString picked;
+    EmojiGrid grid([&](const QString& id) { picked = id; });
+    grid.setEntries(entries);
+    grid.resize(304, grid.heightForWidth(304));
+    EXPECT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(grid.height(), 3 * 28 + 2 * 4);
+    EXPECT_EQ(grid.cellRect(10).top(), 32);
+    EXPECT_EQ(grid.cellRect(0).size(), QSize(28, 28));
+    EXPECT_LT(grid.cellRect(9).right(), 305);
+    EXPECT_EQ(grid.indexAt(grid.cellRect(17).center()), 17);
+    EXPECT_EQ(grid.indexAt(QPoint(grid.cellRect(24).right() + 40, grid.cellRect(24).center().y())), -1);
+    QTest::mousePress(&grid, Qt::LeftButton, {}, grid.cellRect(12).center());
+    EXPECT_EQ(picked, scalar(0x1F600 + 12));
+}
+
+TEST_F(EmojiViewsTest, MainViewShowsTilesOrTheHint)
+{
+    EmojiWidgetView view(manager, store, board);
+    EXPECT_TRUE(view.buttons().isEmpty());
+    EXPECT_FALSE(view.emptyText()->isHidden());
+    useAll({scalar(0x1F525), scalar(0x1F389), scalar(0x1F44D)});
+    QApplication::processEvents();
+    ASSERT_EQ(view.buttons().size(), 3);
+    EXPECT_TRUE(view.emptyText()->isHidden());
+    EXPECT_EQ(view.buttons()[0]->size(), QSize(36, 36));
+    view.resize(300, 200);
+    showInWindow(view);
+    saveScreenshot(view, QStringLiteral("emoji-widget-view"));
+    leftPress(view.buttons()[2]);
+    EXPECT_EQ(board.contents()->text(), scalar(0x1F44D));
+    EXPECT_EQ(manager.recentEmojis().first(), scalar(0x1F44D));
+}
+
+TEST(FlowLayoutTest, WrapsRowsAtTheOfferedWidth)
+{
+    const QList<QSize> tiles(9, QSize(36, 36));
+    const FlowLayout::Arrangement narrow = FlowLayout::arrange(200, tiles, 8);
+    EXPECT_EQ(narrow.positions[3], QPoint(132, 0));
+    EXPECT_EQ(narrow.positions[4], QPoint(0, 44)); // four to a row, rows 8 apart
+    EXPECT_EQ(narrow.size, QSize(200, 3 * 36 + 2 * 8));
+
+    const FlowLayout::Arrangement unbounded = FlowLayout::arrange(std::nullopt, tiles, 8);
+    EXPECT_EQ(unbounded.positions[6], QPoint(264, 0)); // seven to a row within 300
+    EXPECT_EQ(unbounded.positions[7], QPoint(0, 44));
+    EXPECT_EQ(unbounded.size.width(), 300);
+
+    // Wider than the row: still first on a row of its own.
+    const FlowLayout::Arrangement wide = FlowLayout::arrange(100, {QSize(40, 10), QSize(150, 20), QSize(10, 10)}, 8);
+    EXPECT_EQ(wide.positions, (QList<QPoint>{QPoint(0, 0), QPoint(0, 18), QPoint(0, 46)}));
+    EXPECT_TRUE(FlowLayout::arrange(50, {}, 8).positions.isEmpty());
+}
+
+TEST(FlowLayoutTest, PlacesWidgetsFromTheWidthItIsGiven)
+{
+    QWidget host;
+    auto* layout = new FlowLayout(8, &host);
+    QList<QWidget*> tiles;
+    for (int i = 0; i < 5; ++i) {
+        auto* tile = new QWidget(&host);
+        tile->setFixedSize(36, 36);
+        layout->addWidget(tile);
+        tiles.append(tile);
+    }
+    EXPECT_EQ(layout->heightForWidth(200), 80);
+    layout->setGeometry(QRect(10, 20, 200, 80));
+    EXPECT_EQ(tiles[3]->geometry(), QRect(142, 20, 36, 36));
+    EXPECT_EQ(tiles[4]->geometry(), QRect(10, 64, 36, 36));
+}
+
+} // namespace
+} // namespace tessarine::widgets::desk
