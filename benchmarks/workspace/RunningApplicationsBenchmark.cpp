@@ -33,6 +33,7 @@ public:
     QList<WindowInfo> stackingOrder() const override { return {}; }
     QList<ClientWindow> clientWindows() const override { return clients; }
     int currentDesktop() const override { return 0; }
+    bool compositorActive() const override { return false; }
     bool iconify(WindowId) override { return false; }
     bool activate(WindowId) override { return false; }
     bool closeWindow(WindowId) override { return false; }
