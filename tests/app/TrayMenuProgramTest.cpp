@@ -67,7 +67,7 @@ void collectItems(const QDBusArgument& node, QList<std::pair<int, QString>>& ite
 // starts on a desktop without one.
 class TrayHost {
 public:
-    TrayHost() : watcher(new FakeWatcher(&m_object)) {}
+    TrayHost() : watcher(new FakeWatcher(&m_root)) {}
     ~TrayHost()
     {
         QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
@@ -76,7 +76,7 @@ public:
     bool start()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_object)
+        return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_root)
             && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
     // The tray icon's exported menu, as (id, label) pairs after the host's AboutToShow.
@@ -104,6 +104,8 @@ public:
         return false;
     }
 
+    // The object the watcher is exported on; declared first so it exists before the watcher.
+    QObject m_root;
     FakeWatcher* watcher;
 
 private:
@@ -115,7 +117,6 @@ private:
         return QDBusConnection::sessionBus().call(message, QDBus::Block, kTimeoutMs);
     }
 
-    QObject m_object;
 };
 
 QString preferencesPath(const tessarine::testing::TempHome& home)
