@@ -1,5 +1,6 @@
 #include "app/AppShell.h"
 
+#include "app/ApplicationLook.h"
 #include "app/SharedStripDataSource.h"
 #include "app/StatusItem.h"
 #include "app/WidgetRegistrations.h"
@@ -12,6 +13,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/workspace/Workspace.h"
+#include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
@@ -104,6 +106,7 @@ void AppShell::start()
 {
     if (m_statusItem)
         return;
+    new ApplicationLook(platform::AppearanceSource::shared(), this);
     registerWidgets();
 
     MenuBarMenuActions actions;

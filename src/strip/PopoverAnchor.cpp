@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kArrow = 8;
 constexpr int kMargin = 4;
+constexpr double kCornerRadius = 10;
 
 QPalette darkPalette(QPalette palette)
 {
@@ -89,6 +90,7 @@ void StripPopover::replaceContent(QWidget* content)
     if (content) {
         content->setParent(this);
         content->setGeometry(contentRect());
+        clipContent();
         content->show();
     }
 }
@@ -176,6 +178,7 @@ void StripPopover::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_content)
         m_content->setGeometry(contentRect());
+        clipContent();
     updateWindowShape();
 }
 
@@ -186,11 +189,20 @@ void StripPopover::moveEvent(QMoveEvent* event)
     updateWindowShape();
 }
 
+void StripPopover::clipContent()
+{
+    // A content that fills its own background (a scroll area, a list) would draw square corners over
+    // the rounded body.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_content->size())), kCornerRadius, kCornerRadius);
+    m_content->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
 QPainterPath StripPopover::shape() const
 {
     const QRectF body = QRectF(contentRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(body, 10, 10);
+    path.addRoundedRect(body, kCornerRadius, kCornerRadius);
     const QPoint anchor = mapFromGlobal(m_anchorRect.center());
     QPolygonF arrow;
     switch (m_edge) {

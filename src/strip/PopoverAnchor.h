@@ -51,6 +51,7 @@ private:
     // The rounded body with its arrow towards the anchor, in the popover's coordinates.
     QPainterPath shape() const;
     void updateWindowShape();
+    void clipContent();
     // Hands a press that closed the popover to the program's widget under it.
     void replayPress(QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 

@@ -50,8 +50,7 @@ AppearanceSource& AppearanceSource::shared()
 
 void AppearanceSource::refresh()
 {
-    m_portalScheme = readPortal();
-    update();
+    setPortalScheme(readPortal());
 }
 
 Appearance AppearanceSource::fromWindowColor(const QColor& color)
@@ -72,8 +71,16 @@ void AppearanceSource::onSettingChanged(const QDBusMessage& message)
     if (arguments.size() != 3 || arguments.at(0).toString() != QLatin1String(kNamespace)
         || arguments.at(1).toString() != QLatin1String(kKey))
         return;
-    m_portalScheme = schemeFrom(arguments.at(2));
+    setPortalScheme(schemeFrom(arguments.at(2)));
+}
+
+void AppearanceSource::setPortalScheme(std::optional<uint> scheme)
+{
+    const bool changed = scheme != m_portalScheme;
+    m_portalScheme = scheme;
     update();
+    if (changed)
+        emit portalColorSchemeChanged();
 }
 
 std::optional<uint> AppearanceSource::readPortal()

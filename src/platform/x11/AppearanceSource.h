@@ -47,6 +47,9 @@ public:
 
 signals:
     void appearanceChanged(tessarine::platform::Appearance appearance);
+    // The portal's stated scheme changed, whether or not the appearance did (a statement withdrawn
+    // while the palette is dark leaves the appearance dark).
+    void portalColorSchemeChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +61,7 @@ private slots:
 
 private:
     std::optional<uint> readPortal();
+    void setPortalScheme(std::optional<uint> scheme);
     void update();
 
     QDBusConnection m_bus;
