@@ -2,10 +2,14 @@
 
 #include "configure/ConfigureServices.h"
 #include "configure/WidgetSettingsContent.h"
+#include "desktop/DesktopClutterOverlay.h"
 #include "feed/FeedWidgets.h"
+#include "palette/QuickCommandPaletteController.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
+#include "widgets/desk/QuickControlActions.h"
+#include "widgets/desk/SearchAndControlsWidgets.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/media/MediaWidgets.h"
@@ -33,6 +37,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::team::registerTeamWidgets(registrar);
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
+    widgets::desk::registerSearchAndControlsWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)
@@ -52,6 +57,11 @@ void registerWidgets()
     settings::WidgetRegistrar registrar;
     registerWidgetFolders(registrar);
     applyWidgetRegistrations(registrar, configure::ConfigureServices::shared());
+
+    // The quick controls act on the palette and the desktop-clutter cover, which sit above them.
+    auto& quickControls = widgets::desk::QuickControlHooks::program();
+    quickControls.dismissPalette = [] { palette::QuickCommandPaletteController::shared().dismiss(false); };
+    quickControls.rebuildDesktopClutter = [] { desktop::DesktopClutterOverlayController::shared().forceRefresh(); };
 }
 
 } // namespace tessarine::app

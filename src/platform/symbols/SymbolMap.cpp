@@ -90,6 +90,11 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("folder.badge.questionmark"), QStringLiteral("folder-important")},
         {QStringLiteral("vault"), QStringLiteral("folder-locked")},
+        // search and quick controls
+        {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("go-next")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
+        {QStringLiteral("sun.max.fill"), QStringLiteral("brightness-high")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("window-minimize")},
     };
     return table;
 }
