@@ -2,6 +2,10 @@
 
 #include <QDBusMessage>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace tessarine::testing {
 
 namespace {
@@ -88,6 +92,52 @@ void FakeScreenSaver::UnInhibit(uint cookie)
 {
     const QMutexLocker lock(&m_mutex);
     m_held.remove(cookie);
+}
+
+FakeLogin1::FakeLogin1(const QString& service)
+    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, service))
+{
+    m_bus.registerObject(QStringLiteral("/org/freedesktop/login1"), this, QDBusConnection::ExportAllSlots);
+    m_bus.registerService(service);
+}
+
+FakeLogin1::~FakeLogin1()
+{
+    QDBusConnection::disconnectFromBus(m_bus.name());
+    if (m_readEnd >= 0)
+        ::close(m_readEnd);
+}
+
+QStringList FakeLogin1::lastRequest() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_lastRequest;
+}
+
+bool FakeLogin1::lockHeld() const
+{
+    const QMutexLocker lock(&m_mutex);
+    if (m_readEnd < 0)
+        return false;
+    // The read end reports a hang-up once no write end is left open.
+    pollfd check{m_readEnd, POLLIN, 0};
+    return ::poll(&check, 1, 0) == 0;
+}
+
+QDBusUnixFileDescriptor FakeLogin1::Inhibit(const QString& what, const QString& who, const QString& why,
+                                            const QString& mode)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_lastRequest = {what, who, why, mode};
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    if (m_readEnd >= 0)
+        ::close(m_readEnd);
+    m_readEnd = ends[0];
+    QDBusUnixFileDescriptor handed(ends[1]); // takes a copy of the descriptor
+    ::close(ends[1]);
+    return handed;
 }
 
 } // namespace tessarine::testing

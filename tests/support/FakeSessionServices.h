@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QMutex>
 #include <QObject>
@@ -60,6 +61,30 @@ private:
     mutable QMutex m_mutex;
     QSet<uint> m_held;
     uint m_nextCookie = 41;
+};
+
+// login1's inhibitor locks: Inhibit hands out the write end of a pipe, and the lock counts as held
+// until every copy of that end is closed.
+class FakeLogin1 : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    explicit FakeLogin1(const QString& service);
+    ~FakeLogin1() override;
+
+    // What the last Inhibit asked for: what, who, why and mode.
+    QStringList lastRequest() const;
+    // True while the last lock handed out is still open somewhere.
+    bool lockHeld() const;
+
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode);
+
+private:
+    QDBusConnection m_bus;
+    mutable QMutex m_mutex;
+    QStringList m_lastRequest;
+    int m_readEnd = -1;
 };
 
 // Runs a fake service on a thread of its own, so a blocking call from the test's thread is answered.

@@ -7,13 +7,16 @@
 #include "widgets/desk/StripSymbolButton.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -122,6 +125,8 @@ void QuickSettingsMenuBarView::rebuild()
         button->setObjectName(rawValue(type));
         connect(button, &QAbstractButton::clicked, this, [this, type] { handleToggle(type); });
         m_row->addWidget(button, 0, Qt::AlignVCenter);
+        // Shown now, not on the next turn: a preview may draw the row before the event loop runs.
+        button->show();
         m_buttons.insert(type, button);
     }
     if (types.isEmpty()) {
@@ -130,6 +135,7 @@ void QuickSettingsMenuBarView::rebuild()
         m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_placeholder->setCursor(Qt::ArrowCursor);
         m_row->addWidget(m_placeholder, 0, Qt::AlignVCenter);
+        m_placeholder->show();
     }
     redrawSymbols();
 }
@@ -227,9 +233,13 @@ void QuickSettingsWidgetView::showPath()
 
 QFileDialog* QuickSettingsWidgetView::chooseCustomWallpaper()
 {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Choose image"));
+    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose image"), start);
     dialog->setObjectName(QStringLiteral("chooseImageDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPalette(palette());
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     QStringList types;

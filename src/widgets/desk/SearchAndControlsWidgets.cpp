@@ -23,7 +23,7 @@ void registerSearchWidget(settings::WidgetRegistrar& registrar, const SearchWidg
     registrar.addViews(kind.id, std::move(makers));
     registrar.addSettingsPage(kind.id, [&kind, services](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
         SearchViewServices shared = services();
-        return new SearchSettingsView(kind, {shared.history, page.store, shared.launcher}, parent);
+        return new SearchSettingsView(kind, {shared.history, page.store, shared.launcher, shared.isDark}, parent);
     });
 }
 

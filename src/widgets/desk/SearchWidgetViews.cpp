@@ -2,6 +2,7 @@
 
 #include "platform/words/PlatformWords.h"
 #include "platform/words/TextUnits.h"
+#include "platform/x11/AppearanceSource.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -79,14 +80,23 @@ const SearchWidgetKind& SearchWidgetKind::maps()
     return kind;
 }
 
+namespace {
+
+bool desktopIsDark()
+{
+    return platform::AppearanceSource::shared().isDark();
+}
+
+} // namespace
+
 SearchViewServices SearchViewServices::sharedWeb()
 {
-    return {WebSearchHistoryManager::shared(), Store::shared(), BrowserLauncher::shared()};
+    return {WebSearchHistoryManager::shared(), Store::shared(), BrowserLauncher::shared(), desktopIsDark};
 }
 
 SearchViewServices SearchViewServices::sharedMaps()
 {
-    return {MapsHistoryManager::shared(), Store::shared(), BrowserLauncher::shared()};
+    return {MapsHistoryManager::shared(), Store::shared(), BrowserLauncher::shared(), desktopIsDark};
 }
 
 void submitSearch(const SearchWidgetKind& kind, const SearchViewServices& services, const QString& query)
@@ -166,6 +176,8 @@ void SearchMenuBarView::setShowPopover(bool show)
     if (m_showPopover == show)
         return;
     m_showPopover = show;
+    if (show)
+        m_anchor->setForceDark(m_services.isDark && m_services.isDark());
     m_anchor->updatePopover(
         m_showPopover, [this] { m_showPopover = false; },
         [this]() -> QWidget* {
@@ -273,6 +285,8 @@ void SearchSettingsView::rebuildHistory()
             auto* menu = new QMenu(row);
             menu->setObjectName(QStringLiteral("historyRowMenu"));
             menu->setAttribute(Qt::WA_DeleteOnClose);
+            // A menu is a window of its own and would not take the page's light or dark palette.
+            menu->setPalette(row->palette());
             QAction* remove = menu->addAction(QStringLiteral("Remove from history"));
             // Removing rebuilds the rows, the menu's own row included: do it once the menu is gone.
             connect(remove, &QAction::triggered, this, [this, entry] { m_services.history.removeEntry(entry); },
@@ -291,6 +305,7 @@ void SearchSettingsView::confirmClear()
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("confirmClear"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPalette(palette());
     dialog->setIcon(QMessageBox::Warning);
     dialog->setWindowTitle(m_kind.clearTitle);
     dialog->setText(m_kind.clearTitle);

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -45,6 +47,8 @@ struct SearchViewServices {
     SearchHistoryManager& history;
     settings::WidgetSettingsStore& store;
     BrowserLauncher& launcher;
+    // Whether the desktop is dark, so the popover takes the same look; light when empty.
+    std::function<bool()> isDark = {};
 
     static SearchViewServices sharedWeb();
     static SearchViewServices sharedMaps();

@@ -96,6 +96,19 @@ TEST(QuickControlServicesTest, PreventSleepHoldsTheScreenSaverCookieUntilRelease
     inhibitor.release(cookie);
     EXPECT_TRUE(screenSaver->held().isEmpty());
 
+    // Without a screen saver, login1's idle lock is held until released.
+    const QString login1 = serviceName("Login1");
+    tessarine::testing::ServiceThread<tessarine::testing::FakeLogin1> manager(login1);
+    DBusSleepInhibitor fallback(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), serviceName("Absent"), login1);
+    const quint32 lock = fallback.inhibit();
+    EXPECT_NE(lock, 0u);
+    EXPECT_EQ(manager->lastRequest(), (QStringList{QStringLiteral("idle"), QStringLiteral("Tessarine"),
+                                                   QStringLiteral("Tessarine Controls"), QStringLiteral("block")}));
+    EXPECT_TRUE(manager->lockHeld());
+    fallback.release(lock);
+    // The bus lets go of its own copies of the descriptor a moment after the call.
+    EXPECT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return !manager->lockHeld(); }, 3000));
+
     // Nobody answering gives no inhibition, quickly.
     DBusSleepInhibitor nobody(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("no system bus")),
                               serviceName("Absent"));

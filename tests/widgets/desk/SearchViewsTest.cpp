@@ -211,7 +211,9 @@ TEST_F(SearchViewsTest, MapsPopoverShowsItsOwnSuggestions)
         clock.advanceSeconds(60);
         maps.addMapsHistoryEntry(text);
     }
-    MapsMenuBarView item(mapsServices, false);
+    // In the dark look the popover takes it too.
+    SearchViewServices dark{maps, store, launcher, [] { return true; }};
+    MapsMenuBarView item(dark, false);
     item.show();
     EXPECT_EQ(item.button()->symbol(), QStringLiteral("map"));
     item.setShowPopover(true);
@@ -223,7 +225,9 @@ TEST_F(SearchViewsTest, MapsPopoverShowsItsOwnSuggestions)
     settle();
     EXPECT_EQ(field->rows().size(), 3);
     EXPECT_GE(item.popover()->width(), 300);
-    saveScreenshot(*item.popover(), QStringLiteral("maps-popover"));
+    const QImage shot = item.popover()->grab().toImage();
+    EXPECT_LT(shot.pixelColor(shot.width() / 2, shot.height() - 20).lightnessF(), 0.5);
+    saveScreenshot(*item.popover(), QStringLiteral("maps-popover-dark"));
 }
 
 TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
