@@ -96,8 +96,8 @@ SearchFieldWithSuggestions::SearchFieldWithSuggestions(SearchHistoryManager& his
     m_go->setObjectName(QStringLiteral("goButton"));
     m_go->setAutoRaise(true);
     m_go->setFocusPolicy(Qt::NoFocus);
-    m_go->setIcon(platform::symbolIcon(QStringLiteral("arrow.right.circle.fill")));
     m_go->setIconSize(QSize(22, 22));
+    tintGoButton();
     m_go->setToolTip(QStringLiteral("Search"));
     inputRow->addWidget(m_go, 0, Qt::AlignVCenter);
     layout->addLayout(inputRow);
@@ -248,6 +248,20 @@ bool SearchFieldWithSuggestions::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void SearchFieldWithSuggestions::tintGoButton()
+{
+    // Drawn in the text colour, so it reads on a dark popover as on a light one.
+    m_go->setIcon(platform::symbolPixmap(QStringLiteral("arrow.right.circle.fill"), 22,
+                                         palette().color(QPalette::WindowText), devicePixelRatioF()));
+}
+
+void SearchFieldWithSuggestions::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintGoButton();
 }
 
 void SearchFieldWithSuggestions::showEvent(QShowEvent* event)

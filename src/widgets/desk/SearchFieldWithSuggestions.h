@@ -69,9 +69,11 @@ signals:
     void submitted();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void tintGoButton();
     void moveSelection(int step);
     void setSelection(std::optional<int> index);
     void takeRow(const SearchHistoryEntry& entry);
