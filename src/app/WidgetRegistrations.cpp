@@ -2,11 +2,15 @@
 
 #include "configure/ConfigureServices.h"
 #include "configure/WidgetSettingsContent.h"
+#include "desktop/DesktopClutterOverlay.h"
 #include "feed/FeedWidgets.h"
+#include "palette/QuickCommandPaletteController.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
 #include "widgets/desk/DeskWidgets.h"
+#include "widgets/desk/QuickControlActions.h"
+#include "widgets/desk/SearchAndControlsWidgets.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/market/MarketWidgets.h"
@@ -39,6 +43,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::trackers::registerTrackersWidgets(registrar);
     widgets::market::registerMarketWidgets(registrar);
     widgets::desk::registerDeskWidgets(registrar);
+    widgets::desk::registerSearchAndControlsWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)
@@ -58,6 +63,11 @@ void registerWidgets()
     settings::WidgetRegistrar registrar;
     registerWidgetFolders(registrar);
     applyWidgetRegistrations(registrar, configure::ConfigureServices::shared());
+
+    // The quick controls act on the palette and the desktop-clutter cover, which sit above them.
+    auto& quickControls = widgets::desk::QuickControlHooks::program();
+    quickControls.dismissPalette = [] { palette::QuickCommandPaletteController::shared().dismiss(false); };
+    quickControls.rebuildDesktopClutter = [] { desktop::DesktopClutterOverlayController::shared().forceRefresh(); };
 }
 
 } // namespace tessarine::app

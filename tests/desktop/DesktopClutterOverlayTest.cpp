@@ -160,7 +160,7 @@ TEST_F(ClutterOverlayTest, SignatureOfTwoScreensTheSecondWithoutAPicture)
 
 TEST_F(ClutterOverlayTest, CustomPictureSignatureCarriesPathTimeSizeAndLevel)
 {
-    quick.chooseCustomDesktopClutterWallpaper(*platform::Bookmarks::createFromPath(picture));
+    quick.setCustomDesktopClutterWallpaper(QUrl::fromLocalFile(picture));
     quick.setDesktopClutterCoverDesktopWidgets(true);
     auto controller = make();
     const QFileInfo info(picture);

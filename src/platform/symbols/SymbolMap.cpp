@@ -105,6 +105,11 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("tablecells"), QStringLiteral("table")},
         {QStringLiteral("doc.text"), QStringLiteral("view-list-text")},
         {QStringLiteral("plus.circle.fill"), QStringLiteral("list-add")},
+        // search and quick controls
+        {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("go-next")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
+        {QStringLiteral("sun.max.fill"), QStringLiteral("brightness-high")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("window-minimize")},
     };
     return table;
 }

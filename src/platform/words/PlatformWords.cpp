@@ -38,6 +38,14 @@ const std::vector<PlatformWord>& platformWordTable()
         // Calendars are files here, and the button leads to the folder they are read from.
         {QStringLiteral("Open Calendar in System Settings"), QStringLiteral("Open Calendars Folder")},
         {QStringLiteral("System Settings"), QStringLiteral("Settings")},
+        {QStringLiteral("If Safari or Chrome isn’t installed, the system default browser is used."),
+         QStringLiteral("If Chrome isn’t installed, the default browser is used.")},
+        {QStringLiteral("in Safari or Chrome"), QStringLiteral("in the default browser or Chrome")},
+        {QStringLiteral("Safari"), QStringLiteral("Default browser")},
+        {QStringLiteral("Raises the overlay above Apple’s desktop widgets (still below normal windows and the menu bar). "
+                        "Turn off if the overlay behaves oddly on your macOS version."),
+         QStringLiteral("Raises the overlay above the desktop’s icons and widgets (still below normal windows and "
+                        "the strip). Turn off if the overlay behaves oddly on your desktop.")},
         {QStringLiteral("Apple Reminders"), QStringLiteral("Calendar Tasks")},
         {QStringLiteral("Finder"), QStringLiteral("Files")},
         {QStringLiteral("Spotlight"), QStringLiteral("search")},

@@ -104,7 +104,7 @@ bool DesktopWorkspace::launch(const QString& desktopFilePath)
         reportBroken(desktopFilePath, QStringLiteral("its TryExec program is not installed"));
         return false;
     }
-    const auto args = parseExecLine(entry->exec, ExecFields{entry->icon, entry->displayName(), entry->filePath});
+    const auto args = parseExecLine(entry->exec, ExecFields{entry->icon, entry->displayName(), entry->filePath, {}});
     if (!args) {
         reportBroken(desktopFilePath, execLineErrorText(args.error()));
         return false;

@@ -38,17 +38,25 @@ std::expected<QStringList, ExecLineError> parseExecLine(const QString& exec, con
     bool hasArgument = false;
     // Set while the current argument is exactly one field code so far (for %i, which expands to two).
     bool onlyIconCode = false;
+    // Set while the current argument is exactly one %u or %U so far: it becomes the addresses.
+    QChar onlyUrlCode;
 
     auto finish = [&] {
         if (onlyIconCode) {
             if (!fields.icon.isEmpty())
                 args << QStringLiteral("--icon") << fields.icon;
+        } else if (!onlyUrlCode.isNull()) {
+            if (onlyUrlCode == QLatin1Char('u'))
+                args << fields.urls.mid(0, 1);
+            else
+                args << fields.urls;
         } else if (hasArgument) {
             args << current;
         }
         current.clear();
         hasArgument = false;
         onlyIconCode = false;
+        onlyUrlCode = QChar();
     };
 
     // Expands the field code after a "%" at `i`; returns false for an unknown one.
@@ -61,9 +69,23 @@ std::expected<QStringList, ExecLineError> parseExecLine(const QString& exec, con
             current.append(QLatin1Char('%'));
             hasArgument = true;
             return true;
-        case 'f': case 'F': case 'u': case 'U':
-            // No files or addresses are passed.
+        case 'f': case 'F':
+            // No files are passed.
             return true;
+        case 'u': case 'U': {
+            if (fields.urls.isEmpty())
+                return true;
+            const bool atArgumentStart = !hasArgument && current.isEmpty() && onlyUrlCode.isNull();
+            const bool atArgumentEnd = i + 1 >= exec.size() || isSeparator(exec[i + 1]);
+            if (standaloneAllowed && atArgumentStart && atArgumentEnd) {
+                onlyUrlCode = code;
+            } else {
+                // Inside a longer argument ("--app=%u") the first address joins that argument.
+                current.append(fields.urls.first());
+                hasArgument = true;
+            }
+            return true;
+        }
         case 'd': case 'D': case 'n': case 'N': case 'v': case 'm':
             // Deprecated codes are removed.
             return true;

@@ -18,11 +18,14 @@ enum class ExecLineError {
 
 QString execLineErrorText(ExecLineError error);
 
-// What the field codes of an Exec line expand to. No files or URLs are passed: %f %F %u %U vanish.
+// What the field codes of an Exec line expand to. No files are passed: %f %F vanish, and so do %u %U
+// unless addresses are given.
 struct ExecFields {
     QString icon;            // %i: "--icon" and this, when not empty
     QString name;            // %c: the translated name
     QString desktopFilePath; // %k: the entry's own file
+    // %u: the first of them, %U: each of them, each one whole argument however it is spelled.
+    QStringList urls;
 };
 
 // Splits an Exec value (its string escapes already undone) into a program and its arguments, the way

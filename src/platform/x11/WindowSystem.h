@@ -23,6 +23,7 @@ enum class WindowKind {
     Normal,  // ordinary application windows and dialogs
     Dock,    // panels and strips, including ours
     Desktop, // the desktop background window
+    Utility, // tool palettes and small floating windows of an application
     Other,   // menus, tooltips, splash screens, notifications...
 };
 

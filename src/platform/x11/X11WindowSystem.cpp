@@ -165,6 +165,8 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
                 info.kind = WindowKind::Dock;
             else if (type == ewmh->_NET_WM_WINDOW_TYPE_DESKTOP)
                 info.kind = WindowKind::Desktop;
+            else if (type == ewmh->_NET_WM_WINDOW_TYPE_UTILITY)
+                info.kind = WindowKind::Utility;
             else if (type != ewmh->_NET_WM_WINDOW_TYPE_NORMAL && type != ewmh->_NET_WM_WINDOW_TYPE_DIALOG)
                 info.kind = WindowKind::Other;
         }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUrl>
 
+#include <array>
 #include <optional>
 
 namespace tessarine::platform {
@@ -16,7 +20,23 @@ namespace tessarine::widgets::desk {
 // Posted with no sender and no user info whenever one of the desktop-clutter options changes.
 inline const QString tessarineDesktopClutterWallpaperChanged = QStringLiteral("tessarineDesktopClutterWallpaperChanged");
 
-// The quick controls' desktop-clutter options. The overlay reads them; only the quick controls write.
+// The one-click controls of the quick controls widget, in the order the strip and the page show them.
+enum class QuickSettingType { darkMode, preventSleep, microphone, closeAllWindows, hideDesktopClutter };
+
+inline constexpr std::array<QuickSettingType, 5> kAllQuickSettingTypes{
+    QuickSettingType::darkMode, QuickSettingType::preventSleep, QuickSettingType::microphone,
+    QuickSettingType::closeAllWindows, QuickSettingType::hideDesktopClutter};
+
+QString rawValue(QuickSettingType type);
+std::optional<QuickSettingType> quickSettingTypeFromRawValue(const QString& raw);
+QString title(QuickSettingType type);
+// The symbols a control draws when on and when off.
+QString onSymbol(QuickSettingType type);
+QString offSymbol(QuickSettingType type);
+inline size_t qHash(QuickSettingType type, size_t seed = 0) { return ::qHash(int(type), seed); }
+
+// The quick controls' configuration: which controls the strip shows, and the desktop-clutter cover's
+// options, which the overlay reads. Every assignment writes through to the preferences.
 class QuickSettingsStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool desktopClutterUseCustomWallpaper READ desktopClutterUseCustomWallpaper WRITE
@@ -25,6 +45,7 @@ class QuickSettingsStore : public QObject {
                    setDesktopClutterCoverDesktopWidgets NOTIFY desktopClutterCoverDesktopWidgetsChanged)
 
 public:
+    static inline const QString kEnabledKey = QStringLiteral("tessarine_quicksettings_enabled");
     // True while the desktop clutter is hidden; the quick control flips it.
     static inline const QString kHiddenMirrorKey = QStringLiteral("tessarine_desktop_clutter_hidden_mirror");
     static inline const QString kUseCustomWallpaperKey = QStringLiteral("tessarine_desktop_clutter_use_custom_wallpaper");
@@ -36,6 +57,13 @@ public:
 
     static QuickSettingsStore& shared();
 
+    QSet<QuickSettingType> enabledTypes() const { return m_enabledTypes; }
+    // Writes the key on every assignment, also an unchanged one.
+    void setEnabledTypes(const QSet<QuickSettingType>& types);
+    void setEnabled(QuickSettingType type, bool enabled);
+    // The enabled controls in their fixed order.
+    QList<QuickSettingType> visibleTypes() const;
+
     bool desktopClutterUseCustomWallpaper() const { return m_useCustomWallpaper; }
     // Every assignment writes and posts, also an unchanged value.
     void setDesktopClutterUseCustomWallpaper(bool value);
@@ -45,21 +73,27 @@ public:
 
     // The bookmark of the custom picture; none when no picture was chosen.
     std::optional<QByteArray> customDesktopClutterWallpaperBookmarkData() const { return m_bookmarkData; }
-    // Stores the bookmark, then posts when the custom option is already on, else turns it on.
-    void chooseCustomDesktopClutterWallpaper(const QByteArray& bookmarkData);
+    // The custom picture's path, or empty when none is stored or its bookmark no longer resolves.
+    QString customDesktopClutterWallpaperPath() const;
+    // Makes the file the cover picture and turns the custom picture on, posting exactly once. A file
+    // that cannot be bookmarked changes nothing.
+    void setCustomDesktopClutterWallpaper(const QUrl& url);
     // Forgets the picture and turns the custom option off.
-    void removeCustomDesktopClutterWallpaper();
+    void clearCustomDesktopClutterWallpaper();
 
 signals:
+    void enabledTypesChanged();
     void desktopClutterUseCustomWallpaperChanged();
     void desktopClutterCoverDesktopWidgetsChanged();
     void customDesktopClutterWallpaperBookmarkDataChanged();
 
 private:
+    void writeEnabledTypes();
     void postChanged();
 
     platform::UserDefaults& m_defaults;
     platform::NotificationCenter& m_notifications;
+    QSet<QuickSettingType> m_enabledTypes;
     bool m_useCustomWallpaper = false;
     bool m_coverDesktopWidgets = false;
     std::optional<QByteArray> m_bookmarkData;

@@ -1,4 +1,5 @@
 #include "platform/x11/AppearanceSource.h"
+#include "support/FakeSessionServices.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -18,64 +19,6 @@ using tessarine::platform::AppearanceSource;
 
 namespace {
 
-// The desktop portal's Settings interface, serving only the colour scheme. Runs on a bus connection
-// of its own, as the real portal is another process.
-class FakePortal : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    explicit FakePortal(const QString& service) : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, service))
-    {
-        m_bus.registerObject(QString::fromLatin1(AppearanceSource::kPortalPath), this, QDBusConnection::ExportAllSlots);
-        m_bus.registerService(service);
-    }
-    ~FakePortal() override { QDBusConnection::disconnectFromBus(m_bus.name()); }
-
-    std::atomic<uint> scheme = 0;
-    std::atomic<bool> knowsReadOne = true;
-
-    void change(uint value, const QString& key = QString::fromLatin1(AppearanceSource::kKey))
-    {
-        scheme = value;
-        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(AppearanceSource::kPortalPath),
-                                                         QString::fromLatin1(AppearanceSource::kSettingsInterface),
-                                                         QStringLiteral("SettingChanged"));
-        signal << QString::fromLatin1(AppearanceSource::kNamespace) << key
-               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
-        m_bus.send(signal);
-    }
-
-public slots:
-    QDBusVariant ReadOne(const QString& nameSpace, const QString& key)
-    {
-        if (!knowsReadOne) {
-            sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
-            return {};
-        }
-        if (!known(nameSpace, key))
-            return {};
-        return QDBusVariant(QVariant::fromValue(scheme.load()));
-    }
-    // The older method wraps the value once more.
-    QDBusVariant Read(const QString& nameSpace, const QString& key)
-    {
-        if (!known(nameSpace, key))
-            return {};
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme.load()))));
-    }
-
-private:
-    bool known(const QString& nameSpace, const QString& key)
-    {
-        if (nameSpace == QLatin1String(AppearanceSource::kNamespace) && key == QLatin1String(AppearanceSource::kKey))
-            return true;
-        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
-        return false;
-    }
-
-    QDBusConnection m_bus;
-};
-
 QPalette paletteWithWindow(const QColor& color)
 {
     QPalette palette = QGuiApplication::palette();
@@ -85,25 +28,7 @@ QPalette paletteWithWindow(const QColor& color)
 
 // The portal answers on a thread of its own: the source's blocking call would otherwise wait on the
 // very thread that has to answer it.
-class PortalThread {
-public:
-    explicit PortalThread(const QString& service) : portal(new FakePortal(service))
-    {
-        thread.start();
-        portal->moveToThread(&thread);
-    }
-    ~PortalThread()
-    {
-        QMetaObject::invokeMethod(portal, [p = portal] { delete p; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    FakePortal* operator->() const { return portal; }
-
-private:
-    QThread thread;
-    FakePortal* portal;
-};
+using PortalThread = tessarine::testing::ServiceThread<tessarine::testing::FakePortal>;
 
 class AppearanceSourceTest : public ::testing::Test {
 protected:
@@ -175,4 +100,3 @@ TEST_F(AppearanceSourceTest, WithoutAPortalThePaletteDecides)
 
 } // namespace
 
-#include "AppearanceSourceTest.moc"

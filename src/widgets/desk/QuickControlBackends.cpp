@@ -1,0 +1,233 @@
+#include "widgets/desk/QuickControlBackends.h"
+
+#include "platform/x11/AppearanceSource.h"
+#include "platform/x11/WindowSystem.h"
+#include "platform/workspace/DesktopEntryIndex.h"
+
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tessarine::widgets::desk {
+
+namespace {
+
+constexpr double kFullVolume = 65536.0;
+
+platform::ProcessRequest request(const QString& program, const QStringList& arguments)
+{
+    platform::ProcessRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.timeout = std::chrono::milliseconds(kServiceTimeoutMs);
+    return request;
+}
+
+QStringList desktopNames(const QString& currentDesktop)
+{
+    return currentDesktop.toLower().split(u':', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+CommandRunner systemCommandRunner()
+{
+    return [](const platform::ProcessRequest& request) {
+        platform::ProcessRequest resolved = request;
+        const QString program = platform::resolvedProgram(request.program);
+        if (program.isEmpty()) {
+            platform::ProcessResult missing;
+            missing.errorString = QStringLiteral("not installed");
+            return missing;
+        }
+        resolved.program = program;
+        return platform::ProcessRunner::run(resolved);
+    };
+}
+
+// --- appearance ----------------------------------------------------------------------------------
+
+DesktopAppearanceBackend::DesktopAppearanceBackend(platform::AppearanceSource& source, CommandRunner run,
+                                                   QString currentDesktop)
+    : m_source(source), m_run(std::move(run)), m_desktop(std::move(currentDesktop))
+{
+}
+
+bool DesktopAppearanceBackend::isDark()
+{
+    m_source.refresh();
+    const std::optional<uint> portal = m_source.portalColorScheme();
+    if (portal == 1u || portal == 2u)
+        return *portal == 1u;
+    const platform::ProcessResult gnome = m_run(request(
+        QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                                      QStringLiteral("color-scheme")}));
+    if (gnome.succeeded()) {
+        const QByteArray value = gnome.standardOutput.trimmed();
+        if (value == "'prefer-dark'")
+            return true;
+        if (value == "'prefer-light'")
+            return false;
+    }
+    return platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
+        == platform::Appearance::Dark;
+}
+
+std::optional<QStringList> DesktopAppearanceBackend::switchCommand(const QString& currentDesktop, bool dark)
+{
+    const QStringList names = desktopNames(currentDesktop);
+    if (names.contains(QLatin1String("gnome")) || names.contains(QLatin1String("unity"))
+        || names.contains(QLatin1String("budgie")))
+        return QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
+                           QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
+                           dark ? QStringLiteral("prefer-dark") : QStringLiteral("default")};
+    if (names.contains(QLatin1String("kde")))
+        return QStringList{QStringLiteral("plasma-apply-colorscheme"),
+                           dark ? QStringLiteral("BreezeDark") : QStringLiteral("BreezeLight")};
+    if (names.contains(QLatin1String("xfce")))
+        return QStringList{QStringLiteral("xfconf-query"), QStringLiteral("-c"), QStringLiteral("xsettings"),
+                           QStringLiteral("-p"), QStringLiteral("/Net/ThemeName"), QStringLiteral("-s"),
+                           dark ? QStringLiteral("Adwaita-dark") : QStringLiteral("Adwaita")};
+    return std::nullopt;
+}
+
+void DesktopAppearanceBackend::toggle()
+{
+    const std::optional<QStringList> command = switchCommand(m_desktop, !isDark());
+    if (command)
+        m_run(request(command->first(), command->mid(1)));
+}
+
+// --- sleep ---------------------------------------------------------------------------------------
+
+DBusSleepInhibitor::DBusSleepInhibitor(const QDBusConnection& sessionBus, const QDBusConnection& systemBus,
+                                       QString screenSaverService, QString login1Service)
+    : m_session(sessionBus)
+    , m_system(systemBus)
+    , m_screenSaverService(std::move(screenSaverService))
+    , m_login1Service(std::move(login1Service))
+{
+}
+
+quint32 DBusSleepInhibitor::inhibit()
+{
+    if (m_session.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                           QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                           QStringLiteral("Inhibit"));
+        call << QStringLiteral("Tessarine") << QStringLiteral("Tessarine Controls");
+        const QDBusReply<uint> cookie = m_session.call(call, QDBus::Block, kServiceTimeoutMs);
+        if (cookie.isValid() && cookie.value() != 0)
+            return cookie.value();
+    }
+    if (m_system.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_login1Service, QStringLiteral("/org/freedesktop/login1"),
+                                                           QStringLiteral("org.freedesktop.login1.Manager"),
+                                                           QStringLiteral("Inhibit"));
+        call << QStringLiteral("idle") << QStringLiteral("Tessarine") << QStringLiteral("Tessarine Controls")
+             << QStringLiteral("block");
+        const QDBusReply<QDBusUnixFileDescriptor> lock = m_system.call(call, QDBus::Block, kServiceTimeoutMs);
+        if (lock.isValid() && lock.value().isValid()) {
+            const quint32 id = m_nextLockId++;
+            m_locks.insert(id, lock.value());
+            return id;
+        }
+    }
+    return 0;
+}
+
+void DBusSleepInhibitor::release(quint32 id)
+{
+    if (id == 0)
+        return;
+    // The lock's descriptor closes with the last copy of it: login1 lets go then.
+    if (m_locks.remove(id))
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(m_screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                       QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                       QStringLiteral("UnInhibit"));
+    call << id;
+    m_session.call(call, QDBus::Block, kServiceTimeoutMs);
+}
+
+// --- microphone ----------------------------------------------------------------------------------
+
+PulseMicrophoneBackend::PulseMicrophoneBackend(CommandRunner run) : m_run(std::move(run)) {}
+
+platform::ProcessResult PulseMicrophoneBackend::pactl(const QStringList& arguments)
+{
+    return m_run(request(QStringLiteral("pactl"), arguments));
+}
+
+std::optional<QString> PulseMicrophoneBackend::defaultSource()
+{
+    const platform::ProcessResult result = pactl({QStringLiteral("get-default-source")});
+    if (!result.succeeded())
+        return std::nullopt;
+    const QString name = QString::fromUtf8(result.standardOutput).trimmed();
+    if (name.isEmpty() || name.endsWith(QLatin1String(".monitor")))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<double> PulseMicrophoneBackend::parseVolume(const QByteArray& output)
+{
+    static const QRegularExpression raw(QStringLiteral("^Volume:[^:]*:\\s*(\\d+)\\s*/"));
+    const QRegularExpressionMatch match = raw.match(QString::fromUtf8(output).trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble() / kFullVolume;
+}
+
+std::optional<MicrophoneReading> PulseMicrophoneBackend::read()
+{
+    const std::optional<QString> source = defaultSource();
+    if (!source)
+        return std::nullopt;
+    MicrophoneReading reading;
+    const platform::ProcessResult volume = pactl({QStringLiteral("get-source-volume"), *source});
+    if (volume.succeeded())
+        reading.volume = parseVolume(volume.standardOutput);
+    const platform::ProcessResult mute = pactl({QStringLiteral("get-source-mute"), *source});
+    reading.muted = mute.succeeded() && mute.standardOutput.trimmed().endsWith("yes");
+    return reading;
+}
+
+void PulseMicrophoneBackend::write(double volume, bool unmute)
+{
+    const std::optional<QString> source = defaultSource();
+    if (!source)
+        return;
+    const auto raw = qint64(std::lround(std::clamp(volume, 0.0, 1.5) * kFullVolume));
+    pactl({QStringLiteral("set-source-volume"), *source, QString::number(raw)});
+    if (unmute)
+        pactl({QStringLiteral("set-source-mute"), *source, QStringLiteral("0")});
+}
+
+// --- windows -------------------------------------------------------------------------------------
+
+X11WindowMinimiser::X11WindowMinimiser(platform::WindowSystem& windows, qint64 ownPid)
+    : m_windows(windows), m_ownPid(ownPid)
+{
+}
+
+void X11WindowMinimiser::minimizeAll()
+{
+    if (!m_windows.isAvailable())
+        return;
+    for (const platform::ClientWindow& client : m_windows.clientWindows()) {
+        if (client.pid != 0 && client.pid == m_ownPid)
+            continue;
+        const std::optional<platform::WindowInfo> info = m_windows.window(client.id);
+        if (!info || info->minimized)
+            continue;
+        if (info->kind == platform::WindowKind::Normal || info->kind == platform::WindowKind::Utility)
+            m_windows.iconify(client.id);
+    }
+}
+
+} // namespace tessarine::widgets::desk

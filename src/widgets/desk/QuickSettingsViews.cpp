@@ -1,0 +1,264 @@
+#include "widgets/desk/QuickSettingsViews.h"
+
+#include "platform/words/PlatformWords.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/desk/QuickControlActions.h"
+#include "widgets/desk/StripSymbolButton.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::desk {
+
+namespace {
+
+constexpr double kSymbolPointSize = 17;
+
+} // namespace
+
+// --- QuickSettingsMenuBarView ----------------------------------------------------------------------
+
+QuickSettingsMenuBarView::QuickSettingsMenuBarView(QuickSettingsStore& store, QuickControlActions& actions,
+                                                   settings::WidgetSettingsStore& widgetSettingsStore,
+                                                   bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_actions(actions)
+    , m_widgetSettings(widgetSettingsStore)
+    , m_inPreview(configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("quickSettingsMenuBarView"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(6);
+    connect(&m_store, &QuickSettingsStore::enabledTypesChanged, this, &QuickSettingsMenuBarView::rebuild);
+    connect(&m_widgetSettings, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &QuickSettingsMenuBarView::redrawSymbols);
+    rebuild();
+}
+
+QString QuickSettingsMenuBarView::iconName(QuickSettingType type, std::optional<bool> isOn)
+{
+    // The microphone draws live when its state cannot be told; every other control draws off.
+    if (!isOn)
+        return type == QuickSettingType::microphone ? onSymbol(type) : offSymbol(type);
+    return *isOn ? onSymbol(type) : offSymbol(type);
+}
+
+std::optional<bool> QuickSettingsMenuBarView::buttonState(QuickSettingType type) const
+{
+    switch (type) {
+    case QuickSettingType::darkMode: return m_isDarkMode;
+    case QuickSettingType::preventSleep: return m_isPreventSleep;
+    case QuickSettingType::microphone:
+        if (!m_isMicMuted)
+            return std::nullopt;
+        return !*m_isMicMuted;
+    case QuickSettingType::closeAllWindows: return std::nullopt;
+    case QuickSettingType::hideDesktopClutter: return m_isDesktopClutterHidden;
+    }
+    return std::nullopt;
+}
+
+void QuickSettingsMenuBarView::refreshStates()
+{
+    m_isDarkMode = m_actions.isDarkAppearance();
+    m_isPreventSleep = m_actions.preventSleepAssertionID() != 0;
+    m_isMicMuted = m_actions.isMicrophoneMuted();
+    m_isDesktopClutterHidden = m_actions.isDesktopClutterHidden();
+    redrawSymbols();
+}
+
+void QuickSettingsMenuBarView::handleToggle(QuickSettingType type)
+{
+    switch (type) {
+    case QuickSettingType::darkMode: m_actions.toggleDarkMode(); break;
+    case QuickSettingType::preventSleep: m_actions.togglePreventSleep(); break;
+    case QuickSettingType::microphone: m_actions.toggleMicrophoneMute(); break;
+    case QuickSettingType::closeAllWindows: m_actions.minimizeAllWindows(); return;
+    case QuickSettingType::hideDesktopClutter:
+        m_actions.toggleDesktopClutter();
+        m_isDesktopClutterHidden = m_actions.isDesktopClutterHidden();
+        redrawSymbols();
+        return;
+    }
+    // The system takes a moment to settle; every click schedules its own re-read of all states.
+    QTimer::singleShot(kRereadDelayMs, this, &QuickSettingsMenuBarView::refreshStates);
+}
+
+QList<StripSymbolButton*> QuickSettingsMenuBarView::buttons() const
+{
+    QList<StripSymbolButton*> result;
+    for (QuickSettingType type : m_store.visibleTypes()) {
+        if (StripSymbolButton* button = m_buttons.value(type))
+            result.append(button);
+    }
+    return result;
+}
+
+double QuickSettingsMenuBarView::pointSize() const
+{
+    return kSymbolPointSize * (m_inPreview ? 1.0 : m_widgetSettings.tessarineMenuBarScale());
+}
+
+void QuickSettingsMenuBarView::rebuild()
+{
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    delete m_placeholder;
+    m_placeholder = nullptr;
+    const QList<QuickSettingType> types = m_store.visibleTypes();
+    for (QuickSettingType type : types) {
+        auto* button = new StripSymbolButton(iconName(type, buttonState(type)), pointSize(), this);
+        button->setObjectName(rawValue(type));
+        connect(button, &QAbstractButton::clicked, this, [this, type] { handleToggle(type); });
+        m_row->addWidget(button, 0, Qt::AlignVCenter);
+        // Shown now, not on the next turn: a preview may draw the row before the event loop runs.
+        button->show();
+        m_buttons.insert(type, button);
+    }
+    if (types.isEmpty()) {
+        m_placeholder = new StripSymbolButton(QStringLiteral("slider.horizontal.3"), pointSize(), this);
+        m_placeholder->setObjectName(QStringLiteral("placeholder"));
+        m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_placeholder->setCursor(Qt::ArrowCursor);
+        m_row->addWidget(m_placeholder, 0, Qt::AlignVCenter);
+        m_placeholder->show();
+    }
+    redrawSymbols();
+}
+
+void QuickSettingsMenuBarView::redrawSymbols()
+{
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
+        it.value()->setSymbol(iconName(it.key(), buttonState(it.key())));
+        it.value()->setPointSize(pointSize());
+    }
+    if (m_placeholder)
+        m_placeholder->setPointSize(pointSize());
+    adjustSize();
+    updateGeometry();
+}
+
+void QuickSettingsMenuBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_inPreview)
+        refreshStates();
+}
+
+// --- QuickSettingsWidgetView -----------------------------------------------------------------------
+
+QuickSettingsWidgetView::QuickSettingsWidgetView(QuickSettingsStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("quickSettingsWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QLabel* intro = settings::makeSecondaryText(QStringLiteral("Enable quick settings to show in the menu bar."), this);
+    layout->addWidget(intro);
+
+    QGroupBox* toggles = settings::makeSection(QStringLiteral("Toggles"), this);
+    for (QuickSettingType type : kAllQuickSettingTypes) {
+        auto* toggle = new QCheckBox(title(type), toggles);
+        toggle->setObjectName(rawValue(type));
+        connect(toggle, &QCheckBox::toggled, this, [this, type](bool on) { m_store.setEnabled(type, on); });
+        settings::addRow(toggles, toggle);
+        m_toggles.insert(type, toggle);
+    }
+    auto showEnabled = [this] {
+        const QSet<QuickSettingType> enabled = m_store.enabledTypes();
+        for (auto it = m_toggles.cbegin(); it != m_toggles.cend(); ++it) {
+            const QSignalBlocker blocker(it.value());
+            it.value()->setChecked(enabled.contains(it.key()));
+        }
+    };
+    showEnabled();
+    connect(&m_store, &QuickSettingsStore::enabledTypesChanged, this, showEnabled);
+    layout->addWidget(toggles);
+
+    QGroupBox* clutter = settings::makeSection(QStringLiteral("Hide desktop clutter"), this);
+    settings::addRow(clutter, settings::makeToggle(QStringLiteral("Use custom wallpaper image"), &m_store,
+                                                   "desktopClutterUseCustomWallpaper", clutter));
+    auto* choose = new QPushButton(QStringLiteral("Choose image…"), clutter);
+    choose->setObjectName(QStringLiteral("chooseImage"));
+    connect(choose, &QPushButton::clicked, this, &QuickSettingsWidgetView::chooseCustomWallpaper);
+    settings::addRow(clutter, choose);
+    m_path = settings::makeCaption(QString(), clutter);
+    m_path->setObjectName(QStringLiteral("customImagePath"));
+    m_path->setTextFormat(Qt::PlainText);
+    m_path->setMaximumHeight(m_path->fontMetrics().lineSpacing() * 3 + 2);
+    settings::addRow(clutter, m_path);
+    m_clear = new QPushButton(QStringLiteral("Clear custom image"), clutter);
+    m_clear->setObjectName(QStringLiteral("clearImage"));
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_store.clearCustomDesktopClutterWallpaper(); });
+    settings::addRow(clutter, m_clear);
+    settings::addRow(clutter, settings::makeToggle(QStringLiteral("Cover desktop widgets"), &m_store,
+                                                   "desktopClutterCoverDesktopWidgets", clutter));
+    settings::addRow(clutter, settings::makeCaption(platform::platformWords(QStringLiteral(
+        "Raises the overlay above Apple’s desktop widgets (still below normal windows and the menu bar). "
+        "Turn off if the overlay behaves oddly on your macOS version.")), clutter));
+    layout->addWidget(clutter);
+    layout->addStretch(1);
+
+    connect(&m_store, &QuickSettingsStore::customDesktopClutterWallpaperBookmarkDataChanged, this,
+            &QuickSettingsWidgetView::showPath);
+    showPath();
+}
+
+void QuickSettingsWidgetView::showPath()
+{
+    const QString path = m_store.customDesktopClutterWallpaperPath();
+    // A path has no spaces to wrap at: let every folder separator be a place to break.
+    QString wrappable = path;
+    wrappable.replace(u'/', QStringLiteral("/\u200B"));
+    m_path->setText(wrappable);
+    m_path->setToolTip(path);
+    m_path->setVisible(!path.isEmpty());
+    m_clear->setVisible(!path.isEmpty());
+}
+
+QFileDialog* QuickSettingsWidgetView::chooseCustomWallpaper()
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose image"), start);
+    dialog->setObjectName(QStringLiteral("chooseImageDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPalette(palette());
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList types;
+    for (const QByteArray& type : QImageReader::supportedMimeTypes())
+        types.append(QString::fromLatin1(type));
+    dialog->setMimeTypeFilters(types);
+    // Every picture format at once; the chooser would otherwise start on the first format alone.
+    QStringList patterns;
+    const QMimeDatabase mimes;
+    for (const QString& type : types)
+        patterns.append(mimes.mimeTypeForName(type).globPatterns());
+    patterns.removeDuplicates();
+    dialog->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(u' ')));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
+        if (!file.isEmpty())
+            m_store.setCustomDesktopClutterWallpaper(QUrl::fromLocalFile(file));
+    });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace tessarine::widgets::desk

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "widgets/desk/QuickSettingsStore.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QFileDialog;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::widgets::desk {
+
+class QuickControlActions;
+class StripSymbolButton;
+
+// The strip item: one symbol button per enabled control, in the fixed order. A click runs the control;
+// the symbols show the states read when the row came on screen and re-read after each click.
+class QuickSettingsMenuBarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRereadDelayMs = 300;
+
+    QuickSettingsMenuBarView(QuickSettingsStore& store, QuickControlActions& actions,
+                             settings::WidgetSettingsStore& widgetSettingsStore, bool configureMenuBarPreview,
+                             QWidget* parent = nullptr);
+
+    // The symbol a control draws for its state (none: no state, or it cannot be told).
+    static QString iconName(QuickSettingType type, std::optional<bool> isOn);
+    std::optional<bool> buttonState(QuickSettingType type) const;
+    void refreshStates();
+    void handleToggle(QuickSettingType type);
+
+    // The buttons shown, by control; the placeholder symbol when no control is enabled.
+    StripSymbolButton* button(QuickSettingType type) const { return m_buttons.value(type); }
+    QList<StripSymbolButton*> buttons() const;
+    StripSymbolButton* placeholder() const { return m_placeholder; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void redrawSymbols();
+    double pointSize() const;
+
+    QuickSettingsStore& m_store;
+    QuickControlActions& m_actions;
+    settings::WidgetSettingsStore& m_widgetSettings;
+    bool m_inPreview;
+    QHBoxLayout* m_row = nullptr;
+    QHash<QuickSettingType, StripSymbolButton*> m_buttons;
+    StripSymbolButton* m_placeholder = nullptr;
+
+    bool m_isDarkMode = false;
+    bool m_isPreventSleep = false;
+    std::optional<bool> m_isMicMuted;
+    bool m_isDesktopClutterHidden = false;
+};
+
+// The quick controls' page: which controls the strip shows, and the desktop-clutter cover's options.
+class QuickSettingsWidgetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuickSettingsWidgetView(QuickSettingsStore& store, QWidget* parent = nullptr);
+
+    QCheckBox* toggle(QuickSettingType type) const { return m_toggles.value(type); }
+    QLabel* pathLabel() const { return m_path; }
+    QPushButton* clearButton() const { return m_clear; }
+    // Opens the picture chooser (a child of the page); choosing a file sets the cover picture.
+    QFileDialog* chooseCustomWallpaper();
+
+private:
+    void showPath();
+
+    QuickSettingsStore& m_store;
+    QHash<QuickSettingType, QCheckBox*> m_toggles;
+    QLabel* m_path = nullptr;
+    QPushButton* m_clear = nullptr;
+};
+
+} // namespace tessarine::widgets::desk

@@ -1,0 +1,135 @@
+#include "widgets/desk/StripSymbolButton.h"
+
+#include "platform/symbols/SymbolMap.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tessarine::widgets::desk {
+
+namespace {
+
+// Figures the icon themes lack, or whose pictures lose their shape when tinted to one colour at strip
+// size: drawn as plain silhouettes in the button's colour. False for any other symbol.
+bool drawFigure(QPainter& painter, const QString& symbol, const QRectF& box, const QColor& color)
+{
+    const qreal s = box.width();
+    const qreal line = std::max<qreal>(1.2, s / 12);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    bool drawn = true;
+    if (symbol == QLatin1String("cup.and.saucer") || symbol == QLatin1String("cup.and.saucer.fill")) {
+        QPainterPath cup;
+        cup.moveTo(s * 0.14, s * 0.30);
+        cup.lineTo(s * 0.70, s * 0.30);
+        cup.lineTo(s * 0.64, s * 0.66);
+        cup.quadTo(s * 0.62, s * 0.74, s * 0.54, s * 0.74);
+        cup.lineTo(s * 0.30, s * 0.74);
+        cup.quadTo(s * 0.22, s * 0.74, s * 0.20, s * 0.66);
+        cup.closeSubpath();
+        if (symbol.endsWith(QLatin1String(".fill")))
+            painter.setBrush(color);
+        painter.drawPath(cup);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(s * 0.60, s * 0.36, s * 0.24, s * 0.20), -90 * 16, 180 * 16);
+        painter.drawLine(QPointF(s * 0.06, s * 0.86), QPointF(s * 0.82, s * 0.86));
+    } else if (symbol == QLatin1String("moon.fill")) {
+        // A disc with a smaller one cut out of its upper right: a crescent.
+        QPainterPath disc;
+        disc.addEllipse(QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76));
+        QPainterPath bite;
+        bite.addEllipse(QRectF(s * 0.36, s * 0.02, s * 0.62, s * 0.62));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(disc.subtracted(bite));
+    } else if (symbol == QLatin1String("sun.max.fill")) {
+        const QPointF centre(s / 2, s / 2);
+        painter.setBrush(color);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(centre, s * 0.2, s * 0.2);
+        painter.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 8; ++i) {
+            const qreal angle = i * M_PI / 4;
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            painter.drawLine(centre + direction * s * 0.32, centre + direction * s * 0.44);
+        }
+    } else if (symbol == QLatin1String("arrow.down.right.and.arrow.up.left")) {
+        // Two arrows meeting at the centre, from the upper left and the lower right.
+        const qreal head = s * 0.18;
+        auto arrow = [&](QPointF from, QPointF to, qreal dx, qreal dy) {
+            painter.drawLine(from, to);
+            painter.drawLine(to, to + QPointF(-dx * head, 0));
+            painter.drawLine(to, to + QPointF(0, -dy * head));
+        };
+        arrow({s * 0.14, s * 0.14}, {s * 0.42, s * 0.42}, 1, 1);
+        arrow({s * 0.86, s * 0.86}, {s * 0.58, s * 0.58}, -1, -1);
+    } else if (symbol == QLatin1String("map")) {
+        // A map folded in three; the theme's map is a grid that reads as a table at strip size.
+        const QPolygonF outline({{s * 0.08, s * 0.22}, {s * 0.36, s * 0.12}, {s * 0.64, s * 0.22}, {s * 0.92, s * 0.12},
+                                 {s * 0.92, s * 0.78}, {s * 0.64, s * 0.88}, {s * 0.36, s * 0.78}, {s * 0.08, s * 0.88}});
+        painter.drawPolygon(outline);
+        painter.drawLine(QPointF(s * 0.36, s * 0.12), QPointF(s * 0.36, s * 0.78));
+        painter.drawLine(QPointF(s * 0.64, s * 0.22), QPointF(s * 0.64, s * 0.88));
+    } else {
+        drawn = false;
+    }
+    painter.restore();
+    return drawn;
+}
+
+} // namespace
+
+StripSymbolButton::StripSymbolButton(const QString& symbol, double pointSize, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_pointSize(pointSize)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(symbol);
+}
+
+void StripSymbolButton::setSymbol(const QString& symbol)
+{
+    if (m_symbol == symbol)
+        return;
+    m_symbol = symbol;
+    setAccessibleName(symbol);
+    update();
+}
+
+void StripSymbolButton::setPointSize(double pointSize)
+{
+    if (m_pointSize == pointSize)
+        return;
+    m_pointSize = pointSize;
+    updateGeometry();
+    update();
+}
+
+QSize StripSymbolButton::sizeHint() const
+{
+    const int side = int(std::ceil(m_pointSize)) + 4;
+    return {side, side};
+}
+
+void StripSymbolButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor color = palette().color(QPalette::WindowText);
+    if (isDown())
+        color.setAlphaF(0.6);
+    const int side = int(std::ceil(m_pointSize));
+    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    if (drawFigure(painter, m_symbol, box, color))
+        return;
+    const QPixmap pixmap = platform::symbolPixmap(m_symbol, side, color, devicePixelRatioF());
+    painter.drawPixmap((width() - side) / 2, (height() - side) / 2, pixmap);
+}
+
+} // namespace tessarine::widgets::desk
+

@@ -1,0 +1,5 @@
+# Quick controls: the desktop's look, sleep, microphone and windows, the actions, the strip row and page.
+list(APPEND TESSARINE_DESK_SOURCES
+  QuickControlBackends.h QuickControlBackends.cpp
+  QuickControlActions.h QuickControlActions.cpp
+  QuickSettingsViews.h QuickSettingsViews.cpp)

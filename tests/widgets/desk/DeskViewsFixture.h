@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/WidgetSettingsStore.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tessarine::testing {
+
+// Isolated preferences and settings store for the desk widgets' views, and a place for their pictures.
+class DeskViewsFixture : public ::testing::Test {
+protected:
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // Saves a rendering under the build folder for a person to look at.
+    static QString saveScreenshot(QWidget& widget, const QString& name)
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        widget.grab().save(path);
+        return path;
+    }
+
+    TempHome home;
+    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
+    platform::NotificationCenter center;
+    platform::InMemorySecretStore secrets;
+    platform::FakeClock clock;
+    settings::WidgetSettingsStore store{*defaults, center, secrets};
+};
+
+} // namespace tessarine::testing

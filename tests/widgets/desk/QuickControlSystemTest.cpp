@@ -1,0 +1,281 @@
+// The quick controls against real services: fake desktop services on a private session bus, a real
+// PulseAudio server with a null source, and real windows under Xvfb and openbox.
+#include "widgets/desk/QuickControlActions.h"
+#include "widgets/desk/QuickControlBackends.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/x11/AppearanceSource.h"
+#include "platform/x11/X11WindowSystem.h"
+#include "support/FakeSessionServices.h"
+#include "support/PrivateBus.h"
+#include "support/TempHome.h"
+#include "support/X11Session.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QProcess>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+using namespace tessarine;
+using namespace tessarine::widgets::desk;
+
+namespace {
+
+QString serviceName(const char* kind)
+{
+    return QStringLiteral("org.tessarine.test.%1%2")
+        .arg(QLatin1String(kind))
+        .arg(::testing::UnitTest::GetInstance()->current_test_info()->line());
+}
+
+// Records commands and answers `gsettings get` with a scripted value.
+struct CommandLog {
+    QList<QStringList> commands;
+    QByteArray gsettingsAnswer;
+    CommandRunner runner()
+    {
+        return [this](const platform::ProcessRequest& request) {
+            commands.append(QStringList{request.program} + request.arguments);
+            platform::ProcessResult result;
+            result.started = !gsettingsAnswer.isEmpty();
+            result.exitCode = 0;
+            result.standardOutput = gsettingsAnswer;
+            return result;
+        };
+    }
+};
+
+TEST(QuickControlServicesTest, AppearanceReadsThePortalThenGnomeAndSwitchesPerDesktop)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    const QString service = serviceName("Portal");
+    tessarine::testing::ServiceThread<tessarine::testing::FakePortal> portal(service);
+    platform::AppearanceSource source(bus, service);
+
+    CommandLog log;
+    DesktopAppearanceBackend gnome(source, log.runner(), QStringLiteral("ubuntu:GNOME"));
+    portal->scheme = 1;
+    EXPECT_TRUE(gnome.isDark());
+    EXPECT_TRUE(log.commands.isEmpty()); // the portal answered
+    gnome.toggle();
+    ASSERT_EQ(log.commands.size(), 1);
+    EXPECT_EQ(log.commands.last(), (QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
+                                                QStringLiteral("org.gnome.desktop.interface"),
+                                                QStringLiteral("color-scheme"), QStringLiteral("default")}));
+
+    // No preference from the portal: GNOME's own setting decides.
+    portal->scheme = 0;
+    log.gsettingsAnswer = "'prefer-dark'\n";
+    EXPECT_TRUE(gnome.isDark());
+    log.gsettingsAnswer = "'default'\n";
+    EXPECT_EQ(gnome.isDark(), platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
+                                  == platform::Appearance::Dark);
+
+    EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("KDE"), true),
+              (QStringList{QStringLiteral("plasma-apply-colorscheme"), QStringLiteral("BreezeDark")}));
+    EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("XFCE"), false)->last(), QStringLiteral("Adwaita"));
+    EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("openbox"), true), std::nullopt);
+    EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QString(), true), std::nullopt);
+}
+
+TEST(QuickControlServicesTest, PreventSleepHoldsTheScreenSaverCookieUntilReleased)
+{
+    const QString service = serviceName("ScreenSaver");
+    tessarine::testing::ServiceThread<tessarine::testing::FakeScreenSaver> screenSaver(service);
+    DBusSleepInhibitor inhibitor(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("no system bus")), service);
+    const quint32 cookie = inhibitor.inhibit();
+    EXPECT_NE(cookie, 0u);
+    EXPECT_EQ(screenSaver->held(), QSet<uint>{cookie});
+    inhibitor.release(cookie);
+    EXPECT_TRUE(screenSaver->held().isEmpty());
+
+    // Without a screen saver, login1's idle lock is held until released.
+    const QString login1 = serviceName("Login1");
+    tessarine::testing::ServiceThread<tessarine::testing::FakeLogin1> manager(login1);
+    DBusSleepInhibitor fallback(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), serviceName("Absent"), login1);
+    const quint32 lock = fallback.inhibit();
+    EXPECT_NE(lock, 0u);
+    EXPECT_EQ(manager->lastRequest(), (QStringList{QStringLiteral("idle"), QStringLiteral("Tessarine"),
+                                                   QStringLiteral("Tessarine Controls"), QStringLiteral("block")}));
+    EXPECT_TRUE(manager->lockHeld());
+    fallback.release(lock);
+    // The bus lets go of its own copies of the descriptor a moment after the call.
+    EXPECT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return !manager->lockHeld(); }, 3000));
+
+    // Nobody answering gives no inhibition, quickly.
+    DBusSleepInhibitor nobody(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("no system bus")),
+                              serviceName("Absent"));
+    EXPECT_EQ(nobody.inhibit(), 0u);
+}
+
+// A PulseAudio server of the test's own with a null source as its default input.
+class PulseAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString socket = home.runtimeDir() + QStringLiteral("/pulse-native");
+        QDir().mkpath(home.runtimeDir());
+        server.setProgram(QStringLiteral("pulseaudio"));
+        server.setArguments({QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                             QStringLiteral("-F"), QStringLiteral("/dev/null"),
+                             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
+                             QStringLiteral("--load=module-null-source source_name=testmic")});
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start();
+        ASSERT_TRUE(server.waitForStarted(5000)) << "pulseaudio is not installed";
+        pulseServer = std::make_unique<tessarine::testing::EnvGuard>("PULSE_SERVER", ("unix:" + socket).toUtf8());
+        ASSERT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return pactl({QStringLiteral("info")}).ok(); }, 10000))
+            << "pulseaudio did not answer";
+    }
+
+    void TearDown() override
+    {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+
+    tessarine::testing::ProcessOutcome pactl(const QStringList& arguments)
+    {
+        return tessarine::testing::runProcess(QStringLiteral("pactl"), arguments, QString(), std::chrono::seconds(5));
+    }
+
+    tessarine::testing::TempHome home;
+    QProcess server;
+    std::unique_ptr<tessarine::testing::EnvGuard> pulseServer;
+};
+
+struct NoAppearance : AppearanceBackend {
+    bool isDark() override { return false; }
+    void toggle() override {}
+};
+struct NoSleep : SleepInhibitor {
+    quint32 inhibit() override { return 0; }
+    void release(quint32) override {}
+};
+struct NoWindows : WindowMinimiser {
+    void minimizeAll() override {}
+};
+
+TEST_F(PulseAudioTest, MicrophoneMutesAndComesBackAlsoFromTheDesktopsMute)
+{
+    PulseMicrophoneBackend microphone;
+    NoAppearance appearance;
+    NoSleep sleep;
+    NoWindows windows;
+    auto defaults = platform::UserDefaults::inMemory();
+    QuickControlHooks hooks;
+    QuickControlActions actions({appearance, sleep, microphone, windows}, *defaults, hooks);
+
+    ASSERT_TRUE(pactl({QStringLiteral("set-source-volume"), QStringLiteral("testmic"), QStringLiteral("26214")}).ok());
+    EXPECT_EQ(actions.isMicrophoneMuted(), false);
+    actions.toggleMicrophoneMute();
+    EXPECT_EQ(actions.isMicrophoneMuted(), true);
+    EXPECT_NEAR(actions.lastMicrophoneVolume(), 0.4, 0.001);
+    EXPECT_TRUE(pactl({QStringLiteral("get-source-volume"), QStringLiteral("testmic")}).standardOutput.contains(" 0 /"));
+    actions.toggleMicrophoneMute();
+    EXPECT_EQ(actions.isMicrophoneMuted(), false);
+    EXPECT_NEAR(microphone.read()->volume.value_or(0), 0.4, 0.001);
+
+    // Muted from the desktop: counts as muted, and the toggle brings it back at its level.
+    ASSERT_TRUE(pactl({QStringLiteral("set-source-mute"), QStringLiteral("testmic"), QStringLiteral("1")}).ok());
+    EXPECT_EQ(actions.isMicrophoneMuted(), true);
+    actions.toggleMicrophoneMute();
+    EXPECT_EQ(actions.isMicrophoneMuted(), false);
+    EXPECT_TRUE(pactl({QStringLiteral("get-source-mute"), QStringLiteral("testmic")}).standardOutput.contains("no"));
+    EXPECT_NEAR(microphone.read()->volume.value_or(0), 0.4, 0.001);
+
+    // An output's monitor is no microphone.
+    ASSERT_TRUE(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=speakers")}).ok());
+    ASSERT_TRUE(pactl({QStringLiteral("set-default-source"), QStringLiteral("speakers.monitor")}).ok());
+    EXPECT_EQ(actions.isMicrophoneMuted(), std::nullopt);
+    actions.toggleMicrophoneMute();
+    EXPECT_EQ(actions.isMicrophoneMuted(), std::nullopt);
+}
+
+TEST(QuickControlServicesTest, NoPulseServerMeansNoMicrophone)
+{
+    tessarine::testing::TempHome home;
+    tessarine::testing::EnvGuard nowhere("PULSE_SERVER", "unix:/nonexistent/pulse-native");
+    PulseMicrophoneBackend microphone;
+    EXPECT_EQ(microphone.read(), std::nullopt);
+    EXPECT_EQ(PulseMicrophoneBackend::parseVolume("Volume: mono: 32768 /  50% / -18.06 dB"), 0.5);
+    EXPECT_EQ(PulseMicrophoneBackend::parseVolume("garbage"), std::nullopt);
+}
+
+// A window of the test's own X client, of the given EWMH type, with no _NET_WM_PID.
+xcb_window_t mapTypedWindow(tessarine::testing::X11Session& session, const char* type)
+{
+    platform::X11Connection& x = session.x();
+    xcb_connection_t* c = x.connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 200, 24, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t typeAtom = x.atom(type);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &typeAtom);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    return window;
+}
+
+bool isHidden(tessarine::testing::X11Session& session, xcb_window_t window)
+{
+    return session.states(window).contains(session.x().atom("_NET_WM_STATE_HIDDEN"));
+}
+
+TEST(QuickControlWindowsTest, MinimiseIconifiesOtherProgramsWindowsOnly)
+{
+    tessarine::testing::X11Session* session = tessarine::testing::X11Session::current();
+    ASSERT_TRUE(session) << "needs an X server";
+    tessarine::testing::TempHome home;
+
+    std::vector<std::unique_ptr<QProcess>> programs;
+    QList<xcb_window_t> others;
+    for (int i = 0; i < 2; ++i) {
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(session->environment());
+        program->start(QStringLiteral(TESSARINE_FIXTURE_APP), {});
+        ASSERT_TRUE(program->waitForStarted(5000));
+        const qint64 pid = program->processId();
+        xcb_window_t window = XCB_NONE;
+        ASSERT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return (window = session->clientOfProcess(pid)) != XCB_NONE; }));
+        others.append(window);
+        programs.push_back(std::move(program));
+    }
+    const xcb_window_t utility = mapTypedWindow(*session, "_NET_WM_WINDOW_TYPE_UTILITY");
+    const xcb_window_t dock = mapTypedWindow(*session, "_NET_WM_WINDOW_TYPE_DOCK");
+    QWidget own;
+    own.setWindowTitle(QStringLiteral("Tessarine's own"));
+    own.resize(200, 100);
+    own.show();
+    ASSERT_TRUE(tessarine::testing::X11Session::waitUntil([&] {
+        const QList<xcb_window_t> clients = session->clientList();
+        return clients.contains(utility) && clients.contains(xcb_window_t(own.winId()));
+    }));
+
+    platform::X11WindowSystem windows(session->display());
+    X11WindowMinimiser minimiser(windows, QCoreApplication::applicationPid());
+    minimiser.minimizeAll();
+    EXPECT_TRUE(tessarine::testing::X11Session::waitUntil([&] {
+        return isHidden(*session, others.at(0)) && isHidden(*session, others.at(1)) && isHidden(*session, utility);
+    }));
+    EXPECT_FALSE(isHidden(*session, dock));
+    EXPECT_FALSE(isHidden(*session, xcb_window_t(own.winId())));
+
+    for (auto& program : programs) {
+        program->kill();
+        program->waitForFinished(5000);
+    }
+    xcb_destroy_window(session->x().connection(), utility);
+    xcb_destroy_window(session->x().connection(), dock);
+    xcb_flush(session->x().connection());
+}
+
+} // namespace
