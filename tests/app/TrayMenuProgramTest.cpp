@@ -130,6 +130,17 @@ QString preferencesPath(const tessarine::testing::TempHome& home)
     return path;
 }
 
+// After the program has ended: it ended on its own terms, and its preferences file reads back whole.
+QVariantMap orderlyExitPreferences(QProcess& program, const QString& preferences)
+{
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    tessarine::platform::FilePreferencesStorage storage(preferences);
+    QVariantMap values = storage.load();
+    EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
+    return values;
+}
+
 // The program as a new user starts it, with a desktop that shows tray icons, quit from its tray menu.
 TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
 {
@@ -154,12 +165,7 @@ TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit"))) << "no Quit item in the tray menu";
     ASSERT_TRUE(program.waitForFinished(kTimeoutMs)) << "the program did not quit";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-
-    tessarine::platform::FilePreferencesStorage storage(preferences);
-    const QVariantMap values = storage.load();
-    EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
+    const QVariantMap values = orderlyExitPreferences(program, preferences);
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
     EXPECT_EQ(values.value("tessarine.didMigrateUserDefaultsFromQuorinPrefix"), QVariant(true));
@@ -258,12 +264,7 @@ TEST(TrayMenuProgram, QuitDuringTheSecretStoresWaitIsHonoured)
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
     ASSERT_TRUE(finished) << "SIGTERM was lost";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-
-    tessarine::platform::FilePreferencesStorage storage(preferences);
-    const QVariantMap values = storage.load();
-    EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
+    const QVariantMap values = orderlyExitPreferences(program, preferences);
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
 }
