@@ -1,6 +1,7 @@
 #include "app/QuitOnSignal.h"
 
-#include <QCoreApplication>
+#include "platform/instance/ProcessLifetime.h"
+
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -59,7 +60,7 @@ void QuitOnSignal::onSignal()
 {
     char byte = 0;
     [[maybe_unused]] const auto got = ::read(g_pipe[1], &byte, 1);
-    QCoreApplication::quit();
+    platform::requestQuit();
 }
 
 } // namespace tessarine::app

@@ -1,6 +1,8 @@
 #include "app/AppShell.h"
 #include "app/QuitOnSignal.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/instance/ProcessLifetime.h"
+#include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
 #include "settings/Migration.h"
 
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
     settings::migrateSupportFolder();
 
     app::QuitOnSignal quitOnSignal;
+    platform::avoidSilentSessionBus();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::UserDefaults::shared().flush(); });
 
     app::AppShell shell;
@@ -62,5 +65,10 @@ int main(int argc, char** argv)
     if (parser.isSet(togglePalette))
         shell.handleInstanceMessage(app::AppShell::kTogglePaletteMessage);
 
+    // A quit that arrived while the start waited (on the secret store, say) ended only that wait.
+    if (platform::quitRequested()) {
+        platform::UserDefaults::shared().flush();
+        return 0;
+    }
     return app.exec();
 }

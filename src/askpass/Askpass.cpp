@@ -1,5 +1,6 @@
 #include "askpass/Askpass.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -118,36 +119,123 @@ namespace {
     // character outside ASCII whose lower case is one of their letters.
     std::string lowercasedForMatching(std::string_view text)
     {
-        constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";
-        std::string result;
-        result.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text.substr(i, kKelvinSign.size()) == kKelvinSign) {
-                result.push_back('k');
-                i += kKelvinSign.size() - 1;
-                continue;
+        // Raw pointers: long inputs pass through here byte by byte, also in unoptimised builds.
+        std::string result(text.size(), '\0');
+        const char* in = text.data();
+        const char* const end = in + text.size();
+        char* out = result.data();
+        while (in < end) {
+            const char c = *in++;
+            if (c == '\xE2' && end - in >= 2 && in[0] == '\x84' && in[1] == '\xAA') {
+                *out++ = 'k';
+                in += 2;
+            } else {
+                *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             }
-            const char c = text[i];
-            result.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
         }
+        result.resize(static_cast<std::size_t>(out - result.data()));
         return result;
     }
 
-    std::optional<std::string> readToEnd(int fd)
+    // True when the bytes are the start of a sequence that more bytes could still make well formed.
+    bool couldStillComplete(std::string_view bytes)
     {
-        std::string data;
-        char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count > 0) {
-                data.append(buffer, static_cast<std::size_t>(count));
-            } else if (count == 0) {
-                return data;
-            } else if (errno != EINTR) {
+        const auto lead = static_cast<std::uint8_t>(bytes.front());
+        const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (bytes.size() >= length)
+            return false;
+        for (std::size_t i = 1; i < bytes.size(); ++i) {
+            if ((static_cast<std::uint8_t>(bytes[i]) & 0xC0) != 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    // Drops a sequence the cut at the end split, so the echoed head stays valid UTF-8.
+    std::string_view wholeCharacters(std::string_view bytes)
+    {
+        for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+            const std::string_view tail = bytes.substr(bytes.size() - back);
+            const auto first = static_cast<std::uint8_t>(tail.front());
+            if ((first & 0xC0) == 0x80)
+                continue;
+            if (first >= 0xC0 && couldStillComplete(tail))
+                return bytes.substr(0, bytes.size() - back);
+            break;
+        }
+        return bytes;
+    }
+
+    // How far a matched word can reach back into the previous chunk: the longest word with each letter
+    // spelled as the widest form the matching accepts (the Kelvin sign takes three bytes).
+    constexpr std::size_t kMatchCarryBytes = 3 * 10;
+
+    // Reads standard input once, in chunks, holding no more than a chunk and a few carried bytes beside
+    // the kept head: the words are looked for and the UTF-8 checked over the whole stream, so an answer
+    // does not depend on how long the input is, while only the head is ever echoed.
+    class InputScan {
+    public:
+        void feed(std::string_view chunk)
+        {
+            m_empty = m_empty && chunk.empty();
+            if (m_head.size() < kMaxEchoedInputBytes)
+                m_head.append(chunk.substr(0, kMaxEchoedInputBytes - m_head.size()));
+            if (m_valid)
+                validate(chunk);
+            classify(chunk);
+        }
+
+        // Called once the input has ended; nullopt when it was empty or not valid UTF-8.
+        std::optional<InputPrompt> finish()
+        {
+            if (m_empty || !m_valid || !m_pendingSequence.empty())
                 return std::nullopt;
+            return InputPrompt { trimmedPrompt(wholeCharacters(m_head)), m_kind };
+        }
+
+    private:
+        void validate(std::string_view chunk)
+        {
+            std::string joined = std::exchange(m_pendingSequence, {});
+            joined.append(chunk);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(joined.data());
+            const std::size_t size = joined.size();
+            std::size_t offset = 0;
+            while (offset < size) {
+                // Almost every prompt byte is ASCII; only the others need decoding.
+                while (offset < size && bytes[offset] < 0x80)
+                    ++offset;
+                if (offset == size)
+                    return;
+                if (const auto decoded = decodeAt(joined, offset)) {
+                    offset += decoded->second;
+                } else if (couldStillComplete(std::string_view(joined).substr(offset))) {
+                    m_pendingSequence = joined.substr(offset);
+                    return;
+                } else {
+                    m_valid = false;
+                    return;
+                }
             }
         }
-    }
+
+        void classify(std::string_view chunk)
+        {
+            std::string window = std::exchange(m_matchCarry, {});
+            window.append(chunk);
+            const PromptKind found = classifyPrompt(window);
+            m_kind.asksUsername = m_kind.asksUsername || found.asksUsername;
+            m_kind.asksSecret = m_kind.asksSecret || found.asksSecret;
+            m_matchCarry = window.substr(window.size() - std::min(window.size(), kMatchCarryBytes));
+        }
+
+        std::string m_head;
+        std::string m_pendingSequence;
+        std::string m_matchCarry;
+        PromptKind m_kind;
+        bool m_valid = true;
+        bool m_empty = true;
+    };
 
 } // namespace
 
@@ -164,15 +252,6 @@ AskpassEnvironment AskpassEnvironment::fromProcess()
         environmentValue(kPasswordVariable),
         environmentValue(kModeVariable),
     };
-}
-
-bool isValidUtf8(std::string_view bytes)
-{
-    for (const Unit& unit : decode(bytes)) {
-        if (!unit.codePoint)
-            return false;
-    }
-    return true;
 }
 
 std::string trimmedPrompt(std::string_view text)
@@ -212,21 +291,22 @@ AskpassAnswer chooseAnswer(PromptKind kind, const std::optional<std::string>& mo
     return AskpassAnswer::none;
 }
 
-std::string readPrompt(int argc, const char* const* argv, int inputFd)
+InputPrompt readPrompt(int argc, const char* const* argv, int inputFd)
 {
-    if (argc > 1 && argv[1] && argv[1][0] != '\0')
-        return trimmedPrompt(argv[1]);
-    const std::optional<std::string> input = readToEnd(inputFd);
-    if (!input || input->empty() || !isValidUtf8(*input))
-        return {};
-    return trimmedPrompt(*input);
+    if (argc > 1 && argv[1] && argv[1][0] != '\0') {
+        std::string text = trimmedPrompt(argv[1]);
+        const PromptKind kind = classifyPrompt(text);
+        return { std::move(text), kind };
+    }
+    return readInputPrompt(inputFd).value_or(InputPrompt {});
 }
 
 void run(int argc, const char* const* argv, const AskpassEnvironment& environment, int inputFd, int outputFd,
     int errorFd)
 {
-    const std::string prompt = readPrompt(argc, argv, inputFd);
-    const AskpassAnswer answer = chooseAnswer(classifyPrompt(prompt), environment.mode);
+    const InputPrompt read = readPrompt(argc, argv, inputFd);
+    const std::string& prompt = read.text;
+    const AskpassAnswer answer = chooseAnswer(read.kind, environment.mode);
 
     // No fallback to the other variable: handing the user name to a password prompt (or the token to a
     // user-name prompt) would send the wrong thing to the server.
@@ -250,6 +330,22 @@ void run(int argc, const char* const* argv, const AskpassEnvironment& environmen
     failure += ")\n";
     writeAll(errorFd, failure);
     throw AskpassError(AskpassError::Kind::noCredential, std::string(kNoCredentialMessage));
+}
+
+std::optional<InputPrompt> readInputPrompt(int fd)
+{
+    InputScan scan;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count > 0) {
+            scan.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        } else if (count == 0) {
+            return scan.finish();
+        } else if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
 }
 
 bool writeAll(int fd, std::string_view bytes)

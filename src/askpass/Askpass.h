@@ -4,6 +4,7 @@
 // nothing: it reads its arguments, standard input and environment, writes one answer or the failure
 // lines, and exits. Plain C++ on purpose, so git starts it quickly and it links nothing it doesn't use.
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -54,14 +55,25 @@ struct PromptKind {
 // and never count as white space, so an odd argument is still echoed as given.
 std::string trimmedPrompt(std::string_view text);
 
-bool isValidUtf8(std::string_view bytes);
-
 PromptKind classifyPrompt(std::string_view prompt);
 
 AskpassAnswer chooseAnswer(PromptKind kind, const std::optional<std::string>& mode);
 
+// Far above any real prompt; a longer input is still classified whole, but only this much is echoed.
+inline constexpr std::size_t kMaxEchoedInputBytes = 64 * 1024;
+
+struct InputPrompt {
+    std::string text; // trimmed, as echoed in the failure line
+    PromptKind kind;
+};
+
+// Standard input read to its end in bounded memory: the words looked for in all of it, the text its
+// first kMaxEchoedInputBytes (without a character the cut splits). nullopt when the input is empty, not
+// valid UTF-8 or cannot be read.
+std::optional<InputPrompt> readInputPrompt(int fd);
+
 // The prompt from the first argument, or from all of standard input when there is none or it is empty.
-std::string readPrompt(int argc, const char* const* argv, int inputFd);
+InputPrompt readPrompt(int argc, const char* const* argv, int inputFd);
 
 // Writes the answer to outputFd; on failure writes the first failure line to errorFd and throws.
 void run(int argc, const char* const* argv, const AskpassEnvironment& environment, int inputFd, int outputFd,

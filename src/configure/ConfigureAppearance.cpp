@@ -6,7 +6,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace tessarine::configure {
 
@@ -117,6 +121,41 @@ QPalette AppearanceResolver::paletteFor(ColorScheme scheme)
     dark.setColor(QPalette::Link, QColor(64, 156, 255));
     dark.setColor(QPalette::LinkVisited, QColor(180, 130, 255));
     return dark;
+}
+
+namespace {
+
+class ReadableIndicatorStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const bool indicator = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton;
+        if (!indicator || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, element == PE_IndicatorRadioButton);
+        painter->setPen(option->palette.color(QPalette::PlaceholderText));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF outline = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (element == PE_IndicatorRadioButton)
+            painter->drawEllipse(outline);
+        else
+            painter->drawRect(outline);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void useReadableIndicators()
+{
+    if (dynamic_cast<ReadableIndicatorStyle*>(QApplication::style()))
+        return;
+    QApplication::setStyle(new ReadableIndicatorStyle(QStyleFactory::create(QApplication::style()->name())));
 }
 
 } // namespace tessarine::configure

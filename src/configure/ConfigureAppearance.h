@@ -73,4 +73,9 @@ private:
     int m_probeCount = 0;
 };
 
+// Puts the application's style behind a proxy that outlines check box and radio indicators in a
+// dark look, where the stock outline is drawn a shade darker than the window and all but vanishes.
+// Does nothing when it is already in place.
+void useReadableIndicators();
+
 } // namespace tessarine::configure

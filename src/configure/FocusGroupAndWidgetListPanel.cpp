@@ -52,9 +52,32 @@ QPushButton* rowButton(const QString& text, const QString& symbol, QWidget* pare
     // Tinted with the text colour on every refresh, so the symbol follows the light or dark look.
     button->setProperty("symbol", symbol);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; }"));
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// A style sheet keeps its widget on the application's colours, not the window's look, so the text
+// colour is written into it.
+void styleRowButton(QPushButton* button, const QColor& text)
+{
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; color: %1; }").arg(text.name()));
+}
+
+// The list's selection shows as a tint of the accent under the row's own text colour: a full accent
+// fill leaves the light text of the dark look too little contrast.
+void tintSelection(QListWidget* list, const QPalette& look)
+{
+    QPalette palette = list->palette();
+    const QColor base = look.color(QPalette::Base);
+    const QColor accent = look.color(QPalette::Highlight);
+    constexpr double kTint = 0.35;
+    const auto mix = [](int from, int to) { return static_cast<int>(from + (to - from) * kTint + 0.5); };
+    const QColor tinted(mix(base.red(), accent.red()), mix(base.green(), accent.green()), mix(base.blue(), accent.blue()));
+    palette.setColor(QPalette::Highlight, tinted);
+    palette.setColor(QPalette::HighlightedText, look.color(QPalette::Text));
+    if (list->palette() != palette)
+        list->setPalette(palette);
 }
 
 } // namespace
@@ -196,11 +219,14 @@ void FocusGroupAndWidgetListPanel::refresh()
         auto* check = row->findChild<QCheckBox*>();
         check->setVisible(!useGroups);
         check->setChecked(enabled);
-        const QColor color = (useGroups || enabled) ? primary : secondary;
-        row->findChild<settings::WidgetIconView*>()->setForegroundStyle(color);
+        // A row off the strip reads dimmed, except when selected: dimmed text on the selection is
+        // too faint, and the check box still tells.
+        const bool isSelected = selected && *selected == id;
+        const bool full = useGroups || enabled || isSelected;
+        row->findChild<settings::WidgetIconView*>()->setForegroundStyle(full ? primary : secondary);
         auto* name = row->findChild<QLabel*>(QStringLiteral("name"));
-        name->setForegroundRole((useGroups || enabled) ? QPalette::WindowText : QPalette::PlaceholderText);
-        if (selected && *selected == id)
+        name->setForegroundRole(full ? QPalette::WindowText : QPalette::PlaceholderText);
+        if (isSelected)
             selectedItem = item;
     }
     // Only the entry equal to the selection is highlighted.
@@ -212,8 +238,10 @@ void FocusGroupAndWidgetListPanel::refresh()
     }
     setHighlighted(m_focusGroupsRow, selected == kFocusGroupsPageId);
     setHighlighted(m_settingsRow, selected == kSettingsPageId);
+    tintSelection(m_list, palette());
     for (QWidget* row : {m_focusGroupsRow, m_settingsRow}) {
         for (auto* button : row->findChildren<QPushButton*>()) {
+            styleRowButton(button, primary);
             const QString symbol = button->property("symbol").toString();
             if (!symbol.isEmpty())
                 button->setIcon(QIcon(platform::symbolPixmap(symbol, 16, primary, devicePixelRatioF())));

@@ -106,6 +106,7 @@ void SettingsWindowController::showWindow()
 void SettingsWindowController::createWindow()
 {
     m_bridge.setColorScheme(m_appearance->resolveDark() ? ColorScheme::dark : ColorScheme::light);
+    useReadableIndicators();
 
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(QStringLiteral("configureWindow"));

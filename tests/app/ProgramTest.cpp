@@ -1,14 +1,23 @@
+#include "platform/defaults/FilePreferencesStorage.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using tessarine::testing::X11Session;
 
@@ -35,10 +44,10 @@ protected:
         }
     }
 
-    QProcess* launch(const QStringList& arguments = {})
+    QProcess* launch(const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {})
     {
         auto& process = processes.emplace_back(std::make_unique<QProcess>());
-        process->setProcessEnvironment(session->environment());
+        process->setProcessEnvironment(environment.value_or(session->environment()));
         process->start(QStringLiteral(TESSARINE_PROGRAM), arguments);
         EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
         return process.get();
@@ -176,6 +185,46 @@ TEST_F(ProgramTest, TerminationIsOrderlyAndReleasesTheGuard)
     QProcess* next = launch();
     EXPECT_NE(waitForStrip(next), XCB_NONE);
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+// A session bus that takes the connection and then never says a word (libdbus would wait on its
+// greeting indefinitely) neither holds the strip back nor keeps the program from quitting.
+TEST_F(ProgramTest, SilentSessionBusHoldsNeitherTheStripNorTheQuit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray socketPath = QFile::encodeName(folder.filePath(QStringLiteral("bus")));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), static_cast<std::size_t>(socketPath.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Connections complete in the backlog and are never read.
+    ASSERT_EQ(::listen(listener, 64), 0);
+
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    QDir().mkpath(QFileInfo(preferences).path());
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences).save(
+        {{"tessarine.autoHide", false}, {"unrelated", QStringLiteral("kept")}}));
+
+    QProcessEnvironment environment = session->environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socketPath);
+    QProcess* program = launch({}, environment);
+    ASSERT_NE(waitForStrip(program), XCB_NONE) << program->readAllStandardError().toStdString();
+
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs)) << "SIGTERM did not end the program";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    ::close(listener);
+
+    tessarine::platform::FilePreferencesStorage storage(preferences);
+    const QVariantMap values = storage.load();
+    EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
+    EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
+    EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
 }
 
 } // namespace

@@ -8,11 +8,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using tessarine::testing::X11Session;
 
@@ -126,6 +130,17 @@ QString preferencesPath(const tessarine::testing::TempHome& home)
     return path;
 }
 
+// After the program has ended: it ended on its own terms, and its preferences file reads back whole.
+QVariantMap orderlyExitPreferences(QProcess& program, const QString& preferences)
+{
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    tessarine::platform::FilePreferencesStorage storage(preferences);
+    QVariantMap values = storage.load();
+    EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
+    return values;
+}
+
 // The program as a new user starts it, with a desktop that shows tray icons, quit from its tray menu.
 TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
 {
@@ -150,12 +165,7 @@ TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit"))) << "no Quit item in the tray menu";
     ASSERT_TRUE(program.waitForFinished(kTimeoutMs)) << "the program did not quit";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-
-    tessarine::platform::FilePreferencesStorage storage(preferences);
-    const QVariantMap values = storage.load();
-    EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
+    const QVariantMap values = orderlyExitPreferences(program, preferences);
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
     EXPECT_EQ(values.value("tessarine.didMigrateUserDefaultsFromQuorinPrefix"), QVariant(true));
@@ -199,6 +209,64 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
     ASSERT_TRUE(host.click(QStringLiteral("Quit")));
     ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A secret service that takes every call and never answers.
+class SilentSecretService final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+// Whether the process has put its own handler on SIGTERM (the "SigCgt" mask of its status).
+bool catchesSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
+// A SIGTERM that arrives while the start waits on a secret service that never answers ends the
+// program then, with its preferences intact, instead of being lost in that wait.
+TEST(TrayMenuProgram, QuitDuringTheSecretStoresWaitIsHonoured)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "needs a session bus (run under dbus-run-session)";
+    SilentSecretService silent;
+    if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+        GTEST_SKIP() << "another secret service owns the name on this bus";
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+
+    tessarine::testing::TempHome home;
+    const QString preferences = preferencesPath(home);
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences)
+                    .save({{"tessarine.autoHide", false}, {"unrelated", QStringLiteral("kept")}}));
+
+    QProcess program;
+    program.setProcessEnvironment(session->environment());
+    program.start(QStringLiteral(TESSARINE_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
+    // The handler goes in just before the stores load their credentials, which then wait on the service.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return catchesSigterm(program.processId()); }, kTimeoutMs));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool finished = X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; }, kTimeoutMs);
+    if (!finished) {
+        program.kill();
+        program.waitForFinished(kTimeoutMs);
+    }
+    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+    ASSERT_TRUE(finished) << "SIGTERM was lost";
+    const QVariantMap values = orderlyExitPreferences(program, preferences);
+    EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
+    EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Runs the built tessarine-askpass as git would: a child process with a prompt argument or standard
 // input, and only the environment the test gives it.
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -9,6 +10,8 @@
 
 #include <optional>
 #include <ostream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -269,6 +272,93 @@ TEST(AskpassProgram, AnswerThatCannotBeWrittenFails)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "tessarine-askpass error: Could not write the answer to standard output\n");
     EXPECT_FALSE(result.err.contains(kToken));
+}
+
+// A file on standard input is read in whole 64 KB blocks, so each row can put the bytes it is about
+// right across the first block boundary (or the end of the echoed head, which lies at the same place).
+constexpr qsizetype kBlock = 64 * 1024;
+
+QByteArray straddling(const QByteArray& text, qsizetype bytesBeforeBoundary, char filler = 'x')
+{
+    return QByteArray(kBlock - bytesBeforeBoundary, filler) + text;
+}
+
+Result runWithInputFile(const Invocation& invocation, const QString& path)
+{
+    QProcess process;
+    process.setProcessEnvironment(environmentFor(invocation));
+    process.setStandardInputFile(path);
+    process.start(QStringLiteral(TESSARINE_ASKPASS_PATH), {});
+    return finish(process, {});
+}
+
+// Long inputs are classified and checked as a whole, but only their head is kept and echoed.
+TEST(AskpassProgram, LongInputIsJudgedWholeAcrossReadBoundaries)
+{
+    const QByteArray kelvin = "\xE2\x84\xAA";
+    const QByteArray eAcute = "\xC3\xA9";
+    struct Row {
+        const char* name;
+        QByteArray input;
+        Variable password;
+        int exitCode;
+        QByteArray out;
+        QByteArray err;
+    };
+    const QByteArray token = QByteArray(kToken) + '\n';
+    const QByteArray user = QByteArray(kUser) + '\n';
+    const std::vector<Row> rows {
+        { "word split by the boundary", straddling(" password", 4), kToken, 0, token, {} },
+        { "Kelvin sign split by the boundary", straddling(" TO" + kelvin + "EN", 4), kToken, 0, token, {} },
+        { "character split by the boundary stays valid", straddling(eAcute + " password", 1), kToken, 0, token, {} },
+        { "stray byte far past the head", QByteArray(200 * 1024, 'x') + "\xFF password", kToken, 0, user, {} },
+        { "truncated sequence at the end", QByteArray(100 * 1024, 'x') + " password \xE2\x82", kToken, 0, user,
+            {} },
+        // The echo stops at the head and drops the character the cut splits.
+        { "echo keeps the head only", straddling(eAcute + " Password:", 1, 'a'), std::nullopt, 1, {},
+            noCredential(QByteArray(kBlock - 1, 'a')) },
+    };
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = directory.filePath(QStringLiteral("input"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(row.input), row.input.size());
+        file.close();
+        Invocation invocation;
+        invocation.password = row.password;
+        const Result result = runWithInputFile(invocation, path);
+        EXPECT_EQ(result.exitCode, row.exitCode);
+        EXPECT_EQ(result.out, row.out);
+        EXPECT_EQ(result.err, row.err);
+    }
+}
+
+// 100 MB on standard input (a sparse file of NUL bytes, valid UTF-8, with the word at its very end) is
+// answered from the whole input without holding it: the child's peak memory stays far below its size.
+TEST(AskpassProgram, HugeInputIsAnsweredInSmallMemory)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("huge"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    constexpr qint64 kSize = 100LL * 1024 * 1024;
+    ASSERT_TRUE(file.resize(kSize));
+    ASSERT_TRUE(file.seek(kSize));
+    ASSERT_EQ(file.write(" password"), 9);
+    file.close();
+
+    const Result result = runWithInputFile(Invocation {}, path);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, QByteArray(kToken) + '\n');
+
+    // The largest resident size of any child this test program has waited for, in KB.
+    rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 32 * 1024);
 }
 
 } // namespace

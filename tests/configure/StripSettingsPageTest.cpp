@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -235,15 +237,16 @@ double luminance(QColor color)
     return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
-// The strongest contrast ratio (1 to 21) between any drawn pixel of a widget and the colour behind it,
-// read at its top-left corner: how well its text or symbol stands out.
-double contrastAgainstBackground(QWidget* widget)
+// The strongest contrast ratio (1 to 21) between any drawn pixel of a region and the colour behind it,
+// read at the region's top-left corner: how well its text or symbol stands out.
+double contrastAgainstBackground(const QImage& image, QRect region = {})
 {
-    const QImage image = widget->grab().toImage();
-    const double background = luminance(image.pixelColor(0, 0));
+    if (region.isNull())
+        region = image.rect();
+    const double background = luminance(image.pixelColor(region.topLeft()));
     double best = 1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
             const double l = luminance(image.pixelColor(x, y));
             best = std::max(best, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
         }
@@ -251,20 +254,60 @@ double contrastAgainstBackground(QWidget* widget)
     return best;
 }
 
+double contrastAgainstBackground(QWidget* widget) { return contrastAgainstBackground(widget->grab().toImage()); }
+
+// A section row's name alone, right of its symbol (a light symbol beside dark text would pass a
+// whole-row measure), as the window shows it: the row behind the button is part of the picture.
+double textContrast(QPushButton* button)
+{
+    QWidget* window = button->window();
+    const QImage image = window->grab(QRect(button->mapTo(window, QPoint()), button->size())).toImage();
+    const int textStart = 12 + button->iconSize().width() + 2;
+    return contrastAgainstBackground(image, QRect(textStart, 0, image.width() - textStart, image.height()));
+}
+
+// The selected widget row's name over the selection the list draws under it.
+double selectedNameContrast(QListWidget* list)
+{
+    QListWidgetItem* item = list->currentItem();
+    if (!item)
+        return 0;
+    QWidget* viewport = list->viewport();
+    const QRect itemRect = list->visualItemRect(item);
+    const QImage image = viewport->grab(itemRect).toImage();
+    auto* name = list->itemWidget(item)->findChild<QLabel*>(QStringLiteral("name"));
+    const QRect nameRect(name->mapTo(viewport, QPoint()) - itemRect.topLeft(), name->size());
+    return contrastAgainstBackground(image, nameRect.intersected(image.rect()));
+}
+
 // In the dark look the sidebar's section rows, the widget symbols and the steppers stay readable; a
 // light field or a dark symbol on the dark window is what a person could not read.
 TEST_F(StripPageTest, DarkLookKeepsTheSidebarSymbolsAndSteppersReadable)
 {
+    useReadableIndicators();
     view->setPalette(AppearanceResolver::paletteFor(ColorScheme::dark));
     view->selection().setSelectedWidgetId(QStringLiteral("clipboard"));
     settle();
     ConfigureTest::saveScreenshot(*view, "dark-clipboard");
 
     for (const char* name : {"focusGroupsButton", "settingsButton"})
-        EXPECT_GE(contrastAgainstBackground(find<QPushButton>(name)), 4.5) << name;
+        EXPECT_GE(textContrast(find<QPushButton>(name)), 4.5) << name;
+    EXPECT_GE(selectedNameContrast(find<QListWidget>("widgetList")), 4.5) << "selected widget row";
     auto* symbol = find<QWidget>("row:clipboard")->findChild<QWidget*>("icon");
     ASSERT_NE(symbol, nullptr);
     EXPECT_GE(contrastAgainstBackground(symbol), 3.0) << "widget symbol";
+
+    // A check box's square, not its label, against the window.
+    for (QCheckBox* check : view->findChildren<QCheckBox*>()) {
+        if (!check->isVisibleTo(view.get()) || check->text().isEmpty())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(check);
+        const QRect square = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        const QImage image = check->grab().toImage();
+        const QRect around = square.adjusted(-1, -1, 1, 1).intersected(image.rect());
+        EXPECT_GE(contrastAgainstBackground(image, around), 3.0) << check->text().toStdString();
+    }
 
     const auto steppers = view->findChildren<QSpinBox*>();
     ASSERT_FALSE(steppers.isEmpty()) << "the clipboard page has steppers";

@@ -151,14 +151,19 @@ TEST(KeychainSecretStoreBound, AServiceThatNeverAnswersCostsOnlyTheTimeout)
         GTEST_SKIP() << "another secret service owns the name on this bus";
     ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
 
-    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), bus, 300);
+    // The first call waits out its timeout; the calls after it answer at once instead of waiting again.
+    constexpr int kTimeoutMs = 1000;
+    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), bus, kTimeoutMs);
     QElapsedTimer elapsed;
     elapsed.start();
     Status status = Status::Ok;
     EXPECT_FALSE(store.read(QStringLiteral("slack.userToken"), &status));
     EXPECT_EQ(status, Status::Unavailable);
+    EXPECT_FALSE(store.read(QStringLiteral("jira.apiToken"), &status));
+    EXPECT_EQ(status, Status::Unavailable);
     EXPECT_EQ(store.write(QStringLiteral("slack.userToken"), QStringLiteral("x")), Status::Unavailable);
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_EQ(store.remove(QStringLiteral("slack.userToken")), Status::Unavailable);
+    EXPECT_LT(elapsed.elapsed(), 2 * kTimeoutMs);
     EXPECT_FALSE(store.isAvailable());
 
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);

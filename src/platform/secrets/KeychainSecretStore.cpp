@@ -1,5 +1,6 @@
 #include "platform/secrets/KeychainSecretStore.h"
 
+#include "platform/instance/ProcessLifetime.h"
 #include "platform/log/LogCategories.h"
 
 #include <QDBusConnectionInterface>
@@ -39,6 +40,7 @@ SecretStore::Status statusOf(QKeychain::Error error)
 struct JobOutcome {
     SecretStore::Status status = SecretStore::Status::Unavailable;
     QString text;
+    bool answered = false;
 };
 
 // Runs a job to its end or the timeout. A job that outlives the wait deletes itself when it finishes.
@@ -51,8 +53,10 @@ JobOutcome runJob(Job* job, int timeoutMs, const char* step, const QString& key)
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&QuitRequests::shared(), &QuitRequests::requested, &loop, &QEventLoop::quit);
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
         finished = true;
+        outcome.answered = true;
         outcome.status = statusOf(done->error());
         if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) {
             if (done->error() == QKeychain::NoError)
@@ -64,12 +68,16 @@ JobOutcome runJob(Job* job, int timeoutMs, const char* step, const QString& key)
     });
     job->setAutoDelete(true);
     job->start();
-    if (!finished) {
+    // Once the program is quitting, a wait would only hold the quit back.
+    if (!finished && !quitRequested()) {
         timer.start(timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (!finished) {
-        qCWarning(lcSecrets) << step << "of" << key << "timed out after" << timeoutMs << "ms";
+        if (quitRequested())
+            qCWarning(lcSecrets) << step << "of" << key << "given up: the program is quitting";
+        else
+            qCWarning(lcSecrets) << step << "of" << key << "timed out after" << timeoutMs << "ms";
         outcome.status = SecretStore::Status::Unavailable;
     }
     return outcome;
@@ -103,16 +111,32 @@ bool KeychainSecretStore::serviceReachable() const
     return false;
 }
 
+bool KeychainSecretStore::worthAsking()
+{
+    if (!m_silentUntil.hasExpired()) {
+        m_available = false;
+        return false;
+    }
+    m_available = serviceReachable();
+    return m_available;
+}
+
+void KeychainSecretStore::noteOutcome(Status status, bool answered)
+{
+    m_available = status != Status::Unavailable;
+    if (!answered)
+        m_silentUntil = QDeadlineTimer(kSilentServicePauseMs);
+}
+
 std::optional<QString> KeychainSecretStore::read(const QString& key, Status* status)
 {
-    m_available = serviceReachable();
     JobOutcome outcome;
-    if (m_available) {
+    if (worthAsking()) {
         auto* job = new QKeychain::ReadPasswordJob(m_service);
         job->setInsecureFallback(false);
         job->setKey(key);
         outcome = runJob(job, m_timeoutMs, "Reading", key);
-        m_available = outcome.status != Status::Unavailable;
+        noteOutcome(outcome.status, outcome.answered);
     }
     if (status)
         *status = outcome.status;
@@ -123,8 +147,7 @@ std::optional<QString> KeychainSecretStore::read(const QString& key, Status* sta
 
 SecretStore::Status KeychainSecretStore::write(const QString& key, const QString& value)
 {
-    m_available = serviceReachable();
-    if (!m_available)
+    if (!worthAsking())
         return Status::Unavailable;
     auto* job = new QKeychain::WritePasswordJob(m_service);
     // The fallback would put the secret in a plain settings file.
@@ -132,20 +155,19 @@ SecretStore::Status KeychainSecretStore::write(const QString& key, const QString
     job->setKey(key);
     job->setTextData(value);
     const JobOutcome outcome = runJob(job, m_timeoutMs, "Writing", key);
-    m_available = outcome.status != Status::Unavailable;
+    noteOutcome(outcome.status, outcome.answered);
     return outcome.status;
 }
 
 SecretStore::Status KeychainSecretStore::remove(const QString& key)
 {
-    m_available = serviceReachable();
-    if (!m_available)
+    if (!worthAsking())
         return Status::Unavailable;
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setInsecureFallback(false);
     job->setKey(key);
     const JobOutcome outcome = runJob(job, m_timeoutMs, "Removing", key);
-    m_available = outcome.status != Status::Unavailable;
+    noteOutcome(outcome.status, outcome.answered);
     return outcome.status;
 }
 

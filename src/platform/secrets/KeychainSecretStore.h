@@ -3,6 +3,7 @@
 #include "platform/secrets/SecretStore.h"
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 
 namespace tessarine::platform {
 
@@ -15,6 +16,9 @@ namespace tessarine::platform {
 class KeychainSecretStore final : public SecretStore {
 public:
     static constexpr int kDefaultTimeoutMs = 5000;
+    // After a call that got no answer, calls in this span answer Unavailable without waiting, so the
+    // reads at start cost one timeout, not one each.
+    static constexpr int kSilentServicePauseMs = 30000;
 
     // bus: where to look for the secret service (the session bus for the program; tests may pass a
     // connection that is not connected). QtKeychain itself always talks to the session bus.
@@ -30,10 +34,15 @@ public:
     bool serviceReachable() const;
 
 private:
+    // Whether to ask the service now: reachable, and not silent a moment ago.
+    bool worthAsking();
+    void noteOutcome(Status status, bool answered);
+
     QString m_service;
     QDBusConnection m_bus;
     int m_timeoutMs;
     bool m_available;
+    QDeadlineTimer m_silentUntil;
 };
 
 } // namespace tessarine::platform
