@@ -9,6 +9,7 @@
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/media/MediaWidgets.h"
+#include "widgets/quickactions/QuickActionsWidgets.h"
 #include "widgets/team/TeamWidgets.h"
 
 namespace tessarine::app {
@@ -33,6 +34,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::team::registerTeamWidgets(registrar);
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
+    widgets::quickactions::registerQuickActionsWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)
