@@ -17,16 +17,12 @@
 
 namespace tessarine::widgets::quickactions {
 
-namespace {
-
-QColor secondary(const QPalette& palette)
+QColor secondaryTextColour(const QPalette& palette)
 {
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(0.6);
     return color;
 }
-
-} // namespace
 
 QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio)
 {
@@ -60,7 +56,7 @@ QuickActionPopoverRow::QuickActionPopoverRow(const QuickActionShortcut& shortcut
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_detail->setFont(caption);
     QPalette detailPalette = m_detail->palette();
-    detailPalette.setColor(QPalette::WindowText, secondary(palette()));
+    detailPalette.setColor(QPalette::WindowText, secondaryTextColour(palette()));
     m_detail->setPalette(detailPalette);
     for (QLabel* label : {symbol, m_title, m_detail})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -115,7 +111,7 @@ QuickActionsPopoverContent::QuickActionsPopoverContent(QuickActionManager& manag
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_hint->setFont(caption);
     QPalette hintPalette = m_hint->palette();
-    hintPalette.setColor(QPalette::WindowText, secondary(palette()));
+    hintPalette.setColor(QPalette::WindowText, secondaryTextColour(palette()));
     m_hint->setPalette(hintPalette);
     m_layout->addWidget(m_heading);
     m_layout->addWidget(m_hint);

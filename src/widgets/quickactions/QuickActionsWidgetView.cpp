@@ -39,9 +39,7 @@ QLabel* secondaryLabel(const QString& text, qreal scale, QWidget* parent)
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
     QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, secondaryTextColour(palette));
     label->setPalette(palette);
     return label;
 }
@@ -210,9 +208,7 @@ QuickActionsWidgetView::QuickActionsWidgetView(QuickActionManager& manager, QWid
     emptyLayout->setContentsMargins(24, 24, 24, 24);
     emptyLayout->setSpacing(12);
     auto* bolt = new QLabel(m_emptyState);
-    QColor boltColour = palette().color(QPalette::WindowText);
-    boltColour.setAlphaF(0.6);
-    bolt->setPixmap(quickActionSymbol(QStringLiteral("bolt.fill"), 40, boltColour, devicePixelRatioF()));
+    bolt->setPixmap(quickActionSymbol(QStringLiteral("bolt.fill"), 40, secondaryTextColour(palette()), devicePixelRatioF()));
     emptyLayout->addWidget(bolt);
     auto* emptyTitle = new QLabel(QStringLiteral("No apps added yet"), m_emptyState);
     emptyTitle->setFont(bold);

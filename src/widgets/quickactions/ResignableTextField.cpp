@@ -10,7 +10,11 @@ ResignableTextField::ResignableTextField(const QString& placeholder, QWidget* pa
     setPlaceholderText(placeholder);
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // No box of its own; only the base colour is cleared, so the text keeps following the window's
+    // palette (a style sheet here would take the application's and read dark on dark).
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     connect(this, &QLineEdit::textEdited, this, &ResignableTextField::boundTextChanged);
     connect(this, &QLineEdit::returnPressed, this, &ResignableTextField::returnPressedLater);
 }

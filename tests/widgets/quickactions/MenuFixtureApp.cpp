@@ -1,7 +1,8 @@
-// A small program with a menu bar three levels deep, accessible over AT-SPI: choosing
-// File > Export > PDF writes "PDF" into the file named by its first argument.
+// A small program with a menu bar three levels deep, accessible over AT-SPI, and a text field:
+// choosing File > Export > PDF writes "PDF" into the file named by its first argument.
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     exportMenu->addAction(QStringLiteral("PDF"), [write] { write("PDF"); });
     exportMenu->addAction(QStringLiteral("PNG"), [write] { write("PNG"); });
     file->addAction(QStringLiteral("Quit"), &app, &QApplication::quit);
+    // Somewhere for posted keys to land, to look at by hand.
+    window.setCentralWidget(new QLineEdit(&window));
     window.resize(320, 200);
     window.show();
     write("ready");
