@@ -343,6 +343,35 @@ TEST_F(ActionRowTest, aRecordingEndsWritingNothingWhenItsRecorderLeavesTheScreen
     EXPECT_EQ(updates.size(), before);
 }
 
+TEST_F(QuickActionsViews, fieldsReadLightOnTheDarkLooksWindow)
+{
+    QuickActionApp editor = configured(QStringLiteral("editor"), 1);
+    QWidget window;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::Base, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    window.setPalette(dark);
+    auto* row = new ActionRow(editor, editor.shortcuts.first(), {}, {}, &window);
+    window.resize(700, 40);
+    row->resize(700, 40);
+    window.show();
+    const QImage image =
+        window.grab(QRect(row->titleField()->mapTo(&window, QPoint(0, 0)), row->titleField()->size())).toImage();
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            lightest = std::max(lightest, qGray(image.pixel(x, y)));
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+    }
+    saveScreenshot(&window, QStringLiteral("row-dark"));
+    EXPECT_GT(lightest, 180) << "the title is drawn in the window's light text";
+    EXPECT_LT(darkest, 90) << "on the window's dark box";
+}
+
 TEST_F(QuickActionsViews, aStoredActionWithoutASymbolGetsTheDefaultWrittenBackWhenShown)
 {
     QuickActionApp editor = configured(QStringLiteral("editor"), 1);
