@@ -17,12 +17,6 @@
 
 namespace tessarine::widgets::quickactions {
 
-QColor secondaryTextColour(const QPalette& palette)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
-}
 
 QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio)
 {
@@ -55,9 +49,7 @@ QuickActionPopoverRow::QuickActionPopoverRow(const QuickActionShortcut& shortcut
     QFont caption = m_detail->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_detail->setFont(caption);
-    QPalette detailPalette = m_detail->palette();
-    detailPalette.setColor(QPalette::WindowText, secondaryTextColour(palette()));
-    m_detail->setPalette(detailPalette);
+    m_detail->setForegroundRole(QPalette::PlaceholderText);
     for (QLabel* label : {symbol, m_title, m_detail})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(symbol);
@@ -110,9 +102,7 @@ QuickActionsPopoverContent::QuickActionsPopoverContent(QuickActionManager& manag
     QFont caption = m_hint->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_hint->setFont(caption);
-    QPalette hintPalette = m_hint->palette();
-    hintPalette.setColor(QPalette::WindowText, secondaryTextColour(palette()));
-    m_hint->setPalette(hintPalette);
+    m_hint->setForegroundRole(QPalette::PlaceholderText);
     m_layout->addWidget(m_heading);
     m_layout->addWidget(m_hint);
     m_layout->addStretch(1);

@@ -29,8 +29,6 @@ class QuickActionManager;
 // An action's symbol as a picture of `side` pixels; a name the symbol table lacks draws nothing, so
 // the button keeps its place and still works.
 QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio);
-// Text in the secondary style: the window text at 60 %.
-QColor secondaryTextColour(const QPalette& palette);
 
 // One action in the popover: its symbol, its title, and what it does in small secondary text, on a
 // faint rounded background. A click runs the action.

@@ -38,9 +38,8 @@ QLabel* secondaryLabel(const QString& text, qreal scale, QWidget* parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColour(palette));
-    label->setPalette(palette);
+    // A role rather than a colour, so it follows the window's look when the page is put in it.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -207,8 +206,9 @@ QuickActionsWidgetView::QuickActionsWidgetView(QuickActionManager& manager, QWid
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
     emptyLayout->setContentsMargins(24, 24, 24, 24);
     emptyLayout->setSpacing(12);
-    auto* bolt = new QLabel(m_emptyState);
-    bolt->setPixmap(quickActionSymbol(QStringLiteral("bolt.fill"), 40, secondaryTextColour(palette()), devicePixelRatioF()));
+    m_emptyBolt = new QLabel(m_emptyState);
+    auto* bolt = m_emptyBolt;
+    refreshEmptyBolt();
     emptyLayout->addWidget(bolt);
     auto* emptyTitle = new QLabel(QStringLiteral("No apps added yet"), m_emptyState);
     emptyTitle->setFont(bold);
@@ -473,6 +473,19 @@ void QuickActionsWidgetView::refreshActions()
         }
     }
     m_rows = kept;
+}
+
+void QuickActionsWidgetView::refreshEmptyBolt()
+{
+    m_emptyBolt->setPixmap(
+        quickActionSymbol(QStringLiteral("bolt.fill"), 40, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+}
+
+void QuickActionsWidgetView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_emptyBolt)
+        refreshEmptyBolt();
 }
 
 void QuickActionsWidgetView::showEvent(QShowEvent* event)

@@ -89,12 +89,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void appsChanged();
     void refreshTiles();
     void refreshActions();
+    void refreshEmptyBolt();
 
     QuickActionManager& m_manager;
     std::optional<QUuid> m_selectedAppId;
@@ -105,6 +107,7 @@ private:
     ResignableTextField* m_search = nullptr;
     QPushButton* m_addApp = nullptr;
     QWidget* m_emptyState = nullptr;
+    QLabel* m_emptyBolt = nullptr;
     QScrollArea* m_tileArea = nullptr;
     QWidget* m_tileRow = nullptr;
     QHBoxLayout* m_tileLayout = nullptr;
