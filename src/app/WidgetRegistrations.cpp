@@ -15,6 +15,7 @@
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/market/MarketWidgets.h"
 #include "widgets/media/MediaWidgets.h"
+#include "widgets/quickactions/QuickActionsWidgets.h"
 #include "widgets/team/TeamWidgets.h"
 #include "widgets/trackers/TrackersWidgets.h"
 
@@ -44,6 +45,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::market::registerMarketWidgets(registrar);
     widgets::desk::registerDeskWidgets(registrar);
     widgets::desk::registerSearchAndControlsWidgets(registrar);
+    widgets::quickactions::registerQuickActionsWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

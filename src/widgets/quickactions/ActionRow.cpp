@@ -1,0 +1,422 @@
+#include "widgets/quickactions/ActionRow.h"
+
+#include "platform/words/TextUnits.h"
+#include "widgets/quickactions/QuickActionsMenuBarView.h"
+#include "widgets/quickactions/ResignableTextField.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::quickactions {
+
+namespace {
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString typeLabel(QuickActionType type)
+{
+    switch (type) {
+    case QuickActionType::keyboardShortcut:
+        return QStringLiteral("Key Shortcut");
+    case QuickActionType::menuCommand:
+        return QStringLiteral("Menu Command");
+    case QuickActionType::shellCommand:
+        return QStringLiteral("Shell Command");
+    }
+    return {};
+}
+
+} // namespace
+
+// --- Boxed field ----------------------------------------------------------------------------------
+
+BoxedField::BoxedField(ResignableTextField* field, qreal fillOpacity, bool useTextColour, QWidget* parent)
+    : QFrame(parent), m_opacity(fillOpacity), m_useTextColour(useTextColour)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    field->setParent(this);
+    layout->addWidget(field);
+}
+
+void BoxedField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(m_useTextColour ? QPalette::WindowText : QPalette::Base);
+    fill.setAlphaF(m_opacity);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, fill);
+}
+
+// --- Key recorder ---------------------------------------------------------------------------------
+
+KeyRecorderButton::KeyRecorderButton(QWidget* parent) : QPushButton(parent)
+{
+    setObjectName(QStringLiteral("keyRecorder"));
+    setFlat(true);
+    setFocusPolicy(Qt::NoFocus);
+    QFont mono = font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    setFont(mono);
+    setMinimumHeight(fontMetrics().height() + 8);
+}
+
+KeyRecorderButton::~KeyRecorderButton()
+{
+    stopRecording();
+}
+
+void KeyRecorderButton::setKeyText(const QString& text)
+{
+    m_keyText = text;
+    refreshText();
+}
+
+void KeyRecorderButton::refreshText()
+{
+    setText(m_recording ? QStringLiteral("Press keys...") : m_keyText);
+    QWidget::update();
+}
+
+void KeyRecorderButton::startRecording()
+{
+    m_recording = true;
+    if (!m_filterInstalled) {
+        qApp->installEventFilter(this);
+        m_filterInstalled = true;
+    }
+    refreshText();
+}
+
+void KeyRecorderButton::stopRecording()
+{
+    if (m_filterInstalled) {
+        qApp->removeEventFilter(this);
+        m_filterInstalled = false;
+    }
+    if (m_recording) {
+        m_recording = false;
+        refreshText();
+    }
+}
+
+void KeyRecorderButton::hideEvent(QHideEvent* event)
+{
+    // A wait nobody sees would take a key meant for something else.
+    stopRecording();
+    QPushButton::hideEvent(event);
+}
+
+bool KeyRecorderButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_filterInstalled || event->type() != QEvent::KeyPress)
+        return QPushButton::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (isModifierKey(key->key()))
+        return false;
+    qApp->removeEventFilter(this);
+    m_filterInstalled = false;
+    // The flag clears once the key has been dealt with.
+    QPointer<KeyRecorderButton> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_filterInstalled && self->m_recording) {
+            self->m_recording = false;
+            self->refreshText();
+        }
+    });
+    const quint32 scanCode = key->nativeScanCode();
+    const auto keyCode = scanCode >= platform::kX11KeycodeOffset
+                             ? platform::keyCodeForEvdev(scanCode - platform::kX11KeycodeOffset)
+                             : std::nullopt;
+    if (keyCode) {
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        emit keyRecorded(platform::KeyCombination{*keyCode, mods.testFlag(Qt::MetaModifier),
+                                                  mods.testFlag(Qt::ShiftModifier), mods.testFlag(Qt::AltModifier),
+                                                  mods.testFlag(Qt::ControlModifier)});
+    }
+    return true;
+}
+
+void KeyRecorderButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_recording ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base);
+    fill.setAlphaF(m_recording ? 0.3 : 0.85);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, fill);
+    painter.setClipPath(path);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(rect().adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
+
+// --- Row ------------------------------------------------------------------------------------------
+
+ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& shortcut,
+                     std::function<void(const QuickActionShortcut&)> onUpdate, std::function<void()> onRemove,
+                     QWidget* parent)
+    : QWidget(parent), m_app(app), m_shortcut(shortcut), m_onUpdate(std::move(onUpdate)), m_onRemove(std::move(onRemove))
+{
+    setObjectName(QStringLiteral("actionRow:") + shortcut.id.toString(QUuid::WithoutBraces));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 12, 4);
+    row->setSpacing(4);
+
+    m_title = new ResignableTextField(QString());
+    m_title->setObjectName(QStringLiteral("actionTitle"));
+    auto* titleBox = new BoxedField(m_title, 0.85, false, this);
+    titleBox->setFixedWidth(120);
+    connect(m_title, &ResignableTextField::boundTextChanged, this,
+            [this](const QString& text) { applyEdit([&](QuickActionShortcut& s) { s.title = text; }); });
+    row->addWidget(titleBox);
+
+    m_symbolPicker = new QComboBox(this);
+    m_symbolPicker->setObjectName(QStringLiteral("actionSymbol"));
+    m_symbolPicker->setFixedWidth(100);
+    connect(m_symbolPicker, &QComboBox::activated, this,
+            [this](int index) { setSelectedSymbol(m_symbolPicker->itemData(index).toString()); });
+    row->addWidget(m_symbolPicker);
+
+    m_typePicker = new QComboBox(this);
+    m_typePicker->setObjectName(QStringLiteral("actionType"));
+    m_typePicker->setFixedWidth(140);
+    for (QuickActionType type : kAllQuickActionTypes)
+        m_typePicker->addItem(typeLabel(type), rawValue(type));
+    connect(m_typePicker, &QComboBox::activated, this, [this](int index) {
+        const auto type = quickActionTypeFromRaw(m_typePicker->itemData(index).toString());
+        if (type)
+            applyEdit([&](QuickActionShortcut& s) { s.type = *type; });
+    });
+    row->addWidget(m_typePicker);
+
+    auto* editor = new QWidget(this);
+    editor->setMinimumWidth(200);
+    auto* editorLayout = new QHBoxLayout(editor);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    m_recorder = new KeyRecorderButton(editor);
+    connect(m_recorder, &QPushButton::clicked, this, &ActionRow::toggleRecording);
+    connect(m_recorder, &KeyRecorderButton::keyRecorded, this, [this](const platform::KeyCombination& keys) {
+        applyEdit([&](QuickActionShortcut& s) {
+            s.keyCode = keys.keyCode;
+            s.command = keys.command;
+            s.shift = keys.shift;
+            s.option = keys.option;
+            s.control = keys.control;
+        });
+    });
+    m_menuPath = new ResignableTextField(QString());
+    m_menuPath->setObjectName(QStringLiteral("actionMenuPath"));
+    m_menuPathBox = new BoxedField(m_menuPath, 0.85, false, editor);
+    connect(m_menuPath, &ResignableTextField::boundTextChanged, this,
+            [this](const QString& text) { applyEdit([&](QuickActionShortcut& s) { s.menuPath = text; }); });
+    m_shellCommand = new ResignableTextField(QString());
+    m_shellCommand->setObjectName(QStringLiteral("actionShellCommand"));
+    m_shellCommandBox = new BoxedField(m_shellCommand, 0.85, false, editor);
+    connect(m_shellCommand, &ResignableTextField::boundTextChanged, this,
+            [this](const QString& text) { applyEdit([&](QuickActionShortcut& s) { s.shellCommand = text; }); });
+    editorLayout->addWidget(m_recorder);
+    editorLayout->addWidget(m_menuPathBox);
+    editorLayout->addWidget(m_shellCommandBox);
+    row->addWidget(editor, 1);
+
+    m_delete = new QToolButton(this);
+    m_delete->setObjectName(QStringLiteral("actionDelete"));
+    m_delete->setAutoRaise(true);
+    m_delete->setToolTip(QStringLiteral("Delete"));
+    m_delete->setIcon(QIcon(quickActionSymbol(QStringLiteral("trash"), 14, palette().color(QPalette::PlaceholderText),
+                                              devicePixelRatioF())));
+    connect(m_delete, &QToolButton::clicked, this, [this] {
+        if (m_onRemove)
+            m_onRemove();
+    });
+    row->addSpacing(8);
+    row->addWidget(m_delete);
+
+    // The custom symbol popover.
+    m_customPopover = new QFrame(this, Qt::Popup);
+    m_customPopover->setObjectName(QStringLiteral("customSymbolPopover"));
+    m_customPopover->setFrameShape(QFrame::StyledPanel);
+    m_customPopover->setFixedWidth(260);
+    auto* popoverLayout = new QVBoxLayout(m_customPopover);
+    popoverLayout->setContentsMargins(16, 16, 16, 16);
+    popoverLayout->setSpacing(12);
+    auto* heading = new QLabel(QStringLiteral("SF Symbol name"), m_customPopover);
+    QFont headline = heading->font();
+    headline.setBold(true);
+    heading->setFont(headline);
+    popoverLayout->addWidget(heading);
+    m_customField = new ResignableTextField(QStringLiteral("e.g. star.circle.fill"));
+    m_customField->setObjectName(QStringLiteral("customSymbolField"));
+    m_customField->setOnSubmit([this] { applyCustomSymbol(); });
+    connect(m_customField, &ResignableTextField::boundTextChanged, this,
+            [this](const QString& text) { m_customIconName = text; });
+    popoverLayout->addWidget(new BoxedField(m_customField, 0.08, true, m_customPopover));
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_customPopover);
+    cancel->setObjectName(QStringLiteral("customSymbolCancel"));
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(cancel, &QPushButton::clicked, m_customPopover, &QWidget::hide);
+    auto* apply = new QPushButton(QStringLiteral("Apply"), m_customPopover);
+    apply->setObjectName(QStringLiteral("customSymbolApply"));
+    apply->setDefault(true);
+    connect(apply, &QPushButton::clicked, this, &ActionRow::applyCustomSymbol);
+    buttons->addWidget(cancel);
+    buttons->addWidget(apply);
+    popoverLayout->addLayout(buttons);
+
+    setShortcut(shortcut);
+}
+
+void ActionRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_title->setBoundText(m_shortcut.title);
+    m_menuPath->setBoundText(m_shortcut.menuPath);
+    m_shellCommand->setBoundText(m_shortcut.shellCommand);
+    if (m_shortcut.icon.isEmpty()) {
+        // A stored action without a symbol gets the default one written back.
+        m_icon = QStringLiteral("command");
+        refreshSymbolPicker();
+        applyEdit([](QuickActionShortcut& s) { s.icon = QStringLiteral("command"); });
+    }
+}
+
+void ActionRow::setShortcut(const QuickActionShortcut& shortcut)
+{
+    m_shortcut = shortcut;
+    m_title->setBoundText(shortcut.title);
+    m_icon = shortcut.icon;
+    m_menuPath->setBoundText(shortcut.menuPath);
+    m_shellCommand->setBoundText(shortcut.shellCommand);
+    m_typePicker->setCurrentIndex(int(kAllQuickActionTypes.indexOf(shortcut.type)));
+    m_recorder->setKeyText(shortcut.displayText());
+    refreshSymbolPicker();
+    refreshTypeEditor();
+}
+
+void ActionRow::applyEdit(const std::function<void(QuickActionShortcut&)>& edit)
+{
+    QuickActionShortcut edited = m_shortcut;
+    edit(edited);
+    if (m_onUpdate)
+        m_onUpdate(edited);
+}
+
+QStringList ActionRow::symbolChoices() const
+{
+    QStringList choices = kPresetSymbols;
+    if (!m_icon.isEmpty() && !kPresetSymbols.contains(m_icon) && m_icon != kCustomSymbol)
+        choices.append(m_icon);
+    choices.append(kCustomSymbol);
+    return choices;
+}
+
+QString ActionRow::selectedSymbol() const
+{
+    return m_icon.isEmpty() ? QStringLiteral("command") : m_icon;
+}
+
+void ActionRow::setSelectedSymbol(const QString& name)
+{
+    if (name == kCustomSymbol) {
+        openCustomIconPopover();
+        refreshSymbolPicker();
+        return;
+    }
+    applyEdit([&](QuickActionShortcut& s) { s.icon = name; });
+}
+
+void ActionRow::openCustomIconPopover()
+{
+    m_customIconName = m_icon;
+    m_customField->setBoundText(m_customIconName);
+    const QRect picker = m_symbolPicker->rect();
+    m_customPopover->adjustSize();
+    m_customPopover->move(m_symbolPicker->mapToGlobal(QPoint(picker.left(), picker.bottom() + 4)));
+    m_customPopover->show();
+    m_customField->setFocus();
+}
+
+bool ActionRow::showsCustomIconPopover() const
+{
+    return m_customPopover->isVisible();
+}
+
+void ActionRow::applyCustomSymbol()
+{
+    const QString name = platform::trimmedSpacesAndTabs(m_customIconName);
+    if (name.isEmpty())
+        return;
+    applyEdit([&](QuickActionShortcut& s) { s.icon = name; });
+    m_customPopover->hide();
+}
+
+void ActionRow::toggleRecording()
+{
+    if (m_recorder->isRecording())
+        m_recorder->stopRecording();
+    else
+        m_recorder->startRecording();
+}
+
+bool ActionRow::isRecording() const
+{
+    return m_recorder->isRecording();
+}
+
+void ActionRow::refreshSymbolPicker()
+{
+    const QSignalBlocker blocker(m_symbolPicker);
+    m_symbolPicker->clear();
+    const QColor color = palette().color(QPalette::WindowText);
+    for (const QString& name : symbolChoices()) {
+        const QString shown = name == kCustomSymbol ? QStringLiteral("plus.circle") : name;
+        m_symbolPicker->addItem(QIcon(quickActionSymbol(shown, 16, color, devicePixelRatioF())),
+                                name == kCustomSymbol ? QStringLiteral("Custom…") : QString(), name);
+    }
+    m_symbolPicker->setCurrentIndex(m_symbolPicker->findData(selectedSymbol()));
+}
+
+void ActionRow::refreshTypeEditor()
+{
+    m_recorder->setVisible(m_shortcut.type == QuickActionType::keyboardShortcut);
+    m_menuPathBox->setVisible(m_shortcut.type == QuickActionType::menuCommand);
+    m_shellCommandBox->setVisible(m_shortcut.type == QuickActionType::shellCommand);
+}
+
+} // namespace tessarine::widgets::quickactions

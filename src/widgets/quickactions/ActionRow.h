@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/x11/KeyInjector.h"
+#include "widgets/quickactions/QuickActionRecords.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QKeyEvent;
+class QToolButton;
+
+namespace tessarine::widgets::quickactions {
+
+class ResignableTextField;
+
+// A field on a rounded box of the base colour (so it reads in the light and the dark look), padded
+// 8 by 4.
+class BoxedField : public QFrame {
+    Q_OBJECT
+public:
+    BoxedField(ResignableTextField* field, qreal fillOpacity, bool useTextColour, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal m_opacity;
+    bool m_useTextColour;
+};
+
+// Waits, once pressed, for the next key pressed anywhere in the program and hands it out with its
+// modifiers. Modifier keys alone do not end the wait; the key is taken (it reaches nothing else).
+// A recorder that is hidden or destroyed while waiting stops waiting and hands out nothing.
+class KeyRecorderButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit KeyRecorderButton(QWidget* parent = nullptr);
+    ~KeyRecorderButton() override;
+
+    bool isRecording() const { return m_recording; }
+    void startRecording();
+    void stopRecording();
+    void setKeyText(const QString& text);
+
+signals:
+    void keyRecorded(const tessarine::platform::KeyCombination& keys);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refreshText();
+
+    bool m_recording = false;
+    bool m_filterInstalled = false;
+    QString m_keyText;
+};
+
+// One action on the settings page, always editable: its title, symbol, type and the type's own
+// editor (key recorder, menu path or shell command), and a delete button. Every change is handed out
+// at once as an edited copy of the action.
+class ActionRow : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QStringList kPresetSymbols{
+        QStringLiteral("doc.fill"),           QStringLiteral("magnifyingglass"),      QStringLiteral("arrow.uturn.backward"),
+        QStringLiteral("arrow.uturn.forward"), QStringLiteral("square.and.arrow.down"), QStringLiteral("printer.fill"),
+        QStringLiteral("scissors"),           QStringLiteral("doc.on.doc"),           QStringLiteral("command"),
+        QStringLiteral("bolt.fill"),          QStringLiteral("star.fill"),            QStringLiteral("heart.fill")};
+    static inline const QString kCustomSymbol = QStringLiteral("__custom__");
+
+    ActionRow(const QuickActionApp& app, const QuickActionShortcut& shortcut,
+              std::function<void(const QuickActionShortcut&)> onUpdate, std::function<void()> onRemove,
+              QWidget* parent = nullptr);
+
+    // A new value of the action from the store: the fields follow it.
+    void setShortcut(const QuickActionShortcut& shortcut);
+    const QuickActionShortcut& shortcut() const { return m_shortcut; }
+
+    QStringList symbolChoices() const;
+    QString selectedSymbol() const;
+    void setSelectedSymbol(const QString& name);
+    void applyCustomSymbol();
+    void toggleRecording();
+    bool isRecording() const;
+    bool showsCustomIconPopover() const;
+
+    ResignableTextField* titleField() const { return m_title; }
+    QComboBox* symbolPicker() const { return m_symbolPicker; }
+    QComboBox* typePicker() const { return m_typePicker; }
+    KeyRecorderButton* keyRecorder() const { return m_recorder; }
+    ResignableTextField* menuPathField() const { return m_menuPath; }
+    ResignableTextField* shellCommandField() const { return m_shellCommand; }
+    QToolButton* deleteButton() const { return m_delete; }
+    QWidget* customIconPopover() const { return m_customPopover; }
+    ResignableTextField* customIconField() const { return m_customField; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyEdit(const std::function<void(QuickActionShortcut&)>& edit);
+    void refreshSymbolPicker();
+    void refreshTypeEditor();
+    void openCustomIconPopover();
+
+    QuickActionApp m_app;
+    QuickActionShortcut m_shortcut;
+    std::function<void(const QuickActionShortcut&)> m_onUpdate;
+    std::function<void()> m_onRemove;
+    QString m_icon;
+    QString m_customIconName;
+
+    ResignableTextField* m_title = nullptr;
+    QComboBox* m_symbolPicker = nullptr;
+    QComboBox* m_typePicker = nullptr;
+    KeyRecorderButton* m_recorder = nullptr;
+    BoxedField* m_menuPathBox = nullptr;
+    ResignableTextField* m_menuPath = nullptr;
+    BoxedField* m_shellCommandBox = nullptr;
+    ResignableTextField* m_shellCommand = nullptr;
+    QToolButton* m_delete = nullptr;
+    QFrame* m_customPopover = nullptr;
+    ResignableTextField* m_customField = nullptr;
+};
+
+} // namespace tessarine::widgets::quickactions

@@ -1,0 +1,341 @@
+#include "widgets/quickactions/QuickActionManager.h"
+
+#include "platform/accessibility/MenuInvoker.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/paths/OwnedFiles.h"
+#include "platform/workspace/DesktopEntry.h"
+#include "platform/workspace/Workspace.h"
+#include "platform/x11/KeyInjector.h"
+#include "platform/x11/WindowSystem.h"
+#include "widgets/quickactions/ShellCommand.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcQuickActions, "tessarine.quickactions")
+
+namespace tessarine::widgets::quickactions {
+
+QuickActionManager::QuickActionManager(platform::UserDefaults& defaults, platform::Workspace& workspace,
+                                       platform::WindowSystem& windows, QuickActionBackends backends,
+                                       QString iconFolder, qint64 ownPid, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_workspace(workspace), m_windows(windows),
+      m_backends(std::move(backends)), m_iconFolder(std::move(iconFolder)), m_ownPid(ownPid)
+{
+    load();
+    startMonitoring();
+}
+
+QuickActionManager& QuickActionManager::shared()
+{
+    static QuickActionManager instance(
+        platform::UserDefaults::shared(), platform::Workspace::shared(), platform::WindowSystem::shared(),
+        QuickActionBackends{&platform::KeyInjector::shared(), &platform::MenuInvoker::shared(),
+                            [](const QString& command) { return startShellCommand(systemShellProgram(), command); }});
+    return instance;
+}
+
+QString QuickActionManager::defaultIconFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Tessarine/QuickActionIcons");
+}
+
+qint64 QuickActionManager::currentPid()
+{
+    return QCoreApplication::applicationPid();
+}
+
+// --- The list -------------------------------------------------------------------------------------
+
+void QuickActionManager::load()
+{
+    const std::optional<QByteArray> stored = m_defaults.data(kKey);
+    if (!stored)
+        return;
+    const std::optional<QuickActionAppList> decoded = decodeQuickActionApps(*stored);
+    if (!decoded) {
+        // Left as it is until the next change, which keeps a copy aside first.
+        m_storedUnreadable = true;
+        return;
+    }
+    QuickActionAppList kept;
+    for (const auto& app : *decoded) {
+        if (QFileInfo::exists(app.appPath))
+            kept.append(app);
+    }
+    setApps(kept);
+}
+
+void QuickActionManager::save()
+{
+    if (m_storedUnreadable) {
+        m_storedUnreadable = false;
+        const QVariant raw = m_defaults.object(kKey);
+        if (raw.isValid()) {
+            const QString asideKey = kKey + QStringLiteral(".unreadable");
+            m_defaults.setObject(asideKey, raw);
+            qCWarning(lcQuickActions) << "Unreadable value under" << kKey << "kept under" << asideKey;
+        }
+    }
+    m_defaults.setData(kKey, encodeQuickActionApps(m_apps));
+}
+
+void QuickActionManager::setApps(const QuickActionAppList& apps)
+{
+    const bool changed = apps != m_apps;
+    m_apps = apps;
+    save();
+    if (changed)
+        emit appsChanged();
+}
+
+QuickActionApp* QuickActionManager::find(const QUuid& id)
+{
+    for (auto& app : m_apps) {
+        if (app.id == id)
+            return &app;
+    }
+    return nullptr;
+}
+
+void QuickActionManager::addApp(const QString& path)
+{
+    if (!platform::hasDesktopFileExtension(path) || !QFileInfo::exists(path))
+        return;
+    for (const auto& app : std::as_const(m_apps)) {
+        if (app.appPath == path)
+            return;
+    }
+    QuickActionApp app;
+    app.id = QUuid::createUuid();
+    app.appPath = path;
+    const auto entry = m_workspace.entryForFile(path);
+    if (entry && !entry->id.isEmpty())
+        app.bundleIdentifier = entry->id;
+    app.name = entry && !entry->displayName().isEmpty() ? entry->displayName() : QFileInfo(path).completeBaseName();
+    QuickActionAppList apps = m_apps;
+    apps.prepend(app);
+    setApps(apps);
+}
+
+void QuickActionManager::removeApp(const QuickActionApp& app)
+{
+    QuickActionAppList apps = m_apps;
+    apps.removeIf([&](const QuickActionApp& listed) { return listed.id == app.id; });
+    setApps(apps);
+}
+
+void QuickActionManager::addShortcut(const QuickActionApp& app)
+{
+    QuickActionAppList apps = m_apps;
+    for (auto& listed : apps) {
+        if (listed.id == app.id) {
+            listed.shortcuts.append(QuickActionShortcut::makeNew());
+            setApps(apps);
+            return;
+        }
+    }
+}
+
+void QuickActionManager::updateShortcut(const QuickActionShortcut& shortcut, const QuickActionApp& app)
+{
+    QuickActionAppList apps = m_apps;
+    for (auto& listed : apps) {
+        if (listed.id != app.id)
+            continue;
+        for (auto& action : listed.shortcuts) {
+            if (action.id == shortcut.id) {
+                action = shortcut;
+                setApps(apps);
+                return;
+            }
+        }
+        return;
+    }
+}
+
+void QuickActionManager::removeShortcut(const QuickActionShortcut& shortcut, const QuickActionApp& app)
+{
+    QuickActionAppList apps = m_apps;
+    for (auto& listed : apps) {
+        if (listed.id == app.id) {
+            listed.shortcuts.removeIf([&](const QuickActionShortcut& action) { return action.id == shortcut.id; });
+            setApps(apps);
+            return;
+        }
+    }
+}
+
+// --- Custom icons ---------------------------------------------------------------------------------
+
+void QuickActionManager::setCustomIcon(const QuickActionApp& app, const QString& imagePath)
+{
+    if (m_iconFolder.isEmpty() || !find(app.id))
+        return;
+    QDir().mkpath(m_iconFolder);
+    const QString destination =
+        m_iconFolder + QLatin1Char('/') + app.idString() + QLatin1Char('.') + platform::customPictureExtension(imagePath);
+    if (!platform::replaceFileWithCopy(imagePath, destination, m_iconFolder)) {
+        qCWarning(lcQuickActions) << "Could not copy the icon" << imagePath << "- the application keeps its picture";
+        return;
+    }
+    if (app.customIconPath && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
+        platform::removeFileInsideFolder(*app.customIconPath, m_iconFolder);
+    QuickActionAppList apps = m_apps;
+    for (auto& listed : apps) {
+        if (listed.id == app.id) {
+            listed.customIconPath = destination;
+            break;
+        }
+    }
+    setApps(apps);
+}
+
+void QuickActionManager::removeCustomIcon(const QuickActionApp& app)
+{
+    if (!find(app.id))
+        return;
+    if (app.customIconPath)
+        platform::removeFileInsideFolder(*app.customIconPath, m_iconFolder);
+    QuickActionAppList apps = m_apps;
+    for (auto& listed : apps) {
+        if (listed.id == app.id) {
+            listed.customIconPath.reset();
+            break;
+        }
+    }
+    setApps(apps);
+}
+
+// --- The program in front -------------------------------------------------------------------------
+
+void QuickActionManager::startMonitoring()
+{
+    updateFrontmostBundleId();
+    connect(&m_windows, &platform::WindowSystem::activeWindowChanged, this,
+            &QuickActionManager::updateFrontmostBundleId);
+    m_refreshTimer.setInterval(kRefreshIntervalMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &QuickActionManager::updateFrontmostBundleId);
+    m_refreshTimer.start();
+}
+
+void QuickActionManager::updateFrontmostBundleId()
+{
+    std::optional<QString> id;
+    if (const auto front = m_workspace.frontmostApplication())
+        id = isOwn(*front) ? std::optional<QString>(platform::AppPaths::appId()) : front->desktopId();
+    if (id == m_frontmostBundleId)
+        return;
+    m_frontmostBundleId = id;
+    emit frontmostBundleIdChanged();
+}
+
+std::optional<platform::RunningApplication> QuickActionManager::frontmostOtherApplication() const
+{
+    auto front = m_workspace.frontmostApplication();
+    if (!front || isOwn(*front))
+        return std::nullopt;
+    return front;
+}
+
+std::optional<QuickActionApp> QuickActionManager::frontmostApp() const
+{
+    const auto front = frontmostOtherApplication();
+    if (!front)
+        return std::nullopt;
+    for (const auto& app : m_apps) {
+        if (app.matches(*front))
+            return app;
+    }
+    return std::nullopt;
+}
+
+// --- Running --------------------------------------------------------------------------------------
+
+void QuickActionManager::run(const QuickActionShortcut& shortcut)
+{
+    switch (shortcut.type) {
+    case QuickActionType::keyboardShortcut: {
+        QPointer<QuickActionManager> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, shortcut] {
+                if (self)
+                    self->postKeys(shortcut);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case QuickActionType::menuCommand:
+        performMenuCommand(shortcut);
+        break;
+    case QuickActionType::shellCommand:
+        runShellCommand(shortcut);
+        break;
+    }
+}
+
+void QuickActionManager::postKeys(const QuickActionShortcut& shortcut)
+{
+    if (!m_backends.keys)
+        return;
+    m_backends.keys->post(
+        platform::KeyCombination{shortcut.keyCode, shortcut.command, shortcut.shift, shortcut.option, shortcut.control});
+}
+
+void QuickActionManager::performMenuCommand(const QuickActionShortcut& shortcut)
+{
+    if (shortcut.menuPath.isEmpty())
+        return;
+    const auto front = frontmostOtherApplication();
+    if (!front)
+        return;
+    const auto app = frontmostApp();
+    if (!app || !app->matches(*front))
+        return;
+    const QStringList components = menuPathComponents(shortcut.menuPath);
+    if (components.size() < 2)
+        return;
+    QString processName = front->localizedName();
+    if (processName.isEmpty())
+        processName = front->desktopId().value_or(QStringLiteral("Unknown"));
+    m_workspace.activate({*front}, false);
+    const qint64 pid = front->pid;
+    QPointer<QuickActionManager> self(this);
+    QTimer::singleShot(kMenuClickDelayMs, this, [self, pid, processName, components] {
+        if (!self || !self->m_backends.menus)
+            return;
+        qCDebug(lcQuickActions).noquote() << "Menu click:" << menuClickReference(processName, components);
+        self->m_backends.menus->invoke(pid, components);
+    });
+}
+
+void QuickActionManager::runShellCommand(const QuickActionShortcut& shortcut)
+{
+    if (shortcut.shellCommand.isEmpty() || !m_backends.startShell)
+        return;
+    m_backends.startShell(shortcut.shellCommand);
+}
+
+QString menuClickReference(const QString& processName, const QStringList& components)
+{
+    const auto quoted = [](QString text) {
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    };
+    if (components.isEmpty())
+        return {};
+    QString reference = QStringLiteral("menu bar item ") + quoted(components.first()) + QStringLiteral(" of menu bar 1");
+    for (qsizetype i = 1; i < components.size(); ++i)
+        reference = QStringLiteral("menu item ") + quoted(components[i]) + QStringLiteral(" of menu 1 of ") + reference;
+    return QStringLiteral("tell process ") + quoted(processName) + QStringLiteral(" click ") + reference;
+}
+
+} // namespace tessarine::widgets::quickactions

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/workspace/RunningApplications.h"
+#include "widgets/quickactions/QuickActionRecords.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace tessarine::platform {
+class KeyInjector;
+class MenuInvoker;
+class UserDefaults;
+class WindowSystem;
+class Workspace;
+} // namespace tessarine::platform
+
+namespace tessarine::widgets::quickactions {
+
+// What running an action reaches out to: synthetic keys, other programs' menus, and the shell.
+struct QuickActionBackends {
+    platform::KeyInjector* keys = nullptr;
+    platform::MenuInvoker* menus = nullptr;
+    // Starts the user's command line through the shell, detached and never awaited.
+    std::function<bool(const QString& command)> startShell;
+};
+
+// The quick actions widget's one store: the configured applications with their actions, kept in the
+// preferences as JSON and saved on every change; their custom pictures; which configured application
+// is in front; and running an action against it.
+class QuickActionManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tessarine::widgets::quickactions::QuickActionAppList apps READ apps NOTIFY appsChanged)
+    Q_PROPERTY(std::optional<QString> frontmostBundleId READ frontmostBundleId NOTIFY frontmostBundleIdChanged)
+public:
+    static inline const QString kKey = QStringLiteral("tessarine_quickactions_apps");
+    static constexpr int kRefreshIntervalMs = 2000;
+    static constexpr int kMenuClickDelayMs = 250;
+
+    QuickActionManager(platform::UserDefaults& defaults, platform::Workspace& workspace,
+                       platform::WindowSystem& windows, QuickActionBackends backends,
+                       QString iconFolder = defaultIconFolder(), qint64 ownPid = currentPid(), QObject* parent = nullptr);
+
+    // The running program's store, created on first use and kept for the life of the process.
+    static QuickActionManager& shared();
+    // Where custom icons live: $XDG_DATA_HOME/Tessarine/QuickActionIcons.
+    static QString defaultIconFolder();
+    static qint64 currentPid();
+
+    QuickActionAppList apps() const { return m_apps; }
+    // Every assignment saves; only a different list notifies.
+    void setApps(const QuickActionAppList& apps);
+    std::optional<QString> frontmostBundleId() const { return m_frontmostBundleId; }
+    QString iconFolder() const { return m_iconFolder; }
+    QTimer* refreshTimer() { return &m_refreshTimer; }
+    platform::Workspace& workspace() const { return m_workspace; }
+
+    // Adds the application of a desktop entry file at the front; nothing for a path that is no
+    // existing ".desktop" file or that is listed already.
+    void addApp(const QString& path);
+    void removeApp(const QuickActionApp& app);
+    void addShortcut(const QuickActionApp& app);
+    void updateShortcut(const QuickActionShortcut& shortcut, const QuickActionApp& app);
+    void removeShortcut(const QuickActionShortcut& shortcut, const QuickActionApp& app);
+    // Copies the picture into the icon folder as "<UUID>.<ext>" under a temporary name, renamed into
+    // place; the old picture goes only after that, so a failed copy changes nothing.
+    void setCustomIcon(const QuickActionApp& app, const QString& imagePath);
+    void removeCustomIcon(const QuickActionApp& app);
+
+    void updateFrontmostBundleId();
+    // The program in front now, when it is not this program (whose windows never have actions).
+    std::optional<platform::RunningApplication> frontmostOtherApplication() const;
+    // The configured application that is in front now, or none.
+    std::optional<QuickActionApp> frontmostApp() const;
+
+    // Runs the action against the program in front: keys on the next turn of the event loop (after a
+    // popover that ran it has closed and let go of the keyboard), a menu item a quarter second after
+    // bringing its program forward, a shell command at once.
+    void run(const QuickActionShortcut& shortcut);
+    void performMenuCommand(const QuickActionShortcut& shortcut);
+    void runShellCommand(const QuickActionShortcut& shortcut);
+
+signals:
+    void appsChanged();
+    void frontmostBundleIdChanged();
+
+private:
+    void load();
+    void save();
+    void startMonitoring();
+    void postKeys(const QuickActionShortcut& shortcut);
+    QuickActionApp* find(const QUuid& id);
+    bool isOwn(const platform::RunningApplication& running) const { return running.pid == m_ownPid; }
+
+    platform::UserDefaults& m_defaults;
+    platform::Workspace& m_workspace;
+    platform::WindowSystem& m_windows;
+    QuickActionBackends m_backends;
+    QString m_iconFolder;
+    qint64 m_ownPid;
+
+    QuickActionAppList m_apps;
+    std::optional<QString> m_frontmostBundleId;
+    bool m_storedUnreadable = false;
+    QTimer m_refreshTimer;
+};
+
+// The script-like reference of a menu click, for the log: every name (the program's too) escaped the
+// same way, backslashes doubled before quotes are escaped, so no name can end its string early.
+QString menuClickReference(const QString& processName, const QStringList& components);
+
+} // namespace tessarine::widgets::quickactions

@@ -1,0 +1,322 @@
+#include "widgets/quickactions/QuickActionsMenuBarView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/quickactions/QuickActionManager.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::widgets::quickactions {
+
+
+QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio)
+{
+    if (platform::hasSymbol(name))
+        return platform::symbolPixmap(name, side, color, devicePixelRatio);
+    QPixmap empty(QSize(side, side) * devicePixelRatio);
+    empty.setDevicePixelRatio(devicePixelRatio);
+    empty.fill(Qt::transparent);
+    return empty;
+}
+
+// --- Popover row ----------------------------------------------------------------------------------
+
+QuickActionPopoverRow::QuickActionPopoverRow(const QuickActionShortcut& shortcut, QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("quickActionRow:") + shortcut.id.toString(QUuid::WithoutBraces));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto* symbol = new QLabel(this);
+    symbol->setFixedWidth(20);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setPixmap(quickActionSymbol(shortcut.icon, 16, palette().color(QPalette::WindowText), devicePixelRatioF()));
+    m_title = new QLabel(shortcut.title, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_detail = new QLabel(shortcut.detailText(), this);
+    m_detail->setTextFormat(Qt::PlainText);
+    QFont caption = m_detail->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_detail->setFont(caption);
+    m_detail->setForegroundRole(QPalette::PlaceholderText);
+    for (QLabel* label : {symbol, m_title, m_detail})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(symbol);
+    layout->addWidget(m_title);
+    layout->addStretch(1);
+    layout->addWidget(m_detail);
+}
+
+QString QuickActionPopoverRow::titleText() const
+{
+    return m_title->text();
+}
+
+QString QuickActionPopoverRow::detailText() const
+{
+    return m_detail->text();
+}
+
+void QuickActionPopoverRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(isDown() ? 0.12 : (underMouse() ? 0.09 : 0.06));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, fill);
+}
+
+// --- Popover content ------------------------------------------------------------------------------
+
+QuickActionsPopoverContent::QuickActionsPopoverContent(QuickActionManager& manager, std::function<void()> onDismiss,
+                                                       QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_onDismiss(std::move(onDismiss))
+{
+    setObjectName(QStringLiteral("quickActionsPopoverContent"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(12, 12, 12, 12);
+    m_layout->setSpacing(12);
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("quickActionsHeading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    QFont headline = m_heading->font();
+    headline.setBold(true);
+    m_heading->setFont(headline);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("quickActionsHint"));
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setWordWrap(true);
+    QFont caption = m_hint->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_hint->setFont(caption);
+    m_hint->setForegroundRole(QPalette::PlaceholderText);
+    m_layout->addWidget(m_heading);
+    m_layout->addWidget(m_hint);
+    m_layout->addStretch(1);
+    connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsPopoverContent::rebuild);
+    connect(&m_manager, &QuickActionManager::frontmostBundleIdChanged, this, &QuickActionsPopoverContent::rebuild);
+    rebuild();
+}
+
+QString QuickActionsPopoverContent::heading() const
+{
+    return m_heading->text();
+}
+
+QString QuickActionsPopoverContent::hint() const
+{
+    return m_hint->isHidden() ? QString() : m_hint->text();
+}
+
+void QuickActionsPopoverContent::rebuild()
+{
+    for (QuickActionPopoverRow* row : std::as_const(m_rows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    const std::optional<QuickActionApp> app = m_manager.frontmostApp();
+    if (app && !app->shortcuts.isEmpty()) {
+        m_heading->setText(QStringLiteral("Actions for ") + app->name);
+        m_hint->hide();
+        int index = 1;
+        for (const QuickActionShortcut& shortcut : app->shortcuts) {
+            auto* row = new QuickActionPopoverRow(shortcut, this);
+            connect(row, &QAbstractButton::clicked, this, [this, shortcut] {
+                m_manager.run(shortcut);
+                if (m_onDismiss)
+                    m_onDismiss();
+            });
+            m_layout->insertWidget(index++, row);
+            row->show();
+            m_rows.append(row);
+        }
+        return;
+    }
+    m_heading->setText(QStringLiteral("Actions"));
+    if (const auto front = m_manager.frontmostOtherApplication()) {
+        const QString name = front->localizedName();
+        m_hint->setText(QStringLiteral("No shortcuts for ") + (name.isEmpty() ? QStringLiteral("this app") : name)
+                        + QStringLiteral(". Add apps and shortcuts in Settings."));
+    } else {
+        m_hint->setText(QStringLiteral("Switch to an app you've configured to see its shortcuts."));
+    }
+    m_hint->show();
+}
+
+// --- Strip view -----------------------------------------------------------------------------------
+
+QuickActionsMenuBarView::QuickActionsMenuBarView(QuickActionManager& manager, settings::WidgetSettingsStore& store,
+                                                 const settings::StripViewContext& context, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(context.configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("quickActionsMenuBarView"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(4);
+    m_row->setAlignment(Qt::AlignVCenter);
+    m_anchor = new strip::PopoverAnchor(
+        this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), false, false, std::nullopt});
+    connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsMenuBarView::rebuild);
+    connect(&m_manager, &QuickActionManager::frontmostBundleIdChanged, this, &QuickActionsMenuBarView::rebuild);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &QuickActionsMenuBarView::rebuild);
+    rebuild();
+}
+
+QuickActionsMenuBarView::~QuickActionsMenuBarView()
+{
+    if (m_anchor && m_anchor->popover())
+        delete m_anchor->popover();
+}
+
+QList<QuickActionShortcut> QuickActionsMenuBarView::shortcuts() const
+{
+    const auto app = m_manager.frontmostApp();
+    return app ? app->shortcuts : QList<QuickActionShortcut>();
+}
+
+double QuickActionsMenuBarView::symbolScale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+int QuickActionsMenuBarView::symbolSide() const
+{
+    return static_cast<int>(std::lround(kSymbolPointSize * symbolScale()));
+}
+
+QToolButton* QuickActionsMenuBarView::makeButton(const QString& name)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    return button;
+}
+
+void QuickActionsMenuBarView::rebuild()
+{
+    while (QLayoutItem* item = m_row->takeAt(0))
+        delete item;
+    // The button whose click led here may still be on the stack: buttons go on the next turn.
+    QList<QToolButton*> old = m_actionButtons;
+    old << m_appButton << m_boltButton;
+    for (QToolButton* button : old) {
+        if (button) {
+            button->hide();
+            button->deleteLater();
+        }
+    }
+    m_actionButtons.clear();
+    m_appButton = nullptr;
+    m_boltButton = nullptr;
+
+    const QColor color = palette().color(QPalette::WindowText);
+    const int side = symbolSide();
+    const auto app = m_manager.frontmostApp();
+    if (app && !app->shortcuts.isEmpty()) {
+        m_appButton = makeButton(QStringLiteral("quickActionsAppButton"));
+        m_appButton->setIcon(app->iconImage(m_manager.workspace()));
+        m_appButton->setIconSize(QSize(kAppIconSide, kAppIconSide));
+        m_appButton->setFixedSize(kAppIconSide, kAppIconSide);
+        m_appButton->setToolTip(QStringLiteral("Actions for ") + app->name);
+        connect(m_appButton, &QToolButton::clicked, this, [this] {
+            if (!m_preview)
+                setShowPopover(!m_showPopover);
+        });
+        m_row->addWidget(m_appButton, 0, Qt::AlignVCenter);
+        m_appButton->show();
+        for (const QuickActionShortcut& shortcut : app->shortcuts) {
+            QToolButton* button = makeButton(QStringLiteral("quickActionButton:") + shortcut.id.toString(QUuid::WithoutBraces));
+            button->setIcon(QIcon(quickActionSymbol(shortcut.icon, side, color, devicePixelRatioF())));
+            button->setIconSize(QSize(side, side));
+            button->setFixedSize(side, side);
+            button->setToolTip(shortcut.title + QStringLiteral(" (") + shortcut.detailText() + QLatin1Char(')'));
+            connect(button, &QToolButton::clicked, this, [this, shortcut] {
+                if (!m_preview)
+                    m_manager.run(shortcut);
+            });
+            m_row->addWidget(button, 0, Qt::AlignVCenter);
+            button->show();
+            m_actionButtons.append(button);
+        }
+    } else {
+        m_boltButton = makeButton(QStringLiteral("quickActionsBoltButton"));
+        m_boltButton->setIcon(QIcon(quickActionSymbol(QStringLiteral("bolt.fill"), side, color, devicePixelRatioF())));
+        m_boltButton->setIconSize(QSize(side, side));
+        m_boltButton->setFixedSize(std::max(side, 24), std::max(side, 24));
+        connect(m_boltButton, &QToolButton::clicked, this, [this] {
+            if (!m_preview)
+                setShowPopover(!m_showPopover);
+        });
+        m_row->addWidget(m_boltButton, 0, Qt::AlignVCenter);
+        m_boltButton->show();
+    }
+    updateGeometry();
+    adjustSize();
+}
+
+QSize QuickActionsMenuBarView::sizeHint() const
+{
+    int width = 0;
+    int height = 0;
+    int count = 0;
+    QList<QToolButton*> buttons = m_actionButtons;
+    buttons.prepend(m_appButton ? m_appButton : m_boltButton);
+    for (QToolButton* button : buttons) {
+        if (!button)
+            continue;
+        width += button->width();
+        height = std::max(height, button->height());
+        ++count;
+    }
+    return {width + std::max(count - 1, 0) * m_row->spacing(), height};
+}
+
+void QuickActionsMenuBarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+}
+
+void QuickActionsMenuBarView::setShowPopover(bool show)
+{
+    if (m_showPopover == show)
+        return;
+    m_showPopover = show;
+    updatePopover();
+}
+
+void QuickActionsMenuBarView::updatePopover()
+{
+    m_anchor->updatePopover(
+        m_showPopover, [this] { m_showPopover = false; },
+        [this] {
+            auto* content = new QuickActionsPopoverContent(m_manager, [this] { setShowPopover(false); });
+            content->setMinimumSize(220, 120);
+            return content;
+        });
+}
+
+strip::StripPopover* QuickActionsMenuBarView::popover() const
+{
+    return m_anchor->popover();
+}
+
+} // namespace tessarine::widgets::quickactions

@@ -1,0 +1,526 @@
+#include "widgets/quickactions/QuickActionsWidgetView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "platform/words/TextUnits.h"
+#include "widgets/quickactions/ActionRow.h"
+#include "widgets/quickactions/QuickActionManager.h"
+#include "widgets/quickactions/QuickActionsMenuBarView.h"
+#include "widgets/quickactions/ResignableTextField.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::quickactions {
+
+namespace {
+
+const QString kSystemApplications = QStringLiteral("/usr/share/applications");
+
+QLabel* secondaryLabel(const QString& text, qreal scale, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    // A role rather than a colour, so it follows the window's look when the page is put in it.
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QPushButton* prominentButton(const QString& title, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(platform::symbolIcon(QStringLiteral("plus")), title, parent);
+    button->setObjectName(name);
+    button->setDefault(false);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+// --- Tile -----------------------------------------------------------------------------------------
+
+ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& picture, bool isSelected, Actions actions,
+                                       QWidget* parent)
+    : QWidget(parent), m_app(app), m_selected(isSelected), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("quickActionsTile:") + app.idString());
+    setFixedWidth(72 + 16);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    m_picture = new QToolButton(this);
+    m_picture->setObjectName(QStringLiteral("tilePicture"));
+    m_picture->setAutoRaise(true);
+    m_picture->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    m_picture->setIcon(picture);
+    m_picture->setIconSize(QSize(48, 48));
+    m_picture->setFixedSize(48, 48);
+    connect(m_picture, &QToolButton::clicked, this, [this] {
+        if (m_actions.onSelect)
+            m_actions.onSelect();
+    });
+    layout->addWidget(m_picture, 0, Qt::AlignHCenter);
+    m_name = new QLabel(this);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_name->setWordWrap(true);
+    m_name->setFixedSize(64, 28);
+    QFont small = m_name->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    m_name->setFont(small);
+    // Two lines at most, cut in the middle.
+    const QFontMetrics metrics(small);
+    QString shown = app.name;
+    if (metrics.boundingRect(QRect(0, 0, 64, 1000), Qt::TextWordWrap, shown).height() > 2 * metrics.lineSpacing())
+        shown = metrics.elidedText(app.name, Qt::ElideMiddle, 64 * 2 - metrics.averageCharWidth() * 2);
+    m_name->setText(shown);
+    m_name->setToolTip(app.name);
+    layout->addWidget(m_name, 0, Qt::AlignHCenter);
+}
+
+QString ActionsAppIconView::nameText() const
+{
+    return m_name->text();
+}
+
+void ActionsAppIconView::paintEvent(QPaintEvent*)
+{
+    if (!m_selected)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlphaF(0.25);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(path, fill);
+}
+
+QMenu* ActionsAppIconView::makeMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Set Custom Icon..."), this, [this] { openIconPanel(); });
+    if (m_app.customIconPath) {
+        menu->addAction(QStringLiteral("Remove Custom Icon"), this, [this] {
+            if (m_actions.onRemoveIcon)
+                m_actions.onRemoveIcon();
+        });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Remove App"), this, [this] {
+        if (m_actions.onRemove)
+            m_actions.onRemove();
+    });
+    return menu;
+}
+
+QStringList ActionsAppIconView::menuTitles() const
+{
+    QStringList titles{QStringLiteral("Set Custom Icon...")};
+    if (m_app.customIconPath)
+        titles << QStringLiteral("Remove Custom Icon");
+    titles << QStringLiteral("-") << QStringLiteral("Remove App");
+    return titles;
+}
+
+void ActionsAppIconView::contextMenuEvent(QContextMenuEvent* event)
+{
+    makeMenu()->popup(event->globalPos());
+}
+
+QFileDialog* ActionsAppIconView::openIconPanel()
+{
+    auto* dialog = new QFileDialog(window(), QStringLiteral("Choose Custom Icon"));
+    dialog->setObjectName(QStringLiteral("chooseCustomIconDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.icns)"));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists())
+        dialog->setDirectory(pictures);
+    auto onSetIcon = m_actions.onSetIcon;
+    connect(dialog, &QFileDialog::fileSelected, dialog, [onSetIcon](const QString& file) {
+        if (onSetIcon && !file.isEmpty())
+            onSetIcon(file);
+    });
+    dialog->open();
+    return dialog;
+}
+
+// --- Page -----------------------------------------------------------------------------------------
+
+QuickActionsWidgetView::QuickActionsWidgetView(QuickActionManager& manager, QWidget* parent)
+    : QWidget(parent), m_manager(manager)
+{
+    setObjectName(QStringLiteral("quickActionsWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignTop);
+
+    // Applications.
+    auto* appsSection = new QGroupBox(this);
+    appsSection->setObjectName(QStringLiteral("quickActionsAppsSection"));
+    auto* appsLayout = new QVBoxLayout(appsSection);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    auto* appsTitle = new QLabel(QStringLiteral("Apps"), appsSection);
+    QFont bold = appsTitle->font();
+    bold.setBold(true);
+    appsTitle->setFont(bold);
+    header->addWidget(appsTitle);
+    header->addStretch(1);
+    m_search = new ResignableTextField(QStringLiteral("Search apps..."));
+    m_search->setObjectName(QStringLiteral("quickActionsSearch"));
+    auto* searchBox = new BoxedField(m_search, 0.08, true, appsSection);
+    searchBox->setFixedWidth(160);
+    connect(m_search, &ResignableTextField::boundTextChanged, this, [this](const QString& text) {
+        m_searchText = text;
+        refreshTiles();
+    });
+    header->addWidget(searchBox);
+    m_addApp = prominentButton(QStringLiteral("Add App"), QStringLiteral("quickActionsAddApp"), appsSection);
+    connect(m_addApp, &QPushButton::clicked, this, [this] { openAddPanel(); });
+    header->addWidget(m_addApp);
+    appsLayout->addLayout(header);
+
+    m_emptyState = new QWidget(appsSection);
+    m_emptyState->setObjectName(QStringLiteral("quickActionsEmptyState"));
+    auto* emptyLayout = new QVBoxLayout(m_emptyState);
+    emptyLayout->setContentsMargins(24, 24, 24, 24);
+    emptyLayout->setSpacing(12);
+    m_emptyBolt = new QLabel(m_emptyState);
+    auto* bolt = m_emptyBolt;
+    refreshEmptyBolt();
+    emptyLayout->addWidget(bolt);
+    auto* emptyTitle = new QLabel(QStringLiteral("No apps added yet"), m_emptyState);
+    emptyTitle->setFont(bold);
+    emptyLayout->addWidget(emptyTitle);
+    emptyLayout->addWidget(secondaryLabel(
+        QStringLiteral("Click \"Add App\" to choose apps. Then select an app to add actions."), 0.85, m_emptyState));
+    appsLayout->addWidget(m_emptyState);
+
+    m_tileArea = new QScrollArea(appsSection);
+    m_tileArea->setObjectName(QStringLiteral("quickActionsTiles"));
+    m_tileArea->setWidgetResizable(true);
+    m_tileArea->setFrameShape(QFrame::NoFrame);
+    m_tileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tileArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tileRow = new QWidget();
+    m_tileLayout = new QHBoxLayout(m_tileRow);
+    m_tileLayout->setContentsMargins(12, 12, 12, 12);
+    m_tileLayout->setSpacing(12);
+    m_tileLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_tileArea->setWidget(m_tileRow);
+    m_tileArea->viewport()->setAutoFillBackground(false);
+    m_tileRow->setAutoFillBackground(false);
+    m_tileArea->setMinimumHeight(48 + 16 + 28 + 4 + 24 + 20);
+    appsLayout->addWidget(m_tileArea);
+    layout->addWidget(appsSection);
+
+    // Actions of the selected application.
+    m_actionsSection = new QGroupBox(this);
+    m_actionsSection->setObjectName(QStringLiteral("quickActionsActionsSection"));
+    auto* actionsLayout = new QVBoxLayout(m_actionsSection);
+    auto* actionsHeader = new QHBoxLayout();
+    actionsHeader->setSpacing(8);
+    auto* actionsTitle = new QLabel(QStringLiteral("Actions"), m_actionsSection);
+    actionsTitle->setFont(bold);
+    actionsHeader->addWidget(actionsTitle);
+    actionsHeader->addStretch(1);
+    m_addAction = prominentButton(QStringLiteral("Add Action"), QStringLiteral("quickActionsAddAction"), m_actionsSection);
+    connect(m_addAction, &QPushButton::clicked, this, [this] {
+        if (const auto app = selectedApp())
+            m_manager.addShortcut(*app);
+    });
+    actionsHeader->addWidget(m_addAction);
+    actionsLayout->addLayout(actionsHeader);
+    m_noActions = secondaryLabel(QStringLiteral("No actions"), 0.92, m_actionsSection);
+    m_noActions->setObjectName(QStringLiteral("quickActionsNoActions"));
+    actionsLayout->addWidget(m_noActions);
+    m_rowsLayout = new QVBoxLayout();
+    m_rowsLayout->setSpacing(0);
+    actionsLayout->addLayout(m_rowsLayout);
+    layout->addWidget(m_actionsSection);
+    layout->addStretch(1);
+
+    m_knownCount = m_manager.apps().size();
+    connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsWidgetView::appsChanged);
+    refreshTiles();
+    refreshActions();
+}
+
+QuickActionsWidgetView::~QuickActionsWidgetView()
+{
+    if (m_clickMonitor)
+        qApp->removeEventFilter(this);
+}
+
+void QuickActionsWidgetView::setSelectedAppId(const std::optional<QUuid>& id)
+{
+    if (m_selectedAppId == id)
+        return;
+    m_selectedAppId = id;
+    refreshTiles();
+    refreshActions();
+}
+
+std::optional<QuickActionApp> QuickActionsWidgetView::selectedApp() const
+{
+    if (!m_selectedAppId)
+        return std::nullopt;
+    for (const auto& app : m_manager.apps()) {
+        if (app.id == *m_selectedAppId)
+            return app;
+    }
+    return std::nullopt;
+}
+
+QuickActionAppList QuickActionsWidgetView::filterApps(const QuickActionAppList& apps, const QString& searchText)
+{
+    const QString query = platform::trimmedSpacesAndTabs(searchText).toLower();
+    if (query.isEmpty())
+        return apps;
+    QuickActionAppList shown;
+    for (const auto& app : apps) {
+        if (app.name.toLower().contains(query))
+            shown.append(app);
+    }
+    return shown;
+}
+
+QuickActionAppList QuickActionsWidgetView::filteredApps() const
+{
+    return filterApps(m_manager.apps(), m_searchText);
+}
+
+QList<ActionsAppIconView*> QuickActionsWidgetView::tiles() const
+{
+    QList<ActionsAppIconView*> result;
+    for (int i = 0; i < m_tileLayout->count(); ++i) {
+        if (auto* tile = qobject_cast<ActionsAppIconView*>(m_tileLayout->itemAt(i)->widget()))
+            result.append(tile);
+    }
+    return result;
+}
+
+QList<ActionRow*> QuickActionsWidgetView::actionRows() const
+{
+    QList<ActionRow*> result;
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        if (auto* row = qobject_cast<ActionRow*>(m_rowsLayout->itemAt(i)->widget()))
+            result.append(row);
+    }
+    return result;
+}
+
+bool QuickActionsWidgetView::showsEmptyState() const
+{
+    return !m_emptyState->isHidden();
+}
+
+bool QuickActionsWidgetView::showsActionsSection() const
+{
+    return !m_actionsSection->isHidden();
+}
+
+bool QuickActionsWidgetView::showsNoActions() const
+{
+    return !m_noActions->isHidden();
+}
+
+QFileDialog* QuickActionsWidgetView::openAddPanel()
+{
+    auto* dialog = new QFileDialog(window(), QStringLiteral("Choose an App"));
+    dialog->setObjectName(QStringLiteral("chooseAppDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(QStringLiteral("Applications (*.desktop)"));
+    if (QDir(kSystemApplications).exists())
+        dialog->setDirectory(kSystemApplications);
+    QPointer<QuickActionManager> manager(&m_manager);
+    connect(dialog, &QFileDialog::filesSelected, dialog, [manager](const QStringList& files) {
+        if (!manager)
+            return;
+        for (const QString& file : files)
+            manager->addApp(file);
+    });
+    dialog->open();
+    return dialog;
+}
+
+void QuickActionsWidgetView::appsChanged()
+{
+    const qsizetype count = m_manager.apps().size();
+    if (count != m_knownCount) {
+        m_knownCount = count;
+        if (m_selectedAppId && !selectedApp())
+            m_selectedAppId = count > 0 ? std::optional<QUuid>(m_manager.apps().constFirst().id) : std::nullopt;
+    }
+    refreshTiles();
+    refreshActions();
+}
+
+void QuickActionsWidgetView::refreshTiles()
+{
+    while (QLayoutItem* item = m_tileLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // The tile whose menu or click led here may still be on the stack.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const bool empty = m_manager.apps().isEmpty();
+    m_emptyState->setVisible(empty);
+    m_tileArea->setVisible(!empty);
+    if (empty)
+        return;
+    QPointer<QuickActionManager> manager(&m_manager);
+    for (const QuickActionApp& app : filteredApps()) {
+        ActionsAppIconView::Actions actions;
+        const QUuid id = app.id;
+        actions.onSelect = [this, id] { setSelectedAppId(id); };
+        actions.onRemove = [manager, app] {
+            if (manager)
+                manager->removeApp(app);
+        };
+        actions.onSetIcon = [manager, app](const QString& path) {
+            if (manager)
+                manager->setCustomIcon(app, path);
+        };
+        actions.onRemoveIcon = [manager, app] {
+            if (manager)
+                manager->removeCustomIcon(app);
+        };
+        auto* tile = new ActionsAppIconView(app, app.iconImage(m_manager.workspace()), m_selectedAppId == app.id,
+                                            std::move(actions), m_tileRow);
+        m_tileLayout->addWidget(tile);
+        tile->show();
+    }
+}
+
+void QuickActionsWidgetView::refreshActions()
+{
+    const std::optional<QuickActionApp> app = selectedApp();
+    m_actionsSection->setVisible(app.has_value());
+    // Rows belong to one application: another selection starts them afresh.
+    if (!app || m_rowsAppId != app->id) {
+        for (const auto& row : std::as_const(m_rows)) {
+            if (row) {
+                row->hide();
+                row->deleteLater();
+            }
+        }
+        m_rows.clear();
+        m_rowsAppId = app ? std::optional<QUuid>(app->id) : std::nullopt;
+    }
+    if (!app)
+        return;
+    m_noActions->setVisible(app->shortcuts.isEmpty());
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0))
+        delete item;
+    QHash<QUuid, QPointer<ActionRow>> kept;
+    QPointer<QuickActionManager> manager(&m_manager);
+    const QUuid appId = app->id;
+    for (const QuickActionShortcut& shortcut : app->shortcuts) {
+        ActionRow* row = m_rows.take(shortcut.id);
+        if (row) {
+            // A row keeps its fields (and the one being typed in) while its action stays.
+            row->setShortcut(shortcut);
+        } else {
+            QuickActionApp owner = *app;
+            row = new ActionRow(
+                owner, shortcut,
+                [this, appId](const QuickActionShortcut& edited) {
+                    if (const auto current = selectedApp(); current && current->id == appId)
+                        m_manager.updateShortcut(edited, *current);
+                },
+                [this, appId, id = shortcut.id] {
+                    if (const auto current = selectedApp(); current && current->id == appId) {
+                        QuickActionShortcut gone;
+                        gone.id = id;
+                        m_manager.removeShortcut(gone, *current);
+                    }
+                },
+                m_actionsSection);
+        }
+        m_rowsLayout->addWidget(row);
+        row->show();
+        kept.insert(shortcut.id, row);
+    }
+    for (const auto& row : std::as_const(m_rows)) {
+        if (row) {
+            row->hide();
+            row->deleteLater();
+        }
+    }
+    m_rows = kept;
+}
+
+void QuickActionsWidgetView::refreshEmptyBolt()
+{
+    m_emptyBolt->setPixmap(
+        quickActionSymbol(QStringLiteral("bolt.fill"), 40, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+}
+
+void QuickActionsWidgetView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_emptyBolt)
+        refreshEmptyBolt();
+}
+
+void QuickActionsWidgetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_selectedAppId && !m_manager.apps().isEmpty())
+        setSelectedAppId(m_manager.apps().constFirst().id);
+    if (!m_clickMonitor) {
+        qApp->installEventFilter(this);
+        m_clickMonitor = true;
+    }
+}
+
+void QuickActionsWidgetView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_clickMonitor) {
+        qApp->removeEventFilter(this);
+        m_clickMonitor = false;
+    }
+}
+
+bool QuickActionsWidgetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_clickMonitor && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        // A click outside the field being edited ends the edit; the click still does its own work.
+        if (mouse->button() == Qt::LeftButton && field && watched->isWidgetType()) {
+            const QPoint inField = field->mapFromGlobal(mouse->globalPosition().toPoint());
+            if (!field->rect().contains(inField))
+                field->clearFocus();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tessarine::widgets::quickactions

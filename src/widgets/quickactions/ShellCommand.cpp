@@ -1,0 +1,46 @@
+#include "widgets/quickactions/ShellCommand.h"
+
+#include "platform/workspace/DetachedProcess.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
+
+Q_DECLARE_LOGGING_CATEGORY(lcQuickActions)
+
+namespace tessarine::widgets::quickactions {
+
+QString shellProgramFor(const std::function<bool(const QString& path)>& isExecutableFile, const QString& shellVariable)
+{
+    const QString zsh = QStringLiteral("/bin/zsh");
+    if (isExecutableFile(zsh))
+        return zsh;
+    if (QFileInfo(shellVariable).isAbsolute() && isExecutableFile(shellVariable))
+        return shellVariable;
+    return QStringLiteral("/bin/sh");
+}
+
+QString systemShellProgram()
+{
+    return shellProgramFor(
+        [](const QString& path) {
+            const QFileInfo file(path);
+            return file.isFile() && file.isExecutable();
+        },
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("SHELL")));
+}
+
+bool startShellCommand(const QString& program, const QString& command)
+{
+    platform::DetachedProcessRequest request;
+    request.program = program;
+    request.arguments = {QStringLiteral("-c"), command};
+    const auto started = platform::startDetachedProcess(request);
+    if (!started) {
+        qCWarning(lcQuickActions) << "Could not start" << program << "for a quick action:" << strerror(started.error());
+        return false;
+    }
+    return true;
+}
+
+} // namespace tessarine::widgets::quickactions

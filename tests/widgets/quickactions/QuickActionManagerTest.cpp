@@ -1,0 +1,315 @@
+// The quick actions store on a temporary HOME: edits and what they save, loading, custom icons,
+// which configured application is in front, and running actions through recording backends.
+#include "QuickActionsFixture.h"
+
+#include "platform/paths/AppPaths.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+using namespace tessarine;
+using namespace tessarine::widgets::quickactions;
+
+namespace {
+
+QStringList names(const QuickActionAppList& apps)
+{
+    QStringList result;
+    for (const auto& app : apps)
+        result << app.name;
+    return result;
+}
+
+} // namespace
+
+class QuickActionStore : public QuickActionsTest {};
+
+TEST_F(QuickActionStore, addingTakesExistingDesktopEntriesOnceNewestFirst)
+{
+    const QString editor = app(QStringLiteral("org.example.Editor"), "Editor");
+    const QString viewer = app(QStringLiteral("viewer"));
+    manager().addApp(editor);
+    manager().addApp(viewer);
+    manager().addApp(editor);
+    EXPECT_EQ(names(manager().apps()), (QStringList{QStringLiteral("viewer"), QStringLiteral("Editor")}));
+    EXPECT_EQ(manager().apps().at(1).bundleIdentifier, QStringLiteral("org.example.Editor"));
+
+    // The same file through another spelling of its path is another entry (paths compare as text).
+    manager().addApp(appsDir + QStringLiteral("/../applications/viewer.desktop"));
+    EXPECT_EQ(manager().apps().size(), 3);
+
+    const QString upper = file(QStringLiteral("share/applications/x.DESKTOP"));
+    QDir().mkpath(home.file(QStringLiteral("folder")));
+    for (const QString& refused : {upper, home.file(QStringLiteral("folder")), appsDir + QStringLiteral("/gone.desktop")})
+        manager().addApp(refused);
+    EXPECT_EQ(manager().apps().size(), 3);
+    EXPECT_EQ(storedArray().size(), 3);
+}
+
+TEST_F(QuickActionStore, everyEditSavesAndActionsKeepTheirPlaces)
+{
+    QuickActionApp added = configured(QStringLiteral("editor"), 2);
+    ASSERT_EQ(added.shortcuts.size(), 2);
+    EXPECT_EQ(added.shortcuts.last().title, QStringLiteral("New Action"));
+    EXPECT_EQ(added.shortcuts.last().icon, QStringLiteral("command"));
+
+    QSignalSpy changed(&manager(), &QuickActionManager::appsChanged);
+    QuickActionShortcut edited = added.shortcuts.first();
+    edited.title = QStringLiteral("Save");
+    edited.keyCode = 1;
+    manager().updateShortcut(edited, added);
+    EXPECT_EQ(manager().apps().first().shortcuts.first(), edited);
+    const QJsonObject stored = storedArray().first().toObject().value("shortcuts").toArray().first().toObject();
+    EXPECT_EQ(stored.value("title").toString(), QStringLiteral("Save"));
+    EXPECT_EQ(stored.value("keyCode").toInt(), 1);
+
+    // An action or application no longer listed changes nothing.
+    QuickActionShortcut stranger = QuickActionShortcut::makeNew();
+    manager().updateShortcut(stranger, added);
+    QuickActionApp otherApp = added;
+    otherApp.id = QUuid::createUuid();
+    manager().addShortcut(otherApp);
+    manager().updateShortcut(edited, otherApp);
+    EXPECT_EQ(changed.count(), 1);
+
+    manager().removeShortcut(edited, added);
+    EXPECT_EQ(manager().apps().first().shortcuts.size(), 1);
+    EXPECT_EQ(storedArray().first().toObject().value("shortcuts").toArray().size(), 1);
+
+    // Removing an unlisted application saves the list as it is; an equal list does not notify.
+    defaults->remove(QuickActionManager::kKey);
+    changed.clear();
+    manager().removeApp(otherApp);
+    EXPECT_EQ(storedArray().size(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    manager().removeApp(added);
+    EXPECT_TRUE(manager().apps().isEmpty());
+    EXPECT_TRUE(storedArray().isEmpty());
+}
+
+TEST_F(QuickActionStore, loadingDropsApplicationsWhoseEntryIsGoneAndWritesTheListBack)
+{
+    configured(QStringLiteral("kept"), 1);
+    configured(QStringLiteral("gone"), 2);
+    dropManager();
+    QFile::remove(appsDir + QStringLiteral("/gone.desktop"));
+    EXPECT_EQ(names(manager().apps()), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(storedArray().size(), 1);
+}
+
+TEST_F(QuickActionStore, anUnreadableListIsKeptAsideOnceBeforeTheFirstChange)
+{
+    const QByteArray broken = R"([{"id":"5E3B5C1D-5C7A-4C39-9B1A-111111111111","appPath":"/x","name":"X"}])";
+    defaults->setData(QuickActionManager::kKey, broken);
+    EXPECT_TRUE(manager().apps().isEmpty());
+    // Nothing is written at start.
+    EXPECT_EQ(defaults->data(QuickActionManager::kKey), broken);
+    EXPECT_FALSE(defaults->object(QuickActionManager::kKey + ".unreadable").isValid());
+
+    manager().addApp(app(QStringLiteral("editor")));
+    EXPECT_EQ(storedArray().size(), 1);
+    EXPECT_EQ(defaults->data(QuickActionManager::kKey + ".unreadable"), broken);
+    manager().addApp(app(QStringLiteral("viewer")));
+    EXPECT_EQ(defaults->data(QuickActionManager::kKey + ".unreadable"), broken);
+}
+
+TEST_F(QuickActionStore, customIconsAreCopiedUnderTheApplicationIdWithAKeptExtension)
+{
+    const QuickActionApp added = configured(QStringLiteral("editor"), 0);
+    struct Case {
+        QString source;
+        QString extension;
+    };
+    const QList<Case> cases{{QStringLiteral("one.JPG"), QStringLiteral("jpg")},
+                            {QStringLiteral("two.gif"), QStringLiteral("png")},
+                            {QStringLiteral("three.icns"), QStringLiteral("icns")}};
+    QString previous;
+    for (const Case& c : cases) {
+        const QString source = file(c.source, c.source.toUtf8());
+        manager().setCustomIcon(manager().apps().first(), source);
+        const QString expected = iconDir + QLatin1Char('/') + added.idString() + QLatin1Char('.') + c.extension;
+        EXPECT_EQ(manager().apps().first().customIconPath, expected);
+        EXPECT_EQ(read(expected), c.source.toUtf8());
+        if (!previous.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(previous)) << "the earlier picture goes";
+        }
+        previous = expected;
+    }
+    EXPECT_EQ(QDir(iconDir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(QuickActionStore, aFailingCopyKeepsTheOldIconAndReChoosingTheStoredFileKeepsIt)
+{
+    const QuickActionApp added = configured(QStringLiteral("editor"), 0);
+    manager().setCustomIcon(added, file(QStringLiteral("pic.png"), "first"));
+    const QString stored = *manager().apps().first().customIconPath;
+
+    manager().setCustomIcon(manager().apps().first(), home.file(QStringLiteral("missing.png")));
+    EXPECT_EQ(manager().apps().first().customIconPath, stored);
+    EXPECT_EQ(read(stored), QByteArray("first"));
+
+    manager().setCustomIcon(manager().apps().first(), stored);
+    EXPECT_EQ(read(stored), QByteArray("first"));
+    EXPECT_EQ(QDir(iconDir).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+}
+
+TEST_F(QuickActionStore, onlyRegularFilesInsideTheIconFolderAreDeleted)
+{
+    QuickActionApp added = configured(QStringLiteral("editor"), 0);
+    const QString outside = file(QStringLiteral("precious.png"), "keep me");
+    added.customIconPath = outside;
+    manager().removeCustomIcon(added);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_FALSE(manager().apps().first().customIconPath);
+
+    manager().setCustomIcon(manager().apps().first(), file(QStringLiteral("pic.png")));
+    const QString inside = *manager().apps().first().customIconPath;
+    // Removing the application leaves its picture; removing the picture deletes it.
+    manager().removeCustomIcon(manager().apps().first());
+    EXPECT_FALSE(QFileInfo::exists(inside));
+
+    // A link inside the folder is never followed.
+    QDir().mkpath(iconDir);
+    const QString link = iconDir + QStringLiteral("/link.png");
+    ASSERT_TRUE(QFile::link(outside, link));
+    added = manager().apps().first();
+    added.customIconPath = link;
+    manager().removeCustomIcon(added);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+TEST_F(QuickActionStore, iconImageUsesTheCustomPictureUntilItNoLongerLoads)
+{
+    QuickActionApp added = configured(QStringLiteral("editor"), 0);
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString picture = home.file(QStringLiteral("red.png"));
+    red.save(picture);
+    manager().setCustomIcon(added, picture);
+    added = manager().apps().first();
+    EXPECT_EQ(added.iconImage(workspace).pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
+    QFile::remove(*added.customIconPath);
+    EXPECT_EQ(added.iconImage(workspace).pixmap(8, 8).toImage().pixelColor(4, 4), workspace.iconColor);
+}
+
+class QuickActionFrontmost : public QuickActionsTest {};
+
+TEST_F(QuickActionFrontmost, theActiveWindowsProgramIsTrackedAndThisProgramNeverHasActions)
+{
+    const QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 1);
+    const QString viewerPath = app(QStringLiteral("org.example.Viewer"));
+    QSignalSpy changed(&manager(), &QuickActionManager::frontmostBundleIdChanged);
+
+    workspace.frontmost = running(editor.appPath, 100, 7);
+    windows.setActiveWindow(7);
+    EXPECT_EQ(manager().frontmostBundleId(), QStringLiteral("org.example.Editor"));
+    ASSERT_TRUE(manager().frontmostApp());
+    EXPECT_EQ(manager().frontmostApp()->id, editor.id);
+    EXPECT_EQ(changed.count(), 1);
+
+    // The timer notices a change the window system did not announce; no change, no notice.
+    workspace.frontmost = running(viewerPath, 101, 8);
+    for (int tick = 0; tick < 2; ++tick)
+        QMetaObject::invokeMethod(manager().refreshTimer(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(manager().frontmostBundleId(), QStringLiteral("org.example.Viewer"));
+    EXPECT_FALSE(manager().frontmostApp());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(manager().refreshTimer()->interval(), 2000);
+    EXPECT_TRUE(manager().refreshTimer()->isActive());
+
+    // This program's own window, even when its entry is configured.
+    platform::RunningApplication own = running(editor.appPath, kOwnPid, 9);
+    bringForward(own);
+    EXPECT_EQ(manager().frontmostBundleId(), platform::AppPaths::appId());
+    EXPECT_FALSE(manager().frontmostApp());
+
+    bringForward(std::nullopt);
+    EXPECT_FALSE(manager().frontmostBundleId());
+    EXPECT_FALSE(manager().frontmostApp());
+}
+
+TEST_F(QuickActionFrontmost, anApplicationAddedWithoutAnIdIsRecognisedByItsPath)
+{
+    const QString path = app(QStringLiteral("org.example.Editor"));
+    QuickActionApp stored;
+    stored.id = QUuid::createUuid();
+    stored.appPath = path;
+    stored.name = QStringLiteral("Editor");
+    manager().setApps({stored});
+    bringForward(running(path));
+    ASSERT_TRUE(manager().frontmostApp());
+    EXPECT_EQ(manager().frontmostApp()->id, stored.id);
+}
+
+class QuickActionRunning : public QuickActionsTest {
+protected:
+    QuickActionShortcut menuAction(const QString& path)
+    {
+        QuickActionShortcut action = QuickActionShortcut::makeNew();
+        action.type = QuickActionType::menuCommand;
+        action.menuPath = path;
+        return action;
+    }
+};
+
+TEST_F(QuickActionRunning, keysArePostedOnTheNextTurnWithTheirModifiers)
+{
+    QuickActionShortcut action = QuickActionShortcut::makeNew();
+    action.keyCode = 1;
+    action.command = true;
+    action.shift = true;
+    manager().run(action);
+    EXPECT_TRUE(keys.posted.isEmpty()) << "a popover that ran it has not closed yet";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(keys.posted.size(), 1);
+    EXPECT_EQ(keys.posted.first(), (platform::KeyCombination{1, true, true, false, false}));
+}
+
+TEST_F(QuickActionRunning, aMenuCommandClicksInTheConfiguredFrontApplicationAQuarterSecondLater)
+{
+    const QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 0, "Editor");
+    bringForward(running(editor.appPath, 321, 7));
+    manager().run(menuAction(QStringLiteral(" File > Export >PDF")));
+    EXPECT_EQ(workspace.activated.size(), 1);
+    EXPECT_TRUE(menus.clicks.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks.isEmpty(); }, 2000));
+    EXPECT_EQ(menus.clicks.first().first, 321);
+    EXPECT_EQ(menus.clicks.first().second, (QStringList{"File", "Export", "PDF"}));
+}
+
+TEST_F(QuickActionRunning, aMenuCommandEndsQuietlyWhenItCannotTargetAConfiguredApplication)
+{
+    const QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 0);
+    const QString other = app(QStringLiteral("org.example.Other"));
+    struct Case {
+        const char* what;
+        std::optional<platform::RunningApplication> front;
+        QString path;
+    };
+    const QList<Case> cases{
+        {"one component", running(editor.appPath), QStringLiteral("File")},
+        {"empty path", running(editor.appPath), QString()},
+        {"nothing in front", std::nullopt, QStringLiteral("File>Save")},
+        {"this program in front", running(editor.appPath, kOwnPid), QStringLiteral("File>Save")},
+        {"unconfigured program in front", running(other), QStringLiteral("File>Save")},
+    };
+    for (const Case& c : cases) {
+        bringForward(c.front);
+        manager().run(menuAction(c.path));
+    }
+    QTest::qWait(QuickActionManager::kMenuClickDelayMs + 50);
+    EXPECT_TRUE(menus.clicks.isEmpty());
+    EXPECT_TRUE(workspace.activated.isEmpty()) << "nothing is even brought forward";
+}
+
+TEST_F(QuickActionRunning, shellCommandsStartAsTypedAndAnEmptyOneStartsNothing)
+{
+    QuickActionShortcut action = QuickActionShortcut::makeNew();
+    action.type = QuickActionType::shellCommand;
+    manager().run(action);
+    action.shellCommand = QStringLiteral("echo \"$HOME\"; touch 'x'\nexit 3");
+    manager().run(action);
+    EXPECT_EQ(shellCommands, QStringList{action.shellCommand});
+}

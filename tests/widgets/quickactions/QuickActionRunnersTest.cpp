@@ -1,0 +1,88 @@
+// What running reaches out to, without a display: the key table both ways and the shell.
+#include "QuickActionsFixture.h"
+
+#include "platform/x11/KeyInjector.h"
+#include "widgets/quickactions/QuickActionRecords.h"
+#include "widgets/quickactions/ShellCommand.h"
+
+#include <QSet>
+#include <QtTest/QTest>
+
+using namespace tessarine;
+using namespace tessarine::widgets::quickactions;
+
+TEST(QuickActionKeys, everyNamedKeyRoundTripsThroughItsLinuxInputCode)
+{
+    QSet<quint32> evdevCodes;
+    for (quint16 code = 0; code < 128; ++code) {
+        const bool named = QuickActionShortcut::keyCodeName(code).has_value()
+                           || QuickActionShortcut::specialKeyName(code) != QStringLiteral("Key");
+        const auto evdev = platform::evdevForKeyCode(code);
+        if (named)
+            ASSERT_TRUE(evdev) << "named key " << code << " has no Linux code";
+        if (!evdev)
+            continue;
+        EXPECT_FALSE(evdevCodes.contains(*evdev)) << "two keys share Linux code " << *evdev;
+        evdevCodes.insert(*evdev);
+        EXPECT_EQ(platform::keyCodeForEvdev(*evdev), code);
+        EXPECT_LT(*evdev + platform::kX11KeycodeOffset, 256u) << "fits an X11 key code";
+    }
+    // A few fixed points of the position table (US layout: the A key, Return, Escape, the up arrow).
+    EXPECT_EQ(platform::evdevForKeyCode(0), 30u);
+    EXPECT_EQ(platform::evdevForKeyCode(36), 28u);
+    EXPECT_EQ(platform::evdevForKeyCode(53), 1u);
+    EXPECT_EQ(platform::evdevForKeyCode(126), 103u);
+    EXPECT_FALSE(platform::keyCodeForEvdev(0));
+    EXPECT_EQ(platform::mappedKeyCodes().size(), evdevCodes.size());
+}
+
+TEST(QuickActionShell, zshThenAnAbsoluteShellVariableThenTheSystemShell)
+{
+    struct Case {
+        QStringList executables;
+        QString shellVariable;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {{"/bin/zsh", "/bin/bash"}, "/bin/bash", "/bin/zsh"},
+        {{"/bin/bash"}, "/bin/bash", "/bin/bash"},
+        {{"/bin/bash"}, "bash", "/bin/sh"},
+        {{}, "/usr/bin/fish", "/bin/sh"},
+        {{"/bin/bash"}, "", "/bin/sh"},
+    };
+    for (const Case& c : cases) {
+        const auto exists = [&](const QString& path) { return c.executables.contains(path); };
+        EXPECT_EQ(shellProgramFor(exists, c.shellVariable), c.expected) << c.shellVariable.toStdString();
+    }
+}
+
+TEST(QuickActionShell, theCommandReachesTheShellAsOneArgumentAndIsNotAwaited)
+{
+    tessarine::testing::TempHome home;
+    // A stand-in shell that writes down how many arguments it got and the command it was given.
+    const QString shell = home.file(QStringLiteral("shell"));
+    const QString out = home.file(QStringLiteral("out"));
+    {
+        QFile script(shell);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1.part'\nprintf '%s' \"$2\" >> '%1.part'\n"
+                                    "mv '%1.part' '%1'\n")
+                         .arg(out)
+                         .toUtf8());
+    }
+    QFile::setPermissions(shell, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString command = QStringLiteral("echo \"it's $HOME\"; rm -rf nothing\nexit 0");
+    ASSERT_TRUE(startShellCommand(shell, command));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000));
+    QFile result(out);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), QStringLiteral("2\n-c\n") + command);
+
+    // The real shell runs it later, after a delay, while this returns at once.
+    const QString later = home.file(QStringLiteral("later"));
+    ASSERT_TRUE(startShellCommand(QStringLiteral("/bin/sh"), QStringLiteral("sleep 0.3; echo done > '%1'").arg(later)));
+    EXPECT_FALSE(QFile::exists(later));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(later); }, 5000));
+
+    EXPECT_FALSE(startShellCommand(home.file(QStringLiteral("no-such-shell")), QStringLiteral("true")));
+}

@@ -1,0 +1,532 @@
+// Offscreen tests of the quick actions views: the strip item at each scale, its popover, the action
+// row editor and the settings page. Screenshots go under the build folder
+// (screenshots/quickactions-*.png) for a person to look at.
+#include "QuickActionsFixture.h"
+
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/quickactions/ActionRow.h"
+#include "widgets/quickactions/QuickActionsMenuBarView.h"
+#include "widgets/quickactions/QuickActionsWidgetView.h"
+#include "widgets/quickactions/ResignableTextField.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+using namespace tessarine;
+using namespace tessarine::widgets::quickactions;
+
+namespace {
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    widget->grab().save(dir + "/quickactions-" + name + ".png");
+}
+
+// A key as the X server would deliver it: the Linux input code plus 8 as the native scan code.
+void pressKey(QWidget* target, quint32 evdev, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, evdev + platform::kX11KeycodeOffset, 0, 0);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+class QuickActionsViews : public QuickActionsTest {
+protected:
+    QuickActionsViews() { store = std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets); }
+
+    // A configured application in front with shell actions titled and running `titles`.
+    QuickActionApp editorInFront(const QStringList& titles)
+    {
+        QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), int(titles.size()), "Editor");
+        for (int i = 0; i < titles.size(); ++i) {
+            QuickActionShortcut action = editor.shortcuts[i];
+            action.title = titles[i];
+            action.type = QuickActionType::shellCommand;
+            action.shellCommand = titles[i].toLower();
+            action.icon = i == 0 ? QStringLiteral("doc.fill") : QStringLiteral("scissors");
+            manager().updateShortcut(action, editor);
+        }
+        bringForward(running(editor.appPath, 100, 7));
+        return manager().apps().first();
+    }
+
+    platform::NotificationCenter center;
+    platform::InMemorySecretStore secrets;
+    std::unique_ptr<settings::WidgetSettingsStore> store;
+};
+
+TEST_F(QuickActionsViews, theStripShowsTheBoltUntilTheFrontApplicationHasActions)
+{
+    QuickActionsMenuBarView view(manager(), *store, {});
+    EXPECT_TRUE(view.boltButton());
+    EXPECT_FALSE(view.appButton());
+
+    const QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 0);
+    bringForward(running(editor.appPath));
+    EXPECT_TRUE(view.boltButton()) << "configured but without actions";
+
+    manager().addShortcut(manager().apps().first());
+    ASSERT_TRUE(view.appButton());
+    EXPECT_FALSE(view.boltButton());
+    EXPECT_EQ(view.actionButtons().size(), 1);
+    EXPECT_EQ(view.appButton()->toolTip(), QStringLiteral("Actions for org.example.Editor"));
+}
+
+TEST_F(QuickActionsViews, actionSymbolsRunTheirActionAndFollowEdits)
+{
+    const QuickActionApp editor = editorInFront({"Build", "Cut", "Test"});
+    QuickActionsMenuBarView view(manager(), *store, {});
+    view.show();
+    ASSERT_EQ(view.actionButtons().size(), 3);
+    QTest::mouseClick(view.actionButtons().at(1), Qt::LeftButton);
+    EXPECT_EQ(shellCommands, QStringList{QStringLiteral("cut")});
+    EXPECT_FALSE(view.showPopover()) << "a symbol runs its action without opening the popover";
+
+    QuickActionShortcut renamed = editor.shortcuts.first();
+    renamed.title = QStringLiteral("Save");
+    renamed.type = QuickActionType::keyboardShortcut;
+    renamed.keyCode = 1;
+    renamed.command = true;
+    manager().updateShortcut(renamed, editor);
+    EXPECT_EQ(view.actionButtons().first()->toolTip(), QStringLiteral("Save (⌘s)"));
+    saveScreenshot(&view, QStringLiteral("strip"));
+}
+
+TEST_F(QuickActionsViews, symbolsFollowTheStripScaleButNotInThePreview)
+{
+    editorInFront({"Build"});
+    for (double scale : {1.0, 2.0, 3.0}) {
+        store->setTessarineMenuBarScale(scale);
+        QuickActionsMenuBarView strip(manager(), *store, {});
+        QuickActionsMenuBarView preview(manager(), *store, settings::StripViewContext{true});
+        EXPECT_EQ(strip.actionButtons().first()->iconSize().width(), int(17 * scale));
+        EXPECT_EQ(preview.actionButtons().first()->iconSize().width(), 17);
+        EXPECT_EQ(strip.appButton()->iconSize(), QSize(24, 24));
+        EXPECT_GE(strip.sizeHint().width(), 24 + 4 + int(17 * scale));
+    }
+}
+
+TEST_F(QuickActionsViews, thePopoverListsActionsOrSaysWhyThereAreNone)
+{
+    const QString other = app(QStringLiteral("org.example.Other"), "Other");
+    struct Case {
+        const char* what;
+        std::optional<platform::RunningApplication> front;
+        QString hint;
+    };
+    const QuickActionApp empty = configured(QStringLiteral("org.example.Empty"), 0, "Empty");
+    platform::RunningApplication unnamed;
+    unnamed.pid = 55;
+    const QList<Case> cases{
+        {"nothing in front", std::nullopt, QStringLiteral("Switch to an app you've configured to see its shortcuts.")},
+        {"this program", running(other, kOwnPid), QStringLiteral("Switch to an app you've configured to see its shortcuts.")},
+        {"not configured", running(other), QStringLiteral("No shortcuts for Other. Add apps and shortcuts in Settings.")},
+        {"configured, no actions", running(empty.appPath),
+         QStringLiteral("No shortcuts for Empty. Add apps and shortcuts in Settings.")},
+        {"no name", unnamed, QStringLiteral("No shortcuts for this app. Add apps and shortcuts in Settings.")},
+    };
+    for (const Case& c : cases) {
+        bringForward(c.front);
+        QuickActionsPopoverContent content(manager(), {});
+        EXPECT_EQ(content.heading(), QStringLiteral("Actions")) << c.what;
+        EXPECT_EQ(content.hint(), c.hint) << c.what;
+        EXPECT_TRUE(content.rows().isEmpty()) << c.what;
+    }
+}
+
+TEST_F(QuickActionsViews, aPopoverRowRunsItsActionThenCloses)
+{
+    editorInFront({"Build", "Test"});
+    int dismissed = 0;
+    QuickActionsPopoverContent content(manager(), [&] { ++dismissed; });
+    content.resize(240, 200);
+    EXPECT_EQ(content.heading(), QStringLiteral("Actions for Editor"));
+    ASSERT_EQ(content.rows().size(), 2);
+    EXPECT_EQ(content.rows().at(1)->titleText(), QStringLiteral("Test"));
+    EXPECT_EQ(content.rows().at(1)->detailText(), QStringLiteral("test"));
+    saveScreenshot(&content, QStringLiteral("popover"));
+    QTest::mouseClick(content.rows().at(1), Qt::LeftButton);
+    EXPECT_EQ(shellCommands, QStringList{QStringLiteral("test")});
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(QuickActionsViews, theStripItemOpensAndClosesItsPopover)
+{
+    editorInFront({"Build"});
+    QuickActionsMenuBarView view(manager(), *store, {});
+    view.show();
+    QTest::mouseClick(view.appButton(), Qt::LeftButton);
+    ASSERT_TRUE(view.popover());
+    EXPECT_EQ(view.popover()->contentSize(), QSize(240, 200));
+    auto* content = qobject_cast<QuickActionsPopoverContent*>(view.popover()->content());
+    ASSERT_TRUE(content);
+    QTest::mouseClick(content->rows().first(), Qt::LeftButton);
+    EXPECT_FALSE(view.showPopover());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.popover() || !view.popover()->isVisible(), 2000);
+    // A click outside closed it: the next click opens it again at once.
+    QTest::mouseClick(view.appButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.showPopover());
+    view.popover()->close();
+    EXPECT_FALSE(view.showPopover());
+}
+
+// --- Action row -----------------------------------------------------------------------------------
+
+class ActionRowTest : public QuickActionsViews {
+protected:
+    void SetUp() override
+    {
+        application = configured(QStringLiteral("editor"), 1);
+        row = std::make_unique<ActionRow>(application, application.shortcuts.first(),
+                                          [this](const QuickActionShortcut& edited) {
+                                              updates.append(edited);
+                                              manager().updateShortcut(edited, application);
+                                              row->setShortcut(manager().apps().first().shortcuts.first());
+                                          },
+                                          [this] { ++removals; });
+        row->resize(700, 40);
+        row->show();
+    }
+    QuickActionShortcut stored() { return manager().apps().first().shortcuts.first(); }
+
+    QuickActionApp application;
+    std::unique_ptr<ActionRow> row;
+    QList<QuickActionShortcut> updates;
+    int removals = 0;
+};
+
+TEST_F(ActionRowTest, aNewActionShowsItsDefaultsAndEveryKeystrokeSaves)
+{
+    EXPECT_EQ(row->titleField()->text(), QStringLiteral("New Action"));
+    EXPECT_EQ(row->selectedSymbol(), QStringLiteral("command"));
+    EXPECT_EQ(row->typePicker()->currentText(), QStringLiteral("Key Shortcut"));
+    EXPECT_EQ(row->keyRecorder()->text(), QStringLiteral("a"));
+    saveScreenshot(row.get(), QStringLiteral("row"));
+
+    row->titleField()->setFocus();
+    row->titleField()->selectAll();
+    QTest::keyClicks(row->titleField(), QStringLiteral("Save"));
+    EXPECT_EQ(updates.size(), 4);
+    EXPECT_EQ(stored().title, QStringLiteral("Save"));
+    EXPECT_EQ(storedArray().first().toObject().value("shortcuts").toArray().first().toObject().value("title").toString(),
+              QStringLiteral("Save"));
+    EXPECT_TRUE(row->titleField()->hasFocus() || !QApplication::focusWindow()) << "typing keeps the field";
+
+    QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(removals, 1);
+}
+
+TEST_F(ActionRowTest, switchingTheTypeKeepsTheRecordedKeyAndShowsTheTypesEditor)
+{
+    QuickActionShortcut withKey = stored();
+    withKey.keyCode = 1;
+    withKey.command = true;
+    manager().updateShortcut(withKey, application);
+    row->setShortcut(stored());
+
+    row->typePicker()->setCurrentIndex(1);
+    row->typePicker()->activated(1);
+    EXPECT_EQ(stored().type, QuickActionType::menuCommand);
+    EXPECT_EQ(stored().keyCode, 1);
+    EXPECT_TRUE(stored().command);
+    EXPECT_FALSE(row->menuPathField()->isHidden() || row->menuPathField()->parentWidget()->isHidden());
+    EXPECT_TRUE(row->keyRecorder()->isHidden());
+
+    QTest::keyClicks(row->menuPathField(), QStringLiteral("File>Save"));
+    EXPECT_EQ(stored().menuPath, QStringLiteral("File>Save"));
+
+    row->typePicker()->activated(0);
+    EXPECT_EQ(row->keyRecorder()->text(), QStringLiteral("⌘s"));
+}
+
+TEST_F(ActionRowTest, theCustomSymbolPopoverStoresATrimmedNameAndRefusesABlankOne)
+{
+    const auto pick = [&](const QString& name) {
+        const int index = row->symbolPicker()->findData(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        row->symbolPicker()->activated(index);
+    };
+    pick(ActionRow::kCustomSymbol);
+    ASSERT_TRUE(row->showsCustomIconPopover());
+    EXPECT_EQ(row->customIconField()->text(), QStringLiteral("command"));
+    EXPECT_TRUE(updates.isEmpty());
+
+    row->customIconField()->selectAll();
+    QTest::keyClicks(row->customIconField(), QStringLiteral("   "));
+    row->applyCustomSymbol();
+    EXPECT_TRUE(row->showsCustomIconPopover());
+    EXPECT_TRUE(updates.isEmpty());
+
+    row->customIconField()->selectAll();
+    QTest::keyClicks(row->customIconField(), QStringLiteral("  star.circle.fill "));
+    QTest::keyClick(row->customIconField(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!row->showsCustomIconPopover(), 2000);
+    EXPECT_EQ(stored().icon, QStringLiteral("star.circle.fill"));
+    QStringList expected = ActionRow::kPresetSymbols;
+    expected << QStringLiteral("star.circle.fill") << ActionRow::kCustomSymbol;
+    EXPECT_EQ(row->symbolChoices(), expected);
+    EXPECT_EQ(row->symbolPicker()->currentData().toString(), QStringLiteral("star.circle.fill"));
+
+    pick(QStringLiteral("scissors"));
+    EXPECT_EQ(stored().icon, QStringLiteral("scissors"));
+    EXPECT_FALSE(row->symbolChoices().contains(QStringLiteral("star.circle.fill")));
+
+    // Cancel after typing leaves the symbol as it was.
+    pick(ActionRow::kCustomSymbol);
+    QTest::keyClicks(row->customIconField(), QStringLiteral("heart"));
+    row->customIconPopover()->findChild<QPushButton*>(QStringLiteral("customSymbolCancel"))->click();
+    EXPECT_FALSE(row->showsCustomIconPopover());
+    EXPECT_EQ(stored().icon, QStringLiteral("scissors"));
+}
+
+TEST_F(ActionRowTest, theRecorderTakesTheNextKeyWithItsModifiersAndSwallowsIt)
+{
+    auto* field = row->titleField();
+    field->setFocus();
+    QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
+    EXPECT_EQ(row->keyRecorder()->text(), QStringLiteral("Press keys..."));
+
+    // Modifiers alone do not end it; Caps Lock's state is ignored.
+    pressKey(field, 42, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(row->isRecording());
+    pressKey(field, 31, Qt::Key_S, Qt::MetaModifier | Qt::ShiftModifier);
+    EXPECT_EQ(stored().keyCode, 1);
+    EXPECT_TRUE(stored().command);
+    EXPECT_TRUE(stored().shift);
+    EXPECT_FALSE(stored().option || stored().control);
+    EXPECT_EQ(field->text(), QStringLiteral("New Action")) << "the key reached nothing else";
+    QTRY_VERIFY_WITH_TIMEOUT(!row->isRecording(), 2000);
+    EXPECT_EQ(row->keyRecorder()->text(), QStringLiteral("⌘⇧s"));
+
+    // Escape is recorded like any key.
+    QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
+    pressKey(field, 1, Qt::Key_Escape);
+    EXPECT_EQ(stored().keyCode, 53);
+    EXPECT_FALSE(stored().command || stored().shift);
+
+    // Pressing twice records nothing, and the next key goes where it was typed.
+    QTRY_VERIFY_WITH_TIMEOUT(!row->isRecording(), 2000);
+    const int before = int(updates.size());
+    QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
+    QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
+    EXPECT_FALSE(row->isRecording());
+    pressKey(field, 45, Qt::Key_N);
+    EXPECT_EQ(updates.size(), before);
+}
+
+TEST_F(ActionRowTest, aRecordingEndsWritingNothingWhenItsRecorderLeavesTheScreen)
+{
+    QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
+    row->typePicker()->activated(2);
+    EXPECT_FALSE(row->isRecording());
+    row->typePicker()->activated(0);
+    const int before = int(updates.size());
+    pressKey(row->titleField(), 31, Qt::Key_S);
+    EXPECT_EQ(updates.size(), before);
+
+    // Destroyed while waiting: the next key goes nowhere near it.
+    QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
+    row.reset();
+    QWidget other;
+    pressKey(&other, 31, Qt::Key_S);
+    EXPECT_EQ(updates.size(), before);
+}
+
+TEST_F(QuickActionsViews, fieldsReadLightOnTheDarkLooksWindow)
+{
+    QuickActionApp editor = configured(QStringLiteral("editor"), 1);
+    QWidget window;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::Base, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    window.setPalette(dark);
+    auto* row = new ActionRow(editor, editor.shortcuts.first(), {}, {}, &window);
+    window.resize(700, 40);
+    row->resize(700, 40);
+    window.show();
+    const QImage image =
+        window.grab(QRect(row->titleField()->mapTo(&window, QPoint(0, 0)), row->titleField()->size())).toImage();
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            lightest = std::max(lightest, qGray(image.pixel(x, y)));
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+    }
+    saveScreenshot(&window, QStringLiteral("row-dark"));
+    EXPECT_GT(lightest, 180) << "the title is drawn in the window's light text";
+    EXPECT_LT(darkest, 90) << "on the window's dark box";
+}
+
+TEST_F(QuickActionsViews, aStoredActionWithoutASymbolGetsTheDefaultWrittenBackWhenShown)
+{
+    QuickActionApp editor = configured(QStringLiteral("editor"), 1);
+    QuickActionShortcut bare = editor.shortcuts.first();
+    bare.icon.clear();
+    manager().updateShortcut(bare, editor);
+    ActionRow row(editor, bare, [&](const QuickActionShortcut& edited) { manager().updateShortcut(edited, editor); }, {});
+    EXPECT_TRUE(manager().apps().first().shortcuts.first().icon.isEmpty());
+    row.show();
+    EXPECT_EQ(manager().apps().first().shortcuts.first().icon, QStringLiteral("command"));
+}
+
+TEST(ResignableTextFieldTest, returnRunsTheSubmitThenHandsTheTextOutThenLetsGo)
+{
+    QWidget window;
+    auto* field = new ResignableTextField(QStringLiteral("Search apps..."), &window);
+    window.show();
+    // Activation focuses the first field: let it happen before the edit, not after it ends.
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList events;
+    field->setOnSubmit([&] { events << QStringLiteral("submit"); });
+    QObject::connect(field, &ResignableTextField::boundTextChanged,
+                     [&](const QString& text) { events << QStringLiteral("text:") + text; });
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    EXPECT_EQ(events, (QStringList{"text:a", "text:ab"}));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(events.size(), 2) << "after the key has been dealt with";
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 4, 2000);
+    EXPECT_EQ(events.mid(2), (QStringList{"submit", "text:ab"}));
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(field->text(), QStringLiteral("ab"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Search apps..."));
+}
+
+// --- Settings page --------------------------------------------------------------------------------
+
+class QuickActionsPage : public QuickActionsViews {};
+
+TEST_F(QuickActionsPage, selectionFollowsTheList)
+{
+    QuickActionsWidgetView page(manager());
+    page.resize(760, 520);
+    page.show();
+    EXPECT_TRUE(page.showsEmptyState());
+    EXPECT_FALSE(page.showsActionsSection());
+
+    // The first application added to an empty list is not selected until it is clicked.
+    manager().addApp(app(QStringLiteral("safari"), "Safari"));
+    EXPECT_FALSE(page.selectedAppId());
+    EXPECT_FALSE(page.showsActionsSection());
+    ASSERT_EQ(page.tiles().size(), 1);
+    QTest::mouseClick(page.tiles().first()->pictureButton(), Qt::LeftButton);
+    EXPECT_EQ(page.selectedAppId(), manager().apps().first().id);
+    EXPECT_TRUE(page.showsActionsSection());
+    EXPECT_TRUE(page.showsNoActions());
+
+    QTest::mouseClick(page.addActionButton(), Qt::LeftButton);
+    ASSERT_EQ(page.actionRows().size(), 1);
+    EXPECT_FALSE(page.showsNoActions());
+
+    // Removing another application keeps the selection; removing the selected one picks the first.
+    manager().addApp(app(QStringLiteral("editor"), "Editor"));
+    manager().addApp(app(QStringLiteral("viewer"), "Viewer"));
+    const QuickActionApp safari = manager().apps().last();
+    manager().removeApp(manager().apps().at(1));
+    EXPECT_EQ(page.selectedAppId(), safari.id);
+    manager().removeApp(safari);
+    EXPECT_EQ(page.selectedAppId(), manager().apps().first().id);
+    saveScreenshot(&page, QStringLiteral("page"));
+    manager().removeApp(manager().apps().first());
+    EXPECT_TRUE(page.showsEmptyState());
+    EXPECT_FALSE(page.showsActionsSection());
+}
+
+TEST_F(QuickActionsPage, theFirstApplicationIsSelectedWhenThePageComesOnScreen)
+{
+    configured(QStringLiteral("editor"), 2, "Editor");
+    configured(QStringLiteral("viewer"), 0, "Viewer");
+    QuickActionsWidgetView page(manager());
+    EXPECT_FALSE(page.selectedAppId());
+    page.resize(760, 520);
+    page.show();
+    EXPECT_EQ(page.selectedAppId(), manager().apps().first().id);
+    EXPECT_TRUE(page.tiles().first()->isSelected());
+    EXPECT_TRUE(page.showsNoActions());
+    QTest::mouseClick(page.tiles().at(1)->pictureButton(), Qt::LeftButton);
+    EXPECT_EQ(page.actionRows().size(), 2);
+    saveScreenshot(&page, QStringLiteral("page-actions"));
+}
+
+TEST_F(QuickActionsPage, searchMatchesNamesOnlyAndNeverMovesTheSelection)
+{
+    QuickActionApp safari;
+    safari.id = QUuid::createUuid();
+    safari.name = QStringLiteral("Safari");
+    safari.appPath = QStringLiteral("/apps/org.browser.desktop");
+    safari.bundleIdentifier = QStringLiteral("org.browser");
+    QuickActionApp notes = safari;
+    notes.id = QUuid::createUuid();
+    notes.name = QStringLiteral("Notes");
+    const QuickActionAppList apps{safari, notes};
+    struct Case {
+        QString query;
+        QStringList shown;
+    };
+    const QList<Case> cases{{QStringLiteral("  SAF\t"), {"Safari"}},
+                            {QString(), {"Safari", "Notes"}},
+                            {QStringLiteral("browser"), {}},
+                            {QStringLiteral("apps"), {}},
+                            {QStringLiteral("e"), {"Notes"}}};
+    for (const Case& c : cases) {
+        QStringList shown;
+        for (const auto& app : QuickActionsWidgetView::filterApps(apps, c.query))
+            shown << app.name;
+        EXPECT_EQ(shown, c.shown) << c.query.toStdString();
+    }
+
+    configured(QStringLiteral("safari"), 1, "Safari");
+    QuickActionsWidgetView page(manager());
+    page.show();
+    QTest::keyClicks(page.searchField(), QStringLiteral("zzz"));
+    EXPECT_TRUE(page.tiles().isEmpty());
+    EXPECT_FALSE(page.showsEmptyState());
+    EXPECT_TRUE(page.showsActionsSection());
+}
+
+TEST_F(QuickActionsPage, theTileMenuOffersRemovingTheCustomIconOnlyWhenThereIsOne)
+{
+    configured(QStringLiteral("editor"), 0, "Editor");
+    QuickActionsWidgetView page(manager());
+    page.show();
+    EXPECT_EQ(page.tiles().first()->menuTitles(),
+              (QStringList{"Set Custom Icon...", "-", "Remove App"}));
+    manager().setCustomIcon(manager().apps().first(), file(QStringLiteral("p.png")));
+    EXPECT_EQ(page.tiles().first()->menuTitles(),
+              (QStringList{"Set Custom Icon...", "Remove Custom Icon", "-", "Remove App"}));
+    QMenu* menu = page.tiles().first()->makeMenu();
+    menu->actions().last()->trigger();
+    EXPECT_TRUE(manager().apps().isEmpty());
+}
+
+TEST_F(QuickActionsPage, aClickOutsideTheFieldBeingEditedEndsTheEdit)
+{
+    configured(QStringLiteral("editor"), 0, "Editor");
+    QuickActionsWidgetView page(manager());
+    page.resize(760, 520);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.searchField()->setFocus();
+    ASSERT_TRUE(page.searchField()->hasFocus());
+    QTest::mouseClick(page.searchField(), Qt::LeftButton);
+    EXPECT_TRUE(page.searchField()->hasFocus());
+    QTest::mouseClick(page.tiles().first()->pictureButton(), Qt::LeftButton);
+    EXPECT_FALSE(page.searchField()->hasFocus());
+    EXPECT_TRUE(page.tiles().first()->isSelected()) << "the click still selects the tile";
+}
