@@ -6,6 +6,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
+#include "widgets/contacts/ContactWidgets.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/media/MediaWidgets.h"
@@ -33,6 +34,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::team::registerTeamWidgets(registrar);
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
+    widgets::contacts::registerContactWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)
