@@ -1,11 +1,13 @@
 #include "widgets/contacts/ContactPanelParts.h"
 
+#include "platform/defaults/UserDefaults.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/SharedContactAvatarStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -69,6 +71,37 @@ void FavoritesSection::rebuild()
     m_row->adjustSize();
     m_scroll->setFixedHeight(m_row->sizeHint().height());
     setVisible(!favorites.isEmpty());
+}
+
+ContactPanel::ContactPanel(ContactPanelMode mode, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
+                           LinkOpener& opener, QString lastPhoneKey, FavoritesSection::ToolTip chipToolTip,
+                           QWidget* parent)
+    : QWidget(parent), m_mode(mode), m_manager(manager), m_defaults(defaults), m_opener(opener),
+      m_lastPhoneKey(std::move(lastPhoneKey))
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(12, 12, 12, 12);
+    m_layout->setSpacing(12);
+    if (m_mode == ContactPanelMode::menuBarPopover) {
+        m_favorites = new FavoritesSection(
+            m_manager, std::move(chipToolTip), [this](const ContactFavorite& favorite) { favoriteTapped(favorite); }, this);
+        m_layout->addWidget(m_favorites);
+    }
+    m_phone = new QLineEdit(this);
+    m_phone->setPlaceholderText(QStringLiteral("Phone or +country code"));
+    m_layout->addWidget(m_phone);
+}
+
+void ContactPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    const QString lastPhone = m_defaults.string(m_lastPhoneKey, QString());
+    if (m_phone->text().isEmpty() && !lastPhone.isEmpty())
+        m_phone->setText(lastPhone);
+    appeared();
 }
 
 QLabel* makePanelCaption(QWidget* parent)

@@ -9,7 +9,13 @@
 
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
+class QVBoxLayout;
+
+namespace tessarine::platform {
+class UserDefaults;
+}
 
 namespace tessarine::widgets::contacts {
 
@@ -42,6 +48,39 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_row = nullptr;
     QHBoxLayout* m_rowLayout = nullptr;
+};
+
+struct LinkOpener;
+
+// What the FaceTime and Quick Text panels share: the padded column, the favourites row in the strip's
+// popover, the number field, and on first appearance the last number in an empty field.
+class ContactPanel : public QWidget {
+    Q_OBJECT
+public:
+    QLineEdit* phoneField() const { return m_phone; }
+    FavoritesSection* favoritesSection() const { return m_favorites; }
+
+protected:
+    ContactPanel(ContactPanelMode mode, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
+                 LinkOpener& opener, QString lastPhoneKey, FavoritesSection::ToolTip chipToolTip, QWidget* parent);
+
+    QVBoxLayout* panelLayout() const { return m_layout; }
+    virtual void favoriteTapped(const ContactFavorite& favorite) = 0;
+    // Once, when the panel first comes on screen, after the last number was filled in.
+    virtual void appeared() = 0;
+    void showEvent(QShowEvent* event) override;
+
+    ContactPanelMode m_mode;
+    ContactFavoritesManager& m_manager;
+    platform::UserDefaults& m_defaults;
+    LinkOpener& m_opener;
+    const QString m_lastPhoneKey;
+    bool m_appeared = false;
+
+private:
+    QVBoxLayout* m_layout = nullptr;
+    FavoritesSection* m_favorites = nullptr;
+    QLineEdit* m_phone = nullptr;
 };
 
 // A caption in the caption font that wraps; orange for problems, the secondary colour otherwise.

@@ -19,28 +19,17 @@ namespace tessarine::widgets::contacts {
 
 FaceTimeWidgetView::FaceTimeWidgetView(FaceTimeWidgetContentMode contentMode, ContactFavoritesManager& favoritesManager,
                                        platform::UserDefaults& defaults, LinkOpener& opener, QWidget* parent)
-    : QWidget(parent), m_mode(contentMode), m_manager(favoritesManager), m_defaults(defaults), m_opener(opener)
+    : ContactPanel(
+          contentMode, favoritesManager, defaults, opener, kFaceTimeLastPhoneKey,
+          [](const ContactFavorite& favorite) {
+              return favorite.displayName + QStringLiteral(" — FaceTime ") + favorite.phoneNumber;
+          },
+          parent)
 {
     setObjectName(QStringLiteral("faceTimeWidgetView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
-
-    if (m_mode == ContactPanelMode::menuBarPopover) {
-        m_favorites = new FavoritesSection(
-            m_manager,
-            [](const ContactFavorite& favorite) {
-                return favorite.displayName + QStringLiteral(" — FaceTime ") + favorite.phoneNumber;
-            },
-            [this](const ContactFavorite& favorite) { favoriteTapped(favorite); }, this);
-        layout->addWidget(m_favorites);
-    }
-
-    m_phone = new QLineEdit(this);
+    QVBoxLayout* layout = panelLayout();
+    m_phone = phoneField();
     m_phone->setObjectName(QStringLiteral("faceTimePhoneField"));
-    m_phone->setPlaceholderText(QStringLiteral("Phone or +country code"));
-    m_phone->setClearButtonEnabled(false);
-    layout->addWidget(m_phone);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -122,15 +111,8 @@ void FaceTimeWidgetView::favoriteTapped(const ContactFavorite& favorite)
     startCall(false);
 }
 
-void FaceTimeWidgetView::showEvent(QShowEvent* event)
+void FaceTimeWidgetView::appeared()
 {
-    QWidget::showEvent(event);
-    if (m_appeared)
-        return;
-    m_appeared = true;
-    const QString lastPhone = m_defaults.string(kFaceTimeLastPhoneKey, QString());
-    if (m_phone->text().isEmpty() && !lastPhone.isEmpty())
-        m_phone->setText(lastPhone);
     const bool favoritesShown = m_mode == ContactPanelMode::menuBarPopover && !m_manager.favorites().isEmpty();
     if (favoritesShown)
         m_phone->clearFocus();

@@ -21,7 +21,7 @@ struct LinkOpener;
 
 // The FaceTime panel: a number field, video and audio call buttons, a caption, and in the strip's
 // popover the favourites row. A call opens in the desktop's call handler.
-class FaceTimeWidgetView : public QWidget {
+class FaceTimeWidgetView : public ContactPanel {
     Q_OBJECT
 public:
     FaceTimeWidgetView(FaceTimeWidgetContentMode contentMode, ContactFavoritesManager& favoritesManager,
@@ -34,29 +34,21 @@ public:
     // How long a status stays; 10 s unless a test shortens it.
     void setStatusClearDelay(int milliseconds) { m_statusClearDelay = milliseconds; }
 
-    QLineEdit* phoneField() const { return m_phone; }
     QPushButton* videoButton() const { return m_video; }
     QPushButton* audioButton() const { return m_audio; }
     QLabel* caption() const { return m_caption; }
-    FavoritesSection* favoritesSection() const { return m_favorites; }
 
     static QString helpText();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void favoriteTapped(const ContactFavorite& favorite) override;
+    void appeared() override;
 
 private:
     void refresh();
-    void favoriteTapped(const ContactFavorite& favorite);
 
-    FaceTimeWidgetContentMode m_mode;
-    ContactFavoritesManager& m_manager;
-    platform::UserDefaults& m_defaults;
-    LinkOpener& m_opener;
     std::optional<QString> m_callStatus;
     int m_statusClearDelay = 10000;
-    bool m_appeared = false;
-    FavoritesSection* m_favorites = nullptr;
     QLineEdit* m_phone = nullptr;
     QPushButton* m_video = nullptr;
     QPushButton* m_audio = nullptr;

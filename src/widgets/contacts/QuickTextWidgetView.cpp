@@ -28,32 +28,16 @@ namespace tessarine::widgets::contacts {
 QuickTextWidgetView::QuickTextWidgetView(QuickTextWidgetContentMode contentMode,
                                          ContactFavoritesManager& favoritesManager, platform::UserDefaults& defaults,
                                          platform::MessageSender& sender, LinkOpener& opener, QWidget* parent)
-    : QWidget(parent), m_mode(contentMode), m_manager(favoritesManager), m_defaults(defaults), m_sender(sender),
-      m_opener(opener)
+    : ContactPanel(
+          contentMode, favoritesManager, defaults, opener, kQuickTextLastPhoneKey,
+          [](const ContactFavorite& favorite) { return favorite.displayName + QStringLiteral(" — ") + favorite.phoneNumber; },
+          parent),
+      m_sender(sender)
 {
     setObjectName(QStringLiteral("quickTextWidgetView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
-
-    if (m_mode == ContactPanelMode::menuBarPopover) {
-        m_favorites = new FavoritesSection(
-            m_manager,
-            [](const ContactFavorite& favorite) { return favorite.displayName + QStringLiteral(" — ") + favorite.phoneNumber; },
-            [this](const ContactFavorite& favorite) {
-                m_phone->setText(favorite.phoneNumber);
-                m_defaults.setString(kQuickTextLastPhoneKey, favorite.phoneNumber);
-                m_defaults.setString(kQuickTextStripPendingPhoneKey, QString());
-                focus(Field::body);
-            },
-            this);
-        layout->addWidget(m_favorites);
-    }
-
-    m_phone = new QLineEdit(this);
+    QVBoxLayout* layout = panelLayout();
+    m_phone = phoneField();
     m_phone->setObjectName(QStringLiteral("quickTextPhoneField"));
-    m_phone->setPlaceholderText(QStringLiteral("Phone or +country code"));
-    layout->addWidget(m_phone);
 
     m_message = new QPlainTextEdit(this);
     m_message->setObjectName(QStringLiteral("quickTextMessageField"));
@@ -241,15 +225,16 @@ bool QuickTextWidgetView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void QuickTextWidgetView::showEvent(QShowEvent* event)
+void QuickTextWidgetView::favoriteTapped(const ContactFavorite& favorite)
 {
-    QWidget::showEvent(event);
-    if (m_appeared)
-        return;
-    m_appeared = true;
-    const QString lastPhone = m_defaults.string(kQuickTextLastPhoneKey, QString());
-    if (m_phone->text().isEmpty() && !lastPhone.isEmpty())
-        m_phone->setText(lastPhone);
+    m_phone->setText(favorite.phoneNumber);
+    m_defaults.setString(kQuickTextLastPhoneKey, favorite.phoneNumber);
+    m_defaults.setString(kQuickTextStripPendingPhoneKey, QString());
+    focus(Field::body);
+}
+
+void QuickTextWidgetView::appeared()
+{
     const QString pending = m_defaults.string(kQuickTextStripPendingPhoneKey, QString());
     applyPendingPhone(pending);
     if (platform::trimmedWhitespaceAndNewlines(pending).isEmpty())

@@ -26,7 +26,7 @@ struct LinkOpener;
 // in Messages (a draft in the desktop's text-message handler), a status line, and in the strip's
 // popover the favourites row. A number the strip item hands over through the pending-phone preference
 // fills the number field, also while the panel is open.
-class QuickTextWidgetView : public QWidget {
+class QuickTextWidgetView : public ContactPanel {
     Q_OBJECT
 public:
     enum class Field { phone, body };
@@ -47,18 +47,17 @@ public:
     // How long the hand-off notice stays; 4 s unless a test shortens it.
     void setNoticeClearDelay(int milliseconds) { m_noticeClearDelay = milliseconds; }
 
-    QLineEdit* phoneField() const { return m_phone; }
     QPlainTextEdit* messageField() const { return m_message; }
     QPushButton* sendButton() const { return m_send; }
     QPushButton* openButton() const { return m_open; }
     QLabel* statusLabel() const { return m_status; }
-    FavoritesSection* favoritesSection() const { return m_favorites; }
 
 signals:
     void sendFinished();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void favoriteTapped(const ContactFavorite& favorite) override;
+    void appeared() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,17 +67,11 @@ private:
     void fitMessageHeight();
     void focus(Field field);
 
-    QuickTextWidgetContentMode m_mode;
-    ContactFavoritesManager& m_manager;
-    platform::UserDefaults& m_defaults;
     platform::MessageSender& m_sender;
-    LinkOpener& m_opener;
     bool m_isSending = false;
     std::optional<QString> m_sendStatus;
     int m_noticeClearDelay = 4000;
-    bool m_appeared = false;
     bool m_cutting = false;
-    FavoritesSection* m_favorites = nullptr;
     QLineEdit* m_phone = nullptr;
     QPlainTextEdit* m_message = nullptr;
     QPushButton* m_send = nullptr;

@@ -15,6 +15,7 @@
 #include "widgets/contacts/QuickTextWidgetView.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <QtTest/QTest>
 
 using namespace tessarine;
@@ -42,6 +44,15 @@ public:
     {
         requests.append({phone, text, std::move(done)});
     }
+};
+
+// Takes the links the desktop would open, as QDesktopServices hands them to a registered handler.
+class LinkRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void record(const QUrl& url) { urls.append(url); }
 };
 
 void saveShot(QWidget* widget, const QString& name)
@@ -112,6 +123,30 @@ TEST_F(ContactViewsTest, FaceTimePanelCallsThroughTheDesktopHandler)
     EXPECT_EQ(view.caption()->text(), kNoCallHandlerMessage);
     EXPECT_TRUE(view.caption()->property("warning").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(view.caption()->text(), FaceTimeWidgetView::helpText(), 2000);
+}
+
+TEST_F(ContactViewsTest, CallsAndDraftsReachTheDesktopsUrlHandlers)
+{
+    LinkRecorder recorder;
+    QDesktopServices::setUrlHandler("tel", &recorder, "record");
+    QDesktopServices::setUrlHandler("sms", &recorder, "record");
+    LinkOpener desktop = LinkOpener::shared();
+    desktop.hasHandler = [](const QString&) { return true; };
+
+    FaceTimeWidgetView call(ContactPanelMode::panel, *faceTime, *defaults, desktop);
+    call.phoneField()->setText("+1 (555) 010-2000");
+    call.videoButton()->click();
+    QuickTextWidgetView text(ContactPanelMode::panel, *quickText, *defaults, sender, desktop);
+    text.phoneField()->setText("+44 20 7946 0000");
+    text.messageField()->setPlainText("Say \"hi\" \\ & bye");
+    text.openButton()->click();
+    QDesktopServices::unsetUrlHandler("tel");
+    QDesktopServices::unsetUrlHandler("sms");
+
+    ASSERT_EQ(recorder.urls.size(), 2);
+    EXPECT_EQ(recorder.urls[0].toString(QUrl::FullyEncoded), "tel:+15550102000");
+    EXPECT_EQ(recorder.urls[1].toString(QUrl::FullyEncoded), "sms:+442079460000?body=Say%20%22hi%22%20%5C%20%26%20bye");
+    EXPECT_EQ(QUrlQuery(recorder.urls[1]).queryItemValue("body", QUrl::FullyDecoded), "Say \"hi\" \\ & bye");
 }
 
 TEST_F(ContactViewsTest, FaceTimePopoverListsEveryFavoriteAndATapCalls)
@@ -382,3 +417,5 @@ TEST_F(ContactViewsTest, PagesScreenshots)
 }
 
 } // namespace
+
+#include "ContactViewsTest.moc"
