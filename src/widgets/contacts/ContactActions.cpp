@@ -45,12 +45,11 @@ void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhon
     defaults.setString(lastPhoneKey, trimmed);
     if (completion)
         completion(std::nullopt);
-    if (!opener.hasHandler(QStringLiteral("tel"))) {
+    // No handler, or none that would start: the caller says so rather than nothing happening.
+    if (!opener.hasHandler(QStringLiteral("tel")) || !opener.open(callLinkForHandler(*url))) {
         if (completion)
             completion(kNoCallHandlerMessage);
-        return;
     }
-    opener.open(callLinkForHandler(*url));
 }
 
 void sendViaMessages(const QString& phone, const QString& message, platform::MessageSender& sender,

@@ -39,8 +39,8 @@ inline const QString kAutoPressUnavailableReason =
 
 // Places a call to the typed number: remembers the trimmed text under `lastPhoneKey`, clears the
 // caller's status (completion with none) and opens the call in the desktop's call handler as a "tel:"
-// link. Nothing happens for text without a number. With no handler at all the completion receives
-// one line saying so.
+// link. Nothing happens for text without a number. When no handler takes the link the completion
+// receives one line saying so.
 void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhoneKey,
                        const std::function<void(std::optional<QString>)>& completion,
                        platform::UserDefaults& defaults, LinkOpener& opener);

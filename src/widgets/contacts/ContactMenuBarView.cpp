@@ -75,10 +75,12 @@ ContactMenuBarView::ContactMenuBarView(Kind kind, Services services, const setti
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->setAttribute(Qt::WA_TranslucentBackground);
+    // The strip's own background shows through the pictures' row.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                           "{ background: transparent; border: none; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_row = new QWidget;
+    m_row->setObjectName(QStringLiteral("contactPictureRow"));
     m_row->setAutoFillBackground(false);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +153,7 @@ void ContactMenuBarView::rebuild()
             prefix + favorite.displayName, m_row);
         connect(picture, &QAbstractButton::clicked, this, [this, favorite] { pictureTapped(favorite); });
         m_rowLayout->addWidget(picture, 0, Qt::AlignVCenter);
+        picture->show();
     }
     m_row->adjustSize();
     m_scroll->setFixedHeight(px(26 * s));
@@ -163,9 +166,9 @@ void ContactMenuBarView::rebuild()
 QSize ContactMenuBarView::sizeHint() const
 {
     const double s = scale();
-    int width = m_symbol->width();
+    int width = m_symbol->minimumWidth();
     if (!m_scroll->isHidden())
-        width += px(4 * s) + m_scroll->width();
+        width += px(4 * s) + m_scroll->minimumWidth();
     return {width, px(26 * s)};
 }
 

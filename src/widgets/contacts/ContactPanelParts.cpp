@@ -28,7 +28,11 @@ FavoritesSection::FavoritesSection(ContactFavoritesManager& manager, ToolTip too
     font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
-    title->setEnabled(false); // the secondary style
+    QPalette secondary = title->palette();
+    QColor text = secondary.color(QPalette::WindowText);
+    text.setAlphaF(0.6);
+    secondary.setColor(QPalette::WindowText, text);
+    title->setPalette(secondary);
     layout->addWidget(title);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -67,6 +71,7 @@ void FavoritesSection::rebuild()
                                       m_toolTip(favorite), m_row);
         connect(chip, &QAbstractButton::clicked, this, [this, favorite] { m_tap(favorite); });
         m_rowLayout->addWidget(chip, 0, Qt::AlignVCenter);
+        chip->show();
     }
     m_row->adjustSize();
     m_scroll->setFixedHeight(m_row->sizeHint().height());

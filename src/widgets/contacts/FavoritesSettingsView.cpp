@@ -10,6 +10,8 @@
 #include "widgets/contacts/SharedContactAvatarStore.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,7 +41,8 @@ QToolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget
 FavoritesSettingsView::FavoritesSettingsView(Kind kind, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
                                              AddFromContactsFlow::AddressBookSource addressBook, QWidget* parent)
     : QWidget(parent), m_kind(kind), m_manager(manager), m_defaults(defaults),
-      m_flow(new AddFromContactsFlow(manager, std::move(addressBook), this)), m_choosePhoto(&chooseImageFile)
+      m_flow(new AddFromContactsFlow(manager, std::move(addressBook), this)), m_choosePhoto(&chooseImageFile),
+      m_chooseSource(&chooseContactsSource)
 {
     setObjectName(kind == Kind::faceTime ? QStringLiteral("faceTimeSettingsView") : QStringLiteral("quickTextSettingsView"));
     auto* layout = new QVBoxLayout(this);
@@ -91,7 +94,40 @@ FavoritesSettingsView::FavoritesSettingsView(Kind kind, ContactFavoritesManager&
     addRow->setContentsMargins(0, 0, 0, 0);
     settings::addRow(favorites, addHolder);
     layout->addWidget(favorites);
+
+    // Where contacts come from: the desktop's own folder, and the files or folders added here.
+    QGroupBox* book = settings::makeSection(QStringLiteral("Address Book"), this);
+    QLabel* bookHelp = settings::makeCaption(
+        QStringLiteral("Contacts are read from the vCard files in %1 and from the files and folders you add here.")
+            .arg(platform::AddressBook::defaultFolder()),
+        book);
+    settings::addRow(book, bookHelp);
+    auto* sourcesHolder = new QWidget(book);
+    m_sources = new QVBoxLayout(sourcesHolder);
+    m_sources->setContentsMargins(0, 0, 0, 0);
+    m_sources->setSpacing(2);
+    settings::addRow(book, sourcesHolder);
+    auto* addFile = new QPushButton(QStringLiteral("Add vCard File…"), book);
+    addFile->setObjectName(QStringLiteral("addContactsFileButton"));
+    auto* addFolder = new QPushButton(QStringLiteral("Add Folder…"), book);
+    addFolder->setObjectName(QStringLiteral("addContactsFolderButton"));
+    connect(addFile, &QPushButton::clicked, this, [this] { addSource(false); });
+    connect(addFolder, &QPushButton::clicked, this, [this] { addSource(true); });
+    auto* sourceButtons = new QHBoxLayout;
+    sourceButtons->setContentsMargins(0, 0, 0, 0);
+    sourceButtons->addWidget(addFile);
+    sourceButtons->addWidget(addFolder);
+    sourceButtons->addStretch(1);
+    auto* sourceButtonsHolder = new QWidget(book);
+    sourceButtonsHolder->setLayout(sourceButtons);
+    settings::addRow(book, sourceButtonsHolder);
+    layout->addWidget(book);
     layout->addStretch(1);
+    connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == platform::AddressBook::kSourcesKey)
+            rebuildSources();
+    });
+    rebuildSources();
 
     connect(m_add, &QPushButton::clicked, m_flow, &AddFromContactsFlow::addFromContactsTapped);
     connect(m_flow, &AddFromContactsFlow::contactsAccessMessageChanged, this, [this] {
@@ -112,6 +148,75 @@ QString FavoritesSettingsView::chooseImageFile(QWidget* parent)
     const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose Photo"), pictures.value(0),
                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif)"));
+}
+
+QString FavoritesSettingsView::chooseContactsSource(QWidget* parent, bool folder)
+{
+    if (folder)
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose a Folder of Contacts"), QDir::homePath());
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose a vCard File"), QDir::homePath(),
+                                        QStringLiteral("vCard files (*.vcf *.vcard)"));
+}
+
+QStringList FavoritesSettingsView::addedSources() const
+{
+    return m_defaults.stringArray(platform::AddressBook::kSourcesKey).value_or(QStringList());
+}
+
+void FavoritesSettingsView::addSource(bool folder)
+{
+    const QString path = m_chooseSource ? m_chooseSource(this, folder) : QString();
+    if (path.isEmpty())
+        return;
+    QStringList sources = addedSources();
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (sources.contains(clean))
+        return;
+    sources.append(clean);
+    m_defaults.setStringArray(platform::AddressBook::kSourcesKey, sources);
+}
+
+void FavoritesSettingsView::removeSource(const QString& path)
+{
+    QStringList sources = addedSources();
+    if (sources.removeAll(path) > 0)
+        m_defaults.setStringArray(platform::AddressBook::kSourcesKey, sources);
+}
+
+QList<QWidget*> FavoritesSettingsView::sourceRows() const
+{
+    QList<QWidget*> result;
+    for (int i = 0; i < m_sources->count(); ++i) {
+        if (QWidget* row = m_sources->itemAt(i)->widget())
+            result.append(row);
+    }
+    return result;
+}
+
+void FavoritesSettingsView::rebuildSources()
+{
+    while (QLayoutItem* item = m_sources->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (const QString& path : addedSources()) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("contactsSourceRow"));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(path, row);
+        label->setTextFormat(Qt::PlainText);
+        label->setToolTip(path);
+        rowLayout->addWidget(label, 1);
+        auto* remove = symbolButton(QStringLiteral("minus.circle.fill"), QStringLiteral("Stop reading these contacts"), row);
+        remove->setObjectName(QStringLiteral("removeContactsSourceButton"));
+        connect(remove, &QToolButton::clicked, this, [this, path] { removeSource(path); });
+        rowLayout->addWidget(remove);
+        m_sources->addWidget(row);
+    }
 }
 
 QList<QWidget*> FavoritesSettingsView::rows() const

@@ -35,18 +35,28 @@ public:
 
     void setChoosePhoto(ChoosePhoto choose) { m_choosePhoto = std::move(choose); }
     static QString chooseImageFile(QWidget* parent);
+    // Asks for a vCard file (folder false) or a folder of them; empty for none.
+    using ChooseSource = std::function<QString(QWidget* parent, bool folder)>;
+    void setChooseSource(ChooseSource choose) { m_chooseSource = std::move(choose); }
+    static QString chooseContactsSource(QWidget* parent, bool folder);
+    // The address-book files and folders the user added, as the page lists them.
+    QStringList addedSources() const;
+    void addSource(bool folder);
+    void removeSource(const QString& path);
 
     AddFromContactsFlow& flow() { return *m_flow; }
     QPushButton* addButton() const { return m_add; }
     QLabel* accessMessage() const { return m_accessMessage; }
     QCheckBox* autoPressToggle() const { return m_autoPress; }
     QList<QWidget*> rows() const;
+    QList<QWidget*> sourceRows() const;
     ContactPickSheet* contactSheet() const { return m_contactSheet; }
     PhoneChoiceSheet* phoneSheet() const { return m_phoneSheet; }
     void choosePhoto(const QUuid& favoriteId);
 
 private:
     void rebuildRows();
+    void rebuildSources();
     QWidget* makeRow(const ContactFavorite& favorite);
     void showContactSheet(bool show);
     void showPhoneSheet();
@@ -56,6 +66,8 @@ private:
     platform::UserDefaults& m_defaults;
     AddFromContactsFlow* m_flow = nullptr;
     ChoosePhoto m_choosePhoto;
+    ChooseSource m_chooseSource;
+    QVBoxLayout* m_sources = nullptr;
     QLabel* m_accessMessage = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_add = nullptr;

@@ -129,11 +129,8 @@ void QuickTextWidgetView::openInMessages()
     if (!url)
         return;
     m_defaults.setString(kQuickTextLastPhoneKey, phone);
-    if (!m_opener.hasHandler(QStringLiteral("sms"))) {
+    if (!m_opener.hasHandler(QStringLiteral("sms")) || !m_opener.open(draftLinkForHandler(*url)))
         setSendStatus(kNoDraftHandlerMessage);
-        return;
-    }
-    m_opener.open(draftLinkForHandler(*url));
 }
 
 void QuickTextWidgetView::applyPendingPhone(const QString& text)

@@ -252,6 +252,39 @@ TEST_F(AddFromContactsTest, WithoutReadableContactsThePageSaysWhy)
     EXPECT_EQ(view->contactSheet()->messageLabel()->text(), "No contacts with phone numbers.");
 }
 
+TEST_F(AddFromContactsTest, SourcesAddedOnThePageFeedTheAddressBook)
+{
+    FavoritesSettingsView view(FavoritesSettingsView::Kind::quickText, *quickText, *defaults, [this] {
+        return platform::AddressBook(platform::AddressBook::configuredSources(*defaults));
+    });
+    view.flow().addFromContactsTapped();
+    EXPECT_EQ(view.flow().contactsAccessMessage(), contactsUnavailableMessage()) << "no default folder, nothing added";
+
+    QString answer = contactsData("v30.vcf");
+    bool askedForFolder = true;
+    view.setChooseSource([&](QWidget*, bool folder) {
+        askedForFolder = folder;
+        return answer;
+    });
+    view.addSource(false);
+    EXPECT_FALSE(askedForFolder);
+    answer = contactsData("book/../book");
+    view.addSource(true);
+    view.addSource(true);
+    EXPECT_EQ(view.addedSources(), QStringList({contactsData("v30.vcf"), contactsData("book")})) << "cleaned, once each";
+    EXPECT_EQ(view.sourceRows().size(), 2);
+    view.flow().addFromContactsTapped();
+    EXPECT_TRUE(view.flow().showContactBrowser());
+    ASSERT_NE(view.contactSheet(), nullptr);
+    ASSERT_TRUE(waitLoaded(view.contactSheet()));
+    EXPECT_EQ(view.contactSheet()->contacts().size(), 5);
+    view.contactSheet()->reject();
+
+    view.sourceRows().first()->findChild<QToolButton*>("removeContactsSourceButton")->click();
+    EXPECT_EQ(defaults->stringArray(platform::AddressBook::kSourcesKey), QStringList({contactsData("book")}));
+    EXPECT_EQ(view.sourceRows().size(), 1);
+}
+
 TEST_F(AddFromContactsTest, PageRowsPicturesLimitAndTheUnavailableAutoPress)
 {
     defaults->setBool(kFaceTimeAutoPressCallKey, true);

@@ -332,6 +332,17 @@ TEST_F(ContactViewsTest, StripItemsShowTheShownFavoritesAtTheStripScale)
     EXPECT_EQ(defaults->string(kFaceTimeLastPhoneKey, ""), ann.phoneNumber);
     EXPECT_FALSE(strip.showPopover());
 
+    // A favourite turned on while the item is on screen appears at its place in the list.
+    const ContactFavorite added = favorite("cy", "5550199", "Cy Twombly");
+    faceTime->addFavorite(added);
+    EXPECT_EQ(strip.pictures().size(), 2);
+    faceTime->setShowInWidget(true, added.id);
+    ASSERT_EQ(strip.pictures().size(), 3);
+    for (StripFavoritePicture* picture : strip.pictures())
+        EXPECT_TRUE(picture->isVisible()) << picture->toolTip().toStdString();
+    EXPECT_EQ(strip.pictures().last()->toolTip(), "FaceTime Cy Twombly");
+    EXPECT_EQ(strip.sizeHint(), QSize(52 + 8 + 52 * 3 + 8 * 2, 52));
+
     // Hiding every favourite leaves the symbol alone.
     for (const ContactFavorite& f : faceTime->favorites())
         faceTime->setShowInWidget(false, f.id);
