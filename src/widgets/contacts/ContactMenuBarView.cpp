@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/x11/AppearanceSource.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/contacts/ContactActions.h"
@@ -89,7 +90,7 @@ ContactMenuBarView::ContactMenuBarView(Kind kind, Services services, const setti
 
     strip::PopoverAnchor::Options options;
     options.contentSize = popoverContentSize();
-    // The panel has fields and buttons: it follows the desktop's look, and an open one keeps its state.
+    // An open panel keeps its state (and the number typed) while the strip redraws.
     options.forceDark = false;
     options.refreshInPlace = false;
     m_anchor = new strip::PopoverAnchor(m_symbol, options);
@@ -201,6 +202,8 @@ void ContactMenuBarView::setShowPopover(bool show)
 
 void ContactMenuBarView::updatePopover()
 {
+    // The panel takes the desktop's look, light or dark, as it is when the popover opens.
+    m_anchor->setForceDark(platform::AppearanceSource::shared().isDark());
     m_anchor->updatePopover(
         m_showPopover, [this] { m_showPopover = false; }, [this] { return makePanel(); });
 }

@@ -1,10 +1,12 @@
 #include "widgets/contacts/ContactPanelParts.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/SymbolMap.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/SharedContactAvatarStore.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,17 +25,13 @@ FavoritesSection::FavoritesSection(ContactFavoritesManager& manager, ToolTip too
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* title = new QLabel(QStringLiteral("Favorites"), this);
-    QFont font = title->font();
+    m_title = new QLabel(QStringLiteral("Favorites"), this);
+    QFont font = m_title->font();
     font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));
     font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    QPalette secondary = title->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.6);
-    secondary.setColor(QPalette::WindowText, text);
-    title->setPalette(secondary);
-    layout->addWidget(title);
+    m_title->setFont(font);
+    colourTitle();
+    layout->addWidget(m_title);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -50,6 +48,22 @@ FavoritesSection::FavoritesSection(ContactFavoritesManager& manager, ToolTip too
     connect(&m_manager, &ContactFavoritesManager::favoritesChanged, this, &FavoritesSection::rebuild);
     connect(&m_manager.avatars(), &SharedContactAvatarStore::entriesChanged, this, &FavoritesSection::rebuild);
     rebuild();
+}
+
+void FavoritesSection::colourTitle()
+{
+    QPalette secondary = m_title->palette();
+    QColor text = palette().color(QPalette::WindowText);
+    text.setAlphaF(0.6);
+    secondary.setColor(QPalette::WindowText, text);
+    m_title->setPalette(secondary);
+}
+
+void FavoritesSection::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourTitle();
 }
 
 QList<FavoriteChip*> FavoritesSection::chips() const
@@ -95,6 +109,18 @@ ContactPanel::ContactPanel(ContactPanelMode mode, ContactFavoritesManager& manag
     m_phone = new QLineEdit(this);
     m_phone->setPlaceholderText(QStringLiteral("Phone or +country code"));
     m_layout->addWidget(m_phone);
+}
+
+QIcon ContactPanel::buttonSymbol(const QString& symbol) const
+{
+    return QIcon(platform::symbolPixmap(symbol, 16, palette().color(QPalette::ButtonText), devicePixelRatioF()));
+}
+
+void ContactPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        lookChanged();
 }
 
 void ContactPanel::showEvent(QShowEvent* event)

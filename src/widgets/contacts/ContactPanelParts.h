@@ -39,12 +39,17 @@ public:
 
     QList<FavoriteChip*> chips() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
+    void colourTitle();
 
     ContactFavoritesManager& m_manager;
     ToolTip m_toolTip;
     Tap m_tap;
+    QLabel* m_title = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_row = nullptr;
     QHBoxLayout* m_rowLayout = nullptr;
@@ -65,6 +70,11 @@ protected:
                  LinkOpener& opener, QString lastPhoneKey, FavoritesSection::ToolTip chipToolTip, QWidget* parent);
 
     QVBoxLayout* panelLayout() const { return m_layout; }
+    // A symbol in the colour of the panel's button text, so it reads in the light and the dark look.
+    QIcon buttonSymbol(const QString& symbol) const;
+    // The panel's look changed (a dark popover took it): colours set from the palette are set again.
+    virtual void lookChanged() = 0;
+    void changeEvent(QEvent* event) override;
     virtual void favoriteTapped(const ContactFavorite& favorite) = 0;
     // Once, when the panel first comes on screen, after the last number was filled in.
     virtual void appeared() = 0;

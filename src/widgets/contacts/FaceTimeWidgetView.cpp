@@ -33,10 +33,10 @@ FaceTimeWidgetView::FaceTimeWidgetView(FaceTimeWidgetContentMode contentMode, Co
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_video = new QPushButton(platform::symbolIcon(QStringLiteral("video.fill")), QStringLiteral("FaceTime"), this);
+    m_video = new QPushButton(QStringLiteral("FaceTime"), this);
     m_video->setObjectName(QStringLiteral("faceTimeVideoButton"));
     m_video->setDefault(true);
-    m_audio = new QPushButton(platform::symbolIcon(QStringLiteral("phone.fill")), QStringLiteral("Audio"), this);
+    m_audio = new QPushButton(QStringLiteral("Audio"), this);
     m_audio->setObjectName(QStringLiteral("faceTimeAudioButton"));
     buttons->addWidget(m_video);
     buttons->addWidget(m_audio);
@@ -55,6 +55,15 @@ FaceTimeWidgetView::FaceTimeWidgetView(FaceTimeWidgetContentMode contentMode, Co
     });
     connect(m_video, &QPushButton::clicked, this, [this] { startCall(false); });
     connect(m_audio, &QPushButton::clicked, this, [this] { startCall(true); });
+    lookChanged();
+}
+
+void FaceTimeWidgetView::lookChanged()
+{
+    if (!m_caption)
+        return; // still being built
+    m_video->setIcon(buttonSymbol(QStringLiteral("video.fill")));
+    m_audio->setIcon(buttonSymbol(QStringLiteral("phone.fill")));
     refresh();
 }
 

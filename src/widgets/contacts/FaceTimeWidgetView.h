@@ -43,6 +43,7 @@ public:
 protected:
     void favoriteTapped(const ContactFavorite& favorite) override;
     void appeared() override;
+    void lookChanged() override;
 
 private:
     void refresh();

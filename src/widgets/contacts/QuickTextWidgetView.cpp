@@ -49,13 +49,12 @@ QuickTextWidgetView::QuickTextWidgetView(QuickTextWidgetContentMode contentMode,
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_send = new QPushButton(platform::symbolIcon(QStringLiteral("paperplane.fill")), QStringLiteral("Send"), this);
+    m_send = new QPushButton(QStringLiteral("Send"), this);
     m_send->setObjectName(QStringLiteral("quickTextSendButton"));
     m_send->setDefault(true);
     m_busy = new BusyIndicator(m_send);
     m_busy->hide();
-    m_open = new QPushButton(platform::symbolIcon(QStringLiteral("arrow.up.forward.app")), QStringLiteral("Open in Messages"),
-                             this);
+    m_open = new QPushButton(QStringLiteral("Open in Messages"), this);
     m_open->setObjectName(QStringLiteral("quickTextOpenButton"));
     buttons->addWidget(m_send);
     buttons->addWidget(m_open);
@@ -78,6 +77,15 @@ QuickTextWidgetView::QuickTextWidgetView(QuickTextWidgetContentMode contentMode,
         if (key == kQuickTextStripPendingPhoneKey && m_appeared)
             applyPendingPhone(m_defaults.string(kQuickTextStripPendingPhoneKey, QString()));
     });
+    lookChanged();
+}
+
+void QuickTextWidgetView::lookChanged()
+{
+    if (!m_status)
+        return; // still being built
+    m_open->setIcon(buttonSymbol(QStringLiteral("arrow.up.forward.app")));
+    setSendStatus(m_sendStatus);
     refresh();
 }
 
@@ -205,7 +213,7 @@ void QuickTextWidgetView::refresh()
     } else {
         m_busy->hide();
         m_send->setText(QStringLiteral("Send"));
-        m_send->setIcon(platform::symbolIcon(QStringLiteral("paperplane.fill")));
+        m_send->setIcon(buttonSymbol(QStringLiteral("paperplane.fill")));
     }
 }
 

@@ -58,6 +58,7 @@ signals:
 protected:
     void favoriteTapped(const ContactFavorite& favorite) override;
     void appeared() override;
+    void lookChanged() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -385,6 +385,33 @@ TEST_F(ContactViewsTest, QuickTextPicturesOpenThePopoverWithTheirNumber)
     strip.setShowPopover(false);
 }
 
+TEST_F(ContactViewsTest, PanelsTakeTheLookOfTheirPopover)
+{
+    shown(*quickText, "ann", "1", "Ann Lee", false);
+    QWidget dark;
+    QPalette palette = dark.palette();
+    palette.setColor(QPalette::Window, QColor(38, 38, 40));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    dark.setPalette(palette);
+    // Built first and then put into the popover, as the anchor does.
+    auto* view = new QuickTextWidgetView(ContactPanelMode::menuBarPopover, *quickText, *defaults, sender, links.opener);
+    view->phoneField()->setText("555");
+    view->openInMessages();
+    links.handlerPresent = false;
+    view->openInMessages();
+    view->setParent(&dark);
+    const auto lightness = [](const QWidget* widget) { return widget->palette().color(QPalette::WindowText).lightnessF(); };
+    EXPECT_GT(lightness(view->favoritesSection()->findChild<QLabel*>()), 0.5) << "the Favorites title";
+    EXPECT_TRUE(view->statusLabel()->property("warning").toBool());
+    const QImage icon = view->openButton()->icon().pixmap(16, 16).toImage();
+    int lightPixels = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            lightPixels += icon.pixelColor(x, y).alpha() > 128 && icon.pixelColor(x, y).lightnessF() > 0.5;
+    EXPECT_GT(lightPixels, 0) << "the button's symbol is drawn light on the dark ground";
+}
+
 TEST_F(ContactViewsTest, AvatarsDrawPicturesOrInitials)
 {
     QWidget holder;
