@@ -36,6 +36,28 @@ QToolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget
     return button;
 }
 
+// Rows go on the next turn: one of them may hold the button whose click led here.
+void clearRows(QVBoxLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QList<QWidget*> rowsIn(const QVBoxLayout* rows)
+{
+    QList<QWidget*> result;
+    for (int i = 0; i < rows->count(); ++i) {
+        if (QWidget* row = rows->itemAt(i)->widget())
+            result.append(row);
+    }
+    return result;
+}
+
 } // namespace
 
 FavoritesSettingsView::FavoritesSettingsView(Kind kind, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
@@ -185,23 +207,12 @@ void FavoritesSettingsView::removeSource(const QString& path)
 
 QList<QWidget*> FavoritesSettingsView::sourceRows() const
 {
-    QList<QWidget*> result;
-    for (int i = 0; i < m_sources->count(); ++i) {
-        if (QWidget* row = m_sources->itemAt(i)->widget())
-            result.append(row);
-    }
-    return result;
+    return rowsIn(m_sources);
 }
 
 void FavoritesSettingsView::rebuildSources()
 {
-    while (QLayoutItem* item = m_sources->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    clearRows(m_sources);
     for (const QString& path : addedSources()) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("contactsSourceRow"));
@@ -221,23 +232,12 @@ void FavoritesSettingsView::rebuildSources()
 
 QList<QWidget*> FavoritesSettingsView::rows() const
 {
-    QList<QWidget*> result;
-    for (int i = 0; i < m_rows->count(); ++i) {
-        if (QWidget* row = m_rows->itemAt(i)->widget())
-            result.append(row);
-    }
-    return result;
+    return rowsIn(m_rows);
 }
 
 void FavoritesSettingsView::rebuildRows()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    clearRows(m_rows);
     for (const ContactFavorite& favorite : m_manager.favorites())
         m_rows->addWidget(makeRow(favorite));
     m_add->setEnabled(!m_manager.isFull());
