@@ -8,6 +8,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
+#include "widgets/contacts/ContactWidgets.h"
 #include "widgets/desk/DeskWidgets.h"
 #include "widgets/desk/QuickControlActions.h"
 #include "widgets/desk/SearchAndControlsWidgets.h"
@@ -46,6 +47,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::desk::registerDeskWidgets(registrar);
     widgets::desk::registerSearchAndControlsWidgets(registrar);
     widgets::quickactions::registerQuickActionsWidgets(registrar);
+    widgets::contacts::registerContactWidgets(registrar);
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

@@ -36,6 +36,11 @@ QPalette darkPalette(QPalette palette)
     palette.setColor(QPalette::Button, QColor(58, 58, 60));
     palette.setColor(QPalette::ButtonText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, QColor(160, 160, 160));
+    // Disabled controls read as disabled on the dark ground too, not in the light look's greys.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(120, 120, 124));
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(48, 48, 50));
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(34, 34, 36));
     return palette;
 }
 

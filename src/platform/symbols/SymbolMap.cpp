@@ -98,6 +98,9 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("paperplane.fill"), QStringLiteral("mail-send")},
         {QStringLiteral("envelope"), QStringLiteral("mail-message-new")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("im-user")},
+        {QStringLiteral("person.crop.circle.badge.plus"), QStringLiteral("list-add-user")},
+        {QStringLiteral("arrow.uturn.backward.circle"), QStringLiteral("edit-undo")},
+        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("window-new")},
         {QStringLiteral("thermometer"), QStringLiteral("temperature-normal")},
         {QStringLiteral("thermometer.medium"), QStringLiteral("temperature-normal")},
         // system figures

@@ -1,0 +1,123 @@
+#include "widgets/contacts/AddFromContactsFlow.h"
+
+#include "platform/words/PlatformWords.h"
+#include "widgets/contacts/ContactFavoritesManager.h"
+#include "widgets/contacts/ContactFunctions.h"
+
+namespace tessarine::widgets::contacts {
+
+QString contactsDeniedMessage()
+{
+    return platform::platformWords(
+        QStringLiteral("Allow Tessarine in System Settings → Privacy & Security → Contacts to pick favorites."));
+}
+
+QString contactsRefusedMessage()
+{
+    return platform::platformWords(
+        QStringLiteral("Contacts access was denied. Enable it in System Settings → Privacy & Security → Contacts."));
+}
+
+QString contactsUnavailableMessage()
+{
+    return QStringLiteral("Contacts access isn’t available.");
+}
+
+AddFromContactsFlow::AddFromContactsFlow(ContactFavoritesManager& manager, AddressBookSource addressBook, QObject* parent)
+    : QObject(parent), m_manager(manager), m_addressBook(std::move(addressBook))
+{
+}
+
+void AddFromContactsFlow::setShowContactBrowser(bool show)
+{
+    if (m_showContactBrowser == show)
+        return;
+    m_showContactBrowser = show;
+    emit showContactBrowserChanged(show);
+}
+
+void AddFromContactsFlow::setPendingPhones(std::optional<PendingPhoneChoice> pending)
+{
+    if (m_pendingPhones == pending)
+        return;
+    m_pendingPhones = std::move(pending);
+    emit pendingPhonesChanged();
+}
+
+void AddFromContactsFlow::setContactsAccessMessage(std::optional<QString> message)
+{
+    if (m_contactsAccessMessage == message)
+        return;
+    m_contactsAccessMessage = std::move(message);
+    emit contactsAccessMessageChanged();
+}
+
+void AddFromContactsFlow::addFromContactsTapped()
+{
+    using Status = platform::AddressBook::AuthorizationStatus;
+    setContactsAccessMessage(std::nullopt);
+    switch (addressBook().authorizationStatus()) {
+    case Status::authorized:
+        setShowContactBrowser(true);
+        return;
+    case Status::restricted:
+    case Status::denied:
+        setContactsAccessMessage(contactsDeniedMessage());
+        return;
+    case Status::notDetermined:
+        // Files need no prompt: asking again is reading the status again.
+        if (addressBook().authorizationStatus() == Status::authorized)
+            setShowContactBrowser(true);
+        else
+            setContactsAccessMessage(contactsRefusedMessage());
+        return;
+    case Status::unavailable:
+        setContactsAccessMessage(contactsUnavailableMessage());
+        return;
+    }
+}
+
+void AddFromContactsFlow::handlePickedContact(const platform::Contact& picked)
+{
+    const std::optional<platform::Contact> contact = addressBook().contact(picked.identifier);
+    if (!contact)
+        return;
+    const QList<PhoneOption> options = phoneOptions(*contact);
+    if (options.isEmpty()) {
+        setContactsAccessMessage(kNoPhoneNumbersMessage);
+        return;
+    }
+    if (options.size() == 1) {
+        // The number the one option came from: the preferred number may be one without digits.
+        for (const platform::ContactPhoneNumber& number : contact->phoneNumbers) {
+            if (normalizePhoneNumber(number.value) == options.first().normalized) {
+                m_manager.addFavorite(makeFavorite(number, *contact));
+                return;
+            }
+        }
+        return;
+    }
+    setPendingPhones(PendingPhoneChoice{contact->identifier, contactDisplayName(*contact), options});
+}
+
+void AddFromContactsFlow::handlePickedPhone(const QString& normalized, const PendingPhoneChoice& pending)
+{
+    if (!normalized.isEmpty()) {
+        if (const std::optional<platform::Contact> contact = addressBook().contact(pending.contactIdentifier)) {
+            for (const platform::ContactPhoneNumber& number : contact->phoneNumbers) {
+                if (normalizePhoneNumber(number.value) == normalized) {
+                    m_manager.addFavorite(makeFavorite(number, *contact));
+                    break;
+                }
+            }
+        }
+    }
+    setPendingPhones(std::nullopt);
+}
+
+void AddFromContactsFlow::cancelPhoneChoice()
+{
+    setPendingPhones(std::nullopt);
+}
+
+} // namespace tessarine::widgets::contacts

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace tessarine::platform {
+class MessageSender;
+class UserDefaults;
+} // namespace tessarine::platform
+
+namespace tessarine::widgets::contacts {
+
+// Opens call and draft links through the desktop's handlers.
+struct LinkOpener {
+    std::function<bool(const QUrl&)> open;
+    // Whether some application handles links of the scheme ("tel", "sms").
+    std::function<bool(const QString& scheme)> hasHandler;
+
+    // QDesktopServices for opening; the desktop's default handler, as xdg-mime reports it, for the check.
+    static LinkOpener& shared();
+};
+
+inline const QString kFaceTimeLastPhoneKey = QStringLiteral("tessarine_facetime_last_phone");
+inline const QString kFaceTimeAutoPressCallKey = QStringLiteral("tessarine_facetime_auto_press_call");
+inline const QString kQuickTextLastPhoneKey = QStringLiteral("tessarine_quicktext_last_phone");
+inline const QString kQuickTextStripPendingPhoneKey = QStringLiteral("tessarine_quicktext_strip_pending_phone");
+
+inline const QString kNoCallHandlerMessage = QStringLiteral("No app on this computer places phone calls (tel: links).");
+inline const QString kNoDraftHandlerMessage = QStringLiteral("No app on this computer opens text messages (sms: links).");
+inline const QString kNoMessageDeviceMessage =
+    QStringLiteral("No phone that sends texts is reachable through KDE Connect. Use Open in Messages.");
+inline const QString kSendFallbackMessage = QStringLiteral("The phone didn’t send the message. Use Open in Messages.");
+inline const QString kHandedOffMessage = QStringLiteral("Handed off to Messages (delivery isn’t confirmed here).");
+inline const QString kAutoPressUnavailableReason =
+    QStringLiteral("Not available on this desktop: Tessarine can’t press Call in another app, so you tap Call yourself.");
+
+// Places a call to the typed number: remembers the trimmed text under `lastPhoneKey`, clears the
+// caller's status (completion with none) and opens the call in the desktop's call handler as a "tel:"
+// link. Nothing happens for text without a number. When no handler takes the link the completion
+// receives one line saying so.
+void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhoneKey,
+                       const std::function<void(std::optional<QString>)>& completion,
+                       platform::UserDefaults& defaults, LinkOpener& opener);
+
+// How a background send ended: success, or a failure with the line to show.
+struct SendOutcome {
+    bool success = false;
+    QString message;
+};
+
+// Checks the number and text, then hands the normalised number and the trimmed text to the sender.
+// `done` runs once, later, on the calling thread.
+void sendViaMessages(const QString& phone, const QString& message, platform::MessageSender& sender,
+                     std::function<void(SendOutcome)> done);
+
+} // namespace tessarine::widgets::contacts

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "widgets/contacts/ContactFavorite.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tessarine::platform {
+class UserDefaults;
+}
+
+namespace tessarine::widgets::contacts {
+
+class ContactFavoritesManager;
+class FavoriteChip;
+
+enum class ContactPanelMode { panel, menuBarPopover };
+using FaceTimeWidgetContentMode = ContactPanelMode;
+using QuickTextWidgetContentMode = ContactPanelMode;
+
+// The "Favorites" title over a sideways-scrolling row of chips, one per favourite of the store in its
+// order (also those hidden from the strip item). Hidden while the store has none; follows the store
+// and the shared pictures.
+class FavoritesSection : public QWidget {
+    Q_OBJECT
+public:
+    using ToolTip = std::function<QString(const ContactFavorite&)>;
+    using Tap = std::function<void(const ContactFavorite&)>;
+
+    FavoritesSection(ContactFavoritesManager& manager, ToolTip toolTip, Tap tap, QWidget* parent = nullptr);
+
+    QList<FavoriteChip*> chips() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+    void colourTitle();
+
+    ContactFavoritesManager& m_manager;
+    ToolTip m_toolTip;
+    Tap m_tap;
+    QLabel* m_title = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_row = nullptr;
+    QHBoxLayout* m_rowLayout = nullptr;
+};
+
+struct LinkOpener;
+
+// What the FaceTime and Quick Text panels share: the padded column, the favourites row in the strip's
+// popover, the number field, and on first appearance the last number in an empty field.
+class ContactPanel : public QWidget {
+    Q_OBJECT
+public:
+    QLineEdit* phoneField() const { return m_phone; }
+    FavoritesSection* favoritesSection() const { return m_favorites; }
+
+protected:
+    ContactPanel(ContactPanelMode mode, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
+                 LinkOpener& opener, QString lastPhoneKey, FavoritesSection::ToolTip chipToolTip, QWidget* parent);
+
+    QVBoxLayout* panelLayout() const { return m_layout; }
+    // A symbol in the colour of the panel's button text, so it reads in the light and the dark look.
+    QIcon buttonSymbol(const QString& symbol) const;
+    // The panel's look changed (a dark popover took it): colours set from the palette are set again.
+    virtual void lookChanged() = 0;
+    void changeEvent(QEvent* event) override;
+    virtual void favoriteTapped(const ContactFavorite& favorite) = 0;
+    // Once, when the panel first comes on screen, after the last number was filled in.
+    virtual void appeared() = 0;
+    void showEvent(QShowEvent* event) override;
+
+    ContactPanelMode m_mode;
+    ContactFavoritesManager& m_manager;
+    platform::UserDefaults& m_defaults;
+    LinkOpener& m_opener;
+    const QString m_lastPhoneKey;
+    bool m_appeared = false;
+
+private:
+    QVBoxLayout* m_layout = nullptr;
+    FavoritesSection* m_favorites = nullptr;
+    QLineEdit* m_phone = nullptr;
+};
+
+// A caption in the caption font that wraps; orange for problems, the secondary colour otherwise.
+QLabel* makePanelCaption(QWidget* parent);
+void setPanelCaption(QLabel* caption, const QString& text, bool warning);
+
+// A small spinning arc, shown in a button while it works.
+class BusyIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusyIndicator(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int m_timer = 0;
+    int m_angle = 0;
+};
+
+} // namespace tessarine::widgets::contacts

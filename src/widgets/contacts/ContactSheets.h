@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/contacts/AddressBook.h"
+#include "widgets/contacts/ContactFavorite.h"
+
+#include <QAbstractListModel>
+#include <QDialog>
+#include <QFutureWatcher>
+
+#include <expected>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace tessarine::widgets::contacts {
+
+// The contacts the pick sheet lists: those with at least one number, in display-name order (case
+// ignored, by the locale's rules; equal names keep the book's order). Reads the disk.
+std::expected<QList<platform::Contact>, QString> loadPickableContacts(const platform::AddressBook& book);
+// The contacts whose name contains the query, or whose normalised number contains the query's digits.
+QList<platform::Contact> filteredContacts(const QList<platform::Contact>& contacts, const QString& query);
+
+// The rows of the pick sheet.
+class ContactListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setContacts(QList<platform::Contact> contacts);
+    const QList<platform::Contact>& contacts() const { return m_contacts; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<platform::Contact> m_contacts;
+};
+
+// A modal sheet listing the contacts with numbers, with a search field; picking a row hands the
+// contact to `onSelect` and closes the sheet. The list loads off the GUI thread each time it opens.
+class ContactPickSheet : public QDialog {
+    Q_OBJECT
+public:
+    using OnSelect = std::function<void(const platform::Contact&)>;
+    ContactPickSheet(platform::AddressBook book, OnSelect onSelect, QWidget* parent = nullptr);
+
+    void loadContacts();
+    bool isLoading() const { return m_isLoading; }
+    const QList<platform::Contact>& contacts() const { return m_contacts; }
+    std::optional<QString> loadError() const { return m_loadError; }
+    QString query() const;
+    void setQuery(const QString& query);
+    // The rows shown now.
+    const QList<platform::Contact>& shownContacts() const { return m_model->contacts(); }
+    void pick(int row);
+
+    QLineEdit* searchField() const { return m_search; }
+    QListView* list() const { return m_list; }
+    QLabel* messageLabel() const { return m_message; }
+
+signals:
+    void loaded();
+
+private:
+    void applyQuery();
+    void showState();
+
+    platform::AddressBook m_book;
+    OnSelect m_onSelect;
+    QList<platform::Contact> m_contacts;
+    std::optional<QString> m_loadError;
+    bool m_isLoading = true;
+    QLineEdit* m_search = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_message = nullptr;
+    QListView* m_list = nullptr;
+    ContactListModel* m_model = nullptr;
+    QFutureWatcher<std::expected<QList<platform::Contact>, QString>>* m_watcher = nullptr;
+};
+
+using FaceTimeContactPickSheet = ContactPickSheet;
+using QuickTextContactPickSheet = ContactPickSheet;
+
+// A modal sheet asking which of a contact's numbers to keep.
+class PhoneChoiceSheet : public QDialog {
+    Q_OBJECT
+public:
+    PhoneChoiceSheet(PendingPhoneChoice pending, std::function<void(const QString& normalized)> onPick,
+                     std::function<void()> onCancel, QWidget* parent = nullptr);
+
+    QList<QPushButton*> rows() const { return m_rows; }
+    QLabel* title() const { return m_title; }
+    // Cancel, Escape and closing the window all drop the pending choice.
+    void reject() override;
+
+private:
+    PendingPhoneChoice m_pending;
+    std::function<void(const QString&)> m_onPick;
+    std::function<void()> m_onCancel;
+    bool m_answered = false;
+    QLabel* m_title = nullptr;
+    QList<QPushButton*> m_rows;
+};
+
+using FaceTimePhoneChoiceSheet = PhoneChoiceSheet;
+using QuickTextPhoneChoiceSheet = PhoneChoiceSheet;
+
+} // namespace tessarine::widgets::contacts
