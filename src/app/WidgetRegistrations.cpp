@@ -1,11 +1,14 @@
 #include "app/WidgetRegistrations.h"
 
 #include "configure/ConfigureServices.h"
+#include "configure/FileOpening.h"
 #include "configure/WidgetSettingsContent.h"
 #include "feed/FeedWidgets.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
+#include "widgets/files/FilesWidgets.h"
+#include "widgets/files/QuickFilesStore.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/media/MediaWidgets.h"
@@ -33,6 +36,11 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::team::registerTeamWidgets(registrar);
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
+    widgets::files::registerFilesWidgets(registrar, [](const QUrl& url) { configure::openURLWithSecurityScope(url); });
+    // The file opener finds a file's quick folder through the store, made on first use.
+    configure::FileOpeningServices::defaults().bookmarkedFolder = [](configure::QuickFileFolder folder) {
+        return widgets::files::QuickFilesStore::shared().bookmarkedURL(widgets::files::QuickFileFolder(int(folder)));
+    };
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

@@ -1,5 +1,7 @@
 #include "strip/PopoverAnchor.h"
 
+#include "strip/ItemPressFilter.h"
+
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -19,6 +21,8 @@ namespace tessarine::strip {
 namespace {
 
 constexpr int kArrow = 8;
+// Where an anchor keeps its item press filter and hands it to each popover it makes.
+constexpr const char* kItemPressFilterProperty = "tessarineItemPressFilter";
 constexpr int kMargin = 4;
 
 QPalette darkPalette(QPalette palette)
@@ -35,6 +39,11 @@ QPalette darkPalette(QPalette palette)
 }
 
 } // namespace
+
+void setItemPressFilter(PopoverAnchor* anchor, ItemPressFilter filter)
+{
+    anchor->setProperty(kItemPressFilterProperty, QVariant::fromValue(std::move(filter)));
+}
 
 QRect globalRectOf(const QWidget* widget)
 {
@@ -200,7 +209,9 @@ void StripPopover::mousePressEvent(QMouseEvent* event)
 {
     if (!rect().contains(event->position().toPoint())) {
         // The press that closes the popover would otherwise reach its item again and reopen it.
-        if (m_anchorRect.contains(event->globalPosition().toPoint()))
+        const QPoint global = event->globalPosition().toPoint();
+        const auto filter = property(kItemPressFilterProperty).value<ItemPressFilter>();
+        if (m_anchorRect.contains(global) && (!filter || filter(global)))
             setAttribute(Qt::WA_NoMouseReplay);
         close();
         return;
@@ -287,6 +298,7 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
             size = fittedPopoverSize(made->sizeHint(), *m_options.fitToContent);
         }
         auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this));
+        popover->setProperty(kItemPressFilterProperty, property(kItemPressFilterProperty));
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;
         watchContent(made);
@@ -302,12 +314,37 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
         m_popover->close();
 }
 
+void PopoverAnchor::updateKeyedPopover(bool isPresented, const std::optional<QString>& key,
+                                       std::function<void()> onDismiss, const std::function<QWidget*()>& content)
+{
+    if (isPresented && key && width() > 0 && height() > 0) {
+        if (m_popover) {
+            if (m_currentKey == key) {
+                m_onDismiss = std::move(onDismiss);
+                return;
+            }
+            // Let go of the old popover before it closes, so its close notice is a stale one.
+            StripPopover* replaced = m_popover;
+            m_popover = nullptr;
+            replaced->close();
+        }
+        m_currentKey = key;
+        updatePopover(true, std::move(onDismiss), content);
+        return;
+    }
+    m_currentKey.reset();
+    m_onDismiss = std::move(onDismiss);
+    if (m_popover)
+        m_popover->close();
+}
+
 void PopoverAnchor::popoverClosed(StripPopover* popover)
 {
     // A popover this anchor no longer holds has nothing to release here.
     if (popover != m_popover)
         return;
     m_popover = nullptr;
+    m_currentKey.reset();
     if (m_onDismiss)
         m_onDismiss();
 }

@@ -1,6 +1,7 @@
 // The helpers every widget reuses: the popover anchor, the right-click overlays and the image helpers.
 #include "platform/defaults/UserDefaults.h"
 #include "strip/ImageHelpers.h"
+#include "strip/ItemPressFilter.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "support/TempHome.h"
@@ -111,6 +112,54 @@ TEST(StripPopoverAnchor, AStalePopoversCloseReleasesNothingElse)
     ASSERT_NE(first.data(), second);
     emit first->closed();
     EXPECT_EQ(f.anchor->popover(), second);
+    EXPECT_EQ(f.dismissals, 1);
+}
+
+TEST(StripPopoverAnchor, AnItemPressFilterLetsPressesOnOtherPartsReachTheItem)
+{
+    AnchorFixture f;
+    const QRect item = globalRectOf(f.item);
+    // The item's left half shows what the popover shows; its right half is another part.
+    setItemPressFilter(f.anchor, [item](const QPoint& global) { return global.x() < item.center().x(); });
+    f.present(true);
+    QPointer<StripPopover> popover = f.anchor->popover();
+    QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(item.topRight() + QPoint(-2, 2)));
+    EXPECT_EQ(f.dismissals, 1);
+    EXPECT_FALSE(popover->testAttribute(Qt::WA_NoMouseReplay)) << "the press goes on to the other part";
+
+    f.present(true);
+    popover = f.anchor->popover();
+    QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(item.topLeft() + QPoint(2, 2)));
+    EXPECT_EQ(f.dismissals, 2);
+    EXPECT_TRUE(popover->testAttribute(Qt::WA_NoMouseReplay));
+}
+
+TEST(StripPopoverAnchor, AKeyedPopoverStaysForItsKeyAndIsReplacedForAnother)
+{
+    AnchorFixture f;
+    auto present = [&](bool presented, std::optional<QString> key) {
+        f.anchor->updateKeyedPopover(presented, key, [&f] { ++f.dismissals; },
+                                     [key] { return new QLabel(key.value_or(QString())); });
+    };
+    present(true, QStringLiteral("documents"));
+    QPointer<StripPopover> first = f.anchor->popover();
+    ASSERT_TRUE(first);
+    present(true, QStringLiteral("documents"));
+    EXPECT_EQ(f.anchor->popover(), first.data()) << "the same key keeps what it shows";
+
+    // The replaced popover closes while the new one opens; its notice releases nothing else.
+    present(true, QStringLiteral("downloads"));
+    StripPopover* second = f.anchor->popover();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    EXPECT_TRUE(!first || !first->isVisible());
+    EXPECT_EQ(qobject_cast<QLabel*>(second->content())->text(), QStringLiteral("downloads"));
+    EXPECT_EQ(f.anchor->currentKey(), QStringLiteral("downloads"));
+    EXPECT_EQ(f.dismissals, 0);
+
+    present(false, std::nullopt);
+    EXPECT_EQ(f.anchor->popover(), nullptr);
+    EXPECT_FALSE(f.anchor->currentKey());
     EXPECT_EQ(f.dismissals, 1);
 }
 
