@@ -79,7 +79,7 @@ DrivesPopoverContent::DrivesPopoverContent(DrivesViewServices services, QUrl vol
 {
     setObjectName(QStringLiteral("drivesPopover"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
     const QString name = m_services.monitor.volumeDisplayName(m_volumeURL);
     QPointer<DrivesPopoverContent> self(this);

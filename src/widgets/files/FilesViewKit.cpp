@@ -145,7 +145,7 @@ bool FolderItemGridCell::showsImagePreview() const
 QSize FolderItemGridCell::sizeHint() const
 {
     const QFontMetrics metrics(sizedFont(12 * strip::currentMenuBarScale(m_defaults)));
-    return {72, 52 + 6 + 2 * metrics.lineSpacing() + 2};
+    return {72, 52 + 4 + 2 * metrics.lineSpacing()};
 }
 
 QString FolderItemGridCell::elidedName() const
@@ -184,7 +184,7 @@ void FolderItemGridCell::paintEvent(QPaintEvent*)
     }
     painter.setFont(sizedFont(12 * strip::currentMenuBarScale(m_defaults)));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect((width() - 64) / 2, 52 + 6, 64, height() - 58), Qt::AlignHCenter | Qt::AlignTop,
+    painter.drawText(QRect((width() - 64) / 2, 52 + 4, 64, height() - 56), Qt::AlignHCenter | Qt::AlignTop,
                      elidedName());
     if (isDown()) {
         painter.fillRect(rect(), QColor(0, 0, 0, 30));
@@ -317,7 +317,9 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(112);
+        // At most 112 high; inside the 140-point popover it gives up what the header needs.
+        scroll->setMaximumHeight(112);
+        scroll->setMinimumHeight(0);
         scroll->viewport()->setAutoFillBackground(false);
         auto* strip = new QWidget;
         strip->setAutoFillBackground(false);

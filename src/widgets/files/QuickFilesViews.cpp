@@ -61,7 +61,7 @@ QuickFilesPopoverContent::QuickFilesPopoverContent(QuickFilesViewServices servic
 {
     setObjectName(QStringLiteral("quickFilesPopover"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
     const QString emptyMessage = folder == QuickFileFolder::screenshots
                                      ? QStringLiteral("No recent screenshots on Desktop or folder is inaccessible.")
