@@ -64,7 +64,7 @@ void grantDriveAccess(const DrivesViewServices& services, const QUrl& volumeURL,
                       std::function<void()> onGranted)
 {
     DrivesVolumeMonitor* monitor = &services.monitor;
-    showFolderPanel(nullptr, QStringLiteral("drivesGrantPanel"), QStringLiteral("Grant access to ") + displayName, {},
+    showFolderPanel(QStringLiteral("drivesGrantPanel"), QStringLiteral("Grant access to ") + displayName, {},
                     monitor->resolvedDriveURL(volumeURL),
                     [monitor, volumeURL, onGranted = std::move(onGranted)](const QUrl& picked) {
                         monitor->storeDriveGrant(volumeURL, picked);

@@ -461,7 +461,7 @@ void DropzonePopoverContent::rebuild()
         gridLayout->setContentsMargins(8, 8, 8, 8);
         gridLayout->setHorizontalSpacing(4);
         gridLayout->setVerticalSpacing(8);
-        // As many 56-point columns as the popover's width holds.
+        // Three columns of tiles fill the 240-point popover.
         const int columns = 3;
         DropzoneManager* manager = &m_services.manager;
         int index = 0;

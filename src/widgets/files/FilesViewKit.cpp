@@ -234,12 +234,10 @@ void ClickCatcher::mousePressEvent(QMouseEvent* event)
         onRightClick(*slot);
 }
 
-QFileDialog* showFolderPanel(QWidget* parent, const QString& objectName, const QString& title,
+QFileDialog* showFolderPanel(const QString& objectName, const QString& title,
                              const QString& message, const QUrl& startDirectory,
                              std::function<void(const QUrl& picked)> onPicked)
 {
-    // A top-level window of its own, so a closing popover does not take it along.
-    Q_UNUSED(parent);
     auto* panel = new QFileDialog(nullptr, title, startDirectory.toLocalFile());
     panel->setObjectName(objectName);
     panel->setAttribute(Qt::WA_DeleteOnClose);

@@ -111,8 +111,9 @@ protected:
 };
 
 // A non-modal folder panel (directories only, no folder creation) that reports the picked folder.
-// The panel deletes itself when closed.
-QFileDialog* showFolderPanel(QWidget* parent, const QString& objectName, const QString& title,
+// The panel is a window of its own (a closing popover does not take it along) and deletes itself
+// when closed.
+QFileDialog* showFolderPanel(const QString& objectName, const QString& title,
                              const QString& message, const QUrl& startDirectory,
                              std::function<void(const QUrl& picked)> onPicked);
 

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -119,7 +118,7 @@ void QuickFilesPopoverContent::selectFolderForAccess()
     QPointer<QuickFilesPopoverContent> self(this);
     QuickFilesStore* store = &m_services.quickFiles;
     const QuickFileFolder folder = m_folder;
-    showFolderPanel(this, QStringLiteral("quickFilesFolderPanel"),
+    showFolderPanel(QStringLiteral("quickFilesFolderPanel"),
                     QStringLiteral("Select ") + displayName(folder) + QStringLiteral(" Folder"), {},
                     store->folderURL(folder), [self, store, folder](const QUrl& picked) {
                         store->saveBookmark(picked, folder);
@@ -321,7 +320,7 @@ QuickFilesSettingsView::QuickFilesSettingsView(QuickFilesViewServices services, 
 void QuickFilesSettingsView::grantAccess(QuickFileFolder folder)
 {
     QuickFilesStore* store = &m_services.quickFiles;
-    showFolderPanel(this, QStringLiteral("quickFilesGrantPanel"), QStringLiteral("Grant Access to ") + displayName(folder),
+    showFolderPanel(QStringLiteral("quickFilesGrantPanel"), QStringLiteral("Grant Access to ") + displayName(folder),
                     QStringLiteral("Select the ") + displayName(folder)
                         + QStringLiteral(" folder to allow Files to show recent files."),
                     defaultURL(folder), [store, folder](const QUrl& picked) { store->saveBookmark(picked, folder); });
