@@ -1,6 +1,7 @@
 #include "app/WidgetRegistrations.h"
 
 #include "configure/ConfigureServices.h"
+#include "configure/FileOpening.h"
 #include "configure/WidgetSettingsContent.h"
 #include "desktop/DesktopClutterOverlay.h"
 #include "feed/FeedWidgets.h"
@@ -12,6 +13,8 @@
 #include "widgets/desk/DeskWidgets.h"
 #include "widgets/desk/QuickControlActions.h"
 #include "widgets/desk/SearchAndControlsWidgets.h"
+#include "widgets/files/FilesWidgets.h"
+#include "widgets/files/QuickFilesStore.h"
 #include "widgets/git/GitWidgets.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 #include "widgets/market/MarketWidgets.h"
@@ -48,6 +51,11 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::desk::registerSearchAndControlsWidgets(registrar);
     widgets::quickactions::registerQuickActionsWidgets(registrar);
     widgets::contacts::registerContactWidgets(registrar);
+    widgets::files::registerFilesWidgets(registrar, [](const QUrl& url) { configure::openURLWithSecurityScope(url); });
+    // The file opener finds a file's quick folder through the store, made on first use.
+    configure::FileOpeningServices::defaults().bookmarkedFolder = [](configure::QuickFileFolder folder) {
+        return widgets::files::QuickFilesStore::shared().bookmarkedURL(widgets::files::QuickFileFolder(int(folder)));
+    };
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)

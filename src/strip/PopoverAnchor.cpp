@@ -1,6 +1,7 @@
 #include "strip/PopoverAnchor.h"
 
 #include "platform/x11/X11Connection.h"
+#include "strip/ItemPressFilter.h"
 
 #include <QApplication>
 
@@ -23,6 +24,8 @@ namespace tessarine::strip {
 namespace {
 
 constexpr int kArrow = 8;
+// Where an anchor keeps its item press filter and hands it to each popover it makes.
+constexpr const char* kItemPressFilterProperty = "tessarineItemPressFilter";
 constexpr int kMargin = 4;
 constexpr double kCornerRadius = 10;
 
@@ -45,6 +48,11 @@ QPalette darkPalette(QPalette palette)
 }
 
 } // namespace
+
+void setItemPressFilter(PopoverAnchor* anchor, ItemPressFilter filter)
+{
+    anchor->setProperty(kItemPressFilterProperty, QVariant::fromValue(std::move(filter)));
+}
 
 QRect globalRectOf(const QWidget* widget)
 {
@@ -261,11 +269,14 @@ void StripPopover::mousePressEvent(QMouseEvent* event)
         // A press outside closes the popover and then acts where it landed, as a click beside a
         // transient popover does: right-clicking another strip item opens that item's popover. Qt
         // replays such presses on some platforms only (not on X11), so the popover always replays
-        // it itself. A press on its own item is not replayed: it only closes, never reopens.
+        // it itself. A press on its own item is not replayed: it only closes, never reopens, unless
+        // the item's press filter hands that part of the item on (another folder of one item).
         const QPoint global = event->globalPosition().toPoint();
+        const auto filter = property(kItemPressFilterProperty).value<ItemPressFilter>();
+        const bool kept = m_anchorRect.contains(global) && (!filter || filter(global));
         setAttribute(Qt::WA_NoMouseReplay);
         close();
-        if (!m_anchorRect.contains(global))
+        if (!kept)
             replayPress(global, event->button(), event->buttons(), event->modifiers());
         return;
     }
@@ -365,6 +376,7 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
         }
         auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this),
                                          globalWindowRectOf(this));
+        popover->setProperty(kItemPressFilterProperty, property(kItemPressFilterProperty));
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;
         watchContent(made);
@@ -380,12 +392,37 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
         m_popover->close();
 }
 
+void PopoverAnchor::updateKeyedPopover(bool isPresented, const std::optional<QString>& key,
+                                       std::function<void()> onDismiss, const std::function<QWidget*()>& content)
+{
+    if (isPresented && key && width() > 0 && height() > 0) {
+        if (m_popover) {
+            if (m_currentKey == key) {
+                m_onDismiss = std::move(onDismiss);
+                return;
+            }
+            // Let go of the old popover before it closes, so its close notice is a stale one.
+            StripPopover* replaced = m_popover;
+            m_popover = nullptr;
+            replaced->close();
+        }
+        m_currentKey = key;
+        updatePopover(true, std::move(onDismiss), content);
+        return;
+    }
+    m_currentKey.reset();
+    m_onDismiss = std::move(onDismiss);
+    if (m_popover)
+        m_popover->close();
+}
+
 void PopoverAnchor::popoverClosed(StripPopover* popover)
 {
     // A popover this anchor no longer holds has nothing to release here.
     if (popover != m_popover)
         return;
     m_popover = nullptr;
+    m_currentKey.reset();
     if (m_onDismiss)
         m_onDismiss();
 }

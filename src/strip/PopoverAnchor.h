@@ -100,6 +100,14 @@ public:
     // Brings the popover in line with the flag. While presented, `content` builds the content anew.
     void updatePopover(bool isPresented, std::function<void()> onDismiss, const std::function<QWidget*()>& content);
 
+    // For an item whose popover lists one of several things (a folder, a volume): an open popover of
+    // the same key stays as it is; another key replaces it, and the replaced popover's close notice
+    // then releases only that popover. Not presented, or without a key, closes the popover.
+    void updateKeyedPopover(bool isPresented, const std::optional<QString>& key, std::function<void()> onDismiss,
+                            const std::function<QWidget*()>& content);
+    // The key of the popover on screen, none while nothing keyed is shown.
+    std::optional<QString> currentKey() const { return m_currentKey; }
+
     StripPopover* popover() const { return m_popover; }
     // For popovers that follow the look of their item: takes effect at the next presentation.
     void setForceDark(bool forceDark) { m_options.forceDark = forceDark; }
@@ -117,6 +125,7 @@ private:
     Options m_options;
     QPointer<StripPopover> m_popover;
     std::function<void()> m_onDismiss;
+    std::optional<QString> m_currentKey;
 };
 
 } // namespace tessarine::strip

@@ -30,6 +30,7 @@ TEST(PlatformWords, EachWordIsReplacedInsideAText)
     EXPECT_EQ(platformWords(QStringLiteral("Choose an .app")), QStringLiteral("Choose an ") + app);
     EXPECT_EQ(platformWords(QStringLiteral("/Volumes/USB")), mountRoot() + QStringLiteral("/USB"));
     EXPECT_EQ(replacementOf(QStringLiteral("/Volumes")), mountRoot());
+    EXPECT_EQ(platformWords(QStringLiteral("Macintosh HD")), replacementOf(QStringLiteral("Macintosh HD")));
     EXPECT_EQ(platformWords(QStringLiteral("Open Calendar in System Settings")),
               replacementOf(QStringLiteral("Open Calendar in System Settings")))
         << "the whole label wins over its words";

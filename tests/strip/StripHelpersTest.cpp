@@ -1,6 +1,7 @@
 // The helpers every widget reuses: the popover anchor, the right-click overlays and the image helpers.
 #include "platform/defaults/UserDefaults.h"
 #include "strip/ImageHelpers.h"
+#include "strip/ItemPressFilter.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "support/TempHome.h"
@@ -133,6 +134,71 @@ TEST(StripPopoverAnchor, AStalePopoversCloseReleasesNothingElse)
     ASSERT_NE(first.data(), second);
     emit first->closed();
     EXPECT_EQ(f.anchor->popover(), second);
+    EXPECT_EQ(f.dismissals, 1);
+}
+
+TEST(StripPopoverAnchor, AnItemPressFilterLetsPressesOnOtherPartsReachTheItem)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 400, 40);
+    auto* item = new QWidget(&window);
+    item->setGeometry(10, 5, 120, 30);
+    // The item's left half shows what the popover shows; its right half is another part.
+    auto* otherPart = new QPushButton(QStringLiteral("Other"), item);
+    otherPart->setGeometry(60, 0, 60, 30);
+    auto* anchor = new PopoverAnchor(item);
+    window.show();
+    const QRect itemRect = globalRectOf(item);
+    setItemPressFilter(anchor, [itemRect](const QPoint& global) { return global.x() < itemRect.center().x(); });
+    int dismissals = 0;
+    int clicks = 0;
+    QObject::connect(otherPart, &QPushButton::clicked, [&] { ++clicks; });
+    auto present = [&] {
+        anchor->updatePopover(true, [&] { ++dismissals; }, [] { return new QLabel(QStringLiteral("content")); });
+        return QPointer<StripPopover>(anchor->popover());
+    };
+
+    QPointer<StripPopover> popover = present();
+    ASSERT_TRUE(popover);
+    QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(globalRectOf(otherPart).center()));
+    EXPECT_EQ(dismissals, 1);
+    QTRY_COMPARE(clicks, 1);
+
+    // A press on the part the popover belongs to only closes it.
+    popover = present();
+    ASSERT_TRUE(popover);
+    QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(itemRect.topLeft() + QPoint(2, 2)));
+    EXPECT_EQ(dismissals, 2);
+    QTest::qWait(50);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(StripPopoverAnchor, AKeyedPopoverStaysForItsKeyAndIsReplacedForAnother)
+{
+    AnchorFixture f;
+    auto present = [&](bool presented, std::optional<QString> key) {
+        f.anchor->updateKeyedPopover(presented, key, [&f] { ++f.dismissals; },
+                                     [key] { return new QLabel(key.value_or(QString())); });
+    };
+    present(true, QStringLiteral("documents"));
+    QPointer<StripPopover> first = f.anchor->popover();
+    ASSERT_TRUE(first);
+    present(true, QStringLiteral("documents"));
+    EXPECT_EQ(f.anchor->popover(), first.data()) << "the same key keeps what it shows";
+
+    // The replaced popover closes while the new one opens; its notice releases nothing else.
+    present(true, QStringLiteral("downloads"));
+    StripPopover* second = f.anchor->popover();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    EXPECT_TRUE(!first || !first->isVisible());
+    EXPECT_EQ(qobject_cast<QLabel*>(second->content())->text(), QStringLiteral("downloads"));
+    EXPECT_EQ(f.anchor->currentKey(), QStringLiteral("downloads"));
+    EXPECT_EQ(f.dismissals, 0);
+
+    present(false, std::nullopt);
+    EXPECT_EQ(f.anchor->popover(), nullptr);
+    EXPECT_FALSE(f.anchor->currentKey());
     EXPECT_EQ(f.dismissals, 1);
 }
 

@@ -49,6 +49,7 @@ const std::vector<PlatformWord>& platformWordTable()
         {QStringLiteral("Apple Reminders"), QStringLiteral("Calendar Tasks")},
         {QStringLiteral("Finder"), QStringLiteral("Files")},
         {QStringLiteral("Spotlight"), QStringLiteral("search")},
+        {QStringLiteral("Macintosh HD"), QStringLiteral("File System")},
         {QStringLiteral("/Volumes"), mountRoot()},
         {QStringLiteral(".app"), QStringLiteral("application")},
     };

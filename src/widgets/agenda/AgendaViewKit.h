@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/SymbolView.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPushButton>
@@ -18,44 +20,15 @@ class QGroupBox;
 class QLayout;
 class QLineEdit;
 
-namespace tessarine::settings {
-class WidgetIconView;
-}
-
 // Small pieces the agenda widgets' views share.
 namespace tessarine::widgets::agenda {
 
 // The system font at a pixel size (the sizes the views use are the original's points).
 QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
-// The palette's text colour at 60 %, for secondary text.
-QColor secondaryColor(const QPalette& palette);
+using strip::secondaryColor;
 void setTextColor(QWidget* widget, const QColor& color);
 
-// A symbol drawn in the text colour of the palette it is given, so it follows the strip's light or
-// dark look.
-class SymbolView : public QWidget {
-    Q_OBJECT
-public:
-    SymbolView(const QString& symbol, double pixelSize, QWidget* parent = nullptr);
-    void setSymbol(const QString& symbol);
-    void setPixelSize(double size);
-    // A fixed colour instead of the palette's (green ticks); invalid = follow the palette.
-    void setColor(const QColor& color);
-    // Follows the palette's secondary text colour instead of its text colour.
-    void setSecondary(bool secondary);
-    QString symbol() const;
-    double pixelSize() const;
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColor();
-
-    settings::WidgetIconView* m_icon;
-    QColor m_color;
-    bool m_secondary = false;
-};
+using strip::SymbolView;
 
 // A flat button whose whole rectangle takes clicks and whose content is laid out by the caller.
 class RowButton : public QPushButton {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/SymbolView.h"
+
 #include "widgets/agenda/CalendarManager.h"
 
 #include <QPointer>
@@ -28,7 +30,7 @@ class PopoverAnchor;
 
 namespace tessarine::widgets::agenda {
 
-class SymbolView;
+using strip::SymbolView;
 
 // Where the calendar views send the user: an event's own link, else the desktop's calendar application.
 struct CalendarOpening {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/SymbolView.h"
+
 #include "widgets/agenda/QuickNoteManager.h"
 
 #include <QPlainTextEdit>
@@ -22,7 +24,7 @@ class PopoverAnchor;
 
 namespace tessarine::widgets::agenda {
 
-class SymbolView;
+using strip::SymbolView;
 
 struct QuickNoteViewServices {
     QuickNoteManager& manager;

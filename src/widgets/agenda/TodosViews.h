@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/SymbolView.h"
+
 #include "widgets/agenda/TodoManager.h"
 
 #include <QWidget>
@@ -22,7 +24,7 @@ class PopoverAnchor;
 
 namespace tessarine::widgets::agenda {
 
-class SymbolView;
+using strip::SymbolView;
 
 struct TodoViewServices {
     TodoManager& manager;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPoint>
+
+#include <functional>
+
+namespace tessarine::strip {
+
+class PopoverAnchor;
+
+// A press on its own item closes a popover and stops there, so the item does not open it again. For
+// an item with several parts (one icon per folder or volume) the filter says which presses stop: a
+// press it answers false for closes the popover and then reaches the item as well. Applies to the
+// anchor's popovers made from now on.
+using ItemPressFilter = std::function<bool(const QPoint& globalPosition)>;
+void setItemPressFilter(PopoverAnchor* anchor, ItemPressFilter filter);
+
+} // namespace tessarine::strip

@@ -1,0 +1,188 @@
+#include "widgets/files/DropzoneManager.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <QFileInfo>
+
+namespace tessarine::widgets::files {
+
+QJsonObject DroppedFile::toJson() const
+{
+    QJsonObject object{{QStringLiteral("id"), platform::uuidText(id)},
+                       {QStringLiteral("path"), path},
+                       {QStringLiteral("addedAt"), platform::referenceSeconds(addedAt)}};
+    if (bookmarkData)
+        object.insert(QStringLiteral("bookmarkData"), QString::fromLatin1(bookmarkData->toBase64()));
+    return object;
+}
+
+std::optional<DroppedFile> DroppedFile::fromJson(const QJsonObject& object)
+{
+    platform::RecordReader reader(object);
+    DroppedFile file{reader.requiredUuid(QStringLiteral("id")), reader.requiredString(QStringLiteral("path")),
+                     reader.requiredDate(QStringLiteral("addedAt")), reader.optionalData(QStringLiteral("bookmarkData"))};
+    if (!reader.ok())
+        return std::nullopt;
+    return file;
+}
+
+QString DroppedFile::imageTaskKey() const
+{
+    return platform::uuidText(id) + QLatin1Char('|') + path + QLatin1Char('|')
+           + QString::number(bookmarkData ? bookmarkData->size() : 0);
+}
+
+DropzoneSettingsStore& DropzoneSettingsStore::shared()
+{
+    static DropzoneSettingsStore store(platform::UserDefaults::shared());
+    return store;
+}
+
+qint64 DropzoneSettingsStore::maxItems() const
+{
+    const QVariant stored = m_defaults.object(maxItemsKey);
+    switch (stored.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return stored.toLongLong();
+    case QMetaType::Double:
+        return qint64(stored.toDouble());
+    case QMetaType::Bool:
+        return stored.toBool() ? 1 : 0;
+    default:
+        return 3;
+    }
+}
+
+bool DropzoneSettingsStore::collapse() const
+{
+    const QVariant stored = m_defaults.object(collapseKey);
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    for (const char* legacyKey : {"tessarine_dropzone_expanded", "quorin_dropzone_expanded"}) {
+        const QVariant legacy = m_defaults.object(QLatin1String(legacyKey));
+        if (legacy.typeId() == QMetaType::Bool)
+            return !legacy.toBool();
+    }
+    return false;
+}
+
+void DropzoneSettingsStore::migrateLegacyCollapse()
+{
+    if (m_defaults.contains(collapseKey))
+        return;
+    for (const char* legacyKey : {"tessarine_dropzone_expanded", "quorin_dropzone_expanded"}) {
+        const QVariant legacy = m_defaults.object(QLatin1String(legacyKey));
+        if (legacy.typeId() == QMetaType::Bool) {
+            m_defaults.setBool(collapseKey, !legacy.toBool());
+            return;
+        }
+    }
+}
+
+DropzoneManager::DropzoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants,
+                                 QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_clock(clock), m_grants(std::move(grants)), m_unreadable(defaults, key)
+{
+    loadFiles();
+}
+
+DropzoneManager& DropzoneManager::shared()
+{
+    static DropzoneManager* manager = new DropzoneManager(platform::UserDefaults::shared(), platform::Clock::system());
+    return *manager;
+}
+
+void DropzoneManager::setFiles(QList<DroppedFile> files)
+{
+    if (files == m_files)
+        return;
+    m_files = std::move(files);
+    emit filesChanged();
+}
+
+bool DropzoneManager::exists(const DroppedFile& file) const
+{
+    if (file.bookmarkData) {
+        if (const std::optional<QUrl> resolved = m_grants.resolve(*file.bookmarkData)) {
+            const QString path = resolved->toLocalFile();
+            return withAccess(m_grants, true, path, [&] { return QFileInfo::exists(path); });
+        }
+    }
+    return QFileInfo::exists(file.path);
+}
+
+QUrl DropzoneManager::resolvedURL(const DroppedFile& file) const
+{
+    if (file.bookmarkData) {
+        if (const std::optional<QUrl> resolved = m_grants.resolve(*file.bookmarkData))
+            return *resolved;
+    }
+    return QUrl::fromLocalFile(file.path);
+}
+
+void DropzoneManager::loadFiles()
+{
+    const std::optional<QByteArray> stored = m_defaults.data(key);
+    if (!stored)
+        return;
+    const auto decoded = platform::decodeRecordList<DroppedFile>(*stored, &DroppedFile::fromJson);
+    if (!decoded) {
+        // Kept as it is until a change is saved, and set aside before that.
+        m_unreadable.markUnreadable();
+        return;
+    }
+    QList<DroppedFile> kept;
+    for (const DroppedFile& file : *decoded) {
+        if (exists(file))
+            kept.append(file);
+    }
+    setFiles(std::move(kept));
+    saveFiles();
+}
+
+void DropzoneManager::saveFiles()
+{
+    QJsonArray array;
+    for (const DroppedFile& file : m_files)
+        array.append(file.toJson());
+    m_unreadable.keepAsideBeforeWrite();
+    m_defaults.setData(key, platform::encodeRecordArray(array));
+}
+
+bool DropzoneManager::addFile(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString path = url.toLocalFile();
+    return withAccess(m_grants, true, path, [&] {
+        if (!QFileInfo::exists(path))
+            return false;
+        const std::optional<QByteArray> bookmark = m_grants.create(url);
+        QList<DroppedFile> files = m_files;
+        files.removeIf([&](const DroppedFile& file) { return file.path == path; });
+        files.prepend(DroppedFile{QUuid::createUuid(), path, m_clock.now(), bookmark});
+        if (files.size() > maxFiles)
+            files.resize(maxFiles);
+        setFiles(std::move(files));
+        saveFiles();
+        return true;
+    });
+}
+
+void DropzoneManager::removeFile(const DroppedFile& file)
+{
+    QList<DroppedFile> files = m_files;
+    files.removeIf([&](const DroppedFile& entry) { return entry.id == file.id; });
+    setFiles(std::move(files));
+    saveFiles();
+}
+
+void DropzoneManager::clearFiles()
+{
+    setFiles({});
+    saveFiles();
+}
+
+} // namespace tessarine::widgets::files

@@ -1,0 +1,775 @@
+#include "widgets/files/DropzoneViews.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlatformWords.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/DropTargetFlags.h"
+#include "strip/ImageHelpers.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::widgets::files {
+
+namespace {
+
+QFont sizedFont(double pixelSize)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    return font;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// A button that draws only what its owner paints over it.
+class PlainButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    std::function<void(QPainter&, const QRect&)> draw;
+    std::function<void()> onDrag;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        if (draw)
+            draw(painter, rect());
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_press = event->position().toPoint();
+        QAbstractButton::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (onDrag && (event->buttons() & Qt::LeftButton)
+            && (event->position().toPoint() - m_press).manhattanLength() >= QApplication::startDragDistance()) {
+            setDown(false);
+            onDrag();
+            return;
+        }
+        QAbstractButton::mouseMoveEvent(event);
+    }
+
+private:
+    QPoint m_press;
+};
+
+// The file's picture: its preview, else the icon of a file that exists; false when neither is there.
+bool paintFilePicture(QPainter& painter, const QRect& target, const DroppedFileImages& images, bool fileExists)
+{
+    if (images.isImage && images.preview) {
+        const QSize scaled = images.preview->size().scaled(target.size(), Qt::KeepAspectRatioByExpanding);
+        painter.save();
+        painter.setClipRect(target, Qt::IntersectClip);
+        painter.drawImage(QRect(target.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled),
+                          *images.preview);
+        painter.restore();
+        return true;
+    }
+    if (fileExists && !images.workspaceIcon.isNull()) {
+        images.workspaceIcon.paint(&painter, target);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DropzoneViewServices DropzoneViewServices::shared()
+{
+    return {DropzoneManager::shared(), DropzoneSettingsStore::shared(), settings::WidgetSettingsStore::shared(),
+            platform::UserDefaults::shared()};
+}
+
+std::optional<QUrl> fileURLFromDroppedText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    // The whole text is the path: "#", "?" and "%" are part of the name, not of a URL.
+    if (trimmed.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(trimmed);
+    if (trimmed.startsWith(QLatin1String("file:"))) {
+        const QUrl url(trimmed, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile())
+            return url;
+    }
+    return std::nullopt;
+}
+
+QList<QUrl> fileURLsFromMimeData(const QMimeData* data)
+{
+    QList<QUrl> urls;
+    if (!data)
+        return urls;
+    if (data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                urls.append(url);
+        }
+        return urls;
+    }
+    if (data->hasText()) {
+        if (const std::optional<QUrl> url = fileURLFromDroppedText(data->text()))
+            urls.append(*url);
+    }
+    return urls;
+}
+
+bool carriesFiles(const QMimeData* data)
+{
+    return !fileURLsFromMimeData(data).isEmpty();
+}
+
+bool acceptFileDrop(DropzoneManager& manager, const QMimeData* data)
+{
+    bool taken = false;
+    for (const QUrl& url : fileURLsFromMimeData(data))
+        taken = manager.addFile(url) || taken;
+    return taken;
+}
+
+void openDroppedFile(DropzoneManager& manager, const DroppedFile& file)
+{
+    const QUrl url = manager.resolvedURL(file);
+    withAccess(manager.grants(), file.bookmarkData.has_value(), url.toLocalFile(),
+               [&] { FileOpening::shared().openURL(url); });
+}
+
+void openOrRemoveDroppedFile(DropzoneManager& manager, const DroppedFile& file)
+{
+    if (manager.exists(file))
+        openDroppedFile(manager, file);
+    else
+        manager.removeFile(file);
+}
+
+void revealDroppedFile(DropzoneManager& manager, const DroppedFile& file)
+{
+    const QUrl url = manager.resolvedURL(file);
+    withAccess(manager.grants(), file.bookmarkData.has_value(), url.toLocalFile(),
+               [&] { FileOpening::shared().revealInFileManager(url.toLocalFile()); });
+}
+
+DroppedFileImages::DroppedFileImages(DropzoneManager& manager, DroppedFile file, bool load, QObject* parent)
+    : QObject(parent)
+{
+    const QUrl url = manager.resolvedURL(file);
+    isImage = strip::isImageFile(url.toLocalFile());
+    if (!load)
+        return;
+    auto takeIcon = [this, &manager, file] {
+        if (!manager.exists(file))
+            return;
+        const QUrl resolved = manager.resolvedURL(file);
+        withAccess(manager.grants(), file.bookmarkData.has_value(), resolved.toLocalFile(),
+                   [&] { workspaceIcon = workspaceIconForPath(resolved.toLocalFile()); });
+        emit changed();
+    };
+    if (isImage) {
+        const QString path = url.toLocalFile();
+        const int pixels = int(std::lround(96 * strip::thumbnailScreenScale()));
+        DropzoneManager* owner = &manager;
+        loadImageInBackground(
+            this, [path, pixels] { return loadPreview(path, pixels); },
+            [this, owner, file](std::optional<QImage> image) {
+                preview = std::move(image);
+                if (owner->exists(file))
+                    workspaceIcon = workspaceIconForPath(owner->resolvedURL(file).toLocalFile());
+                emit changed();
+            });
+    } else {
+        takeIcon();
+    }
+}
+
+FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std::function<void()> onOpen,
+                           std::function<void()> onRemove, QWidget* parent)
+    : QWidget(parent), m_services(services), m_file(std::move(file))
+{
+    setObjectName(QStringLiteral("fileIcon:") + QFileInfo(m_file.path).fileName());
+    setFixedWidth(72);
+    m_images = new DroppedFileImages(m_services.manager, m_file, true, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setSpacing(4);
+    auto* thumbnail = new PlainButton(this);
+    thumbnail->setObjectName(QStringLiteral("thumbnailButton"));
+    thumbnail->setFixedSize(48, 48);
+    thumbnail->setCursor(Qt::PointingHandCursor);
+    thumbnail->draw = [this](QPainter& painter, const QRect& bounds) {
+        QPainterPath clip;
+        clip.addRoundedRect(bounds, 6, 6);
+        painter.setClipPath(clip);
+        if (!paintFilePicture(painter, bounds, *m_images, m_services.manager.exists(m_file))) {
+            const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), 24, withAlpha(palette().color(QPalette::WindowText), 0.6));
+            painter.drawPixmap(bounds.center() - QPoint(12, 12), doc);
+        }
+    };
+    DropzoneManager* manager = &m_services.manager;
+    const DroppedFile dragged = m_file;
+    thumbnail->onDrag = [thumbnail, manager, dragged] {
+        dragFileOut(thumbnail, manager->resolvedURL(dragged), thumbnail->grab());
+    };
+    connect(thumbnail, &QAbstractButton::clicked, this, [onOpen = std::move(onOpen)] { onOpen(); });
+    connect(m_images, &DroppedFileImages::changed, thumbnail, qOverload<>(&QWidget::update));
+    m_thumbnail = thumbnail;
+    layout->addWidget(thumbnail, 0, Qt::AlignHCenter);
+
+    const double badgeSize = 17 * strip::currentMenuBarScale(m_services.defaults);
+    auto* badge = new PlainButton(this);
+    badge->setObjectName(QStringLiteral("removeBadge"));
+    badge->setFixedSize(int(std::ceil(badgeSize)), int(std::ceil(badgeSize)));
+    badge->setCursor(Qt::PointingHandCursor);
+    badge->draw = [](QPainter& painter, const QRect& bounds) {
+        // A filled circle with a cross cut out of it, in white over a half-dark disc.
+        const QRectF circle = QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.5));
+        painter.drawEllipse(circle);
+        const double arm = circle.width() * 0.2;
+        const QPointF centre = circle.center();
+        painter.setPen(QPen(Qt::white, std::max(1.5, circle.width() / 9), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+        painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+    };
+    connect(badge, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
+    m_badge = badge;
+
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("fileName"));
+    m_name->setFont(sizedFont(10));
+    m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_name->setFixedWidth(64);
+    const QFontMetrics metrics(m_name->font());
+    const QString name = QFileInfo(m_file.path).fileName();
+    m_name->setText(metrics.horizontalAdvance(name) <= 64 ? name : metrics.elidedText(name, Qt::ElideMiddle, 128));
+    m_name->setWordWrap(true);
+    m_name->setToolTip(name);
+    layout->addWidget(m_name, 0, Qt::AlignHCenter);
+    // The badge sits on the picture's top-right corner, 4 points out.
+    badge->move(12 + 48 - badge->width() / 2 + 4 - 4, 6 - 4);
+    badge->raise();
+}
+
+QString FileIconView::nameText() const
+{
+    return m_name->text();
+}
+
+void paintDropOutline(QPainter& painter, const QRectF& bounds, double radius, double lineWidth, double dash,
+                      const QColor& stroke, const QColor& fill)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inner = bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(inner, radius, radius);
+    painter.fillPath(shape, fill);
+    QPen pen(stroke, lineWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({dash / lineWidth, dash / lineWidth});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}
+
+DropzoneWidgetView::DropzoneWidgetView(DropzoneViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("dropzoneWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->addWidget(settings::makeSecondaryText(
+        QStringLiteral("Drag files here to store them. Click to open, drag out to copy elsewhere."), this));
+    m_dropArea = new QWidget(this);
+    m_dropArea->setObjectName(QStringLiteral("dropArea"));
+    m_dropArea->setMinimumHeight(140);
+    m_dropArea->setAcceptDrops(true);
+    m_dropArea->installEventFilter(this);
+    new QVBoxLayout(m_dropArea);
+    layout->addWidget(m_dropArea);
+    layout->addStretch(1);
+    connect(&m_services.manager, &DropzoneManager::filesChanged, this, &DropzoneWidgetView::rebuild);
+    rebuild();
+}
+
+QList<FileIconView*> DropzoneWidgetView::tiles() const
+{
+    return m_dropArea->findChildren<FileIconView*>();
+}
+
+bool DropzoneWidgetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_dropArea)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (carriesFiles(drag->mimeData())) {
+            drag->acceptProposedAction();
+            m_targeted = true;
+            rebuild();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        m_targeted = false;
+        rebuild();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        m_targeted = false;
+        if (acceptFileDrop(m_services.manager, drop->mimeData()))
+            drop->acceptProposedAction();
+        rebuild();
+        return true;
+    }
+    case QEvent::Paint: {
+        QPainter painter(m_dropArea);
+        const QColor accent = palette().color(QPalette::Highlight);
+        paintDropOutline(painter, QRectF(m_dropArea->rect()), 8, 1.5, 3 * 1.5 / 1.5,
+                         m_targeted ? accent : withAlpha(palette().color(QPalette::WindowText), 0.2),
+                         m_targeted ? withAlpha(accent, 0.1) : withAlpha(Qt::gray, 0.15));
+        return false;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void DropzoneWidgetView::rebuild()
+{
+    retireWidget(m_body);
+    auto* areaLayout = static_cast<QVBoxLayout*>(m_dropArea->layout());
+    const QList<DroppedFile>& files = m_services.manager.files();
+    if (files.isEmpty()) {
+        m_body = new QWidget(m_dropArea);
+        m_body->setObjectName(QStringLiteral("emptyDropArea"));
+        auto* column = new QVBoxLayout(m_body);
+        column->setSpacing(8);
+        column->addWidget(new strip::SymbolView(QStringLiteral("arrow.down.to.line.circle.fill"), 20, m_body), 0,
+                          Qt::AlignHCenter);
+        auto* text = settings::makeSecondaryText(m_targeted ? QStringLiteral("Drop to add") : QStringLiteral("Drop files here"),
+                                                 m_body);
+        text->setObjectName(QStringLiteral("dropText"));
+        text->setAlignment(Qt::AlignHCenter);
+        column->addWidget(text);
+        m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+        auto* scroll = new QScrollArea(m_dropArea);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(12, 12, 12, 12);
+        rowLayout->setSpacing(12);
+        DropzoneManager* manager = &m_services.manager;
+        for (const DroppedFile& file : files)
+            rowLayout->addWidget(new FileIconView(
+                m_services, file, [manager, file] { openOrRemoveDroppedFile(*manager, file); },
+                [manager, file] { manager->removeFile(file); }, row));
+        rowLayout->addStretch(1);
+        scroll->setWidget(row);
+        scroll->setWidgetResizable(true);
+        m_body = scroll;
+    }
+    areaLayout->addWidget(m_body);
+    m_dropArea->update();
+}
+
+DropzonePopoverContent::DropzonePopoverContent(DropzoneViewServices services, std::function<void()> onDismissPopover,
+                                               QWidget* parent)
+    : QWidget(parent), m_services(services), m_onDismissPopover(std::move(onDismissPopover))
+{
+    setObjectName(QStringLiteral("dropzonePopover"));
+    setMinimumSize(200, 120);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    connect(&m_services.manager, &DropzoneManager::filesChanged, this, &DropzonePopoverContent::rebuild);
+    rebuild();
+}
+
+QList<FileIconView*> DropzonePopoverContent::tiles() const
+{
+    return findChildren<FileIconView*>();
+}
+
+QMenu* DropzonePopoverContent::makeContextMenu(const DroppedFile& file, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("dropzoneFileMenu"));
+    DropzoneManager* manager = &m_services.manager;
+    menu->addAction(QStringLiteral("Open"), menu, [manager, file] { openDroppedFile(*manager, file); });
+    menu->addAction(platform::platformWords(QStringLiteral("Reveal in Finder")), menu,
+                    [manager, file] { revealDroppedFile(*manager, file); });
+    menu->addSeparator();
+    menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu,
+                    [manager, file] { manager->removeFile(file); });
+    return menu;
+}
+
+void DropzonePopoverContent::rebuild()
+{
+    retireWidget(m_body);
+    m_body = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const QList<DroppedFile>& files = m_services.manager.files();
+    if (files.isEmpty()) {
+        auto* text = settings::makeCaption(QStringLiteral("Drag files onto the Drop Zone icon to add them."), m_body);
+        text->setObjectName(QStringLiteral("emptyText"));
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(text);
+        layout->addStretch(1);
+    } else {
+        auto* scroll = new QScrollArea(m_body);
+        scroll->setObjectName(QStringLiteral("filesScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMaximumHeight(180);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto* grid = new QWidget;
+        auto* gridLayout = new QGridLayout(grid);
+        gridLayout->setContentsMargins(8, 8, 8, 8);
+        gridLayout->setHorizontalSpacing(4);
+        gridLayout->setVerticalSpacing(8);
+        // Three columns of tiles fill the 240-point popover.
+        const int columns = 3;
+        DropzoneManager* manager = &m_services.manager;
+        int index = 0;
+        for (const DroppedFile& file : files) {
+            auto* tile = new FileIconView(
+                m_services, file, [manager, file] { openDroppedFile(*manager, file); },
+                [manager, file] { manager->removeFile(file); }, grid);
+            tile->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(tile, &QWidget::customContextMenuRequested, tile, [this, tile, file](const QPoint& at) {
+                QMenu* menu = makeContextMenu(file, tile);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(tile->mapToGlobal(at));
+            });
+            gridLayout->addWidget(tile, index / columns, index % columns, Qt::AlignHCenter | Qt::AlignTop);
+            ++index;
+        }
+        gridLayout->setRowStretch(index / columns + 1, 1);
+        scroll->setWidget(grid);
+        scroll->setWidgetResizable(true);
+        layout->addWidget(scroll, 1);
+        auto* clear = new QPushButton(QStringLiteral("Clear all"), m_body);
+        clear->setObjectName(QStringLiteral("clearAllButton"));
+        QPalette palette = clear->palette();
+        palette.setColor(QPalette::ButtonText, QColor(220, 50, 47));
+        clear->setPalette(palette);
+        connect(clear, &QPushButton::clicked, this, [this] {
+            // This content may go away while the list empties, so the dismissal is taken first.
+            std::function<void()> dismiss = m_onDismissPopover;
+            m_services.manager.clearFiles();
+            if (dismiss)
+                dismiss();
+        });
+        auto* clearRow = new QHBoxLayout;
+        clearRow->setContentsMargins(8, 0, 8, 8);
+        clearRow->addWidget(clear);
+        layout->addLayout(clearRow);
+    }
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
+}
+
+DropzoneBarFileIcon::DropzoneBarFileIcon(DropzoneViewServices services, DroppedFile file, bool preview, QWidget* parent)
+    : QAbstractButton(parent), m_services(services), m_file(std::move(file)), m_preview(preview)
+{
+    setObjectName(QStringLiteral("barFileIcon:") + QFileInfo(m_file.path).fileName());
+    setFixedSize(20, 20);
+    setToolTip(QFileInfo(m_file.path).fileName());
+    // Inside the configure window's preview nothing is loaded.
+    m_images = new DroppedFileImages(m_services.manager, m_file, !preview, this);
+    connect(m_images, &DroppedFileImages::changed, this, qOverload<>(&QWidget::update));
+    DropzoneManager* manager = &m_services.manager;
+    const DroppedFile opened = m_file;
+    connect(this, &QAbstractButton::clicked, this, [manager, opened] { openDroppedFile(*manager, opened); });
+}
+
+bool DropzoneBarFileIcon::showsFilePicture() const
+{
+    return (m_images->isImage && m_images->preview) || !m_images->workspaceIcon.isNull();
+}
+
+void DropzoneBarFileIcon::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 4, 4);
+    painter.setClipPath(clip);
+    if (paintFilePicture(painter, rect(), *m_images, !m_images->workspaceIcon.isNull()))
+        return;
+    painter.setClipping(false);
+    const int side = int(std::lround(17 * strip::currentMenuBarScale(m_services.defaults)));
+    const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), side, palette().color(QPalette::WindowText));
+    painter.drawPixmap(QRect(rect().center() - QPoint(side / 2, side / 2), QSize(side, side)), doc);
+}
+
+void DropzoneBarFileIcon::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPosition = event->position().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void DropzoneBarFileIcon::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        setDown(false);
+        // The preview's icons carry nothing.
+        dragFileOut(this, m_preview ? QUrl() : m_services.manager.resolvedURL(m_file), grab());
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent), m_services(services), m_preview(configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("dropzoneMenuBarView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    auto* button = new PlainButton(this);
+    button->setObjectName(QStringLiteral("dropzoneButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    m_symbol = new strip::SymbolView(QStringLiteral("arrow.down.to.line.circle.fill"), 20, button);
+    connect(button, &QAbstractButton::clicked, this, &DropzoneMenuBarView::leftClick);
+    m_button = button;
+    m_row->addWidget(button);
+    const strip::PopoverAnchor::Options options{QSize(240, 300), false, false, std::nullopt};
+    m_leftAnchor = new strip::PopoverAnchor(this, options);
+    m_leftAnchor->setObjectName(QStringLiteral("dropzoneLeftAnchor"));
+    m_rightAnchor = new strip::PopoverAnchor(this, options);
+    m_rightAnchor->setObjectName(QStringLiteral("dropzoneRightAnchor"));
+    m_overlay = new strip::MenuBarRightClickOverlay(this);
+    m_overlay->setOnRightClick([this] { rightClick(); });
+    setAcceptDrops(!m_preview);
+
+    connect(&m_services.manager, &DropzoneManager::filesChanged, this, &DropzoneMenuBarView::rebuild);
+    for (auto signal : {&settings::WidgetSettingsStore::tessarineMenuBarScaleChanged,
+                        &settings::WidgetSettingsStore::tessarineShowBackgroundChanged,
+                        &settings::WidgetSettingsStore::tessarineBackgroundPerWidgetChanged})
+        connect(&m_services.store, signal, this, &DropzoneMenuBarView::rebuild);
+    connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == DropzoneSettingsStore::collapseKey)
+            rebuild();
+    });
+    rebuild();
+}
+
+DropzoneMenuBarView::~DropzoneMenuBarView()
+{
+    delete m_leftAnchor->popover();
+    delete m_rightAnchor->popover();
+}
+
+double DropzoneMenuBarView::itemScale() const
+{
+    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
+}
+
+bool DropzoneMenuBarView::usesPerWidgetBackground() const
+{
+    return m_services.store.tessarineShowBackground() && m_services.store.tessarineBackgroundPerWidget();
+}
+
+void DropzoneMenuBarView::rebuild()
+{
+    const double s = itemScale();
+    m_row->setSpacing(int(std::lround(4 * s)));
+    const int frame = int(std::lround(26 * s));
+    m_button->setFixedSize(frame, frame);
+    m_symbol->setPixelSize(20 * s);
+    m_symbol->setGeometry(0, 0, frame, frame);
+    qDeleteAll(m_fileIcons);
+    m_fileIcons.clear();
+    if (!m_services.settings.collapse()) {
+        // A negative stored maximum shows no file icons.
+        const qint64 limit = std::max<qint64>(0, m_services.settings.maxItems());
+        const QList<DroppedFile>& files = m_services.manager.files();
+        for (qsizetype i = 0; i < files.size() && i < limit; ++i) {
+            auto* icon = new DropzoneBarFileIcon(m_services, files[i], m_preview, this);
+            m_fileIcons.append(icon);
+            m_row->addWidget(icon);
+        }
+    }
+    setFixedHeight(frame);
+    setMinimumHeight(std::max(frame, int(std::lround(24 * s))));
+    updateGeometry();
+    update();
+}
+
+void DropzoneMenuBarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+    updateAnchors();
+}
+
+void DropzoneMenuBarView::leftClick()
+{
+    if (!m_showPopover) {
+        m_showRightClickPopover = false;
+        m_showPopover = true;
+    } else {
+        m_showPopover = false;
+    }
+    updateAnchors();
+}
+
+void DropzoneMenuBarView::rightClick()
+{
+    m_showRightClickPopover = true;
+    m_showPopover = false;
+    updateAnchors();
+}
+
+void DropzoneMenuBarView::updateAnchors()
+{
+    QPointer<DropzoneMenuBarView> self(this);
+    auto sync = [this, self](strip::PopoverAnchor* anchor, bool presented, bool DropzoneMenuBarView::*flag) {
+        anchor->updatePopover(
+            presented,
+            [self, flag] {
+                if (self)
+                    self.data()->*flag = false;
+            },
+            [this, self, flag]() -> QWidget* {
+                return new DropzonePopoverContent(m_services, [self, flag] {
+                    if (!self)
+                        return;
+                    self.data()->*flag = false;
+                    self->updateAnchors();
+                });
+            });
+    };
+    // The withdrawn one closes first, so only one is ever open.
+    if (!m_showPopover)
+        sync(m_leftAnchor, false, &DropzoneMenuBarView::m_showPopover);
+    if (!m_showRightClickPopover)
+        sync(m_rightAnchor, false, &DropzoneMenuBarView::m_showRightClickPopover);
+    if (m_showPopover)
+        sync(m_leftAnchor, true, &DropzoneMenuBarView::m_showPopover);
+    if (m_showRightClickPopover)
+        sync(m_rightAnchor, true, &DropzoneMenuBarView::m_showRightClickPopover);
+}
+
+void DropzoneMenuBarView::setTargeted(bool targeted)
+{
+    if (m_targeted == targeted)
+        return;
+    m_targeted = targeted;
+    strip::publishDropTarget(this, strip::DropTargetKind::dropzone, targeted);
+    update();
+}
+
+void DropzoneMenuBarView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_preview || !carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setTargeted(true);
+}
+
+void DropzoneMenuBarView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QWidget::dragLeaveEvent(event);
+    setTargeted(false);
+}
+
+void DropzoneMenuBarView::dropEvent(QDropEvent* event)
+{
+    setTargeted(false);
+    if (!m_preview && acceptFileDrop(m_services.manager, event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DropzoneMenuBarView::paintEvent(QPaintEvent*)
+{
+    if (usesPerWidgetBackground())
+        return;
+    QPainter painter(this);
+    const double s = itemScale();
+    const double line = std::max(1.5 * s, 1.0);
+    paintDropOutline(painter, QRectF(rect()), 6 * s, line, 3 * s,
+                     m_targeted ? palette().color(QPalette::Highlight) : QColor::fromRgbF(1, 1, 1, 0.3),
+                     m_targeted ? QColor::fromRgbF(1, 1, 1, 0.1) : QColor(Qt::transparent));
+}
+
+DropzoneSettingsView::DropzoneSettingsView(DropzoneViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("dropzoneSettingsView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(settings::makeCaption(
+        QStringLiteral("Drag files onto the Drop Zone icon to store them. Left-click the icon for the file list; "
+                       "right-click the strip for the same popover (Clear all and per-file actions)."),
+        this));
+    auto* display = settings::makeSection(QStringLiteral("Display"), this);
+    auto* collapse = new QCheckBox(QStringLiteral("Collapse"), display);
+    collapse->setObjectName(QStringLiteral("collapseToggle"));
+    collapse->setChecked(m_services.settings.collapse());
+    platform::UserDefaults* defaults = &m_services.settings.defaults();
+    connect(collapse, &QCheckBox::toggled, this,
+            [defaults](bool on) { defaults->setBool(DropzoneSettingsStore::collapseKey, on); });
+    settings::addRow(display, collapse);
+    auto maxItems = std::make_shared<qint64>(m_services.settings.maxItems());
+    std::vector<std::pair<QString, qint64>> choices;
+    for (qint64 value : {3, 5, 10, 15, 20})
+        choices.emplace_back(QString::number(value), value);
+    settings::addRow(display, settings::makeIntegerPicker(
+                                  QStringLiteral("Max items in menu bar"), choices, [maxItems] { return *maxItems; },
+                                  [maxItems, defaults](qint64 value) {
+                                      *maxItems = value;
+                                      defaults->setInteger(DropzoneSettingsStore::maxItemsKey, value);
+                                  },
+                                  QStringLiteral("maxItemsPicker"), display));
+    layout->addWidget(display);
+    layout->addStretch(1);
+}
+
+void DropzoneSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_services.settings.migrateLegacyCollapse();
+}
+
+} // namespace tessarine::widgets::files

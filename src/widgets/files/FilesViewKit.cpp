@@ -1,0 +1,349 @@
+#include "widgets/files/FilesViewKit.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/SymbolMap.h"
+#include "strip/ImageHelpers.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::widgets::files {
+
+namespace {
+
+QFont sizedFont(double pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+FileOpening& FileOpening::shared()
+{
+    static FileOpening opening{
+        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); },
+    };
+    return opening;
+}
+
+void retireWidget(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+QIcon workspaceIconForPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return platform::themeIcon(QStringLiteral("folder"));
+    static QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(info);
+    QIcon icon = platform::themeIcon(type.iconName());
+    if (icon.isNull())
+        icon = platform::themeIcon(type.genericIconName());
+    if (icon.isNull())
+        icon = platform::themeIcon(QStringLiteral("text-x-generic"));
+    return icon;
+}
+
+QIcon workspaceIconForVolume(const QString& mountPoint)
+{
+    return platform::themeIcon(mountPoint == QLatin1String("/") ? QStringLiteral("drive-harddisk")
+                                                             : QStringLiteral("drive-removable-media"));
+}
+
+std::optional<QImage> loadPreview(const QString& path, int maxPixels)
+{
+    if (std::optional<QImage> image = strip::downsampleImage(path, maxPixels))
+        return image;
+    return strip::thumbnailForFile(path, maxPixels / 256.0 > 1 ? maxPixels / 256.0 : 1.0);
+}
+
+void loadImageInBackground(QObject* context, std::function<std::optional<QImage>()> load,
+                           std::function<void(std::optional<QImage>)> done)
+{
+    auto* watcher = new QFutureWatcher<std::optional<QImage>>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+        done(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(load)));
+}
+
+void dragFileOut(QWidget* source, const QUrl& url, const QPixmap& picture)
+{
+    auto* drag = new QDrag(source);
+    auto* data = new QMimeData;
+    if (!url.isEmpty())
+        data->setUrls({url});
+    drag->setMimeData(data);
+    if (!picture.isNull())
+        drag->setPixmap(picture.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    drag->exec(Qt::CopyAction);
+}
+
+FolderItemGridCell::FolderItemGridCell(FolderItem item, platform::UserDefaults& defaults, std::function<void()> onOpen,
+                                       QWidget* parent)
+    : QAbstractButton(parent), m_item(std::move(item)), m_defaults(defaults), m_onOpen(std::move(onOpen))
+{
+    setObjectName(QStringLiteral("folderItemCell:") + m_item.name);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(m_item.name);
+    m_icon = workspaceIconForPath(m_item.url.toLocalFile());
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        FileOpening::shared().openURL(m_item.url);
+        if (m_onOpen)
+            m_onOpen();
+    });
+    if (showsImagePreview()) {
+        const QString path = m_item.url.toLocalFile();
+        const int pixels = int(std::lround(160 * strip::thumbnailScreenScale()));
+        loadImageInBackground(
+            this, [path, pixels] { return loadPreview(path, pixels); },
+            [this](std::optional<QImage> image) {
+                m_preview = std::move(image);
+                update();
+                emit previewLoaded();
+            });
+    }
+}
+
+bool FolderItemGridCell::showsImagePreview() const
+{
+    return !m_item.isDirectory && strip::isImageFile(m_item.url.toLocalFile());
+}
+
+QSize FolderItemGridCell::sizeHint() const
+{
+    const QFontMetrics metrics(sizedFont(12 * strip::currentMenuBarScale(m_defaults)));
+    return {72, 52 + 4 + 2 * metrics.lineSpacing()};
+}
+
+QString FolderItemGridCell::elidedName() const
+{
+    // Two lines at most: broken after a space where one fits on the first line, the middle of a longer
+    // rest left out.
+    const QFontMetrics metrics(sizedFont(12 * strip::currentMenuBarScale(m_defaults)));
+    const QString& name = m_item.name;
+    if (metrics.horizontalAdvance(name) <= 64)
+        return name;
+    int fits = 0;
+    while (fits < name.size() && metrics.horizontalAdvance(name.left(fits + 1)) <= 64)
+        ++fits;
+    const int space = name.left(fits + 1).lastIndexOf(QLatin1Char(' '));
+    const int cut = space > 0 ? space + 1 : std::max(fits, 1);
+    return name.left(cut).trimmed() + QLatin1Char('\n') + metrics.elidedText(name.mid(cut), Qt::ElideMiddle, 64);
+}
+
+void FolderItemGridCell::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const int side = pictureSide();
+    const QRect picture((width() - side) / 2, (52 - side) / 2, side, side);
+    if (showsImagePreview() && m_preview) {
+        QPainterPath clip;
+        clip.addRoundedRect(picture, 4, 4);
+        painter.setClipPath(clip);
+        // Filled, the image's middle kept.
+        const QSize scaled = m_preview->size().scaled(picture.size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(picture.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+        painter.drawImage(target, *m_preview);
+        painter.setClipping(false);
+    } else {
+        m_icon.paint(&painter, picture);
+    }
+    painter.setFont(sizedFont(12 * strip::currentMenuBarScale(m_defaults)));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRect((width() - 64) / 2, 52 + 4, 64, height() - 56), Qt::AlignHCenter | Qt::AlignTop,
+                     elidedName());
+    if (isDown()) {
+        painter.fillRect(rect(), QColor(0, 0, 0, 30));
+    }
+}
+
+void FolderItemGridCell::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPosition = event->position().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void FolderItemGridCell::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        setDown(false);
+        dragFileOut(this, m_item.url,
+                    m_preview ? QPixmap::fromImage(*m_preview) : m_icon.pixmap(48, 48));
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+std::optional<int> slotAt(double x, int count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    const int slot = int(std::trunc(x / 28.0));
+    return std::clamp(slot, 0, count - 1);
+}
+
+ClickCatcher::ClickCatcher(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("clickCatcher"));
+}
+
+void ClickCatcher::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    const std::optional<int> slot = slotAt(event->position().x(), count);
+    if (!slot)
+        return;
+    if (event->button() == Qt::LeftButton && onLeftClick)
+        onLeftClick(*slot);
+    else if (event->button() == Qt::RightButton && onRightClick)
+        onRightClick(*slot);
+}
+
+QFileDialog* showFolderPanel(const QString& objectName, const QString& title,
+                             const QString& message, const QUrl& startDirectory,
+                             std::function<void(const QUrl& picked)> onPicked)
+{
+    auto* panel = new QFileDialog(nullptr, title, startDirectory.toLocalFile());
+    panel->setObjectName(objectName);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setOption(QFileDialog::ReadOnly);
+    panel->setFileMode(QFileDialog::Directory);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()); grid && !message.isEmpty()) {
+        auto* label = new QLabel(message, panel);
+        label->setObjectName(QStringLiteral("panelMessage"));
+        label->setWordWrap(true);
+        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    // The built-in dialog reports a path (its URL signals come only from the desktop's own dialog).
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, [onPicked = std::move(onPicked)](const QString& path) {
+        if (!path.isEmpty() && onPicked)
+            onPicked(QUrl::fromLocalFile(path));
+    });
+    panel->show();
+    return panel;
+}
+
+FolderSection::FolderSection(FolderSectionParts parts, platform::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)), m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("folderSection"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* symbol = new strip::SymbolView(m_parts.symbol, 13 * strip::currentMenuBarScale(defaults), this);
+    symbol->setSecondary(true);
+    header->addWidget(symbol);
+    auto* title = new QLabel(m_parts.title, this);
+    title->setObjectName(QStringLiteral("folderTitle"));
+    title->setFont(sizedFont(13, QFont::Medium));
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* open = new QPushButton(QStringLiteral("Open"), this);
+    open->setObjectName(QStringLiteral("openFolderButton"));
+    open->setFlat(true);
+    open->setFont(sizedFont(11));
+    open->setCursor(Qt::PointingHandCursor);
+    connect(open, &QPushButton::clicked, this, [this] { m_parts.onOpenFolder(); });
+    header->addWidget(open);
+    layout->addLayout(header);
+}
+
+void FolderSection::setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen)
+{
+    retireWidget(m_body);
+    if (items.isEmpty()) {
+        m_body = new QWidget(this);
+        m_body->setObjectName(QStringLiteral("emptyRow"));
+        auto* row = new QHBoxLayout(m_body);
+        row->setContentsMargins(0, 4, 0, 4);
+        auto* message = new QLabel(m_parts.emptyMessage, m_body);
+        message->setObjectName(QStringLiteral("emptyMessage"));
+        message->setFont(sizedFont(11));
+        QPalette palette = message->palette();
+        palette.setColor(QPalette::WindowText, strip::secondaryColor(palette));
+        message->setPalette(palette);
+        row->addWidget(message);
+        auto* grant = new QPushButton(m_parts.grantTitle, m_body);
+        grant->setObjectName(QStringLiteral("grantAccessButton"));
+        grant->setFlat(true);
+        grant->setFont(sizedFont(11));
+        grant->setCursor(Qt::PointingHandCursor);
+        connect(grant, &QPushButton::clicked, this, [this] { m_parts.onGrant(); });
+        row->addWidget(grant);
+        row->addStretch(1);
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("itemsScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // At most 112 high; inside the 140-point popover it gives up what the header needs.
+        scroll->setMaximumHeight(112);
+        scroll->setMinimumHeight(0);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* strip = new QWidget;
+        strip->setAutoFillBackground(false);
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        for (const FolderItem& item : items)
+            row->addWidget(new FolderItemGridCell(item, m_defaults, onFileOpen, strip), 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        scroll->setWidget(strip);
+        scroll->setWidgetResizable(true);
+        m_body = scroll;
+    }
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_body);
+}
+
+QList<FolderItemGridCell*> FolderSection::cells() const
+{
+    return m_body ? m_body->findChildren<FolderItemGridCell*>() : QList<FolderItemGridCell*>{};
+}
+
+int folderPopoverWidth(qint64 itemCount)
+{
+    const qint64 columns = std::clamp<qint64>(itemCount, 0, 15);
+    const qint64 width = columns * 72 + 24 + std::max<qint64>(columns - 1, 0) * 12;
+    return int(std::clamp<qint64>(width, 200, 1920));
+}
+
+} // namespace tessarine::widgets::files

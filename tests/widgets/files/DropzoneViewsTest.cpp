@@ -1,0 +1,281 @@
+// Offscreen drop zone views: tiles, the page's drop area, the popover and its menu, and the strip item
+// with its two popovers, chrome and preview mode, all fed synthetic drops.
+#include "FilesFixture.h"
+
+#include "widgets/files/DropzoneViews.h"
+
+#include "strip/PopoverAnchor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tessarine::widgets::files;
+using namespace tessarine::widgets::files::testing;
+
+namespace {
+
+// Delivers a drag over a widget and then the drop; answers whether the drop was taken.
+bool dropOn(QWidget* target, QMimeData* data)
+{
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* urlData(const QList<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+QMimeData* textData(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+class DropzoneViewsTest : public FilesTest {
+protected:
+    DropzoneViewServices services() { return {dropzone(), dropzoneSettings(), settings(), *defaults}; }
+    QStringList names()
+    {
+        QStringList out;
+        for (const DroppedFile& file : dropzone().files())
+            out << QFileInfo(file.path).fileName();
+        return out;
+    }
+    OpeningRecorder recorder;
+};
+
+} // namespace
+
+TEST(DroppedText, OnlyAbsolutePathsAndFileUrlsAreFiles)
+{
+    struct Case {
+        QString text;
+        std::optional<QString> path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/tmp/a#b?c%20d e"), QStringLiteral("/tmp/a#b?c%20d e")},
+        {QStringLiteral("file:///tmp/x%20y"), QStringLiteral("/tmp/x y")},
+        {QStringLiteral("https://example.org/a"), std::nullopt},
+        {QStringLiteral("notes.txt"), std::nullopt},
+        {QStringLiteral("hello world"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QUrl> url = fileURLFromDroppedText(c.text);
+        EXPECT_EQ(url ? std::optional<QString>(url->toLocalFile()) : std::nullopt, c.path) << c.text.toStdString();
+    }
+}
+
+TEST_F(DropzoneViewsTest, ThePageViewTakesFileDropsOnly)
+{
+    DropzoneWidgetView page(services());
+    page.resize(480, 260);
+    page.show();
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("dropText"))->text(), QStringLiteral("Drop files here"));
+    saveScreenshot(&page, QStringLiteral("dropzone-page-empty"), 1.0);
+
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("b #2.txt"));
+    const QString c = makeFile(QStringLiteral("c.txt"));
+    std::unique_ptr<QMimeData> three(urlData({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)}));
+    EXPECT_TRUE(dropOn(page.dropArea(), three.get()));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("c.txt"), QStringLiteral("b #2.txt"), QStringLiteral("a.txt")}))
+        << "the last added is first";
+    EXPECT_EQ(page.tiles().size(), 3);
+
+    std::unique_ptr<QMimeData> web(urlData({QUrl(QStringLiteral("https://example.org/"))}));
+    EXPECT_FALSE(dropOn(page.dropArea(), web.get()));
+    std::unique_ptr<QMimeData> plain(textData(QStringLiteral("just words")));
+    EXPECT_FALSE(dropOn(page.dropArea(), plain.get()));
+    std::unique_ptr<QMimeData> path(textData(b));
+    EXPECT_TRUE(dropOn(page.dropArea(), path.get())) << "a path's text is that path, '#' and all";
+    EXPECT_EQ(names().first(), QStringLiteral("b #2.txt"));
+    EXPECT_EQ(dropzone().files().size(), 3);
+    saveScreenshot(&page, QStringLiteral("dropzone-page"), 1.0);
+
+    // A page tile whose file was deleted goes away when clicked.
+    QFile::remove(a);
+    FileIconView* gone = nullptr;
+    for (FileIconView* tile : page.tiles()) {
+        if (tile->file().path == a)
+            gone = tile;
+    }
+    ASSERT_TRUE(gone);
+    QTest::mouseClick(gone->thumbnailButton(), Qt::LeftButton);
+    EXPECT_EQ(dropzone().files().size(), 2);
+    EXPECT_TRUE(recorder.opened.isEmpty());
+    QTest::mouseClick(page.tiles().first()->thumbnailButton(), Qt::LeftButton);
+    EXPECT_EQ(recorder.opened.value(0).toLocalFile(), dropzone().files().first().path);
+}
+
+TEST_F(DropzoneViewsTest, PopoverListsFilesWithTheirMenuAndClearsAll)
+{
+    const QString gone = makeFile(QStringLiteral("gone.txt"));
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    picture.save(home.file(QStringLiteral("green.png")));
+    dropzone().addFile(QUrl::fromLocalFile(gone));
+    dropzone().addFile(QUrl::fromLocalFile(home.path() + QStringLiteral("/green.png")));
+    QFile::remove(gone);
+
+    int dismissed = 0;
+    DropzonePopoverContent content(services(), [&] { ++dismissed; });
+    content.resize(240, 300);
+    content.show();
+    QList<FileIconView*> tiles = content.tiles();
+    ASSERT_EQ(tiles.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles.first()->images()->preview.has_value(); }, 5000));
+    saveScreenshot(&content, QStringLiteral("dropzone-popover"));
+
+    // The popover hands a missing file to the desktop instead of dropping it.
+    QTest::mouseClick(tiles.last()->thumbnailButton(), Qt::LeftButton);
+    EXPECT_EQ(recorder.opened.value(0).toLocalFile(), gone);
+    EXPECT_EQ(dropzone().files().size(), 2);
+
+    std::unique_ptr<QMenu> menu(content.makeContextMenu(dropzone().files().first(), &content));
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Open"), QStringLiteral("Reveal in Files"), QStringLiteral("-"),
+                                    QStringLiteral("Remove")}));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(recorder.revealed, QStringList{dropzone().files().first().path});
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(dropzone().files().size(), 1);
+
+    content.findChild<QPushButton*>(QStringLiteral("clearAllButton"))->click();
+    EXPECT_TRUE(dropzone().files().isEmpty());
+    EXPECT_EQ(dismissed, 1);
+    ASSERT_TRUE(content.findChild<QLabel*>(QStringLiteral("emptyText")));
+    EXPECT_TRUE(counting.balanced());
+}
+
+TEST_F(DropzoneViewsTest, RemoveBadgeFollowsTheScale)
+{
+    dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("a.txt"))));
+    FileIconView small(services(), dropzone().files().first(), [] {}, [] {});
+    EXPECT_EQ(small.removeBadge()->width(), 17);
+    defaults->setDouble(QStringLiteral("tessarine.menuBarScale"), 2);
+    FileIconView large(services(), dropzone().files().first(), [] {}, [] {});
+    EXPECT_EQ(large.removeBadge()->width(), 34);
+    QTest::mouseClick(large.removeBadge(), Qt::LeftButton);
+}
+
+TEST_F(DropzoneViewsTest, StripItemShowsNewestFilesAndKeepsOnePopoverOpen)
+{
+    for (int i = 0; i < 5; ++i)
+        dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("f%1.txt").arg(i))));
+    DropzoneMenuBarView item(services(), false);
+    item.resize(item.sizeHint());
+    item.show();
+    ASSERT_EQ(item.fileIcons().size(), 3) << "three by default";
+    EXPECT_EQ(QFileInfo(item.fileIcons().first()->file().path).fileName(), QStringLiteral("f4.txt"));
+    EXPECT_TRUE(item.fileIcons().first()->showsFilePicture());
+    saveScreenshot(&item, QStringLiteral("dropzone-strip-scale1"), 1.0, QColor(40, 40, 44));
+
+    defaults->setBool(DropzoneSettingsStore::collapseKey, true);
+    EXPECT_TRUE(item.fileIcons().isEmpty()) << "collapse follows at once";
+    defaults->setBool(DropzoneSettingsStore::collapseKey, false);
+    defaults->setInteger(DropzoneSettingsStore::maxItemsKey, -1);
+    dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("f5.txt"))));
+    EXPECT_TRUE(item.fileIcons().isEmpty()) << "a negative maximum shows no files";
+    defaults->setInteger(DropzoneSettingsStore::maxItemsKey, 3);
+
+    item.leftClick();
+    EXPECT_TRUE(item.showPopover());
+    ASSERT_TRUE(item.leftAnchor()->popover());
+    EXPECT_EQ(item.leftAnchor()->popover()->contentSize(), QSize(240, 300));
+    saveScreenshot(item.leftAnchor()->popover(), QStringLiteral("dropzone-strip-popover"));
+    item.rightClick();
+    EXPECT_FALSE(item.showPopover());
+    EXPECT_TRUE(item.showRightClickPopover());
+    EXPECT_FALSE(item.leftAnchor()->popover());
+    ASSERT_TRUE(item.rightAnchor()->popover());
+    item.leftClick();
+    EXPECT_TRUE(item.showPopover());
+    EXPECT_FALSE(item.showRightClickPopover());
+    EXPECT_FALSE(item.rightAnchor()->popover());
+    item.leftClick();
+    EXPECT_FALSE(item.showPopover());
+    EXPECT_FALSE(item.leftAnchor()->popover());
+
+    // Files dropped on the item join the shelf.
+    const QString dropped = makeFile(QStringLiteral("dropped.txt"));
+    std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(dropped)}));
+    EXPECT_TRUE(dropOn(&item, data.get()));
+    EXPECT_EQ(dropzone().files().first().path, dropped);
+    EXPECT_FALSE(item.isTargeted());
+
+    settings().setTessarineMenuBarScale(2);
+    EXPECT_EQ(item.height(), 52);
+    EXPECT_EQ(item.dropzoneButton()->width(), 52);
+    EXPECT_EQ(item.fileIcons().first()->width(), 20) << "file icons keep 20 points";
+    item.resize(item.sizeHint());
+    saveScreenshot(&item, QStringLiteral("dropzone-strip-scale2"), 1.0, QColor(40, 40, 44));
+}
+
+TEST_F(DropzoneViewsTest, ChromeAndPreviewMode)
+{
+    dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("a.txt"))));
+    DropzoneMenuBarView item(services(), false);
+    item.resize(item.sizeHint());
+    settings().setTessarineShowBackground(true);
+    settings().setTessarineBackgroundPerWidget(false);
+    EXPECT_FALSE(item.usesPerWidgetBackground());
+    auto outlinePixels = [&item] {
+        const QImage drawn = item.grab().toImage();
+        int lit = 0;
+        for (int x = 0; x < drawn.width(); ++x)
+            lit += qAlpha(drawn.pixel(x, 1)) > 0 ? 1 : 0;
+        return std::pair{lit, drawn.width()};
+    };
+    const auto [lit, width] = outlinePixels();
+    EXPECT_GT(lit, width / 4) << "the dashed outline shows";
+    EXPECT_LT(lit, width) << "with its gaps";
+    settings().setTessarineBackgroundPerWidget(true);
+    EXPECT_TRUE(item.usesPerWidgetBackground());
+    EXPECT_EQ(outlinePixels().first, 0) << "the strip draws the background instead";
+
+    DropzoneMenuBarView preview(services(), true);
+    preview.resize(preview.sizeHint());
+    preview.show();
+    EXPECT_FALSE(preview.acceptDrops());
+    const QString file = makeFile(QStringLiteral("b.txt"));
+    std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(file)}));
+    EXPECT_FALSE(dropOn(&preview, data.get()));
+    EXPECT_EQ(dropzone().files().size(), 1);
+    ASSERT_EQ(preview.fileIcons().size(), 1);
+    EXPECT_FALSE(preview.fileIcons().first()->showsFilePicture()) << "nothing is loaded in the preview";
+    preview.leftClick();
+    EXPECT_TRUE(preview.leftAnchor()->popover()) << "clicks still open the popover";
+}
+
+TEST_F(DropzoneViewsTest, SettingsPageMovesTheEarlierFlagAndWritesChoices)
+{
+    defaults->setBool(QStringLiteral("tessarine_dropzone_expanded"), true);
+    DropzoneSettingsView page(services());
+    EXPECT_FALSE(defaults->contains(DropzoneSettingsStore::collapseKey));
+    page.show();
+    EXPECT_EQ(defaults->object(DropzoneSettingsStore::collapseKey), QVariant(false));
+    page.findChild<QCheckBox*>(QStringLiteral("collapseToggle"))->setChecked(true);
+    EXPECT_EQ(defaults->object(DropzoneSettingsStore::collapseKey), QVariant(true));
+    auto* picker = page.findChild<QComboBox*>(QStringLiteral("maxItemsPicker"));
+    ASSERT_TRUE(picker);
+    choose(picker, QStringLiteral("10"));
+    EXPECT_EQ(defaults->integer(DropzoneSettingsStore::maxItemsKey), 10);
+    saveScreenshot(&page, QStringLiteral("dropzone-settings"), 1.0);
+}

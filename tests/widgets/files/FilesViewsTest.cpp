@@ -1,0 +1,337 @@
+// Offscreen Files and Drives views driven by their object names: strip items, popovers, cells, the
+// folder panels and the configure pages. Pictures of each land under the build folder's screenshots.
+#include "FilesFixture.h"
+
+#include "widgets/files/DrivesViews.h"
+#include "widgets/files/QuickFilesViews.h"
+
+#include "strip/PopoverAnchor.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tessarine::widgets::files;
+using namespace tessarine::widgets::files::testing;
+using tessarine::strip::StripPopover;
+
+namespace {
+
+QFileDialog* openPanel(const QString& objectName)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == objectName && top->isVisible())
+            return qobject_cast<QFileDialog*>(top);
+    }
+    return nullptr;
+}
+
+void press(QWidget* widget, Qt::MouseButton button, QPoint at)
+{
+    QTest::mousePress(widget, button, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, button, Qt::NoModifier, at);
+}
+
+class FilesViewsTest : public FilesTest {
+protected:
+    QuickFilesViewServices services() { return {quickFiles(), settings(), *defaults}; }
+    template <typename Content>
+    Content* popoverContent(tessarine::strip::PopoverAnchor* anchor)
+    {
+        return anchor->popover() ? qobject_cast<Content*>(anchor->popover()->content()) : nullptr;
+    }
+    OpeningRecorder recorder;
+};
+
+} // namespace
+
+TEST(FilesViewRules, ClickSlotsAndPopoverWidths)
+{
+    struct Slot {
+        double x;
+        int count;
+        std::optional<int> slot;
+    };
+    for (const Slot& c : {Slot{60, 3, 2}, Slot{90, 3, 2}, Slot{27.9, 3, 0}, Slot{28, 3, 1}, Slot{-5, 3, 0},
+                          Slot{10, 0, std::nullopt}})
+        EXPECT_EQ(slotAt(c.x, c.count), c.slot) << c.x;
+    struct Width {
+        qint64 count;
+        int width;
+    };
+    for (const Width& c : {Width{5, 432}, Width{1, 200}, Width{0, 200}, Width{-4, 200}, Width{20, 1272}, Width{50, 1272}})
+        EXPECT_EQ(folderPopoverWidth(c.count), c.width) << c.count;
+}
+
+TEST_F(FilesViewsTest, StripItemShowsOneIconPerEnabledFolder)
+{
+    settings().setQuickFilesShowDownloads(false);
+    QuickFilesMenuBarView view(services(), false);
+    EXPECT_EQ(view.shownFolders(),
+              (QList<QuickFileFolder>{QuickFileFolder::documents, QuickFileFolder::desktop, QuickFileFolder::screenshots}));
+    EXPECT_GE(view.minimumWidth(), 80);
+    view.resize(view.sizeHint().expandedTo(view.minimumSize()));
+    view.show();
+    press(view.clickCatcher(), Qt::RightButton, QPoint(60, 10));
+    EXPECT_EQ(recorder.opened.value(0).toLocalFile(), home.path() + QStringLiteral("/Desktop")) << "Screenshots opens";
+
+    settings().setTessarineMenuBarScale(2);
+    EXPECT_DOUBLE_EQ(view.icons().first()->pixelSize(), 34);
+    QuickFilesMenuBarView preview(services(), true);
+    EXPECT_DOUBLE_EQ(preview.icons().first()->pixelSize(), 17) << "the preview keeps size 17";
+    saveScreenshot(&view, QStringLiteral("quickfiles-strip-scale2"), 1.0);
+    settings().setTessarineMenuBarScale(1);
+    view.resize(view.sizeHint().expandedTo(view.minimumSize()));
+    saveScreenshot(&view, QStringLiteral("quickfiles-strip-scale1"));
+
+    for (auto set : {&tessarine::settings::WidgetSettingsStore::setQuickFilesShowDocuments,
+                     &tessarine::settings::WidgetSettingsStore::setQuickFilesShowDesktop,
+                     &tessarine::settings::WidgetSettingsStore::setQuickFilesShowScreenshots})
+        (settings().*set)(false);
+    EXPECT_TRUE(view.shownFolders().isEmpty());
+    ASSERT_EQ(view.icons().size(), 1);
+    EXPECT_EQ(view.icons().first()->symbol(), QStringLiteral("folder.fill"));
+    press(view.clickCatcher(), Qt::RightButton, QPoint(5, 5));
+    EXPECT_EQ(recorder.opened.value(1).toLocalFile(), QDir::homePath()) << "nothing enabled opens home";
+    press(view.clickCatcher(), Qt::LeftButton, QPoint(5, 5));
+    EXPECT_EQ(view.showPopoverForFolder(), QuickFileFolder::documents);
+}
+
+TEST_F(FilesViewsTest, PopoversAreReplacedForAnotherFolderAndKeptForTheSame)
+{
+    makeFile(QStringLiteral("Documents/report.txt"), 1'000'000);
+    defaults->setInteger(QuickFilesStore::itemCountKey, 5);
+    QuickFilesMenuBarView view(services(), false);
+    view.resize(view.minimumSize());
+    view.show();
+
+    view.leftClick(QuickFileFolder::documents);
+    auto* documents = popoverContent<QuickFilesPopoverContent>(view.anchor());
+    ASSERT_TRUE(documents);
+    EXPECT_EQ(view.anchor()->popover()->contentSize(), QSize(432, 140));
+    QPointer<StripPopover> first = view.anchor()->popover();
+    ASSERT_EQ(documents->items().size(), 1);
+    EXPECT_EQ(documents->items().first().name, QStringLiteral("report.txt"));
+
+    // An open popover takes the presses (a press on the item closes it), so the catcher's picks are
+    // made directly here.
+    view.leftClick(QuickFileFolder::documents);
+    EXPECT_EQ(view.anchor()->popover(), first.data()) << "the same folder keeps its popover";
+
+    // Checked at once: the offscreen platform drops every popup when the application's active window
+    // changes on the next turn.
+    view.leftClick(QuickFileFolder::downloads);
+    auto* downloads = popoverContent<QuickFilesPopoverContent>(view.anchor());
+    ASSERT_TRUE(downloads);
+    EXPECT_EQ(downloads->folder(), QuickFileFolder::downloads);
+    // The replaced popover's close notice must not undo the new one.
+    EXPECT_TRUE(view.showPopover());
+    EXPECT_EQ(view.showPopoverForFolder(), QuickFileFolder::downloads);
+    EXPECT_EQ(view.anchor()->currentKey(), QStringLiteral("downloads"));
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+
+    ASSERT_TRUE(downloads->section()->findChild<QLabel*>(QStringLiteral("emptyMessage")));
+    EXPECT_EQ(downloads->section()->findChild<QLabel*>(QStringLiteral("emptyMessage"))->text(),
+              QStringLiteral("Folder is empty or inaccessible."));
+    saveScreenshot(view.anchor()->popover(), QStringLiteral("quickfiles-popover-empty"));
+
+    view.anchor()->popover()->close();
+    EXPECT_FALSE(view.showPopover());
+    EXPECT_FALSE(view.showPopoverForFolder());
+}
+
+TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 40));
+    picture.save(home.file(QStringLiteral("Documents/photo.jpg")));
+    makeFolder(QStringLiteral("Documents/album.png"));
+    makeFile(QStringLiteral("Documents/notes.txt"), 1'000'000);
+
+    QuickFilesMenuBarView view(services(), false);
+    view.resize(view.minimumSize());
+    view.show();
+    press(view.clickCatcher(), Qt::LeftButton, QPoint(5, 5));
+    auto* content = popoverContent<QuickFilesPopoverContent>(view.anchor());
+    ASSERT_TRUE(content);
+    QList<FolderItemGridCell*> cells = content->section()->cells();
+    ASSERT_EQ(cells.size(), 3);
+    FolderItemGridCell* photo = nullptr;
+    FolderItemGridCell* album = nullptr;
+    for (FolderItemGridCell* cell : cells) {
+        if (cell->item().name == QLatin1String("photo.jpg"))
+            photo = cell;
+        if (cell->item().name == QLatin1String("album.png"))
+            album = cell;
+    }
+    ASSERT_TRUE(photo && album);
+    EXPECT_FALSE(album->showsImagePreview()) << "a folder named like an image keeps its icon";
+    EXPECT_EQ(album->pictureSide(), 48);
+    EXPECT_TRUE(photo->showsImagePreview());
+    EXPECT_EQ(photo->pictureSide(), 52);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photo->hasPreviewImage(); }, 5000));
+    const QImage shot = photo->grab().toImage();
+    EXPECT_NEAR(QColor(shot.pixel(photo->width() / 2, 26)).red(), 200, 8) << "the preview is drawn";
+    saveScreenshot(view.anchor()->popover(), QStringLiteral("quickfiles-popover"));
+
+    QTest::mouseClick(photo, Qt::LeftButton);
+    EXPECT_EQ(recorder.opened.value(0).toLocalFile(), home.path() + QStringLiteral("/Documents/photo.jpg"));
+    EXPECT_FALSE(view.anchor()->popover());
+    EXPECT_FALSE(view.showPopover());
+}
+
+TEST_F(FilesViewsTest, TheGrantPanelStoresTheDesktopBookmarkAndReloads)
+{
+    makeFolder(QStringLiteral("Desktop"));
+    const QString shots = makeFolder(QStringLiteral("Pictures/Shots"));
+    makeFile(QStringLiteral("Pictures/Shots/Screenshot from 2026.png"), 1'000'000);
+    QuickFilesPopoverContent content(services(), QuickFileFolder::screenshots, [] {});
+    EXPECT_EQ(content.section()->findChild<QLabel*>(QStringLiteral("emptyMessage"))->text(),
+              QStringLiteral("No recent screenshots on Desktop or folder is inaccessible."));
+    auto* grant = content.section()->findChild<QPushButton*>(QStringLiteral("grantAccessButton"));
+    ASSERT_TRUE(grant);
+    grant->click();
+    QFileDialog* panel = openPanel(QStringLiteral("quickFilesFolderPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Select Screenshots Folder"));
+    EXPECT_FALSE(panel->isModal());
+    EXPECT_EQ(panel->directory().absolutePath(), home.path() + QStringLiteral("/Desktop"));
+    panel->selectFile(shots);
+    static_cast<QDialog*>(panel)->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quickFiles().folderURL(QuickFileFolder::desktop).toLocalFile(), shots);
+    ASSERT_EQ(content.items().size(), 1);
+    EXPECT_TRUE(content.holdsFolderScope());
+    EXPECT_EQ(counting.starts, 1);
+}
+
+TEST_F(FilesViewsTest, ThePopoverHoldsItsFolderGrantUntilItGoes)
+{
+    const QString work = makeFolder(QStringLiteral("Work"));
+    quickFiles().saveBookmark(QUrl::fromLocalFile(work), QuickFileFolder::documents);
+    {
+        QuickFilesPopoverContent content(services(), QuickFileFolder::documents, [] {});
+        EXPECT_TRUE(content.holdsFolderScope());
+        EXPECT_EQ(counting.starts, 1) << "the listing runs inside the popover's grant";
+        content.reloadFolder();
+        EXPECT_EQ(counting.starts, 2);
+        EXPECT_EQ(counting.stops, 1);
+    }
+    EXPECT_TRUE(counting.balanced());
+}
+
+TEST_F(FilesViewsTest, SettingsPageWritesOnlyWhatTheUserChanges)
+{
+    defaults->setInteger(QStringLiteral("quorin_folder_item_count_documents"), 7);
+    makeFolder(QStringLiteral("Desktop"));
+    QuickFilesSettingsView page(services());
+    page.resize(480, 640);
+    page.show();
+    EXPECT_FALSE(defaults->contains(QuickFilesStore::sortOrderKey)) << "opening the page writes nothing";
+    EXPECT_EQ(defaults->integer(QuickFilesStore::itemCountKey), 7);
+    auto* picker = page.findChild<QComboBox*>(QStringLiteral("itemsPerFolder"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->currentIndex(), -1) << "a stored 7 is none of the choices";
+    choose(picker, QStringLiteral("50"));
+    EXPECT_EQ(defaults->integer(QuickFilesStore::itemCountKey), 50);
+    page.findChild<QPushButton*>(QStringLiteral("sortBy:date_added"))->click();
+    EXPECT_EQ(defaults->string(QuickFilesStore::sortOrderKey), QStringLiteral("date_added"));
+
+    page.findChild<QPushButton*>(QStringLiteral("grantAccess:screenshots"))->click();
+    QFileDialog* panel = openPanel(QStringLiteral("quickFilesGrantPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Grant Access to Screenshots"));
+    EXPECT_EQ(panel->directory().absolutePath(), home.path() + QStringLiteral("/Desktop"));
+    const QString picked = makeFolder(QStringLiteral("Shots"));
+    panel->selectFile(picked);
+    static_cast<QDialog*>(panel)->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quickFiles().folderURL(QuickFileFolder::desktop).toLocalFile(), picked);
+
+    for (const char* property : {"quickFilesShowDocuments", "quickFilesShowDownloads", "quickFilesShowDesktop",
+                                 "quickFilesShowScreenshots"})
+        settings().setProperty(property, false);
+    page.findChild<QPushButton*>(QStringLiteral("openFilesButton"))->click();
+    EXPECT_EQ(recorder.opened.value(0).toLocalFile(), QDir::homePath());
+    saveScreenshot(&page, QStringLiteral("quickfiles-settings"), 1.0);
+}
+
+TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
+{
+    const QString usb = makeFolder(QStringLiteral("mounts/USB"));
+    makeFile(QStringLiteral("mounts/USB/song.mp3"), 1'000'000);
+    QTemporaryDir proc;
+    QDir().mkpath(proc.path() + QStringLiteral("/proc/self"));
+    QFile table(proc.path() + QStringLiteral("/proc/self/mountinfo"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.close();
+    DrivesVolumeMonitor monitor(tessarine::platform::VolumeSource({proc.path(), proc.path(), proc.path()}), *defaults,
+                                counting.grants());
+    DrivesViewServices drives{monitor, quickFiles(), settings(), *defaults};
+
+    DrivesMenuBarView view(drives, false);
+    view.resize(view.minimumSize());
+    view.show();
+    ASSERT_EQ(view.icons().size(), 1);
+    EXPECT_EQ(view.icons().first()->objectName(), QStringLiteral("drivePlaceholder"));
+    saveScreenshot(&view, QStringLiteral("drives-strip-placeholder"));
+    press(view.clickCatcher(), Qt::RightButton, QPoint(5, 5));
+    EXPECT_EQ(recorder.opened.value(0).toLocalFile(), QStringLiteral("/"));
+    press(view.clickCatcher(), Qt::LeftButton, QPoint(5, 5));
+    auto* content = view.anchor()->popover() ? qobject_cast<DrivesPopoverContent*>(view.anchor()->popover()->content())
+                                             : nullptr;
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("folderTitle"))->text(), QStringLiteral("File System"));
+    EXPECT_EQ(view.anchor()->popover()->contentSize(), QSize(1272, 140)) << "20 items by default";
+    view.anchor()->popover()->close();
+    settings().setDrivesItemCount(5);
+    view.leftClick(QUrl::fromLocalFile(QStringLiteral("/")));
+    EXPECT_EQ(view.anchor()->popover()->contentSize(), QSize(432, 140));
+    view.anchor()->popover()->close();
+
+    // Three volumes: the USB stick (granted a subfolder) and two more.
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QStringLiteral("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                               "21 1 8:2 / %1 rw - vfat /dev/sdb1 rw\n"
+                               "22 1 8:3 / /media/u/Backup rw - ext4 /dev/sdc1 rw\n")
+                    .arg(usb)
+                    .toUtf8());
+    table.close();
+    // The fixture's USB folder lives under HOME, so it is named after its folder and listed by hand.
+    EXPECT_EQ(monitor.volumeDisplayName(QUrl::fromLocalFile(usb)), QStringLiteral("USB"));
+    monitor.refresh();
+    SCOPED_TRACE(monitor.volumeURLs().size());
+    const QList<QUrl> volumes = monitor.volumeURLs();
+    EXPECT_EQ(view.icons().size(), volumes.size());
+    const QString sub = makeFolder(QStringLiteral("mounts/USB/Music"));
+    makeFile(QStringLiteral("mounts/USB/Music/track.flac"), 2'000'000);
+    monitor.storeDriveGrant(QUrl::fromLocalFile(usb), QUrl::fromLocalFile(sub));
+    view.leftClick(QUrl::fromLocalFile(usb));
+    content = qobject_cast<DrivesPopoverContent*>(view.anchor()->popover()->content());
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->items().size(), 1);
+    EXPECT_EQ(content->items().first().name, QStringLiteral("track.flac")) << "the granted folder is listed";
+    EXPECT_TRUE(content->holdsFolderScope());
+    saveScreenshot(view.anchor()->popover(), QStringLiteral("drives-popover"));
+    content->findChild<QPushButton*>(QStringLiteral("openFolderButton"))->click();
+    EXPECT_EQ(recorder.opened.last().toLocalFile(), sub) << "Open goes to the granted folder";
+    EXPECT_FALSE(view.anchor()->popover()) << "and closes the popover";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(counting.balanced()) << "the popover's grant ends with it";
+
+    DrivesWidgetView page(drives);
+    page.show();
+    auto* open = page.findChild<QPushButton*>(QStringLiteral("openDriveButton"));
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->text().startsWith(QStringLiteral("Open ")));
+
+    DrivesSettingsView settingsPage(drives);
+    settingsPage.show();
+    auto* picker = settingsPage.findChild<QComboBox*>(QStringLiteral("itemsPerDrive"));
+    ASSERT_TRUE(picker);
+    choose(picker, QStringLiteral("50"));
+    EXPECT_EQ(settings().drivesItemCount(), 50);
+    saveScreenshot(&settingsPage, QStringLiteral("drives-settings"), 1.0);
+}
