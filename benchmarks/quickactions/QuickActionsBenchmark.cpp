@@ -33,6 +33,7 @@ public:
     QList<platform::WindowInfo> stackingOrder() const override { return {}; }
     QList<platform::ClientWindow> clientWindows() const override { return {}; }
     int currentDesktop() const override { return 0; }
+    bool compositorActive() const override { return false; }
     bool iconify(platform::WindowId) override { return false; }
     bool activate(platform::WindowId) override { return false; }
     bool closeWindow(platform::WindowId) override { return false; }
