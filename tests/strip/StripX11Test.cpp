@@ -306,8 +306,14 @@ TEST_F(StripX11Test, WithoutACompositorTheStripDrawsAnOpaqueBackdropAndFollowsOn
     ASSERT_TRUE(X11Session::waitUntil([&] { return panelViewable(); }));
     EXPECT_TRUE(controller->stripView()->opaqueBackdrop());
     const QRect strip = controller->panel()->geometry();
-    // The band between the screen's left edge and the first item is the strip's own backdrop.
-    const QImage band = grab(QRect(strip.left(), strip.top(), strip.width(), strip.height()));
+    // The band between the screen's left edge and the first item is the strip's own backdrop. A window
+    // can be viewable a moment before its first paint reaches the screen, so look until it has.
+    QImage band;
+    const auto painted = [&] {
+        band = grab(QRect(strip.left(), strip.top(), strip.width(), strip.height()));
+        return !band.isNull() && band.pixelColor(2, strip.height() / 2) == controller->stripView()->backdropColor();
+    };
+    EXPECT_TRUE(X11Session::waitUntil(painted));
     ASSERT_FALSE(band.isNull());
     const QColor backdrop = band.pixelColor(2, strip.height() / 2);
     EXPECT_NE(backdrop, QColor(Qt::black)) << "see-through pixels show black";

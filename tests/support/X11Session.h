@@ -63,7 +63,7 @@ public:
     bool compositorRunning();
 
     // Processes Qt events until the condition holds or the time is up; returns the condition's last answer.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
 
 private:
     X11Session() = default;

@@ -2,6 +2,8 @@
 
 #include "platform/workspace/ExecLine.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -88,7 +90,7 @@ bool DesktopEntryIndex::foldersChanged() const
 bool DesktopEntryIndex::refreshIfStale()
 {
     const QStringList dirs = m_dirsProvider();
-    if (m_scanned && dirs == m_dirs && !foldersChanged())
+    if (m_scanned && dirs == m_dirs && !m_stampsRacy && !foldersChanged())
         return false;
     scan();
     return true;
@@ -97,7 +99,15 @@ bool DesktopEntryIndex::refreshIfStale()
 void DesktopEntryIndex::scan()
 {
     m_dirs = m_dirsProvider();
+    // File systems stamp changes from a coarse clock that can trail the real time by a tick, so a file
+    // added just after this scan may leave its folder's stamp as it was. A stamp that close to the scan
+    // proves nothing: the next check scans again, until the folders have been quiet for a while.
+    constexpr qint64 kStampTickMs = 100;
+    const QDateTime scanStart = QDateTime::currentDateTimeUtc();
     m_stamps = scanFolderStamps();
+    m_stampsRacy = std::any_of(m_stamps.cbegin(), m_stamps.cend(), [&](const QDateTime& stamp) {
+        return stamp.isValid() && stamp.toUTC() >= scanStart.addMSecs(-kStampTickMs);
+    });
     m_entries.clear();
     m_byId.clear();
     m_byLowerId.clear();

@@ -55,6 +55,8 @@ private:
     QStringList m_localeKeys;
     QStringList m_dirs;
     QHash<QString, QDateTime> m_stamps;
+    // A folder stamped within a clock tick of the scan may change again without its stamp moving.
+    bool m_stampsRacy = false;
     quint64 m_revision = 0;
     bool m_scanned = false;
 

@@ -34,6 +34,7 @@ TEST(DesktopEntryIndex, UserEntriesHideSystemOnesAndHiddenEntriesHideToo)
     apps.app("gone.desktop", "Hidden=true\n", apps.user);
     apps.app("kde/kate.desktop", "Exec=kate\n");
     apps.write(apps.system, "link.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n");
+    apps.settle();
     DesktopEntryIndex index([&] { return apps.dirs(); }, {});
     EXPECT_TRUE(index.refreshIfStale());
 
@@ -52,6 +53,28 @@ TEST(DesktopEntryIndex, UserEntriesHideSystemOnesAndHiddenEntriesHideToo)
     EXPECT_TRUE(index.refreshIfStale());
     EXPECT_GT(index.revision(), before);
     EXPECT_TRUE(index.entryForId("new"));
+}
+
+// A folder's stamp comes from a coarse clock: an entry added within the same tick as the scan leaves
+// the stamp where it was, and must still be found.
+TEST(DesktopEntryIndex, AnEntryAddedInTheSameClockTickAsTheScanIsStillFound)
+{
+    ApplicationFolders apps;
+    apps.app("first.desktop", "Exec=first\n");
+    const QDateTime tick = QDateTime::currentDateTimeUtc();
+    ApplicationFolders::stamp(apps.system, tick);
+    DesktopEntryIndex index([&] { return apps.dirs(); }, {});
+    ASSERT_TRUE(index.refreshIfStale());
+
+    apps.app("second.desktop", "Exec=second\n");
+    ApplicationFolders::stamp(apps.system, tick);
+    EXPECT_TRUE(index.refreshIfStale());
+    EXPECT_TRUE(index.entryForId("second"));
+
+    // Once the folders have been quiet for a while, checking costs no rescan.
+    apps.settle();
+    index.refreshIfStale();
+    EXPECT_FALSE(index.refreshIfStale());
 }
 
 TEST(DesktopEntryIndex, WindowClassAndExecutableMatchOnlyWhenUnambiguous)

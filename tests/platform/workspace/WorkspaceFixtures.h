@@ -3,11 +3,16 @@
 #include "support/TempHome.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tessarine::testing {
 
@@ -32,6 +37,24 @@ struct ApplicationFolders {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(body);
         return path;
+    }
+    // Sets a folder's modification time, to the millisecond.
+    static void stamp(const QString& dir, const QDateTime& when)
+    {
+        const qint64 ms = when.toMSecsSinceEpoch();
+        const timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir).constData(), times, 0), 0) << dir.toStdString();
+    }
+    // Makes every folder look untouched for a minute, so the next change moves its stamp for certain.
+    void settle() const
+    {
+        const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-60);
+        for (const QString& root : dirs()) {
+            stamp(root, past);
+            QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                stamp(it.next(), past);
+        }
     }
     QString app(const QString& name, const QByteArray& extra = {}, const QString& dir = {}) const
     {

@@ -18,7 +18,8 @@ using tessarine::testing::X11Session;
 
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+// Generous: a loaded machine can take seconds to map and resize a window; the waits end as soon as it is done.
+constexpr int kTimeoutMs = 15000;
 
 class X11WindowSystemTest : public ::testing::Test {
 protected:
@@ -76,11 +77,21 @@ TEST_F(X11WindowSystemTest, FullScreenArrivesAsAnEvent)
     QSignalSpy stateChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
 
     player->showFullScreen();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !stateChanged.isEmpty() && windows->isFullScreen(id); }, kTimeoutMs));
+    // The window manager sets the state before it resizes the window: wait for both.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const bool settled = X11Session::waitUntil(
+        [&] {
+            const auto info = windows->window(id);
+            return !stateChanged.isEmpty() && windows->isFullScreen(id) && info && info->fullScreen && info->geometry == screen;
+        },
+        kTimeoutMs);
+    EXPECT_TRUE(settled);
+    ASSERT_FALSE(stateChanged.isEmpty());
     EXPECT_EQ(stateChanged.last().at(0).value<WindowId>(), id);
     EXPECT_EQ(windows->activeWindow(), id);
+    ASSERT_TRUE(windows->window(id));
     EXPECT_TRUE(windows->window(id)->fullScreen);
-    EXPECT_EQ(windows->window(id)->geometry, QGuiApplication::primaryScreen()->geometry());
+    EXPECT_EQ(windows->window(id)->geometry, screen);
 
     stateChanged.clear();
     player->showNormal();
