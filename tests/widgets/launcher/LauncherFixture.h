@@ -6,8 +6,8 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "support/ApplicationFiles.h"
 #include "support/FakeWorkspace.h"
-#include "support/TempHome.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include <QDir>
@@ -24,11 +24,11 @@ namespace tessarine::widgets::launcher {
 
 // An isolated launcher: in-memory preferences, its own settings store and focus groups, a fake
 // workspace reading real entry files from a temporary applications folder, and a fake clock.
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public ::testing::Test, protected tessarine::testing::ApplicationFiles {
 protected:
-    LauncherTest() : defaults(platform::UserDefaults::inMemory())
+    LauncherTest()
+        : ApplicationFiles(QStringLiteral("share/Tessarine/CustomAppIcons")), defaults(platform::UserDefaults::inMemory())
     {
-        QDir().mkpath(appsDir);
         workspace.applicationDirs = {appsDir};
         store = std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets);
         focusGroups = std::make_unique<settings::FocusGroupManager>(*defaults, center);
@@ -44,31 +44,6 @@ protected:
     }
     void dropManager() { m_manager.reset(); }
 
-    // Writes an application entry (Name from the file name unless given) and returns its path.
-    QString app(const QString& id, const QByteArray& name = {}) const
-    {
-        const QString path = appsDir + QLatin1Char('/') + id + QStringLiteral(".desktop");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Desktop Entry]\nType=Application\nExec=" + id.toUtf8() + "\n");
-        if (!name.isEmpty())
-            file.write("Name=" + name + "\n");
-        return path;
-    }
-    // A file of `bytes` under HOME.
-    QString file(const QString& relative, const QByteArray& bytes = "picture") const
-    {
-        const QString path = home.file(relative);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        return path;
-    }
-    static QByteArray read(const QString& path)
-    {
-        QFile in(path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
     QJsonArray storedArray(const QString& key = AppLauncherManager::kKey) const
     {
         return QJsonDocument::fromJson(defaults->data(key).value_or(QByteArray())).array();
@@ -87,9 +62,6 @@ protected:
         store->setAppLauncherAppsByFocusGroup(on);
     }
 
-    tessarine::testing::TempHome home;
-    QString appsDir = home.file(QStringLiteral("share/applications"));
-    QString iconDir = home.file(QStringLiteral("share/Tessarine/CustomAppIcons"));
     std::unique_ptr<platform::UserDefaults> defaults;
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;

@@ -4,8 +4,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/x11/KeyInjector.h"
 #include "support/FakeWindowSystem.h"
+#include "support/ApplicationFiles.h"
 #include "support/FakeWorkspace.h"
-#include "support/TempHome.h"
 #include "widgets/quickactions/QuickActionManager.h"
 
 #include <QDir>
@@ -43,13 +43,13 @@ public:
 
 // An isolated store: in-memory preferences, a fake workspace reading real entry files from a
 // temporary applications folder, a fake window system, and recording backends.
-class QuickActionsTest : public ::testing::Test {
+class QuickActionsTest : public ::testing::Test, protected tessarine::testing::ApplicationFiles {
 protected:
     static constexpr qint64 kOwnPid = 4242;
 
-    QuickActionsTest() : defaults(platform::UserDefaults::inMemory())
+    QuickActionsTest()
+        : ApplicationFiles(QStringLiteral("share/Tessarine/QuickActionIcons")), defaults(platform::UserDefaults::inMemory())
     {
-        QDir().mkpath(appsDir);
         workspace.applicationDirs = {appsDir};
     }
 
@@ -67,30 +67,6 @@ protected:
     }
     void dropManager() { m_manager.reset(); }
 
-    // Writes an application entry and returns its path.
-    QString app(const QString& id, const QByteArray& name = {}) const
-    {
-        const QString path = appsDir + QLatin1Char('/') + id + QStringLiteral(".desktop");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Desktop Entry]\nType=Application\nExec=" + id.toUtf8() + "\n");
-        if (!name.isEmpty())
-            file.write("Name=" + name + "\n");
-        return path;
-    }
-    QString file(const QString& relative, const QByteArray& bytes = "picture") const
-    {
-        const QString path = home.file(relative);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        return path;
-    }
-    static QByteArray read(const QString& path)
-    {
-        QFile in(path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
     QJsonArray storedArray() const
     {
         return QJsonDocument::fromJson(defaults->data(QuickActionManager::kKey).value_or(QByteArray())).array();
@@ -116,9 +92,6 @@ protected:
         return manager().apps().constFirst();
     }
 
-    tessarine::testing::TempHome home;
-    QString appsDir = home.file(QStringLiteral("share/applications"));
-    QString iconDir = home.file(QStringLiteral("share/Tessarine/QuickActionIcons"));
     std::unique_ptr<platform::UserDefaults> defaults;
     tessarine::testing::FakeWorkspace workspace;
     tessarine::testing::FakeWindowSystem windows;
