@@ -149,8 +149,10 @@ void MagnifiableItem::animateToTarget()
     if (!m_effect) {
         if (qFuzzyCompare(target, 1.0))
             return;
-        m_effect = new MagnifyEffect(m_content);
-        m_content->setGraphicsEffect(m_effect);
+        // On the item, not its content: a child's drawing is cut to its parent's frame, so a magnified
+        // content would lose the rounded ends of its pill; the item's parent leaves the spacing free.
+        m_effect = new MagnifyEffect(this);
+        setGraphicsEffect(m_effect);
     }
     m_effect->setEnabled(true);
     m_animation.stop();

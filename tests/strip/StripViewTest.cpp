@@ -444,6 +444,35 @@ TEST_F(StripViewTest, ClicksReachTheRightItemInATurnedStrip)
     }
 }
 
+// A magnified item grows into the spacing around it; its pill is drawn whole, not cut to the frame it
+// had at rest (which squared its corners and cut the end of its text).
+TEST(StripMagnifiableItem, MagnifiedDrawingIsNotCutToTheRestingFrame)
+{
+    class Filled : public QWidget {
+    public:
+        QSize sizeHint() const override { return {60, 20}; }
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+    };
+    QWidget row;
+    row.setAttribute(Qt::WA_DontShowOnScreen);
+    row.resize(200, 40);
+    auto* item = new MagnifiableItem(new Filled, true, 8, &row);
+    item->setGeometry(70, 10, 60, 20);
+    row.show();
+    QCoreApplication::processEvents();
+    item->setHovered(true);
+    ASSERT_GT(item->targetScale(), 1.05);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(item->currentScale(), item->targetScale()); }, 2000));
+
+    const QImage image = row.grab().toImage();
+    EXPECT_EQ(image.pixelColor(69, 20), QColor(Qt::red)) << "left of the resting frame";
+    EXPECT_EQ(image.pixelColor(130, 20), QColor(Qt::red)) << "right of the resting frame";
+    EXPECT_EQ(image.pixelColor(69, 9), QColor(Qt::red)) << "above the resting frame";
+    EXPECT_NE(image.pixelColor(60, 20), QColor(Qt::red)) << "no further than the spacing";
+}
+
 TEST(StripNotificationCapsule, FontAndPaddingFollowThePillHeight)
 {
     struct Case {
