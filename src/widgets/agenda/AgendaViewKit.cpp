@@ -2,6 +2,7 @@
 
 #include "platform/words/TextUnits.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -33,6 +34,48 @@ void setTextColor(QWidget* widget, const QColor& color)
     palette.setColor(QPalette::ButtonText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+namespace {
+
+// Keeps a widget's text in the secondary colour of the palette around it. Content is built before it
+// is put in its popover, which may have the other look, and the look can switch while it shows: a
+// colour taken once from the widget's first palette would be dark text on a dark popover.
+class SecondaryTextFollower : public QObject {
+public:
+    explicit SecondaryTextFollower(QWidget* widget) : QObject(widget), m_widget(widget)
+    {
+        apply();
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (!m_applying && (type == QEvent::PaletteChange || type == QEvent::ParentChange || type == QEvent::Polish))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const QWidget* around = m_widget->parentWidget();
+        const QPalette palette = around ? around->palette() : QApplication::palette(m_widget);
+        m_applying = true;
+        setTextColor(m_widget, secondaryColor(palette));
+        m_applying = false;
+    }
+
+    QWidget* m_widget;
+    bool m_applying = false;
+};
+
+} // namespace
+
+void setSecondaryTextColor(QWidget* widget)
+{
+    new SecondaryTextFollower(widget);
 }
 
 RowButton::RowButton(QWidget* parent) : QPushButton(parent)
@@ -123,7 +166,7 @@ QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** value
     layout->addStretch(1);
     auto* value = new QLabel(row);
     value->setObjectName(QStringLiteral("stepperValue"));
-    setTextColor(value, secondaryColor(value->palette()));
+    setSecondaryTextColor(value);
     layout->addWidget(value);
     auto* spin = new QSpinBox(row);
     spin->setRange(min, max);

@@ -27,6 +27,8 @@ namespace tessarine::widgets::agenda {
 QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 using strip::secondaryColor;
 void setTextColor(QWidget* widget, const QColor& color);
+// The secondary text colour of the palette around the widget, kept when that palette changes.
+void setSecondaryTextColor(QWidget* widget);
 
 using strip::SymbolView;
 

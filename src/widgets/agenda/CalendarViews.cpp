@@ -31,7 +31,7 @@ QLabel* makeSecondaryLabel(const QString& text, double pixelSize, QWidget* paren
     auto* label = new QLabel(text, parent);
     label->setFont(systemFont(pixelSize));
     label->setWordWrap(true);
-    setTextColor(label, secondaryColor(label->palette()));
+    setSecondaryTextColor(label);
     return label;
 }
 

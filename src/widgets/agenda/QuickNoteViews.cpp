@@ -159,7 +159,7 @@ QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget
     m_empty->setFont(systemFont(kSubheadline));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 12, 0, 12);
-    setTextColor(m_empty, secondaryColor(m_empty->palette()));
+    setSecondaryTextColor(m_empty);
     layout->addWidget(m_empty);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

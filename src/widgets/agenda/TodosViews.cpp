@@ -148,7 +148,7 @@ void TodosMenuBarPopoverContent::rebuild()
     if (visible.isEmpty()) {
         m_empty = new QLabel(QStringLiteral("No tasks"), body);
         m_empty->setFont(systemFont(kSubheadline));
-        setTextColor(m_empty, secondaryColor(m_empty->palette()));
+        setSecondaryTextColor(m_empty);
         m_list->addWidget(m_empty);
         return;
     }
@@ -395,7 +395,7 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
     hint->setObjectName(QStringLiteral("hint"));
     hint->setWordWrap(true);
     hint->setFont(systemFont(kCaption));
-    setTextColor(hint, secondaryColor(hint->palette()));
+    setSecondaryTextColor(hint);
     layout->addWidget(hint);
     m_list = new QVBoxLayout;
     m_list->setSpacing(0);
@@ -419,7 +419,7 @@ void TodosWidgetView::rebuild()
         m_empty->setFont(systemFont(kSubheadline));
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setContentsMargins(0, 4, 0, 4);
-        setTextColor(m_empty, secondaryColor(m_empty->palette()));
+        setSecondaryTextColor(m_empty);
         m_list->addWidget(m_empty);
         return;
     }

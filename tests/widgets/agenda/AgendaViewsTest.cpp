@@ -399,6 +399,8 @@ TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheSc
     ASSERT_TRUE(content->emptyLabel());
     EXPECT_EQ(content->emptyLabel()->text(), "No tasks");
     EXPECT_LT(popover->palette().color(QPalette::Window).lightness(), 80) << "the list is dark";
+    EXPECT_GT(content->emptyLabel()->palette().color(QPalette::WindowText).lightness(), 160)
+        << "text built in the light look is light on the dark list";
 
     todos().addTodo("Write report");
     todos().addTodo("Review");
