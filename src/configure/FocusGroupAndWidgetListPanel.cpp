@@ -32,17 +32,22 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+// The accent laid lightly over the window, through the palette: a style sheet on the row would put
+// its switch on the application's colours instead of the window's look (a light box in the dark).
 void setHighlighted(QWidget* row, bool on)
 {
-    QColor accent = row->palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.2f);
-    row->setStyleSheet(on ? QStringLiteral("#%1 { background: rgba(%2,%3,%4,%5); }")
-                                .arg(row->objectName())
-                                .arg(accent.red())
-                                .arg(accent.green())
-                                .arg(accent.blue())
-                                .arg(accent.alphaF())
-                          : QString());
+    QPalette palette;
+    if (on) {
+        const QColor window = row->parentWidget()->palette().color(QPalette::Window);
+        const QColor accent = row->parentWidget()->palette().color(QPalette::Highlight);
+        constexpr double kTint = 0.2;
+        const auto mix = [](int from, int to) { return static_cast<int>(from + (to - from) * kTint + 0.5); };
+        palette.setColor(QPalette::Window, QColor(mix(window.red(), accent.red()), mix(window.green(), accent.green()),
+                                                  mix(window.blue(), accent.blue())));
+    }
+    row->setAutoFillBackground(on);
+    // Only the window role is set, so every other role still follows the look.
+    row->setPalette(palette);
 }
 
 // A row whose whole rectangle is a button.

@@ -17,8 +17,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSlider>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::configure {
@@ -33,6 +35,48 @@ QString points(double value)
 {
     return QString::number(static_cast<qint64>(std::trunc(value))) + QStringLiteral(" pt");
 }
+
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// One segment of a segmented control. The style draws a checked push button a mere shade off an
+// unchecked one, which the dark look all but hides, so the chosen segment is filled with the accent,
+// darkened as far as its title needs to stay readable. Drawn from the palette at paint time, it
+// follows a light or dark switch.
+class SegmentButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!isChecked()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        const QColor text = palette().color(QPalette::HighlightedText);
+        QColor fill = palette().color(QPalette::Highlight);
+        for (int step = 0; step < 8 && contrast(fill, text) < 4.5; ++step)
+            fill = fill.darker(112);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.setPen(text);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, this->text());
+    }
+};
 
 } // namespace
 
@@ -173,7 +217,7 @@ QWidget* SeparatorSettingsView::makeSegments(const QString& objectName, const QS
     *group = new QButtonGroup(row);
     (*group)->setExclusive(false); // an unselected state must be showable (left and right positions)
     for (int i = 0; i < titles.size(); ++i) {
-        auto* button = new QPushButton(titles[i], row);
+        auto* button = new SegmentButton(titles[i], row);
         button->setObjectName(objectName + QLatin1Char(':') + titles[i]);
         button->setCheckable(true);
         (*group)->addButton(button, i);

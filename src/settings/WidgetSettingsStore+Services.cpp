@@ -133,28 +133,42 @@ QStringList WidgetSettingsStore::gitWatchedFolderPaths() const
 
 // ---- Credentials --------------------------------------------------------------------------------
 
-QVariant WidgetSettingsStore::loadSecret(const SettingSpec& spec)
+void WidgetSettingsStore::loadSecretLater(const SettingSpec& spec)
 {
-    Status status = Status::Ok;
-    QString value = m_secrets.read(spec.key, &status).value_or(QString());
+    const std::optional<QString> plain = m_defaults.string(spec.key);
+    m_values[indexOf(spec.id)] = QVariant(plain.value_or(QString()));
+    m_secretsPending.insert(static_cast<int>(spec.id));
+    m_secrets.readLater(spec.key, this, [this, setting = spec.id](std::optional<QString> value, Status status) {
+        secretArrived(setting, value, status);
+    });
+}
+
+void WidgetSettingsStore::secretArrived(Setting setting, const std::optional<QString>& value, Status)
+{
+    if (!m_secretsPending.remove(static_cast<int>(setting)))
+        return;
+    const SettingSpec& spec = settingSpec(setting);
+    QString arrived = value.value_or(QString());
     // A value left in the preferences by an earlier version moves to the secret store; when that
     // cannot be done now, it stays where it is (nothing lost) and moves at a later start.
     if (const std::optional<QString> plain = m_defaults.string(spec.key)) {
         // An empty plain value carries nothing to move and never clears the stored credential.
         if (plain->isEmpty()) {
             m_defaults.remove(spec.key);
-            setSecretStorageAvailable(m_secrets.isAvailable());
-            return QVariant(value);
+        } else {
+            arrived = *plain;
+            if (stored(m_secrets.write(spec.key, *plain)))
+                m_defaults.remove(spec.key);
+            else
+                qCWarning(lcSettingsStore) << "Could not move" << spec.key << "to the secret store; left in place";
         }
-        value = *plain;
-        const Status moved = m_secrets.write(spec.key, *plain);
-        if (stored(moved))
-            m_defaults.remove(spec.key);
-        else
-            qCWarning(lcSettingsStore) << "Could not move" << spec.key << "to the secret store; left in place";
     }
     setSecretStorageAvailable(m_secrets.isAvailable());
-    return QVariant(value);
+    QVariant& slot = m_values[indexOf(setting)];
+    if (slot.toString() == arrived)
+        return;
+    slot = QVariant(arrived);
+    emitChanged(setting);
 }
 
 void WidgetSettingsStore::writeSecret(const SettingSpec& spec)

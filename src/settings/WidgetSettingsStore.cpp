@@ -174,8 +174,10 @@ void WidgetSettingsStore::loadAll()
         case Setting::gitToolAppPath: value = loadGitToolAppPath(); break;
         default:
             if (spec.secret) {
-                value = loadSecret(spec);
-            } else if (spec.screenBound != ScreenBound::None) {
+                loadSecretLater(spec);
+                continue;
+            }
+            if (spec.screenBound != ScreenBound::None) {
                 const double extent = spec.screenBound == ScreenBound::Width ? screen.width() : screen.height();
                 const std::optional<double> stored = storedNumber(m_defaults.object(spec.key));
                 value = stored ? QVariant(clampToRange(*stored, SettingRange{-extent, extent})) : spec.defaultValue;
@@ -263,6 +265,9 @@ void WidgetSettingsStore::assign(Setting setting, const QVariant& value)
     // while no secret service runs, and an empty one not yet read would delete the stored item.
     if (spec.secret && !changed)
         return;
+    // What the user typed stands over a read still on its way.
+    if (spec.secret)
+        m_secretsPending.remove(static_cast<int>(setting));
     slot = std::move(next);
     if (changed)
         emitChanged(setting);

@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsTable.h"
 
 #include "platform/defaults/StoredRecords.h"
+#include "platform/secrets/SecretStore.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -21,7 +22,6 @@
 
 namespace tessarine::platform {
 class NotificationCenter;
-class SecretStore;
 class UserDefaults;
 } // namespace tessarine::platform
 
@@ -737,7 +737,10 @@ private:
     QVariant loadBrowser(const SettingSpec& spec) const;
     QVariant loadList(const SettingSpec& spec, bool* decoded);
     QVariant loadGitToolAppPath() const;
-    QVariant loadSecret(const SettingSpec& spec);
+    // Credentials arrive from the secret store later; until then a setting reads as the plain copy an
+    // earlier version left in the preferences, else empty.
+    void loadSecretLater(const SettingSpec& spec);
+    void secretArrived(Setting setting, const std::optional<QString>& value, platform::SecretStore::Status status);
     void removeLegacyRepoPath();
 
     // Assignment: compare, store, tell observers on a change, then the after-set action.
@@ -788,6 +791,8 @@ private:
     // Lists whose stored bytes did not decode; their raw value is kept aside before the first write.
     platform::UnreadableValueKeeper m_unreadable;
     bool m_secretStorageAvailable = true;
+    // Credentials asked of the secret store and not answered yet, nor set by the user meanwhile.
+    QSet<int> m_secretsPending;
 };
 
 } // namespace tessarine::settings

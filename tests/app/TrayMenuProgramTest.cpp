@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 
 using tessarine::testing::X11Session;
@@ -211,11 +212,16 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-// A secret service that takes every call and never answers.
+// A secret service that takes every call and never answers; it counts the calls.
 class SilentSecretService final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override
+    {
+        ++calls;
+        return true;
+    }
+    std::atomic<int> calls = 0;
 };
 
 // Whether the process has put its own handler on SIGTERM (the "SigCgt" mask of its status).
@@ -231,9 +237,9 @@ bool catchesSigterm(qint64 pid)
     return false;
 }
 
-// A SIGTERM that arrives while the start waits on a secret service that never answers ends the
-// program then, with its preferences intact, instead of being lost in that wait.
-TEST(TrayMenuProgram, QuitDuringTheSecretStoresWaitIsHonoured)
+// A secret service that never answers holds back neither the strip (the credentials are read
+// without waiting) nor a SIGTERM sent while those reads are outstanding; the preferences stay intact.
+TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
 {
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr);
@@ -251,10 +257,23 @@ TEST(TrayMenuProgram, QuitDuringTheSecretStoresWaitIsHonoured)
 
     QProcess program;
     program.setProcessEnvironment(session->environment());
+    program.setReadChannel(QProcess::StandardError);
     program.start(QStringLiteral(TESSARINE_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
-    // The handler goes in just before the stores load their credentials, which then wait on the service.
-    ASSERT_TRUE(X11Session::waitUntil([&] { return catchesSigterm(program.processId()); }, kTimeoutMs));
+    QByteArray errors;
+    const bool shown = X11Session::waitUntil(
+        [&] { return session->clientOfProcess(program.processId()) != XCB_NONE; }, kTimeoutMs);
+    // Whatever the program logged before its strip showed is in the pipe by now.
+    program.waitForReadyRead(0);
+    errors += program.readAllStandardError();
+    EXPECT_TRUE(shown) << "no strip\n" << errors.toStdString();
+    // A start that waited on the service would have logged the read giving up before the strip.
+    EXPECT_FALSE(errors.contains("timed out")) << errors.toStdString();
+
+    // SIGTERM while the service still holds the reads unanswered.
+    const bool asked = X11Session::waitUntil(
+        [&] { return silent.calls > 0 && catchesSigterm(program.processId()); }, kTimeoutMs);
+    EXPECT_TRUE(asked) << "the program never asked the secret service";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     const bool finished = X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; }, kTimeoutMs);
     if (!finished) {

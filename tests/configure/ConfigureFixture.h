@@ -26,8 +26,10 @@ namespace tessarine::configure::testing {
 // fake clock, a main screen of 1512 x 982 points and no status feed. Every posted name is recorded.
 class ConfigureTest : public ::testing::Test {
 protected:
-    ConfigureTest()
-        : defaults(platform::UserDefaults::inMemory())
+    ConfigureTest() : ConfigureTest(platform::UserDefaults::inMemory()) {}
+    // Over the given preferences (a file, where a test reads back what was stored).
+    explicit ConfigureTest(std::unique_ptr<platform::UserDefaults> preferences)
+        : defaults(std::move(preferences))
         , store(std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets,
                                                                 [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
         , widgetSettings(std::make_unique<settings::WidgetSettingsManager>(*defaults, center))

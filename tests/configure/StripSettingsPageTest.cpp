@@ -321,6 +321,52 @@ TEST_F(StripPageTest, DarkLookKeepsTheSidebarSymbolsAndSteppersReadable)
     }
 }
 
+double contrastBetween(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// In the dark look the chosen segment of each segmented control stands out from the others and its
+// title stays readable, and the switch on the selected sidebar row keeps the dark look (a style sheet
+// on the row drew it as a light box).
+TEST_F(StripPageTest, DarkLookShowsTheChosenSegmentsAndTheSelectedRowsSwitch)
+{
+    useReadableIndicators();
+    view->setPalette(AppearanceResolver::paletteFor(ColorScheme::dark));
+    settle();
+    ConfigureTest::saveScreenshot(*view, "dark-settings");
+    for (const char* control : {"tessarineStripAppearance", "tessarineBarPosition"}) {
+        SCOPED_TRACE(control);
+        QPushButton* chosen = nullptr;
+        QPushButton* other = nullptr;
+        for (QPushButton* segment : find<QWidget>(control)->findChildren<QPushButton*>())
+            (segment->isChecked() ? chosen : other) = segment;
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_NE(other, nullptr);
+        const QImage chosenImage = chosen->grab().toImage();
+        const QImage otherImage = other->grab().toImage();
+        // Its accent hue sets it apart as well; the lightness alone must already differ plainly.
+        EXPECT_GE(contrastBetween(chosenImage.pixelColor(5, 5), otherImage.pixelColor(5, 5)), 1.5)
+            << "the chosen segment hardly differs from the others";
+        EXPECT_GE(contrastAgainstBackground(chosenImage, chosenImage.rect().adjusted(5, 5, -5, -5)), 4.5)
+            << "the chosen segment's title";
+    }
+
+    view->selection().setSelectedWidgetId(kFocusGroupsPageId);
+    settle();
+    ConfigureTest::saveScreenshot(*view, "dark-focus-groups");
+    auto* toggle = find<QWidget>("focusGroupsRow")->findChild<QCheckBox*>(QStringLiteral("useFocusGroups"));
+    ASSERT_NE(toggle, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(toggle);
+    const QRect square = toggle->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, toggle);
+    const QImage image = toggle->grab().toImage();
+    EXPECT_LT(image.pixelColor(square.left() + 2, square.top() + 2).lightness(), 128)
+        << "a light box on the selected row in the dark window";
+}
+
 TEST_F(StripPageTest, SidebarPutsWidgetsOnTheFirstGroupWhileFocusGroupsAreOff)
 {
     store->setUseFocusGroups(false);

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QDir>
+#include <QEventLoop>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +22,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 using tessarine::platform::FilePreferencesStorage;
 using tessarine::platform::KeychainSecretStore;
@@ -30,6 +35,16 @@ using tessarine::testing::TempHome;
 using Status = tessarine::platform::SecretStore::Status;
 
 namespace {
+
+constexpr int kWaitMs = 15000;
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
 
 class KeychainSecretStoreTest : public ::testing::Test {
 protected:
@@ -75,6 +90,14 @@ TEST_F(KeychainSecretStoreTest, WritesReadsAndRemovesForReal)
     KeychainSecretStore elsewhere(QStringLiteral("vantorel.Tessarine.elsewhere"));
     EXPECT_FALSE(elsewhere.read(key, &status));
     EXPECT_EQ(status, Status::NotFound);
+
+    // The read that does not wait gets the same answer from the event loop.
+    std::optional<std::pair<std::optional<QString>, Status>> later;
+    QObject context;
+    store.readLater(key, &context, [&](std::optional<QString> value, Status answer) { later.emplace(value, answer); });
+    ASSERT_TRUE(waitFor([&] { return later.has_value(); }));
+    EXPECT_EQ(later->first, unicode);
+    EXPECT_EQ(later->second, Status::Ok);
 
     EXPECT_EQ(store.remove(key), Status::Ok);
     EXPECT_FALSE(store.read(key, &status));
@@ -165,6 +188,51 @@ TEST(KeychainSecretStoreBound, AServiceThatNeverAnswersCostsOnlyTheTimeout)
     EXPECT_EQ(store.remove(QStringLiteral("slack.userToken")), Status::Unavailable);
     EXPECT_LT(elapsed.elapsed(), 2 * kTimeoutMs);
     EXPECT_FALSE(store.isAvailable());
+
+    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+}
+
+// Reads that do not wait: the caller goes on at once, every read is answered Unavailable once the
+// bound passes, none is answered for a caller that is gone, and the back-off holds for the calls after.
+TEST(KeychainSecretStoreBound, ReadsThatDoNotWaitAreAnsweredWhenTheBoundPasses)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    SilentService silent;
+    if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+        GTEST_SKIP() << "another secret service owns the name on this bus";
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+
+    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), bus, 1000);
+    QObject caller;
+    QList<Status> answers;
+    for (const char* key : {"git.token", "slack.userToken", "jira.apiToken"})
+        store.readLater(QString::fromLatin1(key), &caller, [&](std::optional<QString> value, Status status) {
+            EXPECT_FALSE(value);
+            answers.append(status);
+        });
+    auto gone = std::make_unique<QObject>();
+    bool heardByTheGone = false;
+    store.readLater(QStringLiteral("googleWorkspace.oauthClientSecret"), gone.get(),
+                    [&](std::optional<QString>, Status) { heardByTheGone = true; });
+    EXPECT_TRUE(answers.isEmpty()) << "a read waited for its answer";
+    gone.reset();
+
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers, QList<Status>(3, Status::Unavailable));
+    EXPECT_FALSE(store.isAvailable());
+    // The back-off answers the next reads at once, either way.
+    bool answeredAtOnce = false;
+    store.readLater(QStringLiteral("git.token"), &caller, [&](std::optional<QString>, Status status) {
+        answeredAtOnce = status == Status::Unavailable;
+    });
+    EXPECT_TRUE(answeredAtOnce);
+    Status status = Status::Ok;
+    EXPECT_FALSE(store.read(QStringLiteral("git.token"), &status));
+    EXPECT_EQ(status, Status::Unavailable);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(heardByTheGone);
 
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));

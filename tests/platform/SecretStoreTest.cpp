@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using tessarine::platform::InMemorySecretStore;
 using tessarine::platform::KeychainSecretStore;
 using Status = tessarine::platform::SecretStore::Status;
@@ -26,6 +28,10 @@ TEST(KeychainSecretStoreWithoutBus, ReportsUnavailableAtOnce)
     EXPECT_EQ(status, Status::Unavailable);
     EXPECT_EQ(store.write(QStringLiteral("git.token"), QStringLiteral("s3cret")), Status::Unavailable);
     EXPECT_EQ(store.remove(QStringLiteral("git.token")), Status::Unavailable);
+    QObject caller;
+    std::optional<Status> later;
+    store.readLater(QStringLiteral("git.token"), &caller, [&](std::optional<QString>, Status answer) { later = answer; });
+    EXPECT_EQ(later, Status::Unavailable);
     EXPECT_FALSE(store.isAvailable());
     EXPECT_LT(elapsed.elapsed(), 500);
     QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));

@@ -52,6 +52,33 @@ int pixelsNear(const QImage& image, const QColor& color)
     return count;
 }
 
+// Clear pixels that no clear path joins to the picture's edge: what is cut out of a figure. A
+// plain tinted silhouette has none.
+int enclosedClearPixels(const QImage& image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    auto clear = [&](int x, int y) { return qAlpha(image.pixel(x, y)) < 128; };
+    QList<bool> reached(w * h, false);
+    QList<QPoint> pending;
+    for (int x = 0; x < w; ++x)
+        pending << QPoint(x, 0) << QPoint(x, h - 1);
+    for (int y = 0; y < h; ++y)
+        pending << QPoint(0, y) << QPoint(w - 1, y);
+    while (!pending.isEmpty()) {
+        const QPoint p = pending.takeLast();
+        if (p.x() < 0 || p.y() < 0 || p.x() >= w || p.y() >= h || reached[p.y() * w + p.x()] || !clear(p.x(), p.y()))
+            continue;
+        reached[p.y() * w + p.x()] = true;
+        pending << p + QPoint(1, 0) << p - QPoint(1, 0) << p + QPoint(0, 1) << p - QPoint(0, 1);
+    }
+    int enclosed = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            enclosed += clear(x, y) && !reached[y * w + x] ? 1 : 0;
+    return enclosed;
+}
+
 } // namespace
 
 TEST(WidgetIconView, ChoosesTheDrawingRuleFromTheIconText)
@@ -150,4 +177,18 @@ TEST(WidgetIconView, EmojiIsDrawnAsText)
     EXPECT_GE(image.width(), 24);
     EXPECT_GE(image.height(), 24);
     EXPECT_GT(opaquePixels(image), 0);
+}
+
+// The theme draws these in colour; tinted to one colour they became plain blobs. Their figures keep
+// the play mark, the folder's flap and the drive's slot as holes at the sidebar's size and larger.
+TEST(WidgetIconView, TintedFiguresKeepWhatTellsThemApart)
+{
+    for (const char* symbol : {"play.rectangle.fill", "folder.fill", "externaldrive.fill"}) {
+        for (const qreal size : {20.0, 32.0}) {
+            SCOPED_TRACE(std::string(symbol) + " at " + std::to_string(int(size)));
+            const QImage image = render(symbol, size, QColor(235, 235, 235), QStringLiteral("figure-%1-%2").arg(symbol).arg(size));
+            EXPECT_GT(opaquePixels(image), size * size / 4);
+            EXPECT_GE(enclosedClearPixels(image), 4);
+        }
+    }
 }

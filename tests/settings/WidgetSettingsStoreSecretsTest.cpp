@@ -1,5 +1,6 @@
 // The four credentials live in the secret store: never in the preferences file, moved out of it when
 // an earlier version left them there, and kept for the running program only without a secret service.
+// They are read without waiting, so they can arrive after the start.
 
 #include "StoreFixture.h"
 
@@ -7,6 +8,10 @@
 #include "support/TempHome.h"
 
 #include <QFile>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
 
 namespace tessarine::settings::testing {
 namespace {
@@ -195,6 +200,90 @@ TEST_F(SecretsStoreTest, AvailabilityFollowsTheSecretService)
     store->setGitToken(QStringLiteral("stored"));
     EXPECT_TRUE(store->isSecretStorageAvailable());
     EXPECT_EQ(availability.count(), 2);
+}
+
+// A secret service that answers reads only when the test says so, with the value as it stood when
+// asked; writes and removals go through at once and are counted.
+class AnsweringLater final : public platform::SecretStore {
+public:
+    explicit AnsweringLater(platform::InMemorySecretStore& backing) : m_backing(backing) {}
+
+    bool isAvailable() const override { return m_backing.isAvailable(); }
+    std::optional<QString> read(const QString& key, Status* status) override { return m_backing.read(key, status); }
+    void readLater(const QString& key, QObject* context, ReadDone done) override
+    {
+        Status status = Status::Ok;
+        std::optional<QString> value = m_backing.read(key, &status);
+        m_asked.append([context = QPointer<QObject>(context), done = std::move(done), value, status] {
+            if (context)
+                done(value, status);
+        });
+    }
+    Status write(const QString& key, const QString& value) override
+    {
+        ++changes;
+        return m_backing.write(key, value);
+    }
+    Status remove(const QString& key) override
+    {
+        ++changes;
+        return m_backing.remove(key);
+    }
+
+    void answerAll()
+    {
+        for (const auto& answer : std::exchange(m_asked, {}))
+            answer();
+    }
+
+    int changes = 0;
+
+private:
+    platform::InMemorySecretStore& m_backing;
+    QList<std::function<void()>> m_asked;
+};
+
+TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStored)
+{
+    for (const char* key : {"git.token", "slack.userToken", "jira.apiToken"})
+        ASSERT_EQ(secrets.write(key, QStringLiteral("stored ") + key), platform::SecretStore::Status::Ok);
+    defaults->setString("googleWorkspace.oauthClientSecret", QStringLiteral("plain google"));
+    defaults->setString("slack.teamId", QStringLiteral("T1"));
+    defaults->setString("slack.selectedChannelId", QStringLiteral("C1"));
+
+    AnsweringLater later(secrets);
+    WidgetSettingsStore store(*defaults, center, later, [this] { return screen; });
+    // Before the answers: nothing read yet, the plain copy an earlier version left is shown as it is.
+    EXPECT_EQ(store.gitToken(), QString());
+    EXPECT_EQ(store.googleWorkspaceOAuthClientSecret(), QStringLiteral("plain google"));
+    QSignalSpy gitArrived(&store, &WidgetSettingsStore::gitTokenChanged);
+    QSignalSpy slackArrived(&store, &WidgetSettingsStore::slackUserTokenChanged);
+
+    // Focus passing through the fields meanwhile assigns what they show: nothing is written.
+    store.setGitToken(store.gitToken());
+    store.setSlackUserToken(QString());
+    store.setGoogleWorkspaceOAuthClientSecret(store.googleWorkspaceOAuthClientSecret());
+    EXPECT_EQ(later.changes, 0);
+    EXPECT_EQ(defaults->string("googleWorkspace.oauthClientSecret"), QStringLiteral("plain google"));
+    // What the user types meanwhile is stored and outlives the answer that follows.
+    store.setJiraApiToken(QStringLiteral("typed jira"));
+    EXPECT_EQ(secrets.read("jira.apiToken"), QStringLiteral("typed jira"));
+
+    later.answerAll();
+    EXPECT_EQ(store.gitToken(), QStringLiteral("stored git.token"));
+    EXPECT_EQ(gitArrived.count(), 1);
+    EXPECT_EQ(store.slackUserToken(), QStringLiteral("stored slack.userToken"));
+    EXPECT_EQ(slackArrived.count(), 1);
+    // Arriving is not the user changing the token: the team and conversation chosen with it stay.
+    EXPECT_EQ(store.slackTeamId(), QStringLiteral("T1"));
+    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1"));
+    EXPECT_EQ(store.jiraApiToken(), QStringLiteral("typed jira"));
+    EXPECT_EQ(secrets.read("jira.apiToken"), QStringLiteral("typed jira"));
+    // The plain copy moved to the secret store once it answered.
+    EXPECT_EQ(secrets.read("googleWorkspace.oauthClientSecret"), QStringLiteral("plain google"));
+    EXPECT_FALSE(defaults->contains("googleWorkspace.oauthClientSecret"));
+    EXPECT_EQ(secrets.read("git.token"), QStringLiteral("stored git.token"));
+    EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("stored slack.userToken"));
 }
 
 } // namespace

@@ -4,11 +4,16 @@
 #include "platform/log/LogCategories.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
+#include <utility>
 
 namespace tessarine::platform {
 
@@ -43,9 +48,28 @@ struct JobOutcome {
     bool answered = false;
 };
 
+JobOutcome outcomeOf(QKeychain::Job* done, const char* step, const QString& key)
+{
+    JobOutcome outcome;
+    outcome.answered = true;
+    outcome.status = statusOf(done->error());
+    if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done); read && done->error() == QKeychain::NoError)
+        outcome.text = read->textData();
+    if (outcome.status == SecretStore::Status::Failed || outcome.status == SecretStore::Status::Unavailable)
+        qCWarning(lcSecrets).noquote() << step << "of" << key << "failed:" << done->errorString();
+    return outcome;
+}
+
+void logUnanswered(const char* step, const QString& key, int timeoutMs)
+{
+    if (quitRequested())
+        qCWarning(lcSecrets) << step << "of" << key << "given up: the program is quitting";
+    else
+        qCWarning(lcSecrets) << step << "of" << key << "timed out after" << timeoutMs << "ms";
+}
+
 // Runs a job to its end or the timeout. A job that outlives the wait deletes itself when it finishes.
-template <typename Job>
-JobOutcome runJob(Job* job, int timeoutMs, const char* step, const QString& key)
+JobOutcome runJob(QKeychain::Job* job, int timeoutMs, const char* step, const QString& key)
 {
     JobOutcome outcome;
     bool finished = false;
@@ -56,14 +80,7 @@ JobOutcome runJob(Job* job, int timeoutMs, const char* step, const QString& key)
     QObject::connect(&QuitRequests::shared(), &QuitRequests::requested, &loop, &QEventLoop::quit);
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
         finished = true;
-        outcome.answered = true;
-        outcome.status = statusOf(done->error());
-        if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) {
-            if (done->error() == QKeychain::NoError)
-                outcome.text = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
-        }
-        if (outcome.status == SecretStore::Status::Failed || outcome.status == SecretStore::Status::Unavailable)
-            qCWarning(lcSecrets).noquote() << step << "of" << key << "failed:" << done->errorString();
+        outcome = outcomeOf(done, step, key);
         loop.quit();
     });
     job->setAutoDelete(true);
@@ -74,19 +91,24 @@ JobOutcome runJob(Job* job, int timeoutMs, const char* step, const QString& key)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (!finished) {
-        if (quitRequested())
-            qCWarning(lcSecrets) << step << "of" << key << "given up: the program is quitting";
-        else
-            qCWarning(lcSecrets) << step << "of" << key << "timed out after" << timeoutMs << "ms";
+        logUnanswered(step, key, timeoutMs);
         outcome.status = SecretStore::Status::Unavailable;
     }
     return outcome;
 }
 
+bool anySecretServiceIn(const QStringList& names)
+{
+    for (const QString& name : secretServiceNames())
+        if (names.contains(name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 KeychainSecretStore::KeychainSecretStore(QString service, QDBusConnection bus, int timeoutMs)
-    : m_service(std::move(service)), m_bus(std::move(bus)), m_timeoutMs(timeoutMs), m_available(serviceReachable())
+    : m_service(std::move(service)), m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
 {
 }
 
@@ -103,12 +125,7 @@ bool KeychainSecretStore::serviceReachable() const
             return true;
     }
     const QDBusReply<QStringList> activatable = busInterface->activatableServiceNames();
-    if (!activatable.isValid())
-        return false;
-    for (const QString& name : secretServiceNames())
-        if (activatable.value().contains(name))
-            return true;
-    return false;
+    return activatable.isValid() && anySecretServiceIn(activatable.value());
 }
 
 bool KeychainSecretStore::worthAsking()
@@ -143,6 +160,97 @@ std::optional<QString> KeychainSecretStore::read(const QString& key, Status* sta
     if (outcome.status != Status::Ok)
         return std::nullopt;
     return outcome.text;
+}
+
+void KeychainSecretStore::readLater(const QString& key, QObject* context, ReadDone done)
+{
+    if (!m_silentUntil.hasExpired() || !m_bus.isConnected()) {
+        m_available = false;
+        if (context)
+            done(std::nullopt, Status::Unavailable);
+        return;
+    }
+    m_awaitingCheck.append({key, context, std::move(done)});
+    checkReachableLater();
+}
+
+void KeychainSecretStore::checkReachableLater()
+{
+    if (m_checking)
+        return;
+    m_checking = true;
+    // Both lists in one round: running services, and those the bus would start on demand.
+    auto ask = [this](const char* method) {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
+        return m_bus.asyncCall(call, m_timeoutMs);
+    };
+    auto* running = new QDBusPendingCallWatcher(ask("ListNames"), &m_guard);
+    auto* startable = new QDBusPendingCallWatcher(ask("ListActivatableNames"), &m_guard);
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [this, running, startable, settled] {
+        if (*settled || !running->isFinished() || !startable->isFinished())
+            return;
+        *settled = true;
+        const QDBusPendingReply<QStringList> names = *running;
+        const QDBusPendingReply<QStringList> activatable = *startable;
+        const bool reachable = (names.isValid() && anySecretServiceIn(names.value()))
+                               || (activatable.isValid() && anySecretServiceIn(activatable.value()));
+        running->deleteLater();
+        startable->deleteLater();
+        reachabilityKnown(reachable);
+    };
+    QObject::connect(running, &QDBusPendingCallWatcher::finished, &m_guard, settle);
+    QObject::connect(startable, &QDBusPendingCallWatcher::finished, &m_guard, settle);
+}
+
+void KeychainSecretStore::reachabilityKnown(bool reachable)
+{
+    m_checking = false;
+    const QList<LaterRead> reads = std::exchange(m_awaitingCheck, {});
+    m_available = reachable;
+    for (const LaterRead& read : reads) {
+        if (reachable && m_silentUntil.hasExpired())
+            startRead(read);
+        else if (read.context)
+            read.done(std::nullopt, Status::Unavailable);
+    }
+}
+
+void KeychainSecretStore::startRead(LaterRead read)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setInsecureFallback(false);
+    job->setKey(read.key);
+    job->setAutoDelete(true);
+    // Whichever comes first, the answer or the bound, settles the read; a job answering after its
+    // bound deletes itself and is not heard.
+    auto* bound = new QTimer(&m_guard);
+    bound->setSingleShot(true);
+    auto pending = std::make_shared<LaterRead>(std::move(read));
+    auto settle = [this, pending, bound](const JobOutcome& outcome) {
+        if (!pending->done)
+            return; // already settled by the other
+        bound->deleteLater();
+        noteOutcome(outcome.status, outcome.answered);
+        const LaterRead done = std::exchange(*pending, {});
+        if (!done.context)
+            return;
+        if (outcome.status == Status::Ok)
+            done.done(outcome.text, outcome.status);
+        else
+            done.done(std::nullopt, outcome.status);
+    };
+    QObject::connect(job, &QKeychain::Job::finished, bound, [pending, settle](QKeychain::Job* finished) {
+        settle(outcomeOf(finished, "Reading", pending->key));
+    });
+    QObject::connect(bound, &QTimer::timeout, job, [this, pending, settle] {
+        logUnanswered("Reading", pending->key, m_timeoutMs);
+        settle(JobOutcome{});
+    });
+    bound->start(m_timeoutMs);
+    job->start();
 }
 
 SecretStore::Status KeychainSecretStore::write(const QString& key, const QString& value)

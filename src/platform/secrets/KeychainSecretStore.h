@@ -4,6 +4,9 @@
 
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
 namespace tessarine::platform {
 
@@ -12,7 +15,8 @@ namespace tessarine::platform {
 //
 // Before asking the service, the store checks that the bus is connected and that a secret service is
 // running or can be started on it; without either it answers Unavailable at once instead of waiting.
-// Values never reach a log and never fall back to a plain file.
+// readLater makes that check and the read without a nested wait, so nothing the start shows waits on
+// them. Values never reach a log and never fall back to a plain file.
 class KeychainSecretStore final : public SecretStore {
 public:
     static constexpr int kDefaultTimeoutMs = 5000;
@@ -27,6 +31,7 @@ public:
 
     bool isAvailable() const override { return m_available; }
     std::optional<QString> read(const QString& key, Status* status = nullptr) override;
+    void readLater(const QString& key, QObject* context, ReadDone done) override;
     Status write(const QString& key, const QString& value) override;
     Status remove(const QString& key) override;
 
@@ -34,15 +39,30 @@ public:
     bool serviceReachable() const;
 
 private:
+    struct LaterRead {
+        QString key;
+        QPointer<QObject> context;
+        ReadDone done;
+    };
+
     // Whether to ask the service now: reachable, and not silent a moment ago.
     bool worthAsking();
     void noteOutcome(Status status, bool answered);
+    // The reachability check without waiting; the reads queued meanwhile go out when it answers.
+    void checkReachableLater();
+    void reachabilityKnown(bool reachable);
+    void startRead(LaterRead read);
 
     QString m_service;
     QDBusConnection m_bus;
     int m_timeoutMs;
-    bool m_available;
+    // Not known before the first call; assumed until then so nothing says "unavailable" early.
+    bool m_available = true;
     QDeadlineTimer m_silentUntil;
+    QList<LaterRead> m_awaitingCheck;
+    bool m_checking = false;
+    // Context of the answers still to come: they end with the store.
+    QObject m_guard;
 };
 
 } // namespace tessarine::platform

@@ -11,6 +11,14 @@ SecretStore& SecretStore::shared()
     return store;
 }
 
+void SecretStore::readLater(const QString& key, QObject* context, ReadDone done)
+{
+    Status status = Status::Ok;
+    std::optional<QString> value = read(key, &status);
+    if (context)
+        done(std::move(value), status);
+}
+
 std::optional<QString> InMemorySecretStore::read(const QString& key, Status* status)
 {
     Status result = Status::Ok;

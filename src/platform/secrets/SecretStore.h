@@ -4,16 +4,19 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tessarine::platform {
 
-// Where tokens and client secrets live: never the preferences file. Calls are synchronous from the
-// caller's view (the real backend waits on the secret service with a short bound).
+// Where tokens and client secrets live: never the preferences file. read, write and remove are
+// synchronous from the caller's view (the real backend waits on the secret service with a short
+// bound); readLater never waits, so the start need not.
 class SecretStore {
 public:
     enum class Status { Ok, NotFound, Unavailable, Failed };
+    using ReadDone = std::function<void(std::optional<QString> value, Status status)>;
 
     virtual ~SecretStore() = default;
 
@@ -23,6 +26,10 @@ public:
     // Whether the backing service could be reached on the last call.
     virtual bool isAvailable() const = 0;
     virtual std::optional<QString> read(const QString& key, Status* status = nullptr) = 0;
+    // Runs done once with what read would answer: at once where the store answers at once, else
+    // from the event loop once the service answers or the bound passes. Never runs once context is
+    // gone.
+    virtual void readLater(const QString& key, QObject* context, ReadDone done);
     virtual Status write(const QString& key, const QString& value) = 0;
     virtual Status remove(const QString& key) = 0;
 };

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -156,9 +157,10 @@ void ensureThemeFallback()
     });
 }
 
-// Weather, the processor and the transfer arrows: the theme's pictures of them are in colour and lose
-// their shape when tinted to one colour at strip size, so they are drawn as plain silhouettes. The trend
-// triangles are solid: the theme's arrows are outlines, which read as another glyph when small.
+// Weather, the processor, the transfer arrows, the video frame, the folder and the drive: the theme's
+// pictures of them are in colour and lose their shape when tinted to one colour at strip size, so they
+// are drawn as silhouettes, with what tells them apart cut out of them. The trend triangles are solid:
+// the theme's arrows are outlines, which read as another glyph when small.
 std::optional<QIcon> drawnFigureIcon(const QString& symbol)
 {
     static const QStringList figures = {
@@ -166,7 +168,8 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
         QStringLiteral("cloud.fog.fill"),     QStringLiteral("cloud.drizzle.fill"), QStringLiteral("cloud.sleet.fill"),
         QStringLiteral("cloud.rain.fill"),    QStringLiteral("cloud.snow.fill"),    QStringLiteral("cloud.bolt.rain.fill"),
         QStringLiteral("cpu"),                QStringLiteral("arrow.up.circle"),
-        QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrowtriangle.down.fill")};
+        QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrowtriangle.down.fill"),
+        QStringLiteral("play.rectangle.fill"), QStringLiteral("folder.fill"),     QStringLiteral("externaldrive.fill")};
     if (!figures.contains(symbol))
         return std::nullopt;
     QPixmap pixmap(64, 64);
@@ -207,6 +210,12 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
     auto dots = [&](const QList<QPointF>& points) {
         for (const QPointF& point : points)
             painter.drawEllipse(point, 3.2, 3.2);
+    };
+    // Whatever draw() paints becomes a hole in the figure.
+    auto cutOut = [&](const std::function<void()>& draw) {
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        draw();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     };
     if (symbol == QLatin1String("sun.max.fill")) {
         sun(QPointF(32, 32), 12, true);
@@ -269,6 +278,24 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
         painter.drawPolygon(QPolygonF{QPointF(32, 10), QPointF(56, 52), QPointF(8, 52)});
     } else if (symbol == QLatin1String("arrowtriangle.down.fill")) {
         painter.drawPolygon(QPolygonF{QPointF(8, 12), QPointF(56, 12), QPointF(32, 54)});
+    } else if (symbol == QLatin1String("play.rectangle.fill")) {
+        painter.drawRoundedRect(QRectF(4, 12, 56, 40), 9, 9);
+        cutOut([&] { painter.drawPolygon(QPolygonF{QPointF(26, 21), QPointF(44, 32), QPointF(26, 43)}); });
+    } else if (symbol == QLatin1String("folder.fill")) {
+        QPainterPath folder;
+        folder.addRoundedRect(QRectF(4, 10, 24, 12), 4, 4);
+        folder.addRoundedRect(QRectF(4, 16, 56, 38), 6, 6);
+        folder.setFillRule(Qt::WindingFill);
+        painter.drawPath(folder.simplified());
+        // The front flap's edge.
+        cutOut([&] { painter.drawRoundedRect(QRectF(10, 24, 44, 5), 2.5, 2.5); });
+    } else if (symbol == QLatin1String("externaldrive.fill")) {
+        painter.drawRoundedRect(QRectF(4, 18, 56, 30), 8, 8);
+        // The slot and the light.
+        cutOut([&] {
+            painter.drawRoundedRect(QRectF(12, 31, 26, 4.5), 2.25, 2.25);
+            painter.drawEllipse(QPointF(49, 33), 3.6, 3.6);
+        });
     } else if (symbol == QLatin1String("arrow.up.circle")) {
         painter.setPen(QPen(Qt::black, 5));
         painter.setBrush(Qt::NoBrush);

@@ -8,6 +8,7 @@
 #include "support/GitHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/SecretServiceDaemon.h"
+#include "support/WaitUntil.h"
 
 #include <QUuid>
 #include <QDBusConnection>
@@ -82,7 +83,8 @@ protected:
         }
         m_keychain = std::make_unique<tessarine::platform::KeychainSecretStore>(QStringLiteral("vantorel.Tessarine.git-test"));
         store = std::make_unique<tessarine::settings::WidgetSettingsStore>(*defaults, center, *m_keychain);
-        ASSERT_EQ(store->gitToken(), token);
+        // The token arrives from the keyring after the store is built.
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return store->gitToken() == token; }, 15000));
         ASSERT_FALSE(defaults->contains(QStringLiteral("git.token")));
     }
 

@@ -7,6 +7,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/JiraRESTClient.h"
 #include "widgets/team/JiraSettingsView.h"
 
@@ -62,7 +63,7 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
 
     // The next start reads it back from the keyring.
     Program again(keyring, preferences);
-    EXPECT_EQ(again.store.jiraApiToken(), token);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.store.jiraApiToken() == token; }, 15000));
     EXPECT_EQ(keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
 }
 
