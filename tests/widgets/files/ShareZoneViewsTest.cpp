@@ -59,6 +59,7 @@ TEST_F(ShareZoneViewsTest, EmptyStripItemTogglesItsHint)
     item.show();
     EXPECT_TRUE(item.fileIcons().isEmpty());
     EXPECT_EQ(item.height(), 26);
+    settle();
     saveScreenshot(&item, QStringLiteral("sharezone-strip-empty"), 2.0, QColor(40, 40, 44));
 
     item.leftClick();
@@ -98,6 +99,7 @@ TEST_F(ShareZoneViewsTest, StripItemSharesEverythingOrOneFileAtItsOwnIcon)
     EXPECT_EQ(shareZone().shareOutcomeEpoch(), epoch + 1);
     EXPECT_TRUE(shareZone().hiddenFromShareIDs().isEmpty());
     ASSERT_EQ(item.fileIcons().size(), 3) << "all visible again at once";
+    settle();
     saveScreenshot(&item, QStringLiteral("sharezone-strip-three"), 2.0, QColor(40, 40, 44));
     settle();
     EXPECT_FALSE(item.showSharePicker()) << "the anchor took the request";
@@ -214,6 +216,7 @@ TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)
     const QString intro = QStringLiteral("Drop files here, then share them via AirDrop, Messages, Mail, and more.");
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("introText"))->text(), tessarine::platform::platformWords(intro));
     EXPECT_NE(tessarine::platform::platformWords(intro), intro);
+    settle();
     saveScreenshot(&view, QStringLiteral("sharezone-widget-empty"), 1.0);
 
     addFiles({QStringLiteral("a.txt")});
@@ -226,6 +229,7 @@ TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)
         marked += tile->showsHiddenMark() ? 1 : 0;
     EXPECT_EQ(marked, 1);
     EXPECT_EQ(view.shareButton()->text(), QStringLiteral("Share 2 files"));
+    settle();
     saveScreenshot(&view, QStringLiteral("sharezone-widget"), 1.0);
 
     view.share();
@@ -271,6 +275,7 @@ TEST_F(ShareZoneViewsTest, PopoverListsEveryFileWithItsMenuAndFooter)
     content.resize(240, 300);
     ASSERT_EQ(content.tiles().size(), 2);
     EXPECT_EQ(titles(content.tiles()), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+    settle();
     saveScreenshot(&content, QStringLiteral("sharezone-popover"));
 
     std::unique_ptr<QMenu> menu(content.makeContextMenu(shareZone().files()[1], nullptr));
@@ -324,6 +329,7 @@ TEST_F(ShareZoneViewsTest, TheShareMenuListsTheTargetsAtItsAnchor)
         entries << action->text();
     EXPECT_EQ(entries, (QStringList{QStringLiteral("E-mail"), QStringLiteral("Copy"), QStringLiteral("Open with Text Viewer")}));
     menu->adjustSize();
+    settle();
     saveScreenshot(menu, QStringLiteral("sharezone-share-menu"));
     menu->close();
 }
@@ -381,6 +387,7 @@ TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsH
         EXPECT_TRUE(footer.contains(tessarine::platform::platformWords(QStringLiteral("If macOS never reports the share"))));
         EXPECT_FALSE(footer.contains(QStringLiteral("macOS")));
         EXPECT_TRUE(footer.contains(QStringLiteral("Right\u2011click")));
+        settle();
         saveScreenshot(&fresh, QStringLiteral("sharezone-settings"), 1.0);
     }
 
