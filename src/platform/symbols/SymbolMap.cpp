@@ -88,6 +88,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo")},
         {QStringLiteral("arrow.uturn.forward"), QStringLiteral("edit-redo")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
         {QStringLiteral("printer.fill"), QStringLiteral("document-print")},
         {QStringLiteral("scissors"), QStringLiteral("edit-cut")},
         {QStringLiteral("star.fill"), QStringLiteral("rating")},

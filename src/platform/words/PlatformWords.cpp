@@ -47,6 +47,9 @@ const std::vector<PlatformWord>& platformWordTable()
          QStringLiteral("Raises the overlay above the desktop’s icons and widgets (still below normal windows and "
                         "the strip). Turn off if the overlay behaves oddly on your desktop.")},
         {QStringLiteral("Apple Reminders"), QStringLiteral("Calendar Tasks")},
+        // The share menu stands where the system's sharing services were.
+        {QStringLiteral("AirDrop, Messages, Mail"), QStringLiteral("e-mail, copy, open with")},
+        {QStringLiteral("If macOS never reports the share"), QStringLiteral("If a share is never reported")},
         {QStringLiteral("Finder"), QStringLiteral("Files")},
         {QStringLiteral("Spotlight"), QStringLiteral("search")},
         {QStringLiteral("Macintosh HD"), QStringLiteral("File System")},

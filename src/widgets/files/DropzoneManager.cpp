@@ -39,9 +39,9 @@ DropzoneSettingsStore& DropzoneSettingsStore::shared()
     return store;
 }
 
-qint64 DropzoneSettingsStore::maxItems() const
+qint64 storedMaxItems(const platform::UserDefaults& defaults, const QString& key)
 {
-    const QVariant stored = m_defaults.object(maxItemsKey);
+    const QVariant stored = defaults.object(key);
     switch (stored.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
@@ -55,30 +55,50 @@ qint64 DropzoneSettingsStore::maxItems() const
     }
 }
 
-bool DropzoneSettingsStore::collapse() const
+bool storedCollapse(const platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys)
 {
-    const QVariant stored = m_defaults.object(collapseKey);
+    const QVariant stored = defaults.object(key);
     if (stored.typeId() == QMetaType::Bool)
         return stored.toBool();
-    for (const char* legacyKey : {"tessarine_dropzone_expanded", "quorin_dropzone_expanded"}) {
-        const QVariant legacy = m_defaults.object(QLatin1String(legacyKey));
+    for (const QString& legacyKey : legacyExpandedKeys) {
+        const QVariant legacy = defaults.object(legacyKey);
         if (legacy.typeId() == QMetaType::Bool)
             return !legacy.toBool();
     }
     return false;
 }
 
-void DropzoneSettingsStore::migrateLegacyCollapse()
+void migrateLegacyCollapse(platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys)
 {
-    if (m_defaults.contains(collapseKey))
+    if (defaults.contains(key))
         return;
-    for (const char* legacyKey : {"tessarine_dropzone_expanded", "quorin_dropzone_expanded"}) {
-        const QVariant legacy = m_defaults.object(QLatin1String(legacyKey));
+    for (const QString& legacyKey : legacyExpandedKeys) {
+        const QVariant legacy = defaults.object(legacyKey);
         if (legacy.typeId() == QMetaType::Bool) {
-            m_defaults.setBool(collapseKey, !legacy.toBool());
+            defaults.setBool(key, !legacy.toBool());
             return;
         }
     }
+}
+
+namespace {
+const QStringList kDropzoneLegacyExpandedKeys{QStringLiteral("tessarine_dropzone_expanded"),
+                                              QStringLiteral("quorin_dropzone_expanded")};
+}
+
+qint64 DropzoneSettingsStore::maxItems() const
+{
+    return storedMaxItems(m_defaults, maxItemsKey);
+}
+
+bool DropzoneSettingsStore::collapse() const
+{
+    return storedCollapse(m_defaults, collapseKey, kDropzoneLegacyExpandedKeys);
+}
+
+void DropzoneSettingsStore::migrateLegacyCollapse()
+{
+    files::migrateLegacyCollapse(m_defaults, collapseKey, kDropzoneLegacyExpandedKeys);
 }
 
 DropzoneManager::DropzoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants,

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -35,6 +36,15 @@ struct DroppedFile {
     // The text a view's image work is keyed by: id, path and the bookmark's length.
     QString imageTaskKey() const;
 };
+
+// The item limit of a shelf's strip item: the stored number as it is, without bounds (a Bool counts as
+// 1 or 0), else 3 when nothing readable is stored.
+qint64 storedMaxItems(const platform::UserDefaults& defaults, const QString& key);
+// A collapse flag: the stored Bool, else the negation of the first Bool under a legacy "expanded"
+// key, else false.
+bool storedCollapse(const platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys);
+// Writes the collapse flag from a legacy "expanded" flag once, when nothing is stored under `key`.
+void migrateLegacyCollapse(platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys);
 
 // The drop zone's two display settings, read from the preferences at every use.
 class DropzoneSettingsStore {

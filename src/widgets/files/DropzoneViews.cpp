@@ -30,119 +30,10 @@
 
 namespace tessarine::widgets::files {
 
-namespace {
-
-QFont sizedFont(double pixelSize)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    return font;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-// A button that draws only what its owner paints over it.
-class PlainButton : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    std::function<void(QPainter&, const QRect&)> draw;
-    std::function<void()> onDrag;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        if (draw)
-            draw(painter, rect());
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        m_press = event->position().toPoint();
-        QAbstractButton::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (onDrag && (event->buttons() & Qt::LeftButton)
-            && (event->position().toPoint() - m_press).manhattanLength() >= QApplication::startDragDistance()) {
-            setDown(false);
-            onDrag();
-            return;
-        }
-        QAbstractButton::mouseMoveEvent(event);
-    }
-
-private:
-    QPoint m_press;
-};
-
-// The file's picture: its preview, else the icon of a file that exists; false when neither is there.
-bool paintFilePicture(QPainter& painter, const QRect& target, const DroppedFileImages& images, bool fileExists)
-{
-    if (images.isImage && images.preview) {
-        const QSize scaled = images.preview->size().scaled(target.size(), Qt::KeepAspectRatioByExpanding);
-        painter.save();
-        painter.setClipRect(target, Qt::IntersectClip);
-        painter.drawImage(QRect(target.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled),
-                          *images.preview);
-        painter.restore();
-        return true;
-    }
-    if (fileExists && !images.workspaceIcon.isNull()) {
-        images.workspaceIcon.paint(&painter, target);
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
 DropzoneViewServices DropzoneViewServices::shared()
 {
     return {DropzoneManager::shared(), DropzoneSettingsStore::shared(), settings::WidgetSettingsStore::shared(),
             platform::UserDefaults::shared()};
-}
-
-std::optional<QUrl> fileURLFromDroppedText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    // The whole text is the path: "#", "?" and "%" are part of the name, not of a URL.
-    if (trimmed.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(trimmed);
-    if (trimmed.startsWith(QLatin1String("file:"))) {
-        const QUrl url(trimmed, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile())
-            return url;
-    }
-    return std::nullopt;
-}
-
-QList<QUrl> fileURLsFromMimeData(const QMimeData* data)
-{
-    QList<QUrl> urls;
-    if (!data)
-        return urls;
-    if (data->hasUrls()) {
-        for (const QUrl& url : data->urls()) {
-            if (url.isLocalFile())
-                urls.append(url);
-        }
-        return urls;
-    }
-    if (data->hasText()) {
-        if (const std::optional<QUrl> url = fileURLFromDroppedText(data->text()))
-            urls.append(*url);
-    }
-    return urls;
-}
-
-bool carriesFiles(const QMimeData* data)
-{
-    return !fileURLsFromMimeData(data).isEmpty();
 }
 
 bool acceptFileDrop(DropzoneManager& manager, const QMimeData* data)
@@ -225,7 +116,8 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
         QPainterPath clip;
         clip.addRoundedRect(bounds, 6, 6);
         painter.setClipPath(clip);
-        if (!paintFilePicture(painter, bounds, *m_images, m_services.manager.exists(m_file))) {
+        if (!paintFilePicture(painter, bounds, m_images->isImage ? m_images->preview : std::nullopt,
+                              m_services.manager.exists(m_file) ? m_images->workspaceIcon : QIcon())) {
             const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), 24, withAlpha(palette().color(QPalette::WindowText), 0.6));
             painter.drawPixmap(bounds.center() - QPoint(12, 12), doc);
         }
@@ -245,18 +137,7 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
     badge->setObjectName(QStringLiteral("removeBadge"));
     badge->setFixedSize(int(std::ceil(badgeSize)), int(std::ceil(badgeSize)));
     badge->setCursor(Qt::PointingHandCursor);
-    badge->draw = [](QPainter& painter, const QRect& bounds) {
-        // A filled circle with a cross cut out of it, in white over a half-dark disc.
-        const QRectF circle = QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.5));
-        painter.drawEllipse(circle);
-        const double arm = circle.width() * 0.2;
-        const QPointF centre = circle.center();
-        painter.setPen(QPen(Qt::white, std::max(1.5, circle.width() / 9), Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
-        painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
-    };
+    badge->draw = paintRemoveBadge;
     connect(badge, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
     m_badge = badge;
 
@@ -279,22 +160,6 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
 QString FileIconView::nameText() const
 {
     return m_name->text();
-}
-
-void paintDropOutline(QPainter& painter, const QRectF& bounds, double radius, double lineWidth, double dash,
-                      const QColor& stroke, const QColor& fill)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF inner = bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
-    QPainterPath shape;
-    shape.addRoundedRect(inner, radius, radius);
-    painter.fillPath(shape, fill);
-    QPen pen(stroke, lineWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    pen.setDashPattern({dash / lineWidth, dash / lineWidth});
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
 }
 
 DropzoneWidgetView::DropzoneWidgetView(DropzoneViewServices services, QWidget* parent)
@@ -450,50 +315,17 @@ void DropzonePopoverContent::rebuild()
         layout->addWidget(text);
         layout->addStretch(1);
     } else {
-        auto* scroll = new QScrollArea(m_body);
-        scroll->setObjectName(QStringLiteral("filesScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setMaximumHeight(180);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        auto* grid = new QWidget;
-        auto* gridLayout = new QGridLayout(grid);
-        gridLayout->setContentsMargins(8, 8, 8, 8);
-        gridLayout->setHorizontalSpacing(4);
-        gridLayout->setVerticalSpacing(8);
-        // Three columns of tiles fill the 240-point popover.
-        const int columns = 3;
+        TileGrid grid(m_body);
         DropzoneManager* manager = &m_services.manager;
-        int index = 0;
         for (const DroppedFile& file : files) {
-            auto* tile = new FileIconView(
-                m_services, file, [manager, file] { openDroppedFile(*manager, file); },
-                [manager, file] { manager->removeFile(file); }, grid);
-            tile->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(tile, &QWidget::customContextMenuRequested, tile, [this, tile, file](const QPoint& at) {
-                QMenu* menu = makeContextMenu(file, tile);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(tile->mapToGlobal(at));
-            });
-            gridLayout->addWidget(tile, index / columns, index % columns, Qt::AlignHCenter | Qt::AlignTop);
-            ++index;
+            grid.add(new FileIconView(
+                         m_services, file, [manager, file] { openDroppedFile(*manager, file); },
+                         [manager, file] { manager->removeFile(file); }, grid.body()),
+                     [this, file](QWidget* tile) { return makeContextMenu(file, tile); });
         }
-        gridLayout->setRowStretch(index / columns + 1, 1);
-        scroll->setWidget(grid);
-        scroll->setWidgetResizable(true);
-        layout->addWidget(scroll, 1);
-        auto* clear = new QPushButton(QStringLiteral("Clear all"), m_body);
-        clear->setObjectName(QStringLiteral("clearAllButton"));
-        QPalette palette = clear->palette();
-        palette.setColor(QPalette::ButtonText, QColor(220, 50, 47));
-        clear->setPalette(palette);
-        connect(clear, &QPushButton::clicked, this, [this] {
-            // This content may go away while the list empties, so the dismissal is taken first.
-            std::function<void()> dismiss = m_onDismissPopover;
-            m_services.manager.clearFiles();
-            if (dismiss)
-                dismiss();
-        });
+        layout->addWidget(grid.scroll(), 1);
+        auto* clear = makeClearAllButton(
+            m_body, [manager] { manager->clearFiles(); }, m_onDismissPopover);
         auto* clearRow = new QHBoxLayout;
         clearRow->setContentsMargins(8, 0, 8, 8);
         clearRow->addWidget(clear);
@@ -528,7 +360,7 @@ void DropzoneBarFileIcon::paintEvent(QPaintEvent*)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     painter.setClipPath(clip);
-    if (paintFilePicture(painter, rect(), *m_images, !m_images->workspaceIcon.isNull()))
+    if (paintFilePicture(painter, rect(), m_images->isImage ? m_images->preview : std::nullopt, m_images->workspaceIcon))
         return;
     painter.setClipping(false);
     const int side = int(std::lround(17 * strip::currentMenuBarScale(m_services.defaults)));
@@ -555,7 +387,7 @@ void DropzoneBarFileIcon::mouseMoveEvent(QMouseEvent* event)
 }
 
 DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent), m_services(services), m_preview(configureMenuBarPreview)
+    : FileDropStripItem(strip::DropTargetKind::dropzone, configureMenuBarPreview, parent), m_services(services)
 {
     setObjectName(QStringLiteral("dropzoneMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -575,7 +407,6 @@ DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool con
     m_rightAnchor->setObjectName(QStringLiteral("dropzoneRightAnchor"));
     m_overlay = new strip::MenuBarRightClickOverlay(this);
     m_overlay->setOnRightClick([this] { rightClick(); });
-    setAcceptDrops(!m_preview);
 
     connect(&m_services.manager, &DropzoneManager::filesChanged, this, &DropzoneMenuBarView::rebuild);
     for (auto signal : {&settings::WidgetSettingsStore::tessarineMenuBarScaleChanged,
@@ -659,78 +490,18 @@ void DropzoneMenuBarView::rightClick()
 
 void DropzoneMenuBarView::updateAnchors()
 {
-    QPointer<DropzoneMenuBarView> self(this);
-    auto sync = [this, self](strip::PopoverAnchor* anchor, bool presented, bool DropzoneMenuBarView::*flag) {
-        anchor->updatePopover(
-            presented,
-            [self, flag] {
-                if (self)
-                    self.data()->*flag = false;
-            },
-            [this, self, flag]() -> QWidget* {
-                return new DropzonePopoverContent(m_services, [self, flag] {
-                    if (!self)
-                        return;
-                    self.data()->*flag = false;
-                    self->updateAnchors();
-                });
-            });
-    };
-    // The withdrawn one closes first, so only one is ever open.
-    if (!m_showPopover)
-        sync(m_leftAnchor, false, &DropzoneMenuBarView::m_showPopover);
-    if (!m_showRightClickPopover)
-        sync(m_rightAnchor, false, &DropzoneMenuBarView::m_showRightClickPopover);
-    if (m_showPopover)
-        sync(m_leftAnchor, true, &DropzoneMenuBarView::m_showPopover);
-    if (m_showRightClickPopover)
-        sync(m_rightAnchor, true, &DropzoneMenuBarView::m_showRightClickPopover);
+    syncPopoverPair(
+        this, m_leftAnchor, m_showPopover, m_rightAnchor, m_showRightClickPopover,
+        [this](std::function<void()> dismiss) -> QWidget* { return new DropzonePopoverContent(m_services, std::move(dismiss)); },
+        [self = QPointer<DropzoneMenuBarView>(this)] {
+            if (self)
+                self->updateAnchors();
+        });
 }
 
-void DropzoneMenuBarView::setTargeted(bool targeted)
+bool DropzoneMenuBarView::takeDrop(const QMimeData* data)
 {
-    if (m_targeted == targeted)
-        return;
-    m_targeted = targeted;
-    strip::publishDropTarget(this, strip::DropTargetKind::dropzone, targeted);
-    update();
-}
-
-void DropzoneMenuBarView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (m_preview || !carriesFiles(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    setTargeted(true);
-}
-
-void DropzoneMenuBarView::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    QWidget::dragLeaveEvent(event);
-    setTargeted(false);
-}
-
-void DropzoneMenuBarView::dropEvent(QDropEvent* event)
-{
-    setTargeted(false);
-    if (!m_preview && acceptFileDrop(m_services.manager, event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void DropzoneMenuBarView::paintEvent(QPaintEvent*)
-{
-    if (usesPerWidgetBackground())
-        return;
-    QPainter painter(this);
-    const double s = itemScale();
-    const double line = std::max(1.5 * s, 1.0);
-    paintDropOutline(painter, QRectF(rect()), 6 * s, line, 3 * s,
-                     m_targeted ? palette().color(QPalette::Highlight) : QColor::fromRgbF(1, 1, 1, 0.3),
-                     m_targeted ? QColor::fromRgbF(1, 1, 1, 0.1) : QColor(Qt::transparent));
+    return acceptFileDrop(m_services.manager, data);
 }
 
 DropzoneSettingsView::DropzoneSettingsView(DropzoneViewServices services, QWidget* parent)

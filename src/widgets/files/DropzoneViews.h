@@ -35,13 +35,6 @@ struct DropzoneViewServices {
     static DropzoneViewServices shared();
 };
 
-// A dropped item's text as a file URL: an absolute path is that path exactly, "file:" text is a URL,
-// anything else is none.
-std::optional<QUrl> fileURLFromDroppedText(const QString& text);
-// The local file URLs a drop carries, from its URL list or else its text.
-QList<QUrl> fileURLsFromMimeData(const QMimeData* data);
-// Whether a drag carries anything a drop would take.
-bool carriesFiles(const QMimeData* data);
 // Adds every file of a drop; true when at least one was added.
 bool acceptFileDrop(DropzoneManager& manager, const QMimeData* data);
 
@@ -84,10 +77,6 @@ private:
     QAbstractButton* m_badge;
     QLabel* m_name;
 };
-
-// The dashed drop area's frame and fill, for the page view and the strip item.
-void paintDropOutline(QPainter& painter, const QRectF& bounds, double radius, double lineWidth, double dash,
-                      const QColor& stroke, const QColor& fill);
 
 // The page view: a drop area listing every dropped file.
 class DropzoneWidgetView : public QWidget {
@@ -153,7 +142,7 @@ private:
 
 // The strip item: the drop zone symbol and the newest files; files dropped on it are added. A left
 // click on the symbol toggles the file list popover, a right click anywhere opens the same list.
-class DropzoneMenuBarView : public QWidget {
+class DropzoneMenuBarView : public FileDropStripItem {
     Q_OBJECT
 public:
     DropzoneMenuBarView(DropzoneViewServices services, bool configureMenuBarPreview, QWidget* parent = nullptr);
@@ -161,9 +150,8 @@ public:
 
     bool showPopover() const { return m_showPopover; }
     bool showRightClickPopover() const { return m_showRightClickPopover; }
-    bool isTargeted() const { return m_targeted; }
-    bool usesPerWidgetBackground() const;
-    double itemScale() const;
+    bool usesPerWidgetBackground() const override;
+    double itemScale() const override;
     QAbstractButton* dropzoneButton() const { return m_button; }
     QList<DropzoneBarFileIcon*> fileIcons() const { return m_fileIcons; }
     strip::PopoverAnchor* leftAnchor() const { return m_leftAnchor; }
@@ -173,19 +161,14 @@ public:
     void rightClick();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    bool takeDrop(const QMimeData* data) override;
 
 private:
     void rebuild();
     void updateAnchors();
-    void setTargeted(bool targeted);
 
     DropzoneViewServices m_services;
-    bool m_preview;
     QHBoxLayout* m_row = nullptr;
     QAbstractButton* m_button = nullptr;
     strip::SymbolView* m_symbol = nullptr;
@@ -195,7 +178,6 @@ private:
     strip::PopoverAnchor* m_rightAnchor = nullptr;
     bool m_showPopover = false;
     bool m_showRightClickPopover = false;
-    bool m_targeted = false;
 };
 
 // The configure page: how many files the item shows and whether it shows them.

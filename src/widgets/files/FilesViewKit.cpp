@@ -3,16 +3,19 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
 #include "strip/ImageHelpers.h"
+#include "strip/PopoverAnchor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QMouseEvent>
@@ -30,9 +33,7 @@
 
 namespace tessarine::widgets::files {
 
-namespace {
-
-QFont sizedFont(double pixelSize, QFont::Weight weight = QFont::Normal)
+QFont sizedFont(double pixelSize, QFont::Weight weight)
 {
     QFont font = QApplication::font();
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
@@ -40,7 +41,248 @@ QFont sizedFont(double pixelSize, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-} // namespace
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+void PlainButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (draw)
+        draw(painter, rect());
+}
+
+void PlainButton::mousePressEvent(QMouseEvent* event)
+{
+    m_press = event->position().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void PlainButton::mouseMoveEvent(QMouseEvent* event)
+{
+    if (onDrag && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_press).manhattanLength() >= QApplication::startDragDistance()) {
+        setDown(false);
+        onDrag();
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void syncPopoverPair(QObject* owner, strip::PopoverAnchor* first, bool& showFirst, strip::PopoverAnchor* second,
+                     bool& showSecond, const std::function<QWidget*(std::function<void()> dismiss)>& makeContent,
+                     const std::function<void()>& resync)
+{
+    QPointer<QObject> guard(owner);
+    auto sync = [&](strip::PopoverAnchor* anchor, bool presented, bool* flag) {
+        anchor->updatePopover(
+            presented,
+            [guard, flag] {
+                if (guard)
+                    *flag = false;
+            },
+            [guard, flag, makeContent, resync]() -> QWidget* {
+                return makeContent([guard, flag, resync] {
+                    if (!guard)
+                        return;
+                    *flag = false;
+                    resync();
+                });
+            });
+    };
+    if (!showFirst)
+        sync(first, false, &showFirst);
+    if (!showSecond)
+        sync(second, false, &showSecond);
+    if (showFirst)
+        sync(first, true, &showFirst);
+    if (showSecond)
+        sync(second, true, &showSecond);
+}
+
+std::optional<QUrl> fileURLFromDroppedText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    // The whole text is the path: "#", "?" and "%" are part of the name, not of a URL.
+    if (trimmed.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(trimmed);
+    if (trimmed.startsWith(QLatin1String("file:"))) {
+        const QUrl url(trimmed, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile())
+            return url;
+    }
+    return std::nullopt;
+}
+
+QList<QUrl> fileURLsFromMimeData(const QMimeData* data)
+{
+    QList<QUrl> urls;
+    if (!data)
+        return urls;
+    if (data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                urls.append(url);
+        }
+        return urls;
+    }
+    if (data->hasText()) {
+        if (const std::optional<QUrl> url = fileURLFromDroppedText(data->text()))
+            urls.append(*url);
+    }
+    return urls;
+}
+
+bool carriesFiles(const QMimeData* data)
+{
+    return !fileURLsFromMimeData(data).isEmpty();
+}
+
+FileDropStripItem::FileDropStripItem(strip::DropTargetKind kind, bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent), m_preview(configureMenuBarPreview), m_kind(kind)
+{
+    setAcceptDrops(!m_preview);
+}
+
+void FileDropStripItem::setTargeted(bool targeted)
+{
+    if (m_targeted == targeted)
+        return;
+    m_targeted = targeted;
+    strip::publishDropTarget(this, m_kind, targeted);
+    update();
+}
+
+void FileDropStripItem::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_preview || !carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setTargeted(true);
+}
+
+void FileDropStripItem::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QWidget::dragLeaveEvent(event);
+    setTargeted(false);
+}
+
+void FileDropStripItem::dropEvent(QDropEvent* event)
+{
+    setTargeted(false);
+    if (!m_preview && takeDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileDropStripItem::paintEvent(QPaintEvent*)
+{
+    if (usesPerWidgetBackground())
+        return;
+    QPainter painter(this);
+    const double s = itemScale();
+    paintDropOutline(painter, QRectF(rect()), 6 * s, std::max(1.5 * s, 1.0), 3 * s,
+                     m_targeted ? palette().color(QPalette::Highlight) : QColor::fromRgbF(1, 1, 1, 0.3),
+                     m_targeted ? QColor::fromRgbF(1, 1, 1, 0.1) : QColor(Qt::transparent));
+}
+
+TileGrid::TileGrid(QWidget* parent)
+    : m_scroll(new QScrollArea(parent)), m_body(new QWidget), m_layout(new QGridLayout(m_body))
+{
+    m_scroll->setObjectName(QStringLiteral("filesScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMaximumHeight(180);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_layout->setContentsMargins(8, 8, 8, 8);
+    m_layout->setHorizontalSpacing(4);
+    m_layout->setVerticalSpacing(8);
+    m_scroll->setWidget(m_body);
+    m_scroll->setWidgetResizable(true);
+}
+
+void TileGrid::add(QWidget* tile, std::function<QMenu*(QWidget* tile)> makeMenu)
+{
+    constexpr int columns = 3;
+    tile->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tile, &QWidget::customContextMenuRequested, tile, [tile, makeMenu](const QPoint& at) {
+        QMenu* menu = makeMenu(tile);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(tile->mapToGlobal(at));
+    });
+    m_layout->addWidget(tile, m_count / columns, m_count % columns, Qt::AlignHCenter | Qt::AlignTop);
+    ++m_count;
+    m_layout->setRowStretch(m_count / columns + 1, 1);
+}
+
+QPushButton* makeClearAllButton(QWidget* parent, std::function<void()> clear, std::function<void()> dismiss)
+{
+    auto* button = new QPushButton(QStringLiteral("Clear all"), parent);
+    button->setObjectName(QStringLiteral("clearAllButton"));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, QColor(220, 50, 47));
+    button->setPalette(palette);
+    QObject::connect(button, &QPushButton::clicked, button, [clear = std::move(clear), dismiss = std::move(dismiss)] {
+        const std::function<void()> close = dismiss;
+        clear();
+        if (close)
+            close();
+    });
+    return button;
+}
+
+bool paintFilePicture(QPainter& painter, const QRect& target, const std::optional<QImage>& preview, const QIcon& icon)
+{
+    if (preview) {
+        const QSize scaled = preview->size().scaled(target.size(), Qt::KeepAspectRatioByExpanding);
+        painter.save();
+        painter.setClipRect(target, Qt::IntersectClip);
+        painter.drawImage(QRect(target.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), *preview);
+        painter.restore();
+        return true;
+    }
+    if (!icon.isNull()) {
+        icon.paint(&painter, target);
+        return true;
+    }
+    return false;
+}
+
+void paintRemoveBadge(QPainter& painter, const QRect& bounds)
+{
+    // A filled circle with a cross cut out of it, in white over a half-dark disc.
+    const QRectF circle = QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.5));
+    painter.drawEllipse(circle);
+    const double arm = circle.width() * 0.2;
+    const QPointF centre = circle.center();
+    painter.setPen(QPen(Qt::white, std::max(1.5, circle.width() / 9), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+    painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+}
+
+void paintDropOutline(QPainter& painter, const QRectF& bounds, double radius, double lineWidth, double dash,
+                      const QColor& stroke, const QColor& fill)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inner = bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(inner, radius, radius);
+    painter.fillPath(shape, fill);
+    QPen pen(stroke, lineWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({dash / lineWidth, dash / lineWidth});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}
 
 FileOpening& FileOpening::shared()
 {

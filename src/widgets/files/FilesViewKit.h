@@ -1,9 +1,12 @@
 #pragma once
 
+#include "strip/DropTargetFlags.h"
 #include "strip/SymbolView.h"
 #include "widgets/files/QuickFilesStore.h"
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -14,12 +17,19 @@
 #include <optional>
 
 class QFileDialog;
+class QGridLayout;
+class QMenu;
+class QScrollArea;
 class QHBoxLayout;
 class QLabel;
+class QMimeData;
 class QPushButton;
 
 namespace tessarine::platform {
 class UserDefaults;
+}
+namespace tessarine::strip {
+class PopoverAnchor;
 }
 
 namespace tessarine::widgets::files {
@@ -34,6 +44,98 @@ struct FileOpening {
 
     static FileOpening& shared();
 };
+
+QFont sizedFont(double pixelSize, QFont::Weight weight = QFont::Normal);
+QColor withAlpha(QColor color, double alpha);
+
+// A button that draws only what its owner paints over it, and can start a drag.
+class PlainButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    std::function<void(QPainter&, const QRect&)> draw;
+    std::function<void()> onDrag;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPoint m_press;
+};
+
+// A file's picture in `target`: an image's preview filling it (cropped), else the file's icon fitted in.
+// False when there is neither, so the caller draws its symbol.
+bool paintFilePicture(QPainter& painter, const QRect& target, const std::optional<QImage>& preview, const QIcon& icon);
+
+// A tile's remove badge: a cross on a half-dark disc.
+void paintRemoveBadge(QPainter& painter, const QRect& bounds);
+// The dashed drop area's frame and fill, for the page views and the strip items.
+void paintDropOutline(QPainter& painter, const QRectF& bounds, double radius, double lineWidth, double dash,
+                      const QColor& stroke, const QColor& fill);
+
+// Keeps a strip item's two popovers (its left-click and its right-click one) in step with their flags;
+// the withdrawn one closes first, so only one is ever open. A popover's content gets the action that
+// closes it (clearing its flag, then `resync`); a popover closed from outside only clears its flag.
+void syncPopoverPair(QObject* owner, strip::PopoverAnchor* first, bool& showFirst, strip::PopoverAnchor* second,
+                     bool& showSecond, const std::function<QWidget*(std::function<void()> dismiss)>& makeContent,
+                     const std::function<void()>& resync);
+
+// A dropped item's text as a file URL: an absolute path is that path exactly, "file:" text is a URL,
+// anything else is none.
+std::optional<QUrl> fileURLFromDroppedText(const QString& text);
+// The local file URLs a drop carries, from its URL list or else its text.
+QList<QUrl> fileURLsFromMimeData(const QMimeData* data);
+// Whether a drag carries anything a drop would take.
+bool carriesFiles(const QMimeData* data);
+
+// A strip item that takes file drops: while a drag with files hovers it publishes the strip's
+// drop-target flag, and without per-widget backgrounds it draws its own dashed outline (accent while
+// targeted). Inside the configure window's preview it takes no drops.
+class FileDropStripItem : public QWidget {
+public:
+    FileDropStripItem(strip::DropTargetKind kind, bool configureMenuBarPreview, QWidget* parent);
+    bool isTargeted() const { return m_targeted; }
+    virtual bool usesPerWidgetBackground() const = 0;
+    virtual double itemScale() const = 0;
+
+protected:
+    // A drop over the item (never in the preview); true when it was taken.
+    virtual bool takeDrop(const QMimeData* data) = 0;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    const bool m_preview;
+
+private:
+    void setTargeted(bool targeted);
+
+    strip::DropTargetKind m_kind;
+    bool m_targeted = false;
+};
+
+// The popovers' scrolling grid of file tiles: three columns (they fill the 240-point popover), at most
+// 180 high. Tiles are made with body() as their parent, then added in order.
+class TileGrid {
+public:
+    explicit TileGrid(QWidget* parent);
+    QWidget* body() const { return m_body; }
+    // Adds the next tile; a right click on it pops up the menu `makeMenu` builds.
+    void add(QWidget* tile, std::function<QMenu*(QWidget* tile)> makeMenu);
+    QScrollArea* scroll() const { return m_scroll; }
+
+private:
+    QScrollArea* m_scroll;
+    QWidget* m_body;
+    QGridLayout* m_layout;
+    int m_count = 0;
+};
+
+// The popovers' "Clear all": it runs `clear` and then the dismissal it had when clicked (the popover's
+// content may go away while the list empties).
+QPushButton* makeClearAllButton(QWidget* parent, std::function<void()> clear, std::function<void()> dismiss);
 
 // Takes a widget out of its window at once and deletes it on the next turn, so a view can rebuild from
 // inside a click of one of the widgets it replaces.

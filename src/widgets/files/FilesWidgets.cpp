@@ -5,6 +5,7 @@
 #include "widgets/files/DrivesViews.h"
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/QuickFilesViews.h"
+#include "widgets/files/ShareZoneViews.h"
 
 namespace tessarine::widgets::files {
 
@@ -46,6 +47,17 @@ void registerFilesWidgets(settings::WidgetRegistrar& registrar, std::function<vo
                         {}});
     registrar.addSettingsPage(QStringLiteral("dropzone"), [](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
         return new DropzoneSettingsView(DropzoneViewServices::shared(), parent);
+    });
+
+    registrar.addViews(QStringLiteral("sharezone"),
+                       {[](QWidget* parent) -> QWidget* { return new ShareZoneWidgetView(ShareZoneViewServices::shared(), parent); },
+                        [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+                            return new ShareZoneMenuBarView(ShareZoneViewServices::shared(),
+                                                            context.configureMenuBarPreview, parent);
+                        },
+                        {}});
+    registrar.addSettingsPage(QStringLiteral("sharezone"), [](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new ShareZoneSettingsView(ShareZoneViewServices::shared(), parent);
     });
 }
 

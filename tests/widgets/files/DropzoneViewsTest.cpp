@@ -19,33 +19,6 @@ using namespace tessarine::widgets::files::testing;
 
 namespace {
 
-// Delivers a drag over a widget and then the drop; answers whether the drop was taken.
-bool dropOn(QWidget* target, QMimeData* data)
-{
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-QMimeData* urlData(const QList<QUrl>& urls)
-{
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    return data;
-}
-
-QMimeData* textData(const QString& text)
-{
-    auto* data = new QMimeData;
-    data->setText(text);
-    return data;
-}
-
 class DropzoneViewsTest : public FilesTest {
 protected:
     DropzoneViewServices services() { return {dropzone(), dropzoneSettings(), settings(), *defaults}; }

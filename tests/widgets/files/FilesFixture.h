@@ -14,7 +14,10 @@
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -150,6 +153,33 @@ private:
     std::unique_ptr<DropzoneManager> m_dropzone;
     std::unique_ptr<DropzoneSettingsStore> m_dropzoneSettings;
 };
+
+// Delivers a drag over a widget and then the drop; answers whether the drop was taken.
+inline bool dropOn(QWidget* target, QMimeData* data)
+{
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+inline QMimeData* urlData(const QList<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+inline QMimeData* textData(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
 
 // Picks an entry of a menu picker as the user would.
 inline void choose(QComboBox* picker, const QString& text)

@@ -1,0 +1,103 @@
+// The share zone's drop on large inputs. A drop copies into the inbox on the main thread, so the time
+// until the entry is listed is also how long the main thread is blocked; both counters are reported.
+// "LargeFile" drops one 500 MB file, "ManySmallFiles" a folder of 5,000 small files, and "AddAgainst20"
+// adds one small file while 20 entries are stored (the duplicate test walks all of them).
+
+#include "widgets/files/ShareZoneManager.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tessarine;
+using namespace tessarine::widgets::files;
+
+namespace {
+
+struct Zone {
+    Zone()
+    {
+        QDir().mkpath(dir.path() + QStringLiteral("/data"));
+        QDir().mkpath(dir.path() + QStringLiteral("/source"));
+    }
+    QString source(const QString& name) const { return dir.path() + QStringLiteral("/source/") + name; }
+    QTemporaryDir dir;
+    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
+    ShareZoneManager manager{*defaults, platform::Clock::system(), FileGrants::defaults(),
+                             [this]() -> std::optional<QString> { return dir.path() + QStringLiteral("/data"); }};
+};
+
+void writeFile(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    const QByteArray chunk(1 << 20, 'x');
+    for (qint64 written = 0; written < bytes; written += chunk.size())
+        file.write(chunk.constData(), std::min<qint64>(chunk.size(), bytes - written));
+}
+
+void dropAndMeasure(benchmark::State& state, Zone& zone, const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    zone.manager.addFile(QUrl::fromLocalFile(path));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1000.0);
+    state.counters["time_to_entry_ms"] = ms;
+    state.counters["main_thread_blocked_ms"] = ms;
+    if (zone.manager.files().isEmpty() || zone.manager.files().first().bookmarkData)
+        state.SkipWithError("the drop was not copied");
+}
+
+void BM_DropOf500MegabyteFile(benchmark::State& state)
+{
+    Zone zone;
+    writeFile(zone.source(QStringLiteral("large.bin")), 500LL << 20);
+    for (auto _ : state)
+        dropAndMeasure(state, zone, zone.source(QStringLiteral("large.bin")));
+}
+BENCHMARK(BM_DropOf500MegabyteFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+void BM_DropOfFolderWith5000SmallFiles(benchmark::State& state)
+{
+    Zone zone;
+    const QString folder = zone.source(QStringLiteral("folder"));
+    for (int i = 0; i < 5'000; ++i) {
+        QDir().mkpath(folder + QStringLiteral("/d%1").arg(i / 500));
+        writeFile(folder + QStringLiteral("/d%1/f%2.txt").arg(i / 500).arg(i), 512);
+    }
+    for (auto _ : state)
+        dropAndMeasure(state, zone, folder);
+}
+BENCHMARK(BM_DropOfFolderWith5000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_AddFileAgainst20StoredEntries(benchmark::State& state)
+{
+    Zone zone;
+    for (int i = 0; i < 20; ++i) {
+        writeFile(zone.source(QStringLiteral("stored-%1.txt").arg(i)), 64);
+        zone.manager.addFile(QUrl::fromLocalFile(zone.source(QStringLiteral("stored-%1.txt").arg(i))));
+    }
+    writeFile(zone.source(QStringLiteral("new.txt")), 64);
+    for (auto _ : state)
+        dropAndMeasure(state, zone, zone.source(QStringLiteral("new.txt")));
+}
+BENCHMARK(BM_AddFileAgainst20StoredEntries)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

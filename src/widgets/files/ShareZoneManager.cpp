@@ -1,0 +1,421 @@
+#include "widgets/files/ShareZoneManager.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/paths/AppPaths.h"
+#include "widgets/files/DropzoneManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tessarine::widgets::files {
+
+QJsonObject ShareZoneFile::toJson() const
+{
+    QJsonObject object{{QStringLiteral("id"), platform::uuidText(id)},
+                       {QStringLiteral("path"), path},
+                       {QStringLiteral("addedAt"), platform::referenceSeconds(addedAt)}};
+    if (bookmarkData)
+        object.insert(QStringLiteral("bookmarkData"), QString::fromLatin1(bookmarkData->toBase64()));
+    if (displayName)
+        object.insert(QStringLiteral("displayName"), *displayName);
+    if (sourcePath)
+        object.insert(QStringLiteral("sourcePath"), *sourcePath);
+    return object;
+}
+
+std::optional<ShareZoneFile> ShareZoneFile::fromJson(const QJsonObject& object)
+{
+    platform::RecordReader reader(object);
+    ShareZoneFile file{reader.requiredUuid(QStringLiteral("id")),
+                       reader.requiredString(QStringLiteral("path")),
+                       reader.requiredDate(QStringLiteral("addedAt")),
+                       reader.optionalData(QStringLiteral("bookmarkData")),
+                       reader.optionalString(QStringLiteral("displayName")),
+                       reader.optionalString(QStringLiteral("sourcePath"))};
+    if (!reader.ok())
+        return std::nullopt;
+    return file;
+}
+
+QString ShareZoneFile::displayTitle() const
+{
+    if (displayName && !displayName->isEmpty())
+        return *displayName;
+    return QFileInfo(path).fileName();
+}
+
+QString ShareZoneFile::imageTaskKey() const
+{
+    return platform::uuidText(id) + QLatin1Char('|') + path;
+}
+
+namespace {
+const QStringList kShareZoneLegacyExpandedKeys{QStringLiteral("tessarine_sharezone_expanded"),
+                                               QStringLiteral("quorin_sharezone_expanded")};
+}
+
+ShareZoneSettingsStore& ShareZoneSettingsStore::shared()
+{
+    static ShareZoneSettingsStore store(platform::UserDefaults::shared());
+    return store;
+}
+
+qint64 ShareZoneSettingsStore::maxItems() const
+{
+    return storedMaxItems(m_defaults, maxItemsKey);
+}
+
+bool ShareZoneSettingsStore::collapse() const
+{
+    return storedCollapse(m_defaults, collapseKey, kShareZoneLegacyExpandedKeys);
+}
+
+bool ShareZoneSettingsStore::hideAfterSharing() const
+{
+    return m_defaults.contains(hideAfterSharingKey) ? m_defaults.boolValue(hideAfterSharingKey) : true;
+}
+
+void ShareZoneSettingsStore::migrateLegacyCollapse()
+{
+    files::migrateLegacyCollapse(m_defaults, collapseKey, kShareZoneLegacyExpandedKeys);
+}
+
+ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants,
+                                   DataFolder dataFolder, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_clock(clock), m_grants(std::move(grants)),
+      m_dataFolder(dataFolder ? std::move(dataFolder) : DataFolder([]() -> std::optional<QString> {
+          const QString folder = platform::AppPaths::appSupportDir();
+          return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+      })),
+      m_unreadable(defaults, key)
+{
+    loadFiles();
+}
+
+ShareZoneManager& ShareZoneManager::shared()
+{
+    static ShareZoneManager* manager = new ShareZoneManager(platform::UserDefaults::shared(), platform::Clock::system());
+    return *manager;
+}
+
+void ShareZoneManager::setFiles(QList<ShareZoneFile> files)
+{
+    if (files == m_files)
+        return;
+    m_files = std::move(files);
+    emit filesChanged();
+}
+
+QList<ShareZoneFile> ShareZoneManager::visibleFiles() const
+{
+    QList<ShareZoneFile> visible;
+    for (const ShareZoneFile& file : m_files) {
+        if (!m_hidden.contains(file.id))
+            visible.append(file);
+    }
+    return visible;
+}
+
+void ShareZoneManager::setHiddenFromShareIDs(QSet<QUuid> ids)
+{
+    if (ids == m_hidden)
+        return;
+    m_hidden = std::move(ids);
+    emit hiddenFromShareIDsChanged();
+}
+
+void ShareZoneManager::setShareOutcomeEpoch(quint64 epoch)
+{
+    if (epoch == m_epoch)
+        return;
+    m_epoch = epoch;
+    emit shareOutcomeEpochChanged();
+}
+
+void ShareZoneManager::beginShareRequest()
+{
+    setShareOutcomeEpoch(m_epoch + 1);
+    setHiddenFromShareIDs({});
+}
+
+std::optional<QString> ShareZoneManager::inboxDirectory() const
+{
+    const std::optional<QString> data = m_dataFolder();
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    const QString inbox = standardizedPath(*data + QStringLiteral("/ShareZoneInbox"));
+    if (!QDir().mkpath(inbox) || !QFileInfo(inbox).isDir())
+        return std::nullopt;
+    return inbox;
+}
+
+bool ShareZoneManager::isInsideInbox(const QString& path) const
+{
+    const std::optional<QString> inbox = inboxDirectory();
+    return inbox && standardizedPath(path).startsWith(*inbox + QLatin1Char('/'));
+}
+
+QUrl ShareZoneManager::resolvedURL(const ShareZoneFile& file) const
+{
+    if (file.bookmarkData) {
+        if (const std::optional<QUrl> resolved = m_grants.resolve(*file.bookmarkData))
+            return *resolved;
+    }
+    return QUrl::fromLocalFile(file.path);
+}
+
+QUrl ShareZoneManager::shareURL(const ShareZoneFile& file) const
+{
+    return isInsideInbox(file) ? QUrl::fromLocalFile(file.path) : resolvedURL(file);
+}
+
+bool ShareZoneManager::fileStillExists(const ShareZoneFile& file) const
+{
+    if (isInsideInbox(file))
+        return QFileInfo::exists(file.path);
+    const QString path = resolvedURL(file).toLocalFile();
+    return withAccess(m_grants, true, path, [&] { return QFileInfo::exists(path); });
+}
+
+std::optional<QString> ShareZoneManager::canonicalSourcePath(const ShareZoneFile& file) const
+{
+    if (file.sourcePath)
+        return canonicalPath(*file.sourcePath);
+    if (file.bookmarkData) {
+        if (const std::optional<QUrl> resolved = m_grants.resolve(*file.bookmarkData))
+            return canonicalPath(resolved->toLocalFile());
+    }
+    if (isInsideInbox(file))
+        return std::nullopt;
+    return canonicalPath(file.path);
+}
+
+std::optional<DeviceAndInode> ShareZoneManager::deviceAndInode(const ShareZoneFile& file) const
+{
+    if (isInsideInbox(file))
+        return fileStatus(file.path);
+    const QString path = resolvedURL(file).toLocalFile();
+    return withAccess(m_grants, true, path, [&] { return fileStatus(path); });
+}
+
+void ShareZoneManager::loadFiles()
+{
+    const std::optional<QByteArray> stored = m_defaults.data(key);
+    if (!stored)
+        return;
+    const auto decoded = platform::decodeRecordList<ShareZoneFile>(*stored, &ShareZoneFile::fromJson);
+    if (!decoded) {
+        // Kept as it is until a change is saved, and set aside before that.
+        m_unreadable.markUnreadable();
+        return;
+    }
+    QList<ShareZoneFile> kept;
+    for (const ShareZoneFile& file : *decoded) {
+        if (isInsideInbox(file)) {
+            if (QFileInfo::exists(file.path))
+                kept.append(file);
+        } else if (file.bookmarkData && fileStillExists(file)) {
+            kept.append(file);
+        }
+    }
+    setFiles(std::move(kept));
+    saveFiles();
+}
+
+void ShareZoneManager::saveFiles()
+{
+    QJsonArray array;
+    for (const ShareZoneFile& file : m_files)
+        array.append(file.toJson());
+    m_unreadable.keepAsideBeforeWrite();
+    m_defaults.setData(key, platform::encodeRecordArray(array));
+}
+
+void ShareZoneManager::deleteInboxItem(const ShareZoneFile& file)
+{
+    if (const std::optional<QString> inbox = inboxDirectory(); inbox && isInsideInbox(file))
+        removeItemInsideFolder(file.path, *inbox);
+}
+
+void ShareZoneManager::removeIds(const QSet<QUuid>& ids)
+{
+    QList<ShareZoneFile> files = m_files;
+    files.resize(removeEntriesWithIDs(files, ids));
+    setFiles(std::move(files));
+}
+
+bool ShareZoneManager::isRenamedInboxCopy(const QString& sourcePath, const ShareZoneFile& entry) const
+{
+    if (!isInsideInbox(entry) || !isInsideInbox(sourcePath))
+        return false;
+    const QString target = QFileInfo(entry.path).fileName();
+    QString name = QFileInfo(sourcePath).fileName();
+    while (const std::optional<QString> stripped = withoutUuidPrefix(name)) {
+        if (*stripped == target)
+            return true;
+        name = *stripped;
+    }
+    return false;
+}
+
+bool ShareZoneManager::isDuplicate(const ShareZoneFile& entry, const QString& sourcePath,
+                                   const std::optional<QByteArray>& identifier,
+                                   const std::optional<DeviceAndInode>& status) const
+{
+    if (const std::optional<QString> source = canonicalSourcePath(entry); source && *source == sourcePath)
+        return true;
+    const bool inInbox = isInsideInbox(entry);
+    if (inInbox && canonicalPath(entry.path) == sourcePath)
+        return true;
+    if (isRenamedInboxCopy(sourcePath, entry))
+        return true;
+    if (identifier) {
+        std::optional<QByteArray> entryIdentifier;
+        if (inInbox) {
+            entryIdentifier = fileResourceIdentifier(QUrl::fromLocalFile(entry.path));
+        } else {
+            const QUrl url = resolvedURL(entry);
+            entryIdentifier = withAccess(m_grants, true, url.toLocalFile(), [&] { return fileResourceIdentifier(url); });
+        }
+        if (entryIdentifier && *entryIdentifier == *identifier)
+            return true;
+    }
+    if (status) {
+        const std::optional<DeviceAndInode> entryStatus = deviceAndInode(entry);
+        return entryStatus && *entryStatus == *status;
+    }
+    return false;
+}
+
+void ShareZoneManager::addFile(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return;
+    purgeHiddenFiles(false);
+    const QString droppedPath = url.toLocalFile();
+    withAccess(m_grants, true, droppedPath, [&] {
+        if (!QFileInfo::exists(droppedPath))
+            return;
+        const QString sourcePath = canonicalPath(droppedPath);
+        const std::optional<QByteArray> identifier = fileResourceIdentifier(url);
+        const std::optional<DeviceAndInode> status = fileStatus(droppedPath);
+        QList<ShareZoneFile> duplicates;
+        for (const ShareZoneFile& entry : std::as_const(m_files)) {
+            if (isDuplicate(entry, sourcePath, identifier, status))
+                duplicates.append(entry);
+        }
+
+        // The copy comes first: an earlier copy is deleted only once the new one exists, and the file
+        // dropped is never deleted, even when it is itself an earlier copy.
+        std::optional<ShareZoneFile> copied;
+        if (const std::optional<QString> inbox = inboxDirectory()) {
+            QString name = QFileInfo(url.path()).fileName();
+            name.replace(QLatin1Char('/'), QLatin1Char('_'));
+            name.remove(QChar(u'\0'));
+            if (name.isEmpty())
+                name = QStringLiteral("file");
+            const QString destination = *inbox + QLatin1Char('/') + platform::uuidText(QUuid::createUuid())
+                                        + QLatin1Char('-') + name;
+            if (copyItem(droppedPath, destination))
+                copied = ShareZoneFile{QUuid::createUuid(), destination, m_clock.now(), std::nullopt,
+                                       strippedDisplayName(url), sourcePath};
+        }
+
+        QSet<QUuid> replaced;
+        for (const ShareZoneFile& duplicate : std::as_const(duplicates)) {
+            const bool inInbox = isInsideInbox(duplicate);
+            // Without a new copy an earlier copy stays listed: it is still the only copy there is.
+            if (!copied && inInbox)
+                continue;
+            if (copied && inInbox && canonicalPath(duplicate.path) != sourcePath)
+                deleteInboxItem(duplicate);
+            replaced.insert(duplicate.id);
+        }
+        if (!replaced.isEmpty()) {
+            QSet<QUuid> hidden = m_hidden;
+            for (const QUuid& id : std::as_const(replaced))
+                hidden.remove(id);
+            setHiddenFromShareIDs(std::move(hidden));
+        }
+        QList<ShareZoneFile> files = m_files;
+        files.resize(removeEntriesWithIDs(files, replaced));
+        if (copied) {
+            files.prepend(*copied);
+        } else {
+            files.prepend(ShareZoneFile{QUuid::createUuid(), sourcePath, m_clock.now(), m_grants.create(url),
+                                        std::nullopt, std::nullopt});
+        }
+        setFiles(std::move(files));
+        enforceLimitAndSave();
+    });
+}
+
+void ShareZoneManager::enforceLimitAndSave()
+{
+    if (m_files.size() > maxFiles) {
+        for (qsizetype i = maxFiles; i < m_files.size(); ++i)
+            deleteInboxItem(m_files[i]);
+        setFiles(m_files.mid(0, maxFiles));
+    }
+    QSet<QUuid> kept;
+    for (const ShareZoneFile& file : std::as_const(m_files)) {
+        if (m_hidden.contains(file.id))
+            kept.insert(file.id);
+    }
+    setHiddenFromShareIDs(std::move(kept));
+    saveFiles();
+}
+
+void ShareZoneManager::purgeHiddenFiles(bool bumpEpoch)
+{
+    QList<ShareZoneFile> hidden;
+    for (const ShareZoneFile& file : std::as_const(m_files)) {
+        if (m_hidden.contains(file.id))
+            hidden.append(file);
+    }
+    const QSet<QUuid> ids = m_hidden;
+    setHiddenFromShareIDs({});
+    if (bumpEpoch || !hidden.isEmpty())
+        setShareOutcomeEpoch(m_epoch + 1);
+    if (hidden.isEmpty())
+        return;
+    for (const ShareZoneFile& file : std::as_const(hidden))
+        deleteInboxItem(file);
+    removeIds(ids);
+    saveFiles();
+}
+
+void ShareZoneManager::markSharedFilesHidden(const QSet<QString>& paths)
+{
+    if (paths.isEmpty())
+        return;
+    QSet<QUuid> hidden = m_hidden;
+    for (const ShareZoneFile& file : std::as_const(m_files)) {
+        if (paths.contains(standardizedPath(file.path))
+            || paths.contains(standardizedPath(shareURL(file).toLocalFile())))
+            hidden.insert(file.id);
+    }
+    setHiddenFromShareIDs(std::move(hidden));
+}
+
+void ShareZoneManager::removeFile(const ShareZoneFile& file)
+{
+    deleteInboxItem(file);
+    QSet<QUuid> hidden = m_hidden;
+    hidden.remove(file.id);
+    setHiddenFromShareIDs(std::move(hidden));
+    removeIds({file.id});
+    saveFiles();
+}
+
+void ShareZoneManager::clearFiles()
+{
+    for (const ShareZoneFile& file : std::as_const(m_files))
+        deleteInboxItem(file);
+    setHiddenFromShareIDs({});
+    setFiles({});
+    saveFiles();
+}
+
+} // namespace tessarine::widgets::files

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "platform/defaults/StoredRecords.h"
+#include "widgets/files/FileGrants.h"
+#include "widgets/files/ShareZoneFileUtilities.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace tessarine::platform {
+class Clock;
+class UserDefaults;
+} // namespace tessarine::platform
+
+namespace tessarine::widgets::files {
+
+// One file of the share zone: a copy in the inbox, or (when no copy could be made) the dropped file
+// itself, kept through a bookmark.
+struct ShareZoneFile {
+    QUuid id;
+    // The inbox copy's path, or the canonical path of a file kept in place.
+    QString path;
+    QDateTime addedAt;
+    // Only on files kept in place.
+    std::optional<QByteArray> bookmarkData;
+    // Only on inbox copies: the dropped name without inbox prefixes.
+    std::optional<QString> displayName;
+    // Only on inbox copies: the canonical path of the file dropped.
+    std::optional<QString> sourcePath;
+
+    bool operator==(const ShareZoneFile& other) const = default;
+
+    QJsonObject toJson() const;
+    static std::optional<ShareZoneFile> fromJson(const QJsonObject& object);
+    // displayName when it has text, else the last component of path.
+    QString displayTitle() const;
+    // What a view's picture loading is keyed by: the id and the path.
+    QString imageTaskKey() const;
+};
+
+// The share zone's three settings, read from the preferences at every use.
+class ShareZoneSettingsStore {
+public:
+    static inline const QString maxItemsKey = QStringLiteral("tessarine_sharezone_max_items");
+    static inline const QString collapseKey = QStringLiteral("tessarine_sharezone_collapse");
+    static inline const QString hideAfterSharingKey = QStringLiteral("tessarine_sharezone_clear_on_share");
+
+    explicit ShareZoneSettingsStore(platform::UserDefaults& defaults) : m_defaults(defaults) {}
+    static ShareZoneSettingsStore& shared();
+
+    // As stored, without bounds (3 when nothing readable is stored).
+    qint64 maxItems() const;
+    bool collapse() const;
+    // True until something is stored; then the stored value read as a Bool.
+    bool hideAfterSharing() const;
+    // Writes the collapse flag from an earlier "expanded" flag once, when none is stored.
+    void migrateLegacyCollapse();
+
+    platform::UserDefaults& defaults() const { return m_defaults; }
+
+private:
+    platform::UserDefaults& m_defaults;
+};
+
+// The files handed to the share menu: every drop is copied into an inbox of the program's own, so the
+// copy stays shareable whatever happens to its source. At most 20 files, newest first, saved in the
+// preferences at every change. Files shared successfully can be hidden from the strip until the next
+// drop removes them; a counter tells a late share report that something changed meanwhile.
+class ShareZoneManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<ShareZoneFile> files READ files NOTIFY filesChanged)
+    Q_PROPERTY(QSet<QUuid> hiddenFromShareIDs READ hiddenFromShareIDs WRITE setHiddenFromShareIDs NOTIFY
+                   hiddenFromShareIDsChanged)
+    Q_PROPERTY(quint64 shareOutcomeEpoch READ shareOutcomeEpoch WRITE setShareOutcomeEpoch NOTIFY
+                   shareOutcomeEpochChanged)
+public:
+    static inline const QString key = QStringLiteral("tessarine_sharezone_files");
+    static constexpr int maxFiles = 20;
+    // The folder of the program's data ($XDG_DATA_HOME/<app id>), none when there is none.
+    using DataFolder = std::function<std::optional<QString>()>;
+
+    // Loads the stored list.
+    ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),
+                     DataFolder dataFolder = {}, QObject* parent = nullptr);
+    static ShareZoneManager& shared();
+
+    const QList<ShareZoneFile>& files() const { return m_files; }
+    // The files not hidden after a share, in list order.
+    QList<ShareZoneFile> visibleFiles() const;
+    const QSet<QUuid>& hiddenFromShareIDs() const { return m_hidden; }
+    void setHiddenFromShareIDs(QSet<QUuid> ids);
+    quint64 shareOutcomeEpoch() const { return m_epoch; }
+    void setShareOutcomeEpoch(quint64 epoch);
+    // What every requester of a share does first: moves the counter on and shows hidden files again.
+    void beginShareRequest();
+
+    // "ShareZoneInbox" in the program's data folder, made when missing; none when it cannot be made.
+    std::optional<QString> inboxDirectory() const;
+    bool isInsideInbox(const QString& path) const;
+    bool isInsideInbox(const ShareZoneFile& file) const { return isInsideInbox(file.path); }
+    // Whether the file can still be found. (Also known as fileExists.)
+    bool fileStillExists(const ShareZoneFile& file) const;
+    // Where the file is shared, opened and revealed from.
+    QUrl shareURL(const ShareZoneFile& file) const;
+    // Where the file came from, links resolved. (Also known as identityPath.)
+    std::optional<QString> canonicalSourcePath(const ShareZoneFile& file) const;
+    // (Also known as fileSystemIdentity.)
+    std::optional<DeviceAndInode> deviceAndInode(const ShareZoneFile& file) const;
+    const FileGrants& grants() const { return m_grants; }
+
+    // Takes in one dropped file. (Also known as add.)
+    void addFile(const QUrl& url);
+    // Removes the files hidden after a share. (Also known as purgeHiddenFiles.)
+    void purgeHiddenFiles(bool bumpEpoch);
+    // Hides the files behind these standardized paths. (Also known as hideSharedFiles.)
+    void markSharedFilesHidden(const QSet<QString>& paths);
+    // (Also known as remove.)
+    void removeFile(const ShareZoneFile& file);
+    // (Also known as clearAll.)
+    void clearFiles();
+    void loadFiles();
+    void saveFiles();
+
+signals:
+    void filesChanged();
+    void hiddenFromShareIDsChanged();
+    void shareOutcomeEpochChanged();
+
+private:
+    void setFiles(QList<ShareZoneFile> files);
+    void enforceLimitAndSave();
+    void deleteInboxItem(const ShareZoneFile& file);
+    void removeIds(const QSet<QUuid>& ids);
+    bool isDuplicate(const ShareZoneFile& entry, const QString& sourcePath, const std::optional<QByteArray>& identifier,
+                     const std::optional<DeviceAndInode>& status) const;
+    bool isRenamedInboxCopy(const QString& sourcePath, const ShareZoneFile& entry) const;
+    // The bookmark's location when it resolves, else the stored path.
+    QUrl resolvedURL(const ShareZoneFile& file) const;
+
+    platform::UserDefaults& m_defaults;
+    platform::Clock& m_clock;
+    FileGrants m_grants;
+    DataFolder m_dataFolder;
+    platform::UnreadableValueKeeper m_unreadable;
+    QList<ShareZoneFile> m_files;
+    QSet<QUuid> m_hidden;
+    quint64 m_epoch = 0;
+};
+
+} // namespace tessarine::widgets::files

@@ -1,0 +1,483 @@
+#include "widgets/files/ShareZoneViews.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlatformWords.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/DropTargetFlags.h"
+#include "strip/ImageHelpers.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "strip/SymbolView.h"
+#include "widgets/files/DropzoneViews.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::widgets::files {
+
+namespace {
+
+const strip::PopoverAnchor::Options kPopoverOptions{QSize(240, 300), false, false, std::nullopt};
+
+QList<QUrl> shareURLs(const ShareZoneManager& manager, const QList<ShareZoneFile>& files)
+{
+    QList<QUrl> urls;
+    for (const ShareZoneFile& file : files)
+        urls << manager.shareURL(file);
+    return urls;
+}
+
+bool hasDropItems(const QMimeData* data)
+{
+    return data && !data->formats().isEmpty();
+}
+
+} // namespace
+
+ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
+    : FileDropStripItem(strip::DropTargetKind::sharezone, configureMenuBarPreview, parent), m_services(services)
+{
+    setObjectName(QStringLiteral("shareZoneMenuBarView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    auto* button = new PlainButton(this);
+    button->setObjectName(QStringLiteral("shareButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    m_buttonAnchor = new SharePickerAnchor(m_services.manager, m_services.settings, m_services.targets, button);
+    m_symbol = new strip::SymbolView(QStringLiteral("arrow.up.to.line.circle.fill"), 20, button);
+    connect(button, &QAbstractButton::clicked, this, &ShareZoneMenuBarView::leftClick);
+    m_button = button;
+    m_row->addWidget(button);
+    m_hintAnchor = new strip::PopoverAnchor(this, kPopoverOptions);
+    m_hintAnchor->setObjectName(QStringLiteral("shareZoneHintAnchor"));
+    m_listAnchor = new strip::PopoverAnchor(this, kPopoverOptions);
+    m_listAnchor->setObjectName(QStringLiteral("shareZoneListAnchor"));
+    m_overlay = new strip::MenuBarRightClickOverlay(this);
+    m_overlay->setOnRightClick([this] { rightClick(); });
+
+    connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZoneMenuBarView::rebuild);
+    connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZoneMenuBarView::rebuild);
+    for (auto signal : {&settings::WidgetSettingsStore::tessarineMenuBarScaleChanged,
+                        &settings::WidgetSettingsStore::tessarineShowBackgroundChanged,
+                        &settings::WidgetSettingsStore::tessarineBackgroundPerWidgetChanged})
+        connect(&m_services.store, signal, this, &ShareZoneMenuBarView::rebuild);
+    connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == ShareZoneSettingsStore::collapseKey || key == ShareZoneSettingsStore::maxItemsKey)
+            rebuild();
+    });
+    rebuild();
+}
+
+ShareZoneMenuBarView::~ShareZoneMenuBarView()
+{
+    delete m_hintAnchor->popover();
+    delete m_listAnchor->popover();
+}
+
+double ShareZoneMenuBarView::itemScale() const
+{
+    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
+}
+
+bool ShareZoneMenuBarView::usesPerWidgetBackground() const
+{
+    return m_services.store.tessarineShowBackground() && m_services.store.tessarineBackgroundPerWidget();
+}
+
+QList<ShareZoneFile> ShareZoneMenuBarView::stripFiles() const
+{
+    // A negative stored maximum shows no file icons.
+    const qint64 limit = std::max<qint64>(0, m_services.settings.maxItems());
+    return m_services.manager.visibleFiles().mid(0, qsizetype(std::min<qint64>(limit, ShareZoneManager::maxFiles)));
+}
+
+void ShareZoneMenuBarView::rebuild()
+{
+    const double s = itemScale();
+    m_row->setSpacing(int(std::lround(4 * s)));
+    const int frame = int(std::lround(26 * s));
+    m_button->setFixedSize(frame, frame);
+    m_symbol->setPixelSize(20 * s);
+    m_symbol->setGeometry(0, 0, frame, frame);
+    qDeleteAll(m_fileIcons);
+    m_fileIcons.clear();
+    // The collapse flag is read as stored, without the settings' legacy fallbacks.
+    if (!m_services.defaults.boolValue(ShareZoneSettingsStore::collapseKey)) {
+        for (const ShareZoneFile& file : stripFiles()) {
+            auto* icon = new ShareZoneBarFileIcon(m_services, file, m_preview, s, this);
+            connect(icon, &QAbstractButton::clicked, this, [this, file] { shareFile(file); });
+            m_fileIcons.append(icon);
+            m_row->addWidget(icon);
+        }
+    }
+    setFixedHeight(frame);
+    updateGeometry();
+    update();
+    updateSharePickers();
+}
+
+void ShareZoneMenuBarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+    updateAnchors();
+}
+
+void ShareZoneMenuBarView::leftClick()
+{
+    if (m_services.manager.files().isEmpty()) {
+        if (m_showPopover) {
+            m_showPopover = false;
+        } else {
+            m_showRightClickPopover = false;
+            m_showPopover = true;
+        }
+        updateAnchors();
+        return;
+    }
+    m_showPopover = false;
+    m_showRightClickPopover = false;
+    updateAnchors();
+    m_services.manager.beginShareRequest();
+    m_shareItems = shareURLs(m_services.manager, m_services.manager.files());
+    m_anchorFileId.reset();
+    m_showSharePicker = true;
+    updateSharePickers();
+}
+
+void ShareZoneMenuBarView::shareFile(const ShareZoneFile& file)
+{
+    m_showPopover = false;
+    m_showRightClickPopover = false;
+    updateAnchors();
+    m_services.manager.beginShareRequest();
+    m_shareItems = {m_services.manager.shareURL(file)};
+    m_anchorFileId = file.id;
+    m_showSharePicker = true;
+    updateSharePickers();
+}
+
+void ShareZoneMenuBarView::requestShareFromPopover(const QList<QUrl>& urls)
+{
+    m_shareItems = urls;
+    m_anchorFileId.reset();
+    m_showSharePicker = true;
+    updateSharePickers();
+}
+
+void ShareZoneMenuBarView::rightClick()
+{
+    m_showRightClickPopover = true;
+    m_showPopover = false;
+    updateAnchors();
+}
+
+void ShareZoneMenuBarView::updateSharePickers()
+{
+    QPointer<ShareZoneMenuBarView> self(this);
+    m_buttonAnchor->update(m_showSharePicker && !m_anchorFileId, m_shareItems, [self] {
+        if (self)
+            self->m_showSharePicker = false;
+    });
+    for (ShareZoneBarFileIcon* icon : std::as_const(m_fileIcons)) {
+        const QUuid id = icon->file().id;
+        icon->anchor()->update(m_showSharePicker && m_anchorFileId == id, m_shareItems, [self, id] {
+            if (!self)
+                return;
+            self->m_showSharePicker = false;
+            if (self->m_anchorFileId == id)
+                self->m_anchorFileId.reset();
+        });
+    }
+}
+
+void ShareZoneMenuBarView::updateAnchors()
+{
+    QPointer<ShareZoneMenuBarView> self(this);
+    syncPopoverPair(
+        this, m_hintAnchor, m_showPopover, m_listAnchor, m_showRightClickPopover,
+        [this, self](std::function<void()> dismiss) -> QWidget* {
+            return new ShareZonePopoverContent(
+                m_services,
+                [self](const QList<QUrl>& urls) {
+                    if (self)
+                        self->requestShareFromPopover(urls);
+                },
+                std::move(dismiss));
+        },
+        [self] {
+            if (self)
+                self->updateAnchors();
+        });
+}
+
+bool ShareZoneMenuBarView::takeDrop(const QMimeData* data)
+{
+    if (!hasDropItems(data))
+        return false;
+    handleShareZoneDrop(m_services.manager, data);
+    return true;
+}
+
+ShareZoneWidgetView::ShareZoneWidgetView(ShareZoneViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("shareZoneWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    auto* intro = settings::makeSecondaryText(
+        platform::platformWords(QStringLiteral("Drop files here, then share them via AirDrop, Messages, Mail, and more.")),
+        this);
+    intro->setObjectName(QStringLiteral("introText"));
+    layout->addWidget(intro);
+    m_dropArea = new QWidget(this);
+    m_dropArea->setObjectName(QStringLiteral("dropArea"));
+    m_dropArea->setMinimumHeight(140);
+    m_dropArea->setAcceptDrops(true);
+    m_dropArea->installEventFilter(this);
+    new QVBoxLayout(m_dropArea);
+    layout->addWidget(m_dropArea);
+    m_shareButton = new QPushButton(platform::themeIcon(QStringLiteral("document-send")), QString(), this);
+    m_shareButton->setObjectName(QStringLiteral("shareFilesButton"));
+    m_shareButton->setDefault(true);
+    m_shareAnchor = new SharePickerAnchor(m_services.manager, m_services.settings, m_services.targets, m_shareButton);
+    connect(m_shareButton, &QPushButton::clicked, this, &ShareZoneWidgetView::share);
+    layout->addWidget(m_shareButton);
+    layout->addStretch(1);
+    m_popoverAnchor = new strip::PopoverAnchor(this, kPopoverOptions);
+    m_popoverAnchor->setObjectName(QStringLiteral("shareZoneWidgetPopoverAnchor"));
+    m_overlay = new strip::MenuBarRightClickOverlay(this);
+    m_overlay->setOnRightClick([this] { rightClick(); });
+    connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZoneWidgetView::rebuild);
+    connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZoneWidgetView::rebuild);
+    rebuild();
+}
+
+ShareZoneWidgetView::~ShareZoneWidgetView()
+{
+    delete m_popoverAnchor->popover();
+}
+
+QList<ShareZoneFileIconView*> ShareZoneWidgetView::tiles() const
+{
+    return m_dropArea->findChildren<ShareZoneFileIconView*>();
+}
+
+void ShareZoneWidgetView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+}
+
+void ShareZoneWidgetView::share()
+{
+    QList<ShareZoneFile> files = m_services.manager.visibleFiles();
+    if (files.isEmpty())
+        files = m_services.manager.files();
+    const QList<QUrl> urls = shareURLs(m_services.manager, files);
+    m_services.manager.beginShareRequest();
+    m_sharePickerURLs = urls;
+    m_shareAnchor->update(true, m_sharePickerURLs, {});
+}
+
+void ShareZoneWidgetView::rightClick()
+{
+    m_showRightClickPopover = true;
+    updatePopover();
+}
+
+void ShareZoneWidgetView::updatePopover()
+{
+    QPointer<ShareZoneWidgetView> self(this);
+    m_popoverAnchor->updatePopover(
+        m_showRightClickPopover,
+        [self] {
+            if (self)
+                self->m_showRightClickPopover = false;
+        },
+        [this, self]() -> QWidget* {
+            return new ShareZonePopoverContent(m_services, {}, [self] {
+                if (!self)
+                    return;
+                self->m_showRightClickPopover = false;
+                self->updatePopover();
+            });
+        });
+}
+
+bool ShareZoneWidgetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_dropArea)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (carriesFiles(drag->mimeData())) {
+            drag->acceptProposedAction();
+            m_targeted = true;
+            rebuild();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        m_targeted = false;
+        rebuild();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        m_targeted = false;
+        if (hasDropItems(drop->mimeData())) {
+            handleShareZoneDrop(m_services.manager, drop->mimeData());
+            drop->acceptProposedAction();
+        }
+        rebuild();
+        return true;
+    }
+    case QEvent::Paint: {
+        QPainter painter(m_dropArea);
+        const QColor accent = palette().color(QPalette::Highlight);
+        paintDropOutline(painter, QRectF(m_dropArea->rect()), 8, 1.5, 3,
+                         m_targeted ? accent : withAlpha(palette().color(QPalette::WindowText), 0.2),
+                         m_targeted ? withAlpha(accent, 0.1) : withAlpha(Qt::gray, 0.15));
+        return false;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void ShareZoneWidgetView::rebuild()
+{
+    retireWidget(m_body);
+    auto* areaLayout = static_cast<QVBoxLayout*>(m_dropArea->layout());
+    const QList<ShareZoneFile>& files = m_services.manager.files();
+    const QList<ShareZoneFile> visible = m_services.manager.visibleFiles();
+    m_body = new QWidget(m_dropArea);
+    auto* column = new QVBoxLayout(m_body);
+    column->setSpacing(8);
+    if (files.isEmpty()) {
+        m_body->setObjectName(QStringLiteral("emptyDropArea"));
+        column->addWidget(new strip::SymbolView(QStringLiteral("arrow.up.to.line.circle.fill"), 20, m_body), 0,
+                          Qt::AlignHCenter);
+        auto* text = settings::makeSecondaryText(
+            m_targeted ? QStringLiteral("Drop to add") : QStringLiteral("Drop files to share"), m_body);
+        text->setObjectName(QStringLiteral("dropText"));
+        text->setAlignment(Qt::AlignHCenter);
+        column->addWidget(text);
+        m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+        if (visible.isEmpty()) {
+            auto* hint = settings::makeCaption(
+                QStringLiteral("Items stay out of the strip after sharing. Use Share below or drop a new file to clear hidden ones."),
+                m_body);
+            hint->setObjectName(QStringLiteral("allHiddenHint"));
+            hint->setAlignment(Qt::AlignHCenter);
+            hint->setContentsMargins(8, 0, 8, 0);
+            column->addWidget(hint);
+        }
+        auto* scroll = new QScrollArea(m_body);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(12, 12, 12, 12);
+        rowLayout->setSpacing(12);
+        ShareZoneManager* manager = &m_services.manager;
+        for (const ShareZoneFile& file : files)
+            rowLayout->addWidget(new ShareZoneFileIconView(m_services, file, [manager, file] { manager->removeFile(file); },
+                                                           manager->hiddenFromShareIDs().contains(file.id), row));
+        rowLayout->addStretch(1);
+        scroll->setWidget(row);
+        scroll->setWidgetResizable(true);
+        column->addWidget(scroll);
+    }
+    areaLayout->addWidget(m_body, 0, Qt::AlignVCenter);
+    const qsizetype count = visible.isEmpty() ? files.size() : visible.size();
+    m_shareButton->setText(QStringLiteral("Share %1 file%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s")));
+    m_shareButton->setVisible(!files.isEmpty());
+}
+
+ShareZoneSettingsView::ShareZoneSettingsView(ShareZoneViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("shareZoneSettingsView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(settings::makeCaption(
+        QStringLiteral("Drop files onto the Share Zone icon to add them. Left-click the icon with items in Share Zone to "
+                       "open the system share sheet for everything stored (including hidden strip items). Left-click "
+                       "when empty shows a hint popover. Left-click a strip file icon to open the share sheet for that "
+                       "file, anchored to the icon. Right-click the strip for the full file list popover (Clear all and "
+                       "per-file actions)."),
+        this));
+    platform::UserDefaults* defaults = &m_services.settings.defaults();
+
+    auto* display = settings::makeSection(QStringLiteral("Display"), this);
+    auto* collapse = new QCheckBox(QStringLiteral("Collapse"), display);
+    collapse->setObjectName(QStringLiteral("collapseToggle"));
+    collapse->setChecked(m_services.settings.collapse());
+    connect(collapse, &QCheckBox::toggled, this,
+            [defaults](bool on) { defaults->setBool(ShareZoneSettingsStore::collapseKey, on); });
+    settings::addRow(display, collapse);
+    auto maxItems = std::make_shared<qint64>(m_services.settings.maxItems());
+    std::vector<std::pair<QString, qint64>> choices;
+    for (qint64 value : {3, 5, 10, 15, 20})
+        choices.emplace_back(QString::number(value), value);
+    settings::addRow(display, settings::makeIntegerPicker(
+                                  QStringLiteral("Max items in menu bar"), choices, [maxItems] { return *maxItems; },
+                                  [maxItems, defaults](qint64 value) {
+                                      *maxItems = value;
+                                      defaults->setInteger(ShareZoneSettingsStore::maxItemsKey, value);
+                                  },
+                                  QStringLiteral("maxItemsPicker"), display));
+    layout->addWidget(display);
+
+    auto* sharing = settings::makeSection(QStringLiteral("Sharing"), this);
+    auto* hide = new QCheckBox(QStringLiteral("Hide after sharing"), sharing);
+    hide->setObjectName(QStringLiteral("hideAfterSharingToggle"));
+    hide->setChecked(m_services.settings.hideAfterSharing());
+    ShareZoneManager* manager = &m_services.manager;
+    connect(hide, &QCheckBox::toggled, this, [defaults, manager](bool on) {
+        defaults->setBool(ShareZoneSettingsStore::hideAfterSharingKey, on);
+        // Hidden files come back, and a share prepared before now hides nothing.
+        if (!on)
+            manager->beginShareRequest();
+    });
+    settings::addRow(sharing, hide);
+    auto* footer = settings::makeCaption(platform::platformWords(QStringLiteral(
+        "When enabled, items you successfully share are hidden in the menu bar strip and main widget. The menu bar "
+        "Share icon opens the share sheet directly when anything is stored (including hidden strip items); dropping a "
+        "new file removes hidden entries from Share Zone (inbox copies are deleted; originals are unchanged). "
+        "Right\u2011click the strip or main widget for the file list popover. If macOS never reports the share, items "
+        "may stay visible.")),
+        sharing);
+    footer->setObjectName(QStringLiteral("sharingFooter"));
+    settings::addRow(sharing, footer);
+    layout->addWidget(sharing);
+    layout->addStretch(1);
+}
+
+void ShareZoneSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_services.settings.migrateLegacyCollapse();
+}
+
+} // namespace tessarine::widgets::files
