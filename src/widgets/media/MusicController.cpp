@@ -1,48 +1,232 @@
 #include "widgets/media/MusicController.h"
 
+#include "platform/mpris/MprisPlayers.h"
+#include "widgets/media/MusicArtwork.h"
+
+#include <memory>
+
 namespace tessarine::widgets::media {
 
-MusicController::MusicController(QObject* parent) : QObject(parent)
+using platform::MprisPlayers;
+using platform::MprisSlot;
+using platform::MprisStatus;
+
+PollSnapshot PollSnapshot::fromStatus(const MprisStatus& status, bool countsUpNext)
 {
-    m_pollTimer.setInterval(kPollIntervalMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, &MusicController::runPollRound);
+    PollSnapshot snapshot;
+    snapshot.isPlaying = status.isPlaying();
+    if (!status.title.isEmpty())
+        snapshot.title = status.title;
+    if (!status.artist.isEmpty())
+        snapshot.artist = status.artist;
+    snapshot.upNextCount = countsUpNext ? qMax(0, status.upNextCount) : 0;
+    snapshot.artUrl = status.artUrl;
+    return snapshot;
 }
+
+MusicController::MusicController(QObject* parent)
+    : MusicController(nullptr, nullptr, platform::scheduleOnTimer, parent)
+{
+}
+
+MusicController::MusicController(MprisPlayers* players, MusicArtwork* artwork, platform::DelayScheduler schedule,
+                                 QObject* parent)
+    : QObject(parent), m_players(players), m_artwork(artwork), m_schedule(std::move(schedule))
+{
+}
+
+MusicController::~MusicController() = default;
 
 MusicController& MusicController::shared()
 {
-    static auto* instance = new MusicController();
+    static auto* instance =
+        new MusicController(&MprisPlayers::shared(), &MusicArtwork::shared(), platform::scheduleOnTimer);
     return *instance;
 }
 
 bool MusicController::hasContent() const
 {
-    return m_isPlaying || !m_title.isEmpty() || !m_artist.isEmpty() || m_upNextTrackCount > 0;
+    return m_isPlaying || m_nowPlaying.has_value() || m_upNextTrackCount > 0;
 }
 
 void MusicController::restartPollLoop()
 {
-    m_pollTimer.stop();
-    m_pollTimer.start();
+    const quint64 generation = ++m_loopGeneration;
+    m_polling = true;
     emit pollTaskChanged();
-    // The first round runs on the next turn of the event loop, as a freshly started task would.
-    QTimer::singleShot(0, this, [this] {
-        if (m_pollTimer.isActive())
-            runPollRound();
-    });
+    // The first poll runs on the next turn of the event loop, as a freshly started task would.
+    m_schedule(std::chrono::milliseconds(0), this, [this, generation] { runLoop(generation); });
 }
 
 void MusicController::stopPollLoop()
 {
-    if (!m_pollTimer.isActive())
+    ++m_loopGeneration;
+    if (!m_polling)
         return;
-    m_pollTimer.stop();
+    m_polling = false;
     emit pollTaskChanged();
 }
 
-void MusicController::runPollRound()
+void MusicController::runLoop(quint64 generation)
+{
+    if (generation != m_loopGeneration)
+        return;
+    pollPlayersOnce([this, generation] {
+        if (generation != m_loopGeneration)
+            return;
+        m_schedule(std::chrono::milliseconds(kPollIntervalMs), this, [this, generation] { runLoop(generation); });
+    });
+}
+
+MergedPoll MusicController::mergePollSnapshots(const std::optional<PollSnapshot>& music,
+                                               const std::optional<PollSnapshot>& spotify)
+{
+    using Target = MusicWidgetPlaybackTarget;
+    auto hasTitle = [](const std::optional<PollSnapshot>& s) { return s && s->title && !s->title->isEmpty(); };
+    if (music && music->isPlaying)
+        return {Target::appleMusic, music};
+    if (spotify && spotify->isPlaying)
+        return {Target::spotify, spotify};
+    if (hasTitle(music))
+        return {Target::appleMusic, music};
+    if (hasTitle(spotify))
+        return {Target::spotify, spotify};
+    if (music && music->upNextCount > 0)
+        return {Target::appleMusic, music};
+    return {};
+}
+
+void MusicController::applyPollResult(bool musicRunning, MusicWidgetPlaybackTarget target,
+                                      const std::optional<PollSnapshot>& snapshot)
+{
+    setIsMusicAppRunning(musicRunning);
+    m_target = target;
+    m_targetArtUrl = snapshot ? snapshot->artUrl : QString();
+    if (!snapshot) {
+        setIsPlaying(false);
+        setNowPlayingValue(std::nullopt);
+        setUpNextTrackCount(0);
+        return;
+    }
+    setIsPlaying(snapshot->isPlaying);
+    if (snapshot->title && !snapshot->title->isEmpty())
+        setNowPlayingValue(NowPlaying{*snapshot->title, snapshot->artist.value_or(kUnknownArtist)});
+    else
+        setNowPlayingValue(std::nullopt);
+    setUpNextTrackCount(target == MusicWidgetPlaybackTarget::appleMusic ? snapshot->upNextCount : 0);
+}
+
+void MusicController::pollPlayersOnce(std::function<void()> done)
 {
     ++m_pollRounds;
-    pollOnce();
+    auto finish = [this, done = std::move(done)] {
+        emit pollFinished();
+        if (done)
+            done();
+    };
+    if (!m_players) {
+        QMetaObject::invokeMethod(this, [this, finish] {
+            m_targetService.clear();
+            applyPollResult(false, MusicWidgetPlaybackTarget::none, std::nullopt);
+            setArtworkImage(QImage());
+            finish();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    QPointer<MusicController> self(this);
+    m_players->listPlayers([this, self, finish](const QStringList& names) {
+        if (!self)
+            return;
+        const std::optional<QString> musicService = MprisPlayers::serviceForSlot(MprisSlot::music, names);
+        const std::optional<QString> spotifyService = MprisPlayers::serviceForSlot(MprisSlot::spotify, names);
+        if (!musicService && !spotifyService) {
+            m_targetService.clear();
+            applyPollResult(false, MusicWidgetPlaybackTarget::none, std::nullopt);
+            setArtworkImage(QImage());
+            finish();
+            return;
+        }
+        // Both players are asked at once; the choice is made when both have answered or timed out.
+        struct Answers {
+            std::optional<PollSnapshot> music;
+            std::optional<PollSnapshot> spotify;
+            int pending = 0;
+        };
+        auto answers = std::make_shared<Answers>();
+        answers->pending = (musicService ? 1 : 0) + (spotifyService ? 1 : 0);
+        auto settle = [this, self, answers, finish, musicService, spotifyService] {
+            if (--answers->pending > 0 || !self)
+                return;
+            const MergedPoll merged = mergePollSnapshots(answers->music, answers->spotify);
+            switch (merged.target) {
+            case MusicWidgetPlaybackTarget::appleMusic: m_targetService = *musicService; break;
+            case MusicWidgetPlaybackTarget::spotify: m_targetService = *spotifyService; break;
+            case MusicWidgetPlaybackTarget::none: m_targetService.clear(); break;
+            }
+            applyPollResult(musicService.has_value(), merged.target, merged.snapshot);
+            refreshArtwork(finish);
+        };
+        if (musicService) {
+            m_players->queryStatus(*musicService, [answers, settle](const std::optional<MprisStatus>& status) {
+                if (status)
+                    answers->music = PollSnapshot::fromStatus(*status, true);
+                settle();
+            });
+        }
+        if (spotifyService) {
+            m_players->queryStatus(*spotifyService, [answers, settle](const std::optional<MprisStatus>& status) {
+                if (status)
+                    answers->spotify = PollSnapshot::fromStatus(*status, false);
+                settle();
+            });
+        }
+    });
+}
+
+void MusicController::refreshArtwork(std::function<void()> done)
+{
+    if (!m_artwork) {
+        done();
+        return;
+    }
+    if (m_target == MusicWidgetPlaybackTarget::none && !m_nowPlaying) {
+        setArtworkImage(QImage());
+        done();
+        return;
+    }
+    ArtworkRequest request{m_target, m_targetService, m_targetArtUrl, m_nowPlaying};
+    QPointer<MusicController> self(this);
+    m_artwork->artwork(request, [self, done = std::move(done)](const QImage& image) {
+        if (!self)
+            return;
+        self->setArtworkImage(image);
+        done();
+    });
+}
+
+void MusicController::sendCommand(const QString& method)
+{
+    if (m_players && m_target != MusicWidgetPlaybackTarget::none && !m_targetService.isEmpty())
+        m_players->sendCommand(m_targetService, method);
+}
+
+void MusicController::togglePlayPause()
+{
+    setIsPlaying(!m_isPlaying);
+    sendCommand(QStringLiteral("PlayPause"));
+    m_schedule(std::chrono::milliseconds(kPlayPauseSettleMs), this, [this] { pollPlayersOnce(); });
+}
+
+void MusicController::nextTrack(std::function<void()> done)
+{
+    sendCommand(QStringLiteral("Next"));
+    pollPlayersOnce(std::move(done));
+}
+
+void MusicController::previousTrack(std::function<void()> done)
+{
+    sendCommand(QStringLiteral("Previous"));
+    pollPlayersOnce(std::move(done));
 }
 
 void MusicController::updateHasContent(bool before)
@@ -61,15 +245,23 @@ void MusicController::setIsPlaying(bool value)
     updateHasContent(before);
 }
 
-void MusicController::setNowPlaying(const QString& title, const QString& artist)
+void MusicController::setNowPlayingValue(const std::optional<NowPlaying>& value)
 {
-    if (m_title == title && m_artist == artist)
+    // An equal track is not announced again: the strip rebuilds on every change it hears.
+    if (m_nowPlaying == value)
         return;
     const bool before = hasContent();
-    m_title = title;
-    m_artist = artist;
+    m_nowPlaying = value;
     emit nowPlayingChanged();
     updateHasContent(before);
+}
+
+void MusicController::setNowPlaying(const QString& title, const QString& artist)
+{
+    if (title.isEmpty())
+        setNowPlayingValue(std::nullopt);
+    else
+        setNowPlayingValue(NowPlaying{title, artist.isEmpty() ? kUnknownArtist : artist});
 }
 
 void MusicController::setUpNextTrackCount(int value)
@@ -80,6 +272,24 @@ void MusicController::setUpNextTrackCount(int value)
     m_upNextTrackCount = value;
     emit upNextTrackCountChanged();
     updateHasContent(before);
+}
+
+void MusicController::setIsMusicAppRunning(bool value)
+{
+    if (m_isMusicAppRunning == value)
+        return;
+    m_isMusicAppRunning = value;
+    emit isMusicAppRunningChanged();
+}
+
+void MusicController::setArtworkImage(const QImage& image)
+{
+    if (m_artworkImage.isNull() && image.isNull())
+        return;
+    if (m_artworkImage.cacheKey() == image.cacheKey())
+        return;
+    m_artworkImage = image;
+    emit artworkImageChanged();
 }
 
 } // namespace tessarine::widgets::media

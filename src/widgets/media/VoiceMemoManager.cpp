@@ -1,0 +1,355 @@
+#include "widgets/media/VoiceMemoManager.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/paths/OwnedFiles.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcVoiceMemo, "tessarine.voicememo")
+
+namespace tessarine::widgets::media {
+
+QJsonObject VoiceMemoItem::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), platform::uuidText(id));
+    object.insert(QStringLiteral("createdAt"), platform::referenceSeconds(createdAt));
+    object.insert(QStringLiteral("durationSeconds"), durationSeconds);
+    return object;
+}
+
+std::optional<VoiceMemoItem> VoiceMemoItem::fromJson(const QJsonObject& object)
+{
+    platform::RecordReader reader(object);
+    VoiceMemoItem item;
+    // The id names a file the program deletes, so only a real UUID is accepted.
+    item.id = reader.requiredUuid(QStringLiteral("id"));
+    item.createdAt = reader.requiredDate(QStringLiteral("createdAt"));
+    item.durationSeconds = reader.requiredNumber(QStringLiteral("durationSeconds"));
+    if (!reader.ok())
+        return std::nullopt;
+    return item;
+}
+
+namespace {
+
+// The whole seconds, or none for a value a hand-edited list could hold that has no sensible text.
+std::optional<qint64> wholeSeconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    const double floored = std::floor(seconds);
+    if (floored >= 9.2e18 || floored <= -9.2e18)
+        return std::nullopt;
+    return std::max<qint64>(qint64(floored), 0);
+}
+
+} // namespace
+
+QString formatVoiceMemoDuration(double seconds)
+{
+    const qint64 t = wholeSeconds(seconds).value_or(0);
+    if (t < 3600)
+        return QStringLiteral("%1:%2").arg(t / 60).arg(t % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3")
+        .arg(t / 3600)
+        .arg((t / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(t % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString formatVoiceMemoElapsedCompact(double seconds)
+{
+    const qint64 t = wholeSeconds(seconds).value_or(0);
+    return QStringLiteral("%1:%2").arg(t / 60).arg(t % 60, 2, 10, QLatin1Char('0'));
+}
+
+VoiceMemoManager::VoiceMemoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
+                                   platform::Clock& clock, VoiceMemoBackends backends, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_store(store), m_clock(clock), m_backends(std::move(backends)),
+      m_unreadable(defaults, kManifestKey)
+{
+    m_recordingPoll.setInterval(kElapsedPollMs);
+    connect(&m_recordingPoll, &QTimer::timeout, this, &VoiceMemoManager::pollElapsed);
+    load();
+}
+
+VoiceMemoManager::~VoiceMemoManager()
+{
+    qDeleteAll(m_finishing);
+}
+
+VoiceMemoManager& VoiceMemoManager::shared()
+{
+    static VoiceMemoManager* instance = [] {
+        auto* manager = new VoiceMemoManager(platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
+                                             platform::Clock::system(), systemVoiceMemoBackends());
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, manager, [manager] { manager->finishForQuit(); });
+        return manager;
+    }();
+    return *instance;
+}
+
+void VoiceMemoManager::load()
+{
+    const std::optional<QByteArray> stored = m_defaults.data(kManifestKey);
+    if (!stored)
+        return;
+    std::optional<QList<VoiceMemoItem>> decoded =
+        platform::decodeRecordList<VoiceMemoItem>(*stored, &VoiceMemoItem::fromJson);
+    if (!decoded) {
+        // Shown empty, but kept aside before anything writes over it.
+        m_unreadable.markUnreadable();
+        return;
+    }
+    std::stable_sort(decoded->begin(), decoded->end(),
+                     [](const VoiceMemoItem& a, const VoiceMemoItem& b) { return a.createdAt > b.createdAt; });
+    setMemos(std::move(*decoded));
+}
+
+void VoiceMemoManager::setMemos(QList<VoiceMemoItem> memos)
+{
+    m_memos = std::move(memos);
+    save();
+    emit memosChanged();
+}
+
+void VoiceMemoManager::save()
+{
+    QJsonArray array;
+    for (const VoiceMemoItem& memo : m_memos)
+        array.append(memo.toJson());
+    m_unreadable.keepAsideBeforeWrite();
+    m_defaults.setData(kManifestKey, platform::encodeRecordArray(array));
+}
+
+bool VoiceMemoManager::microphoneGranted() const
+{
+    return !m_backends.microphoneGranted || m_backends.microphoneGranted();
+}
+
+QString VoiceMemoManager::fileForMemo(const QUuid& id) const
+{
+    return QDir(m_backends.folder).filePath(platform::uuidText(id) + QStringLiteral(".m4a"));
+}
+
+void VoiceMemoManager::setRecordingElapsed(double value)
+{
+    if (m_recordingElapsed == value)
+        return;
+    m_recordingElapsed = value;
+    emit recordingElapsedChanged();
+}
+
+void VoiceMemoManager::setPlayingMemoId(const std::optional<QUuid>& id)
+{
+    if (m_playingMemoId == id)
+        return;
+    m_playingMemoId = id;
+    emit playingMemoIdChanged();
+}
+
+void VoiceMemoManager::setRecordingError(const QString& error)
+{
+    if (m_recordingError == error)
+        return;
+    m_recordingError = error;
+    emit recordingErrorChanged();
+}
+
+void VoiceMemoManager::requestPermissionAndRecord()
+{
+    // No prompt on this desktop: the microphone is there or it is not.
+    if (!microphoneGranted())
+        return;
+    startRecording();
+}
+
+void VoiceMemoManager::startRecording()
+{
+    if (isRecording() || !microphoneGranted())
+        return;
+    if (m_backends.recordingUnavailableReason) {
+        if (const std::optional<QString> reason = m_backends.recordingUnavailableReason()) {
+            setRecordingError(*reason);
+            return;
+        }
+    }
+    if (m_backends.folder.isEmpty() || !QDir().mkpath(m_backends.folder))
+        return;
+    const QString path = fileForMemo(QUuid::createUuid());
+    std::unique_ptr<VoiceMemoRecorder> recorder = m_backends.makeRecorder ? m_backends.makeRecorder() : nullptr;
+    if (!recorder)
+        return;
+    QString error;
+    if (!recorder->record(path, &error)) {
+        platform::removeFileInsideFolder(path, m_backends.folder);
+        setRecordingError(error);
+        return;
+    }
+    setRecordingError(QString());
+    m_recorder = std::move(recorder);
+    m_recordingPath = path;
+    setRecordingElapsed(0);
+    emit isRecordingChanged();
+    m_recordingPoll.start();
+}
+
+void VoiceMemoManager::pollElapsed()
+{
+    if (m_recorder)
+        setRecordingElapsed(m_recorder->currentTime());
+}
+
+void VoiceMemoManager::stopAndSave()
+{
+    finishRecording(true);
+}
+
+void VoiceMemoManager::cancelRecording()
+{
+    finishRecording(false);
+}
+
+void VoiceMemoManager::finishRecording(bool keep)
+{
+    if (!m_recorder)
+        return;
+    m_recordingPoll.stop();
+    const double duration = m_recorder->currentTime();
+    const QDateTime stoppedAt = m_clock.now();
+    const QString path = m_recordingPath;
+    VoiceMemoRecorder* recorder = m_recorder.release();
+    m_recordingPath.clear();
+    setRecordingElapsed(0);
+    emit isRecordingChanged();
+    // The file is judged only once the recorder has written it whole.
+    m_finishing.append(recorder);
+    connect(recorder, &VoiceMemoRecorder::finished, this, [this, recorder, keep, path, duration, stoppedAt] {
+        if (!m_finishing.removeOne(recorder))
+            return;
+        recorder->deleteLater();
+        if (keep)
+            keepOrDiscard(path, duration, stoppedAt);
+        else
+            platform::removeFileInsideFolder(path, m_backends.folder);
+    }, Qt::QueuedConnection);
+    recorder->stop();
+}
+
+void VoiceMemoManager::keepOrDiscard(const QString& path, double duration, const QDateTime& stoppedAt)
+{
+    const QFileInfo info(path);
+    const bool keep = duration >= kMinimumDurationSeconds && info.exists() && info.size() >= kMinimumFileBytes;
+    const std::optional<QUuid> id = platform::uuidFromText(info.completeBaseName());
+    if (!keep || !id) {
+        platform::removeFileInsideFolder(path, m_backends.folder);
+        return;
+    }
+    QList<VoiceMemoItem> memos = m_memos;
+    memos.prepend(VoiceMemoItem{*id, stoppedAt, duration});
+    setMemos(std::move(memos));
+    trimToMaxCount();
+}
+
+void VoiceMemoManager::finishForQuit(int waitMs)
+{
+    if (m_recorder)
+        stopAndSave();
+    if (m_finishing.isEmpty())
+        return;
+    // The event loop has ended: wait here, bounded, for the recorder to complete the file.
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_finishing.isEmpty() && clock.elapsed() < waitMs)
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void VoiceMemoManager::trimToMaxCount()
+{
+    const qint64 limit = std::clamp<qint64>(m_store.voiceMemoMaxCount(), 1, 50);
+    while (m_memos.size() > limit) {
+        QList<VoiceMemoItem> memos = m_memos;
+        const VoiceMemoItem oldest = memos.takeLast();
+        setMemos(std::move(memos));
+        removeMemoFile(oldest.id);
+    }
+}
+
+void VoiceMemoManager::removeMemoFile(const QUuid& id)
+{
+    platform::removeFileInsideFolder(fileForMemo(id), m_backends.folder);
+}
+
+void VoiceMemoManager::stopPlayback()
+{
+    if (m_player) {
+        m_player->disconnect(this);
+        m_player->stop();
+        m_player.reset();
+    }
+    setPlayingMemoId(std::nullopt);
+}
+
+void VoiceMemoManager::togglePlayback(const QUuid& id)
+{
+    if (m_playingMemoId == id) {
+        stopPlayback();
+        return;
+    }
+    stopPlayback();
+    const QString path = fileForMemo(id);
+    if (!QFileInfo::exists(path)) {
+        deleteMemo(id);
+        return;
+    }
+    std::unique_ptr<VoiceMemoPlayer> player = m_backends.makePlayer ? m_backends.makePlayer() : nullptr;
+    if (!player || !player->play(path))
+        return;
+    connect(player.get(), &VoiceMemoPlayer::finished, this, [this] {
+        setPlayingMemoId(std::nullopt);
+        if (m_player)
+            m_player.release()->deleteLater();
+    }, Qt::QueuedConnection);
+    m_player = std::move(player);
+    setPlayingMemoId(id);
+}
+
+void VoiceMemoManager::deleteMemo(const QUuid& id)
+{
+    stopPlayback();
+    removeMemoFile(id);
+    QList<VoiceMemoItem> memos = m_memos;
+    memos.removeIf([&](const VoiceMemoItem& memo) { return memo.id == id; });
+    setMemos(std::move(memos));
+}
+
+void VoiceMemoManager::deleteAllMemos()
+{
+    stopPlayback();
+    for (const VoiceMemoItem& memo : m_memos)
+        removeMemoFile(memo.id);
+    setMemos({});
+}
+
+void VoiceMemoManager::revealInFinder(const QUuid& id)
+{
+    const QString path = fileForMemo(id);
+    if (QFileInfo::exists(path) && m_backends.revealFile)
+        m_backends.revealFile(path);
+}
+
+} // namespace tessarine::widgets::media

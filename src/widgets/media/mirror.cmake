@@ -1,0 +1,7 @@
+# The camera mirror: the camera on Qt Multimedia and its strip item, popover and settings page.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
+list(APPEND TESSARINE_MEDIA_SOURCES
+  PrivacySettings.h PrivacySettings.cpp
+  MirrorCameraSession.h MirrorCameraSession.cpp
+  MirrorViews.h MirrorViews.cpp)
+list(APPEND TESSARINE_MEDIA_LINKS Qt6::Multimedia)

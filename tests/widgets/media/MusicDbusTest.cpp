@@ -1,0 +1,197 @@
+// The music controller against fake MPRIS players on the test's private session bus.
+#include "FakeMprisPlayer.h"
+
+#include "support/FakeTimerQueue.h"
+#include "support/WaitUntil.h"
+#include "platform/clock/Clock.h"
+#include "platform/mpris/MprisPlayers.h"
+#include "widgets/media/MusicController.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using tessarine::platform::MprisPlayers;
+using tessarine::platform::MprisSlot;
+using tessarine::testing::FakeMprisPlayer;
+using tessarine::testing::waitUntil;
+using tessarine::widgets::media::MusicController;
+using tessarine::widgets::media::MusicWidgetPlaybackTarget;
+
+namespace {
+
+struct Fixture {
+    MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, 300};
+    MusicController controller{&players, nullptr, tessarine::platform::scheduleOnTimer};
+
+    bool pollOnce()
+    {
+        bool done = false;
+        controller.pollPlayersOnce([&] { done = true; });
+        return waitUntil([&] { return done; }, 5000);
+    }
+};
+
+} // namespace
+
+TEST(MusicPlayersOnBus, BrowserPlayersAndProxiesNeverFillTheMusicSlot)
+{
+    FakeMprisPlayer chromium(QStringLiteral("chromium.instance4242"));
+    FakeMprisPlayer proxy(QStringLiteral("playerctld"));
+    FakeMprisPlayer spotify(QStringLiteral("spotify"));
+    FakeMprisPlayer rhythmbox(QStringLiteral("rhythmbox"));
+    ASSERT_TRUE(chromium.isRegistered() && proxy.isRegistered() && spotify.isRegistered() && rhythmbox.isRegistered());
+    MprisPlayers players([] { return QDBusConnection::sessionBus(); });
+    QStringList names;
+    bool listed = false;
+    players.listPlayers([&](const QStringList& n) { names = n; listed = true; });
+    ASSERT_TRUE(waitUntil([&] { return listed; }));
+    EXPECT_EQ(MprisPlayers::serviceForSlot(MprisSlot::music, names), rhythmbox.busName());
+    EXPECT_EQ(MprisPlayers::serviceForSlot(MprisSlot::spotify, names), spotify.busName());
+
+    // With only a browser's and Spotify's player, the music slot stays empty.
+    const QStringList withoutMusic{chromium.busName(), proxy.busName(), spotify.busName()};
+    EXPECT_EQ(MprisPlayers::serviceForSlot(MprisSlot::music, withoutMusic), std::nullopt);
+    EXPECT_EQ(MprisPlayers::serviceForSlot(MprisSlot::spotify, QStringList{rhythmbox.busName()}), std::nullopt);
+}
+
+TEST(MusicPlayersOnBus, PollPublishesThePlayingPlayerAndCommandsReachOnlyIt)
+{
+    FakeMprisPlayer spotify(QStringLiteral("spotify"));
+    spotify.playbackStatus = QStringLiteral("Playing");
+    spotify.title = QStringLiteral("Blue in Green");
+    spotify.artists = {QStringLiteral("Miles Davis"), QStringLiteral("Bill Evans")};
+    FakeMprisPlayer music(QStringLiteral("vlc"));
+    music.playbackStatus = QStringLiteral("Paused");
+    music.title = QStringLiteral("Paused song");
+    music.hasTrackList = true;
+    music.trackId = QStringLiteral("/track/2");
+    music.tracks = {QStringLiteral("/track/1"), QStringLiteral("/track/2"), QStringLiteral("/track/3"),
+                    QStringLiteral("/track/4")};
+
+    Fixture f;
+    ASSERT_TRUE(f.pollOnce());
+    EXPECT_EQ(f.controller.activePlaybackTarget(), MusicWidgetPlaybackTarget::spotify);
+    EXPECT_TRUE(f.controller.isPlaying());
+    EXPECT_EQ(f.controller.nowPlayingTitle(), QStringLiteral("Blue in Green"));
+    EXPECT_EQ(f.controller.nowPlayingArtist(), QStringLiteral("Miles Davis, Bill Evans"));
+    EXPECT_EQ(f.controller.upNextTrackCount(), 0) << "only the desktop player's queue counts";
+    EXPECT_TRUE(f.controller.isMusicAppRunning());
+
+    f.controller.nextTrack();
+    f.controller.previousTrack();
+    ASSERT_TRUE(waitUntil([&] { return spotify.methodsReceived.size() == 2; }));
+    EXPECT_EQ(spotify.methodsReceived, (QStringList{"Next", "Previous"}));
+    EXPECT_TRUE(music.methodsReceived.isEmpty());
+
+    // Spotify pauses: the desktop player's track and its queue after the current track take over.
+    spotify.playbackStatus = QStringLiteral("Paused");
+    spotify.title.clear();
+    ASSERT_TRUE(f.pollOnce());
+    EXPECT_EQ(f.controller.activePlaybackTarget(), MusicWidgetPlaybackTarget::appleMusic);
+    EXPECT_EQ(f.controller.nowPlayingTitle(), QStringLiteral("Paused song"));
+    EXPECT_EQ(f.controller.nowPlayingArtist(), QStringLiteral("Unknown Artist"));
+    EXPECT_EQ(f.controller.upNextTrackCount(), 2);
+    f.controller.togglePlayPause();
+    EXPECT_TRUE(f.controller.isPlaying()) << "flipped before the player answers";
+    ASSERT_TRUE(waitUntil([&] { return music.methodsReceived.contains(QStringLiteral("PlayPause")); }));
+    // The poll 0.3 s later reads what the player really does: it stayed paused.
+    ASSERT_TRUE(waitUntil([&] { return !f.controller.isPlaying(); }, 3000));
+    EXPECT_EQ(spotify.methodsReceived.count(QStringLiteral("PlayPause")), 0);
+}
+
+TEST(MusicPlayersOnBus, NoPlayersClearsEverythingAndSendsNothing)
+{
+    Fixture f;
+    f.controller.setNowPlaying(QStringLiteral("Old"), QStringLiteral("Band"));
+    f.controller.setIsPlaying(true);
+    ASSERT_TRUE(f.pollOnce());
+    EXPECT_FALSE(f.controller.hasContent());
+    EXPECT_EQ(f.controller.activePlaybackTarget(), MusicWidgetPlaybackTarget::none);
+    EXPECT_FALSE(f.controller.isMusicAppRunning());
+}
+
+TEST(MusicPlayersOnBus, APlayerThatNeverAnswersCostsOneTimeoutAndTheOtherStillCounts)
+{
+    FakeMprisPlayer stuck(QStringLiteral("stuckplayer"));
+    stuck.hang = true;
+    FakeMprisPlayer spotify(QStringLiteral("spotify"));
+    spotify.playbackStatus = QStringLiteral("Playing");
+    spotify.title = QStringLiteral("Still here");
+
+    Fixture f; // 300 ms call timeout
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    f.controller.pollPlayersOnce([&] { done = true; });
+    // The interface keeps running meanwhile: the call returned at once.
+    EXPECT_LT(clock.elapsed(), 100);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+    EXPECT_LT(clock.elapsed(), 2000) << "both players are asked at once, so one timeout in all";
+    EXPECT_EQ(f.controller.activePlaybackTarget(), MusicWidgetPlaybackTarget::spotify);
+    EXPECT_EQ(f.controller.nowPlayingTitle(), QStringLiteral("Still here"));
+    EXPECT_TRUE(f.controller.isMusicAppRunning()) << "a running player that does not answer still runs";
+}
+
+TEST(MusicPlayersOnBus, RepeatedStartsLeaveOneLoop)
+{
+    FakeMprisPlayer music(QStringLiteral("rhythmbox"));
+    music.playbackStatus = QStringLiteral("Playing");
+    music.title = QStringLiteral("Loop");
+    tessarine::platform::FakeClock clock;
+    tessarine::testing::FakeTimerQueue timers(clock);
+    MprisPlayers players([] { return QDBusConnection::sessionBus(); });
+    MusicController controller(&players, nullptr, timers.scheduler());
+    QSignalSpy polls(&controller, &MusicController::pollFinished);
+
+    controller.restartPollLoop();
+    controller.restartPollLoop();
+    controller.restartPollLoop();
+    timers.advance(std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitUntil([&] { return polls.count() >= 1; }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(polls.count(), 1) << "only the latest start's loop polls";
+    EXPECT_EQ(timers.pendingCount(), 1) << "one loop waits for its next poll";
+
+    for (int round = 2; round <= 4; ++round) {
+        timers.advance(std::chrono::milliseconds(MusicController::kPollIntervalMs));
+        ASSERT_TRUE(waitUntil([&] { return polls.count() == round; }));
+        EXPECT_EQ(timers.pendingCount(), 1);
+    }
+    controller.stopPollLoop();
+    timers.advance(std::chrono::milliseconds(MusicController::kPollIntervalMs));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(polls.count(), 4);
+    EXPECT_EQ(timers.pendingCount(), 0);
+}
+
+TEST(MusicPlayersOnBus, VolumeIsReadAndSetWithoutStartingAbsentPlayers)
+{
+    FakeMprisPlayer music(QStringLiteral("rhythmbox"));
+    music.volume = 0.8;
+    MprisPlayers players([] { return QDBusConnection::sessionBus(); });
+    std::optional<double> volume;
+    bool answered = false;
+    players.readVolume(music.busName(), [&](std::optional<double> v) { volume = v; answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_EQ(volume, 0.8);
+    // The blocking set is for quit, from the main thread, to a player in another process: here the
+    // player answers from this thread, so the call is made from a worker.
+    QFuture<bool> set = QtConcurrent::run([&] { return players.setVolumeBlocking(music.busName(), 0.25); });
+    ASSERT_TRUE(waitUntil([&] { return set.isFinished(); }));
+    EXPECT_TRUE(set.result());
+    EXPECT_DOUBLE_EQ(music.volume, 0.25);
+
+    answered = false;
+    players.readVolume(QStringLiteral("org.mpris.MediaPlayer2.notrunning"), [&](std::optional<double> v) {
+        volume = v;
+        answered = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_EQ(volume, std::nullopt);
+    EXPECT_FALSE(players.setVolumeBlocking(QStringLiteral("org.mpris.MediaPlayer2.notrunning"), 0.5));
+}
