@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 namespace tessarine::widgets::media {
 
 // The music players' state as the strip reads it. The media subsystem fills in the polling of the
@@ -40,6 +42,18 @@ public:
     void setIsPlaying(bool value);
     void setNowPlaying(const QString& title, const QString& artist);
     void setUpNextTrackCount(int value);
+
+    // The "music" player's own volume, 0-100, for the video remote's ducking. The player poll fills
+    // these in; until it does, no player runs and nothing is sent.
+    virtual bool isMusicAppRunning() const { return false; }
+    virtual std::optional<int> readMusicVolume() const { return std::nullopt; }
+    // Clamps to 0-100 and sends it to the player; `waitForReply` waits briefly for the answer (at quit).
+    virtual bool setMusicVolume(int volume, bool waitForReply = false)
+    {
+        Q_UNUSED(volume);
+        Q_UNUSED(waitForReply);
+        return false;
+    }
 
 signals:
     void isPlayingChanged();
