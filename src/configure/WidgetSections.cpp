@@ -6,10 +6,13 @@
 #include "platform/words/PlatformWords.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "platform/browser/DevToolsAutomation.h"
 #include "widgets/market/MarketPages.h"
+#include "widgets/media/VideoStreamingServiceBrand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +22,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -310,61 +314,19 @@ ClipboardSettingsSection::ClipboardSettingsSection(WidgetSettingsStore& store, Q
 
 // --- Video ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// A service's mark: its name set in a tile until the media subsystem supplies the artwork.
-class BrandTile : public QWidget {
-public:
-    BrandTile(const QString& name, QWidget* parent)
-        : QWidget(parent)
-        , m_name(name)
-    {
-        setFixedSize(96, 54);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(path, QColor(24, 24, 28));
-        QColor border = palette().color(QPalette::WindowText);
-        border.setAlphaF(0.22);
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(path);
-        painter.setPen(Qt::white);
-        QFont font = painter.font();
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(rect(), Qt::AlignCenter, m_name);
-    }
-
-private:
-    QString m_name;
-};
-
-} // namespace
-
 const QList<std::pair<QString, QString>>& VideoSettingsSection::streamingBrands()
 {
-    static const QList<std::pair<QString, QString>> brands = {
-        {QStringLiteral("youtube"), QStringLiteral("YouTube")},
-        {QStringLiteral("netflix"), QStringLiteral("Netflix")},
-        {QStringLiteral("disney"), QStringLiteral("Disney+")},
-        {QStringLiteral("max"), QStringLiteral("Max")},
-        {QStringLiteral("hulu"), QStringLiteral("Hulu")},
-        {QStringLiteral("prime"), QStringLiteral("Prime Video")},
-        {QStringLiteral("apple"), QStringLiteral("Apple TV+")},
-        {QStringLiteral("paramount"), QStringLiteral("Paramount+")},
-        {QStringLiteral("peacock"), QStringLiteral("Peacock")},
-        {QStringLiteral("crunchyroll"), QStringLiteral("Crunchyroll")},
-    };
+    static const QList<std::pair<QString, QString>> brands = [] {
+        QList<std::pair<QString, QString>> list;
+        for (auto brand : widgets::media::allStreamingBrands())
+            list.append({widgets::media::rawValue(brand), widgets::media::displayName(brand)});
+        return list;
+    }();
     return brands;
 }
 
-VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const WidgetHooks& hooks, QWidget* parent)
+VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, platform::UserDefaults& defaults,
+                                           const WidgetHooks& hooks, QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = columnLayout(this);
@@ -436,7 +398,9 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
         tileLayout->setSpacing(6);
-        tileLayout->addWidget(new BrandTile(name, tile));
+        auto* mark = new widgets::media::StreamingBrandedMarkView(*widgets::media::streamingBrandFromRawValue(id), tile);
+        mark->setFixedSize(96, 54);
+        tileLayout->addWidget(mark);
         auto* label = settings::makeCaption(name, tile);
         label->setWordWrap(false);
         label->setFixedWidth(96);
@@ -449,12 +413,53 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, const Wid
     settings::addRow(thumbs, scroll);
     layout->addWidget(thumbs);
 
+    settings::addRow(thumbs, settings::makeCaption(
+                         QStringLiteral("Your own PNG pictures named VideoThumbYoutube, VideoThumbNetflix and so on, placed in ")
+                         + QDir::toNativeSeparators(widgets::media::brandAssetFolder())
+                         + QStringLiteral(", replace these marks the next time Tessarine starts.")));
+
+    auto* browser = settings::makeSection(QStringLiteral("Browser"), this);
+    const QString portKey = platform::DevToolsAutomation::portPreferenceKey();
+    auto* portRow = new QWidget(browser);
+    auto* portLayout = new QHBoxLayout(portRow);
+    portLayout->setContentsMargins(0, 0, 0, 0);
+    portLayout->addWidget(new QLabel(QStringLiteral("Remote debugging port"), portRow));
+    portLayout->addStretch(1);
+    auto* port = new QSpinBox(portRow);
+    port->setObjectName(QStringLiteral("videoRemoteDebuggingPort"));
+    port->setRange(1024, 65535);
+    const qint64 storedPort = defaults.integer(portKey, platform::DevToolsAutomation::kDefaultPort);
+    port->setValue(storedPort >= 1024 && storedPort <= 65535 ? int(storedPort) : platform::DevToolsAutomation::kDefaultPort);
+    portLayout->addWidget(port);
+    settings::addRow(browser, portRow);
+    settings::addRow(browser, settings::makeCaption(QStringLiteral(
+                         "Start Chrome or Chromium with this command. It uses a browser profile of its own: the port gives "
+                         "whoever can reach it full control of that browser, so never open it on your everyday profile.")));
+    auto* command = new QLabel(platform::DevToolsAutomation::launchCommand(port->value()), browser);
+    command->setObjectName(QStringLiteral("videoLaunchCommand"));
+    command->setTextFormat(Qt::PlainText);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    command->setWordWrap(true);
+    QFont mono = command->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    command->setFont(mono);
+    settings::addRow(browser, command);
+    connect(port, &QSpinBox::valueChanged, this, [&defaults, portKey, command, hooks](int value) {
+        defaults.setInteger(portKey, value);
+        command->setText(platform::DevToolsAutomation::launchCommand(value));
+        if (hooks.videoRefresh)
+            QMetaObject::invokeMethod(qApp, hooks.videoRefresh, Qt::QueuedConnection);
+    });
+    settings::addRow(browser, settings::makeCaption(QStringLiteral(
+                         "Safari does not exist on Linux; the remote reaches Chrome and Chromium only, on this computer.")));
+    layout->addWidget(browser);
+
     auto* help = settings::makeSection(QString(), this);
     settings::addRow(help, settings::makeCaption(QStringLiteral(
                      "Controls the HTML5 video in the active tab of Chrome or Chromium, reached through the browser’s "
-                     "remote debugging port on this computer: start the browser with --remote-debugging-port=9222. "
-                     "DRM-protected sites may not allow thumbnails or seeking; known streaming domains use the marks "
-                     "above.")));
+                     "remote debugging port on this computer. DRM-protected sites may not allow thumbnails or seeking; "
+                     "known streaming domains use the marks above.")));
     auto* pip = new QLabel(QStringLiteral(
         "Picture in Picture: the filled icon follows the real PiP window. Sticky auto re-entry disarms when you close "
         "PiP from the browser’s PiP window while playback time keeps advancing normally; if a site freezes or jumps "

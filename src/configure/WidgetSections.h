@@ -76,7 +76,8 @@ public:
 class VideoSettingsSection : public QWidget {
     Q_OBJECT
 public:
-    VideoSettingsSection(settings::WidgetSettingsStore& store, const WidgetHooks& hooks, QWidget* parent = nullptr);
+    VideoSettingsSection(settings::WidgetSettingsStore& store, platform::UserDefaults& defaults, const WidgetHooks& hooks,
+                         QWidget* parent = nullptr);
 
     // The streaming services whose marks stand in for a video frame, in their fixed order.
     static const QList<std::pair<QString, QString>>& streamingBrands();

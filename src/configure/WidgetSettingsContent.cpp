@@ -161,7 +161,7 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
     if (id == QLatin1String("music"))
         return new MusicSettingsSection(services.store, parent);
     if (id == QLatin1String("video"))
-        return new VideoSettingsSection(services.store, services.hooks, parent);
+        return new VideoSettingsSection(services.store, services.defaults, services.hooks, parent);
     if (id == QLatin1String("clipboard"))
         return new ClipboardSettingsSection(services.store, parent);
     if (id == QLatin1String("weather"))

@@ -230,6 +230,15 @@ TEST_F(SectionsTest, VideoWritesItsKeysAndTellsTheRemote)
     find<QCheckBox>("videoAutohide")->click();
     EXPECT_TRUE(visible("videoAutohideCaption"));
     EXPECT_EQ(content->findChildren<QWidget*>(QRegularExpression("^brand:")).size(), 10);
+    EXPECT_EQ(content->findChildren<QWidget*>(QRegularExpression("^brandMark:")).size(), 10);
+
+    // The port is stored, and the launch line follows it with a profile of its own.
+    EXPECT_TRUE(find<QLabel>("videoLaunchCommand")->text().contains("--remote-debugging-port=9222"));
+    find<QSpinBox>("videoRemoteDebuggingPort")->setValue(9333);
+    EXPECT_EQ(defaults->integer("video.remoteDebuggingPort"), 9333);
+    EXPECT_TRUE(find<QLabel>("videoLaunchCommand")->text().contains("--remote-debugging-port=9333 --user-data-dir="));
+    settle();
+    EXPECT_EQ(refreshes, 2);
     ConfigureTest::saveScreenshot(*content, "video");
 }
 

@@ -131,6 +131,9 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
         {QStringLiteral("sun.max.fill"), QStringLiteral("brightness-high")},
         {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("window-minimize")},
+        // browser video remote
+        {QStringLiteral("gobackward.10"), QStringLiteral("media-seek-backward")},
+        {QStringLiteral("goforward.10"), QStringLiteral("media-seek-forward")},
     };
     return table;
 }

@@ -7,6 +7,8 @@
 #include "widgets/media/MusicController.h"
 #include "widgets/media/MusicViews.h"
 #include "widgets/media/VideoBrowserController.h"
+#include "widgets/media/VideoMenuBarView.h"
+#include "widgets/media/VideoWidgetView.h"
 #include "widgets/media/VoiceMemoManager.h"
 #include "widgets/media/VoiceMemoViews.h"
 
@@ -15,10 +17,6 @@ namespace tessarine::widgets::media {
 void registerMediaWidgets(settings::WidgetRegistrar& registrar)
 {
     promoteAacEncoder();
-    auto& hooks = registrar.hooks();
-    hooks.videoIsPlaying = [] { return VideoBrowserController::shared().isPlaying(); };
-    hooks.videoHasPageTitle = [] { return VideoBrowserController::shared().pageTitle().has_value(); };
-
     // The shared models are created by the first view that needs them, not here.
     settings::WidgetViewMakers music;
     music.makeView = [](QWidget* parent) -> QWidget* {
@@ -29,8 +27,28 @@ void registerMediaWidgets(settings::WidgetRegistrar& registrar)
                                     context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("music"), std::move(music));
+    registerVideoWidgets(registrar);
     registerMirrorWidgets(registrar);
     registerVoiceMemoWidgets(registrar);
+}
+
+void registerVideoWidgets(settings::WidgetRegistrar& registrar)
+{
+    settings::WidgetViewMakers video;
+    video.makeView = [](QWidget* parent) -> QWidget* {
+        return new VideoWidgetView(VideoBrowserController::shared(), settings::WidgetSettingsStore::shared(), parent);
+    };
+    video.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new VideoMenuBarView(VideoBrowserController::shared(), settings::WidgetSettingsStore::shared(),
+                                    context.configureMenuBarPreview, parent);
+    };
+    registrar.addViews(QStringLiteral("video"), std::move(video));
+
+    auto& hooks = registrar.hooks();
+    hooks.videoIsPlaying = [] { return VideoBrowserController::shared().isPlaying(); };
+    hooks.videoHasPageTitle = [] { return VideoBrowserController::shared().pageTitle().has_value(); };
+    hooks.videoUpdateMusicDucking = [](bool isPlaying) { VideoBrowserController::shared().updateMusicDucking(isPlaying); };
+    hooks.videoRefresh = [] { VideoBrowserController::shared().refresh(); };
 }
 
 void registerMirrorWidgets(settings::WidgetRegistrar& registrar)

@@ -15,6 +15,8 @@ class MprisPlayers;
 struct MprisStatus;
 } // namespace tessarine::platform
 
+#include <optional>
+
 namespace tessarine::widgets::media {
 
 class MusicArtwork;
@@ -107,6 +109,18 @@ public:
     // Kept for the strip's tests and the palette: set the published track directly.
     void setNowPlaying(const QString& title, const QString& artist);
     void setUpNextTrackCount(int value);
+
+    // The "music" player's own volume, 0-100, for the video remote's ducking. The player poll fills
+    // these in; until it does, no player runs and nothing is sent.
+    virtual bool isMusicAppRunning() const { return false; }
+    virtual std::optional<int> readMusicVolume() const { return std::nullopt; }
+    // Clamps to 0-100 and sends it to the player; `waitForReply` waits briefly for the answer (at quit).
+    virtual bool setMusicVolume(int volume, bool waitForReply = false)
+    {
+        Q_UNUSED(volume);
+        Q_UNUSED(waitForReply);
+        return false;
+    }
 
 signals:
     void isPlayingChanged();

@@ -1,0 +1,8 @@
+# The browser video remote: page scripts, brand marks and views (its controller is listed above).
+list(APPEND TESSARINE_MEDIA_SOURCES
+  VideoPageScripts.h VideoPageScripts.cpp
+  VideoStreamingServiceBrand.h VideoStreamingServiceBrand.cpp
+  VideoViewParts.h VideoViewParts.cpp
+  VideoMenuBarView.h VideoMenuBarView.cpp
+  VideoWidgetView.h VideoWidgetView.cpp)
+list(APPEND TESSARINE_MEDIA_LINKS tessarine_platform_browser)
