@@ -392,13 +392,6 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
         m_popover->close();
 }
 
-void PopoverAnchor::setContentSize(QSize size)
-{
-    m_options.contentSize = size;
-    if (m_popover && !m_options.fitToContent && m_popover->contentSize() != size)
-        m_popover->setContentSize(size);
-}
-
 void PopoverAnchor::updateKeyedPopover(bool isPresented, const std::optional<QString>& key,
                                        std::function<void()> onDismiss, const std::function<QWidget*()>& content)
 {

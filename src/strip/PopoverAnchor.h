@@ -111,9 +111,6 @@ public:
     StripPopover* popover() const { return m_popover; }
     // For popovers that follow the look of their item: takes effect at the next presentation.
     void setForceDark(bool forceDark) { m_options.forceDark = forceDark; }
-    // For popovers whose size follows their item's data: the size of the next presentation, and at
-    // once that of an open popover.
-    void setContentSize(QSize size);
 
     // Sizes an open popover to its content again (only with fitToContent).
     void refitPopover();

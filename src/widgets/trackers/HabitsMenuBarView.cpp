@@ -58,8 +58,7 @@ HabitsMenuBarView::HabitsMenuBarView(HabitManager& manager, settings::WidgetSett
     m_count->setTextFormat(Qt::PlainText);
     m_row->addWidget(m_heart, 0, Qt::AlignVCenter);
     m_row->addWidget(m_count, 0, Qt::AlignVCenter);
-    m_anchor = new strip::PopoverAnchor(
-        this, {QSize(kHabitsPopoverWidth, habitsPopoverHeight(popoverHabitCount())), true, true, std::nullopt});
+    m_anchor = makeAnchor(QSize(kHabitsPopoverWidth, habitsPopoverHeight(popoverHabitCount())));
     if (!m_preview) {
         m_monitor = new strip::MenuBarRightClickOverlay(this);
         m_monitor->setOnRightClick([this] { togglePopover(); });
@@ -126,6 +125,16 @@ void HabitsMenuBarView::refresh()
         updatePopover();
 }
 
+strip::PopoverAnchor* HabitsMenuBarView::makeAnchor(QSize size)
+{
+    m_anchorSize = size;
+    auto* anchor = new strip::PopoverAnchor(this, {size, true, true, std::nullopt});
+    anchor->setGeometry(rect());
+    anchor->lower();
+    anchor->show();
+    return anchor;
+}
+
 void HabitsMenuBarView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -151,7 +160,15 @@ void HabitsMenuBarView::setShowPopover(bool show)
 void HabitsMenuBarView::updatePopover()
 {
     const qint64 count = popoverHabitCount();
-    m_anchor->setContentSize(QSize(kHabitsPopoverWidth, habitsPopoverHeight(count)));
+    const QSize size(kHabitsPopoverWidth, habitsPopoverHeight(count));
+    if (strip::StripPopover* open = m_anchor->popover()) {
+        if (open->contentSize() != size)
+            open->setContentSize(size);
+    } else if (m_anchorSize != size) {
+        // The anchor opens its popover at the size it was made with.
+        delete m_anchor;
+        m_anchor = makeAnchor(size);
+    }
     m_anchor->updatePopover(m_showPopover, [this] { setShowPopover(false); }, [this, count]() -> QWidget* {
         auto* view = new HabitsWidgetView(m_manager, m_store, true);
         if (!habitsPopoverScrolls(count))

@@ -68,6 +68,7 @@ protected:
 private:
     void refresh();
     void updatePopover();
+    strip::PopoverAnchor* makeAnchor(QSize size);
 
     HabitManager& m_manager;
     settings::WidgetSettingsStore& m_store;
@@ -78,6 +79,7 @@ private:
     QLabel* m_count = nullptr;
     QList<HabitStripButton*> m_buttons;
     strip::PopoverAnchor* m_anchor = nullptr;
+    QSize m_anchorSize;
     strip::MenuBarRightClickOverlay* m_monitor = nullptr;
 };
 

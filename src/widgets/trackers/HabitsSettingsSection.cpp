@@ -300,6 +300,8 @@ HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::Wi
     countLayout->addStretch(1);
     auto* countValue = settings::makeSecondaryText(QString(), countRow);
     countValue->setObjectName(QStringLiteral("habitsWidgetCountValue"));
+    countValue->setMinimumWidth(countValue->fontMetrics().horizontalAdvance(QStringLiteral("10")));
+    countValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     countLayout->addWidget(countValue);
     auto* stepper = new QSpinBox(countRow);
     stepper->setObjectName(QStringLiteral("habitsWidgetCount"));

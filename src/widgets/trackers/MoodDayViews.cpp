@@ -77,19 +77,28 @@ QWidget* checkInCell(const MoodCheckIn& checkIn, int width, int iconSide, QMargi
     return cell;
 }
 
+// A row that scrolls sideways without bars, exactly as tall as its content.
+class SidewaysScroll : public QScrollArea {
+public:
+    SidewaysScroll(QWidget* content, QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        content->setAutoFillBackground(false);
+        setWidget(content);
+        setWidgetResizable(false);
+        viewport()->setAutoFillBackground(false);
+        content->adjustSize();
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, widget()->sizeHint().height()}; }
+};
+
 QScrollArea* sidewaysScroll(QWidget* content, QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    content->adjustSize();
-    scroll->setFixedHeight(content->sizeHint().height());
-    return scroll;
+    return new SidewaysScroll(content, parent);
 }
 
 } // namespace

@@ -72,9 +72,12 @@ MoodWidgetView::MoodWidgetView(MoodManager& manager, std::function<double()> sca
 {
     setObjectName(QStringLiteral("moodWidgetView"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    // A mood takes 80 of the popover's 80 x n - 6: its 70-wide button and the 10 between buttons, so
+    // the row keeps only a sliver at the sides and the heading is indented to the buttons' text.
+    layout->setContentsMargins(2, 12, 2, 12);
     layout->setSpacing(12);
     auto* heading = new QLabel(QStringLiteral("How are you feeling?"), this);
+    heading->setContentsMargins(10, 0, 0, 0);
     heading->setTextFormat(Qt::PlainText);
     applyTextStyle(heading, TextStyle::headline, QFont::DemiBold);
     layout->addWidget(heading);
@@ -125,7 +128,7 @@ MoodMenuBarView::MoodMenuBarView(MoodManager& manager, std::function<double()> m
     m_icon = new MoodIconView(symbolMood(kNoMoodSymbol), QSize(18, 18), scale(), this);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     // The popover's size is fixed when it opens; its content follows the store by itself.
-    m_anchor = new strip::PopoverAnchor(this, {popoverSize(), true, false, std::nullopt});
+    m_anchor = makeAnchor();
     connect(&m_manager, &MoodManager::moodsChanged, this, &MoodMenuBarView::refresh);
     connect(&m_manager, &MoodManager::moodEntriesChanged, this, &MoodMenuBarView::refresh);
     refresh();
@@ -170,6 +173,16 @@ void MoodMenuBarView::setShowPopover(bool show)
     updatePopover();
 }
 
+strip::PopoverAnchor* MoodMenuBarView::makeAnchor()
+{
+    m_anchorSize = popoverSize();
+    auto* anchor = new strip::PopoverAnchor(this, {m_anchorSize, true, false, std::nullopt});
+    anchor->setGeometry(rect());
+    anchor->lower();
+    anchor->show();
+    return anchor;
+}
+
 MoodWidgetView* MoodMenuBarView::popoverContent() const
 {
     return m_anchor->popover() ? qobject_cast<MoodWidgetView*>(m_anchor->popover()->content()) : nullptr;
@@ -177,8 +190,11 @@ MoodWidgetView* MoodMenuBarView::popoverContent() const
 
 void MoodMenuBarView::updatePopover()
 {
-    if (m_showPopover && !m_anchor->popover())
-        m_anchor->setContentSize(popoverSize());
+    if (m_showPopover && !m_anchor->popover() && m_anchorSize != popoverSize()) {
+        // The anchor opens its popover at the size it was made with; the size holds while it is open.
+        delete m_anchor;
+        m_anchor = makeAnchor();
+    }
     m_anchor->updatePopover(m_showPopover, [this] { setShowPopover(false); },
                             [this]() -> QWidget* { return new MoodWidgetView(m_manager, m_menuBarScale); });
 }

@@ -88,6 +88,7 @@ protected:
 private:
     void refresh();
     void updatePopover();
+    strip::PopoverAnchor* makeAnchor();
 
     MoodManager& m_manager;
     std::function<double()> m_menuBarScale;
@@ -95,6 +96,7 @@ private:
     bool m_showPopover = false;
     MoodIconView* m_icon = nullptr;
     strip::PopoverAnchor* m_anchor = nullptr;
+    QSize m_anchorSize;
 };
 
 } // namespace tessarine::widgets::trackers
