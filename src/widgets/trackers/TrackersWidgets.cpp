@@ -2,6 +2,15 @@
 
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/trackers/HabitManager.h"
+#include "widgets/trackers/HabitsDashboardView.h"
+#include "widgets/trackers/HabitsMenuBarView.h"
+#include "widgets/trackers/HabitsSettingsSection.h"
+#include "widgets/trackers/HabitsWidgetView.h"
+#include "widgets/trackers/MoodDashboardView.h"
+#include "widgets/trackers/MoodManager.h"
+#include "widgets/trackers/MoodSettingsSection.h"
+#include "widgets/trackers/MoodWidgetView.h"
 #include "widgets/trackers/PomodoroDashboardView.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/PomodoroMenuBarView.h"
@@ -14,7 +23,8 @@ namespace tessarine::widgets::trackers {
 
 TrackersInstances TrackersInstances::shared()
 {
-    return {&PomodoroManager::shared, &TimerManager::shared, &settings::WidgetSettingsStore::shared};
+    return {&PomodoroManager::shared, &TimerManager::shared, &settings::WidgetSettingsStore::shared, &HabitManager::shared,
+            &MoodManager::shared};
 }
 
 void registerTrackersWidgets(settings::WidgetRegistrar& registrar, TrackersInstances instances)
@@ -39,6 +49,38 @@ void registerTrackersWidgets(settings::WidgetRegistrar& registrar, TrackersInsta
 
     registrar.addDashboard(QStringLiteral("pomodoro"), [instances](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
         return new PomodoroDashboardView(instances.pomodoro(), services.clock, parent);
+    });
+    settings::WidgetViewMakers habits;
+    habits.makeView = [instances](QWidget* parent) -> QWidget* {
+        return new HabitsWidgetView(instances.habits(), instances.store(), false, parent);
+    };
+    habits.makeMenuBarView = [instances](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new HabitsMenuBarView(instances.habits(), instances.store(), context.configureMenuBarPreview, parent);
+    };
+    registrar.addViews(QStringLiteral("habits"), std::move(habits));
+
+    // The mood views read the strip's scale when they draw.
+    auto menuBarScale = [instances] { return instances.store().tessarineMenuBarScale(); };
+    settings::WidgetViewMakers mood;
+    mood.makeView = [instances, menuBarScale](QWidget* parent) -> QWidget* {
+        return new MoodWidgetView(instances.mood(), menuBarScale, parent);
+    };
+    mood.makeMenuBarView = [instances, menuBarScale](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new MoodMenuBarView(instances.mood(), menuBarScale, context.configureMenuBarPreview, parent);
+    };
+    registrar.addViews(QStringLiteral("mood"), std::move(mood));
+
+    registrar.addDashboard(QStringLiteral("habits"), [instances](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new HabitsDashboardView(instances.habits(), parent);
+    });
+    registrar.addDashboard(QStringLiteral("mood"), [instances, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new MoodDashboardView(instances.mood(), menuBarScale, parent);
+    });
+    registrar.addSettingsPage(QStringLiteral("habits"), [instances](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new HabitsSettingsSection(instances.habits(), instances.store(), parent);
+    });
+    registrar.addSettingsPage(QStringLiteral("mood"), [instances, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new MoodSettingsSection(instances.mood(), menuBarScale, parent);
     });
     // The configure window's timer page has already stored the new default; the countdown reads it.
     registrar.hooks().timerApplyDefaultDuration = [instances](qint64) { instances.timer().applyDefaultDuration(); };

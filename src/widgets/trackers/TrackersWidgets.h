@@ -9,6 +9,8 @@ class WidgetSettingsStore;
 
 namespace tessarine::widgets::trackers {
 
+class HabitManager;
+class MoodManager;
 class PomodoroManager;
 class TimerManager;
 
@@ -18,13 +20,15 @@ struct TrackersInstances {
     std::function<PomodoroManager&()> pomodoro;
     std::function<TimerManager&()> timer;
     std::function<settings::WidgetSettingsStore&()> store;
+    std::function<HabitManager&()> habits;
+    std::function<MoodManager&()> mood;
 
     static TrackersInstances shared();
 };
 
-// What the trackers offer the program at start: the focus timer's and the countdown's strip items,
-// full views and preview snapshots, the focus timer's dashboard, and the countdown's hook for a new
-// default length.
+// What the trackers offer the program at start: the strip items, full views and preview snapshots of
+// the focus timer, the countdown, habits and mood; the three dashboards; the habits and mood settings
+// pages; and the countdown's hook for a new default length.
 void registerTrackersWidgets(settings::WidgetRegistrar& registrar, TrackersInstances instances = TrackersInstances::shared());
 
 } // namespace tessarine::widgets::trackers

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "widgets/trackers/HabitManager.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tessarine::widgets::trackers {
+
+class StatCard;
+
+// The day keys of today and the 13 days before it, oldest first.
+QStringList lastFourteenDayKeys(const QDateTime& now);
+// The share of `dates` found in `done`, each date counted once; 0 for no dates.
+double habitCompletionRate(const QStringList& done, const QStringList& dates);
+// The rate as a whole percentage, truncated: "7%", "92%", "100%".
+QString habitPercentText(double rate);
+
+// A habit's line on the dashboard: symbol, name, percentage and a small filled bar.
+class HabitTrendRow : public QWidget {
+    Q_OBJECT
+public:
+    HabitTrendRow(const Habit& habit, double rate, QWidget* parent = nullptr);
+    double rate() const { return m_rate; }
+    QLabel* percentText() const { return m_percent; }
+
+private:
+    double m_rate;
+    QLabel* m_percent = nullptr;
+};
+
+// The habits' Dashboard tab: habits done today, the streak, and each habit's last 14 days.
+class HabitsDashboardView : public QWidget {
+    Q_OBJECT
+public:
+    HabitsDashboardView(HabitManager& manager, QWidget* parent = nullptr);
+
+    StatCard* todayCard() const { return m_today; }
+    StatCard* streakCard() const { return m_streak; }
+    QList<HabitTrendRow*> rows() const { return m_rows; }
+    QLabel* groupHeading() const { return m_groupHeading; }
+
+private:
+    void refresh();
+
+    HabitManager& m_manager;
+    StatCard* m_today = nullptr;
+    StatCard* m_streak = nullptr;
+    QLabel* m_groupHeading = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QList<HabitTrendRow*> m_rows;
+};
+
+} // namespace tessarine::widgets::trackers

@@ -1,0 +1,189 @@
+#include "widgets/trackers/HabitsMenuBarView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "widgets/trackers/HabitsWidgetView.h"
+#include "widgets/trackers/TrackerStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <cmath>
+
+namespace tessarine::widgets::trackers {
+
+// --- HabitStripButton ---------------------------------------------------------------------------------
+
+HabitStripButton::HabitStripButton(const Habit& habit, bool done, double scale, QWidget* parent)
+    : QAbstractButton(parent), m_habit(habit), m_done(done), m_side(std::max(1, int(std::lround(17 * scale))))
+{
+    setObjectName(QStringLiteral("habitStripButton"));
+    setToolTip(habit.name.toHtmlEscaped());
+    setFixedSize(sizeHint());
+}
+
+QSize HabitStripButton::sizeHint() const
+{
+    return {2 * m_side + 2, m_side};
+}
+
+void HabitStripButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor color = palette().color(QPalette::WindowText);
+    const qreal ratio = devicePixelRatioF();
+    painter.drawPixmap(QRect(0, 0, m_side, m_side), platform::symbolPixmap(m_habit.icon, m_side, color, ratio));
+    painter.drawPixmap(QRect(m_side + 2, 0, m_side, m_side),
+                       platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                              m_side, color, ratio));
+}
+
+// --- HabitsMenuBarView --------------------------------------------------------------------------------
+
+HabitsMenuBarView::HabitsMenuBarView(HabitManager& manager, settings::WidgetSettingsStore& store, bool preview,
+                                     QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
+{
+    setObjectName(QStringLiteral("habitsMenuBarView"));
+    m_row = makeStripItemRow(this);
+    m_heart = new QLabel(this);
+    m_heart->setObjectName(QStringLiteral("habitsHeart"));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("habitsCount"));
+    m_count->setTextFormat(Qt::PlainText);
+    m_row->addWidget(m_heart, 0, Qt::AlignVCenter);
+    m_row->addWidget(m_count, 0, Qt::AlignVCenter);
+    m_anchor = makeAnchor(QSize(kHabitsPopoverWidth, habitsPopoverHeight(popoverHabitCount())));
+    if (!m_preview) {
+        m_monitor = new strip::MenuBarRightClickOverlay(this);
+        m_monitor->setOnRightClick([this] { togglePopover(); });
+    }
+
+    connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsMenuBarView::refresh);
+    connect(&m_manager, &HabitManager::completionsChanged, this, &HabitsMenuBarView::refresh);
+    connect(&m_manager, &HabitManager::habitStripVisibleUntilChanged, this, &HabitsMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::habitsCollapsedChanged, this, &HabitsMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::habitsHideOnCompleteChanged, this, &HabitsMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::habitsWidgetCountChanged, this, &HabitsMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &HabitsMenuBarView::refresh);
+    refresh();
+}
+
+double HabitsMenuBarView::scale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+QList<Habit> HabitsMenuBarView::visibleHabits() const
+{
+    return filteredHabits(m_manager, m_store.habitsHideOnComplete(), m_store.effectiveHabitsWidgetCount());
+}
+
+int HabitsMenuBarView::completedVisibleCount() const
+{
+    int count = 0;
+    for (const Habit& habit : visibleHabits())
+        count += m_manager.isCompletedToday(habit) ? 1 : 0;
+    return count;
+}
+
+void HabitsMenuBarView::refresh()
+{
+    const double k = scale();
+    for (HabitStripButton* button : std::as_const(m_buttons)) {
+        m_row->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
+    m_buttons.clear();
+    const bool collapsed = m_store.habitsCollapsed();
+    const QList<Habit> visible = visibleHabits();
+    m_heart->setVisible(collapsed);
+    m_count->setVisible(collapsed);
+    if (collapsed) {
+        m_row->setSpacing(4);
+        setStripSymbol(m_heart, QStringLiteral("heart"), k, palette().color(QPalette::WindowText));
+        setStripTextSize(m_count, k);
+        m_count->setText(QStringLiteral("%1/%2").arg(completedVisibleCount()).arg(visible.size()));
+    } else {
+        m_row->setSpacing(6);
+        for (const Habit& habit : visible) {
+            auto* button = new HabitStripButton(habit, m_manager.isCompletedToday(habit), k, this);
+            connect(button, &QAbstractButton::clicked, &m_manager, [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
+            m_row->addWidget(button, 0, Qt::AlignVCenter);
+            m_buttons.append(button);
+        }
+    }
+    // An empty normal form still takes the height of a symbol, so the strip keeps its row.
+    setMinimumHeight(std::max(1, int(std::lround(17 * k))));
+    if (m_showPopover)
+        updatePopover();
+}
+
+strip::PopoverAnchor* HabitsMenuBarView::makeAnchor(QSize size)
+{
+    m_anchorSize = size;
+    auto* anchor = new strip::PopoverAnchor(this, {size, true, true, std::nullopt});
+    anchor->setGeometry(rect());
+    anchor->lower();
+    anchor->show();
+    return anchor;
+}
+
+void HabitsMenuBarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_monitor)
+        m_monitor->setGeometry(rect());
+}
+
+void HabitsMenuBarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_store.habitsCollapsed())
+        setStripSymbol(m_heart, QStringLiteral("heart"), scale(), palette().color(QPalette::WindowText));
+}
+
+void HabitsMenuBarView::setShowPopover(bool show)
+{
+    if (m_showPopover == show)
+        return;
+    m_showPopover = show;
+    updatePopover();
+}
+
+void HabitsMenuBarView::updatePopover()
+{
+    const qint64 count = popoverHabitCount();
+    const QSize size(kHabitsPopoverWidth, habitsPopoverHeight(count));
+    if (strip::StripPopover* open = m_anchor->popover()) {
+        if (open->contentSize() != size)
+            open->setContentSize(size);
+    } else if (m_anchorSize != size) {
+        // The anchor opens its popover at the size it was made with.
+        delete m_anchor;
+        m_anchor = makeAnchor(size);
+    }
+    m_anchor->updatePopover(m_showPopover, [this] { setShowPopover(false); }, [this, count]() -> QWidget* {
+        auto* view = new HabitsWidgetView(m_manager, m_store, true);
+        if (!habitsPopoverScrolls(count))
+            return view;
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("habitsPopoverScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setWidget(view);
+        scroll->viewport()->setAutoFillBackground(false);
+        view->setAutoFillBackground(false);
+        return scroll;
+    });
+}
+
+} // namespace tessarine::widgets::trackers

@@ -1,0 +1,385 @@
+#include "widgets/trackers/HabitsSettingsSection.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "platform/words/TextUnits.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/trackers/TrackerStyle.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessarine::widgets::trackers {
+
+namespace {
+
+const QString kDefaultSymbol = QStringLiteral("circle");
+
+QIcon symbolIconFor(const QWidget* widget, const QString& symbol, int side)
+{
+    return QIcon(platform::symbolPixmap(symbol, side, widget->palette().color(QPalette::ButtonText), widget->devicePixelRatioF()));
+}
+
+// A name field on a light rounded plate, 120 wide.
+class PlateField : public QWidget {
+public:
+    explicit PlateField(QLineEdit* field, QWidget* parent) : QWidget(parent)
+    {
+        setFixedWidth(120);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 4, 8, 4);
+        field->setParent(this);
+        field->setFrame(false);
+        field->setAttribute(Qt::WA_MacShowFocusRect, false);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
+        palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 110));
+        field->setPalette(palette);
+        layout->addWidget(field);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(path, QColor(255, 255, 255, int(0.85 * 255)));
+    }
+};
+
+QToolButton* symbolButton(const QString& symbol, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
+    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, shadeColor(button->palette(), Shade::secondary),
+                                                 button->devicePixelRatioF())));
+    button->setIconSize(QSize(side, side));
+    return button;
+}
+
+} // namespace
+
+const QStringList& habitSymbolPresets()
+{
+    static const QStringList presets = {
+        QStringLiteral("circle"),          QStringLiteral("checkmark.circle"),    QStringLiteral("heart.fill"),
+        QStringLiteral("drop.fill"),       QStringLiteral("figure.stand"),        QStringLiteral("figure.flexibility"),
+        QStringLiteral("flame.fill"),      QStringLiteral("book.fill"),           QStringLiteral("moon.stars.fill"),
+        QStringLiteral("leaf.fill"),       QStringLiteral("star.fill"),           QStringLiteral("sun.max.fill"),
+        QStringLiteral("figure.run"),      QStringLiteral("bed.double.fill"),     QStringLiteral("cup.and.saucer.fill"),
+        QStringLiteral("brain.head.profile")};
+    return presets;
+}
+
+QStringList habitSymbolOptions(const QString& icon)
+{
+    const QString current = icon.isEmpty() ? kDefaultSymbol : icon;
+    QStringList options = habitSymbolPresets();
+    if (!options.contains(current) && current != kCustomSymbolOption)
+        options.append(current);
+    options.append(kCustomSymbolOption);
+    return options;
+}
+
+QString cleanedSymbolName(const QString& typed)
+{
+    QString cleaned;
+    for (const QChar c : platform::trimmedWhitespaceAndNewlines(typed)) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-')
+            cleaned.append(c);
+    }
+    return cleaned;
+}
+
+// --- CustomSymbolPopover ------------------------------------------------------------------------------
+
+CustomSymbolPopover::CustomSymbolPopover(const QString& text, QWidget* parent) : QFrame(parent, Qt::Popup)
+{
+    setObjectName(QStringLiteral("customSymbolPopover"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(260);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("SF Symbol name"), this);
+    applyTextStyle(title, TextStyle::headline, QFont::DemiBold);
+    layout->addWidget(title);
+    m_field = new QLineEdit(text, this);
+    m_field->setObjectName(QStringLiteral("customSymbolField"));
+    m_field->setPlaceholderText(QStringLiteral("e.g. figure.walk"));
+    layout->addWidget(m_field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_apply = new QPushButton(QStringLiteral("Apply"), this);
+    m_apply->setObjectName(QStringLiteral("applyButton"));
+    m_apply->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_apply);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_apply, &QPushButton::clicked, this, &CustomSymbolPopover::apply);
+    connect(m_field, &QLineEdit::returnPressed, this, &CustomSymbolPopover::apply);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+void CustomSymbolPopover::apply()
+{
+    const QString symbol = cleanedSymbolName(m_field->text());
+    if (symbol.isEmpty())
+        return;
+    emit applied(symbol);
+    close();
+}
+
+// --- HabitSFSymbolPicker ------------------------------------------------------------------------------
+
+HabitSFSymbolPicker::HabitSFSymbolPicker(const QString& icon, QWidget* parent)
+    : QComboBox(parent), m_icon(icon.isEmpty() ? kDefaultSymbol : icon)
+{
+    setObjectName(QStringLiteral("habitSymbolPicker"));
+    setFixedWidth(100);
+    const int side = fontMetrics().height();
+    setIconSize(QSize(side, side));
+    rebuild();
+    connect(this, &QComboBox::activated, this, &HabitSFSymbolPicker::choose);
+}
+
+void HabitSFSymbolPicker::showIcon(const QString& icon)
+{
+    const QString shown = icon.isEmpty() ? kDefaultSymbol : icon;
+    if (shown == m_icon)
+        return;
+    m_icon = shown;
+    rebuild();
+}
+
+void HabitSFSymbolPicker::rebuild()
+{
+    m_rebuilding = true;
+    clear();
+    const int side = iconSize().width();
+    for (const QString& option : habitSymbolOptions(m_icon)) {
+        const QString symbol = option == kCustomSymbolOption ? QStringLiteral("plus.circle") : option;
+        addItem(symbolIconFor(this, symbol, side), QString(), option);
+        setItemData(count() - 1, option, Qt::ToolTipRole);
+    }
+    setCurrentIndex(findData(m_icon));
+    m_rebuilding = false;
+}
+
+void HabitSFSymbolPicker::choose(int index)
+{
+    if (m_rebuilding || index < 0)
+        return;
+    const QString value = itemData(index).toString();
+    if (value == kCustomSymbolOption) {
+        setCurrentIndex(findData(m_icon));
+        openCustomPopover();
+        return;
+    }
+    if (value == m_icon)
+        return;
+    m_icon = value;
+    rebuild();
+    emit iconChosen(value);
+}
+
+void HabitSFSymbolPicker::openCustomPopover()
+{
+    m_customIconName = m_icon;
+    if (m_popover)
+        m_popover->close();
+    m_popover = new CustomSymbolPopover(m_customIconName, this);
+    connect(m_popover, &CustomSymbolPopover::applied, this, [this](const QString& symbol) {
+        m_customIconName = symbol;
+        if (symbol == m_icon)
+            return;
+        m_icon = symbol;
+        rebuild();
+        emit iconChosen(symbol);
+    });
+    connect(m_popover->field(), &QLineEdit::textChanged, this, [this](const QString& text) { m_customIconName = text; });
+    m_popover->adjustSize();
+    m_popover->move(mapToGlobal(QPoint(0, height())));
+    m_popover->show();
+    m_popover->field()->setFocus(Qt::PopupFocusReason);
+    m_popover->field()->selectAll();
+}
+
+// --- HabitSettingsRow ---------------------------------------------------------------------------------
+
+HabitSettingsRow::HabitSettingsRow(const Habit& habit, HabitManager& manager, QWidget* parent)
+    : QWidget(parent), m_habit(habit), m_manager(manager)
+{
+    setObjectName(QStringLiteral("habitSettingsRow"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    m_name = new QLineEdit(habit.name);
+    m_name->setObjectName(QStringLiteral("habitName"));
+    m_name->setPlaceholderText(QStringLiteral("Name"));
+    layout->addWidget(new PlateField(m_name, this));
+    m_picker = new HabitSFSymbolPicker(habit.icon, this);
+    layout->addWidget(m_picker);
+    layout->addStretch(1);
+    layout->addSpacing(8);
+    m_delete = symbolButton(QStringLiteral("trash"), QStringLiteral("deleteHabitButton"), this);
+    layout->addWidget(m_delete);
+
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        store([&](Habit& h) { h.name = text; });
+    });
+    connect(m_picker, &HabitSFSymbolPicker::iconChosen, this, [this](const QString& icon) {
+        store([&](Habit& h) { h.icon = icon; });
+    });
+    connect(m_delete, &QToolButton::clicked, this, [this] { m_manager.deleteHabit(m_habit.id); });
+}
+
+void HabitSettingsRow::setHabit(const Habit& habit)
+{
+    m_habit = habit;
+    if (m_name->text() != habit.name)
+        m_name->setText(habit.name);
+    m_picker->showIcon(habit.icon);
+}
+
+void HabitSettingsRow::store(const std::function<void(Habit&)>& change)
+{
+    // The habit as stored now: an edit for a habit deleted meanwhile does nothing.
+    for (Habit habit : m_manager.habits()) {
+        if (habit.id != m_habit.id)
+            continue;
+        const Habit before = habit;
+        change(habit);
+        if (habit != before)
+            m_manager.updateHabit(habit);
+        return;
+    }
+}
+
+// --- HabitsSettingsSection ----------------------------------------------------------------------------
+
+HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store)
+{
+    setObjectName(QStringLiteral("habitsSettingsSection"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(settings::makeCaption(QStringLiteral("Track daily habits. Tap to mark complete for today."), this));
+
+    QGroupBox* display = settings::makeSection(QStringLiteral("Display"), this);
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Collapse"), &m_store, "habitsCollapsed"));
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Hide on complete"), &m_store, "habitsHideOnComplete"));
+    auto* countRow = new QWidget(display);
+    auto* countLayout = new QHBoxLayout(countRow);
+    countLayout->setContentsMargins(0, 2, 0, 2);
+    countLayout->addWidget(new QLabel(QStringLiteral("Habits in widget"), countRow));
+    countLayout->addStretch(1);
+    auto* countValue = settings::makeSecondaryText(QString(), countRow);
+    countValue->setObjectName(QStringLiteral("habitsWidgetCountValue"));
+    countValue->setMinimumWidth(countValue->fontMetrics().horizontalAdvance(QStringLiteral("10")));
+    countValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    countLayout->addWidget(countValue);
+    auto* stepper = new QSpinBox(countRow);
+    stepper->setObjectName(QStringLiteral("habitsWidgetCount"));
+    stepper->setRange(1, 10);
+    stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    countLayout->addWidget(stepper);
+    auto showCount = [this, stepper, countValue] {
+        const qint64 count = m_store.habitsWidgetCount();
+        countValue->setText(QString::number(count));
+        const QSignalBlocker block(stepper);
+        stepper->setValue(int(std::clamp<qint64>(count, 1, 10)));
+    };
+    showCount();
+    connect(&m_store, &settings::WidgetSettingsStore::habitsWidgetCountChanged, countRow, showCount);
+    connect(stepper, &QSpinBox::valueChanged, this, [this](int value) { m_store.setHabitsWidgetCount(value); });
+    settings::addRow(display, countRow);
+    settings::addRow(display, settings::makeCaption(
+                                  QStringLiteral("Hide on complete removes a habit from the menu bar and widget 2 seconds after you "
+                                                 "mark it done for today. It stays in the context menu and Configure."),
+                                  display));
+    layout->addWidget(display);
+
+    QGroupBox* list = settings::makeSection(QString(), this);
+    auto* header = new QWidget(list);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("Habits"), header);
+    applyTextStyle(title, TextStyle::headline, QFont::DemiBold);
+    headerLayout->addWidget(title);
+    headerLayout->addStretch(1);
+    auto* add = new QPushButton(QStringLiteral("Add Habit"), header);
+    add->setObjectName(QStringLiteral("addHabitButton"));
+    setButtonSymbol(add, QStringLiteral("plus"));
+    add->setDefault(false);
+    headerLayout->addWidget(add);
+    connect(add, &QPushButton::clicked, this, [this] { m_manager.addHabit(QStringLiteral("New habit"), QStringLiteral("circle")); });
+    settings::addRow(list, header);
+    m_empty = new QLabel(QStringLiteral("No habits"), list);
+    m_empty->setObjectName(QStringLiteral("habitsEmptyText"));
+    applyTextStyle(m_empty, TextStyle::subheadline, QFont::Normal, Shade::secondary);
+    settings::addRow(list, m_empty);
+    auto* rows = new QWidget(list);
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    settings::addRow(list, rows);
+    layout->addWidget(list);
+    layout->addStretch(1);
+
+    connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsSettingsSection::refresh);
+    refresh();
+}
+
+void HabitsSettingsSection::refresh()
+{
+    const QList<Habit> habits = m_manager.habits();
+    m_empty->setVisible(habits.isEmpty());
+    bool sameRows = habits.size() == m_rows.size();
+    for (qsizetype i = 0; sameRows && i < habits.size(); ++i)
+        sameRows = m_rows.at(i)->habit().id == habits.at(i).id;
+    if (sameRows) {
+        // Rows stay while the user types, so the field keeps its focus and cursor.
+        for (qsizetype i = 0; i < habits.size(); ++i)
+            m_rows.at(i)->setHabit(habits.at(i));
+        return;
+    }
+    for (HabitSettingsRow* row : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    for (const Habit& habit : habits) {
+        auto* row = new HabitSettingsRow(habit, m_manager, this);
+        m_rowsLayout->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+} // namespace tessarine::widgets::trackers

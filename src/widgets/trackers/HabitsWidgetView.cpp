@@ -1,0 +1,137 @@
+#include "widgets/trackers/HabitsWidgetView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/trackers/TrackerStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::trackers {
+
+// --- HabitRowButton -----------------------------------------------------------------------------------
+
+HabitRowButton::HabitRowButton(const Habit& habit, bool done, QWidget* parent)
+    : QAbstractButton(parent), m_habit(habit), m_done(done)
+{
+    setObjectName(QStringLiteral("habitRow"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(10);
+    m_check = new QLabel(this);
+    m_icon = new QLabel(this);
+    m_icon->setFixedWidth(20);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_name = new QLabel(habit.name, this);
+    m_name->setTextFormat(Qt::PlainText);
+    QFont font = textStyleFont(TextStyle::subheadline);
+    font.setStrikeOut(done);
+    m_name->setFont(font);
+    if (done)
+        m_name->setForegroundRole(QPalette::PlaceholderText);
+    for (QLabel* label : {m_check, m_icon, m_name})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(m_check, 0, Qt::AlignVCenter);
+    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
+    layout->addWidget(m_name, 1, Qt::AlignVCenter);
+    refreshSymbols();
+}
+
+void HabitRowButton::refreshSymbols()
+{
+    const int checkSide = QFontMetrics(textStyleFont(TextStyle::title2)).height() - 6;
+    const QColor green(QStringLiteral("#34C759"));
+    m_check->setPixmap(platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                              checkSide, m_done ? green : shadeColor(palette(), Shade::secondary),
+                                              devicePixelRatioF()));
+    const int iconSide = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
+    m_icon->setPixmap(platform::symbolPixmap(m_habit.icon, iconSide, shadeColor(palette(), Shade::secondary), devicePixelRatioF()));
+}
+
+QSize HabitRowButton::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+void HabitRowButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshSymbols();
+}
+
+void HabitRowButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(m_done ? 0.04 : 0.06);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, fill);
+}
+
+// --- HabitsWidgetView ---------------------------------------------------------------------------------
+
+HabitsWidgetView::HabitsWidgetView(HabitManager& manager, settings::WidgetSettingsStore& store, bool showAllHabits,
+                                   QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_showAll(showAllHabits)
+{
+    setObjectName(QStringLiteral("habitsWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    auto* heading = new QLabel(QStringLiteral("Today's habits"), this);
+    heading->setTextFormat(Qt::PlainText);
+    applyTextStyle(heading, TextStyle::headline, QFont::DemiBold);
+    layout->addWidget(heading);
+    m_empty = new QLabel(kEmptyText, this);
+    m_empty->setObjectName(QStringLiteral("habitsEmptyText"));
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setContentsMargins(0, 12, 0, 12);
+    applyTextStyle(m_empty, TextStyle::subheadline, QFont::Normal, Shade::secondary);
+    layout->addWidget(m_empty);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(12);
+    layout->addLayout(m_list);
+    layout->addStretch(1);
+
+    connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsWidgetView::refresh);
+    connect(&m_manager, &HabitManager::completionsChanged, this, &HabitsWidgetView::refresh);
+    connect(&m_manager, &HabitManager::habitStripVisibleUntilChanged, this, &HabitsWidgetView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::habitsHideOnCompleteChanged, this, &HabitsWidgetView::refresh);
+    refresh();
+}
+
+QList<Habit> HabitsWidgetView::visibleHabits() const
+{
+    return m_showAll ? habitsNotDoneFirst(m_manager) : filteredHabits(m_manager, m_store.habitsHideOnComplete());
+}
+
+void HabitsWidgetView::refresh()
+{
+    for (HabitRowButton* row : std::as_const(m_rows)) {
+        m_list->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    m_empty->setVisible(m_manager.habits().isEmpty());
+    for (const Habit& habit : visibleHabits()) {
+        auto* row = new HabitRowButton(habit, m_manager.isCompletedToday(habit), this);
+        // The row may go away in the redraw its own click causes; the manager outlives it.
+        connect(row, &QAbstractButton::clicked, &m_manager, [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
+        m_list->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+} // namespace tessarine::widgets::trackers
