@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -65,6 +66,8 @@ QString jiraWrappedLines(const QString& text, const QFont& font, int width, int 
 // The picture "Open Jira" shows: the widget's image filling a square of `fill`, drawn at 70 % about its
 // centre, clipped to a circle of `mask` across, centred in a square of `frame`.
 QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio);
+// The same drawing for any picture (an application's icon).
+QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask, qreal devicePixelRatio);
 
 // A plain button: it draws its icon centred, or nothing when child widgets make up its face, and dims
 // while pressed. (Style sheets would do the same but stop children from taking the strip's colours.)
