@@ -114,6 +114,19 @@ void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius)
     painter.fillPath(shape, fill);
 }
 
+void removeLayout(QWidget* widget)
+{
+    QLayout* old = widget->layout();
+    if (!old)
+        return;
+    while (QLayoutItem* item = old->takeAt(0)) {
+        if (QWidget* child = item->widget())
+            child->deleteLater();
+        delete item;
+    }
+    delete old;
+}
+
 bool isOnDarkBackground(const QWidget* widget)
 {
     return widget->palette().color(QPalette::WindowText).lightnessF() > 0.5;

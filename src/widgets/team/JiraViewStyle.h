@@ -52,6 +52,10 @@ protected:
 // Fills the widget's rectangle with rounded corners (the card and column backgrounds).
 void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius);
 
+// Takes the widget's layout away, the widgets in it deleted on a later turn, so a view can build its
+// row anew (a new strip scale).
+void removeLayout(QWidget* widget);
+
 // Whether a widget sits on a dark background (its text is light): popovers opened from it follow.
 bool isOnDarkBackground(const QWidget* widget);
 

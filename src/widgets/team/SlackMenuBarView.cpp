@@ -84,14 +84,7 @@ void SlackMenuBarView::build()
 {
     // A new scale rebuilds the row; an open popover closes with its anchor.
     markMessagePopoverShown(false);
-    if (QLayout* old = layout()) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-        delete old;
-    }
+    removeLayout(this);
     const double s = scale();
     const int frame = qRound(26 * s);
     const int inner = qRound(26 * s - 6);

@@ -5,6 +5,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/KeychainSecretStore.h"
 #include "settings/WidgetSettingsStore.h"
+#include "TeamSecretTestKit.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
 #include "widgets/team/SlackSettingsView.h"
@@ -21,24 +22,10 @@ namespace {
 
 using platform::KeychainSecretStore;
 
-const QString kService = QStringLiteral("vantorel.Tessarine.test");
+const QString kService = testing::kSecretTestService;
+using Program = testing::SecretTestProgram;
 
-struct Program {
-    Program(platform::SecretStore& secrets, const QString& preferencesPath)
-        : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath)),
-          store(defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
-    {
-    }
-    platform::UserDefaults defaults;
-    platform::NotificationCenter center;
-    settings::WidgetSettingsStore store;
-};
-
-QByteArray fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::fileContents;
 
 TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
 {

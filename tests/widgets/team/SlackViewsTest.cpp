@@ -1,6 +1,7 @@
 // The Slack views offscreen against the fake Slack, found through their object names. Pictures of the
 // strip item, the quick-message popover and the widget view go to <build>/screenshots/.
 #include "SlackTestSupport.h"
+#include "TeamViewTestKit.h"
 
 #include "strip/PopoverAnchor.h"
 #include "widgets/team/SlackMenuBarView.h"
@@ -22,42 +23,8 @@ namespace {
 
 void saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QStringLiteral("/slack-") + name + QStringLiteral(".png"));
+    saveTeamScreenshot(widget, QStringLiteral("slack-") + name);
 }
-
-template <typename T>
-T* find(const QWidget* root, const QString& name)
-{
-    return root->findChild<T*>(name);
-}
-
-bool visible(const QWidget* widget)
-{
-    return widget && widget->isVisibleTo(widget->window());
-}
-
-// A dark bar the item sits on, as on the strip.
-class StripHost : public QWidget {
-public:
-    StripHost()
-    {
-        setAttribute(Qt::WA_DontShowOnScreen);
-        QPalette dark = palette();
-        dark.setColor(QPalette::Window, QColor(30, 30, 32));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        setPalette(dark);
-        setAutoFillBackground(true);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 2, 8, 2);
-    }
-    void hold(QWidget* item)
-    {
-        static_cast<QHBoxLayout*>(layout())->addWidget(item);
-        static_cast<QHBoxLayout*>(layout())->addStretch(1);
-    }
-};
 
 class SlackViewsTest : public SlackManagerTest {
 protected:
