@@ -71,14 +71,7 @@ void JiraMenuBarView::build()
 {
     // A new scale rebuilds the row; an open popover closes with its anchor.
     m_showTaskPopover = false;
-    if (QLayout* old = layout()) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-        delete old;
-    }
+    removeLayout(this);
     const double s = scale();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

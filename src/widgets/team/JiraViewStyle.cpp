@@ -114,6 +114,19 @@ void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius)
     painter.fillPath(shape, fill);
 }
 
+void removeLayout(QWidget* widget)
+{
+    QLayout* old = widget->layout();
+    if (!old)
+        return;
+    while (QLayoutItem* item = old->takeAt(0)) {
+        if (QWidget* child = item->widget())
+            child->deleteLater();
+        delete item;
+    }
+    delete old;
+}
+
 bool isOnDarkBackground(const QWidget* widget)
 {
     return widget->palette().color(QPalette::WindowText).lightnessF() > 0.5;
@@ -155,10 +168,8 @@ QString jiraWrappedLines(const QString& text, const QFont& font, int width, int 
     return lines.join(u'\n');
 }
 
-QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio)
+QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask, qreal devicePixelRatio)
 {
-    static const bool loaded = (initJiraAssets(), true);
-    Q_UNUSED(loaded);
     const int side = std::max(1, qRound(frame * devicePixelRatio));
     QPixmap pixmap(side, side);
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -170,12 +181,23 @@ QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRa
     circle.addEllipse(centre, mask / 2.0, mask / 2.0);
     painter.setClipPath(circle);
     const double drawn = fill * 0.7;
-    // The picture is square, so filling the square and fitting into it are the same.
-    static const QIcon picture(QStringLiteral(":/jira/JiraWidget.svg"));
-    const QRectF target(centre.x() - drawn / 2.0, centre.y() - drawn / 2.0, drawn, drawn);
     const QPixmap drawnPicture = picture.pixmap(QSize(qCeil(drawn), qCeil(drawn)), devicePixelRatio);
+    // Filling the square: the picture's shorter side spans it, the longer one is cut.
+    QSizeF size = drawnPicture.deviceIndependentSize();
+    if (size.isEmpty())
+        return pixmap;
+    size.scale(drawn, drawn, Qt::KeepAspectRatioByExpanding);
+    const QRectF target(centre.x() - size.width() / 2.0, centre.y() - size.height() / 2.0, size.width(), size.height());
     painter.drawPixmap(target, drawnPicture, QRectF(QPointF(0, 0), drawnPicture.size()));
     return pixmap;
+}
+
+QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio)
+{
+    static const bool loaded = (initJiraAssets(), true);
+    Q_UNUSED(loaded);
+    static const QIcon picture(QStringLiteral(":/jira/JiraWidget.svg"));
+    return circledIcon(picture, frame, fill, mask, devicePixelRatio);
 }
 
 JiraPlainButton::JiraPlainButton(QWidget* parent) : QAbstractButton(parent)

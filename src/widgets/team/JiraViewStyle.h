@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -51,6 +52,10 @@ protected:
 // Fills the widget's rectangle with rounded corners (the card and column backgrounds).
 void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius);
 
+// Takes the widget's layout away, the widgets in it deleted on a later turn, so a view can build its
+// row anew (a new strip scale).
+void removeLayout(QWidget* widget);
+
 // Whether a widget sits on a dark background (its text is light): popovers opened from it follow.
 bool isOnDarkBackground(const QWidget* widget);
 
@@ -65,6 +70,8 @@ QString jiraWrappedLines(const QString& text, const QFont& font, int width, int 
 // The picture "Open Jira" shows: the widget's image filling a square of `fill`, drawn at 70 % about its
 // centre, clipped to a circle of `mask` across, centred in a square of `frame`.
 QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio);
+// The same drawing for any picture (an application's icon).
+QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask, qreal devicePixelRatio);
 
 // A plain button: it draws its icon centred, or nothing when child widgets make up its face, and dims
 // while pressed. (Style sheets would do the same but stop children from taking the strip's colours.)

@@ -5,6 +5,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/KeychainSecretStore.h"
 #include "settings/WidgetSettingsStore.h"
+#include "TeamSecretTestKit.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -23,18 +24,8 @@ namespace {
 
 using platform::KeychainSecretStore;
 
-const QString kService = QStringLiteral("vantorel.Tessarine.test");
-
-struct Program {
-    explicit Program(platform::SecretStore& secrets, const QString& preferencesPath)
-        : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath)),
-          store(defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
-    {
-    }
-    platform::UserDefaults defaults;
-    platform::NotificationCenter center;
-    settings::WidgetSettingsStore store;
-};
+const QString kService = testing::kSecretTestService;
+using Program = testing::SecretTestProgram;
 
 TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
 {

@@ -1,0 +1,88 @@
+#include "widgets/team/SlackApplication.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QDesktopServices>
+
+namespace tessarine::widgets::team {
+
+SlackApplicationServices SlackApplicationServices::onWorkspace(platform::Workspace& workspace,
+                                                               std::function<void(const QUrl&)> openUrl)
+{
+    SlackApplicationServices services;
+    services.entryFileForId = [&workspace](const QString& desktopId) -> std::optional<QString> {
+        for (const platform::DesktopEntry& entry : workspace.installedApplications()) {
+            if (entry.id == desktopId)
+                return entry.filePath;
+        }
+        return std::nullopt;
+    };
+    services.launch = [&workspace](const QString& entryFile) { return workspace.launch(entryFile); };
+    services.openUrl = std::move(openUrl);
+    services.iconForFile = [&workspace](const QString& entryFile) { return workspace.iconForFile(entryFile); };
+    return services;
+}
+
+SlackApplicationServices SlackApplicationServices::desktop()
+{
+    return onWorkspace(platform::Workspace::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); });
+}
+
+std::optional<QString> slackApplicationFile(const SlackApplicationServices& services)
+{
+    if (!services.entryFileForId)
+        return std::nullopt;
+    for (const QString& id : kSlackDesktopEntryIds) {
+        if (std::optional<QString> file = services.entryFileForId(id))
+            return file;
+    }
+    return std::nullopt;
+}
+
+void openSlackApp(const SlackApplicationServices& services)
+{
+    if (const std::optional<QString> file = slackApplicationFile(services)) {
+        if (services.launch)
+            services.launch(*file);
+        return;
+    }
+    if (services.openUrl)
+        services.openUrl(QUrl(QStringLiteral("slack://open")));
+}
+
+QIcon slackAppIcon(const SlackApplicationServices& services)
+{
+    if (const std::optional<QString> file = slackApplicationFile(services); file && services.iconForFile) {
+        const QIcon icon = services.iconForFile(*file);
+        if (!icon.isNull())
+            return icon;
+    }
+    return platform::symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill"));
+}
+
+std::optional<QUrl> slackChannelDeepLink(const QString& teamId, const QString& conversationId)
+{
+    QUrl url(QStringLiteral("slack://channel"));
+    // Each value fully encoded, so an "&" or "#" in an id cannot add a query item or a fragment.
+    const QByteArray query = "team=" + QUrl::toPercentEncoding(teamId) + "&id=" + QUrl::toPercentEncoding(conversationId);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+void openSlackChannel(const SlackApplicationServices& services, const std::optional<QString>& teamId,
+                      const std::optional<QString>& conversationId)
+{
+    if (teamId && !teamId->isEmpty() && conversationId && !conversationId->isEmpty()) {
+        if (const std::optional<QUrl> link = slackChannelDeepLink(*teamId, *conversationId)) {
+            if (services.openUrl)
+                services.openUrl(*link);
+            return;
+        }
+    }
+    openSlackApp(services);
+}
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,392 @@
+#include "widgets/team/SlackManager.h"
+
+#include "platform/log/LogCategories.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessarine::widgets::team {
+
+QString SlackConversationItem::prefixedName() const
+{
+    switch (kind) {
+    case Kind::channel:
+        return QStringLiteral("# ") + displayName;
+    case Kind::dm:
+        return QStringLiteral("DM · ") + displayName;
+    case Kind::mpim:
+        return QStringLiteral("Group · ") + displayName;
+    }
+    return displayName;
+}
+
+void sortSlackConversations(QList<SlackConversationItem>& conversations)
+{
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(conversations.begin(), conversations.end(),
+                     [&collator](const SlackConversationItem& a, const SlackConversationItem& b) {
+        const bool aUnread = a.unreadCount > 0;
+        const bool bUnread = b.unreadCount > 0;
+        if (aUnread != bUnread)
+            return aUnread;
+        return collator.compare(a.displayName, b.displayName) < 0;
+    });
+}
+
+// What one refresh carries from step to step.
+struct SlackManager::RefreshRun {
+    QString token;
+    std::function<void()> done;
+    QJsonArray channels;
+    qsizetype next = 0;
+    qint64 total = 0;
+    QList<SlackConversationItem> items;
+};
+
+SlackManager::SlackManager(settings::WidgetSettingsStore& store, platform::HttpClient& http, SlackConnection connection,
+                           SlackApplicationServices application, platform::DelayScheduler timers, QObject* parent)
+    : QObject(parent), m_store(store), m_http(http), m_connection(std::move(connection)),
+      m_application(std::move(application)), m_timers(std::move(timers))
+{
+}
+
+SlackManager::~SlackManager() = default;
+
+SlackManager& SlackManager::shared()
+{
+    static SlackManager* instance = [] {
+        auto* manager = new SlackManager(settings::WidgetSettingsStore::shared(), platform::HttpClient::shared(),
+                                         SlackConnection::fromEnvironment(), SlackApplicationServices::desktop(),
+                                         platform::scheduleOnTimer, QCoreApplication::instance());
+        manager->startPeriodicRefresh();
+        return manager;
+    }();
+    return *instance;
+}
+
+void SlackManager::startPeriodicRefresh()
+{
+    if (m_periodic)
+        return;
+    m_periodic = true;
+    scheduleTick();
+    refresh();
+}
+
+void SlackManager::scheduleTick()
+{
+    // One tick at a time, each scheduling the next: a refresh still running does not hold the clock up.
+    m_timers(kRefreshInterval, this, [this] {
+        scheduleTick();
+        refresh();
+    });
+}
+
+QString SlackManager::trimmedToken() const
+{
+    return m_store.slackUserToken().trimmed();
+}
+
+QString SlackManager::friendly(const SlackAPIError& error) const
+{
+    return friendlySlackErrorMessage(error, m_connection.developerHost);
+}
+
+void SlackManager::call(const QString& method, const QString& token, const QJsonObject& body, SlackReplyCallback done)
+{
+    callSlackAPI(m_http, m_connection, method, token, body, this,
+                 [done = std::move(done)](const SlackReply& reply) {
+        if (!reply)
+            return done(reply);
+        if (const auto ok = ensureSlackOK(*reply); !ok)
+            return done(std::unexpected(ok.error()));
+        done(reply);
+    });
+}
+
+// ---- Refresh ------------------------------------------------------------------------------------
+
+void SlackManager::refresh(std::function<void()> done)
+{
+    const QString token = trimmedToken();
+    if (token.isEmpty()) {
+        setConversations({});
+        setTotalUnread(0);
+        setLastError(std::nullopt);
+        m_cachedAuthUserId.reset();
+        if (done)
+            done();
+        return;
+    }
+    setLoading(true);
+    setLastError(std::nullopt);
+    auto run = std::make_shared<RefreshRun>();
+    run->token = token;
+    run->done = std::move(done);
+    loadAuthIdentity(run);
+}
+
+void SlackManager::loadAuthIdentity(const std::shared_ptr<RefreshRun>& run)
+{
+    call(QStringLiteral("auth.test"), run->token, {}, [this, run](const SlackReply& reply) {
+        if (!reply)
+            return failRefresh(run, reply.error());
+        if (const QJsonValue team = reply->value(QStringLiteral("team_id")); team.isString())
+            m_store.setSlackTeamId(team.toString());
+        const QJsonValue user = reply->value(QStringLiteral("user_id"));
+        m_cachedAuthUserId = user.isString() ? std::optional<QString>(user.toString()) : std::nullopt;
+        loadConversations(run);
+    });
+}
+
+void SlackManager::loadConversations(const std::shared_ptr<RefreshRun>& run)
+{
+    const QJsonObject body{{QStringLiteral("types"), QStringLiteral("public_channel,private_channel,im,mpim")},
+                           {QStringLiteral("exclude_archived"), true},
+                           {QStringLiteral("include_unread_counts"), true},
+                           {QStringLiteral("limit"), 100}};
+    call(QStringLiteral("users.conversations"), run->token, body, [this, run](const SlackReply& reply) {
+        if (!reply)
+            return failRefresh(run, reply.error());
+        const QJsonValue channels = reply->value(QStringLiteral("channels"));
+        const bool allObjects = channels.isArray()
+                                && std::ranges::all_of(channels.toArray(), [](const QJsonValue& v) { return v.isObject(); });
+        if (!allObjects) {
+            // Nothing usable: an empty list, and the stored choice kept for when the list comes back.
+            setConversations({});
+            setTotalUnread(0);
+            return loadPresence(run);
+        }
+        run->channels = channels.toArray();
+        nameConversations(run);
+    });
+}
+
+// Takes the conversations in the reply's order; a direct message's partner is looked up before the
+// next conversation is taken, so the lookups run one after another.
+void SlackManager::nameConversations(const std::shared_ptr<RefreshRun>& run)
+{
+    while (run->next < run->channels.size()) {
+        const QJsonObject channel = run->channels.at(run->next++).toObject();
+        const QJsonValue idValue = channel.value(QStringLiteral("id"));
+        if (!idValue.isString())
+            continue;
+        SlackConversationItem item;
+        item.id = idValue.toString();
+        const bool isIm = channel.value(QStringLiteral("is_im")).toBool(false);
+        const bool isMpim = channel.value(QStringLiteral("is_mpim")).toBool(false);
+        const QJsonValue unread = channel.value(QStringLiteral("unread_count"));
+        item.unreadCount = unread.isDouble() ? unread.toInteger() : 0;
+        if (item.unreadCount > 0)
+            run->total += item.unreadCount;
+        item.kind = isIm ? SlackConversationItem::Kind::dm
+                         : (isMpim ? SlackConversationItem::Kind::mpim : SlackConversationItem::Kind::channel);
+        const QJsonValue name = channel.value(QStringLiteral("name"));
+        const QJsonValue user = channel.value(QStringLiteral("user"));
+        if (name.isString() && !name.toString().isEmpty()) {
+            item.displayName = name.toString();
+        } else if (isIm && user.isString()) {
+            const qsizetype slot = run->items.size();
+            run->items.append(item);
+            resolveUserName(run->token, user.toString(), [this, run, slot](const QString& partner) {
+                run->items[slot].displayName = partner;
+                nameConversations(run);
+            });
+            return;
+        } else if (isMpim) {
+            item.displayName = QStringLiteral("Group DM");
+        } else {
+            item.displayName = item.id;
+        }
+        run->items.append(item);
+    }
+    publishConversations(run);
+}
+
+void SlackManager::publishConversations(const std::shared_ptr<RefreshRun>& run)
+{
+    sortSlackConversations(run->items);
+    setConversations(run->items);
+    setTotalUnread(run->total);
+    reconcileSelectedChannel();
+    loadPresence(run);
+}
+
+void SlackManager::reconcileSelectedChannel()
+{
+    if (m_conversations.isEmpty()) {
+        if (m_store.slackSelectedChannelId())
+            m_store.setSlackSelectedChannelId(std::nullopt);
+        return;
+    }
+    const std::optional<QString> selected = m_store.slackSelectedChannelId();
+    const bool listed = selected && std::ranges::any_of(m_conversations, [&](const SlackConversationItem& item) {
+        return item.id == *selected;
+    });
+    if (!listed)
+        m_store.setSlackSelectedChannelId(m_conversations.first().id);
+}
+
+void SlackManager::loadPresence(const std::shared_ptr<RefreshRun>& run)
+{
+    if (!m_cachedAuthUserId)
+        return endRefresh(run);
+    call(QStringLiteral("users.getPresence"), run->token, {{QStringLiteral("user"), *m_cachedAuthUserId}},
+         [this, run](const SlackReply& reply) {
+        if (!reply)
+            return failRefresh(run, reply.error());
+        setPresenceIsAway(reply->value(QStringLiteral("presence")).toString() == u"away");
+        endRefresh(run);
+    });
+}
+
+void SlackManager::failRefresh(const std::shared_ptr<RefreshRun>& run, const SlackAPIError& error)
+{
+    qCCritical(platform::lcSlack, "%s", qUtf8Printable(error.description()));
+    setLastError(friendly(error));
+    endRefresh(run);
+}
+
+void SlackManager::endRefresh(const std::shared_ptr<RefreshRun>& run)
+{
+    setLoading(false);
+    if (run->done)
+        std::exchange(run->done, nullptr)();
+}
+
+void SlackManager::resolveUserName(const QString& token, const QString& userId, std::function<void(const QString&)> done)
+{
+    if (const auto cached = m_userNameCache.constFind(userId); cached != m_userNameCache.cend())
+        return done(*cached);
+    call(QStringLiteral("users.info"), token, {{QStringLiteral("user"), userId}},
+         [this, userId, done = std::move(done)](const SlackReply& reply) {
+        if (!reply) {
+            qCDebug(platform::lcSlack, "users.info failed for %s", qUtf8Printable(userId));
+            return done(userId);
+        }
+        const QJsonValue user = reply->value(QStringLiteral("user"));
+        if (!user.isObject())
+            return done(userId);
+        QString name = userId;
+        for (const QString& field : {QStringLiteral("real_name"), QStringLiteral("name")}) {
+            const QJsonValue value = user.toObject().value(field);
+            if (value.isString() && !value.toString().isEmpty()) {
+                name = value.toString();
+                break;
+            }
+        }
+        m_userNameCache.insert(userId, name);
+        done(name);
+    });
+}
+
+// ---- Actions ------------------------------------------------------------------------------------
+
+void SlackManager::setPresence(bool away, std::function<void()> done)
+{
+    const QString token = trimmedToken();
+    if (token.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    call(QStringLiteral("users.setPresence"), token,
+         {{QStringLiteral("presence"), away ? QStringLiteral("away") : QStringLiteral("auto")}},
+         [this, away, done = std::move(done)](const SlackReply& reply) {
+        if (reply)
+            setPresenceIsAway(away);
+        else
+            setLastError(friendly(reply.error()));
+        if (done)
+            done();
+    });
+}
+
+void SlackManager::sendMessage(const QString& conversationId, const QString& text, std::function<void(bool)> done)
+{
+    const QString token = trimmedToken();
+    const QString message = text.trimmed();
+    if (token.isEmpty() || message.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    call(QStringLiteral("chat.postMessage"), token,
+         {{QStringLiteral("channel"), conversationId}, {QStringLiteral("text"), message}},
+         [this, done = std::move(done)](const SlackReply& reply) {
+        if (!reply) {
+            setLastError(friendly(reply.error()));
+            if (done)
+                done(false);
+            return;
+        }
+        // The unread counts then reflect the reply.
+        refresh([done] {
+            if (done)
+                done(true);
+        });
+    });
+}
+
+void SlackManager::openChannelInSlack(const QString& conversationId)
+{
+    const std::optional<QString> team = m_store.slackTeamId();
+    if (team && !team->isEmpty()) {
+        if (const std::optional<QUrl> link = slackChannelDeepLink(*team, conversationId)) {
+            if (m_application.openUrl)
+                m_application.openUrl(*link);
+            return;
+        }
+    }
+    setLastError(SlackAPIError::missingTeam().description());
+}
+
+// ---- State --------------------------------------------------------------------------------------
+
+void SlackManager::setConversations(const QList<SlackConversationItem>& conversations)
+{
+    if (m_conversations == conversations)
+        return;
+    m_conversations = conversations;
+    emit conversationsChanged();
+}
+
+void SlackManager::setPresenceIsAway(bool away)
+{
+    if (m_presenceIsAway == away)
+        return;
+    m_presenceIsAway = away;
+    emit presenceIsAwayChanged();
+}
+
+void SlackManager::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void SlackManager::setLastError(const std::optional<QString>& error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    emit lastErrorChanged();
+}
+
+void SlackManager::setTotalUnread(qint64 total)
+{
+    if (m_totalUnread == total)
+        return;
+    m_totalUnread = total;
+    emit totalUnreadChanged();
+}
+
+} // namespace tessarine::widgets::team

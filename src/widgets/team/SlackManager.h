@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/clock/Clock.h"
+#include "widgets/team/SlackAPIClient.h"
+#include "widgets/team/SlackApplication.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::widgets::team {
+
+// One of the user's conversations as the widget lists it.
+struct SlackConversationItem {
+    enum class Kind { channel, dm, mpim };
+
+    QString id;
+    QString displayName;
+    Kind kind = Kind::channel;
+    qint64 unreadCount = 0;
+
+    // The kind's prefix ("# ", "DM · ", "Group · ") and the name: the label a menu offers.
+    QString prefixedName() const;
+    friend bool operator==(const SlackConversationItem&, const SlackConversationItem&) = default;
+};
+
+// Unread conversations first; within each group by name, without regard to case, in the user's locale.
+void sortSlackConversations(QList<SlackConversationItem>& conversations);
+
+// The Slack widget's state: the user's conversations with their unread counts, presence, loading and
+// the last failure's text. Every operation reports through `lastError` and never fails to its caller;
+// `done` runs once the operation has ended. Overlapping refreshes are allowed: each step replaces what
+// an earlier one assigned, so the state is what the last step to finish left.
+class SlackManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool presenceIsAway READ presenceIsAway NOTIFY presenceIsAwayChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(qint64 totalUnread READ totalUnread NOTIFY totalUnreadChanged)
+
+public:
+    static constexpr std::chrono::seconds kRefreshInterval{60};
+
+    // `timers` spaces the periodic refreshes (a fake clock's queue in tests).
+    SlackManager(settings::WidgetSettingsStore& store, platform::HttpClient& http, SlackConnection connection,
+                 SlackApplicationServices application, platform::DelayScheduler timers = platform::scheduleOnTimer,
+                 QObject* parent = nullptr);
+    ~SlackManager() override;
+
+    // The program's instance: made on first use, which starts the periodic refresh and a first refresh.
+    static SlackManager& shared();
+
+    const QList<SlackConversationItem>& conversations() const { return m_conversations; }
+    bool presenceIsAway() const { return m_presenceIsAway; }
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    qint64 totalUnread() const { return m_totalUnread; }
+    const QHash<QString, QString>& userNameCache() const { return m_userNameCache; }
+    std::optional<QString> cachedAuthUserId() const { return m_cachedAuthUserId; }
+
+    settings::WidgetSettingsStore& store() const { return m_store; }
+    const SlackApplicationServices& application() const { return m_application; }
+    const SlackConnection& connection() const { return m_connection; }
+
+    // Refreshes now and then every 60 s for the life of the manager, with or without a token.
+    void startPeriodicRefresh();
+    bool isRefreshingPeriodically() const { return m_periodic; }
+
+    void refresh(std::function<void()> done = {});
+    void setPresence(bool away, std::function<void()> done = {});
+    // `done` hears whether the message was posted (and the refresh after it has ended).
+    void sendMessage(const QString& conversationId, const QString& text, std::function<void(bool posted)> done = {});
+    // Opens the conversation in Slack through the stored team id; without one, says so in lastError.
+    void openChannelInSlack(const QString& conversationId);
+
+signals:
+    void conversationsChanged();
+    void presenceIsAwayChanged();
+    void isLoadingChanged();
+    void lastErrorChanged();
+    void totalUnreadChanged();
+
+private:
+    struct RefreshRun;
+
+    QString trimmedToken() const;
+    void call(const QString& method, const QString& token, const QJsonObject& body, SlackReplyCallback done);
+    QString friendly(const SlackAPIError& error) const;
+    void scheduleTick();
+
+    void loadAuthIdentity(const std::shared_ptr<RefreshRun>& run);
+    void loadConversations(const std::shared_ptr<RefreshRun>& run);
+    void nameConversations(const std::shared_ptr<RefreshRun>& run);
+    void publishConversations(const std::shared_ptr<RefreshRun>& run);
+    void loadPresence(const std::shared_ptr<RefreshRun>& run);
+    void failRefresh(const std::shared_ptr<RefreshRun>& run, const SlackAPIError& error);
+    void endRefresh(const std::shared_ptr<RefreshRun>& run);
+    void resolveUserName(const QString& token, const QString& userId, std::function<void(const QString&)> done);
+    void reconcileSelectedChannel();
+
+    void setConversations(const QList<SlackConversationItem>& conversations);
+    void setPresenceIsAway(bool away);
+    void setLoading(bool loading);
+    void setLastError(const std::optional<QString>& error);
+    void setTotalUnread(qint64 total);
+
+    settings::WidgetSettingsStore& m_store;
+    platform::HttpClient& m_http;
+    SlackConnection m_connection;
+    SlackApplicationServices m_application;
+    platform::DelayScheduler m_timers;
+    bool m_periodic = false;
+
+    QList<SlackConversationItem> m_conversations;
+    bool m_presenceIsAway = false;
+    bool m_isLoading = false;
+    std::optional<QString> m_lastError;
+    qint64 m_totalUnread = 0;
+    QHash<QString, QString> m_userNameCache;
+    std::optional<QString> m_cachedAuthUserId;
+};
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,265 @@
+#include "widgets/team/SlackMenuBarView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraViewStyle.h"
+#include "widgets/team/SlackManager.h"
+#include "widgets/team/SlackQuickMessagePopoverContent.h"
+#include "widgets/team/SlackViewParts.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+
+namespace tessarine::widgets::team {
+
+namespace {
+
+const QColor kWarningOrange(0xFF, 0x95, 0x00);
+constexpr int kChannelTitleMaxWidth = 140;
+constexpr double kPresenceDotDiameter = 14;
+
+JiraPlainButton* makePlainButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new JiraPlainButton(parent);
+    button->setObjectName(objectName);
+    return button;
+}
+
+// Inside a button a label would take the button's text role; these follow the strip's text.
+void tint(QLabel* label, const QColor& color)
+{
+    label->setForegroundRole(QPalette::WindowText);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+} // namespace
+
+SlackMenuBarView::SlackMenuBarView(SlackManager& manager, settings::WidgetSettingsStore& store, bool preview, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
+{
+    setObjectName(QStringLiteral("slackMenuBarView"));
+    build();
+    for (auto signal : {&SlackManager::conversationsChanged, &SlackManager::presenceIsAwayChanged,
+                        &SlackManager::lastErrorChanged})
+        connect(&m_manager, signal, this, &SlackMenuBarView::showState);
+    for (auto signal : {&settings::WidgetSettingsStore::slackUserTokenChanged, &settings::WidgetSettingsStore::slackTeamIdChanged,
+                        &settings::WidgetSettingsStore::slackSelectedChannelIdChanged})
+        connect(&m_store, signal, this, &SlackMenuBarView::showState);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, [this] {
+        if (!m_preview)
+            build();
+    });
+}
+
+double SlackMenuBarView::scale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+bool SlackMenuBarView::hasToken() const
+{
+    return !m_store.slackUserToken().trimmed().isEmpty();
+}
+
+QString SlackMenuBarView::selectedChannelTitle() const
+{
+    const std::optional<QString> selected = m_store.slackSelectedChannelId();
+    if (selected) {
+        for (const SlackConversationItem& item : m_manager.conversations()) {
+            if (item.id == *selected)
+                return item.displayName;
+        }
+    }
+    return QStringLiteral("Channel");
+}
+
+void SlackMenuBarView::build()
+{
+    // A new scale rebuilds the row; an open popover closes with its anchor.
+    markMessagePopoverShown(false);
+    removeLayout(this);
+    const double s = scale();
+    const int frame = qRound(26 * s);
+    const int inner = qRound(26 * s - 6);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    setFixedHeight(frame);
+
+    m_open = makePlainButton(QStringLiteral("slackOpenButton"), this);
+    m_open->setFixedSize(frame, frame);
+    m_open->setIconSize(QSize(frame, frame));
+    m_open->setAccessibleName(QStringLiteral("Slack"));
+    connect(m_open, &QAbstractButton::clicked, this, [this] {
+        openSlackChannel(m_manager.application(), m_store.slackTeamId(), m_store.slackSelectedChannelId());
+    });
+    row->addWidget(m_open);
+
+    m_presence = makePlainButton(QStringLiteral("slackPresenceButton"), this);
+    m_presence->setFixedSize(frame, frame);
+    auto* dotFrame = new QHBoxLayout(m_presence);
+    dotFrame->setContentsMargins(0, 0, 0, 0);
+    m_dot = new SlackPresenceStatusDot(m_manager.presenceIsAway(), kPresenceDotDiameter, m_presence);
+    m_dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dotFrame->addWidget(m_dot, 0, Qt::AlignCenter);
+    connect(m_presence, &QAbstractButton::clicked, this, [this] {
+        m_manager.setPresence(!m_manager.presenceIsAway());
+    });
+    row->addWidget(m_presence);
+
+    m_channel = makePlainButton(QStringLiteral("slackChannelMenuButton"), this);
+    m_channel->setToolTip(QStringLiteral("Choose channel or DM for quick send"));
+    m_channel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* label = new QHBoxLayout(m_channel);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(2);
+    m_channelTitle = new QLabel(m_channel);
+    m_channelTitle->setObjectName(QStringLiteral("slackChannelTitle"));
+    m_channelTitle->setTextFormat(Qt::PlainText);
+    m_channelTitle->setFont(jiraPixelFont(13 * s));
+    m_channelTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(m_channelTitle);
+    m_warning = new QLabel(m_channel);
+    m_warning->setObjectName(QStringLiteral("slackWarningSymbol"));
+    m_warning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(m_warning);
+    m_menu = new QMenu(m_channel);
+    m_menu->setObjectName(QStringLiteral("slackChannelMenu"));
+    connect(m_channel, &QAbstractButton::clicked, this, [this] {
+        fillMenu();
+        m_menu->popup(m_channel->mapToGlobal(QPoint(0, m_channel->height())));
+    });
+    row->addWidget(m_channel);
+
+    m_send = makePlainButton(QStringLiteral("slackSendButton"), this);
+    m_send->setFixedSize(frame, frame);
+    m_send->setIconSize(QSize(inner, inner));
+    m_send->setToolTip(QStringLiteral("Send a message to the selected channel"));
+    connect(m_send, &QAbstractButton::clicked, this, [this] { setMessagePopoverShown(!m_showMessagePopover); });
+    m_anchor = new strip::PopoverAnchor(m_send, strip::PopoverAnchor::Options{QSize(300, 200), true, false, std::nullopt});
+    row->addWidget(m_send);
+
+    m_noToken = new QLabel(QStringLiteral("Slack"), this);
+    m_noToken->setObjectName(QStringLiteral("slackNoTokenLabel"));
+    m_noToken->setTextFormat(Qt::PlainText);
+    m_noToken->setFont(jiraPixelFont(12 * s));
+    row->addWidget(m_noToken);
+    showState();
+}
+
+void SlackMenuBarView::showState()
+{
+    const double s = scale();
+    const int frame = qRound(26 * s);
+    const qreal ratio = devicePixelRatioF();
+    const QColor primary = jiraTextColor(palette(), JiraTextColor::primary);
+    const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
+
+    // Slack's own icon when it is installed; else the speech bubbles, drawn in the strip's text colour.
+    const QIcon appIcon = slackApplicationFile(m_manager.application())
+                              ? slackAppIcon(m_manager.application())
+                              : QIcon(platform::symbolPixmap(QStringLiteral("bubble.left.and.bubble.right.fill"),
+                                                             qRound(34 * s), primary, ratio));
+    m_open->setIcon(QIcon(circledIcon(appIcon, frame, 34 * s, 26 * s - 6, ratio)));
+    const bool channelChosen = m_store.slackSelectedChannelId() && !m_store.slackSelectedChannelId()->isEmpty();
+    m_open->setToolTip(m_store.slackTeamId() && channelChosen ? QStringLiteral("Open Slack in the selected channel")
+                                                              : QStringLiteral("Open Slack"));
+
+    const bool away = m_manager.presenceIsAway();
+    m_dot->setAway(away);
+    m_presence->setToolTip(away ? QStringLiteral("Away — tap for Active") : QStringLiteral("Active — tap for Away"));
+
+    const bool token = hasToken();
+    m_channel->setVisible(token);
+    m_send->setVisible(token);
+    m_noToken->setVisible(!token);
+    tint(m_noToken, secondary);
+    if (token) {
+        const QFontMetrics metrics(m_channelTitle->font());
+        const QString title = selectedChannelTitle();
+        m_channelTitle->setText(metrics.elidedText(title, Qt::ElideRight, kChannelTitleMaxWidth));
+        m_channelTitle->setFixedWidth(std::min(kChannelTitleMaxWidth, metrics.horizontalAdvance(m_channelTitle->text()) + 1));
+        tint(m_channelTitle, primary);
+        const bool failed = m_manager.lastError().has_value();
+        m_warning->setVisible(failed);
+        if (failed) {
+            const int side = QFontMetrics(jiraFont(JiraTextStyle::caption2)).height();
+            m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
+                                                        kWarningOrange, ratio));
+            m_warning->setToolTip(*m_manager.lastError());
+        }
+        m_channel->setEnabled(!m_manager.conversations().isEmpty());
+        if (QLayout* label = m_channel->layout()) {
+            label->invalidate();
+            m_channel->setFixedSize(label->sizeHint().width(), frame);
+        }
+        m_send->setIcon(QIcon(slackMessageGlyph(26 * s - 6, primary, ratio)));
+        m_send->setEnabled(m_store.slackSelectedChannelId().has_value());
+    } else if (m_showMessagePopover) {
+        setMessagePopoverShown(false);
+    }
+}
+
+void SlackMenuBarView::fillMenu()
+{
+    m_menu->clear();
+    for (const SlackConversationItem& item : m_manager.conversations()) {
+        // The count sits in the menu's right-hand column, drawn quieter than the name.
+        QString text = item.prefixedName();
+        text.replace(u'&', QStringLiteral("&&"));
+        if (item.unreadCount >= 1)
+            text += u'\t' + QString::number(item.unreadCount);
+        QAction* action = m_menu->addAction(text);
+        action->setData(item.id);
+        connect(action, &QAction::triggered, this, [this, id = item.id] { m_store.setSlackSelectedChannelId(id); });
+    }
+}
+
+void SlackMenuBarView::markMessagePopoverShown(bool shown)
+{
+    if (m_showMessagePopover == shown)
+        return;
+    m_showMessagePopover = shown;
+    emit messagePopoverShownChanged();
+}
+
+void SlackMenuBarView::setMessagePopoverShown(bool shown)
+{
+    markMessagePopoverShown(shown);
+    QPointer<SlackMenuBarView> self(this);
+    auto dismiss = [self] {
+        if (self)
+            self->setMessagePopoverShown(false);
+    };
+    m_anchor->setForceDark(isOnDarkBackground(this));
+    m_anchor->updatePopover(m_showMessagePopover, [self] {
+        if (self)
+            self->markMessagePopoverShown(false);
+    }, [this, dismiss] { return makeSlackQuickMessagePopover(m_manager, m_store, dismiss); });
+}
+
+void SlackMenuBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshedOnShow || m_preview)
+        return;
+    m_refreshedOnShow = true;
+    m_manager.refresh();
+}
+
+bool SlackMenuBarView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::PaletteChange && m_open)
+        showState();
+    return handled;
+}
+
+} // namespace tessarine::widgets::team

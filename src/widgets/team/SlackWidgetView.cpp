@@ -1,0 +1,373 @@
+#include "widgets/team/SlackWidgetView.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/team/JiraViewStyle.h"
+#include "widgets/team/SlackAPIClient.h"
+#include "widgets/team/SlackManager.h"
+#include "widgets/team/SlackViewParts.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::team {
+
+namespace {
+
+QPushButton* smallButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    QFont font = button->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    button->setFont(font);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+QWidget* kindSymbol(SlackConversationItem::Kind kind, QWidget* parent)
+{
+    const QColor secondary = jiraTextColor(parent->palette(), JiraTextColor::secondary);
+    const QFont font = jiraFont(JiraTextStyle::subheadline);
+    auto* label = new QLabel(parent);
+    label->setFixedWidth(16);
+    label->setAlignment(Qt::AlignCenter);
+    if (kind == SlackConversationItem::Kind::channel) {
+        // The number sign, as the channel's own mark.
+        label->setText(QStringLiteral("#"));
+        label->setFont(font);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, secondary);
+        label->setPalette(p);
+    } else {
+        const QString symbol = kind == SlackConversationItem::Kind::dm ? QStringLiteral("person.fill")
+                                                                       : QStringLiteral("person.3.fill");
+        label->setPixmap(platform::symbolPixmap(symbol, QFontMetrics(font).height() - 2, secondary,
+                                                parent->devicePixelRatioF()));
+    }
+    return label;
+}
+
+} // namespace
+
+// ---- Conversation row ---------------------------------------------------------------------------
+
+SlackConversationRow::SlackConversationRow(const SlackConversationItem& item, bool selected, QWidget* parent)
+    : QWidget(parent), m_selected(selected)
+{
+    setObjectName(QStringLiteral("slackConversationRow:") + item.id);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(8);
+    line->addWidget(kindSymbol(item.kind, this));
+    const bool unread = item.unreadCount >= 1;
+    QLabel* name = makeJiraLabel(item.displayName, JiraTextStyle::subheadline, JiraTextColor::primary, this,
+                                 unread ? QFont::DemiBold : QFont::Normal);
+    name->setObjectName(QStringLiteral("slackConversationName"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setMinimumWidth(40);
+    line->addWidget(name, 1);
+    line->addSpacing(4);
+    if (unread) {
+        auto* badge = new QLabel(QString::number(item.unreadCount), this);
+        badge->setObjectName(QStringLiteral("slackUnreadBadge"));
+        // The desktop's sans faces draw digits at one width already.
+        badge->setFont(jiraFont(JiraTextStyle::caption));
+        badge->setContentsMargins(6, 2, 6, 2);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.25f);
+        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                                 .arg(fill.name(QColor::HexArgb))
+                                 .arg(badge->sizeHint().height() / 2));
+        line->addWidget(badge);
+    } else {
+        QLabel* dash = makeJiraLabel(QStringLiteral("—"), JiraTextStyle::caption, JiraTextColor::tertiary, this);
+        dash->setObjectName(QStringLiteral("slackNoUnread"));
+        dash->setMinimumWidth(24);
+        dash->setAlignment(Qt::AlignCenter);
+        line->addWidget(dash);
+    }
+    QPushButton* open = smallButton(QStringLiteral("Open"), QStringLiteral("slackOpenConversation"), this);
+    line->addWidget(open);
+    QPushButton* reply = smallButton(QStringLiteral("Reply"), QStringLiteral("slackReplyConversation"), this);
+    // The prominent one: filled with the accent colour.
+    QPalette prominent = reply->palette();
+    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
+    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
+    reply->setPalette(prominent);
+    line->addWidget(reply);
+    connect(open, &QPushButton::clicked, this, &SlackConversationRow::openRequested);
+    connect(reply, &QPushButton::clicked, this, &SlackConversationRow::replyRequested);
+}
+
+void SlackConversationRow::paintEvent(QPaintEvent*)
+{
+    QColor fill = m_selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
+    fill.setAlphaF(m_selected ? 0.12f : 0.05f);
+    paintRoundedFill(this, fill, 8);
+}
+
+// ---- Widget view --------------------------------------------------------------------------------
+
+SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store)
+{
+    setObjectName(QStringLiteral("slackWidgetView"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(10);
+
+    QLabel* intro = makeJiraLabel(
+        QStringLiteral("Use the menu bar strip to launch Slack, choose a channel, compose, and set presence."),
+        JiraTextStyle::caption2, JiraTextColor::secondary, this);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    auto* presenceRow = new QHBoxLayout;
+    presenceRow->addWidget(makeJiraLabel(QStringLiteral("Presence"), JiraTextStyle::caption, JiraTextColor::secondary, this));
+    presenceRow->addStretch(1);
+    auto* segments = new QWidget(this);
+    segments->setMaximumWidth(220);
+    auto* segmentsRow = new QHBoxLayout(segments);
+    segmentsRow->setContentsMargins(0, 0, 0, 0);
+    segmentsRow->setSpacing(0);
+    m_active = new QPushButton(QStringLiteral("Active"), segments);
+    m_active->setObjectName(QStringLiteral("slackPresenceActive"));
+    m_away = new QPushButton(QStringLiteral("Away"), segments);
+    m_away->setObjectName(QStringLiteral("slackPresenceAway"));
+    auto* group = new QButtonGroup(segments);
+    for (QPushButton* segment : {m_active, m_away}) {
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        group->addButton(segment);
+        segmentsRow->addWidget(segment);
+    }
+    group->setExclusive(true);
+    presenceRow->addWidget(segments);
+    column->addLayout(presenceRow);
+    // The picker shows what Slack has accepted: a choice snaps back until the manager reports it.
+    connect(m_active, &QPushButton::clicked, this, [this] {
+        showPresence();
+        m_manager.setPresence(false);
+    });
+    connect(m_away, &QPushButton::clicked, this, [this] {
+        showPresence();
+        m_manager.setPresence(true);
+    });
+
+    m_connected = new QWidget(this);
+    auto* connected = new QVBoxLayout(m_connected);
+    connected->setContentsMargins(0, 0, 0, 0);
+    connected->setSpacing(10);
+    auto* refreshRow = new QHBoxLayout;
+    m_spinner = new JiraProgressIndicator(14, m_connected);
+    m_spinner->setObjectName(QStringLiteral("slackLoadingSpinner"));
+    refreshRow->addWidget(m_spinner);
+    m_summary = makeJiraLabel(QString(), JiraTextStyle::subheadline, JiraTextColor::primary, m_connected);
+    m_summary->setObjectName(QStringLiteral("slackUnreadSummary"));
+    refreshRow->addWidget(m_summary);
+    refreshRow->addStretch(1);
+    m_refresh = new QPushButton(QStringLiteral("Refresh"), m_connected);
+    m_refresh->setObjectName(QStringLiteral("slackRefresh"));
+    m_refresh->setAutoDefault(false);
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_manager.refresh(); });
+    refreshRow->addWidget(m_refresh);
+    connected->addLayout(refreshRow);
+
+    m_error = makeJiraLabel(QString(), JiraTextStyle::caption, JiraTextColor::error, m_connected);
+    m_error->setObjectName(QStringLiteral("slackWidgetError"));
+    m_error->setWordWrap(true);
+    connected->addWidget(m_error);
+    QLabel* listHelp = makeJiraLabel(
+        QStringLiteral("Channels and DMs (unread first). Open jumps to Slack; Reply sends from Tessarine."),
+        JiraTextStyle::caption2, JiraTextColor::secondary, m_connected);
+    listHelp->setWordWrap(true);
+    connected->addWidget(listHelp);
+
+    m_loading = new QWidget(m_connected);
+    m_loading->setObjectName(QStringLiteral("slackLoadingConversations"));
+    m_loading->setMinimumHeight(120);
+    auto* loading = new QVBoxLayout(m_loading);
+    loading->addStretch(1);
+    loading->addWidget(new JiraProgressIndicator(20, m_loading), 0, Qt::AlignHCenter);
+    loading->addWidget(makeJiraLabel(QStringLiteral("Loading conversations…"), JiraTextStyle::subheadline,
+                                     JiraTextColor::secondary, m_loading), 0, Qt::AlignHCenter);
+    loading->addStretch(1);
+    connected->addWidget(m_loading);
+
+    m_list = new QScrollArea(m_connected);
+    m_list->setObjectName(QStringLiteral("slackConversationList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setMinimumHeight(160);
+    m_list->setMaximumHeight(280);
+    m_rows = new QWidget(m_list);
+    m_rows->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(4);
+    m_list->setWidget(m_rows);
+    m_list->viewport()->setAutoFillBackground(false);
+    connected->addWidget(m_list);
+
+    m_empty = makeJiraLabel(
+        QStringLiteral("No conversations returned. Join a channel in Slack or open a DM, then tap Refresh."),
+        JiraTextStyle::subheadline, JiraTextColor::secondary, m_connected);
+    m_empty->setObjectName(QStringLiteral("slackNoConversations"));
+    m_empty->setWordWrap(true);
+    connected->addWidget(m_empty);
+
+    m_composer = new QWidget(m_connected);
+    m_composer->setObjectName(QStringLiteral("slackReplyComposer"));
+    auto* composer = new QVBoxLayout(m_composer);
+    composer->setContentsMargins(0, 0, 0, 0);
+    composer->setSpacing(10);
+    composer->addWidget(new JiraDivider(m_composer));
+    m_replyTitle = makeJiraLabel(QString(), JiraTextStyle::caption, JiraTextColor::secondary, m_composer);
+    m_replyTitle->setObjectName(QStringLiteral("slackReplyTitle"));
+    composer->addWidget(m_replyTitle);
+    auto* replyRow = new QHBoxLayout;
+    replyRow->setSpacing(8);
+    m_replyField = new SlackMessageField(2, 4, m_composer);
+    m_replyField->setObjectName(QStringLiteral("slackReplyField"));
+    m_replyField->setPlaceholderText(QStringLiteral("Message"));
+    m_replyField->setAccessibleName(QStringLiteral("Message"));
+    replyRow->addWidget(m_replyField, 1, Qt::AlignBottom);
+    auto* send = new QPushButton(QStringLiteral("Send"), m_composer);
+    send->setObjectName(QStringLiteral("slackReplySend"));
+    send->setDefault(true);
+    replyRow->addWidget(send, 0, Qt::AlignBottom);
+    composer->addLayout(replyRow);
+    connected->addWidget(m_composer);
+    connect(send, &QPushButton::clicked, this, &SlackWidgetView::sendReply);
+    connect(m_replyField, &SlackMessageField::submitted, this, &SlackWidgetView::sendReply);
+    column->addWidget(m_connected);
+
+    m_tokenHint = makeJiraLabel(
+        QStringLiteral("Add a Slack user token in Settings → Configure Tessarine → Slack. Create a Slack app with the scopes "
+                       "listed there, install to your workspace, then paste the user OAuth token (starts with %1).")
+            .arg(QString::fromUtf16(kSlackUserTokenPrefix)),
+        JiraTextStyle::caption, JiraTextColor::secondary, this);
+    m_tokenHint->setObjectName(QStringLiteral("slackTokenHint"));
+    m_tokenHint->setWordWrap(true);
+    column->addWidget(m_tokenHint);
+    column->addStretch(1);
+
+    connect(&m_manager, &SlackManager::conversationsChanged, this, &SlackWidgetView::rebuildRows);
+    for (auto signal : {&SlackManager::conversationsChanged, &SlackManager::isLoadingChanged, &SlackManager::lastErrorChanged,
+                        &SlackManager::totalUnreadChanged})
+        connect(&m_manager, signal, this, &SlackWidgetView::showState);
+    connect(&m_manager, &SlackManager::presenceIsAwayChanged, this, &SlackWidgetView::showPresence);
+    connect(&m_store, &settings::WidgetSettingsStore::slackUserTokenChanged, this, &SlackWidgetView::showState);
+    rebuildRows();
+    showPresence();
+    showState();
+}
+
+bool SlackWidgetView::hasToken() const
+{
+    return !m_store.slackUserToken().trimmed().isEmpty();
+}
+
+QString SlackWidgetView::unreadSummary() const
+{
+    const qint64 total = m_manager.totalUnread();
+    if (total == 0)
+        return QStringLiteral("No unreads");
+    return QString::number(total) + (total == 1 ? QStringLiteral(" unread message") : QStringLiteral(" unread messages"));
+}
+
+void SlackWidgetView::showPresence()
+{
+    const bool away = m_manager.presenceIsAway();
+    m_active->setChecked(!away);
+    m_away->setChecked(away);
+}
+
+void SlackWidgetView::showState()
+{
+    const bool token = hasToken();
+    m_connected->setVisible(token);
+    m_tokenHint->setVisible(!token);
+    if (!token)
+        return;
+    const bool loading = m_manager.isLoading();
+    const bool empty = m_manager.conversations().isEmpty();
+    const std::optional<QString> error = m_manager.lastError();
+    m_spinner->setVisible(loading);
+    m_summary->setText(unreadSummary());
+    m_refresh->setEnabled(!loading);
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
+    m_loading->setVisible(loading && empty);
+    m_list->setVisible(!empty);
+    m_empty->setVisible(empty && !loading && !error);
+
+    const SlackConversationItem* selected = nullptr;
+    for (const SlackConversationItem& item : m_manager.conversations()) {
+        if (m_selectedId && item.id == *m_selectedId)
+            selected = &item;
+    }
+    m_composer->setVisible(selected != nullptr);
+    if (selected)
+        m_replyTitle->setText(QStringLiteral("Reply to ") + selected->displayName);
+}
+
+void SlackWidgetView::rebuildRows()
+{
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    for (const SlackConversationItem& item : m_manager.conversations()) {
+        auto* row = new SlackConversationRow(item, m_selectedId == item.id, m_rows);
+        connect(row, &SlackConversationRow::openRequested, this, [this, id = item.id] { m_manager.openChannelInSlack(id); });
+        connect(row, &SlackConversationRow::replyRequested, this, [this, id = item.id] { selectForReply(id); });
+        m_rowsLayout->addWidget(row);
+    }
+    m_rowsLayout->addStretch(1);
+}
+
+void SlackWidgetView::selectForReply(const QString& conversationId)
+{
+    m_selectedId = conversationId;
+    rebuildRows();
+    showState();
+    m_replyField->setFocus(Qt::OtherFocusReason);
+}
+
+void SlackWidgetView::sendReply()
+{
+    const SlackConversationItem* selected = nullptr;
+    for (const SlackConversationItem& item : m_manager.conversations()) {
+        if (m_selectedId && item.id == *m_selectedId)
+            selected = &item;
+    }
+    if (!selected)
+        return;
+    QPointer<SlackWidgetView> self(this);
+    m_manager.sendMessage(selected->id, m_replyField->toPlainText(), [self](bool posted) {
+        if (self && posted)
+            self->m_replyField->clear();
+    });
+}
+
+void SlackWidgetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshedOnShow)
+        return;
+    m_refreshedOnShow = true;
+    m_manager.refresh();
+}
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,105 @@
+// Runs inside a private session bus with a real secret service: the Slack token typed on the settings
+// page lands in the keyring and nowhere in the preferences file.
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/secrets/KeychainSecretStore.h"
+#include "settings/WidgetSettingsStore.h"
+#include "TeamSecretTestKit.h"
+#include "support/SecretServiceDaemon.h"
+#include "support/TempHome.h"
+#include "widgets/team/SlackSettingsView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessarine::widgets::team {
+namespace {
+
+using platform::KeychainSecretStore;
+
+const QString kService = testing::kSecretTestService;
+using Program = testing::SecretTestProgram;
+
+using testing::fileContents;
+
+TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
+{
+    tessarine::testing::SecretServiceDaemon daemon;
+    ASSERT_TRUE(daemon.isRunning()) << "gnome-keyring-daemon did not come up";
+    tessarine::testing::TempHome home;
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    const QString token = QStringLiteral("xoxp-never-in-a-file-0815");
+    KeychainSecretStore keyring(kService);
+    {
+        Program program(keyring, preferences);
+        SlackSettingsView page(program.store, {}, QStringLiteral("api.slack.com"));
+        page.show();
+        EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"))->isVisibleTo(&page));
+        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), token);
+        program.store.setSlackTeamId(QStringLiteral("T42"));
+        ASSERT_TRUE(program.defaults.flush());
+    }
+    EXPECT_EQ(keyring.read(QStringLiteral("slack.userToken")), token);
+    const QByteArray written = fileContents(preferences);
+    EXPECT_TRUE(written.contains("T42"));
+    EXPECT_FALSE(written.contains(token.toUtf8()));
+    EXPECT_FALSE(written.contains("slack.userToken"));
+
+    Program again(keyring, preferences);
+    EXPECT_EQ(again.store.slackUserToken(), token);
+    EXPECT_EQ(keyring.remove(QStringLiteral("slack.userToken")), platform::SecretStore::Status::Ok);
+}
+
+TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRunOnly)
+{
+    const QDBusConnection deadBus =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("slack-no-bus"));
+    ASSERT_FALSE(deadBus.isConnected());
+    tessarine::testing::TempHome home;
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    KeychainSecretStore unreachable(kService, deadBus);
+    {
+        Program program(unreachable, preferences);
+        SlackSettingsView page(program.store, {}, QStringLiteral("api.slack.com"));
+        page.show();
+        QLabel* notice = page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"));
+        EXPECT_TRUE(notice->isVisibleTo(&page));
+        EXPECT_EQ(notice->text(), QStringLiteral("No secret service is running: the Slack token is kept only until Tessarine quits."));
+        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), QStringLiteral("xoxp-session-only"));
+        EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-session-only"));
+        program.store.setSlackSelectedChannelId(QStringLiteral("C1"));
+        ASSERT_TRUE(program.defaults.flush());
+    }
+    EXPECT_FALSE(fileContents(preferences).contains("xoxp-session-only"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("slack-no-bus"));
+}
+
+TEST(SlackTokenInTheSecretService, APlainTokenFoundInThePreferencesMovesToTheKeyring)
+{
+    tessarine::testing::SecretServiceDaemon daemon;
+    ASSERT_TRUE(daemon.isRunning());
+    tessarine::testing::TempHome home;
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    {
+        platform::UserDefaults plain(std::make_unique<platform::FilePreferencesStorage>(preferences));
+        plain.setString(QStringLiteral("slack.userToken"), QStringLiteral("xoxp-imported"));
+        ASSERT_TRUE(plain.flush());
+    }
+    KeychainSecretStore keyring(kService);
+    {
+        Program program(keyring, preferences);
+        EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-imported"));
+        ASSERT_TRUE(program.defaults.flush());
+    }
+    EXPECT_EQ(keyring.read(QStringLiteral("slack.userToken")), QStringLiteral("xoxp-imported"));
+    EXPECT_FALSE(fileContents(preferences).contains("xoxp-imported"));
+    EXPECT_EQ(keyring.remove(QStringLiteral("slack.userToken")), platform::SecretStore::Status::Ok);
+}
+
+} // namespace
+} // namespace tessarine::widgets::team

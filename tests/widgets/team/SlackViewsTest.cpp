@@ -1,0 +1,358 @@
+// The Slack views offscreen against the fake Slack, found through their object names. Pictures of the
+// strip item, the quick-message popover and the widget view go to <build>/screenshots/.
+#include "SlackTestSupport.h"
+#include "TeamViewTestKit.h"
+
+#include "strip/PopoverAnchor.h"
+#include "widgets/team/SlackMenuBarView.h"
+#include "widgets/team/SlackQuickMessagePopoverContent.h"
+#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackWidgetView.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+
+namespace tessarine::widgets::team::testing {
+namespace {
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    saveTeamScreenshot(widget, QStringLiteral("slack-") + name);
+}
+
+class SlackViewsTest : public SlackManagerTest {
+protected:
+    SlackViewsTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    SlackMenuBarView* makeStripItem(bool preview = false)
+    {
+        auto* view = new SlackMenuBarView(manager, store, preview);
+        host.hold(view);
+        host.resize(420, 26 * static_cast<int>(view->scale()) + 4);
+        host.show();
+        return view;
+    }
+    bool settle()
+    {
+        const bool done = QTest::qWaitFor([&] { return !manager.isLoading() && slack.requestCount() > 0; }, 5000);
+        QTest::qWait(20);
+        return done;
+    }
+    static QStringList menuTexts(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts.append(action->text());
+        return texts;
+    }
+    void serveTeam()
+    {
+        serveAccount({{QStringLiteral("C1"), QStringLiteral("general"), 0},
+                      {QStringLiteral("C2"), QStringLiteral("design-reviews"), 3},
+                      {QStringLiteral("D1"), std::nullopt, 1, true, false, QStringLiteral("U1")},
+                      {QStringLiteral("G1"), QStringLiteral("launch-crew"), 0, false, true}});
+        serve("users.info", okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QStringLiteral("Ann Lee")}}}}));
+    }
+
+    StripHost host;
+};
+
+TEST_F(SlackViewsTest, WithoutATokenTheRowIsTheIconThePresenceDotAndTheWordSlack)
+{
+    store.setSlackUserToken(QStringLiteral("  \n"));
+    SlackMenuBarView* view = makeStripItem();
+    QTest::qWait(20);
+    EXPECT_EQ(slack.requestCount(), 0);
+    EXPECT_TRUE(visible(find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))));
+    EXPECT_TRUE(visible(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))));
+    QLabel* word = find<QLabel>(view, QStringLiteral("slackNoTokenLabel"));
+    ASSERT_TRUE(visible(word));
+    EXPECT_EQ(word->text(), QStringLiteral("Slack"));
+    EXPECT_EQ(word->font().pixelSize(), 12);
+    EXPECT_FALSE(visible(find<QAbstractButton>(view, QStringLiteral("slackChannelMenuButton"))));
+    EXPECT_FALSE(visible(find<QAbstractButton>(view, QStringLiteral("slackSendButton"))));
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->toolTip(), QStringLiteral("Open Slack"));
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(),
+              QStringLiteral("Active — tap for Away"));
+
+    // Slack is not installed: the open button hands the generic link to the desktop.
+    find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("slack://open"))});
+    saveScreenshot(&host, QStringLiteral("strip-no-token"));
+}
+
+TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnreadFirst)
+{
+    signIn();
+    serveTeam();
+    slack.route("POST", "/api/users.conversations",
+                ScriptedResponse::json(compact(conversationsReply({{QStringLiteral("C1"), QStringLiteral("general"), 0},
+                                                                   {QStringLiteral("C2"), QStringLiteral("design-reviews"), 3},
+                                                                   {QStringLiteral("D1"), std::nullopt, 1, true, false, QStringLiteral("U1")},
+                                                                   {QStringLiteral("G1"), QStringLiteral("launch-crew"), 0, false, true}})))
+                    .after(200ms));
+    SlackMenuBarView* view = makeStripItem();
+    auto* menuButton = find<QAbstractButton>(view, QStringLiteral("slackChannelMenuButton"));
+    auto* send = find<QAbstractButton>(view, QStringLiteral("slackSendButton"));
+    QLabel* title = find<QLabel>(view, QStringLiteral("slackChannelTitle"));
+    // Before the list arrives: "Channel", nothing to choose, nothing to send to.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000));
+    EXPECT_EQ(title->text(), QStringLiteral("Channel"));
+    EXPECT_FALSE(menuButton->isEnabled());
+    EXPECT_FALSE(send->isEnabled());
+
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(menuButton->isEnabled());
+    EXPECT_EQ(title->text(), QStringLiteral("Ann Lee")) << "the first of the sorted list became the choice";
+    EXPECT_EQ(title->font().pixelSize(), 13);
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->toolTip(),
+              QStringLiteral("Open Slack in the selected channel"));
+
+    menuButton->click();
+    EXPECT_EQ(menuTexts(view->channelMenu()),
+              (QStringList{QStringLiteral("DM · Ann Lee\t1"), QStringLiteral("# design-reviews\t3"), QStringLiteral("# general"),
+                           QStringLiteral("Group · launch-crew")}));
+    view->channelMenu()->actions().at(2)->trigger();
+    view->channelMenu()->close();
+    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1"));
+    EXPECT_EQ(title->text(), QStringLiteral("general"));
+    saveScreenshot(&host, QStringLiteral("strip"));
+
+    // The open button goes to the chosen conversation through the team's link.
+    find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->click();
+    EXPECT_EQ(opened.last().toString(QUrl::FullyEncoded), QStringLiteral("slack://channel?team=T1&id=C1"));
+}
+
+TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsTheTriangle)
+{
+    signIn();
+    store.setSlackTeamId(QString());
+    store.setSlackSelectedChannelId(QStringLiteral("C-gone"));
+    serve("auth.test", failedReply(QStringLiteral("invalid_auth")));
+    SlackMenuBarView* view = makeStripItem();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(find<QLabel>(view, QStringLiteral("slackChannelTitle"))->text(), QStringLiteral("Channel"));
+    EXPECT_TRUE(find<QAbstractButton>(view, QStringLiteral("slackSendButton"))->isEnabled());
+    EXPECT_TRUE(visible(find<QLabel>(view, QStringLiteral("slackWarningSymbol"))));
+    // An empty team id still reads as chosen, but the click opens Slack itself.
+    auto* open = find<QAbstractButton>(view, QStringLiteral("slackOpenButton"));
+    EXPECT_EQ(open->toolTip(), QStringLiteral("Open Slack in the selected channel"));
+    open->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("slack://open"))});
+}
+
+TEST_F(SlackViewsTest, ThePresenceDotChangesOnlyOnceSlackAccepted)
+{
+    signIn();
+    serveAccount({});
+    serve("users.setPresence", failedReply(QStringLiteral("missing_scope")));
+    SlackMenuBarView* view = makeStripItem();
+    ASSERT_TRUE(settle());
+    auto* presence = find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"));
+    auto* dot = presence->findChild<SlackPresenceStatusDot*>();
+    ASSERT_NE(dot, nullptr);
+    presence->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.lastError().has_value(); }, 5000));
+    EXPECT_FALSE(dot->isAway());
+
+    serve("users.setPresence", okReply());
+    presence->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dot->isAway(); }, 5000));
+    EXPECT_EQ(presence->toolTip(), QStringLiteral("Away — tap for Active"));
+    EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")), QStringLiteral("away"));
+    // Hollow while away: the middle of the dot is the strip's dark, not green.
+    const QImage picture = dot->grab().toImage();
+    EXPECT_NE(picture.pixelColor(picture.width() / 2, picture.height() / 2), SlackPresenceStatusDot::kActiveGreen);
+}
+
+TEST_F(SlackViewsTest, ThePreviewIsUnscaledAndAsksNothingWhileTheStripDoublesAtScaleTwo)
+{
+    signIn();
+    serveTeam();
+    store.setTessarineMenuBarScale(2.0);
+    StripHost previewHost;
+    auto* preview = new SlackMenuBarView(manager, store, true);
+    previewHost.hold(preview);
+    previewHost.show();
+    QTest::qWait(50);
+    EXPECT_EQ(slack.requestCount(), 0) << "the preview starts no refresh";
+    EXPECT_EQ(preview->height(), 26);
+    EXPECT_EQ(find<QLabel>(preview, QStringLiteral("slackChannelTitle"))->font().pixelSize(), 13);
+    EXPECT_EQ(find<QAbstractButton>(preview, QStringLiteral("slackOpenButton"))->width(), 26);
+
+    SlackMenuBarView* view = makeStripItem();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view->height(), 52);
+    EXPECT_EQ(find<QLabel>(view, QStringLiteral("slackChannelTitle"))->font().pixelSize(), 26);
+    EXPECT_LE(find<QLabel>(view, QStringLiteral("slackChannelTitle"))->width(), 140);
+    EXPECT_EQ(view->findChild<SlackPresenceStatusDot*>()->sizeHint(), QSize(16, 16)) << "the dot stays 14 across";
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackSendButton"))->width(), 52);
+    saveScreenshot(&host, QStringLiteral("strip-scale-2"));
+}
+
+TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErrorOnFailure)
+{
+    signIn();
+    serveTeam();
+    SlackMenuBarView* view = makeStripItem();
+    ASSERT_TRUE(settle());
+    auto* send = find<QAbstractButton>(view, QStringLiteral("slackSendButton"));
+    send->click();
+    ASSERT_TRUE(view->isMessagePopoverShown());
+    strip::StripPopover* popover = view->messageAnchor()->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->contentSize(), QSize(300, 200));
+    auto* content = popover->findChild<SlackQuickMessagePopoverContent*>();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(find<QLabel>(content, QStringLiteral("slackQuickMessageHeader"))->text(), QStringLiteral("Send to Ann Lee"));
+    auto* sendButton = find<QPushButton>(content, QStringLiteral("slackQuickMessageSend"));
+    EXPECT_FALSE(sendButton->isEnabled());
+    content->field()->setPlainText(QStringLiteral("  \n "));
+    EXPECT_FALSE(sendButton->isEnabled()) << "blanks only";
+
+    // A failure keeps the popover and the draft and shows the error under the buttons.
+    serve("chat.postMessage", failedReply(QStringLiteral("not_in_channel")));
+    content->field()->setPlainText(QStringLiteral("  Ship it?\n"));
+    ASSERT_TRUE(sendButton->isEnabled());
+    saveScreenshot(popover, QStringLiteral("quick-message"));
+    sendButton->click();
+    QLabel* error = find<QLabel>(content, QStringLiteral("slackQuickMessageError"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(error); }, 5000));
+    EXPECT_EQ(error->text(), QStringLiteral("Slack: not_in_channel"));
+    EXPECT_EQ(content->field()->toPlainText(), QStringLiteral("  Ship it?\n"));
+    EXPECT_EQ(view->messageAnchor()->popover(), popover);
+    saveScreenshot(popover, QStringLiteral("quick-message-failed"));
+
+    // Success: posted trimmed, the refresh runs, then the popover closes.
+    serve("chat.postMessage", okReply());
+    slack.clearRequests();
+    sendButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isMessagePopoverShown(); }, 5000));
+    EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("text")), QStringLiteral("Ship it?"));
+    EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("channel")), QStringLiteral("D1"));
+    EXPECT_EQ(callsTo("auth.test").size(), 1) << "closed only after the refresh";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->messageAnchor()->popover() == nullptr; }, 2000));
+
+    // Opened again: an empty field, and no channel stored reads "No channel" and sends nothing.
+    send->click();
+    content = view->messageAnchor()->popover()->findChild<SlackQuickMessagePopoverContent*>();
+    EXPECT_TRUE(content->field()->toPlainText().isEmpty());
+    store.setSlackSelectedChannelId(std::nullopt);
+    EXPECT_EQ(find<QLabel>(content, QStringLiteral("slackQuickMessageHeader"))->text(), QStringLiteral("Send to No channel"));
+    content->field()->setPlainText(QStringLiteral("hello"));
+    slack.clearRequests();
+    content->send();
+    QTest::qWait(20);
+    EXPECT_EQ(slack.requestCount(), 0);
+    find<QPushButton>(content, QStringLiteral("slackQuickMessageCancel"))->click();
+    EXPECT_FALSE(view->isMessagePopoverShown());
+}
+
+TEST_F(SlackViewsTest, TheWidgetViewWithoutATokenShowsTheHintAndKeepsPresenceOnActive)
+{
+    SlackWidgetView view(manager, store);
+    view.resize(460, 520);
+    view.show();
+    QTest::qWait(20);
+    EXPECT_TRUE(visible(find<QLabel>(&view, QStringLiteral("slackTokenHint"))));
+    EXPECT_TRUE(find<QLabel>(&view, QStringLiteral("slackTokenHint"))->text().contains(QStringLiteral("(starts with xoxp-).")));
+    EXPECT_FALSE(visible(find<QPushButton>(&view, QStringLiteral("slackRefresh"))));
+    find<QPushButton>(&view, QStringLiteral("slackPresenceAway"))->click();
+    QTest::qWait(20);
+    EXPECT_TRUE(find<QPushButton>(&view, QStringLiteral("slackPresenceActive"))->isChecked());
+    EXPECT_EQ(slack.requestCount(), 0);
+}
+
+TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
+{
+    signIn();
+    serveTeam();
+    slack.route("POST", "/api/auth.test",
+                ScriptedResponse::json(compact(okReply({{QStringLiteral("team_id"), QStringLiteral("T1")},
+                                                        {QStringLiteral("user_id"), QStringLiteral("U0")}})))
+                    .after(200ms));
+    SlackWidgetView view(manager, store);
+    view.resize(460, 560);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000));
+    EXPECT_TRUE(visible(find<QWidget>(&view, QStringLiteral("slackLoadingConversations"))));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(visible(find<QWidget>(&view, QStringLiteral("slackLoadingConversations"))));
+    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackUnreadSummary"))->text(), QStringLiteral("4 unread messages"));
+
+    QWidget* unread = find<QWidget>(&view, QStringLiteral("slackConversationRow:C2"));
+    QWidget* quiet = find<QWidget>(&view, QStringLiteral("slackConversationRow:C1"));
+    ASSERT_TRUE(unread && quiet);
+    EXPECT_EQ(find<QLabel>(unread, QStringLiteral("slackUnreadBadge"))->text(), QStringLiteral("3"));
+    EXPECT_EQ(find<QLabel>(unread, QStringLiteral("slackConversationName"))->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(find<QLabel>(quiet, QStringLiteral("slackNoUnread"))->text(), QStringLiteral("—"));
+    EXPECT_EQ(find<QLabel>(quiet, QStringLiteral("slackConversationName"))->font().weight(), QFont::Normal);
+    EXPECT_FALSE(visible(find<QWidget>(&view, QStringLiteral("slackReplyComposer"))));
+
+    find<QPushButton>(unread, QStringLiteral("slackOpenConversation"))->click();
+    EXPECT_EQ(opened.last().toString(QUrl::FullyEncoded), QStringLiteral("slack://channel?team=T1&id=C2"));
+
+    find<QPushButton>(quiet, QStringLiteral("slackReplyConversation"))->click();
+    ASSERT_TRUE(visible(find<QWidget>(&view, QStringLiteral("slackReplyComposer"))));
+    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackReplyTitle"))->text(), QStringLiteral("Reply to general"));
+    view.replyField()->setPlainText(QStringLiteral("draft kept"));
+    // Reply on another conversation moves the composer and keeps the text.
+    find<QPushButton>(find<QWidget>(&view, QStringLiteral("slackConversationRow:C2")), QStringLiteral("slackReplyConversation"))->click();
+    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackReplyTitle"))->text(), QStringLiteral("Reply to design-reviews"));
+    EXPECT_EQ(view.replyField()->toPlainText(), QStringLiteral("draft kept"));
+    saveScreenshot(&view, QStringLiteral("widget-view"));
+
+    serve("chat.postMessage", failedReply(QStringLiteral("is_archived")));
+    find<QPushButton>(&view, QStringLiteral("slackReplySend"))->click();
+    QLabel* error = find<QLabel>(&view, QStringLiteral("slackWidgetError"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(error); }, 5000));
+    EXPECT_EQ(error->text(), QStringLiteral("Slack: is_archived"));
+    EXPECT_EQ(view.replyField()->toPlainText(), QStringLiteral("draft kept"));
+
+    serve("chat.postMessage", okReply());
+    find<QPushButton>(&view, QStringLiteral("slackReplySend"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.replyField()->toPlainText().isEmpty(); }, 5000));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(visible(find<QWidget>(&view, QStringLiteral("slackReplyComposer")))) << "the composer stays for more";
+    EXPECT_EQ(view.selectedId(), QStringLiteral("C2"));
+    EXPECT_FALSE(visible(error)) << "the refresh after the post cleared the error";
+}
+
+TEST_F(SlackViewsTest, TheUnreadSummaryAndTheEmptyListReadAsUsersExpect)
+{
+    signIn();
+    SlackWidgetView view(manager, store);
+    view.resize(460, 400);
+    const struct {
+        QList<ChannelJson> channels;
+        QString summary;
+    } cases[] = {
+        {{}, QStringLiteral("No unreads")},
+        {{{QStringLiteral("C1"), QStringLiteral("a"), 1}}, QStringLiteral("1 unread message")},
+        {{{QStringLiteral("C1"), QStringLiteral("a"), 1}, {QStringLiteral("C2"), QStringLiteral("b"), 1}}, QStringLiteral("2 unread messages")},
+    };
+    for (const auto& c : cases) {
+        serveAccount(c.channels);
+        ASSERT_TRUE(refresh());
+        EXPECT_EQ(view.unreadSummary(), c.summary);
+    }
+    serveAccount({});
+    ASSERT_TRUE(refresh());
+    view.show();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(visible(find<QLabel>(&view, QStringLiteral("slackNoConversations"))));
+    serve("users.conversations", failedReply(QStringLiteral("ratelimited")));
+    ASSERT_TRUE(refresh());
+    EXPECT_FALSE(visible(find<QLabel>(&view, QStringLiteral("slackNoConversations")))) << "the error stands alone";
+    EXPECT_TRUE(visible(find<QLabel>(&view, QStringLiteral("slackWidgetError"))));
+}
+
+} // namespace
+} // namespace tessarine::widgets::team::testing
