@@ -1,5 +1,6 @@
 #include "widgets/team/TeamWidgets.h"
 
+#include "widgets/team/GoogleWidget.h"
 #include "widgets/team/JiraWidget.h"
 
 namespace tessarine::widgets::team {
@@ -7,6 +8,7 @@ namespace tessarine::widgets::team {
 void registerTeamWidgets(settings::WidgetRegistrar& registrar)
 {
     registerJiraWidget(registrar);
+    registerGoogleWorkspaceWidget(registrar);
 }
 
 } // namespace tessarine::widgets::team
