@@ -1,5 +1,6 @@
 #include "widgets/team/TeamWidgets.h"
 
+#include "widgets/team/GoogleWidget.h"
 #include "widgets/team/JiraWidget.h"
 #include "widgets/team/SlackWidget.h"
 
@@ -9,6 +10,7 @@ void registerTeamWidgets(settings::WidgetRegistrar& registrar)
 {
     registerJiraWidget(registrar);
     registerSlackWidget(registrar);
+    registerGoogleWorkspaceWidget(registrar);
 }
 
 } // namespace tessarine::widgets::team

@@ -1,0 +1,249 @@
+#include "widgets/team/GoogleSettingsView.h"
+
+#include "platform/browser/BrowserTabs.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/words/TextUnits.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/team/GoogleWorkspaceManager.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::team {
+
+namespace {
+
+using settings::WidgetSettingsStore;
+
+QLabel* help(const QString& text, const QString& objectName, QWidget* parent)
+{
+    QLabel* label = settings::makeCaption(text, parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QVBoxLayout* rowsOf(QGroupBox* section)
+{
+    auto* rows = static_cast<QVBoxLayout*>(section->layout());
+    rows->setSpacing(8);
+    return rows;
+}
+
+QPushButton* button(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* made = new QPushButton(text, parent);
+    made->setObjectName(objectName);
+    made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return made;
+}
+
+} // namespace
+
+GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& store, GoogleWorkspaceManager& manager,
+                                                         platform::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), m_store(store), m_manager(manager), m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("googleWorkspaceSettingsView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    // OAuth
+    QGroupBox* oauth = settings::makeSection(QStringLiteral("Google Workspace (OAuth)"), this);
+    outer->addWidget(oauth);
+    QVBoxLayout* rows = rowsOf(oauth);
+    rows->addWidget(help(
+        QStringLiteral("Use a Desktop app OAuth client: APIs & Services → Credentials → Create OAuth client ID → Application "
+                       "type: Desktop app. Paste that client’s Client ID and Client secret below. Signing in opens your "
+                       "browser, which returns to Tessarine on this computer (127.0.0.1). Enable Gmail API, Calendar API, "
+                       "and Tasks API for the project. Note: task completion requires the Google Tasks scope (read/write) — "
+                       "after updating, sign out/in once to re-consent."),
+        QStringLiteral("googleHelpOAuth"), oauth));
+    m_clientId = new QLineEdit(oauth);
+    m_clientId->setObjectName(QStringLiteral("googleClientId"));
+    m_clientId->setPlaceholderText(QStringLiteral("OAuth Client ID (….apps.googleusercontent.com)"));
+    m_clientId->setAccessibleName(m_clientId->placeholderText());
+    rows->addWidget(m_clientId);
+    m_clientSecret = new QLineEdit(oauth);
+    m_clientSecret->setObjectName(QStringLiteral("googleClientSecret"));
+    m_clientSecret->setPlaceholderText(QStringLiteral("Client secret"));
+    m_clientSecret->setAccessibleName(m_clientSecret->placeholderText());
+    m_clientSecret->setEchoMode(QLineEdit::Password);
+    rows->addWidget(m_clientSecret);
+    m_secretNotice = settings::makeCaption(
+        QStringLiteral("No secret service is running: the client secret and the sign-in are kept only until Tessarine quits."),
+        oauth);
+    m_secretNotice->setObjectName(QStringLiteral("googleSecretNotice"));
+    m_secretNotice->setWordWrap(true);
+    rows->addWidget(m_secretNotice);
+
+    auto* signInRow = new QHBoxLayout;
+    m_signIn = button(QStringLiteral("Sign in with Google…"), QStringLiteral("googleSignIn"), oauth);
+    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("googleCancelSignIn"), oauth);
+    m_signOut = button(QStringLiteral("Sign out"), QStringLiteral("googleSignOut"), oauth);
+    signInRow->addWidget(m_signIn);
+    signInRow->addWidget(m_cancel);
+    signInRow->addWidget(m_signOut);
+    signInRow->addStretch(1);
+    rows->addLayout(signInRow);
+    QPushButton* refreshNow = button(QStringLiteral("Refresh Workspace data now"), QStringLiteral("googleRefreshNow"), oauth);
+    rows->addWidget(refreshNow);
+
+    // Priority mail
+    QGroupBox* mail = settings::makeSection(QStringLiteral("Priority mail"), this);
+    outer->addWidget(mail);
+    rows = rowsOf(mail);
+    rows->addWidget(help(QStringLiteral("Comma- or line-separated email addresses. Only unread messages from these addresses are "
+                                        "listed. Leave empty to show unread messages from your inbox."),
+                         QStringLiteral("googleHelpMail"), mail));
+    m_keyPeople = new QPlainTextEdit(mail);
+    m_keyPeople->setObjectName(QStringLiteral("googleKeyPeople"));
+    m_keyPeople->setPlaceholderText(QStringLiteral("Key people (emails)"));
+    m_keyPeople->setAccessibleName(QStringLiteral("Key people (emails)"));
+    m_keyPeople->setTabChangesFocus(true);
+    rows->addWidget(m_keyPeople);
+
+    // Sections
+    QGroupBox* sections = settings::makeSection(QStringLiteral("Show in widget"), this);
+    outer->addWidget(sections);
+    rows = rowsOf(sections);
+    rows->addWidget(settings::makeToggle(QStringLiteral("Calendar"), &m_store, "googleWorkspaceShowCalendar", sections));
+    rows->addWidget(settings::makeToggle(QStringLiteral("Mail"), &m_store, "googleWorkspaceShowMail", sections));
+    rows->addWidget(settings::makeToggle(QStringLiteral("Tasks"), &m_store, "googleWorkspaceShowTasks", sections));
+    rows->addWidget(help(QStringLiteral("Tip: disable sections you don’t want in the menu bar strip or popovers."),
+                         QStringLiteral("googleHelpSections"), sections));
+
+    // Separators
+    QGroupBox* spacing = settings::makeSection(QStringLiteral("Menu bar spacing"), this);
+    outer->addWidget(spacing);
+    rows = rowsOf(spacing);
+    rows->addWidget(settings::makeToggle(QStringLiteral("Show separators between sections"), &m_store,
+                                         "googleWorkspaceSeparatorsEnabled", spacing));
+    m_styleRow = new QWidget(spacing);
+    m_styleRow->setObjectName(QStringLiteral("googleSeparatorStyle"));
+    auto* styleLine = new QHBoxLayout(m_styleRow);
+    styleLine->setContentsMargins(0, 0, 0, 0);
+    styleLine->addWidget(new QLabel(QStringLiteral("Separator style"), m_styleRow));
+    m_styles = new QButtonGroup(m_styleRow);
+    m_styles->setExclusive(true);
+    int id = 0;
+    for (const auto& [label, value] : {std::pair{"Line", "line"}, std::pair{"Bullet", "bullet"}, std::pair{"Space", "space"}}) {
+        auto* choice = new QPushButton(QLatin1String(label), m_styleRow);
+        choice->setCheckable(true);
+        choice->setProperty("styleValue", QLatin1String(value));
+        choice->setObjectName(QStringLiteral("googleSeparator_") + QLatin1String(value));
+        m_styles->addButton(choice, id++);
+        styleLine->addWidget(choice);
+    }
+    styleLine->addStretch(1);
+    rows->addWidget(m_styleRow);
+
+    // Limits
+    QGroupBox* limits = settings::makeSection(QStringLiteral("Limits"), this);
+    outer->addWidget(limits);
+    rows = rowsOf(limits);
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Upcoming meetings: "), &m_store,
+                                             "googleWorkspaceMaxEvents", 1, 20, 1, [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Unread mail rows: "), &m_store,
+                                             "googleWorkspaceMaxMail", 1, 10, 1, [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Tasks shown: "), &m_store,
+                                             "googleWorkspaceMaxTasks", 1, 20, 1, [](qint64 v) { return QString::number(v); }, limits));
+
+    // Browser tabs
+    QGroupBox* browser = settings::makeSection(QStringLiteral("Browser tabs"), this);
+    outer->addWidget(browser);
+    rows = rowsOf(browser);
+    rows->addWidget(help(QStringLiteral("To reuse an open Gmail, Calendar or Tasks tab, start Chrome or Chromium with "
+                                        "--remote-debugging-port=9222 and enter that port here. 0 opens pages in your "
+                                        "default browser."),
+                         QStringLiteral("googleHelpBrowser"), browser));
+    m_browserPort = new QSpinBox(browser);
+    m_browserPort->setObjectName(QStringLiteral("googleBrowserPort"));
+    m_browserPort->setRange(0, 65535);
+    m_browserPort->setPrefix(QStringLiteral("Debugging port: "));
+    m_browserPort->setValue(static_cast<int>(m_defaults.integer(QString::fromLatin1(platform::BrowserTabs::kPortKey), 0)));
+    rows->addWidget(m_browserPort);
+    outer->addStretch(1);
+
+    connect(m_clientId, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setGoogleWorkspaceOAuthClientId);
+    connect(m_clientSecret, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setGoogleWorkspaceOAuthClientSecret);
+    connect(m_keyPeople, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_keyPeople->signalsBlocked())
+            m_store.setGoogleWorkspaceKeyPeopleEmails(m_keyPeople->toPlainText());
+    });
+    connect(m_keyPeople->document(), &QTextDocument::contentsChanged, this, [this] {
+        // Three to eight lines, growing with the text.
+        const int lines = std::clamp(static_cast<int>(m_keyPeople->document()->size().height()), 3, 8);
+        const int margins = m_keyPeople->contentsMargins().top() + m_keyPeople->contentsMargins().bottom()
+                            + 2 * static_cast<int>(m_keyPeople->document()->documentMargin());
+        m_keyPeople->setFixedHeight(lines * m_keyPeople->fontMetrics().lineSpacing() + margins);
+    });
+    connect(m_styles, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* choice) {
+        m_store.setGoogleWorkspaceSeparatorStyle(choice->property("styleValue").toString());
+    });
+    connect(m_browserPort, &QSpinBox::valueChanged, this, [this](int port) {
+        const QString key = QString::fromLatin1(platform::BrowserTabs::kPortKey);
+        if (port == 0)
+            m_defaults.remove(key);
+        else
+            m_defaults.setInteger(key, port);
+    });
+    connect(m_signIn, &QPushButton::clicked, this, [this] { m_manager.startBrowserSignIn(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_manager.cancelSignIn(); });
+    connect(m_signOut, &QPushButton::clicked, this, [this] { m_manager.signOut(); });
+    connect(refreshNow, &QPushButton::clicked, this, [this] { m_manager.refresh(); });
+
+    for (auto signal : {&WidgetSettingsStore::googleWorkspaceOAuthClientIdChanged,
+                        &WidgetSettingsStore::googleWorkspaceOAuthClientSecretChanged,
+                        &WidgetSettingsStore::googleWorkspaceKeyPeopleEmailsChanged,
+                        &WidgetSettingsStore::googleWorkspaceSeparatorsEnabledChanged,
+                        &WidgetSettingsStore::googleWorkspaceSeparatorStyleChanged,
+                        &WidgetSettingsStore::secretStorageAvailableChanged})
+        connect(&m_store, signal, this, &GoogleWorkspaceSettingsView::refresh);
+    connect(&m_manager, &GoogleWorkspaceManager::isSigningInChanged, this, &GoogleWorkspaceSettingsView::refresh);
+    connect(&m_manager, &GoogleWorkspaceManager::signedInChanged, this, &GoogleWorkspaceSettingsView::refresh);
+    refresh();
+}
+
+void GoogleWorkspaceSettingsView::refresh()
+{
+    // Only the user's own edits write; a value shown here never echoes back.
+    auto show = [](QLineEdit* field, const QString& value) {
+        if (field->text() != value) {
+            const QSignalBlocker block(field);
+            field->setText(value);
+        }
+    };
+    show(m_clientId, m_store.googleWorkspaceOAuthClientId());
+    show(m_clientSecret, m_store.googleWorkspaceOAuthClientSecret());
+    if (m_keyPeople->toPlainText() != m_store.googleWorkspaceKeyPeopleEmails()) {
+        const QSignalBlocker block(m_keyPeople);
+        m_keyPeople->setPlainText(m_store.googleWorkspaceKeyPeopleEmails());
+    }
+    const bool signingIn = m_manager.isSigningIn();
+    m_signIn->setText(signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in with Google…"));
+    m_signIn->setEnabled(!signingIn && !platform::trimmedWhitespaceAndNewlines(m_store.googleWorkspaceOAuthClientId()).isEmpty());
+    m_cancel->setVisible(signingIn);
+    m_signOut->setVisible(m_manager.isSignedIn());
+    m_secretNotice->setVisible(!m_store.isSecretStorageAvailable() || m_manager.isRefreshTokenSessionOnly());
+    m_styleRow->setVisible(m_store.googleWorkspaceSeparatorsEnabled());
+    const QString style = m_store.googleWorkspaceSeparatorStyle();
+    for (QAbstractButton* choice : m_styles->buttons()) {
+        const QSignalBlocker block(choice);
+        choice->setChecked(choice->property("styleValue").toString() == style);
+    }
+}
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,427 @@
+#include "GoogleTestSupport.h"
+
+#include "strip/PopoverAnchor.h"
+#include "support/FakeTimerQueue.h"
+#include "support/LocalZoneGuard.h"
+#include "widgets/team/GoogleMenuBarView.h"
+#include "widgets/team/GooglePageOpener.h"
+#include "widgets/team/GooglePopovers.h"
+#include "widgets/team/GoogleSettingsView.h"
+#include "widgets/team/GoogleWidgetView.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace tessarine::widgets::team::testing {
+namespace {
+
+using Kind = GoogleWorkspacePopoverKind;
+using Phase = GoogleTasksTicker::Phase;
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QStringLiteral("/google-") + name + QStringLiteral(".png"));
+}
+
+template <typename T>
+T* find(const QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+bool visible(const QWidget* widget)
+{
+    return widget && widget->isVisibleTo(widget->window());
+}
+
+class StripHost : public QWidget {
+public:
+    StripHost()
+    {
+        setAttribute(Qt::WA_DontShowOnScreen);
+        QPalette dark = palette();
+        dark.setColor(QPalette::Window, QColor(30, 30, 32));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        setPalette(dark);
+        setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 2, 8, 2);
+    }
+    void hold(QWidget* item)
+    {
+        static_cast<QHBoxLayout*>(layout())->addWidget(item);
+        static_cast<QHBoxLayout*>(layout())->addStretch(1);
+    }
+};
+
+struct SegmentTextProbe {
+    QAbstractButton* button = nullptr;
+    QString text() const { return button ? button->text() : QString(); }
+};
+
+class GoogleViewsTest : public GoogleServerTest {
+protected:
+    GoogleViewsTest() : opener(GoogleEndpoints{}, nullptr, [this](const QUrl& url) { openedPages.append(url); }) {}
+
+    void loadAccount()
+    {
+        signIn();
+        routeToken();
+        routeAccount();
+        ASSERT_TRUE(refresh());
+        QTest::qWait(5);
+    }
+
+    GoogleMenuBarView* makeStripItem(StripHost& host, bool preview = false)
+    {
+        auto* view = new GoogleMenuBarView(manager(), store, opener, preview, nullptr, timers.scheduler());
+        host.hold(view);
+        host.show();
+        return view;
+    }
+    SegmentTextProbe text(GoogleMenuBarView* view, const char* name) const;
+
+    tessarine::testing::LocalZoneGuard zone{"UTC"};
+    tessarine::testing::FakeTimerQueue timers{clock};
+    QList<QUrl> openedPages;
+    GooglePageOpener opener;
+};
+
+SegmentTextProbe GoogleViewsTest::text(GoogleMenuBarView* view, const char* name) const
+{
+    return {find<QAbstractButton>(view, QStringLiteral("googleText_") + QLatin1String(name))};
+}
+
+TEST(GoogleStripMeasures, BadgeTextAndInset)
+{
+    const struct {
+        qint64 count;
+        bool signedIn;
+        QString badge;
+        double inset1;
+    } cases[] = {
+        {0, true, QString(), 0}, {7, true, QStringLiteral("7"), 5}, {99, true, QStringLiteral("99"), 5},
+        {100, true, QStringLiteral("99+"), 8}, {12, false, QString(), 0}, {-3, true, QString(), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(googleBadgeText(c.count, c.signedIn), c.badge) << c.count;
+        EXPECT_DOUBLE_EQ(googleBadgeInset(c.count, c.signedIn, 1.0), c.inset1) << c.count;
+    }
+    // At scale 2 the icon loses 6 points, not 12: 3 + 46 - 8 + 36 - 12 - 52.
+    EXPECT_DOUBLE_EQ(googleBadgeInset(7, true, 2.0), 13);
+}
+
+TEST(GoogleStripMeasures, TitlesAreCutAtFifteenCharactersAsSeen)
+{
+    EXPECT_EQ(googleShortenedTitle(QStringLiteral("  fifteen chars!  ")), QStringLiteral("fifteen chars!"));
+    EXPECT_EQ(googleShortenedTitle(QStringLiteral("exactly 15 char")), QStringLiteral("exactly 15 char"));
+    EXPECT_EQ(googleShortenedTitle(QStringLiteral("sixteen chars ok")), QStringLiteral("sixteen chars o…"));
+    EXPECT_EQ(googleShortenedTitle(QStringLiteral("   ")), QString());
+    // Flags and accented letters count once each.
+    const QString flags = QString(15, u'x').replace(0, 1, QStringLiteral("🇩🇪")) + QStringLiteral("e\u0301");
+    EXPECT_EQ(googleShortenedTitle(flags), QStringLiteral("🇩🇪") + QString(14, u'x') + QStringLiteral("…"));
+}
+
+TEST_F(GoogleViewsTest, StripSegmentsSignedOutAndIn)
+{
+    StripHost host;
+    GoogleMenuBarView* view = makeStripItem(host, true);
+    EXPECT_EQ(text(view, "calendar").text(), QStringLiteral("Calendar"));
+    EXPECT_EQ(text(view, "mail").text(), QStringLiteral("Mail"));
+    EXPECT_EQ(text(view, "tasks").text(), QStringLiteral("Tasks"));
+    EXPECT_TRUE(view->findChildren<QWidget*>(QStringLiteral("googleSegmentBadge")).isEmpty());
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("googleSeparator")).size(), 2);
+    EXPECT_FALSE(visible(find<QWidget>(view, QStringLiteral("googleErrorMarker"))));
+
+    loadAccount();
+    EXPECT_EQ(text(view, "calendar").text(), QStringLiteral("3:00 PM Standup"));
+    EXPECT_EQ(text(view, "mail").text(), QStringLiteral("Budget"));
+    EXPECT_EQ(text(view, "tasks").text(), QStringLiteral("Write report"));
+    QStringList badges;
+    for (auto* badge : view->findChildren<QWidget*>(QStringLiteral("googleSegmentBadge")))
+        badges.append(badge->toolTip());
+    // Only today's event counts; the unread count and the open tasks.
+    EXPECT_EQ(badges, QStringList({"1", "7", "2"}));
+    EXPECT_EQ(view->height(), 26);
+    saveScreenshot(&host, QStringLiteral("strip"));
+
+    manager().signOut();
+    EXPECT_EQ(text(view, "mail").text(), QStringLiteral("Mail"));
+    EXPECT_TRUE(view->findChildren<QWidget*>(QStringLiteral("googleSegmentBadge")).isEmpty());
+}
+
+TEST_F(GoogleViewsTest, SeparatorsFollowTheShownSectionsAndStyle)
+{
+    const struct {
+        bool calendar, mail, tasks;
+        QString style;
+        int separators;
+    } cases[] = {
+        {true, true, true, QStringLiteral("line"), 2},   {true, false, true, QStringLiteral("bullet"), 1},
+        {false, true, false, QStringLiteral("line"), 0}, {false, false, false, QStringLiteral("line"), 0},
+        {true, true, false, QStringLiteral("LINE"), 1},
+    };
+    StripHost host;
+    GoogleMenuBarView* view = makeStripItem(host, true);
+    for (const auto& c : cases) {
+        store.setGoogleWorkspaceShowCalendar(c.calendar);
+        store.setGoogleWorkspaceShowMail(c.mail);
+        store.setGoogleWorkspaceShowTasks(c.tasks);
+        store.setGoogleWorkspaceSeparatorStyle(c.style);
+        QTest::qWait(1);
+        const auto separators = view->findChildren<QWidget*>(QStringLiteral("googleSeparator"));
+        int live = 0;
+        for (auto* separator : separators)
+            live += separator->parent() == view && !separator->testAttribute(Qt::WA_WState_Hidden) ? 1 : 0;
+        EXPECT_EQ(live, c.separators) << c.calendar << c.mail << c.tasks;
+        EXPECT_TRUE(find<QWidget>(view, QStringLiteral("googleRefreshButton")));
+    }
+    store.setGoogleWorkspaceSeparatorsEnabled(false);
+    store.setGoogleWorkspaceShowCalendar(true);
+    store.setGoogleWorkspaceShowMail(true);
+    QTest::qWait(1);
+    int live = 0;
+    for (auto* separator : view->findChildren<QWidget*>(QStringLiteral("googleSeparator")))
+        live += !separator->testAttribute(Qt::WA_WState_Hidden) ? 1 : 0;
+    EXPECT_EQ(live, 0);
+}
+
+TEST_F(GoogleViewsTest, ScaleTwoDoublesTheItemOutsideThePreview)
+{
+    loadAccount();
+    store.setTessarineMenuBarScale(2.0);
+    StripHost host;
+    GoogleMenuBarView* view = makeStripItem(host);
+    EXPECT_EQ(view->height(), 52);
+    EXPECT_EQ(find<QWidget>(view, QStringLiteral("googleIcon_mail"))->size(), QSize(52, 52));
+    saveScreenshot(&host, QStringLiteral("strip-scale2"));
+    StripHost previewHost;
+    GoogleMenuBarView* preview = makeStripItem(previewHost, true);
+    EXPECT_EQ(preview->height(), 26);
+}
+
+TEST_F(GoogleViewsTest, ErrorMarkerAndOnePopoverAtATime)
+{
+    loadAccount();
+    google.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::text("down", 500));
+    ASSERT_TRUE(refresh());
+    StripHost host;
+    GoogleMenuBarView* view = makeStripItem(host);
+    // Shown on screen, the item starts a refresh of its own; its failure is what the marker shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager().isLoading() && manager().lastError(); }, 5000));
+    QWidget* marker = find<QWidget>(view, QStringLiteral("googleErrorMarker"));
+    EXPECT_TRUE(visible(marker));
+    EXPECT_EQ(marker->toolTip(), QStringLiteral("Google API error (500): down"));
+
+    view->togglePopover(Kind::mail);
+    EXPECT_TRUE(view->isPopoverShown(Kind::mail));
+    ASSERT_TRUE(view->anchor(Kind::mail)->popover());
+    EXPECT_EQ(view->anchor(Kind::mail)->popover()->contentSize(), QSize(460, 420));
+    saveScreenshot(view->anchor(Kind::mail)->popover()->content(), QStringLiteral("mail-popover"));
+    view->togglePopover(Kind::calendar);
+    EXPECT_TRUE(view->isPopoverShown(Kind::calendar));
+    EXPECT_FALSE(view->isPopoverShown(Kind::mail));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->anchor(Kind::mail)->popover(); }, 1000));
+
+    // In the preview the flags leave each other alone.
+    StripHost previewHost;
+    GoogleMenuBarView* preview = makeStripItem(previewHost, true);
+    preview->setPopoverShown(Kind::mail, true);
+    preview->setPopoverShown(Kind::tasks, true);
+    EXPECT_TRUE(preview->isPopoverShown(Kind::mail));
+    EXPECT_TRUE(preview->isPopoverShown(Kind::tasks));
+}
+
+TEST_F(GoogleViewsTest, TextClicksOpenTheFirstItems)
+{
+    loadAccount();
+    StripHost host;
+    GoogleMenuBarView* view = makeStripItem(host, true);
+    view->openFirstEventLink();
+    view->openFirstPriorityMail();
+    ASSERT_EQ(openedPages.size(), 2);
+    EXPECT_EQ(openedPages[0], QUrl(QStringLiteral("https://meet.google.com/abc-defg-hij")));
+    EXPECT_EQ(openedPages[1].toString(), QStringLiteral("https://mail.google.com/mail/u/0/#inbox/m1"));
+    find<QAbstractButton>(view, QStringLiteral("googleIcon_tasks"))->click();
+    EXPECT_EQ(openedPages.last(), QUrl(QStringLiteral("https://tasks.google.com")));
+}
+
+TEST_F(GoogleViewsTest, TickerPhasesOnTheFakeClock)
+{
+    loadAccount();
+    StripHost host;
+    GoogleMenuBarView* view = makeStripItem(host, true);
+    GoogleTasksTicker& ticker = view->ticker();
+    google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204));
+    google.route("GET", "/tasks/v1/lists/L1/tasks", ScriptedResponse::json(R"({"items":[{"id":"t2","title":"Call Bob"}]})"));
+
+    ticker.completeFirstTask();
+    EXPECT_EQ(ticker.phase(), (Phase{Phase::Kind::completed, QStringLiteral("Write report"), 0}));
+    EXPECT_TRUE(ticker.isShowingCompletion());
+    auto* tasksText = text(view, "tasks").button;
+    EXPECT_EQ(tasksText->text(), QStringLiteral("Write report"));
+    // A second click while it plays does nothing.
+    ticker.completeFirstTask();
+    EXPECT_EQ(ticker.completionCounter(), 1);
+
+    // Let the completion and its refresh land (real network), then play the animation on the fake clock.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().tasks().size() == 1 && !manager().isLoading(); }, 5000));
+    timers.advance(999ms);
+    EXPECT_EQ(ticker.phase().kind, Phase::Kind::completed);
+    timers.advance(1ms);
+    EXPECT_EQ(ticker.phase().kind, Phase::Kind::clearing);
+    EXPECT_EQ(ticker.clearingIndex(), 12);
+    timers.advance(30ms * 4);
+    EXPECT_EQ(ticker.displayText(), QStringLiteral("Write re"));
+    timers.advance(30ms * 8);
+    EXPECT_EQ(ticker.phase(), (Phase{Phase::Kind::typing, QStringLiteral("Call Bob"), 0}));
+    timers.advance(40ms * 3);
+    EXPECT_EQ(ticker.displayText(), QStringLiteral("Cal"));
+    EXPECT_FALSE(ticker.isShowingCompletion());
+    timers.advance(40ms * 5);
+    EXPECT_EQ(ticker.phase().kind, Phase::Kind::idle);
+    EXPECT_EQ(tasksText->text(), QStringLiteral("Call Bob"));
+}
+
+TEST_F(GoogleViewsTest, TickerSkipsTypingWhenNothingIsLeftAndIgnoresCompletingTasks)
+{
+    loadAccount();
+    StripHost host;
+    GoogleMenuBarView* view = makeStripItem(host, true);
+    GoogleTasksTicker& ticker = view->ticker();
+    // The first task already completing (say, from the popover): the click does nothing.
+    google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204).after(300ms));
+    manager().completeTask(manager().tasks().first());
+    ticker.completeFirstTask();
+    EXPECT_EQ(ticker.completionCounter(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().completingTaskIds().isEmpty(); }, 5000));
+
+    google.route("GET", "/tasks/v1/lists/L1/tasks", ScriptedResponse::json(R"({"items":[]})"));
+    ticker.completeFirstTask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().tasks().isEmpty() && !manager().isLoading(); }, 5000));
+    timers.advance(1000ms + 30ms * 12);
+    EXPECT_EQ(ticker.phase().kind, Phase::Kind::idle);
+    EXPECT_EQ(ticker.displayText(), QString());
+}
+
+TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
+{
+    loadAccount();
+    GoogleWorkspacePopoverContent tasks(Kind::tasks, manager(), opener);
+    EXPECT_EQ(tasks.findChildren<QAbstractButton*>(QStringLiteral("googleTaskRow")).size(), 2);
+    EXPECT_FALSE(find<QLabel>(&tasks, QStringLiteral("googlePopoverEmpty")));
+    google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204).after(300ms));
+    manager().completeTask(manager().tasks().first());
+    QTest::qWait(1);
+    const auto rows = tasks.findChildren<QAbstractButton*>(QStringLiteral("googleTaskRow"));
+    int disabled = 0;
+    for (auto* row : rows) {
+        if (!row->isEnabled()) {
+            ++disabled;
+            auto* dim = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+            ASSERT_TRUE(dim);
+            EXPECT_DOUBLE_EQ(dim->opacity(), 0.6);
+        }
+    }
+    EXPECT_EQ(disabled, 1);
+    EXPECT_FALSE(find<QPushButton>(&tasks, QStringLiteral("googlePopoverRefresh"))->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager().isLoading(); }, 5000));
+
+    store.setGoogleWorkspaceKeyPeopleEmails(QStringLiteral(" \n "));
+    GoogleWorkspacePopoverContent mail(Kind::mail, manager(), opener);
+    EXPECT_EQ(find<QLabel>(&mail, QStringLiteral("googlePopoverTitle"))->text(), QStringLiteral("Unread (Inbox)"));
+    store.setGoogleWorkspaceKeyPeopleEmails(QStringLiteral("grace@example.com"));
+    EXPECT_EQ(find<QLabel>(&mail, QStringLiteral("googlePopoverTitle"))->text(), QStringLiteral("Unread (key people)"));
+    mail.findChildren<QAbstractButton*>(QStringLiteral("googleMailRow")).first()->click();
+    EXPECT_EQ(openedPages.last().toString(), QStringLiteral("https://mail.google.com/mail/u/0/#inbox/m1"));
+
+    manager().signOut();
+    GoogleWorkspacePopoverContent calendar(Kind::calendar, manager(), opener);
+    EXPECT_EQ(find<QLabel>(&calendar, QStringLiteral("googlePopoverEmpty"))->text(), QStringLiteral("No upcoming events"));
+}
+
+TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
+{
+    {
+        GoogleWorkspaceWidgetView signedOut(manager(), opener);
+        EXPECT_TRUE(find<QLabel>(&signedOut, QStringLiteral("googleSignInHint")));
+        EXPECT_TRUE(find<QPushButton>(&signedOut, QStringLiteral("googleRefresh")));
+    }
+    loadAccount();
+    GoogleWorkspaceWidgetView view(manager(), opener);
+    view.resize(360, 640);
+    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("googleAccount"))->text(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("googleEventRow")).size(), 2);
+    EXPECT_EQ(view.findChildren<QToolButton*>(QStringLiteral("googleJoinMeet")).size(), 1);
+    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("googleTaskRow")).size(), 2);
+    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("googleTaskDue"))->text(), QStringLiteral("Tue 1/20 00:00"));
+    saveScreenshot(&view, QStringLiteral("widget-view"));
+
+    store.setGoogleWorkspaceShowMail(false);
+    store.setGoogleWorkspaceShowCalendar(false);
+    store.setGoogleWorkspaceShowTasks(false);
+    QTest::qWait(1);
+    EXPECT_FALSE(find<QPushButton>(&view, QStringLiteral("googleOpenGmail")));
+    EXPECT_FALSE(find<QPushButton>(&view, QStringLiteral("googleOpenCalendar")));
+    EXPECT_TRUE(find<QLabel>(&view, QStringLiteral("googleIntro")));
+    EXPECT_TRUE(view.findChildren<QWidget*>(QStringLiteral("googleEventRow")).isEmpty());
+}
+
+TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
+{
+    GoogleWorkspaceSettingsView page(store, manager(), *defaults);
+    page.resize(560, 900);
+    auto* signIn = find<QPushButton>(&page, QStringLiteral("googleSignIn"));
+    EXPECT_FALSE(signIn->isEnabled());
+    store.setGoogleWorkspaceOAuthClientId(QStringLiteral("   "));
+    EXPECT_FALSE(signIn->isEnabled());
+    QTest::keyClicks(find<QLineEdit>(&page, QStringLiteral("googleClientId")), QStringLiteral("client-1"));
+    EXPECT_EQ(store.googleWorkspaceOAuthClientId(), QStringLiteral("   client-1"));
+    EXPECT_TRUE(signIn->isEnabled());
+    EXPECT_EQ(find<QLineEdit>(&page, QStringLiteral("googleClientSecret"))->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(visible(find<QPushButton>(&page, QStringLiteral("googleSignOut"))));
+    EXPECT_FALSE(visible(find<QPushButton>(&page, QStringLiteral("googleCancelSignIn"))));
+
+    browser = [](const QUrl&) { return true; };
+    signIn->click();
+    EXPECT_EQ(signIn->text(), QStringLiteral("Signing in…"));
+    EXPECT_FALSE(signIn->isEnabled());
+    auto* cancel = find<QPushButton>(&page, QStringLiteral("googleCancelSignIn"));
+    EXPECT_TRUE(visible(cancel));
+    cancel->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager().isSigningIn(); }, 2000));
+    EXPECT_EQ(signIn->text(), QStringLiteral("Sign in with Google…"));
+    EXPECT_FALSE(manager().lastError());
+
+    tokens.save(QStringLiteral("RT"));
+    manager().signOut();
+    tokens.save(QStringLiteral("RT"));
+    emit manager().signedInChanged();
+    EXPECT_TRUE(visible(find<QPushButton>(&page, QStringLiteral("googleSignOut"))));
+
+    QWidget* styleRow = find<QWidget>(&page, QStringLiteral("googleSeparatorStyle"));
+    store.setGoogleWorkspaceSeparatorStyle(QStringLiteral("bullet"));
+    EXPECT_TRUE(find<QPushButton>(&page, QStringLiteral("googleSeparator_bullet"))->isChecked());
+    store.setGoogleWorkspaceSeparatorsEnabled(false);
+    EXPECT_FALSE(visible(styleRow));
+    store.setGoogleWorkspaceSeparatorsEnabled(true);
+    EXPECT_TRUE(visible(styleRow));
+    find<QPushButton>(&page, QStringLiteral("googleSeparator_space"))->click();
+    EXPECT_EQ(store.googleWorkspaceSeparatorStyle(), QStringLiteral("space"));
+    EXPECT_FALSE(visible(find<QLabel>(&page, QStringLiteral("googleSecretNotice"))));
+    saveScreenshot(&page, QStringLiteral("settings"));
+}
+
+} // namespace
+} // namespace tessarine::widgets::team::testing
