@@ -2,6 +2,7 @@
 
 #include "palette/CurrencyRatesStore.h"
 #include "palette/FileSearchIndexStore.h"
+#include "palette/FileThumbnail.h"
 #include "palette/InstalledAppsIndexStore.h"
 
 #include "settings/WidgetIconView.h"
@@ -35,7 +36,15 @@ public:
         layout->setContentsMargins(16, 8, 16, 8);
         layout->setSpacing(14);
         QWidget* icon = nullptr;
-        if (!command.iconImage.isNull()) {
+        if (!command.previewFileURL.isEmpty() && canShowFileThumbnail(command.previewFileURL)) {
+            auto* holder = new QWidget(this);
+            auto* holderLayout = new QHBoxLayout(holder);
+            holderLayout->setContentsMargins(0, 0, 0, 0);
+            holderLayout->addWidget(new FileThumbnailView(command.previewFileURL, command.iconImage, kIconSize,
+                                                          thumbnailStyle(command.previewFileURL), holder),
+                                    0, Qt::AlignCenter);
+            icon = holder;
+        } else if (!command.iconImage.isNull()) {
             auto* label = new QLabel(this);
             label->setPixmap(command.iconImage.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
             label->setAlignment(Qt::AlignCenter);
