@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include "app/ApplicationLook.h"
+#include "app/PaletteWiring.h"
 #include "app/SharedStripDataSource.h"
 #include "app/StatusItem.h"
 #include "app/WidgetRegistrations.h"
@@ -10,6 +11,7 @@
 #include "desktop/DesktopClutterOverlay.h"
 #include "desktop/DesktopTint.h"
 #include "feed/AppStatusManager.h"
+#include "palette/QuickCommandPaletteController.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/workspace/Workspace.h"
@@ -55,15 +57,15 @@ public:
         }
     }
 
-    // The palette's hot key arrives with the palette; until then a second instance started with
+    // Control-Space is grabbed on X11; where that fails, a second instance started with
     // --toggle-palette is the way in.
-    bool hasHotKeyHandler() const override { return false; }
-    bool installHotKeyHandler() override { return false; }
-    void registerHotKey() override {}
-    bool isHotKeyRegistered() const override { return false; }
-    void unregisterHotKey() override {}
-    void removeHotKeyHandler() override {}
-    void dismissPalette() override {}
+    bool hasHotKeyHandler() const override { return m_hotKeyHandler; }
+    bool installHotKeyHandler() override { return m_hotKeyHandler = true; }
+    void registerHotKey() override { palette::QuickCommandPaletteController::shared().registerHotKey(); }
+    bool isHotKeyRegistered() const override { return palette::QuickCommandPaletteController::shared().isHotKeyRegistered(); }
+    void unregisterHotKey() override { palette::QuickCommandPaletteController::shared().unregisterHotKey(); }
+    void removeHotKeyHandler() override { m_hotKeyHandler = false; }
+    void dismissPalette() override { palette::QuickCommandPaletteController::shared().dismiss(false); }
 
     void stopDesktopClutterOverlay() override { desktop::DesktopClutterOverlayController::shared().stop(); }
     void stopDesktopTint() override { desktop::DesktopTintController::shared().stop(); }
@@ -76,6 +78,7 @@ public:
 
 private:
     bool m_desktopObserved = false;
+    bool m_hotKeyHandler = false;
 };
 
 MenuBarMenuInputs currentMenuInputs()
@@ -108,6 +111,9 @@ void AppShell::start()
         return;
     new ApplicationLook(platform::AppearanceSource::shared(), this);
     registerWidgets();
+    wirePalette();
+    connect(this, &AppShell::togglePaletteRequested, this,
+            [] { palette::QuickCommandPaletteController::shared().toggle(); });
 
     MenuBarMenuActions actions;
     actions.activateFocusGroup = [](const QString& id) { settings::FocusGroupManager::shared().activate(id); };

@@ -6,6 +6,7 @@
 #include "desktop/DesktopClutterOverlay.h"
 #include "feed/FeedWidgets.h"
 #include "palette/QuickCommandPaletteController.h"
+#include "palette/QuickCommandsWidgetViews.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/agenda/AgendaWidgets.h"
@@ -50,6 +51,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::desk::registerDeskWidgets(registrar);
     widgets::desk::registerSearchAndControlsWidgets(registrar);
     widgets::quickactions::registerQuickActionsWidgets(registrar);
+    palette::registerQuickCommandsWidgets(registrar);
     widgets::contacts::registerContactWidgets(registrar);
     widgets::files::registerFilesWidgets(registrar, [](const QUrl& url) { configure::openURLWithSecurityScope(url); });
     // The file opener finds a file's quick folder through the store, made on first use.

@@ -1,16 +1,235 @@
 #include "palette/QuickCommandPaletteController.h"
 
+#include "palette/QuickCommandsPaletteView.h"
+
+#include "platform/x11/ClickCatcher.h"
+#include "platform/x11/GlobalHotKey.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
 namespace tessarine::palette {
+
+namespace {
+
+QRect startFrame(const QRect& frame)
+{
+    const double w = frame.width() * 0.965;
+    const double h = frame.height() * 0.965;
+    return QRectF(frame.x() + (frame.width() - w) / 2, frame.y() + (frame.height() - h) / 2 + 6, w, h).toRect();
+}
+
+} // namespace
+
+QuickCommandPaletteController::QuickCommandPaletteController(QObject* parent) : QObject(parent) {}
+
+QuickCommandPaletteController::~QuickCommandPaletteController()
+{
+    tearDown();
+}
 
 QuickCommandPaletteController& QuickCommandPaletteController::shared()
 {
-    static QuickCommandPaletteController instance;
-    return instance;
+    static auto* instance = new QuickCommandPaletteController();
+    return *instance;
+}
+
+QRect QuickCommandPaletteController::paletteFrame(const std::optional<QRect>& stripFrame, const QRect& screen,
+                                                  bool stripAtTop)
+{
+    const QRect anchor = stripFrame.value_or(screen);
+    int x = anchor.x() + anchor.width() / 2 - kWidth / 2;
+    x = std::min(std::max(x, screen.left() + 12), screen.x() + screen.width() - kWidth - 12);
+    int y = 0;
+    if (stripAtTop)
+        y = stripFrame ? anchor.y() + anchor.height() + 10 : screen.y() + 10;
+    else
+        y = stripFrame ? anchor.y() - 10 - kHeight : screen.y() + screen.height() - 10 - kHeight;
+    y = std::min(std::max(y, screen.top() + 12), screen.y() + screen.height() - kHeight - 12);
+    return QRect(x, y, kWidth, kHeight);
+}
+
+bool QuickCommandPaletteController::isOpen() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+QuickCommandsPaletteView* QuickCommandPaletteController::view() const
+{
+    return m_panel ? m_panel->findChild<QuickCommandsPaletteView*>() : nullptr;
+}
+
+void QuickCommandPaletteController::toggle(quint32 keyTime)
+{
+    Q_UNUSED(keyTime);
+    if (isOpen()) {
+        dismiss(true);
+        return;
+    }
+    // A panel the system hid is replaced whole, never left behind with its click catcher.
+    tearDown();
+    if (!m_hooks.makeView)
+        return;
+
+    const std::optional<QRect> strip = m_hooks.stripFrame ? m_hooks.stripFrame() : std::nullopt;
+    QScreen* screen = strip ? QGuiApplication::screenAt(strip->center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect screenFrame = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    const QRect frame = paletteFrame(strip, screenFrame, m_hooks.stripAtTop && m_hooks.stripAtTop());
+
+    if (m_hooks.windows)
+        m_previousWindow = m_hooks.windows->activeWindow();
+
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel->setObjectName(QStringLiteral("quickCommandPalettePanel"));
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<QuickCommandPaletteController> self(this);
+    QuickCommandsPaletteView* content = m_hooks.makeView([self] {
+        if (self)
+            QTimer::singleShot(0, self, [self] { self->dismiss(false); });
+    });
+    layout->addWidget(content);
+    m_panel = panel;
+
+    m_catcher = std::make_unique<platform::ClickCatcher>();
+    connect(m_catcher.get(), &platform::ClickCatcher::clicked, this, [this] { dismiss(true); });
+    m_catcher->show(screenFrame, screen ? screen->devicePixelRatio() : 1.0,
+                    m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr);
+
+    panel->setGeometry(frame);
+    panel->setWindowOpacity(0.0);
+    panel->show();
+    if (QWindow* window = panel->windowHandle()) {
+        // Every desktop, like the strip.
+        window->setFlag(Qt::WindowStaysOnTopHint);
+    }
+    panel->raise();
+    panel->activateWindow();
+    content->refreshSources();
+
+    auto* group = new QParallelAnimationGroup(panel);
+    auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
+    fade->setDuration(160);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    auto* grow = new QPropertyAnimation(panel, "geometry", group);
+    grow->setDuration(160);
+    grow->setStartValue(startFrame(frame));
+    grow->setEndValue(frame);
+    grow->setEasingCurve(QEasingCurve::OutCubic);
+    group->addAnimation(fade);
+    group->addAnimation(grow);
+    m_animation = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+
+    for (const int delay : {20, 60, 120, 250}) {
+        QTimer::singleShot(delay, panel, [self] {
+            if (self)
+                self->focusSearchField();
+        });
+    }
+    emit openChanged();
+}
+
+void QuickCommandPaletteController::focusSearchField()
+{
+    QuickCommandsPaletteView* content = view();
+    if (!content || !m_panel)
+        return;
+    m_panel->activateWindow();
+    content->searchField()->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickCommandPaletteController::dismiss(bool animated)
 {
-    Q_UNUSED(animated);
+    if (m_closingAnimated)
+        return;
+    if (!m_panel) {
+        tearDown();
+        return;
+    }
+    if (animated) {
+        m_closingAnimated = true;
+        if (m_animation)
+            m_animation->stop();
+        QWidget* panel = m_panel;
+        auto* group = new QParallelAnimationGroup(panel);
+        auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
+        fade->setDuration(120);
+        fade->setEndValue(0.0);
+        fade->setEasingCurve(QEasingCurve::InCubic);
+        auto* shrink = new QPropertyAnimation(panel, "geometry", group);
+        shrink->setDuration(120);
+        shrink->setEndValue(startFrame(panel->geometry()));
+        shrink->setEasingCurve(QEasingCurve::InCubic);
+        group->addAnimation(fade);
+        group->addAnimation(shrink);
+        const QPointer<QuickCommandPaletteController> self(this);
+        connect(group, &QAbstractAnimation::finished, this, [self] {
+            if (!self)
+                return;
+            self->m_closingAnimated = false;
+            self->tearDown();
+        });
+        m_animation = group;
+        group->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
+    tearDown();
+}
+
+void QuickCommandPaletteController::tearDown()
+{
+    const bool wasOpen = m_panel != nullptr;
+    if (m_catcher)
+        m_catcher->hide();
+    m_catcher.reset();
+    if (m_panel) {
+        QWidget* panel = m_panel;
+        m_panel = nullptr;
+        panel->hide();
+        panel->deleteLater();
+    }
+    if (wasOpen) {
+        // The user's window gets its focus back.
+        if (m_hooks.windows && m_previousWindow)
+            m_hooks.windows->activate(m_previousWindow);
+        emit openChanged();
+    }
+}
+
+bool QuickCommandPaletteController::registerHotKey()
+{
+    if (!m_hotKey) {
+        m_hotKey = std::make_unique<platform::GlobalHotKey>();
+        connect(m_hotKey.get(), &platform::GlobalHotKey::pressed, this, [this](quint32 time) { toggle(time); });
+    }
+    return m_hotKey->registerControlSpace();
+}
+
+void QuickCommandPaletteController::unregisterHotKey()
+{
+    if (m_hotKey)
+        m_hotKey->unregister();
+}
+
+bool QuickCommandPaletteController::isHotKeyRegistered() const
+{
+    return m_hotKey && m_hotKey->isRegistered();
 }
 
 } // namespace tessarine::palette

@@ -1,17 +1,92 @@
 #pragma once
 
+#include "platform/x11/WindowSystem.h"
+
 #include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QParallelAnimationGroup;
+class QWidget;
+class QWindow;
+
+namespace tessarine::platform {
+class ClickCatcher;
+class GlobalHotKey;
+} // namespace tessarine::platform
 
 namespace tessarine::palette {
 
-// The command palette's window. Until the palette itself exists there is nothing to show, so closing
-// it does nothing.
+class QuickCommandsPaletteView;
+
+// What the palette window needs from the program: its content, and where the strip is.
+struct PaletteWindowHooks {
+    // Builds the palette's content; `onDismiss` closes the palette at once.
+    std::function<QuickCommandsPaletteView*(std::function<void()> onDismiss)> makeView;
+    // The strip window's frame in global coordinates, whether it shows or not; none without a strip.
+    std::function<std::optional<QRect>()> stripFrame;
+    std::function<bool()> stripAtTop;
+    // The strip's window, which keeps its own clicks while the palette is open.
+    std::function<QWindow*()> stripWindow;
+    platform::WindowSystem* windows = nullptr;
+};
+
+// Puts the command palette on screen and takes it away: a 520 × 360 panel beside the strip, above
+// other windows and on every desktop, over an invisible click catcher that closes it when the user
+// clicks elsewhere on its screen. Control-Space and the commands item toggle it. The window the user
+// worked in is remembered when the palette opens and gets the focus back when it closes.
 class QuickCommandPaletteController : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 520;
+    static constexpr int kHeight = 360;
+
+    explicit QuickCommandPaletteController(QObject* parent = nullptr);
+    ~QuickCommandPaletteController() override;
     static QuickCommandPaletteController& shared();
-    // Closes the palette if it is open; without the animation, at once.
+
+    void setHooks(PaletteWindowHooks hooks) { m_hooks = std::move(hooks); }
+
+    // Opens the palette, or closes it with the fade when it shows. `keyTime` is the X time of the
+    // key press that asked, for taking the focus (0: none).
+    void toggle(quint32 keyTime = 0);
+    // Closes the palette if it is open; without the animation, at once. Ignored while a fade runs.
     void dismiss(bool animated);
+
+    bool isOpen() const;
+    bool isClosingAnimated() const { return m_closingAnimated; }
+    QWidget* panel() const { return m_panel; }
+    QuickCommandsPaletteView* view() const;
+    platform::ClickCatcher* clickCatcher() const { return m_catcher.get(); }
+    platform::WindowId previousActiveWindow() const { return m_previousWindow; }
+
+    // Control-Space. False (logged) when the grab fails: --toggle-palette then stays the way in.
+    bool registerHotKey();
+    void unregisterHotKey();
+    bool isHotKeyRegistered() const;
+
+    // Where the panel goes: centred under (or over) the strip, 10 points from it, held 12 points inside
+    // the screen. Global coordinates, y down.
+    static QRect paletteFrame(const std::optional<QRect>& stripFrame, const QRect& screen, bool stripAtTop);
+
+signals:
+    void openChanged();
+
+private:
+    void tearDown();
+    void focusSearchField();
+
+    PaletteWindowHooks m_hooks;
+    QPointer<QWidget> m_panel;
+    std::unique_ptr<platform::ClickCatcher> m_catcher;
+    std::unique_ptr<platform::GlobalHotKey> m_hotKey;
+    QPointer<QParallelAnimationGroup> m_animation;
+    bool m_closingAnimated = false;
+    platform::WindowId m_previousWindow = 0;
 };
 
 } // namespace tessarine::palette

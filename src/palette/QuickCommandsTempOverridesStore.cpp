@@ -1,40 +1,52 @@
 #include "palette/QuickCommandsTempOverridesStore.h"
 
+#include "platform/notifications/NotificationCenter.h"
+#include "settings/SettingsNotifications.h"
+
 namespace tessarine::palette {
 
-QuickCommandsTempOverridesStore::QuickCommandsTempOverridesStore(QObject* parent) : QObject(parent) {}
+QuickCommandsTempOverridesStore::QuickCommandsTempOverridesStore(platform::NotificationCenter* notifications,
+                                                                 QObject* parent)
+    : QObject(parent), m_notifications(notifications)
+{
+}
 
 QuickCommandsTempOverridesStore& QuickCommandsTempOverridesStore::shared()
 {
-    static auto* instance = new QuickCommandsTempOverridesStore();
+    static auto* instance = new QuickCommandsTempOverridesStore(&platform::NotificationCenter::shared());
     return *instance;
 }
 
-void QuickCommandsTempOverridesStore::addTemporarily(const QString& groupId, const QString& widgetId)
+void QuickCommandsTempOverridesStore::showTemporarily(const QString& widgetId, const QString& groupId)
 {
+    m_removed[groupId].remove(widgetId);
     QStringList& added = m_added[groupId];
-    const bool wasRemoved = m_removed[groupId].remove(widgetId);
-    if (added.contains(widgetId) && !wasRemoved)
-        return;
     if (!added.contains(widgetId))
         added.append(widgetId);
-    emit overridesChanged();
+    announce();
 }
 
-void QuickCommandsTempOverridesStore::removeTemporarily(const QString& groupId, const QString& widgetId)
+void QuickCommandsTempOverridesStore::hideTemporarily(const QString& widgetId, const QString& groupId)
 {
-    const bool wasAdded = m_added[groupId].removeAll(widgetId) > 0;
-    QSet<QString>& removed = m_removed[groupId];
-    if (removed.contains(widgetId) && !wasAdded)
-        return;
-    removed.insert(widgetId);
-    emit overridesChanged();
+    m_added[groupId].removeAll(widgetId);
+    m_removed[groupId].insert(widgetId);
+    announce();
 }
 
-void QuickCommandsTempOverridesStore::clearGroup(const QString& groupId)
+void QuickCommandsTempOverridesStore::clearOverrides(const QString& widgetId, const QString& groupId)
 {
-    if (m_added.remove(groupId) + m_removed.remove(groupId) > 0)
-        emit overridesChanged();
+    if (auto added = m_added.find(groupId); added != m_added.end())
+        added->removeAll(widgetId);
+    if (auto removed = m_removed.find(groupId); removed != m_removed.end())
+        removed->remove(widgetId);
+    announce();
+}
+
+void QuickCommandsTempOverridesStore::announce()
+{
+    emit overridesChanged();
+    if (m_notifications)
+        m_notifications->post(settings::tessarineWidgetSettingsDidChange);
 }
 
 } // namespace tessarine::palette

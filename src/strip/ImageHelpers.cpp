@@ -74,6 +74,10 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
             stamp = reader.text(QStringLiteral("Thumb::MTime"));
         if (!stamp.isEmpty() && stamp.toLongLong() != mtime)
             continue;
+        // The cache is named by a hash; the entry still has to say it is this file's.
+        const QString owner = image.text(QStringLiteral("Thumb::URI"));
+        if (!owner.isEmpty() && owner.toUtf8() != uri)
+            continue;
         return image;
     }
     return std::nullopt;

@@ -67,7 +67,7 @@ TEST(SharedStripDataSource, SettingsAndStateReachTheStripAndEveryChangeIsHeard)
     p.focusGroups.setWidgetIds({QStringLiteral("calendar"), QStringLiteral("music")}, active);
     p.store.setUseFocusGroups(true);
     changed.clear();
-    p.overrides.addTemporarily(active, QStringLiteral("git"));
+    p.overrides.showTemporarily(QStringLiteral("git"), active);
     EXPECT_EQ(changed.count(), 1);
     p.music.setIsPlaying(true);
     EXPECT_EQ(changed.count(), 3) << "playing and having content both changed";

@@ -74,6 +74,12 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("dialog-cancel")},
         {QStringLiteral("plus"), QStringLiteral("list-add")},
         {QStringLiteral("minus"), QStringLiteral("list-remove")},
+        // the command palette's rows
+        {QStringLiteral("power"), QStringLiteral("system-shutdown")},
+        {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("system-suspend")},
+        {QStringLiteral("function"), QStringLiteral("accessories-calculator")},
+        {QStringLiteral("dollarsign.arrow.circlepath"), QStringLiteral("view-currency-list")},
+        {QStringLiteral("app"), QStringLiteral("application-x-executable")},
         {QStringLiteral("trash"), QStringLiteral("edit-delete")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},
         {QStringLiteral("gear"), QStringLiteral("configure")},
@@ -360,8 +366,8 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
         // An arrow leaving a square towards the top right: "open elsewhere".
         square = true;
         mark = Mark::UpRight;
-    } else if (symbol == QLatin1String("minus.circle.fill")) {
-        filled = true;
+    } else if (symbol == QLatin1String("minus.circle.fill") || symbol == QLatin1String("minus.circle")) {
+        filled = symbol.endsWith(QLatin1String(".fill"));
         mark = Mark::Minus;
     } else if (symbol == QLatin1String("arrow.clockwise.circle.fill")) {
         filled = true;

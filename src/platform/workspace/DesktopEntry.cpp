@@ -55,6 +55,20 @@ QString DesktopEntry::displayName() const
     return QFileInfo(filePath).completeBaseName();
 }
 
+bool DesktopEntry::isShownIn(const QStringList& desktopNames) const
+{
+    const auto named = [&desktopNames](const QStringList& list) {
+        for (const QString& name : desktopNames) {
+            if (list.contains(name))
+                return true;
+        }
+        return false;
+    };
+    if (!onlyShowIn.isEmpty() && !named(onlyShowIn))
+        return false;
+    return !named(notShowIn);
+}
+
 bool hasDesktopFileExtension(const QString& path)
 {
     return QFileInfo(path).suffix() == QLatin1String(kDesktopFileExtension);
@@ -196,6 +210,10 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& text, const QStr
             entry.terminal = boolValue(value);
         else if (key == QLatin1String("DBusActivatable"))
             entry.dbusActivatable = boolValue(value);
+        else if (key == QLatin1String("OnlyShowIn"))
+            entry.onlyShowIn = value.split(u';', Qt::SkipEmptyParts);
+        else if (key == QLatin1String("NotShowIn"))
+            entry.notShowIn = value.split(u';', Qt::SkipEmptyParts);
     }
     if (!inEntryGroup)
         return std::nullopt;

@@ -28,10 +28,16 @@ struct DesktopEntry {
     bool hidden = false;
     bool terminal = false;
     bool dbusActivatable = false;
+    // Desktop names (as in $XDG_CURRENT_DESKTOP) the entry is meant for, or not meant for.
+    QStringList onlyShowIn;
+    QStringList notShowIn;
 
     bool isApplication() const { return type == QLatin1String("Application"); }
     // The name a person sees: Name, else the file name without its extension.
     QString displayName() const;
+    // Whether a menu of this desktop lists it: its OnlyShowIn and NotShowIn against the desktop's
+    // names (each of $XDG_CURRENT_DESKTOP's colon-separated names when not given).
+    bool isShownIn(const QStringList& desktopNames) const;
 
     bool operator==(const DesktopEntry&) const = default;
 };

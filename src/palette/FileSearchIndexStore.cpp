@@ -1,0 +1,359 @@
+#include "palette/FileSearchIndexStore.h"
+
+#include "palette/StandardOrder.h"
+
+#include "platform/clock/Clock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <array>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace tessarine::palette {
+
+namespace {
+
+FileSearchIndexStore::RootsProvider& sharedRoots()
+{
+    static FileSearchIndexStore::RootsProvider roots = [] {
+        QList<QUrl> urls;
+        for (const auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+                                    QStandardPaths::DesktopLocation}) {
+            urls.append(QUrl::fromLocalFile(QStandardPaths::writableLocation(location)));
+        }
+        return urls;
+    };
+    return roots;
+}
+
+// Newer first; a file before a folder; then names in the standard order.
+struct FileOrder {
+    QCollator collator = standardNameCollator();
+    bool operator()(const IndexedFile& a, const IndexedFile& b) const
+    {
+        if (a.dateModified != b.dateModified)
+            return a.dateModified > b.dateModified;
+        if (a.isDirectory != b.isDirectory)
+            return !a.isDirectory;
+        return collator.compare(a.name, b.name) < 0;
+    }
+};
+
+QDateTime fromTimespec(const timespec& time)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+}
+
+IndexedFile makeEntry(const QString& path, const QString& name, bool isDirectory, const QDateTime& modified)
+{
+    IndexedFile file;
+    file.id = path;
+    file.url = QUrl::fromLocalFile(path);
+    file.name = name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A leading dot names no extension, and neither does a trailing one.
+    if (dot > 0 && dot < name.size() - 1)
+        file.ext = name.mid(dot + 1).toLower();
+    file.normalizedName = name.trimmed().toLower().normalized(QString::NormalizationForm_C);
+    file.isDirectory = isDirectory;
+    file.dateModified = modified;
+    return file;
+}
+
+struct OpenDir {
+    DIR* handle;
+    QByteArray path;
+    int depth;
+};
+
+QString normalizedQuery(const QString& query)
+{
+    QString text = query.trimmed().toLower().normalized(QString::NormalizationForm_C);
+    text.replace(u'\t', u' ');
+    QString collapsed;
+    collapsed.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u' ' && i + 1 < text.size() && text.at(i + 1) == u' ') {
+            collapsed.append(u' ');
+            ++i;
+            continue;
+        }
+        collapsed.append(text.at(i));
+    }
+    return collapsed;
+}
+
+bool tokenMatches(const QString& token, const IndexedFile& file)
+{
+    if (token.startsWith(u'.'))
+        return token.size() > 1 && file.ext == token.mid(1);
+    return (token.size() <= 6 && file.ext == token) || file.normalizedName.startsWith(token)
+           || (token.size() > 2 && file.normalizedName.contains(token));
+}
+
+} // namespace
+
+FileSearchIndexStore::FileSearchIndexStore(RootsProvider roots, platform::Clock& clock, FileScanLimits limits,
+                                           QObject* parent)
+    : QObject(parent), m_roots(std::move(roots)), m_clock(clock), m_limits(limits)
+{
+}
+
+FileSearchIndexStore::~FileSearchIndexStore()
+{
+    m_cancelled->store(true);
+    m_scan.waitForFinished();
+}
+
+FileSearchIndexStore& FileSearchIndexStore::shared()
+{
+    static auto* store = new FileSearchIndexStore([] { return sharedRoots()(); }, platform::Clock::system());
+    return *store;
+}
+
+void FileSearchIndexStore::setSharedRootsProvider(RootsProvider roots)
+{
+    sharedRoots() = std::move(roots);
+}
+
+void FileSearchIndexStore::ensureIndexed(double maxAgeSeconds)
+{
+    if (m_indexing)
+        return;
+    if (m_lastIndexedAt && maxAgeSeconds > m_lastIndexedAt->msecsTo(m_clock.now()) / 1000.0)
+        return;
+    startIndexing();
+}
+
+void FileSearchIndexStore::startIndexing()
+{
+    if (m_indexing)
+        return;
+    m_indexing = true;
+    emit indexingChanged();
+    const QList<QUrl> roots = distinctRoots(m_roots ? m_roots() : QList<QUrl>{});
+    const FileScanLimits limits = m_limits;
+    const auto cancelled = m_cancelled;
+    // Snapshots and the result are queued to this object in the order they were made; a store that is
+    // gone drops them with its events.
+    m_scan = QtConcurrent::run([this, roots, limits, cancelled] {
+        const auto post = [this](QList<IndexedFile> files, bool final) {
+            auto byExtension = buildExtensionMap(files);
+            QMetaObject::invokeMethod(
+                this,
+                [this, files = std::move(files), byExtension = std::move(byExtension), final] {
+                    publish(files, byExtension);
+                    if (final) {
+                        m_lastIndexedAt = m_clock.now();
+                        m_indexing = false;
+                        emit indexingChanged();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        const QList<IndexedFile> result =
+            scanFiles(roots, limits, [&post](const QList<IndexedFile>& snapshot) { post(snapshot, false); }, cancelled.get());
+        post(result, true);
+    });
+}
+
+void FileSearchIndexStore::publish(const QList<IndexedFile>& files, const QHash<QString, QList<IndexedFile>>& byExtension)
+{
+    if (files == m_files)
+        return;
+    m_files = files;
+    m_filesByExtension = byExtension;
+    emit filesChanged();
+}
+
+QList<QUrl> FileSearchIndexStore::distinctRoots(const QList<QUrl>& roots)
+{
+    QList<QUrl> distinct;
+    QSet<QString> seen;
+    for (const QUrl& root : roots) {
+        const QString path = QDir::cleanPath(root.toLocalFile());
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen.insert(path);
+        distinct.append(QUrl::fromLocalFile(path));
+    }
+    return distinct;
+}
+
+void FileSearchIndexStore::keepNewest(const IndexedFile& entry, QList<IndexedFile>& kept, int keepCount)
+{
+    if (kept.size() < keepCount) {
+        kept.append(entry);
+        return;
+    }
+    if (kept.isEmpty())
+        return;
+    qsizetype earliest = 0;
+    for (qsizetype i = 1; i < kept.size(); ++i) {
+        if (kept[i].dateModified < kept[earliest].dateModified)
+            earliest = i;
+    }
+    if (entry.dateModified > kept[earliest].dateModified)
+        kept[earliest] = entry;
+}
+
+QList<IndexedFile> FileSearchIndexStore::newestSnapshot(const QList<IndexedFile>& kept)
+{
+    QList<IndexedFile> snapshot;
+    snapshot.reserve(kept.size());
+    QSet<QString> seen;
+    for (const IndexedFile& file : kept) {
+        if (seen.contains(file.id))
+            continue;
+        seen.insert(file.id);
+        snapshot.append(file);
+    }
+    std::stable_sort(snapshot.begin(), snapshot.end(), FileOrder{});
+    return snapshot;
+}
+
+QHash<QString, QList<IndexedFile>> FileSearchIndexStore::buildExtensionMap(const QList<IndexedFile>& files)
+{
+    QHash<QString, QList<IndexedFile>> map;
+    for (const IndexedFile& file : files) {
+        if (!file.isDirectory && !file.ext.isEmpty())
+            map[file.ext].append(file);
+    }
+    const QCollator collator = standardNameCollator();
+    for (auto& group : map) {
+        std::stable_sort(group.begin(), group.end(), [&collator](const IndexedFile& a, const IndexedFile& b) {
+            if (a.dateModified != b.dateModified)
+                return a.dateModified > b.dateModified;
+            return collator.compare(a.name, b.name) < 0;
+        });
+    }
+    return map;
+}
+
+QList<IndexedFile> FileSearchIndexStore::scanFiles(const QList<QUrl>& roots, const FileScanLimits& limits,
+                                                   const ProgressCallback& progress, const std::atomic<bool>* cancelled)
+{
+    QList<IndexedFile> kept;
+    kept.reserve(std::min(limits.keepCount, 2000));
+    QElapsedTimer sinceSnapshot;
+    bool snapshotTaken = false;
+    qsizetype keptAtSnapshot = 0;
+
+    for (const QUrl& root : roots) {
+        const QByteArray rootPath = QFile::encodeName(root.toLocalFile());
+        struct stat rootStat {};
+        if (::stat(rootPath.constData(), &rootStat) != 0 || !S_ISDIR(rootStat.st_mode))
+            continue;
+        int indexed = 0;
+        // Depth-first, one open directory per level, so a folder of 100,000 entries is never listed
+        // into memory at once.
+        QList<OpenDir> stack;
+        if (DIR* handle = ::opendir(rootPath.constData()))
+            stack.append({handle, rootPath, 0});
+        bool rootDone = false;
+        while (!stack.isEmpty() && !rootDone) {
+            if (cancelled && cancelled->load())
+                break;
+            OpenDir& top = stack.last();
+            const dirent* item = ::readdir(top.handle);
+            if (!item) {
+                ::closedir(top.handle);
+                stack.removeLast();
+                continue;
+            }
+            const QByteArray rawName(item->d_name);
+            if (rawName == "." || rawName == "..")
+                continue;
+            if (indexed >= limits.maxEntriesPerRoot) {
+                rootDone = true;
+                break;
+            }
+            const int depth = top.depth + 1;
+            // Dot names are neither indexed nor entered; neither is anything below the depth limit.
+            if (rawName.startsWith('.') || depth > limits.maxDepth)
+                continue;
+            const QByteArray path = top.path + '/' + rawName;
+            struct stat info {};
+            const bool readable = ::lstat(path.constData(), &info) == 0;
+            const bool isDirectory = readable && S_ISDIR(info.st_mode);
+            const QDateTime modified = readable ? fromTimespec(info.st_mtim) : QDateTime::fromMSecsSinceEpoch(0);
+            keepNewest(makeEntry(QFile::decodeName(path), QFile::decodeName(rawName), isDirectory, modified), kept,
+                       limits.keepCount);
+            if (progress && (!snapshotTaken || sinceSnapshot.elapsed() >= limits.progressIntervalMs)
+                && kept.size() - keptAtSnapshot >= limits.progressBatch) {
+                snapshotTaken = true;
+                sinceSnapshot.start();
+                keptAtSnapshot = kept.size();
+                progress(newestSnapshot(kept));
+            }
+            ++indexed;
+            if (isDirectory) {
+                if (DIR* handle = ::opendir(path.constData()))
+                    stack.append({handle, path, depth});
+            }
+        }
+        for (const OpenDir& open : stack)
+            ::closedir(open.handle);
+    }
+    return newestSnapshot(kept);
+}
+
+QList<IndexedFile> FileSearchIndexStore::search(const QString& query, int limit) const
+{
+    const QString text = normalizedQuery(query);
+    if (text.size() < 2 || limit <= 0)
+        return {};
+    const QStringList tokens = text.split(u' ', Qt::SkipEmptyParts);
+    if (tokens.isEmpty())
+        return {};
+    if (tokens.size() == 1) {
+        QString extension = tokens.first();
+        if (extension.startsWith(u'.'))
+            extension.remove(0, 1);
+        if (extension.size() >= 2 && extension.size() <= 8) {
+            if (const auto list = m_filesByExtension.constFind(extension); list != m_filesByExtension.cend())
+                return list->mid(0, limit);
+        }
+    }
+    std::array<QList<IndexedFile>, 5> buckets;
+    const QString& first = tokens.first();
+    for (const IndexedFile& file : m_files) {
+        int bucket = -1;
+        if (tokens.size() == 1) {
+            if (first.startsWith(u'.')) {
+                if (file.ext == first.mid(1))
+                    bucket = 0;
+            } else if (first.size() <= 6 && file.ext == first) {
+                bucket = 1;
+            } else if (file.normalizedName.startsWith(first)) {
+                bucket = 2;
+            } else if (first.size() > 2 && file.normalizedName.contains(first)) {
+                bucket = 3;
+            }
+        } else if (std::all_of(tokens.begin(), tokens.end(), [&file](const QString& t) { return tokenMatches(t, file); })) {
+            bucket = file.normalizedName.startsWith(first) ? 2 : 4;
+        }
+        if (bucket >= 0)
+            buckets[bucket].append(file);
+    }
+    // The files are already in file order, so each bucket is too.
+    QList<IndexedFile> result;
+    for (const auto& bucket : buckets) {
+        for (const IndexedFile& file : bucket) {
+            if (result.size() >= limit)
+                return result;
+            result.append(file);
+        }
+    }
+    return result;
+}
+
+} // namespace tessarine::palette

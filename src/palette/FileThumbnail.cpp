@@ -1,0 +1,171 @@
+#include "palette/FileThumbnail.h"
+
+#include "settings/WidgetIconView.h"
+#include "strip/ImageHelpers.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+
+namespace tessarine::palette {
+
+namespace {
+
+const QStringList& previewableExtensions()
+{
+    static const QStringList extensions{"pdf", "txt", "md", "rtf", "pages", "numbers", "key",
+                                        "doc", "docx", "ppt", "pptx", "xls", "xlsx"};
+    return extensions;
+}
+
+QMimeType typeFor(const QString& path)
+{
+    static thread_local QMimeDatabase database;
+    return database.mimeTypeForFile(QFileInfo(path).fileName(), QMimeDatabase::MatchExtension);
+}
+
+bool isImageType(const QMimeType& type)
+{
+    const QStringList ancestors = type.allAncestors();
+    return type.name().startsWith(QStringLiteral("image/"))
+           || std::any_of(ancestors.begin(), ancestors.end(),
+                          [](const QString& a) { return a.startsWith(QStringLiteral("image/")); });
+}
+
+bool isPresentationOrSpreadsheet(const QMimeType& type)
+{
+    static const QStringList kinds{
+        "application/vnd.oasis.opendocument.presentation", "application/vnd.ms-powerpoint",
+        "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+        "application/vnd.oasis.opendocument.spreadsheet", "application/vnd.ms-excel",
+        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "text/csv"};
+    return std::any_of(kinds.begin(), kinds.end(), [&type](const QString& kind) { return type.inherits(kind); });
+}
+
+std::optional<QImage> pdfFirstPage(const QString& path, int pixelSize)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document || document->isLocked() || document->numPages() < 1)
+        return std::nullopt;
+    const std::unique_ptr<Poppler::Page> page = document->page(0);
+    if (!page)
+        return std::nullopt;
+    const QSizeF points = page->pageSizeF();
+    if (points.isEmpty())
+        return std::nullopt;
+    const double dpi = 72.0 * pixelSize / std::max(points.width(), points.height());
+    const QImage image = page->renderToImage(dpi, dpi);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+bool canShowFileThumbnail(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString path = url.toLocalFile();
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension.isEmpty())
+        return false;
+    const QMimeType type = typeFor(path);
+    if (type.isValid() && !type.isDefault()) {
+        if (isImageType(type) || type.inherits(QStringLiteral("application/pdf")) || type.inherits(QStringLiteral("text/rtf"))
+            || type.inherits(QStringLiteral("application/rtf")) || type.inherits(QStringLiteral("text/plain"))
+            || isPresentationOrSpreadsheet(type)) {
+            return true;
+        }
+    }
+    if (previewableExtensions().contains(extension))
+        return true;
+    return strip::isImageFile(path);
+}
+
+ThumbnailStyle thumbnailStyle(const QUrl& url)
+{
+    const QString path = url.toLocalFile();
+    const QMimeType type = typeFor(path);
+    if ((type.isValid() && !type.isDefault() && isImageType(type)) || strip::isImageFile(path))
+        return ThumbnailStyle::imageSquare;
+    return ThumbnailStyle::documentAspectHeight;
+}
+
+std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize)
+{
+    if (auto image = strip::thumbnailForFile(path, pixelSize / 256.0))
+        return image;
+    if (typeFor(path).inherits(QStringLiteral("application/pdf")))
+        return pdfFirstPage(path, pixelSize);
+    return std::nullopt;
+}
+
+FileThumbnailView::FileThumbnailView(const QUrl& fileURL, const QIcon& fallbackIcon, int size, ThumbnailStyle style,
+                                     QWidget* parent)
+    : QWidget(parent), m_url(fileURL), m_fallback(fallbackIcon), m_size(size), m_style(style)
+{
+    setObjectName(QStringLiteral("fileThumbnail"));
+    setFixedSize(sizeHint());
+    if (m_fallback.isNull()) {
+        m_placeholder = new settings::WidgetIconView(QStringLiteral("photo"), 18,
+                                                     palette().color(QPalette::PlaceholderText), this);
+        m_placeholder->setGeometry(rect());
+    }
+    const int pixels = int(256 * std::max(1.0, devicePixelRatioF()));
+    // The watcher belongs to the view: a view that goes away never hears of its load.
+    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher] {
+        if (const auto image = watcher->result()) {
+            m_thumbnail = *image;
+            if (m_placeholder)
+                m_placeholder->hide();
+            setFixedSize(sizeHint());
+            update();
+            emit thumbnailLoaded();
+        }
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([path = fileURL.toLocalFile(), pixels] { return loadPreviewImage(path, pixels); }));
+}
+
+QSize FileThumbnailView::sizeHint() const
+{
+    if (m_style == ThumbnailStyle::imageSquare)
+        return {m_size, m_size};
+    const double aspect = !m_thumbnail.isNull() && m_thumbnail.height() > 0
+                              ? double(m_thumbnail.width()) / m_thumbnail.height()
+                              : 0.72;
+    return {int(std::clamp(aspect * m_size, 20.0, 40.0)), m_size};
+}
+
+void FileThumbnailView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame(QPointF(0, 0), QSizeF(sizeHint()));
+    QPainterPath clip;
+    clip.addRoundedRect(frame, 5, 5);
+    painter.setClipPath(clip);
+    if (!m_thumbnail.isNull()) {
+        QSizeF scaled = QSizeF(m_thumbnail.size());
+        scaled.scale(frame.size(), m_style == ThumbnailStyle::imageSquare ? Qt::KeepAspectRatioByExpanding
+                                                                           : Qt::KeepAspectRatio);
+        const QRectF target(frame.center().x() - scaled.width() / 2, frame.center().y() - scaled.height() / 2,
+                            scaled.width(), scaled.height());
+        painter.drawImage(target, m_thumbnail);
+        return;
+    }
+    if (!m_fallback.isNull())
+        m_fallback.paint(&painter, frame.adjusted(2, 2, -2, -2).toRect());
+}
+
+} // namespace tessarine::palette

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/workspace/DesktopEntry.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace tessarine::platform {
+class Clock;
+}
+
+namespace tessarine::palette {
+
+class AppLaunchHistoryStore;
+
+// One application the palette can open: a desktop entry. Its id (the entry id) is also its key in the
+// launch history.
+struct InstalledApp {
+    QString id;
+    QUrl url; // the entry's file
+    QString name;
+    std::optional<QString> bundleIdentifier;
+    QString iconName;
+
+    bool operator==(const InstalledApp&) const = default;
+};
+
+// The installed applications, read from the XDG applications folders off the main thread and kept
+// sorted by name; searched by name, name words and id, ranked by how often the palette opened each.
+class InstalledAppsIndexStore : public QObject {
+    Q_OBJECT
+public:
+    // Reads the entries, in folder precedence order; runs on a worker thread.
+    using EntryScanner = std::function<QList<platform::DesktopEntry>()>;
+
+    InstalledAppsIndexStore(EntryScanner scanner, AppLaunchHistoryStore& history, platform::Clock& clock,
+                            QObject* parent = nullptr);
+    static InstalledAppsIndexStore& shared();
+
+    // The applications folders' entries a menu would show: not NoDisplay or Hidden, TryExec installed,
+    // shown in this desktop, at most one subfolder below an applications folder.
+    static QList<platform::DesktopEntry> scanDesktopEntries(const QStringList& dirs, const QStringList& desktopNames);
+    static QStringList currentDesktopNames();
+
+    QList<InstalledApp> apps() const { return m_apps; }
+    std::optional<QDateTime> lastIndexedAt() const { return m_lastIndexedAt; }
+    bool isIndexing() const { return m_indexing; }
+
+    void ensureIndexed(double maxAgeSeconds = 86400);
+    void startIndexing();
+    QList<InstalledApp> search(const QString& query, int limit) const;
+
+    static int score(const InstalledApp& app, const QString& normalizedQuery);
+    static QStringList nameWords(const QString& name);
+    static QString normalized(const QString& text);
+    // Builds the records: the first of each id kept, sorted by name (numbers by value).
+    static QList<InstalledApp> appsFromEntries(const QList<platform::DesktopEntry>& entries);
+
+signals:
+    void appsChanged();
+    void indexingChanged();
+
+private:
+    EntryScanner m_scanner;
+    AppLaunchHistoryStore& m_history;
+    platform::Clock& m_clock;
+    QList<InstalledApp> m_apps;
+    std::optional<QDateTime> m_lastIndexedAt;
+    bool m_indexing = false;
+};
+
+} // namespace tessarine::palette

@@ -1,0 +1,417 @@
+#include "palette/QuickCommandsPaletteView.h"
+
+#include "palette/CurrencyRatesStore.h"
+#include "palette/FileSearchIndexStore.h"
+#include "palette/FileThumbnail.h"
+#include "palette/InstalledAppsIndexStore.h"
+
+#include "settings/WidgetIconView.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace tessarine::palette {
+
+namespace {
+
+constexpr int kIconColumn = 44;
+constexpr int kIconSize = 34;
+
+// One row: its icon in a 44-point column and its title. A press runs it; the mouse never moves the
+// highlight.
+class PaletteRowWidget : public QWidget {
+public:
+    PaletteRowWidget(const QuickCommand& command, std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("paletteRow-") + command.id);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 8, 16, 8);
+        layout->setSpacing(14);
+        QWidget* icon = nullptr;
+        if (!command.previewFileURL.isEmpty() && canShowFileThumbnail(command.previewFileURL)) {
+            auto* holder = new QWidget(this);
+            auto* holderLayout = new QHBoxLayout(holder);
+            holderLayout->setContentsMargins(0, 0, 0, 0);
+            holderLayout->addWidget(new FileThumbnailView(command.previewFileURL, command.iconImage, kIconSize,
+                                                          thumbnailStyle(command.previewFileURL), holder),
+                                    0, Qt::AlignCenter);
+            icon = holder;
+        } else if (!command.iconImage.isNull()) {
+            auto* label = new QLabel(this);
+            label->setPixmap(command.iconImage.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
+            label->setAlignment(Qt::AlignCenter);
+            icon = label;
+        } else {
+            icon = new settings::WidgetIconView(command.icon, kIconSize * 0.6,
+                                                parent->palette().color(QPalette::PlaceholderText), this);
+        }
+        icon->setFixedSize(kIconColumn, kIconSize);
+        layout->addWidget(icon);
+        auto* title = new QLabel(command.title, this);
+        title->setTextFormat(Qt::PlainText);
+        QFont font = title->font();
+        font.setPixelSize(15);
+        title->setFont(font);
+        layout->addWidget(title, 1);
+    }
+
+    void setHighlighted(bool highlighted)
+    {
+        if (m_highlighted == highlighted)
+            return;
+        m_highlighted = highlighted;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_highlighted)
+            return;
+        QPainter painter(this);
+        QColor accent = palette().color(QPalette::Highlight);
+        accent.setAlphaF(0.2);
+        painter.fillRect(rect(), accent);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+    bool m_highlighted = false;
+};
+
+// A small spinner beside "Indexing…".
+class BusyIndicator : public QWidget {
+public:
+    explicit BusyIndicator(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(14, 14);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % 12;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        QColor color = palette().color(QPalette::PlaceholderText);
+        for (int i = 0; i < 12; ++i) {
+            color.setAlphaF(0.15 + 0.85 * (((i - m_step + 12) % 12) / 11.0));
+            painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(0, 3.5), QPointF(0, 6.5));
+            painter.rotate(30);
+        }
+    }
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
+
+} // namespace
+
+PaletteSearchField::PaletteSearchField(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QFont f = font();
+    f.setPixelSize(18);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+}
+
+bool PaletteSearchField::event(QEvent* event)
+{
+    // Tab would move the focus before keyPressEvent saw it.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
+            emit arrowDown();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backtab)
+            return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void PaletteSearchField::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit submitted();
+        return;
+    case Qt::Key_Up:
+        emit arrowUp();
+        return;
+    case Qt::Key_Down:
+        emit arrowDown();
+        return;
+    case Qt::Key_Escape:
+        event->ignore();
+        return;
+    default:
+        QLineEdit::keyPressEvent(event);
+    }
+}
+
+QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, PaletteViewSources sources,
+                                                   std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent),
+      m_catalogue(std::make_unique<QuickCommandCatalogue>(std::move(services))),
+      m_sources(sources),
+      m_onDismiss(std::move(onDismiss))
+{
+    setObjectName(QStringLiteral("quickCommandsPalette"));
+    setMinimumSize(kWidth, kHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* searchLine = new QWidget(this);
+    searchLine->setObjectName(QStringLiteral("paletteSearchLine"));
+    auto* searchLayout = new QHBoxLayout(searchLine);
+    searchLayout->setContentsMargins(16, 16, 16, 16);
+    searchLayout->setSpacing(12);
+    auto* glass = new settings::WidgetIconView(QStringLiteral("magnifyingglass"), 18,
+                                               palette().color(QPalette::PlaceholderText), searchLine);
+    searchLayout->addWidget(glass);
+    m_field = new PaletteSearchField(searchLine);
+    m_field->setPlaceholderText(QStringLiteral("Type a command…"));
+    searchLayout->addWidget(m_field, 1);
+    m_indexing = new QWidget(searchLine);
+    auto* indexingLayout = new QHBoxLayout(m_indexing);
+    indexingLayout->setContentsMargins(0, 0, 0, 0);
+    indexingLayout->setSpacing(8);
+    indexingLayout->addWidget(new BusyIndicator(m_indexing));
+    auto* indexingText = new QLabel(QStringLiteral("Indexing…"), m_indexing);
+    QFont caption = indexingText->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    indexingText->setFont(caption);
+    indexingText->setForegroundRole(QPalette::PlaceholderText);
+    indexingLayout->addWidget(indexingText);
+    searchLayout->addWidget(m_indexing);
+    layout->addWidget(searchLine);
+
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setObjectName(QStringLiteral("paletteDivider"));
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    QColor line = dividerPalette.color(QPalette::Mid);
+    line.setAlphaF(0.6);
+    dividerPalette.setColor(QPalette::Window, line);
+    divider->setPalette(dividerPalette);
+    layout->addWidget(divider);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget(m_scroll);
+    m_list->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(m_list);
+    layout->addWidget(m_scroll, 1);
+    setFocusProxy(m_field);
+
+    connect(m_field, &QLineEdit::textChanged, this, &QuickCommandsPaletteView::setQuery);
+    connect(m_field, &PaletteSearchField::submitted, this, [this] {
+        if (m_sources.notifications)
+            m_sources.notifications->post(tessarineQuickCommandExecute);
+        else
+            runSelectedCommand();
+    });
+    connect(m_field, &PaletteSearchField::arrowUp, this, &QuickCommandsPaletteView::moveSelectionUp);
+    connect(m_field, &PaletteSearchField::arrowDown, this, &QuickCommandsPaletteView::moveSelectionDown);
+    connect(m_catalogue.get(), &QuickCommandCatalogue::commandsChanged, this, [this] {
+        // A burst of store changes redraws once.
+        QMetaObject::invokeMethod(this, &QuickCommandsPaletteView::rebuildRows, Qt::QueuedConnection);
+    });
+    if (m_sources.apps)
+        connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
+    if (m_sources.files) {
+        connect(m_sources.files, &FileSearchIndexStore::filesChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
+        connect(m_sources.files, &FileSearchIndexStore::indexingChanged, this, &QuickCommandsPaletteView::updateIndexing);
+    }
+    if (m_sources.notifications) {
+        m_executeToken = m_sources.notifications->addObserver(
+            tessarineQuickCommandExecute, [this](const platform::Notification&) { runSelectedCommand(); });
+    }
+    updateIndexing();
+    rebuildRows();
+}
+
+QuickCommandsPaletteView::~QuickCommandsPaletteView() = default;
+
+void QuickCommandsPaletteView::setQuery(const QString& query)
+{
+    if (m_field->text() != query)
+        m_field->setText(query); // comes back through textChanged
+    if (query == m_catalogue->query())
+        return;
+    m_selectedIndex = 0;
+    m_catalogue->setQuery(query);
+    rebuildRows();
+}
+
+int QuickCommandsPaletteView::clampedIndex() const
+{
+    const int count = static_cast<int>(m_shownRows.size());
+    if (count == 0 || m_selectedIndex < 0)
+        return 0;
+    return std::min(m_selectedIndex, count - 1);
+}
+
+bool QuickCommandsPaletteView::isShowingIndexing() const
+{
+    return !m_indexing->isHidden();
+}
+
+void QuickCommandsPaletteView::rebuildRows()
+{
+    m_shownRows = m_catalogue->filteredCommands();
+    for (QWidget* row : std::as_const(m_rowWidgets))
+        delete row;
+    m_rowWidgets.clear();
+    const QPointer<QuickCommandsPaletteView> self(this);
+    for (qsizetype i = 0; i < m_shownRows.size(); ++i) {
+        const QuickCommand command = m_shownRows.at(i);
+        auto* row = new PaletteRowWidget(command, [self, command] {
+            if (self)
+                self->runCommand(command);
+        }, m_list);
+        m_listLayout->insertWidget(static_cast<int>(i), row);
+        row->show();
+        m_rowWidgets.append(row);
+    }
+    m_highlighted = -1;
+    updateHighlight(true);
+}
+
+void QuickCommandsPaletteView::updateHighlight(bool scroll)
+{
+    const int index = clampedIndex();
+    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i)
+        static_cast<PaletteRowWidget*>(m_rowWidgets[i])->setHighlighted(i == index);
+    if (scroll && index != m_highlighted && index < m_rowWidgets.size()) {
+        QWidget* row = m_rowWidgets[index];
+        m_list->adjustSize();
+        m_scroll->ensureVisible(0, row->y() + row->sizeHint().height() / 2, 0, m_scroll->viewport()->height() / 2);
+    }
+    m_highlighted = index;
+}
+
+void QuickCommandsPaletteView::updateIndexing()
+{
+    m_indexing->setVisible(m_sources.files && m_sources.files->isIndexing());
+}
+
+void QuickCommandsPaletteView::runSelectedCommand()
+{
+    const QList<QuickCommand> rows = m_catalogue->filteredCommands();
+    if (rows.isEmpty())
+        return;
+    const int index = m_selectedIndex < 0 ? 0 : std::min<int>(m_selectedIndex, static_cast<int>(rows.size()) - 1);
+    runCommand(rows.at(index));
+}
+
+void QuickCommandsPaletteView::runCommand(const QuickCommand& command)
+{
+    // The row may change the stores and so the rows; it runs from its own copy.
+    const auto action = command.action;
+    const auto onDismiss = m_onDismiss;
+    if (action)
+        action();
+    if (onDismiss)
+        onDismiss();
+}
+
+void QuickCommandsPaletteView::moveSelectionUp()
+{
+    const int count = static_cast<int>(m_catalogue->filteredCommands().size());
+    m_selectedIndex = count == 0 ? 0 : std::max(0, clampedIndex() - 1);
+    updateHighlight(true);
+}
+
+void QuickCommandsPaletteView::moveSelectionDown()
+{
+    const int count = static_cast<int>(m_catalogue->filteredCommands().size());
+    m_selectedIndex = std::min(clampedIndex() + 1, count - 1);
+    updateHighlight(true);
+}
+
+void QuickCommandsPaletteView::refreshSources()
+{
+    if (m_sources.currency)
+        m_sources.currency->refreshIfNeeded(CurrencyRatesStore::kMaxAgeSeconds);
+    if (m_sources.apps)
+        m_sources.apps->ensureIndexed(86400);
+    if (m_sources.files)
+        m_sources.files->ensureIndexed(600);
+    updateIndexing();
+}
+
+void QuickCommandsPaletteView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.97);
+    painter.fillPath(body, fill);
+    // The search line sits on a slightly lighter band.
+    QColor band = palette().color(QPalette::Base);
+    band.setAlphaF(0.35);
+    painter.save();
+    painter.setClipPath(body);
+    painter.fillRect(QRect(0, 0, width(), m_field->parentWidget()->height()), band);
+    painter.restore();
+    QColor edge = palette().color(QPalette::Mid);
+    edge.setAlphaF(0.5);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(body);
+}
+
+void QuickCommandsPaletteView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_onDismiss)
+            m_onDismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tessarine::palette

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "palette/QuickCommandCatalogue.h"
+
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tessarine::palette {
+
+class CurrencyRatesStore;
+class FileSearchIndexStore;
+class InstalledAppsIndexStore;
+
+// Posted when Return asks the palette to run its highlighted row.
+inline const QString tessarineQuickCommandExecute = QStringLiteral("tessarineQuickCommandExecute");
+
+// The palette's search line: Return, Up, Down and Tab are its commands, not text or focus moves.
+// Escape and Shift-Tab go on to the palette.
+class PaletteSearchField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit PaletteSearchField(QWidget* parent = nullptr);
+
+signals:
+    void submitted();
+    void arrowUp();
+    void arrowDown();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The stores the palette warms each time it is shown and watches while it is open. Any may be null.
+struct PaletteViewSources {
+    CurrencyRatesStore* currency = nullptr;
+    InstalledAppsIndexStore* apps = nullptr;
+    FileSearchIndexStore* files = nullptr;
+    platform::NotificationCenter* notifications = nullptr;
+};
+
+// The palette's content: the search line (with "Indexing…" while the file index scans) over the rows
+// of the query. Up and Down move the highlight without wrapping, Return or a click runs a row and
+// closes the palette at once, Escape closes it.
+class QuickCommandsPaletteView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 520;
+    static constexpr int kHeight = 360;
+
+    QuickCommandsPaletteView(PaletteServices services, PaletteViewSources sources, std::function<void()> onDismiss,
+                             QWidget* parent = nullptr);
+    ~QuickCommandsPaletteView() override;
+
+    QuickCommandCatalogue& catalogue() { return *m_catalogue; }
+    PaletteSearchField* searchField() const { return m_field; }
+    QString query() const { return m_catalogue->query(); }
+    void setQuery(const QString& query);
+
+    int selectedIndex() const { return m_selectedIndex; }
+    // The highlighted row's position: the stored index held inside the rows (0 with none).
+    int clampedIndex() const;
+    QList<QuickCommand> rows() { return m_catalogue->filteredCommands(); }
+    bool isShowingIndexing() const;
+    // The row widgets in order (tests click them).
+    QList<QWidget*> rowWidgets() const { return m_rowWidgets; }
+
+    void runSelectedCommand();
+    void runCommand(const QuickCommand& command);
+    void moveSelectionUp();
+    void moveSelectionDown();
+    // Warms the rates and both indexes when they are old; run each time the palette is shown.
+    void refreshSources();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuildRows();
+    void updateHighlight(bool scroll);
+    void updateIndexing();
+
+    std::unique_ptr<QuickCommandCatalogue> m_catalogue;
+    PaletteViewSources m_sources;
+    std::function<void()> m_onDismiss;
+    PaletteSearchField* m_field = nullptr;
+    QWidget* m_indexing = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QList<QWidget*> m_rowWidgets;
+    QList<QuickCommand> m_shownRows;
+    int m_selectedIndex = 0;
+    int m_highlighted = -1;
+    platform::ObserverToken m_executeToken;
+};
+
+} // namespace tessarine::palette

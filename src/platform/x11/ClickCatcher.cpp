@@ -1,0 +1,100 @@
+#include "platform/x11/ClickCatcher.h"
+
+#include "platform/x11/X11Connection.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tessarine::platform {
+
+namespace {
+
+// The window's ancestor that is a child of the root: the frame a window manager put around it.
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t root)
+{
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        if (!reply)
+            return current;
+        const xcb_window_t parent = reply->parent;
+        std::free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return current;
+        current = parent;
+    }
+    return current;
+}
+
+} // namespace
+
+ClickCatcher::ClickCatcher(X11Connection* connection, QObject* parent)
+    : QObject(parent), m_connection(connection ? connection : X11Connection::forApplication())
+{
+}
+
+ClickCatcher::~ClickCatcher()
+{
+    hide();
+    if (m_filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool ClickCatcher::show(const QRect& rect, double devicePixelRatio, QWindow* below)
+{
+    if (!m_connection)
+        return false;
+    hide();
+    xcb_connection_t* c = m_connection->connection();
+    const double r = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    m_window = xcb_generate_id(c);
+    const uint32_t mask = XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c, 0, m_window, m_connection->root(), static_cast<int16_t>(std::lround(rect.x() * r)),
+                      static_cast<int16_t>(std::lround(rect.y() * r)),
+                      static_cast<uint16_t>(std::lround(rect.width() * r)),
+                      static_cast<uint16_t>(std::lround(rect.height() * r)), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, mask, values);
+    xcb_map_window(c, m_window);
+    if (below && below->handle()) {
+        const uint32_t stack[] = {topLevelOf(c, static_cast<xcb_window_t>(below->winId()), m_connection->root()),
+                                  XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, stack);
+    }
+    m_connection->flush();
+    if (!m_filterInstalled && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filterInstalled = true;
+    }
+    return true;
+}
+
+void ClickCatcher::hide()
+{
+    if (!m_window || !m_connection)
+        return;
+    xcb_destroy_window(m_connection->connection(), m_window);
+    m_connection->flush();
+    m_window = 0;
+}
+
+bool ClickCatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!m_window || eventType != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_BUTTON_PRESS)
+        return false;
+    auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+    if (press->event != m_window)
+        return false;
+    emit clicked();
+    return true;
+}
+
+} // namespace tessarine::platform

@@ -1,0 +1,107 @@
+#include "palette/QuickCommandPaletteController.h"
+#include "palette/QuickCommandsPaletteView.h"
+
+#include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine;
+using namespace tessarine::palette;
+
+namespace {
+
+TEST(PaletteFrame, SitsBesideTheStripInsideTheScreen)
+{
+    const QRect screen(0, 0, 1440, 900);
+    const struct {
+        const char* what;
+        std::optional<QRect> strip;
+        bool top;
+        QRect expected;
+    } cases[] = {
+        {"top strip: 10 below it, centred", QRect(420, 0, 600, 30), true, QRect(460, 40, 520, 360)},
+        {"bottom strip: 10 above it", QRect(420, 870, 600, 30), false, QRect(460, 500, 520, 360)},
+        {"left strip: 12 under the screen's top, held 12 in", QRect(0, 200, 40, 500), false, QRect(12, 12, 520, 360)},
+        {"right strip", QRect(1400, 200, 40, 500), false, QRect(908, 12, 520, 360)},
+        {"strip near the right edge", QRect(1200, 0, 240, 30), true, QRect(908, 40, 520, 360)},
+        {"no strip, top", std::nullopt, true, QRect(460, 12, 520, 360)},
+        {"no strip, bottom", std::nullopt, false, QRect(460, 528, 520, 360)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuickCommandPaletteController::paletteFrame(c.strip, screen, c.top), c.expected) << c.what;
+    // A second screen to the right.
+    EXPECT_EQ(QuickCommandPaletteController::paletteFrame(QRect(1440 + 420, 0, 600, 30), QRect(1440, 0, 1440, 900), true),
+              QRect(1440 + 460, 40, 520, 360));
+}
+
+class PaletteControllerTest : public ::testing::Test {
+protected:
+    PaletteControllerTest()
+    {
+        PaletteWindowHooks hooks;
+        hooks.makeView = [this](std::function<void()> onDismiss) {
+            ++made;
+            PaletteServices services;
+            services.toggleDarkMode = [this] { ++ran; };
+            return new QuickCommandsPaletteView(services, {}, std::move(onDismiss));
+        };
+        hooks.stripFrame = [] { return QRect(400, 0, 600, 30); };
+        hooks.stripAtTop = [] { return true; };
+        controller.setHooks(hooks);
+    }
+
+    bool waitClosed() { return tessarine::testing::waitUntil([&] { return !controller.panel(); }, 3000); }
+
+    QuickCommandPaletteController controller;
+    int made = 0;
+    int ran = 0;
+};
+
+TEST_F(PaletteControllerTest, ToggleOpensAndClosesWithAFadeThatIgnoresFurtherToggles)
+{
+    controller.toggle();
+    ASSERT_TRUE(controller.isOpen());
+    EXPECT_EQ(controller.panel()->geometry().size(), QSize(520, 360));
+    const QRect expected = QuickCommandPaletteController::paletteFrame(
+        QRect(400, 0, 600, 30), QGuiApplication::primaryScreen()->geometry(), true);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return controller.panel()->geometry() == expected; }));
+    controller.toggle();
+    EXPECT_TRUE(controller.isClosingAnimated());
+    controller.toggle(); // during the fade: nothing
+    controller.dismiss(false);
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(waitClosed());
+    EXPECT_FALSE(controller.isClosingAnimated());
+    controller.toggle();
+    EXPECT_TRUE(controller.isOpen());
+    EXPECT_EQ(made, 2);
+}
+
+TEST_F(PaletteControllerTest, EscapeAndRunningARowCloseAtOnceAndReopeningStartsEmpty)
+{
+    controller.toggle();
+    QuickCommandsPaletteView* view = controller.view();
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view->searchField(), QStringLiteral("dark"));
+    QTest::keyClick(view->searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(ran, 0);
+
+    controller.toggle();
+    view = controller.view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->query(), QString());
+    EXPECT_EQ(view->clampedIndex(), 0);
+    QTest::keyClicks(view->searchField(), QStringLiteral("dark"));
+    QTest::keyClick(view->searchField(), Qt::Key_Return);
+    EXPECT_EQ(ran, 1);
+    ASSERT_TRUE(waitClosed());
+    EXPECT_FALSE(controller.isClosingAnimated());
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "palette/FileSearchIndexStore.h"
+#include "palette/QuickCommandsPaletteView.h"
+
+#include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
+
+#include "platform/clock/Clock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine;
+using namespace tessarine::palette;
+
+namespace {
+
+QuickCommand row(const QString& id, const QString& icon, QStringList* ran)
+{
+    return {id, QStringLiteral("Row ") + id, {id}, icon, {}, {}, [ran, id] { ran->append(id); }};
+}
+
+class PaletteViewTest : public ::testing::Test {
+protected:
+    PaletteViewTest()
+    {
+        services.openSettings = [this] { ran.append(QStringLiteral("settings")); };
+        services.toggleDarkMode = [this] { ran.append(QStringLiteral("dark")); };
+        services.copyToPasteboard = [this](const QString& text) { copied = text; };
+        // An application row for "tog…" and "rep…", a file row for "rep…".
+        services.installedAppCommands = [this](const QString& text) -> QList<QuickCommand> {
+            if (!text.startsWith(QStringLiteral("tog")) && !text.startsWith(QStringLiteral("rep")))
+                return {};
+            QuickCommand app = row(QStringLiteral("openapp-org.example.Calc"), QStringLiteral("app"), &ran);
+            app.title = QStringLiteral("Open Calculator");
+            return {app};
+        };
+        services.fileSearchCommands = [this](const QString& text) -> QList<QuickCommand> {
+            if (!text.startsWith(QStringLiteral("rep")))
+                return {};
+            QuickCommand file = row(QStringLiteral("openfile-/home/u/report.pdf"), QStringLiteral("doc.fill"), &ran);
+            file.title = QStringLiteral("Open File: report.pdf");
+            return {file};
+        };
+    }
+
+    std::unique_ptr<QuickCommandsPaletteView> makeView(PaletteViewSources sources = {})
+    {
+        auto view = std::make_unique<QuickCommandsPaletteView>(services, sources, [this] { ++dismissals; });
+        view->resize(QuickCommandsPaletteView::kWidth, QuickCommandsPaletteView::kHeight);
+        view->show();
+        return view;
+    }
+
+    void type(QuickCommandsPaletteView& view, const QString& text) { QTest::keyClicks(view.searchField(), text); }
+    void key(QuickCommandsPaletteView& view, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(view.searchField(), k, m);
+    }
+    QString highlightedId(QuickCommandsPaletteView& view) { return view.rows().at(view.clampedIndex()).id; }
+
+    PaletteServices services;
+    QStringList ran;
+    QString copied;
+    int dismissals = 0;
+};
+
+TEST_F(PaletteViewTest, KeysMoveTheHighlightWithoutWrapping)
+{
+    auto view = makeView();
+    ASSERT_EQ(view->rows().size(), 5); // the general rows
+    key(*view, Qt::Key_Up);
+    EXPECT_EQ(view->clampedIndex(), 0);
+    key(*view, Qt::Key_Down);
+    key(*view, Qt::Key_Tab); // Tab moves down too, and keeps the focus in the field
+    EXPECT_EQ(view->clampedIndex(), 2);
+    EXPECT_TRUE(view->searchField()->hasFocus() || !QApplication::focusWidget());
+    key(*view, Qt::Key_Backtab);
+    EXPECT_EQ(view->clampedIndex(), 2);
+    for (int i = 0; i < 6; ++i)
+        key(*view, Qt::Key_Down);
+    EXPECT_EQ(view->clampedIndex(), 4);
+    // Typing brings the highlight back to the first row.
+    type(*view, QStringLiteral("toggle"));
+    EXPECT_EQ(view->clampedIndex(), 0);
+    EXPECT_EQ(highlightedId(*view), QStringLiteral("openapp-org.example.Calc"));
+    key(*view, Qt::Key_Down);
+    key(*view, Qt::Key_Return);
+    EXPECT_EQ(ran, QStringList{"dark"});
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(PaletteViewTest, ClampKeepsTheHighlightOnARow)
+{
+    auto view = makeView();
+    for (int i = 0; i < 4; ++i)
+        key(*view, Qt::Key_Down);
+    EXPECT_EQ(view->selectedIndex(), 4);
+    // The rows shrink under the stored index without a query change.
+    services.toggleDarkMode = nullptr;
+    view->catalogue().invalidate();
+    EXPECT_EQ(view->clampedIndex(), 4);
+    type(*view, QStringLiteral("zzzz"));
+    EXPECT_TRUE(view->rows().isEmpty());
+    key(*view, Qt::Key_Down); // stored -1, read as 0
+    EXPECT_EQ(view->selectedIndex(), -1);
+    EXPECT_EQ(view->clampedIndex(), 0);
+    key(*view, Qt::Key_Return); // no rows: nothing runs and the palette stays
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(dismissals, 0);
+    for (int i = 0; i < 4; ++i)
+        key(*view, Qt::Key_Backspace);
+    EXPECT_EQ(view->clampedIndex(), 0);
+}
+
+TEST_F(PaletteViewTest, ClickRunsTheClickedRowNotTheHighlightedOne)
+{
+    auto view = makeView();
+    ASSERT_EQ(view->rowWidgets().size(), 5);
+    QWidget* settingsRow = view->rowWidgets().at(0);
+    QWidget* darkRow = view->rowWidgets().at(1);
+    EXPECT_EQ(settingsRow->objectName(), QStringLiteral("paletteRow-settings"));
+    QTest::mouseClick(darkRow, Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    EXPECT_EQ(ran, QStringList{"dark"});
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(PaletteViewTest, EscapeClosesWithoutRunning)
+{
+    auto view = makeView();
+    key(*view, Qt::Key_Escape);
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+TEST_F(PaletteViewTest, ReturnThroughTheExecuteNotificationRunsOneRow)
+{
+    platform::NotificationCenter center;
+    PaletteViewSources sources;
+    sources.notifications = &center;
+    auto view = makeView(sources);
+    type(*view, QStringLiteral("2*21"));
+    key(*view, Qt::Key_Return);
+    EXPECT_EQ(copied, QStringLiteral("42"));
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(PaletteViewTest, ShowsIndexingWhileTheFileIndexScans)
+{
+    QTemporaryDir root;
+    for (int i = 0; i < 50; ++i)
+        QFile(root.filePath(QStringLiteral("f%1").arg(i))).open(QIODevice::WriteOnly);
+    platform::FakeClock clock;
+    FileSearchIndexStore files([&] { return QList<QUrl>{QUrl::fromLocalFile(root.path())}; }, clock);
+    PaletteViewSources sources;
+    sources.files = &files;
+    auto view = makeView(sources);
+    EXPECT_FALSE(view->isShowingIndexing());
+    view->refreshSources();
+    EXPECT_TRUE(view->isShowingIndexing());
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !files.isIndexing(); }));
+    EXPECT_FALSE(view->isShowingIndexing());
+}
+
+TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)
+{
+    auto view = makeView();
+    type(*view, QStringLiteral("report"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == 2; }));
+    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-file-and-app-rows.png"));
+    view->searchField()->clear();
+    type(*view, QStringLiteral("5 km"));
+    QApplication::processEvents();
+    ASSERT_GE(view->rowWidgets().size(), 8);
+    EXPECT_EQ(view->rows().first().title, QStringLiteral("5.0 km = 3.107 mi"));
+    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-computed-rows.png"));
+}
+
+} // namespace
