@@ -112,7 +112,6 @@ public:
 
     // The "music" player's own volume, 0-100, for the video remote's ducking. The player poll fills
     // these in; until it does, no player runs and nothing is sent.
-    virtual bool isMusicAppRunning() const { return false; }
     virtual std::optional<int> readMusicVolume() const { return std::nullopt; }
     // Clamps to 0-100 and sends it to the player; `waitForReply` waits briefly for the answer (at quit).
     virtual bool setMusicVolume(int volume, bool waitForReply = false)
