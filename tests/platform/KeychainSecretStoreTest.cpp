@@ -165,15 +165,34 @@ public:
     bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
 };
 
-TEST(KeychainSecretStoreBound, AServiceThatNeverAnswersCostsOnlyTheTimeout)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.isConnected());
-    SilentService silent;
-    if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
-        GTEST_SKIP() << "another secret service owns the name on this bus";
-    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+// The test owns the secret service's name on its bus and never answers.
+class KeychainSecretStoreBound : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isConnected());
+        if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+            GTEST_SKIP() << "another secret service owns the name on this bus";
+        m_registered = true;
+        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &m_silent, QDBusConnection::SubPath));
+    }
+    void TearDown() override
+    {
+        if (!m_registered)
+            return;
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+    }
 
+    QDBusConnection bus = QDBusConnection::sessionBus();
+
+private:
+    SilentService m_silent;
+    bool m_registered = false;
+};
+
+TEST_F(KeychainSecretStoreBound, AServiceThatNeverAnswersCostsOnlyTheTimeout)
+{
     // The first call waits out its timeout; the calls after it answer at once instead of waiting again.
     constexpr int kTimeoutMs = 1000;
     KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), bus, kTimeoutMs);
@@ -189,21 +208,12 @@ TEST(KeychainSecretStoreBound, AServiceThatNeverAnswersCostsOnlyTheTimeout)
     EXPECT_LT(elapsed.elapsed(), 2 * kTimeoutMs);
     EXPECT_FALSE(store.isAvailable());
 
-    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-    bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
 }
 
 // Reads that do not wait: the caller goes on at once, every read is answered Unavailable once the
 // bound passes, none is answered for a caller that is gone, and the back-off holds for the calls after.
-TEST(KeychainSecretStoreBound, ReadsThatDoNotWaitAreAnsweredWhenTheBoundPasses)
+TEST_F(KeychainSecretStoreBound, ReadsThatDoNotWaitAreAnsweredWhenTheBoundPasses)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.isConnected());
-    SilentService silent;
-    if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
-        GTEST_SKIP() << "another secret service owns the name on this bus";
-    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
-
     KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), bus, 1000);
     QObject caller;
     QList<Status> answers;
@@ -234,8 +244,6 @@ TEST(KeychainSecretStoreBound, ReadsThatDoNotWaitAreAnsweredWhenTheBoundPasses)
     QCoreApplication::processEvents();
     EXPECT_FALSE(heardByTheGone);
 
-    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-    bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
 }
 
 } // namespace
