@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -116,6 +117,26 @@ private:
     bool m_targeted = false;
 };
 
+// A page view's dashed drop area: it takes drags that carry files, tells its owner when one comes or
+// goes, and hands it the drop (true when taken). Its layout holds the owner's content.
+class FileDropArea : public QWidget {
+public:
+    explicit FileDropArea(QWidget* parent);
+    bool isTargeted() const { return m_targeted; }
+    std::function<void()> onTargetedChanged;
+    std::function<bool(const QMimeData* data)> onDrop;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void setTargeted(bool targeted);
+    bool m_targeted = false;
+};
+
 // The popovers' scrolling grid of file tiles: three columns (they fill the 240-point popover), at most
 // 180 high. Tiles are made with body() as their parent, then added in order.
 class TileGrid {
@@ -131,6 +152,19 @@ private:
     QWidget* m_body;
     QGridLayout* m_layout;
     int m_count = 0;
+};
+
+// A push button with a symbol drawn in its text colour, drawn again when the look turns light or dark.
+class SymbolPushButton : public QPushButton {
+public:
+    SymbolPushButton(QString symbol, const QString& text, QWidget* parent);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void drawSymbol();
+    QString m_symbol;
 };
 
 // The popovers' "Clear all": it runs `clear` and then the dismissal it had when clicked (the popover's
