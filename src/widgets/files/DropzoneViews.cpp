@@ -345,7 +345,7 @@ void DropzoneBarFileIcon::mouseMoveEvent(QMouseEvent* event)
 }
 
 DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : FileDropStripItem(strip::DropTargetKind::dropzone, configureMenuBarPreview, parent), m_services(services)
+    : FileDropStripItem(strip::DropTargetKind::dropzone, services.store, configureMenuBarPreview, parent), m_services(services)
 {
     setObjectName(QStringLiteral("dropzoneMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -382,16 +382,6 @@ DropzoneMenuBarView::~DropzoneMenuBarView()
 {
     delete m_leftAnchor->popover();
     delete m_rightAnchor->popover();
-}
-
-double DropzoneMenuBarView::itemScale() const
-{
-    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
-}
-
-bool DropzoneMenuBarView::usesPerWidgetBackground() const
-{
-    return m_services.store.tessarineShowBackground() && m_services.store.tessarineBackgroundPerWidget();
 }
 
 void DropzoneMenuBarView::rebuild()

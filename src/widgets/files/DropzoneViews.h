@@ -146,8 +146,6 @@ public:
 
     bool showPopover() const { return m_showPopover; }
     bool showRightClickPopover() const { return m_showRightClickPopover; }
-    bool usesPerWidgetBackground() const override;
-    double itemScale() const override;
     QAbstractButton* dropzoneButton() const { return m_button; }
     QList<DropzoneBarFileIcon*> fileIcons() const { return m_fileIcons; }
     strip::PopoverAnchor* leftAnchor() const { return m_leftAnchor; }

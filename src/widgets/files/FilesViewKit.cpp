@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
 #include "strip/ImageHelpers.h"
+#include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 
 #include <QApplication>
@@ -141,10 +142,21 @@ bool carriesFiles(const QMimeData* data)
     return !fileURLsFromMimeData(data).isEmpty();
 }
 
-FileDropStripItem::FileDropStripItem(strip::DropTargetKind kind, bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent), m_preview(configureMenuBarPreview), m_kind(kind)
+FileDropStripItem::FileDropStripItem(strip::DropTargetKind kind, settings::WidgetSettingsStore& store,
+                                     bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent), m_preview(configureMenuBarPreview), m_kind(kind), m_store(store)
 {
     setAcceptDrops(!m_preview);
+}
+
+double FileDropStripItem::itemScale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+bool FileDropStripItem::usesPerWidgetBackground() const
+{
+    return m_store.tessarineShowBackground() && m_store.tessarineBackgroundPerWidget();
 }
 
 void FileDropStripItem::setTargeted(bool targeted)

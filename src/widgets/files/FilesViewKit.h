@@ -29,6 +29,9 @@ class QPushButton;
 namespace tessarine::platform {
 class UserDefaults;
 }
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
 namespace tessarine::strip {
 class PopoverAnchor;
 }
@@ -95,10 +98,13 @@ bool carriesFiles(const QMimeData* data);
 // targeted). Inside the configure window's preview it takes no drops.
 class FileDropStripItem : public QWidget {
 public:
-    FileDropStripItem(strip::DropTargetKind kind, bool configureMenuBarPreview, QWidget* parent);
+    FileDropStripItem(strip::DropTargetKind kind, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
+                      QWidget* parent);
     bool isTargeted() const { return m_targeted; }
-    virtual bool usesPerWidgetBackground() const = 0;
-    virtual double itemScale() const = 0;
+    // Both strip background settings on: the strip's chrome draws the outline.
+    bool usesPerWidgetBackground() const;
+    // The menu-bar scale, 1 in the preview.
+    double itemScale() const;
 
 protected:
     // A drop over the item (never in the preview); true when it was taken.
@@ -114,6 +120,7 @@ private:
     void setTargeted(bool targeted);
 
     strip::DropTargetKind m_kind;
+    settings::WidgetSettingsStore& m_store;
     bool m_targeted = false;
 };
 

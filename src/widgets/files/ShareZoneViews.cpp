@@ -47,7 +47,7 @@ bool hasDropItems(const QMimeData* data)
 } // namespace
 
 ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : FileDropStripItem(strip::DropTargetKind::sharezone, configureMenuBarPreview, parent), m_services(services)
+    : FileDropStripItem(strip::DropTargetKind::sharezone, services.store, configureMenuBarPreview, parent), m_services(services)
 {
     setObjectName(QStringLiteral("shareZoneMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -85,16 +85,6 @@ ShareZoneMenuBarView::~ShareZoneMenuBarView()
 {
     delete m_hintAnchor->popover();
     delete m_listAnchor->popover();
-}
-
-double ShareZoneMenuBarView::itemScale() const
-{
-    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
-}
-
-bool ShareZoneMenuBarView::usesPerWidgetBackground() const
-{
-    return m_services.store.tessarineShowBackground() && m_services.store.tessarineBackgroundPerWidget();
 }
 
 QList<ShareZoneFile> ShareZoneMenuBarView::stripFiles() const

@@ -154,8 +154,6 @@ public:
     bool showSharePicker() const { return m_showSharePicker; }
     const QList<QUrl>& shareItems() const { return m_shareItems; }
     std::optional<QUuid> sharePickerAnchorStripFileID() const { return m_anchorFileId; }
-    bool usesPerWidgetBackground() const override;
-    double itemScale() const override;
     QList<ShareZoneFile> stripFiles() const;
     QAbstractButton* shareButton() const { return m_button; }
     SharePickerAnchor* shareButtonAnchor() const { return m_buttonAnchor; }
