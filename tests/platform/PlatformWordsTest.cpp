@@ -34,6 +34,11 @@ TEST(PlatformWords, EachWordIsReplacedInsideAText)
     EXPECT_EQ(platformWords(QStringLiteral("Open Calendar in System Settings")),
               replacementOf(QStringLiteral("Open Calendar in System Settings")))
         << "the whole label wins over its words";
+    EXPECT_EQ(platformWords(QStringLiteral("Drop files to share via AirDrop, Messages, Mail, etc.")),
+              QStringLiteral("Drop files to share via ") + replacementOf(QStringLiteral("AirDrop, Messages, Mail"))
+                  + QStringLiteral(", etc."));
+    EXPECT_EQ(platformWords(QStringLiteral("If macOS never reports the share, items may stay visible.")),
+              replacementOf(QStringLiteral("If macOS never reports the share")) + QStringLiteral(", items may stay visible."));
     EXPECT_EQ(platformWords(QStringLiteral("Turn on \"Apple Reminders\" to merge")),
               QStringLiteral("Turn on \"") + replacementOf(QStringLiteral("Apple Reminders")) + QStringLiteral("\" to merge"));
 }

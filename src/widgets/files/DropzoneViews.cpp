@@ -170,12 +170,9 @@ DropzoneWidgetView::DropzoneWidgetView(DropzoneViewServices services, QWidget* p
     layout->setSpacing(12);
     layout->addWidget(settings::makeSecondaryText(
         QStringLiteral("Drag files here to store them. Click to open, drag out to copy elsewhere."), this));
-    m_dropArea = new QWidget(this);
-    m_dropArea->setObjectName(QStringLiteral("dropArea"));
-    m_dropArea->setMinimumHeight(140);
-    m_dropArea->setAcceptDrops(true);
-    m_dropArea->installEventFilter(this);
-    new QVBoxLayout(m_dropArea);
+    m_dropArea = new FileDropArea(this);
+    m_dropArea->onTargetedChanged = [this] { rebuild(); };
+    m_dropArea->onDrop = [this](const QMimeData* data) { return acceptFileDrop(m_services.manager, data); };
     layout->addWidget(m_dropArea);
     layout->addStretch(1);
     connect(&m_services.manager, &DropzoneManager::filesChanged, this, &DropzoneWidgetView::rebuild);
@@ -185,45 +182,6 @@ DropzoneWidgetView::DropzoneWidgetView(DropzoneViewServices services, QWidget* p
 QList<FileIconView*> DropzoneWidgetView::tiles() const
 {
     return m_dropArea->findChildren<FileIconView*>();
-}
-
-bool DropzoneWidgetView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_dropArea)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter: {
-        auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (carriesFiles(drag->mimeData())) {
-            drag->acceptProposedAction();
-            m_targeted = true;
-            rebuild();
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
-        m_targeted = false;
-        rebuild();
-        return true;
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        m_targeted = false;
-        if (acceptFileDrop(m_services.manager, drop->mimeData()))
-            drop->acceptProposedAction();
-        rebuild();
-        return true;
-    }
-    case QEvent::Paint: {
-        QPainter painter(m_dropArea);
-        const QColor accent = palette().color(QPalette::Highlight);
-        paintDropOutline(painter, QRectF(m_dropArea->rect()), 8, 1.5, 3 * 1.5 / 1.5,
-                         m_targeted ? accent : withAlpha(palette().color(QPalette::WindowText), 0.2),
-                         m_targeted ? withAlpha(accent, 0.1) : withAlpha(Qt::gray, 0.15));
-        return false;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
 }
 
 void DropzoneWidgetView::rebuild()
@@ -238,7 +196,7 @@ void DropzoneWidgetView::rebuild()
         column->setSpacing(8);
         column->addWidget(new strip::SymbolView(QStringLiteral("arrow.down.to.line.circle.fill"), 20, m_body), 0,
                           Qt::AlignHCenter);
-        auto* text = settings::makeSecondaryText(m_targeted ? QStringLiteral("Drop to add") : QStringLiteral("Drop files here"),
+        auto* text = settings::makeSecondaryText(m_dropArea->isTargeted() ? QStringLiteral("Drop to add") : QStringLiteral("Drop files here"),
                                                  m_body);
         text->setObjectName(QStringLiteral("dropText"));
         text->setAlignment(Qt::AlignHCenter);
@@ -387,7 +345,7 @@ void DropzoneBarFileIcon::mouseMoveEvent(QMouseEvent* event)
 }
 
 DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : FileDropStripItem(strip::DropTargetKind::dropzone, configureMenuBarPreview, parent), m_services(services)
+    : FileDropStripItem(strip::DropTargetKind::dropzone, services.store, configureMenuBarPreview, parent), m_services(services)
 {
     setObjectName(QStringLiteral("dropzoneMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -424,16 +382,6 @@ DropzoneMenuBarView::~DropzoneMenuBarView()
 {
     delete m_leftAnchor->popover();
     delete m_rightAnchor->popover();
-}
-
-double DropzoneMenuBarView::itemScale() const
-{
-    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
-}
-
-bool DropzoneMenuBarView::usesPerWidgetBackground() const
-{
-    return m_services.store.tessarineShowBackground() && m_services.store.tessarineBackgroundPerWidget();
 }
 
 void DropzoneMenuBarView::rebuild()

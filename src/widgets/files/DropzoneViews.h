@@ -83,20 +83,16 @@ class DropzoneWidgetView : public QWidget {
     Q_OBJECT
 public:
     explicit DropzoneWidgetView(DropzoneViewServices services, QWidget* parent = nullptr);
-    bool isTargeted() const { return m_targeted; }
+    bool isTargeted() const { return m_dropArea->isTargeted(); }
     QList<FileIconView*> tiles() const;
     QWidget* dropArea() const { return m_dropArea; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
 
     DropzoneViewServices m_services;
-    QWidget* m_dropArea = nullptr;
+    FileDropArea* m_dropArea = nullptr;
     QWidget* m_body = nullptr;
-    bool m_targeted = false;
 };
 
 // The popover: the dropped files as a grid with per-file menus, and "Clear all".
@@ -150,8 +146,6 @@ public:
 
     bool showPopover() const { return m_showPopover; }
     bool showRightClickPopover() const { return m_showRightClickPopover; }
-    bool usesPerWidgetBackground() const override;
-    double itemScale() const override;
     QAbstractButton* dropzoneButton() const { return m_button; }
     QList<DropzoneBarFileIcon*> fileIcons() const { return m_fileIcons; }
     strip::PopoverAnchor* leftAnchor() const { return m_leftAnchor; }

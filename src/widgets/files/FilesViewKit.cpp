@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
 #include "strip/ImageHelpers.h"
+#include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 
 #include <QApplication>
@@ -141,10 +142,21 @@ bool carriesFiles(const QMimeData* data)
     return !fileURLsFromMimeData(data).isEmpty();
 }
 
-FileDropStripItem::FileDropStripItem(strip::DropTargetKind kind, bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent), m_preview(configureMenuBarPreview), m_kind(kind)
+FileDropStripItem::FileDropStripItem(strip::DropTargetKind kind, settings::WidgetSettingsStore& store,
+                                     bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent), m_preview(configureMenuBarPreview), m_kind(kind), m_store(store)
 {
     setAcceptDrops(!m_preview);
+}
+
+double FileDropStripItem::itemScale() const
+{
+    return m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+}
+
+bool FileDropStripItem::usesPerWidgetBackground() const
+{
+    return m_store.tessarineShowBackground() && m_store.tessarineBackgroundPerWidget();
 }
 
 void FileDropStripItem::setTargeted(bool targeted)
@@ -192,6 +204,56 @@ void FileDropStripItem::paintEvent(QPaintEvent*)
                      m_targeted ? QColor::fromRgbF(1, 1, 1, 0.1) : QColor(Qt::transparent));
 }
 
+FileDropArea::FileDropArea(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dropArea"));
+    setMinimumHeight(140);
+    setAcceptDrops(true);
+    new QVBoxLayout(this);
+}
+
+void FileDropArea::setTargeted(bool targeted)
+{
+    m_targeted = targeted;
+    update();
+    if (onTargetedChanged)
+        onTargetedChanged();
+}
+
+void FileDropArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setTargeted(true);
+}
+
+void FileDropArea::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QWidget::dragLeaveEvent(event);
+    setTargeted(false);
+}
+
+void FileDropArea::dropEvent(QDropEvent* event)
+{
+    if (onDrop && onDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    setTargeted(false);
+}
+
+void FileDropArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor accent = palette().color(QPalette::Highlight);
+    paintDropOutline(painter, QRectF(rect()), 8, 1.5, 3,
+                     m_targeted ? accent : withAlpha(palette().color(QPalette::WindowText), 0.2),
+                     m_targeted ? withAlpha(accent, 0.1) : withAlpha(Qt::gray, 0.15));
+}
+
 TileGrid::TileGrid(QWidget* parent)
     : m_scroll(new QScrollArea(parent)), m_body(new QWidget), m_layout(new QGridLayout(m_body))
 {
@@ -219,6 +281,24 @@ void TileGrid::add(QWidget* tile, std::function<QMenu*(QWidget* tile)> makeMenu)
     m_layout->addWidget(tile, m_count / columns, m_count % columns, Qt::AlignHCenter | Qt::AlignTop);
     ++m_count;
     m_layout->setRowStretch(m_count / columns + 1, 1);
+}
+
+SymbolPushButton::SymbolPushButton(QString symbol, const QString& text, QWidget* parent)
+    : QPushButton(text, parent), m_symbol(std::move(symbol))
+{
+    drawSymbol();
+}
+
+void SymbolPushButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        drawSymbol();
+}
+
+void SymbolPushButton::drawSymbol()
+{
+    setIcon(QIcon(platform::symbolPixmap(m_symbol, 16, palette().color(QPalette::ButtonText), devicePixelRatioF())));
 }
 
 QPushButton* makeClearAllButton(QWidget* parent, std::function<void()> clear, std::function<void()> dismiss)

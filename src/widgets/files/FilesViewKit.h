@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -27,6 +28,9 @@ class QPushButton;
 
 namespace tessarine::platform {
 class UserDefaults;
+}
+namespace tessarine::settings {
+class WidgetSettingsStore;
 }
 namespace tessarine::strip {
 class PopoverAnchor;
@@ -94,10 +98,13 @@ bool carriesFiles(const QMimeData* data);
 // targeted). Inside the configure window's preview it takes no drops.
 class FileDropStripItem : public QWidget {
 public:
-    FileDropStripItem(strip::DropTargetKind kind, bool configureMenuBarPreview, QWidget* parent);
+    FileDropStripItem(strip::DropTargetKind kind, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
+                      QWidget* parent);
     bool isTargeted() const { return m_targeted; }
-    virtual bool usesPerWidgetBackground() const = 0;
-    virtual double itemScale() const = 0;
+    // Both strip background settings on: the strip's chrome draws the outline.
+    bool usesPerWidgetBackground() const;
+    // The menu-bar scale, 1 in the preview.
+    double itemScale() const;
 
 protected:
     // A drop over the item (never in the preview); true when it was taken.
@@ -113,6 +120,27 @@ private:
     void setTargeted(bool targeted);
 
     strip::DropTargetKind m_kind;
+    settings::WidgetSettingsStore& m_store;
+    bool m_targeted = false;
+};
+
+// A page view's dashed drop area: it takes drags that carry files, tells its owner when one comes or
+// goes, and hands it the drop (true when taken). Its layout holds the owner's content.
+class FileDropArea : public QWidget {
+public:
+    explicit FileDropArea(QWidget* parent);
+    bool isTargeted() const { return m_targeted; }
+    std::function<void()> onTargetedChanged;
+    std::function<bool(const QMimeData* data)> onDrop;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void setTargeted(bool targeted);
     bool m_targeted = false;
 };
 
@@ -131,6 +159,19 @@ private:
     QWidget* m_body;
     QGridLayout* m_layout;
     int m_count = 0;
+};
+
+// A push button with a symbol drawn in its text colour, drawn again when the look turns light or dark.
+class SymbolPushButton : public QPushButton {
+public:
+    SymbolPushButton(QString symbol, const QString& text, QWidget* parent);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void drawSymbol();
+    QString m_symbol;
 };
 
 // The popovers' "Clear all": it runs `clear` and then the dismissal it had when clicked (the popover's

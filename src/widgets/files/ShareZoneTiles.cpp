@@ -297,7 +297,7 @@ void ShareZonePopoverContent::rebuild()
         m_footerAnchor = new SharePickerAnchor(m_services.manager, m_services.settings, m_services.targets, footer);
         m_footerAnchor->lower();
     }
-    auto* shareAll = new QPushButton(platform::themeIcon(QStringLiteral("document-send")), QStringLiteral("Share all"), footer);
+    auto* shareAll = new SymbolPushButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share all"), footer);
     shareAll->setObjectName(QStringLiteral("shareAllButton"));
     shareAll->setDefault(true);
     shareAll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

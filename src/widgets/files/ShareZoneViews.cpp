@@ -47,7 +47,7 @@ bool hasDropItems(const QMimeData* data)
 } // namespace
 
 ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : FileDropStripItem(strip::DropTargetKind::sharezone, configureMenuBarPreview, parent), m_services(services)
+    : FileDropStripItem(strip::DropTargetKind::sharezone, services.store, configureMenuBarPreview, parent), m_services(services)
 {
     setObjectName(QStringLiteral("shareZoneMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -85,16 +85,6 @@ ShareZoneMenuBarView::~ShareZoneMenuBarView()
 {
     delete m_hintAnchor->popover();
     delete m_listAnchor->popover();
-}
-
-double ShareZoneMenuBarView::itemScale() const
-{
-    return m_preview ? 1.0 : m_services.store.tessarineMenuBarScale();
-}
-
-bool ShareZoneMenuBarView::usesPerWidgetBackground() const
-{
-    return m_services.store.tessarineShowBackground() && m_services.store.tessarineBackgroundPerWidget();
 }
 
 QList<ShareZoneFile> ShareZoneMenuBarView::stripFiles() const
@@ -244,14 +234,16 @@ ShareZoneWidgetView::ShareZoneWidgetView(ShareZoneViewServices services, QWidget
         this);
     intro->setObjectName(QStringLiteral("introText"));
     layout->addWidget(intro);
-    m_dropArea = new QWidget(this);
-    m_dropArea->setObjectName(QStringLiteral("dropArea"));
-    m_dropArea->setMinimumHeight(140);
-    m_dropArea->setAcceptDrops(true);
-    m_dropArea->installEventFilter(this);
-    new QVBoxLayout(m_dropArea);
+    m_dropArea = new FileDropArea(this);
+    m_dropArea->onTargetedChanged = [this] { rebuild(); };
+    m_dropArea->onDrop = [this](const QMimeData* data) {
+        if (!hasDropItems(data))
+            return false;
+        handleShareZoneDrop(m_services.manager, data);
+        return true;
+    };
     layout->addWidget(m_dropArea);
-    m_shareButton = new QPushButton(platform::themeIcon(QStringLiteral("document-send")), QString(), this);
+    m_shareButton = new SymbolPushButton(QStringLiteral("square.and.arrow.up"), QString(), this);
     m_shareButton->setObjectName(QStringLiteral("shareFilesButton"));
     m_shareButton->setDefault(true);
     m_shareAnchor = new SharePickerAnchor(m_services.manager, m_services.settings, m_services.targets, m_shareButton);
@@ -320,47 +312,6 @@ void ShareZoneWidgetView::updatePopover()
         });
 }
 
-bool ShareZoneWidgetView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_dropArea)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter: {
-        auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (carriesFiles(drag->mimeData())) {
-            drag->acceptProposedAction();
-            m_targeted = true;
-            rebuild();
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
-        m_targeted = false;
-        rebuild();
-        return true;
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        m_targeted = false;
-        if (hasDropItems(drop->mimeData())) {
-            handleShareZoneDrop(m_services.manager, drop->mimeData());
-            drop->acceptProposedAction();
-        }
-        rebuild();
-        return true;
-    }
-    case QEvent::Paint: {
-        QPainter painter(m_dropArea);
-        const QColor accent = palette().color(QPalette::Highlight);
-        paintDropOutline(painter, QRectF(m_dropArea->rect()), 8, 1.5, 3,
-                         m_targeted ? accent : withAlpha(palette().color(QPalette::WindowText), 0.2),
-                         m_targeted ? withAlpha(accent, 0.1) : withAlpha(Qt::gray, 0.15));
-        return false;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
-}
-
 void ShareZoneWidgetView::rebuild()
 {
     retireWidget(m_body);
@@ -375,7 +326,7 @@ void ShareZoneWidgetView::rebuild()
         column->addWidget(new strip::SymbolView(QStringLiteral("arrow.up.to.line.circle.fill"), 20, m_body), 0,
                           Qt::AlignHCenter);
         auto* text = settings::makeSecondaryText(
-            m_targeted ? QStringLiteral("Drop to add") : QStringLiteral("Drop files to share"), m_body);
+            m_dropArea->isTargeted() ? QStringLiteral("Drop to add") : QStringLiteral("Drop files to share"), m_body);
         text->setObjectName(QStringLiteral("dropText"));
         text->setAlignment(Qt::AlignHCenter);
         column->addWidget(text);

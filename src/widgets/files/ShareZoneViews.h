@@ -154,8 +154,6 @@ public:
     bool showSharePicker() const { return m_showSharePicker; }
     const QList<QUrl>& shareItems() const { return m_shareItems; }
     std::optional<QUuid> sharePickerAnchorStripFileID() const { return m_anchorFileId; }
-    bool usesPerWidgetBackground() const override;
-    double itemScale() const override;
     QList<ShareZoneFile> stripFiles() const;
     QAbstractButton* shareButton() const { return m_button; }
     SharePickerAnchor* shareButtonAnchor() const { return m_buttonAnchor; }
@@ -200,7 +198,7 @@ public:
     explicit ShareZoneWidgetView(ShareZoneViewServices services, QWidget* parent = nullptr);
     ~ShareZoneWidgetView() override;
 
-    bool isTargeted() const { return m_targeted; }
+    bool isTargeted() const { return m_dropArea->isTargeted(); }
     QList<ShareZoneFileIconView*> tiles() const;
     QWidget* dropArea() const { return m_dropArea; }
     QPushButton* shareButton() const { return m_shareButton; }
@@ -212,7 +210,6 @@ public:
     void rightClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -220,13 +217,12 @@ private:
     void updatePopover();
 
     ShareZoneViewServices m_services;
-    QWidget* m_dropArea = nullptr;
+    FileDropArea* m_dropArea = nullptr;
     QWidget* m_body = nullptr;
     QPushButton* m_shareButton = nullptr;
     SharePickerAnchor* m_shareAnchor = nullptr;
     strip::MenuBarRightClickOverlay* m_overlay = nullptr;
     strip::PopoverAnchor* m_popoverAnchor = nullptr;
-    bool m_targeted = false;
     bool m_showRightClickPopover = false;
     QList<QUrl> m_sharePickerURLs;
 };

@@ -60,7 +60,7 @@ TEST_F(ShareZoneViewsTest, EmptyStripItemTogglesItsHint)
     EXPECT_TRUE(item.fileIcons().isEmpty());
     EXPECT_EQ(item.height(), 26);
     settle();
-    saveScreenshot(&item, QStringLiteral("sharezone-strip-empty"), 2.0, QColor(40, 40, 44));
+    saveScreenshot(&item, QStringLiteral("sharezone-strip-empty"), 3.0);
 
     item.leftClick();
     EXPECT_TRUE(item.showPopover());
@@ -100,7 +100,7 @@ TEST_F(ShareZoneViewsTest, StripItemSharesEverythingOrOneFileAtItsOwnIcon)
     EXPECT_TRUE(shareZone().hiddenFromShareIDs().isEmpty());
     ASSERT_EQ(item.fileIcons().size(), 3) << "all visible again at once";
     settle();
-    saveScreenshot(&item, QStringLiteral("sharezone-strip-three"), 2.0, QColor(40, 40, 44));
+    saveScreenshot(&item, QStringLiteral("sharezone-strip-three"), 3.0);
     settle();
     EXPECT_FALSE(item.showSharePicker()) << "the anchor took the request";
     EXPECT_EQ(item.shareButtonAnchor()->coordinator()->lastShareSessionStandardizedPaths().size(), 3);
