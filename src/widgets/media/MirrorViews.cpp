@@ -92,9 +92,7 @@ MirrorPopoverContent::MirrorPopoverContent(MirrorCameraSession& camera, settings
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setFixedWidth(kPreviewWidth);
-    QPalette secondary = m_error->palette();
-    secondary.setColor(QPalette::WindowText, strip::secondaryColor(palette()));
-    m_error->setPalette(secondary);
+    // The popover's own (dark) palette reaches the label after construction: no colour fixed here.
     m_stack->addWidget(m_error);
 
     m_progress = new QWidget(this);

@@ -30,6 +30,7 @@ namespace tessarine::widgets::media {
 namespace {
 
 const QString kMicrophonePane = QStringLiteral("microphone");
+constexpr int kPulseIntervalMs = 600;
 
 QFont pixelFont(double size, QFont::Weight weight = QFont::Normal)
 {
@@ -329,6 +330,11 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
         else
             m_manager.requestPermissionAndRecord();
     });
+    m_pulse.setInterval(kPulseIntervalMs);
+    connect(&m_pulse, &QTimer::timeout, this, [this] {
+        m_pulseDim = !m_pulseDim;
+        refresh();
+    });
     m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(300, 320), false, false, std::nullopt});
     auto* overlay = new strip::MenuBarRightClickOverlay(this);
     overlay->setOnRightClick([this] { toggleRightClickPopover(); });
@@ -346,7 +352,13 @@ void VoiceMemoMenuBarView::refresh()
     const double s = m_preview ? 1.0 : m_store.tessarineMenuBarScale();
     const bool recording = m_manager.isRecording();
     m_waveform->setPixelSize(17 * s);
-    m_waveform->setColor(recording ? QColor(255, 59, 48) : QColor());
+    if (recording && !m_pulse.isActive())
+        m_pulse.start();
+    if (!recording) {
+        m_pulse.stop();
+        m_pulseDim = false;
+    }
+    m_waveform->setColor(recording ? QColor(255, 59, 48, m_pulseDim ? 115 : 255) : QColor());
     m_waveform->setToolTip(recording ? QStringLiteral("Stop and save") : QStringLiteral("Record voice memo"));
     m_elapsed->setVisible(recording);
     m_elapsed->setFont(monospacedDigits(pixelFont(13 * s)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -104,6 +105,9 @@ private:
     bool m_showPopover = false;
     MediaSymbolButton* m_waveform;
     QLabel* m_elapsed;
+    // Pulses the red waveform while recording.
+    QTimer m_pulse;
+    bool m_pulseDim = false;
     strip::PopoverAnchor* m_anchor;
     strip::MenuBarRightClickOverlay* m_overlay;
 };
