@@ -14,7 +14,6 @@
 #include "widgets/trackers/MoodWidgetView.h"
 #include "widgets/trackers/TrackerTime.h"
 
-#include <QApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -125,14 +124,3 @@ void BM_MoodLogMemory(benchmark::State& state)
 BENCHMARK(BM_MoodLogMemory)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -90,6 +90,8 @@ public:
         setWidget(content);
         setWidgetResizable(false);
         viewport()->setAutoFillBackground(false);
+        if (content->layout())
+            content->layout()->activate();
         content->adjustSize();
     }
     QSize sizeHint() const override { return widget()->sizeHint(); }
@@ -267,7 +269,8 @@ MoodHistoryList::MoodHistoryList(const QList<MoodDay>& days, double scale, QWidg
             cellsLayout->setContentsMargins(8, 0, 4, 0);
             cellsLayout->setSpacing(12);
             for (const MoodCheckIn& checkIn : day.entries)
-                cellsLayout->addWidget(checkInCell(checkIn, 72, 28, QMargins(8, 10, 8, 10), 8, TextStyle::caption, 6, scale, cells));
+                cellsLayout->addWidget(checkInCell(checkIn, 72, 28, QMargins(8, 10, 8, 10), 8, TextStyle::caption, 6, scale, cells),
+                                       0, Qt::AlignTop);
             rowLayout->addWidget(sidewaysScroll(cells, dayRow));
         }
         layout->addWidget(dayRow);

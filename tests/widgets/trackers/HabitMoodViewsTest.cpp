@@ -1,5 +1,6 @@
 #include "TrackersFixture.h"
 
+#include "platform/symbols/SymbolMap.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "support/FakeTimerQueue.h"
@@ -120,6 +121,9 @@ protected:
 
 TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
 {
+    // The default habits' symbols have pictures of their own, not the neutral glyph.
+    for (const Habit& habit : HabitManager::defaultHabits())
+        EXPECT_TRUE(platform::hasSymbol(habit.icon)) << habit.icon.toStdString();
     auto habits = makeHabits({"A", "B", "C", "D", "E"});
     HabitsMenuBarView item(*habits, store, false);
     OnStrip strip(&item);

@@ -4,6 +4,16 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
+#include "support/TempHome.h"
+#include "widgets/trackers/HabitManager.h"
+#include "widgets/trackers/HabitsDashboardView.h"
+#include "widgets/trackers/HabitsMenuBarView.h"
+#include "widgets/trackers/HabitsSettingsSection.h"
+#include "widgets/trackers/HabitsWidgetView.h"
+#include "widgets/trackers/MoodDashboardView.h"
+#include "widgets/trackers/MoodManager.h"
+#include "widgets/trackers/MoodSettingsSection.h"
+#include "widgets/trackers/MoodWidgetView.h"
 #include "widgets/trackers/PomodoroDashboardView.h"
 #include "widgets/trackers/PomodoroMenuBarView.h"
 #include "widgets/trackers/PomodoroWidgetView.h"
@@ -22,14 +32,21 @@ protected:
     {
         pomodoro = makePomodoro();
         timer = makeTimer();
+        habits = std::make_unique<HabitManager>(*defaults, store, clock);
+        mood = std::make_unique<MoodManager>(*defaults, clock, home.dataHome() + QStringLiteral("/MoodIcons"));
         registerTrackersWidgets(registrar, {[this]() -> PomodoroManager& { return *pomodoro; },
                                             [this]() -> TimerManager& { return *timer; },
-                                            [this]() -> settings::WidgetSettingsStore& { return store; }});
+                                            [this]() -> settings::WidgetSettingsStore& { return store; },
+                                            [this]() -> HabitManager& { return *habits; },
+                                            [this]() -> MoodManager& { return *mood; }});
     }
     ~TrackersRegistrationTest() override { settings::resetWidgetViewRegistrations(); }
 
     std::unique_ptr<PomodoroManager> pomodoro;
     std::unique_ptr<TimerManager> timer;
+    tessarine::testing::TempHome home;
+    std::unique_ptr<HabitManager> habits;
+    std::unique_ptr<MoodManager> mood;
     settings::WidgetRegistrar registrar;
 };
 
@@ -87,6 +104,49 @@ TEST_F(TrackersRegistrationTest, TheDashboardAndTheDefaultLengthHookReachTheEngi
     store.setTimerDefaultMinutes(25);
     registrar.hooks().timerApplyDefaultDuration(25);
     EXPECT_EQ(timer->secondsRemaining(), 1500);
+}
+
+TEST_F(TrackersRegistrationTest, HabitsAndMoodGetTheirViewsDashboardsAndSettingsPages)
+{
+    for (auto it = registrar.views().cbegin(); it != registrar.views().cend(); ++it)
+        settings::registerWidgetViews(it.key(), it.value());
+    const auto habitsRow = settings::widgetForId(QStringLiteral("habits"));
+    const auto moodRow = settings::widgetForId(QStringLiteral("mood"));
+    ASSERT_TRUE(habitsRow && moodRow);
+    EXPECT_EQ(habitsRow->icon(), QStringLiteral("heart"));
+    EXPECT_EQ(moodRow->description(), QStringLiteral("Quick mood tracking with icons"));
+
+    std::unique_ptr<QWidget> habitsItem(habitsRow->makeMenuBarView());
+    std::unique_ptr<QWidget> habitsSnapshot(habitsRow->makeMenuBarSnapshotView());
+    std::unique_ptr<QWidget> habitsView(habitsRow->makeView());
+    ASSERT_NE(qobject_cast<HabitsMenuBarView*>(habitsItem.get()), nullptr);
+    ASSERT_NE(qobject_cast<HabitsMenuBarView*>(habitsSnapshot.get()), nullptr);
+    EXPECT_NE(qobject_cast<HabitsMenuBarView*>(habitsItem.get())->rightClickMonitor(), nullptr);
+    EXPECT_EQ(qobject_cast<HabitsMenuBarView*>(habitsSnapshot.get())->rightClickMonitor(), nullptr);
+    auto* habitsFull = qobject_cast<HabitsWidgetView*>(habitsView.get());
+    ASSERT_NE(habitsFull, nullptr);
+    EXPECT_FALSE(habitsFull->showAllHabits());
+
+    store.setTessarineMenuBarScale(2);
+    std::unique_ptr<QWidget> moodItem(moodRow->makeMenuBarView());
+    std::unique_ptr<QWidget> moodSnapshot(moodRow->makeMenuBarSnapshotView());
+    std::unique_ptr<QWidget> moodView(moodRow->makeView());
+    ASSERT_NE(qobject_cast<MoodMenuBarView*>(moodItem.get()), nullptr);
+    EXPECT_DOUBLE_EQ(qobject_cast<MoodMenuBarView*>(moodItem.get())->scale(), 2.0);
+    EXPECT_DOUBLE_EQ(qobject_cast<MoodMenuBarView*>(moodSnapshot.get())->scale(), 1.0);
+    EXPECT_NE(qobject_cast<MoodWidgetView*>(moodView.get()), nullptr);
+
+    platform::HttpClient http;
+    settings::WidgetSettingsManager widgetSettings(*defaults, center);
+    settings::WidgetPageServices services{*defaults, center, clock, http, store, widgetSettings, focusGroups};
+    std::unique_ptr<QWidget> habitsDashboard(registrar.dashboards().value(QStringLiteral("habits"))(services, nullptr));
+    std::unique_ptr<QWidget> moodDashboard(registrar.dashboards().value(QStringLiteral("mood"))(services, nullptr));
+    std::unique_ptr<QWidget> habitsPage(registrar.settingsPages().value(QStringLiteral("habits"))(services, nullptr));
+    std::unique_ptr<QWidget> moodPage(registrar.settingsPages().value(QStringLiteral("mood"))(services, nullptr));
+    EXPECT_NE(qobject_cast<HabitsDashboardView*>(habitsDashboard.get()), nullptr);
+    EXPECT_NE(qobject_cast<MoodDashboardView*>(moodDashboard.get()), nullptr);
+    EXPECT_NE(qobject_cast<HabitsSettingsSection*>(habitsPage.get()), nullptr);
+    EXPECT_NE(qobject_cast<MoodSettingsSection*>(moodPage.get()), nullptr);
 }
 
 } // namespace
