@@ -70,6 +70,14 @@ SlackManager& SlackManager::shared()
     return *instance;
 }
 
+const SlackConversationItem* SlackManager::conversation(const std::optional<QString>& id) const
+{
+    if (!id)
+        return nullptr;
+    const auto found = std::ranges::find(m_conversations, *id, &SlackConversationItem::id);
+    return found == m_conversations.end() ? nullptr : &*found;
+}
+
 void SlackManager::startPeriodicRefresh()
 {
     if (m_periodic)
@@ -225,11 +233,7 @@ void SlackManager::reconcileSelectedChannel()
             m_store.setSlackSelectedChannelId(std::nullopt);
         return;
     }
-    const std::optional<QString> selected = m_store.slackSelectedChannelId();
-    const bool listed = selected && std::ranges::any_of(m_conversations, [&](const SlackConversationItem& item) {
-        return item.id == *selected;
-    });
-    if (!listed)
+    if (!conversation(m_store.slackSelectedChannelId()))
         m_store.setSlackSelectedChannelId(m_conversations.first().id);
 }
 

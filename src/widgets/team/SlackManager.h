@@ -65,6 +65,8 @@ public:
     qint64 totalUnread() const { return m_totalUnread; }
     const QHash<QString, QString>& userNameCache() const { return m_userNameCache; }
     std::optional<QString> cachedAuthUserId() const { return m_cachedAuthUserId; }
+    // The listed conversation with this id, null when it is not among them.
+    const SlackConversationItem* conversation(const std::optional<QString>& id) const;
 
     settings::WidgetSettingsStore& store() const { return m_store; }
     const SlackApplicationServices& application() const { return m_application; }

@@ -70,14 +70,8 @@ bool SlackMenuBarView::hasToken() const
 
 QString SlackMenuBarView::selectedChannelTitle() const
 {
-    const std::optional<QString> selected = m_store.slackSelectedChannelId();
-    if (selected) {
-        for (const SlackConversationItem& item : m_manager.conversations()) {
-            if (item.id == *selected)
-                return item.displayName;
-        }
-    }
-    return QStringLiteral("Channel");
+    const SlackConversationItem* selected = m_manager.conversation(m_store.slackSelectedChannelId());
+    return selected ? selected->displayName : QStringLiteral("Channel");
 }
 
 void SlackMenuBarView::build()

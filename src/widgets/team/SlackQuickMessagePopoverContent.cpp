@@ -74,11 +74,8 @@ QString SlackQuickMessagePopoverContent::channelTitle() const
     const std::optional<QString> selected = m_store.slackSelectedChannelId();
     if (!selected)
         return QStringLiteral("No channel");
-    for (const SlackConversationItem& item : m_manager.conversations()) {
-        if (item.id == *selected)
-            return item.displayName;
-    }
-    return QStringLiteral("Channel");
+    const SlackConversationItem* item = m_manager.conversation(selected);
+    return item ? item->displayName : QStringLiteral("Channel");
 }
 
 void SlackQuickMessagePopoverContent::showState()

@@ -311,11 +311,7 @@ void SlackWidgetView::showState()
     m_list->setVisible(!empty);
     m_empty->setVisible(empty && !loading && !error);
 
-    const SlackConversationItem* selected = nullptr;
-    for (const SlackConversationItem& item : m_manager.conversations()) {
-        if (m_selectedId && item.id == *m_selectedId)
-            selected = &item;
-    }
+    const SlackConversationItem* selected = m_manager.conversation(m_selectedId);
     m_composer->setVisible(selected != nullptr);
     if (selected)
         m_replyTitle->setText(QStringLiteral("Reply to ") + selected->displayName);
@@ -347,11 +343,7 @@ void SlackWidgetView::selectForReply(const QString& conversationId)
 
 void SlackWidgetView::sendReply()
 {
-    const SlackConversationItem* selected = nullptr;
-    for (const SlackConversationItem& item : m_manager.conversations()) {
-        if (m_selectedId && item.id == *m_selectedId)
-            selected = &item;
-    }
+    const SlackConversationItem* selected = m_manager.conversation(m_selectedId);
     if (!selected)
         return;
     QPointer<SlackWidgetView> self(this);
