@@ -381,7 +381,7 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
 TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
 {
     GoogleWorkspaceSettingsView page(store, manager(), *defaults);
-    page.resize(560, 900);
+    page.resize(560, page.heightForWidth(560) > 0 ? page.heightForWidth(560) : 1100);
     auto* signIn = find<QPushButton>(&page, QStringLiteral("googleSignIn"));
     EXPECT_FALSE(signIn->isEnabled());
     store.setGoogleWorkspaceOAuthClientId(QStringLiteral("   "));
@@ -420,6 +420,9 @@ TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
     find<QPushButton>(&page, QStringLiteral("googleSeparator_space"))->click();
     EXPECT_EQ(store.googleWorkspaceSeparatorStyle(), QStringLiteral("space"));
     EXPECT_FALSE(visible(find<QLabel>(&page, QStringLiteral("googleSecretNotice"))));
+    // The key-people field starts at three lines, not at whatever room the page has.
+    auto* keyPeople = find<QWidget>(&page, QStringLiteral("googleKeyPeople"));
+    EXPECT_LT(keyPeople->height(), 6 * keyPeople->fontMetrics().lineSpacing());
     saveScreenshot(&page, QStringLiteral("settings"));
 }
 
