@@ -1,4 +1,5 @@
 #include "GoogleTestSupport.h"
+#include "TeamViewTestSupport.h"
 
 #include "strip/PopoverAnchor.h"
 #include "support/FakeTimerQueue.h"
@@ -29,41 +30,8 @@ using Phase = GoogleTasksTicker::Phase;
 
 void saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QStringLiteral("/google-") + name + QStringLiteral(".png"));
+    saveTeamScreenshot(widget, QStringLiteral("google-"), name);
 }
-
-template <typename T>
-T* find(const QWidget* root, const QString& name)
-{
-    return root->findChild<T*>(name);
-}
-
-bool visible(const QWidget* widget)
-{
-    return widget && widget->isVisibleTo(widget->window());
-}
-
-class StripHost : public QWidget {
-public:
-    StripHost()
-    {
-        setAttribute(Qt::WA_DontShowOnScreen);
-        QPalette dark = palette();
-        dark.setColor(QPalette::Window, QColor(30, 30, 32));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        setPalette(dark);
-        setAutoFillBackground(true);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 2, 8, 2);
-    }
-    void hold(QWidget* item)
-    {
-        static_cast<QHBoxLayout*>(layout())->addWidget(item);
-        static_cast<QHBoxLayout*>(layout())->addStretch(1);
-    }
-};
 
 struct SegmentTextProbe {
     QAbstractButton* button = nullptr;

@@ -1,6 +1,7 @@
 // The Jira views offscreen, found through their object names, against the fake Jira. Pictures of the
 // strip item, both popovers and the board go to <build>/screenshots/ for a person to look at.
 #include "JiraTestSupport.h"
+#include "TeamViewTestSupport.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "strip/PopoverAnchor.h"
@@ -29,42 +30,8 @@ const IssueJson kOther{QStringLiteral("XYZ-1"), QStringLiteral("Tidy the build")
 
 void saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QStringLiteral("/jira-") + name + QStringLiteral(".png"));
+    saveTeamScreenshot(widget, QStringLiteral("jira-"), name);
 }
-
-template <typename T>
-T* find(const QWidget* root, const QString& name)
-{
-    return root->findChild<T*>(name);
-}
-
-bool visible(const QWidget* widget)
-{
-    return widget && widget->isVisibleTo(widget->window());
-}
-
-// A strip-like host: a dark bar the item sits on, as on the strip.
-class StripHost : public QWidget {
-public:
-    StripHost()
-    {
-        setAttribute(Qt::WA_DontShowOnScreen);
-        QPalette dark = palette();
-        dark.setColor(QPalette::Window, QColor(30, 30, 32));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        setPalette(dark);
-        setAutoFillBackground(true);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 2, 8, 2);
-    }
-    void hold(QWidget* item)
-    {
-        static_cast<QHBoxLayout*>(layout())->addWidget(item);
-        static_cast<QHBoxLayout*>(layout())->addStretch(1);
-    }
-};
 
 class JiraViewsTest : public JiraManagerTest {
 protected:
