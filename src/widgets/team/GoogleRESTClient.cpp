@@ -17,33 +17,16 @@ using platform::HttpMethod;
 using platform::HttpRequest;
 using platform::HttpResult;
 
-// The reply body as text; empty when it is not valid UTF-8.
-QString bodyText(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(body);
-    return decoder.hasError() ? QString() : text;
-}
-
 GoogleWorkspaceAPIError errorOf(const HttpError& error)
 {
     if (error.kind == HttpError::Kind::httpStatus && error.response)
-        return GoogleWorkspaceAPIError::http(error.response->status, bodyText(error.response->body));
+        return GoogleWorkspaceAPIError::http(error.response->status, googleReplyText(error.response->body));
     return GoogleWorkspaceAPIError::transport(error.message);
 }
 
 bool isTransportFailure(const HttpResult& result)
 {
     return !result && result.error().kind != HttpError::Kind::httpStatus;
-}
-
-std::optional<QJsonObject> jsonObject(const QByteArray& body)
-{
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 QUrl withPath(const QUrl& base, const QString& path)
@@ -128,7 +111,7 @@ void GoogleRESTClient::fetchAccountEmail(const QString& token, std::function<voi
     send(authorizedGet(url, token), cancellation, [done = std::move(done)](const HttpResult& result) {
         if (!result)
             return done(std::nullopt);
-        const auto object = jsonObject(result->body);
+        const auto object = googleReplyObject(result->body);
         const QJsonValue email = object ? object->value(QStringLiteral("emailAddress")) : QJsonValue();
         done(email.isString() ? std::optional<QString>(email.toString()) : std::nullopt);
     });
@@ -150,7 +133,7 @@ void GoogleRESTClient::fetchUpcomingEvents(const QString& token, qint64 maxEvent
     send(authorizedGet(url, token), cancellation, [done = std::move(done)](const HttpResult& result) {
         if (!result)
             return done(std::unexpected(errorOf(result.error())));
-        const auto object = jsonObject(result->body);
+        const auto object = googleReplyObject(result->body);
         done(object ? parseEvents(*object) : QList<GoogleWorkspaceCalendarEvent>());
     });
 }
@@ -206,7 +189,7 @@ void GoogleRESTClient::fetchPriorityMail(const QString& token, qint64 maxMail, c
          [this, token, count, cancellation, done = std::move(done)](const HttpResult& result) mutable {
              if (!result)
                  return done(std::unexpected(errorOf(result.error())));
-             const auto object = jsonObject(result->body);
+             const auto object = googleReplyObject(result->body);
              if (!object)
                  return done(QList<GoogleWorkspaceMailPreview>());
              QStringList ids;
@@ -235,7 +218,7 @@ void GoogleRESTClient::fetchMessages(const QString& token, QStringList ids, QLis
                  if (isTransportFailure(result))
                      return done(std::unexpected(errorOf(result.error())));
                  if (result) {
-                     if (const auto object = jsonObject(result->body))
+                     if (const auto object = googleReplyObject(result->body))
                          collected.append(parseMessage(id, *object));
                  }
                  fetchMessages(token, std::move(ids), std::move(collected), std::move(done), cancellation);
@@ -264,7 +247,7 @@ void GoogleRESTClient::fetchUnreadInboxCount(const QString& token, GoogleCallbac
     send(authorizedGet(url, token), cancellation, [done = std::move(done)](const HttpResult& result) {
         if (!result)
             return done(std::unexpected(errorOf(result.error())));
-        const auto object = jsonObject(result->body);
+        const auto object = googleReplyObject(result->body);
         const QJsonValue unread = object ? object->value(QStringLiteral("messagesUnread")) : QJsonValue();
         done(unread.isDouble() ? static_cast<qint64>(unread.toDouble()) : qint64(0));
     });
@@ -282,7 +265,7 @@ void GoogleRESTClient::fetchOpenTasks(const QString& token, qint64 maxTasks,
           done = std::move(done)](const HttpResult& result) mutable {
              if (isTransportFailure(result))
                  return done(std::unexpected(errorOf(result.error())));
-             const auto object = result ? jsonObject(result->body) : std::nullopt;
+             const auto object = result ? googleReplyObject(result->body) : std::nullopt;
              const QJsonValue id = object ? object->value(QStringLiteral("items")).toArray().at(0).toObject().value(
                                                 QStringLiteral("id"))
                                           : QJsonValue();
@@ -301,7 +284,7 @@ void GoogleRESTClient::fetchOpenTasks(const QString& token, qint64 maxTasks,
              send(authorizedGet(*tasksUrl, token), cancellation, [done = std::move(done)](const HttpResult& reply) {
                  if (isTransportFailure(reply))
                      return done(std::unexpected(errorOf(reply.error())));
-                 const auto tasks = reply ? jsonObject(reply->body) : std::nullopt;
+                 const auto tasks = reply ? googleReplyObject(reply->body) : std::nullopt;
                  done(tasks ? parseTasks(*tasks) : QList<GoogleWorkspaceTaskItem>());
              });
          });

@@ -183,13 +183,14 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
         if (!m_keyPeople->signalsBlocked())
             m_store.setGoogleWorkspaceKeyPeopleEmails(m_keyPeople->toPlainText());
     });
-    connect(m_keyPeople->document(), &QTextDocument::contentsChanged, this, [this] {
+    auto fitKeyPeople = [this] {
         // Three to eight lines, growing with the text.
         const int lines = std::clamp(static_cast<int>(m_keyPeople->document()->size().height()), 3, 8);
         const int margins = m_keyPeople->contentsMargins().top() + m_keyPeople->contentsMargins().bottom()
                             + 2 * static_cast<int>(m_keyPeople->document()->documentMargin());
         m_keyPeople->setFixedHeight(lines * m_keyPeople->fontMetrics().lineSpacing() + margins);
-    });
+    };
+    connect(m_keyPeople->document(), &QTextDocument::contentsChanged, this, fitKeyPeople);
     connect(m_styles, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* choice) {
         m_store.setGoogleWorkspaceSeparatorStyle(choice->property("styleValue").toString());
     });
@@ -215,6 +216,7 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     connect(&m_manager, &GoogleWorkspaceManager::isSigningInChanged, this, &GoogleWorkspaceSettingsView::refresh);
     connect(&m_manager, &GoogleWorkspaceManager::signedInChanged, this, &GoogleWorkspaceSettingsView::refresh);
     refresh();
+    fitKeyPeople();
 }
 
 void GoogleWorkspaceSettingsView::refresh()
@@ -242,7 +244,12 @@ void GoogleWorkspaceSettingsView::refresh()
     const QString style = m_store.googleWorkspaceSeparatorStyle();
     for (QAbstractButton* choice : m_styles->buttons()) {
         const QSignalBlocker block(choice);
-        choice->setChecked(choice->property("styleValue").toString() == style);
+        const bool selected = choice->property("styleValue").toString() == style;
+        choice->setChecked(selected);
+        // The dark style draws a checked push button much like the others: the choice also reads bold.
+        QFont font = choice->font();
+        font.setBold(selected);
+        choice->setFont(font);
     }
 }
 

@@ -24,21 +24,6 @@ using platform::HttpMethod;
 using platform::HttpRequest;
 using platform::HttpResult;
 
-QString bodyText(const QByteArray& body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(body);
-    return decoder.hasError() ? QString() : text;
-}
-
-std::optional<QJsonObject> jsonObject(const QByteArray& body)
-{
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 double expiresIn(const QJsonObject& reply)
 {
@@ -316,13 +301,13 @@ void GoogleWorkspaceManager::ensureAccessToken(const QString& clientId, const QS
             if (!result && result.error().kind != HttpError::Kind::httpStatus)
                 return done(GoogleWorkspaceAPIError::transport(result.error().message));
             const platform::HttpResponse& response = result ? *result : *result.error().response;
-            const auto object = response.status == 200 ? jsonObject(response.body) : std::nullopt;
+            const auto object = response.status == 200 ? googleReplyObject(response.body) : std::nullopt;
             const QJsonValue access = object ? object->value(QStringLiteral("access_token")) : QJsonValue();
             if (access.isString()) {
                 setAccess(access.toString(), expiresIn(*object));
                 return done(std::nullopt);
             }
-            const QString text = bodyText(response.body);
+            const QString text = googleReplyText(response.body);
             const auto error = GoogleWorkspaceAPIError::http(response.status, text);
             if (response.status == 400 && text.contains(QStringLiteral("invalid_grant"))) {
                 // Google no longer honours the token: signed out, and the reason stays on screen. The
@@ -352,9 +337,9 @@ void GoogleWorkspaceManager::exchangeAuthorizationCode(const QString& code, cons
             if (!result && result.error().kind != HttpError::Kind::httpStatus)
                 return done(GoogleWorkspaceAPIError::transport(result.error().message));
             const platform::HttpResponse& response = result ? *result : *result.error().response;
-            const auto object = jsonObject(response.body);
+            const auto object = googleReplyObject(response.body);
             if (response.status != 200 || !object)
-                return done(GoogleWorkspaceAPIError::http(response.status, bodyText(response.body)));
+                return done(GoogleWorkspaceAPIError::http(response.status, googleReplyText(response.body)));
             const QJsonValue error = object->value(QStringLiteral("error"));
             if (error.isString()) {
                 const QJsonValue description = object->value(QStringLiteral("error_description"));

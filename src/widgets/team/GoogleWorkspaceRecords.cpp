@@ -3,7 +3,9 @@
 #include "platform/net/HttpClient.h"
 #include "platform/words/TextUnits.h"
 
+#include <QJsonDocument>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -113,6 +115,22 @@ QUrl GoogleEndpoints::tokenEndpoint() const
     QUrl url = oauthBase;
     url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + QStringLiteral("/token"));
     return url;
+}
+
+QString googleReplyText(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(body);
+    return decoder.hasError() ? QString() : text;
+}
+
+std::optional<QJsonObject> googleReplyObject(const QByteArray& body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 std::optional<QString> trimmedNonEmpty(const QString& text)

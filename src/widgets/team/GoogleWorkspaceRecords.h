@@ -92,6 +92,11 @@ struct GoogleEndpoints {
     QUrl tokenEndpoint() const;
 };
 
+// A reply body as text; empty when it is not valid UTF-8.
+QString googleReplyText(const QByteArray& body);
+// A reply body as a JSON object; none when it is not one.
+std::optional<QJsonObject> googleReplyObject(const QByteArray& body);
+
 // Trimmed of white space and line breaks; none when nothing is left.
 std::optional<QString> trimmedNonEmpty(const QString& text);
 // Trimmed, and cut to 15 user-perceived characters followed by "…" when longer.

@@ -1,4 +1,5 @@
 #include "GoogleTestSupport.h"
+#include "TeamViewTestKit.h"
 
 #include "strip/PopoverAnchor.h"
 #include "support/FakeTimerQueue.h"
@@ -29,41 +30,8 @@ using Phase = GoogleTasksTicker::Phase;
 
 void saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QStringLiteral("/google-") + name + QStringLiteral(".png"));
+    saveTeamScreenshot(widget, QStringLiteral("google-") + name);
 }
-
-template <typename T>
-T* find(const QWidget* root, const QString& name)
-{
-    return root->findChild<T*>(name);
-}
-
-bool visible(const QWidget* widget)
-{
-    return widget && widget->isVisibleTo(widget->window());
-}
-
-class StripHost : public QWidget {
-public:
-    StripHost()
-    {
-        setAttribute(Qt::WA_DontShowOnScreen);
-        QPalette dark = palette();
-        dark.setColor(QPalette::Window, QColor(30, 30, 32));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        setPalette(dark);
-        setAutoFillBackground(true);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 2, 8, 2);
-    }
-    void hold(QWidget* item)
-    {
-        static_cast<QHBoxLayout*>(layout())->addWidget(item);
-        static_cast<QHBoxLayout*>(layout())->addStretch(1);
-    }
-};
 
 struct SegmentTextProbe {
     QAbstractButton* button = nullptr;
@@ -381,7 +349,7 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
 TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
 {
     GoogleWorkspaceSettingsView page(store, manager(), *defaults);
-    page.resize(560, 900);
+    page.resize(560, page.heightForWidth(560) > 0 ? page.heightForWidth(560) : 1100);
     auto* signIn = find<QPushButton>(&page, QStringLiteral("googleSignIn"));
     EXPECT_FALSE(signIn->isEnabled());
     store.setGoogleWorkspaceOAuthClientId(QStringLiteral("   "));
@@ -420,6 +388,9 @@ TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
     find<QPushButton>(&page, QStringLiteral("googleSeparator_space"))->click();
     EXPECT_EQ(store.googleWorkspaceSeparatorStyle(), QStringLiteral("space"));
     EXPECT_FALSE(visible(find<QLabel>(&page, QStringLiteral("googleSecretNotice"))));
+    // The key-people field starts at three lines, not at whatever room the page has.
+    auto* keyPeople = find<QWidget>(&page, QStringLiteral("googleKeyPeople"));
+    EXPECT_LT(keyPeople->height(), 6 * keyPeople->fontMetrics().lineSpacing());
     saveScreenshot(&page, QStringLiteral("settings"));
 }
 

@@ -1,5 +1,6 @@
 list(APPEND TESSARINE_TEAM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/TeamViewTestKit.h
   ${CMAKE_CURRENT_LIST_DIR}/JiraRESTClientTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraBoardRulesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraManagerTest.cpp
