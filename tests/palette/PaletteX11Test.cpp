@@ -65,16 +65,13 @@ TEST_F(PaletteX11Test, AGrabHeldByAnotherClientIsLoggedAndRefused)
 {
     xcb_connection_t* other = session->x().connection();
     const xcb_setup_t* setup = xcb_get_setup(other);
-    // Space on the usual evdev layout; the clash is what matters, so grab every Control variant.
-    platform::GlobalHotKey probe;
-    ASSERT_TRUE(probe.registerControlSpace());
-    probe.unregister();
+    // Space is key code 65 on the server's evdev layout; the other client holds Control-Space first.
     xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
-    for (uint16_t modifiers : {uint16_t(XCB_MOD_MASK_CONTROL), uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2)})
-        xcb_grab_key(other, 1, root, modifiers, 65, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    xcb_flush(other);
-    // A round trip, so the grabs are in place before the program asks.
-    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    for (uint16_t modifiers : {uint16_t(XCB_MOD_MASK_CONTROL), uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2)}) {
+        xcb_generic_error_t* error = xcb_request_check(
+            other, xcb_grab_key_checked(other, 1, root, modifiers, 65, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        ASSERT_EQ(error, nullptr);
+    }
 
     tessarine::testing::LogCapture log("tessarine.hotkey");
     platform::GlobalHotKey hotKey;
