@@ -12,6 +12,7 @@
 #include "palette/QuickCommandPaletteController.h"
 #include "palette/QuickCommandsPaletteView.h"
 #include "palette/QuickCommandsTempOverridesStore.h"
+#include "palette/WidgetCommandProviders.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/workspace/Workspace.h"
@@ -22,6 +23,8 @@
 #include "strip/StripPanelController.h"
 #include "widgets/desk/QuickControlActions.h"
 #include "widgets/files/QuickFilesStore.h"
+#include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/TimerManager.h"
 
 #include <QCoreApplication>
 #include <QFileIconProvider>
@@ -54,6 +57,23 @@ palette::PaletteServices programServices()
         return installedAppCommands(InstalledAppsIndexStore::shared(), AppLaunchHistoryStore::shared(),
                                     &platform::Workspace::shared(), text);
     };
+    services.widgetProviders.insert(QStringLiteral("timer"), [](const QString& filter) {
+        auto& timer = widgets::trackers::TimerManager::shared();
+        return timerCommands({[&timer] { timer.start(); }, [&timer] { timer.pause(); }, [&timer] { timer.reset(); },
+                              [&timer](qint64 minutes) { timer.setDuration(minutes); }},
+                             filter);
+    });
+    services.widgetProviders.insert(QStringLiteral("pomodoro"), [](const QString& filter) {
+        auto& pomodoro = widgets::trackers::PomodoroManager::shared();
+        auto& store = settings::WidgetSettingsStore::shared();
+        return pomodoroCommands({[&pomodoro] { pomodoro.start(); }, [&pomodoro] { pomodoro.pause(); },
+                                 [&pomodoro] { pomodoro.reset(); }, [&pomodoro] { pomodoro.switchToWork(); },
+                                 [&pomodoro] { pomodoro.switchToBreak(); }, [&pomodoro] { pomodoro.switchToLongBreak(); },
+                                 [&store] { return store.pomodoroWorkMinutes(); },
+                                 [&store] { return store.pomodoroBreakMinutes(); },
+                                 [&store] { return store.pomodoroLongBreakMinutes(); }},
+                                filter);
+    });
     services.openSettings = [] {
         platform::AppActivator::shared().activate();
         platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);

@@ -188,21 +188,28 @@ QList<QUrl> FileSearchIndexStore::distinctRoots(const QList<QUrl>& roots)
     return distinct;
 }
 
-void FileSearchIndexStore::keepNewest(const IndexedFile& entry, QList<IndexedFile>& kept, int keepCount)
+FileSearchIndexStore::NewestKeeper::NewestKeeper(int keepCount) : m_keepCount(std::max(keepCount, 0))
 {
-    if (kept.size() < keepCount) {
-        kept.append(entry);
+    m_kept.reserve(std::min(m_keepCount, 2000));
+}
+
+void FileSearchIndexStore::NewestKeeper::offer(const IndexedFile& entry)
+{
+    const auto later = [](const std::pair<qint64, qsizetype>& a, const std::pair<qint64, qsizetype>& b) { return a > b; };
+    const qint64 ms = entry.dateModified.toMSecsSinceEpoch();
+    if (m_kept.size() < m_keepCount) {
+        m_heap.emplace_back(ms, m_kept.size());
+        std::push_heap(m_heap.begin(), m_heap.end(), later);
+        m_kept.append(entry);
         return;
     }
-    if (kept.isEmpty())
+    if (m_heap.empty() || ms <= m_heap.front().first)
         return;
-    qsizetype earliest = 0;
-    for (qsizetype i = 1; i < kept.size(); ++i) {
-        if (kept[i].dateModified < kept[earliest].dateModified)
-            earliest = i;
-    }
-    if (entry.dateModified > kept[earliest].dateModified)
-        kept[earliest] = entry;
+    std::pop_heap(m_heap.begin(), m_heap.end(), later);
+    const qsizetype place = m_heap.back().second;
+    m_kept[place] = entry;
+    m_heap.back() = {ms, place};
+    std::push_heap(m_heap.begin(), m_heap.end(), later);
 }
 
 QList<IndexedFile> FileSearchIndexStore::newestSnapshot(const QList<IndexedFile>& kept)
@@ -241,8 +248,8 @@ QHash<QString, QList<IndexedFile>> FileSearchIndexStore::buildExtensionMap(const
 QList<IndexedFile> FileSearchIndexStore::scanFiles(const QList<QUrl>& roots, const FileScanLimits& limits,
                                                    const ProgressCallback& progress, const std::atomic<bool>* cancelled)
 {
-    QList<IndexedFile> kept;
-    kept.reserve(std::min(limits.keepCount, 2000));
+    NewestKeeper keeper(limits.keepCount);
+    const QList<IndexedFile>& kept = keeper.kept();
     QElapsedTimer sinceSnapshot;
     bool snapshotTaken = false;
     qsizetype keptAtSnapshot = 0;
@@ -285,8 +292,7 @@ QList<IndexedFile> FileSearchIndexStore::scanFiles(const QList<QUrl>& roots, con
             const bool readable = ::lstat(path.constData(), &info) == 0;
             const bool isDirectory = readable && S_ISDIR(info.st_mode);
             const QDateTime modified = readable ? fromTimespec(info.st_mtim) : QDateTime::fromMSecsSinceEpoch(0);
-            keepNewest(makeEntry(QFile::decodeName(path), QFile::decodeName(rawName), isDirectory, modified), kept,
-                       limits.keepCount);
+            keeper.offer(makeEntry(QFile::decodeName(path), QFile::decodeName(rawName), isDirectory, modified));
             if (progress && (!snapshotTaken || sinceSnapshot.elapsed() >= limits.progressIntervalMs)
                 && kept.size() - keptAtSnapshot >= limits.progressBatch) {
                 snapshotTaken = true;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessarine::platform {
 class Clock;
@@ -70,7 +72,20 @@ public:
     static QList<IndexedFile> scanFiles(const QList<QUrl>& roots, const FileScanLimits& limits,
                                         const ProgressCallback& progress = {},
                                         const std::atomic<bool>* cancelled = nullptr);
-    static void keepNewest(const IndexedFile& entry, QList<IndexedFile>& kept, int keepCount);
+    // The keep-newest step: holds at most `keepCount` entries; when full, a new entry replaces the
+    // earliest held one (the first held among equal dates) only when it is strictly later.
+    class NewestKeeper {
+    public:
+        explicit NewestKeeper(int keepCount);
+        void offer(const IndexedFile& entry);
+        const QList<IndexedFile>& kept() const { return m_kept; }
+
+    private:
+        int m_keepCount;
+        QList<IndexedFile> m_kept;
+        // (milliseconds, place in the list), earliest on top, so a full list finds its earliest at once.
+        std::vector<std::pair<qint64, qsizetype>> m_heap;
+    };
     static QList<IndexedFile> newestSnapshot(const QList<IndexedFile>& kept);
     static QHash<QString, QList<IndexedFile>> buildExtensionMap(const QList<IndexedFile>& files);
     // Removes later copies of a path.

@@ -60,6 +60,36 @@ bool nameOrIdContains(const settings::AnyTessarineWidget& widget, const QString&
     return argument.isEmpty() || widget.name().toLower().contains(argument) || widget.id().toLower().contains(argument);
 }
 
+std::vector<settings::AnyTessarineWidget> pickableWidgetsExcept(const QStringList& ids)
+{
+    std::vector<settings::AnyTessarineWidget> widgets;
+    for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
+        if (!ids.contains(widget.id()))
+            widgets.push_back(widget);
+    }
+    return widgets;
+}
+
+// The catalogue entries of the ids, in their order; ids without an entry are skipped.
+std::vector<settings::AnyTessarineWidget> widgetsFor(const QStringList& ids)
+{
+    std::vector<settings::AnyTessarineWidget> widgets;
+    for (const QString& id : ids) {
+        if (auto widget = settings::widgetForId(id))
+            widgets.push_back(*widget);
+    }
+    return widgets;
+}
+
+QString groupShownBy(const settings::FocusGroupManager& groups, bool useFocusGroups)
+{
+    const QString active = groups.activeFocusGroupId();
+    if (useFocusGroups)
+        return active;
+    const auto all = groups.focusGroups();
+    return all.isEmpty() ? active : all.first().id;
+}
+
 QString capitalised(const QString& verb)
 {
     return verb.left(1).toUpper() + verb.mid(1);
@@ -365,13 +395,7 @@ bool QuickCommandCatalogue::commandMatchesQuery(const QString& query, const Quic
 
 QString QuickCommandCatalogue::stripGroupId() const
 {
-    if (!m_services.focusGroups)
-        return {};
-    const QString active = m_services.focusGroups->activeFocusGroupId();
-    if (useFocusGroups())
-        return active;
-    const auto groups = m_services.focusGroups->focusGroups();
-    return groups.isEmpty() ? active : groups.first().id;
+    return m_services.focusGroups ? groupShownBy(*m_services.focusGroups, useFocusGroups()) : QString();
 }
 
 QStringList QuickCommandCatalogue::activeGroupWidgetIds() const
@@ -412,14 +436,8 @@ QuickCommand QuickCommandCatalogue::visibilityRow(const QString& verb, const set
     settings::FocusGroupManager* groups = m_services.focusGroups;
     QuickCommandsTempOverridesStore* overrides = m_services.overrides;
     const std::function<bool()> useGroups = m_services.useFocusGroups;
-    // Where the strip's group is decided when the row runs, not when it was built.
-    auto stripGroup = [groups, useGroups] {
-        const QString active = groups->activeFocusGroupId();
-        if (useGroups && useGroups())
-            return active;
-        const auto all = groups->focusGroups();
-        return all.isEmpty() ? active : all.first().id;
-    };
+    // Which group the strip shows is decided when the row runs, not when it was built.
+    auto stripGroup = [groups, useGroups] { return groupShownBy(*groups, useGroups && useGroups()); };
     if (!groups)
         return row;
     if (verb == u"show" && overrides) {
@@ -443,52 +461,36 @@ QuickCommand QuickCommandCatalogue::visibilityRow(const QString& verb, const set
     return row;
 }
 
-QList<QuickCommand> QuickCommandCatalogue::showCommands() const
+QList<QuickCommand> QuickCommandCatalogue::verbRows(const QString& verb,
+                                                   const std::vector<settings::AnyTessarineWidget>& candidates) const
 {
     const QString argument = verbArgument();
-    const QStringList shown = effectiveEnabledWidgetIds();
     QList<QuickCommand> rows;
-    for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
-        if (!shown.contains(widget.id()) && nameOrIdContains(widget, argument))
-            rows.append(visibilityRow(QStringLiteral("show"), widget, true));
+    for (const settings::AnyTessarineWidget& widget : candidates) {
+        if (nameOrIdContains(widget, argument))
+            rows.append(visibilityRow(verb, widget, true));
     }
     return rows;
+}
+
+QList<QuickCommand> QuickCommandCatalogue::showCommands() const
+{
+    return verbRows(QStringLiteral("show"), pickableWidgetsExcept(effectiveEnabledWidgetIds()));
 }
 
 QList<QuickCommand> QuickCommandCatalogue::hideCommands() const
 {
-    const QString argument = verbArgument();
-    QList<QuickCommand> rows;
-    for (const QString& id : effectiveEnabledWidgetIds()) {
-        const auto widget = settings::widgetForId(id);
-        if (widget && nameOrIdContains(*widget, argument))
-            rows.append(visibilityRow(QStringLiteral("hide"), *widget, true));
-    }
-    return rows;
+    return verbRows(QStringLiteral("hide"), widgetsFor(effectiveEnabledWidgetIds()));
 }
 
 QList<QuickCommand> QuickCommandCatalogue::addCommands() const
 {
-    const QString argument = verbArgument();
-    const QStringList listed = activeGroupWidgetIds();
-    QList<QuickCommand> rows;
-    for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
-        if (!listed.contains(widget.id()) && nameOrIdContains(widget, argument))
-            rows.append(visibilityRow(QStringLiteral("add"), widget, true));
-    }
-    return rows;
+    return verbRows(QStringLiteral("add"), pickableWidgetsExcept(activeGroupWidgetIds()));
 }
 
 QList<QuickCommand> QuickCommandCatalogue::removeCommands() const
 {
-    const QString argument = verbArgument();
-    QList<QuickCommand> rows;
-    for (const QString& id : activeGroupWidgetIds()) {
-        const auto widget = settings::widgetForId(id);
-        if (widget && nameOrIdContains(*widget, argument))
-            rows.append(visibilityRow(QStringLiteral("remove"), *widget, true));
-    }
-    return rows;
+    return verbRows(QStringLiteral("remove"), widgetsFor(activeGroupWidgetIds()));
 }
 
 QList<QuickCommand> QuickCommandCatalogue::visibilityCommandsForWidget(const settings::AnyTessarineWidget& widget) const

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tessarine::settings {
 class FocusGroupManager;
@@ -103,6 +104,7 @@ private:
     QStringList activeGroupWidgetIds() const;
     QStringList effectiveEnabledWidgetIds() const;
     QString verbArgument() const;
+    QList<QuickCommand> verbRows(const QString& verb, const std::vector<settings::AnyTessarineWidget>& candidates) const;
     QList<QuickCommand> widgetCommandsAfterVerb(const QList<QuickCommand>& verbRows) const;
     QuickCommand visibilityRow(const QString& verb, const settings::AnyTessarineWidget& widget,
                                bool fullKeywords) const;

@@ -106,8 +106,7 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
 
     m_catcher = std::make_unique<platform::ClickCatcher>();
     connect(m_catcher.get(), &platform::ClickCatcher::clicked, this, [this] { dismiss(true); });
-    m_catcher->show(screenFrame, screen ? screen->devicePixelRatio() : 1.0,
-                    m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr);
+    m_catcher->show(screenFrame, screen ? screen->devicePixelRatio() : 1.0);
 
     panel->setGeometry(frame);
     panel->setWindowOpacity(0.0);
@@ -118,6 +117,7 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
     }
     panel->raise();
     panel->activateWindow();
+    m_catcher->keepBelow({panel->windowHandle(), m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr});
     content->refreshSources();
 
     auto* group = new QParallelAnimationGroup(panel);
@@ -150,6 +150,9 @@ void QuickCommandPaletteController::focusSearchField()
     QuickCommandsPaletteView* content = view();
     if (!content || !m_panel)
         return;
+    // The window manager maps the panel in its own time; the catcher goes under it once it has.
+    if (m_catcher)
+        m_catcher->keepBelow({m_panel->windowHandle(), m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr});
     m_panel->activateWindow();
     content->searchField()->setFocus(Qt::OtherFocusReason);
 }

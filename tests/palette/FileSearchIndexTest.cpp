@@ -71,13 +71,17 @@ TEST(FileSearchScan, KeepNewestReplacesOnlyForAStrictlyLaterDate)
         file.dateModified = QDateTime::fromSecsSinceEpoch(seconds);
         return file;
     };
-    QList<IndexedFile> kept;
+    FileSearchIndexStore::NewestKeeper keeper(3);
     for (const auto& file : {at("x", 10), at("y", 5), at("z", 5)})
-        FileSearchIndexStore::keepNewest(file, kept, 3);
-    FileSearchIndexStore::keepNewest(at("tie", 5), kept, 3);
-    EXPECT_EQ(namesOf(kept), (QStringList{"x", "y", "z"}));
-    FileSearchIndexStore::keepNewest(at("newer", 6), kept, 3); // replaces the first held of the earliest
-    EXPECT_EQ(namesOf(kept), (QStringList{"x", "newer", "z"}));
+        keeper.offer(file);
+    keeper.offer(at("tie", 5));
+    EXPECT_EQ(namesOf(keeper.kept()), (QStringList{"x", "y", "z"}));
+    keeper.offer(at("newer", 6)); // replaces the first held of the earliest
+    EXPECT_EQ(namesOf(keeper.kept()), (QStringList{"x", "newer", "z"}));
+    keeper.offer(at("newest", 20)); // then the other 5
+    EXPECT_EQ(namesOf(keeper.kept()), (QStringList{"x", "newer", "newest"}));
+    keeper.offer(at("old", 1));
+    EXPECT_EQ(namesOf(keeper.kept()), (QStringList{"x", "newer", "newest"}));
 }
 
 TEST(FileSearchScan, TiesPutFilesBeforeFoldersAndNumbersByValue)

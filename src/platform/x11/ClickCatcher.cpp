@@ -45,7 +45,7 @@ ClickCatcher::~ClickCatcher()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool ClickCatcher::show(const QRect& rect, double devicePixelRatio, QWindow* below)
+bool ClickCatcher::show(const QRect& rect, double devicePixelRatio)
 {
     if (!m_connection)
         return false;
@@ -61,17 +61,41 @@ bool ClickCatcher::show(const QRect& rect, double devicePixelRatio, QWindow* bel
                       static_cast<uint16_t>(std::lround(rect.height() * r)), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, mask, values);
     xcb_map_window(c, m_window);
-    if (below && below->handle()) {
-        const uint32_t stack[] = {topLevelOf(c, static_cast<xcb_window_t>(below->winId()), m_connection->root()),
-                                  XCB_STACK_MODE_BELOW};
-        xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, stack);
-    }
     m_connection->flush();
     if (!m_filterInstalled && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filterInstalled = true;
     }
     return true;
+}
+
+void ClickCatcher::keepBelow(const QList<QWindow*>& windows)
+{
+    if (!m_window || !m_connection)
+        return;
+    xcb_connection_t* c = m_connection->connection();
+    QList<xcb_window_t> frames;
+    for (QWindow* window : windows) {
+        if (window && window->handle())
+            frames.append(topLevelOf(c, static_cast<xcb_window_t>(window->winId()), m_connection->root()));
+    }
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr);
+    if (!tree)
+        return;
+    // The root's children come bottom first.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    xcb_window_t lowest = XCB_WINDOW_NONE;
+    for (int i = 0; i < count && lowest == XCB_WINDOW_NONE; ++i) {
+        if (frames.contains(children[i]))
+            lowest = children[i];
+    }
+    std::free(tree);
+    if (lowest == XCB_WINDOW_NONE)
+        return;
+    const uint32_t stack[] = {lowest, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, stack);
+    m_connection->flush();
 }
 
 void ClickCatcher::hide()

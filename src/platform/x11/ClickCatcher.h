@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QList>
 #include <QRect>
 
 #include <cstdint>
@@ -13,9 +14,9 @@ namespace tessarine::platform {
 class X11Connection;
 
 // An invisible input-only X11 window over a screen that reports a click anywhere on it, so a panel can
-// close when the user clicks outside it. It draws nothing, so it needs no compositor. It sits just
-// below the window given as `below` (the strip), so that window keeps its own clicks; windows mapped
-// after it (the panel) lie above it.
+// close when the user clicks outside it. It draws nothing, so it needs no compositor. It is kept just
+// below the lowest of the windows it must not cover (the panel and the strip), so they keep their
+// own clicks.
 class ClickCatcher : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -23,7 +24,9 @@ public:
     ~ClickCatcher() override;
 
     // `rect` in Qt's global coordinates (device-independent); false without X11.
-    bool show(const QRect& rect, double devicePixelRatio, QWindow* below = nullptr);
+    bool show(const QRect& rect, double devicePixelRatio);
+    // Restacks it under the lowest of these windows' frames (call again once a window is mapped).
+    void keepBelow(const QList<QWindow*>& windows);
     void hide();
     bool isShown() const { return m_window != 0; }
     uint32_t windowId() const { return m_window; }

@@ -1,0 +1,120 @@
+#include "palette/QuickCommandPaletteController.h"
+#include "palette/QuickCommandsPaletteView.h"
+
+#include "platform/x11/ClickCatcher.h"
+#include "platform/x11/GlobalHotKey.h"
+#include "platform/x11/X11Connection.h"
+#include "support/LogCapture.h"
+#include "support/X11Session.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tessarine;
+using tessarine::testing::X11Session;
+
+namespace {
+
+class PaletteX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = X11Session::current();
+        if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the X11 session";
+    }
+
+    X11Session* session = nullptr;
+};
+
+TEST_F(PaletteX11Test, ControlSpaceTogglesWithTheLocksAndOnlyWithControl)
+{
+    platform::GlobalHotKey hotKey;
+    ASSERT_TRUE(hotKey.registerControlSpace());
+    QSignalSpy pressed(&hotKey, &platform::GlobalHotKey::pressed);
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return pressed.count() == 1; }));
+
+    // NumLock on: still the hot key.
+    ASSERT_TRUE(session->xdotool({"key", "Num_Lock"}));
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return pressed.count() == 2; }));
+    ASSERT_TRUE(session->xdotool({"key", "Num_Lock"}));
+
+    // Another modifier with it is not the hot key; nor is Space alone.
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+alt+space"}));
+    ASSERT_TRUE(session->xdotool({"key", "space"}));
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return pressed.count() == 3; }));
+    EXPECT_EQ(pressed.count(), 3);
+
+    hotKey.unregister();
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+space"}));
+    X11Session::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(pressed.count(), 3);
+}
+
+TEST_F(PaletteX11Test, AGrabHeldByAnotherClientIsLoggedAndRefused)
+{
+    xcb_connection_t* other = session->x().connection();
+    const xcb_setup_t* setup = xcb_get_setup(other);
+    // Space is key code 65 on the server's evdev layout; the other client holds Control-Space first.
+    xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    for (uint16_t modifiers : {uint16_t(XCB_MOD_MASK_CONTROL), uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2)}) {
+        xcb_generic_error_t* error = xcb_request_check(
+            other, xcb_grab_key_checked(other, 1, root, modifiers, 65, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        ASSERT_EQ(error, nullptr);
+    }
+
+    tessarine::testing::LogCapture log("tessarine.hotkey");
+    platform::GlobalHotKey hotKey;
+    EXPECT_FALSE(hotKey.registerControlSpace());
+    EXPECT_FALSE(hotKey.isRegistered());
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("toggle-palette")));
+    for (uint16_t modifiers : {uint16_t(XCB_MOD_MASK_CONTROL), uint16_t(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2)})
+        xcb_ungrab_key(other, 65, root, modifiers);
+    xcb_flush(other);
+}
+
+TEST_F(PaletteX11Test, AClickOutsideClosesThePaletteAndTheUserWindowGetsFocusBack)
+{
+    QWidget userWindow;
+    userWindow.setGeometry(100, 500, 300, 200);
+    userWindow.show();
+    userWindow.activateWindow();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() != XCB_NONE; }));
+    const xcb_window_t userActive = session->activeWindow();
+
+    palette::QuickCommandPaletteController controller;
+    palette::PaletteWindowHooks hooks;
+    hooks.makeView = [](std::function<void()> onDismiss) {
+        return new palette::QuickCommandsPaletteView({}, {}, std::move(onDismiss));
+    };
+    hooks.stripFrame = [] { return QRect(400, 0, 700, 30); };
+    hooks.stripAtTop = [] { return true; };
+    hooks.windows = &platform::WindowSystem::shared();
+    controller.setHooks(hooks);
+    controller.toggle();
+    ASSERT_TRUE(controller.isOpen());
+    ASSERT_TRUE(controller.clickCatcher() && controller.clickCatcher()->isShown());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() != userActive; }));
+
+    // A click on the panel itself does not close it.
+    const QRect panel = controller.panel()->frameGeometry();
+    ASSERT_TRUE(session->xdotool({"mousemove", QString::number(panel.center().x()), QString::number(panel.bottom() - 20), "click", "1"}));
+    X11Session::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(controller.isOpen());
+
+    ASSERT_TRUE(session->xdotool({"mousemove", "1300", "800", "click", "1"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !controller.panel(); }));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == userActive; }));
+}
+
+} // namespace
