@@ -79,7 +79,7 @@ public:
     QString nowPlayingTitle() const { return m_nowPlaying ? m_nowPlaying->title : QString(); }
     QString nowPlayingArtist() const { return m_nowPlaying ? m_nowPlaying->artist : QString(); }
     int upNextTrackCount() const { return m_upNextTrackCount; }
-    bool isMusicAppRunning() const { return m_isMusicAppRunning; }
+    virtual bool isMusicAppRunning() const { return m_isMusicAppRunning; }
     MusicWidgetPlaybackTarget activePlaybackTarget() const { return m_target; }
     QImage artworkImage() const { return m_artworkImage; }
     // Playing, or a known track, or tracks queued up next.
