@@ -162,20 +162,25 @@ void DevToolsAutomation::connectBrowser(std::function<void(bool)> done)
         for (const auto& callback : waiting)
             callback(true);
     });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+    // However the connection ends or fails, every call waiting on it gets its answer.
+    auto drop = [this, socket] {
         if (socket != m_socket)
             return;
         m_socket = nullptr;
         m_connected = false;
         m_sessions.clear();
+        socket->disconnect(this);
+        socket->abort();
         socket->deleteLater();
         failAll();
-    });
+    };
+    connect(socket, &QWebSocket::disconnected, this, drop);
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, drop);
     connect(socket, &QWebSocket::textMessageReceived, this, &DevToolsAutomation::onMessage);
     // The connection attempt is bounded like any call.
-    QTimer::singleShot(m_options.callTimeoutMs, socket, [socket] {
+    QTimer::singleShot(m_options.callTimeoutMs, socket, [socket, drop] {
         if (socket->state() != QAbstractSocket::ConnectedState)
-            socket->abort();
+            drop();
     });
     socket->open(m_socketUrl);
 }

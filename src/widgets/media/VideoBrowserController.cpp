@@ -768,27 +768,29 @@ void VideoBrowserController::restoreMusicVolume(bool waitForReply)
 
 // --- Setters -------------------------------------------------------------------------------------------
 
+template<typename T>
+void VideoBrowserController::assign(T& field, const T& value, void (VideoBrowserController::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*changed)();
+}
+
 void VideoBrowserController::setIsPlaying(bool value)
 {
-    if (m_isPlaying == value)
-        return;
-    m_isPlaying = value;
-    emit isPlayingChanged();
+    assign(m_isPlaying, value, &VideoBrowserController::isPlayingChanged);
 }
 
 void VideoBrowserController::setPageTitle(const std::optional<QString>& value)
 {
-    if (m_pageTitle == value)
-        return;
-    m_pageTitle = value;
-    emit pageTitleChanged();
+    assign(m_pageTitle, value, &VideoBrowserController::pageTitleChanged);
 }
 
 void VideoBrowserController::setThumbnailImage(const QImage& value)
 {
-    if (m_thumbnailImage.isNull() && value.isNull())
-        return;
-    if (m_thumbnailImage.cacheKey() == value.cacheKey())
+    // Images compare by identity: a new frame is a change even when it looks the same.
+    if ((m_thumbnailImage.isNull() && value.isNull()) || m_thumbnailImage.cacheKey() == value.cacheKey())
         return;
     m_thumbnailImage = value;
     emit thumbnailImageChanged();
@@ -796,50 +798,32 @@ void VideoBrowserController::setThumbnailImage(const QImage& value)
 
 void VideoBrowserController::setCurrentTimeSeconds(int value)
 {
-    if (m_currentTimeSeconds == value)
-        return;
-    m_currentTimeSeconds = value;
-    emit currentTimeSecondsChanged();
+    assign(m_currentTimeSeconds, value, &VideoBrowserController::currentTimeSecondsChanged);
 }
 
 void VideoBrowserController::setDurationSeconds(int value)
 {
-    if (m_durationSeconds == value)
-        return;
-    m_durationSeconds = value;
-    emit durationSecondsChanged();
+    assign(m_durationSeconds, value, &VideoBrowserController::durationSecondsChanged);
 }
 
 void VideoBrowserController::setActiveBrowser(std::optional<VideoBrowserKind> value)
 {
-    if (m_activeBrowser == value)
-        return;
-    m_activeBrowser = value;
-    emit activeBrowserChanged();
+    assign(m_activeBrowser, value, &VideoBrowserController::activeBrowserChanged);
 }
 
 void VideoBrowserController::setAutomationHint(const std::optional<QString>& value)
 {
-    if (m_automationHint == value)
-        return;
-    m_automationHint = value;
-    emit automationHintChanged();
+    assign(m_automationHint, value, &VideoBrowserController::automationHintChanged);
 }
 
 void VideoBrowserController::setIsPictureInPictureActive(bool value)
 {
-    if (m_isPictureInPictureActive == value)
-        return;
-    m_isPictureInPictureActive = value;
-    emit isPictureInPictureActiveChanged();
+    assign(m_isPictureInPictureActive, value, &VideoBrowserController::isPictureInPictureActiveChanged);
 }
 
 void VideoBrowserController::setStickyPictureInPictureEnabled(bool value)
 {
-    if (m_stickyPictureInPictureEnabled == value)
-        return;
-    m_stickyPictureInPictureEnabled = value;
-    emit stickyPictureInPictureEnabledChanged();
+    assign(m_stickyPictureInPictureEnabled, value, &VideoBrowserController::stickyPictureInPictureEnabledChanged);
 }
 
 } // namespace tessarine::widgets::media

@@ -165,6 +165,8 @@ private:
     bool showThumbnail() const;
     bool preferLivePreview() const;
 
+    template<typename T>
+    void assign(T& field, const T& value, void (VideoBrowserController::*changed)());
     void setThumbnailImage(const QImage& value);
     void setCurrentTimeSeconds(int value);
     void setDurationSeconds(int value);

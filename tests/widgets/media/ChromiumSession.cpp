@@ -3,6 +3,7 @@
 #include "support/WaitUntil.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,8 @@ ChromiumSession::~ChromiumSession()
             m_process.waitForFinished(3000);
         }
     }
+    // The browser leaves some files read-only; make the profile removable before it goes.
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), m_profile.path()});
 }
 
 bool ChromiumSession::start()
@@ -40,8 +43,9 @@ bool ChromiumSession::start()
                             QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints"),
                             QStringLiteral("--remote-debugging-port=0"), QStringLiteral("--remote-debugging-address=127.0.0.1"),
                             QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("about:blank")});
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The browser's own complaints (no system bus, no GPU) are not the test's.
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("chromium did not start");
@@ -98,9 +102,10 @@ QString ChromiumSession::openTab(const QString& url, bool newWindow)
     const auto result = call(QStringLiteral("Target.createTarget"),
                              {{QStringLiteral("url"), url}, {QStringLiteral("newWindow"), newWindow}});
     const QString id = result ? result->value(QLatin1String("targetId")).toString() : QString();
-    // Wait until the page has loaded, so its scripts have run.
-    tessarine::testing::waitUntil([&] { return evaluate(id, QStringLiteral("document.readyState")).toString() == "complete"; },
-                                  10000);
+    // Wait until the page itself (not the blank page a new tab starts with) has loaded and run its scripts.
+    const QString loaded = QStringLiteral("document.readyState==='complete'&&location.href===%1")
+                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    tessarine::testing::waitUntil([&] { return evaluate(id, loaded).toBool(); }, 10000);
     return id;
 }
 

@@ -53,8 +53,11 @@ protected:
             return ScriptedResponse::text(pages.value(request.path())).header("Content-Type", "text/html; charset=utf-8");
         });
         const int port = browser.port();
-        automation = std::make_unique<platform::DevToolsAutomation>(
-            http, platform::DevToolsAutomation::Options{[port] { return port; }, {}});
+        platform::DevToolsAutomation::Options options{[port] { return port; }, {}};
+        // These tests are about what the scripts do, not how fast a loaded machine answers.
+        options.runningCheckTimeoutMs = 5000;
+        options.callTimeoutMs = 10000;
+        automation = std::make_unique<platform::DevToolsAutomation>(http, options);
         std::optional<bool> running;
         automation->isAppRunning(VideoBrowserKind::chrome, [&](bool r) { running = r; });
         ASSERT_TRUE(tessarine::testing::waitUntil([&] { return running.has_value(); }));
@@ -77,7 +80,7 @@ protected:
     {
         std::optional<std::optional<QString>> answer;
         automation->runInBrowserTab(VideoBrowserKind::chrome, script, {0, targetId}, [&](std::optional<QString> a) { answer = a; });
-        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answer.has_value(); }, 30000));
         return answer && *answer ? **answer : QString();
     }
 

@@ -20,6 +20,17 @@ protected:
         automation.log.clear();
         return controller;
     }
+
+    // The user turns Picture in Picture on, and the next probe sees it open at `position`.
+    void openPictureInPicture(VideoBrowserController& controller, int position)
+    {
+        controller.togglePictureInPicture();
+        advance(450);
+        auto pip = playing("Show", position);
+        pip.pip = true;
+        automation.chrome.tab("v")->probe = encodedPayload(pip);
+        controller.refresh();
+    }
 };
 
 TEST_F(VideoCommandsTest, PlayPauseWithNoBrowserFlipsAtOnceShowsTheHintAndTheProbeClearsIt)
@@ -138,12 +149,7 @@ TEST_F(VideoCommandsTest, StickyPictureInPictureDisarmsOnlyWhenPlaybackWentOnInl
     };
     for (const Case& c : cases) {
         auto controller = startWithVideo(playing("Show", 599));
-        controller->togglePictureInPicture();
-        advance(450);
-        auto pip = playing("Show", 600);
-        pip.pip = true;
-        automation.chrome.tab("v")->probe = encodedPayload(pip);
-        controller->refresh();
+        openPictureInPicture(*controller, 600);
         ASSERT_TRUE(controller->isPictureInPictureActive()) << c.name;
         clock.advanceSeconds(3);
         automation.chrome.tab("v")->probe = encodedPayload(playing("Show", c.positionAfter));
@@ -160,12 +166,7 @@ TEST_F(VideoCommandsTest, StickyPictureInPictureDisarmsOnlyWhenPlaybackWentOnInl
 TEST_F(VideoCommandsTest, ArmedReentryWaitsOutTheSuspensionThenReopens)
 {
     auto controller = startWithVideo(playing("Show", 10));
-    controller->togglePictureInPicture();
-    advance(450);
-    auto pip = playing("Show", 900);
-    pip.pip = true;
-    automation.chrome.tab("v")->probe = encodedPayload(pip);
-    controller->refresh();
+    openPictureInPicture(*controller, 900);
     clock.advanceSeconds(2);
     automation.chrome.tab("v")->probe = encodedPayload(playing("Show", 0)); // next episode, PiP closed by the site
     automation.scripts.clear();
