@@ -3,6 +3,8 @@
 #include "platform/mpris/MprisPlayers.h"
 #include "widgets/media/MusicArtwork.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tessarine::widgets::media {
@@ -139,6 +141,16 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
             return;
         const std::optional<QString> musicService = MprisPlayers::serviceForSlot(MprisSlot::music, names);
         const std::optional<QString> spotifyService = MprisPlayers::serviceForSlot(MprisSlot::spotify, names);
+        // The video remote lowers and restores the "music" player's volume: keep it at hand.
+        m_musicService = musicService.value_or(QString());
+        if (!musicService)
+            m_musicVolume.reset();
+        else
+            m_players->readVolume(*musicService, [this, self, service = *musicService](std::optional<double> volume) {
+                if (self && m_musicService == service)
+                    m_musicVolume = volume ? std::optional<int>(std::clamp(int(std::lround(*volume * 100)), 0, 100))
+                                           : std::nullopt;
+            });
         if (!musicService && !spotifyService) {
             m_targetService.clear();
             applyPollResult(false, MusicWidgetPlaybackTarget::none, std::nullopt);
@@ -290,6 +302,24 @@ void MusicController::setArtworkImage(const QImage& image)
         return;
     m_artworkImage = image;
     emit artworkImageChanged();
+}
+
+
+std::optional<int> MusicController::readMusicVolume() const
+{
+    return m_musicService.isEmpty() ? std::nullopt : m_musicVolume;
+}
+
+bool MusicController::setMusicVolume(int volume, bool waitForReply)
+{
+    if (!m_players || m_musicService.isEmpty())
+        return false;
+    volume = std::clamp(volume, 0, 100);
+    m_musicVolume = volume;
+    if (waitForReply)
+        return m_players->setVolumeBlocking(m_musicService, volume / 100.0);
+    m_players->setVolume(m_musicService, volume / 100.0);
+    return true;
 }
 
 } // namespace tessarine::widgets::media

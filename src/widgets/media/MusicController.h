@@ -112,14 +112,10 @@ public:
 
     // The "music" player's own volume, 0-100, for the video remote's ducking. The player poll fills
     // these in; until it does, no player runs and nothing is sent.
-    virtual std::optional<int> readMusicVolume() const { return std::nullopt; }
+    // The volume read at the last poll, none while no player fills the "music" slot.
+    virtual std::optional<int> readMusicVolume() const;
     // Clamps to 0-100 and sends it to the player; `waitForReply` waits briefly for the answer (at quit).
-    virtual bool setMusicVolume(int volume, bool waitForReply = false)
-    {
-        Q_UNUSED(volume);
-        Q_UNUSED(waitForReply);
-        return false;
-    }
+    virtual bool setMusicVolume(int volume, bool waitForReply = false);
 
 signals:
     void isPlayingChanged();
@@ -149,6 +145,8 @@ private:
     std::optional<NowPlaying> m_nowPlaying;
     int m_upNextTrackCount = 0;
     bool m_isMusicAppRunning = false;
+    QString m_musicService;
+    std::optional<int> m_musicVolume;
     MusicWidgetPlaybackTarget m_target = MusicWidgetPlaybackTarget::none;
     QString m_targetService;
     QString m_targetArtUrl;

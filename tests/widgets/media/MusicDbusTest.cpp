@@ -195,3 +195,19 @@ TEST(MusicPlayersOnBus, VolumeIsReadAndSetWithoutStartingAbsentPlayers)
     EXPECT_EQ(volume, std::nullopt);
     EXPECT_FALSE(players.setVolumeBlocking(QStringLiteral("org.mpris.MediaPlayer2.notrunning"), 0.5));
 }
+
+// The video remote's ducking reads and sets the "music" player's volume through the controller.
+TEST(MusicPlayersOnBus, TheMusicPlayersVolumeIsReadAtThePollAndSetThroughTheController)
+{
+    Fixture f;
+    EXPECT_EQ(f.controller.readMusicVolume(), std::nullopt);
+    EXPECT_FALSE(f.controller.setMusicVolume(10));
+
+    FakeMprisPlayer music(QStringLiteral("rhythmbox"));
+    music.volume = 0.8;
+    ASSERT_TRUE(f.pollOnce());
+    ASSERT_TRUE(waitUntil([&] { return f.controller.readMusicVolume() == 80; }));
+    EXPECT_TRUE(f.controller.setMusicVolume(30));
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(music.volume, 0.3); }));
+    EXPECT_EQ(f.controller.readMusicVolume(), 30);
+}
