@@ -69,12 +69,22 @@ TEST_F(X11WindowSystemTest, ReportsTheActiveWindowWithItsProcessAndGeometry)
     EXPECT_EQ(windows->window(0), std::nullopt);
 }
 
-// A full-screen window is active and full screen, and the strip hears of the change without asking.
+// A full-screen window is active and full screen, and the strip hears of the change without asking:
+// as a state change of the active window, or, when the activation notice was still queued as the state
+// changed, as the activation itself (whose listeners read the state afresh).
 TEST_F(X11WindowSystemTest, FullScreenArrivesAsAnEvent)
 {
     auto player = showActiveWindow(QStringLiteral("player"), QRect(100, 100, 640, 360));
     const WindowId id = idOf(*player);
     QSignalSpy stateChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
+    QSignalSpy activated(windows.get(), &X11WindowSystem::activeWindowChanged);
+    const auto heard = [&] {
+        for (const QSignalSpy* spy : {&stateChanged, &activated})
+            for (const QList<QVariant>& arguments : *spy)
+                if (arguments.at(0).value<WindowId>() == id)
+                    return true;
+        return false;
+    };
 
     player->showFullScreen();
     // The window manager sets the state before it resizes the window: wait for both.
@@ -82,20 +92,20 @@ TEST_F(X11WindowSystemTest, FullScreenArrivesAsAnEvent)
     const bool settled = X11Session::waitUntil(
         [&] {
             const auto info = windows->window(id);
-            return !stateChanged.isEmpty() && windows->isFullScreen(id) && info && info->fullScreen && info->geometry == screen;
+            return heard() && windows->isFullScreen(id) && info && info->fullScreen && info->geometry == screen;
         },
         kTimeoutMs);
     EXPECT_TRUE(settled);
-    ASSERT_FALSE(stateChanged.isEmpty());
-    EXPECT_EQ(stateChanged.last().at(0).value<WindowId>(), id);
+    EXPECT_TRUE(heard());
     EXPECT_EQ(windows->activeWindow(), id);
     ASSERT_TRUE(windows->window(id));
     EXPECT_TRUE(windows->window(id)->fullScreen);
     EXPECT_EQ(windows->window(id)->geometry, screen);
 
     stateChanged.clear();
+    activated.clear();
     player->showNormal();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !stateChanged.isEmpty() && !windows->isFullScreen(id); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return heard() && !windows->isFullScreen(id); }, kTimeoutMs));
 }
 
 // A program that sizes an undecorated window to the screen, without the full-screen state.
