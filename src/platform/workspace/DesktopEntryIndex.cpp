@@ -3,6 +3,7 @@
 #include "platform/workspace/ExecLine.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QDir>
 #include <QDirIterator>
@@ -106,7 +107,9 @@ void DesktopEntryIndex::scan()
     const QDateTime scanStart = QDateTime::currentDateTimeUtc();
     m_stamps = scanFolderStamps();
     m_stampsRacy = std::any_of(m_stamps.cbegin(), m_stamps.cend(), [&](const QDateTime& stamp) {
-        return stamp.isValid() && stamp.toUTC() >= scanStart.addMSecs(-kStampTickMs);
+        // Only a stamp of about now: one far in the future (clock skew, unpacked archives) cannot be
+        // repeated by a change made now, and must not make every check scan again.
+        return stamp.isValid() && std::abs(scanStart.msecsTo(stamp)) <= kStampTickMs;
     });
     m_entries.clear();
     m_byId.clear();

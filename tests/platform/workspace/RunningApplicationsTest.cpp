@@ -75,6 +75,11 @@ TEST(DesktopEntryIndex, AnEntryAddedInTheSameClockTickAsTheScanIsStillFound)
     apps.settle();
     index.refreshIfStale();
     EXPECT_FALSE(index.refreshIfStale());
+
+    // Nor does a folder stamped in the future (a skewed clock, an unpacked archive).
+    ApplicationFolders::stamp(apps.user, QDateTime::currentDateTimeUtc().addSecs(3600));
+    EXPECT_TRUE(index.refreshIfStale());
+    EXPECT_FALSE(index.refreshIfStale());
 }
 
 TEST(DesktopEntryIndex, WindowClassAndExecutableMatchOnlyWhenUnambiguous)
