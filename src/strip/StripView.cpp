@@ -293,22 +293,27 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
     row->configure(m, primary);
 
     // Take everything out of the row; separators and dividers are made again, items are reused by
-    // identity unless the whole content is rebuilt.
+    // identity unless the whole content is rebuilt. A reused item stays shown: views start and stop
+    // their work on show and hide, and some of that work changes what the strip reads, so hiding
+    // and showing them on every refresh would refresh the strip again without end.
     while (QLayoutItem* layoutItem = box->takeAt(0)) {
-        if (QWidget* w = layoutItem->widget()) {
-            if (!qobject_cast<MagnifiableItem*>(w))
-                w->deleteLater();
+        if (QWidget* w = layoutItem->widget(); w && !qobject_cast<MagnifiableItem*>(w)) {
             w->hide();
+            w->deleteLater();
         }
         delete layoutItem;
     }
     QHash<QString, QPointer<MagnifiableItem>> previous;
     previous.swap(m_itemCache);
+    auto discard = [](QPointer<MagnifiableItem>& item) {
+        if (!item)
+            return;
+        item->hide();
+        item->deleteLater();
+    };
     if (rebuildAll) {
-        for (auto& item : previous) {
-            if (item)
-                item->deleteLater();
-        }
+        for (auto& item : previous)
+            discard(item);
         previous.clear();
     }
     m_orderedItems.clear();
@@ -350,17 +355,16 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
                 box->addWidget(separator, 0, Qt::AlignVCenter);
                 separator->show();
             }
-            item->setParent(row);
+            if (item->parentWidget() != row)
+                item->setParent(row);
             box->addWidget(item, 0, Qt::AlignVCenter);
             item->show();
             m_itemCache.insert(cacheKey, item);
             m_orderedItems.append(item);
         }
     }
-    for (auto& item : previous) {
-        if (item)
-            item->deleteLater();
-    }
+    for (auto& item : previous)
+        discard(item);
     box->activate();
     row->setFixedSize(row->sizeHint());
 }

@@ -2,6 +2,7 @@
 // an earlier version left them there, and kept for the running program only without a secret service.
 // They are read without waiting, so they can arrive after the start.
 
+#include "support/SecretsAnsweringLater.h"
 #include "StoreFixture.h"
 
 #include "platform/defaults/FilePreferencesStorage.h"
@@ -202,46 +203,7 @@ TEST_F(SecretsStoreTest, AvailabilityFollowsTheSecretService)
     EXPECT_EQ(availability.count(), 2);
 }
 
-// A secret service that answers reads only when the test says so, with the value as it stood when
-// asked; writes and removals go through at once and are counted.
-class AnsweringLater final : public platform::SecretStore {
-public:
-    explicit AnsweringLater(platform::InMemorySecretStore& backing) : m_backing(backing) {}
-
-    bool isAvailable() const override { return m_backing.isAvailable(); }
-    std::optional<QString> read(const QString& key, Status* status) override { return m_backing.read(key, status); }
-    void readLater(const QString& key, QObject* context, ReadDone done) override
-    {
-        Status status = Status::Ok;
-        std::optional<QString> value = m_backing.read(key, &status);
-        m_asked.append([context = QPointer<QObject>(context), done = std::move(done), value, status] {
-            if (context)
-                done(value, status);
-        });
-    }
-    Status write(const QString& key, const QString& value) override
-    {
-        ++changes;
-        return m_backing.write(key, value);
-    }
-    Status remove(const QString& key) override
-    {
-        ++changes;
-        return m_backing.remove(key);
-    }
-
-    void answerAll()
-    {
-        for (const auto& answer : std::exchange(m_asked, {}))
-            answer();
-    }
-
-    int changes = 0;
-
-private:
-    platform::InMemorySecretStore& m_backing;
-    QList<std::function<void()>> m_asked;
-};
+using AnsweringLater = tessarine::testing::SecretsAnsweringLater;
 
 TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStored)
 {

@@ -26,6 +26,22 @@ namespace {
 
 const QSize kScreen(1440, 900);
 
+// Counts the events of the given types that reach a widget.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget* widget, QList<QEvent::Type> types) : m_types(std::move(types)) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (m_types.contains(event->type()))
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QList<QEvent::Type> m_types;
+};
+
 class StripViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -270,10 +286,17 @@ TEST_F(StripViewTest, ItemsKeepTheirStateUntilTheRebuildKeyChanges)
     makeView();
     QPointer<MagnifiableItem> calendar = view->itemForWidgetId(QStringLiteral("calendar"));
     ASSERT_TRUE(calendar);
+    // Views start work when shown (music polls, the video remote probes) and that work can change what
+    // the strip reads: an item the refresh keeps must not be hidden and shown again.
+    EventCounter showsAndHides(calendar, {QEvent::Show, QEvent::Hide});
 
     source.showIds({QStringLiteral("calendar"), QStringLiteral("video"), QStringLiteral("git")});
     view->refreshNow();
     EXPECT_EQ(view->itemForWidgetId(QStringLiteral("calendar")), calendar.data()) << "adding an item keeps the others";
+    emit source.changed();
+    view->refreshNow();
+    EXPECT_EQ(showsAndHides.count, 0);
+    EXPECT_TRUE(calendar->isVisible());
 
     source.inputs.videoPageTitle = QStringLiteral("A talk");
     emit source.changed();

@@ -1,5 +1,6 @@
 #include "platform/browser/DevToolsAutomation.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/net/HttpClient.h"
 
 #include <QHostAddress>
@@ -106,11 +107,23 @@ void DevToolsAutomation::isAppRunning(VideoBrowserKind browser, std::function<vo
         done(false);
         return;
     }
+    const Clock& clock = m_options.clock ? *m_options.clock : Clock::system();
+    if (m_refusedAtMs && clock.monotonicMs() - *m_refusedAtMs < m_options.quietAfterRefusalMs) {
+        done(false);
+        return;
+    }
     HttpRequest request(HttpMethod::Get, endpoint(QStringLiteral("/json/version")));
     request.timeout = std::chrono::milliseconds(m_options.runningCheckTimeoutMs);
     request.maxResponseBytes = 64 * 1024;
+    request.quietFailure = true;
     const int port = m_options.port ? m_options.port() : kDefaultPort;
-    m_http.send(std::move(request), [this, port, done](const HttpResult& result) {
+    m_http.send(std::move(request), [this, port, done, &clock](const HttpResult& result) {
+        const bool refused = !result && result.error().kind == HttpError::Kind::network;
+        if (refused && !m_refusedAtMs)
+            qCInfo(lcBrowser, "No browser answers on debugging port %d: %s", port, qUtf8Printable(result.error().message));
+        else if (!refused && m_refusedAtMs)
+            qCInfo(lcBrowser, "Something answers on debugging port %d again", port);
+        m_refusedAtMs = refused ? std::optional(clock.monotonicMs()) : std::nullopt;
         if (!result) {
             done(false);
             return;

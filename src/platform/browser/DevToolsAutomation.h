@@ -16,6 +16,7 @@ class QTimer;
 
 namespace tessarine::platform {
 
+class Clock;
 class HttpClient;
 
 // The "chrome" browser through the DevTools protocol of a browser started with a remote-debugging port:
@@ -34,6 +35,11 @@ public:
         int callTimeoutMs = 1500;
         // Longer page answers are refused as "error".
         qint64 maxAnswerBytes = 1024 * 1024;
+        // After the port refused the connection (no browser listens), the running check answers "no"
+        // without asking for this long: the video remote polls several times a second.
+        int quietAfterRefusalMs = 5000;
+        // Measures that span; the system clock when not set.
+        const Clock* clock = nullptr;
     };
 
     DevToolsAutomation(HttpClient& http, Options options, QObject* parent = nullptr);
@@ -85,6 +91,8 @@ private:
     Options m_options;
     QPointer<QWebSocket> m_socket;
     QUrl m_socketUrl;
+    // When the port last refused the connection; unset while something answers on it.
+    std::optional<qint64> m_refusedAtMs;
     bool m_connected = false;
     QList<std::function<void(bool)>> m_waitingForSocket;
     QHash<int, Pending> m_pending;

@@ -304,7 +304,7 @@ void HttpCall::finish(HttpResult result)
     m_finished = true;
     m_timeout->stop();
     m_waitingToRetry = false;
-    if (!result)
+    if (!result && !m_request.quietFailure)
         qCDebug(lcHttp) << "Request to" << loggable(m_request.url) << "failed:" << result.error().message;
     // Moved out first: the callback may drop the last reference to whatever owns this call.
     HttpCallback callback = std::move(m_callback);

@@ -49,6 +49,9 @@ struct HttpRequest {
     std::optional<TooManyRequestsPolicy> tooManyRequests;
     // 0 = unlimited. Callers that fetch from addresses they do not control set a cap.
     qint64 maxResponseBytes = 0;
+    // An expected failure (asking whether anything listens on a local port) is the caller's to
+    // report, not logged here: it may come every few seconds for as long as nothing listens.
+    bool quietFailure = false;
 
     HttpRequest() = default;
     HttpRequest(HttpMethod m, QUrl u) : method(m), url(std::move(u)) {}

@@ -208,21 +208,44 @@ std::optional<QString> GoogleRefreshTokenStore::load()
 {
     if (m_sessionToken)
         return m_sessionToken->isEmpty() ? std::optional<QString>() : m_sessionToken;
-    auto token = m_secrets.read(QString::fromLatin1(kAccount));
-    if (!token || token->isEmpty())
-        return std::nullopt;
-    return token;
+    if (!m_known && !m_reading) {
+        m_reading = true;
+        m_inLoad = true;
+        m_secrets.readLater(QString::fromLatin1(kAccount), &m_lifetime,
+                            [this](std::optional<QString> value, platform::SecretStore::Status status) {
+                                m_reading = false;
+                                using Status = platform::SecretStore::Status;
+                                if (status != Status::Ok && status != Status::NotFound)
+                                    return;
+                                // A save made while the read was out is newer than its answer.
+                                if (m_known)
+                                    return;
+                                m_known = true;
+                                if (value && !value->isEmpty())
+                                    m_token = std::move(value);
+                                // An answer given inside load is load's own result: nothing changed
+                                // for anyone who asked before.
+                                if (m_token && !m_inLoad && m_onLoaded)
+                                    m_onLoaded();
+                            });
+        m_inLoad = false;
+    }
+    return m_known ? m_token : std::nullopt;
 }
 
 void GoogleRefreshTokenStore::save(const std::optional<QString>& token)
 {
     m_sessionToken.reset();
+    m_known = true;
+    m_token.reset();
     m_secrets.remove(QString::fromLatin1(kAccount));
     if (!token || token->isEmpty())
         return;
     const auto status = m_secrets.write(QString::fromLatin1(kAccount), *token);
-    if (status == platform::SecretStore::Status::Ok)
+    if (status == platform::SecretStore::Status::Ok) {
+        m_token = *token;
         return;
+    }
     qCCritical(platform::lcGoogleWorkspace, "Keychain save failed: %d", static_cast<int>(status));
     if (status == platform::SecretStore::Status::Unavailable)
         m_sessionToken = *token;

@@ -82,6 +82,11 @@ private:
 
 // The refresh token's home: one item in the secret store. With no secret service it is kept for the
 // running program only, never in a file.
+//
+// Views ask whether the user is signed in while they are built, so load never waits on the secret
+// service: the first load asks it without waiting and answers "not signed in" until the answer is
+// known, then onLoaded runs (only when a token was found, as only then does the answer change). The
+// known answer is kept; a failed read is asked again on the next load.
 class GoogleRefreshTokenStore {
 public:
     static constexpr const char* kService = "vantorel.Tessarine.googleWorkspace";
@@ -94,11 +99,21 @@ public:
     void save(const std::optional<QString>& token);
     // Whether the last save had to keep the token in memory because no secret service answered.
     bool isKeptForSessionOnly() const { return m_sessionToken.has_value(); }
+    // Whether the secret service's answer is known (else load answers "none" for now).
+    bool isKnown() const { return m_known || m_sessionToken.has_value(); }
+    void setOnLoaded(std::function<void()> loaded) { m_onLoaded = std::move(loaded); }
     platform::SecretStore& secrets() const { return m_secrets; }
 
 private:
     platform::SecretStore& m_secrets;
     std::optional<QString> m_sessionToken;
+    std::optional<QString> m_token;
+    bool m_known = false;
+    bool m_reading = false;
+    bool m_inLoad = false;
+    std::function<void()> m_onLoaded;
+    // Ends a pending read's answer with the store.
+    QObject m_lifetime;
 };
 
 } // namespace tessarine::widgets::team

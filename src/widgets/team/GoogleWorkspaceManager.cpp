@@ -70,9 +70,19 @@ GoogleWorkspaceManager::GoogleWorkspaceManager(Services services, QObject* paren
 {
     if (!m_services.openBrowser)
         m_services.openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // The token is read from the secret service without waiting; once it is there, say so and fetch.
+    m_services.refreshTokens.setOnLoaded([manager = QPointer(this)] {
+        if (!manager)
+            return;
+        emit manager->signedInChanged();
+        manager->refresh();
+    });
 }
 
-GoogleWorkspaceManager::~GoogleWorkspaceManager() = default;
+GoogleWorkspaceManager::~GoogleWorkspaceManager()
+{
+    m_services.refreshTokens.setOnLoaded({});
+}
 
 GoogleWorkspaceManager& GoogleWorkspaceManager::shared()
 {

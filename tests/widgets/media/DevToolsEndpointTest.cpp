@@ -1,7 +1,11 @@
 #include "platform/browser/DevToolsAutomation.h"
+#include "platform/clock/Clock.h"
 #include "platform/net/HttpClient.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WaitUntil.h"
+
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,35 @@ TEST(DevToolsEndpoint, BrowserRunsOnlyWhenItsEndpointNamesItself)
     server.clearRoutes();
     server.route("GET", "/json/version", tessarine::testing::ScriptedResponse::noAnswer());
     EXPECT_EQ(runningAnswer(automation, VideoBrowserKind::chrome), false);
+}
+
+TEST(DevToolsEndpoint, APortNobodyListensOnIsAskedAgainOnlyAfterAQuietSpell)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();
+    HttpClient http;
+    FakeClock clock;
+    DevToolsAutomation::Options options{[port] { return port; }, {}};
+    options.clock = &clock;
+    DevToolsAutomation automation(http, options);
+    tessarine::testing::LogCapture log("tessarine.net");
+
+    EXPECT_EQ(runningAnswer(automation, VideoBrowserKind::chrome), false);
+    // Within the quiet spell the answer comes at once, without a connection attempt.
+    std::optional<bool> atOnce;
+    clock.advanceMs(options.quietAfterRefusalMs - 1);
+    automation.isAppRunning(VideoBrowserKind::chrome, [&](bool running) { atOnce = running; });
+    EXPECT_EQ(atOnce, false);
+
+    clock.advanceMs(1);
+    std::optional<bool> asked;
+    automation.isAppRunning(VideoBrowserKind::chrome, [&](bool running) { asked = running; });
+    EXPECT_FALSE(asked.has_value()) << "after the spell the port is asked again";
+    tessarine::testing::waitUntil([&] { return asked.has_value(); }, 3000);
+    EXPECT_EQ(asked, false);
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("Request to")).isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
 TEST(DevToolsEndpoint, LaunchCommandUsesAProfileOfItsOwn)

@@ -1,4 +1,5 @@
 #include "support/LoopbackHttpServer.h"
+#include "support/SecretsAnsweringLater.h"
 #include "platform/secrets/SecretStore.h"
 #include "widgets/team/GoogleOAuth.h"
 
@@ -170,6 +171,37 @@ TEST(GoogleRefreshTokens, EmptyDeletesAndNoServiceKeepsItForThisRunOnly)
     tokens.save(std::nullopt);
     EXPECT_FALSE(tokens.load());
     EXPECT_FALSE(tokens.isKeptForSessionOnly());
+}
+
+TEST(GoogleRefreshTokens, ASaveBeatsAReadStillOutAndAFailedReadIsAskedAgain)
+{
+    platform::InMemorySecretStore secrets;
+    ASSERT_EQ(secrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT-old")), platform::SecretStore::Status::Ok);
+    ::tessarine::testing::SecretsAnsweringLater keyring(secrets);
+    int loaded = 0;
+    {
+        GoogleRefreshTokenStore tokens(keyring);
+        tokens.setOnLoaded([&] { ++loaded; });
+        EXPECT_FALSE(tokens.load());
+        tokens.save(QStringLiteral("RT-new"));
+        keyring.answerAll();
+        EXPECT_EQ(tokens.load(), QStringLiteral("RT-new"));
+        EXPECT_EQ(loaded, 0);
+    }
+
+    secrets.setReadable(false);
+    GoogleRefreshTokenStore tokens(keyring);
+    tokens.setOnLoaded([&] { ++loaded; });
+    EXPECT_FALSE(tokens.load());
+    keyring.answerAll();
+    EXPECT_FALSE(tokens.isKnown());
+    secrets.setReadable(true);
+    EXPECT_FALSE(tokens.load());
+    ASSERT_EQ(keyring.pendingReads(), 1);
+    keyring.answerAll();
+    EXPECT_EQ(tokens.load(), QStringLiteral("RT-new"));
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(keyring.waitingReads, 0);
 }
 
 TEST(GoogleErrors, TextsAndLogsWithoutUserInfo)

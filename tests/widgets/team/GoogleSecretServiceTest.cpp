@@ -125,7 +125,7 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
     // A new start is signed in from the keyring; its first cycle renews and sends the new access token.
     google.clearRequests();
     Program again(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
-    EXPECT_TRUE(again.manager.isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.manager.isSignedIn(); }, 10000));
     bool refreshed = false;
     again.manager.refresh([&] { refreshed = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 10000));

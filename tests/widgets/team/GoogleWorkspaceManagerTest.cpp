@@ -1,6 +1,7 @@
 #include "GoogleTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "support/SecretsAnsweringLater.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -21,6 +22,32 @@ TEST_F(GoogleWorkspaceManagerTest, SignedOutClearsQuietlyAndSendsNothing)
     EXPECT_EQ(google.requestCount(), 0);
     EXPECT_EQ(loading.count(), 0);
     EXPECT_FALSE(manager().lastError());
+}
+
+TEST_F(GoogleWorkspaceManagerTest, ATokenStillOnItsWayFromTheKeyringNeitherWaitsNorSignsOut)
+{
+    routeToken();
+    routeAccount();
+    store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client-1.apps.googleusercontent.com"));
+    ASSERT_EQ(tokenSecrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT-1")), platform::SecretStore::Status::Ok);
+    ::tessarine::testing::SecretsAnsweringLater keyring(tokenSecrets);
+    GoogleRefreshTokenStore slowTokens(keyring);
+    Manager slow(Manager::Services{store, http, slowTokens, clock, endpoints(), [](const QUrl&) { return true; }});
+    QSignalSpy signedIn(&slow, &Manager::signedInChanged);
+
+    // Views ask while they are built, before the keyring answers: "not yet", and nothing waits.
+    EXPECT_FALSE(slow.isSignedIn());
+    EXPECT_FALSE(slow.isSignedIn());
+    EXPECT_EQ(keyring.waitingReads, 0);
+    EXPECT_EQ(keyring.pendingReads(), 1);
+
+    keyring.answerAll();
+    EXPECT_TRUE(slow.isSignedIn());
+    EXPECT_EQ(signedIn.count(), 1);
+    // The first cycle follows the answer without anyone asking for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.accountEmail().has_value(); }, 10000));
+    EXPECT_EQ(slow.accountEmail(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(keyring.waitingReads, 0);
 }
 
 TEST_F(GoogleWorkspaceManagerTest, FullCyclePublishesAndAnUnchangedCycleSignalsNothing)
