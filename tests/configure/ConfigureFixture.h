@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Screenshots.h"
 #include "configure/ConfigureServices.h"
 
 #include "platform/clock/Clock.h"
@@ -55,14 +56,9 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    // Saves a rendering under the build folder for a person to look at.
     static QString saveScreenshot(QWidget& widget, const QString& name)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-        widget.grab().save(path);
-        return path;
+        return tessarine::testing::saveScreenshot(widget, name);
     }
 
     std::unique_ptr<platform::UserDefaults> defaults;

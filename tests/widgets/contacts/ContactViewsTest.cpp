@@ -1,6 +1,7 @@
 // The FaceTime and Quick Text panels and strip items, offscreen. Screenshots of both strip items, both
 // popover panels and both pages are saved under the build folder (screenshots/contacts-*.png).
 #include "ContactsFixture.h"
+#include "support/Screenshots.h"
 
 #include "platform/messages/MessageSender.h"
 #include "settings/WidgetSettingsStore.h"
@@ -57,9 +58,7 @@ public slots:
 
 void saveShot(QWidget* widget, const QString& name)
 {
-    const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    widget->grab().save(dir + "/contacts-" + name + ".png");
+    tessarine::testing::saveScreenshot(*widget, QStringLiteral("contacts-") + name);
 }
 
 class ContactViewsTest : public ContactsTest {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Screenshots.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
 #include "support/FakeTimerQueue.h"
@@ -58,27 +59,10 @@ protected:
 
     static QByteArray png(QColor color, QSize size = QSize(8, 6)) { return pngOf(color, size); }
 
-    // Shows a view in a top-level window of its own, as the strip would hold it.
-    static void showInWindow(QWidget& view)
-    {
-        view.move(400, 40);
-        view.show();
-        view.adjustSize();
-        QApplication::processEvents();
-    }
-
-    // Saves what a person would see: the widget drawn over a light or dark backdrop.
+    static void showInWindow(QWidget& view) { tessarine::testing::showInWindow(view); }
     static QImage saveScreenshot(QWidget& widget, const QString& name, bool dark = false)
     {
-        QImage image(widget.size() + QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
-        image.fill(dark ? QColor(36, 36, 38) : QColor(236, 236, 236));
-        QPainter painter(&image);
-        widget.render(&painter, QPoint(8, 8), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-        painter.end();
-        const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-        QDir().mkpath(dir);
-        image.save(dir + QStringLiteral("/desk-") + name + QStringLiteral(".png"));
-        return image;
+        return tessarine::testing::saveScreenshotOnBackdrop(widget, QStringLiteral("desk-") + name, dark);
     }
 
     static void leftPress(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Screenshots.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -24,14 +25,9 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    // Saves a rendering under the build folder for a person to look at.
     static QString saveScreenshot(QWidget& widget, const QString& name)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-        widget.grab().save(path);
-        return path;
+        return tessarine::testing::saveScreenshot(widget, name);
     }
 
     TempHome home;

@@ -2,6 +2,7 @@
 // the toggles, each written to the settings store at once.
 
 #include "widgets/git/GitManagerFixture.h"
+#include "support/Screenshots.h"
 
 #include "widgets/git/GitSettingsView.h"
 #include "widgets/git/GitWidgets.h"
@@ -169,8 +170,7 @@ TEST_F(GitSettingsPage, CredentialsAndTogglesWriteTheStoreAtOnce)
     scroll.setWidget(page.release());
     scroll.resize(600, 900);
     scroll.show();
-    QDir().mkpath(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots"));
-    scroll.widget()->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/git-settings-page.png"));
+    tessarine::testing::saveScreenshot(*scroll.widget(), QStringLiteral("git-settings-page"));
 }
 
 TEST_F(GitSettingsPage, WithoutASecretServiceThePageSaysTheTokenIsKeptForThisSessionOnly)

@@ -3,6 +3,7 @@
 // <build>/screenshots for a person to look at.
 
 #include "widgets/git/GitManagerFixture.h"
+#include "support/Screenshots.h"
 
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
@@ -34,11 +35,7 @@ namespace {
 
 QString saveScreenshot(QWidget& widget, const QString& name)
 {
-    const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/git-") + name + QStringLiteral(".png");
-    widget.grab().save(path);
-    return path;
+    return tessarine::testing::saveScreenshot(widget, QStringLiteral("git-") + name);
 }
 
 // A strip-coloured backing for a strip item, as the strip would give it.

@@ -1,6 +1,7 @@
 // Offscreen tests of the app launcher's views. Screenshots of the strip item and both popovers are
 // saved under the build folder (screenshots/applauncher-*.png) for a person to look at.
 #include "LauncherFixture.h"
+#include "support/Screenshots.h"
 
 #include "strip/PopoverAnchor.h"
 #include "widgets/launcher/AppActionsPopoverContent.h"
@@ -26,9 +27,7 @@ namespace {
 
 void saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    widget->grab().save(dir + "/applauncher-" + name + ".png");
+    tessarine::testing::saveScreenshot(*widget, QStringLiteral("applauncher-") + name);
 }
 
 // The lightest grey level of a child's area as the window around it draws it: text drawn light on a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Screenshots.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -98,14 +99,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Saves what a view draws under the build folder, for a person to look at.
     static QString saveShot(QWidget* view, const QString& name)
     {
-        const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/market");
-        QDir().mkpath(dir);
-        const QString path = dir + u'/' + name + QStringLiteral(".png");
-        view->grab().save(path);
-        return path;
+        return tessarine::testing::saveScreenshot(*view, QStringLiteral("market/") + name);
     }
 
     tessarine::testing::LoopbackHttpServer server;

@@ -2,6 +2,7 @@
 // row editor and the settings page. Screenshots go under the build folder
 // (screenshots/quickactions-*.png) for a person to look at.
 #include "QuickActionsFixture.h"
+#include "support/Screenshots.h"
 
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
@@ -27,9 +28,7 @@ namespace {
 
 void saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    widget->grab().save(dir + "/quickactions-" + name + ".png");
+    tessarine::testing::saveScreenshot(*widget, QStringLiteral("quickactions-") + name);
 }
 
 // A key as the X server would deliver it: the Linux input code plus 8 as the native scan code.

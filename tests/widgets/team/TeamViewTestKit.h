@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Screenshots.h"
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -9,12 +10,9 @@
 // and a dark bar an item sits on, as on the strip.
 namespace tessarine::widgets::team::testing {
 
-// Saves a picture of `widget` as <build>/screenshots/<fileStem>.png.
 inline void saveTeamScreenshot(QWidget* widget, const QString& fileStem)
 {
-    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + u'/' + fileStem + QStringLiteral(".png"));
+    tessarine::testing::saveScreenshot(*widget, fileStem);
 }
 
 template <typename T>
