@@ -1,5 +1,6 @@
 #include "app/PaletteWiring.h"
 
+#include "app/PaletteActivityProviders.h"
 #include "app/SharedStripDataSource.h"
 #include "configure/ConfigureNotifications.h"
 #include "configure/FileOpening.h"
@@ -74,6 +75,7 @@ palette::PaletteServices programServices()
                                  [&store] { return store.pomodoroLongBreakMinutes(); }},
                                 filter);
     });
+    addActivityProviders(services.widgetProviders);
     services.openSettings = [] {
         platform::AppActivator::shared().activate();
         platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
@@ -112,7 +114,9 @@ void wirePalette()
     });
     PaletteWindowHooks hooks;
     hooks.makeView = [](std::function<void()> onDismiss) {
-        return new QuickCommandsPaletteView(programServices(), programSources(), std::move(onDismiss));
+        auto* view = new QuickCommandsPaletteView(programServices(), programSources(), std::move(onDismiss));
+        watchActivitySources(view->catalogue());
+        return view;
     };
     hooks.stripFrame = []() -> std::optional<QRect> {
         if (QWidget* panel = sharedStripPanelController().panel())
