@@ -1,9 +1,11 @@
-// The helpers every widget reuses: the popover anchor, the right-click overlays and the image helpers.
+// The helpers every widget reuses: the popover anchor, the right-click overlays, the symbol button and the
+// image helpers.
 #include "platform/defaults/UserDefaults.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/SymbolButton.h"
 #include "support/TempHome.h"
 
 #include <QCryptographicHash>
@@ -354,6 +356,57 @@ TEST(StripRightClickOverlay, MenuBarOverlayWatchesOnlyItsBoundsAndKeepsOneMonito
     overlay->setParent(nullptr);
     EXPECT_EQ(MenuBarRightClickOverlay::installedMonitorCount(), before);
     delete overlay;
+}
+
+namespace {
+
+// The colour a symbol button paints with: the most opaque pixel of its picture.
+QColor strongestInk(QWidget& button)
+{
+    const QImage image = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor strongest(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > strongest.alpha())
+                strongest = pixel;
+    return strongest;
+}
+
+} // namespace
+
+TEST(StripSymbolButton, PaintsInItsLooksTextColourOrItsOwnAndDimsWhenPressedOrDisabled)
+{
+    // A themed picture, and a figure the button draws itself.
+    for (const char* symbol : {"trash", "moon.fill"}) {
+        SCOPED_TRACE(symbol);
+        SymbolButton button(QString::fromLatin1(symbol), 17);
+        button.setAttribute(Qt::WA_TranslucentBackground);
+        EXPECT_EQ(button.sizeHint(), QSize(17, 17));
+        button.setMargin(2);
+        EXPECT_EQ(button.sizeHint(), QSize(21, 21)) << "the margin is part of the button";
+        button.resize(button.sizeHint());
+
+        QPalette dark = button.palette();
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        button.setPalette(dark);
+        const QColor onDark = strongestInk(button);
+        EXPECT_GT(onDark.lightness(), 200) << "light symbol on a dark look";
+        QPalette light = button.palette();
+        light.setColor(QPalette::WindowText, QColor(20, 20, 20));
+        button.setPalette(light);
+        EXPECT_LT(strongestInk(button).lightness(), 60) << "dark symbol on a light look";
+
+        button.setColor(QColor(255, 59, 48));
+        const QColor own = strongestInk(button);
+        EXPECT_GT(own.red(), 200);
+        EXPECT_LT(own.green(), 120);
+        const int full = own.alpha();
+        button.setDown(true);
+        EXPECT_LT(strongestInk(button).alpha(), full * 0.6);
+        button.setDown(false);
+        button.setEnabled(false);
+        EXPECT_LT(strongestInk(button).alpha(), full * 0.6);
+    }
 }
 
 TEST(StripImageHelpers, MenuBarScaleFromThePreferences)

@@ -4,7 +4,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/desk/QuickControlActions.h"
-#include "widgets/desk/StripSymbolButton.h"
+#include "strip/SymbolButton.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -98,11 +98,11 @@ void QuickSettingsMenuBarView::handleToggle(QuickSettingType type)
     QTimer::singleShot(kRereadDelayMs, this, &QuickSettingsMenuBarView::refreshStates);
 }
 
-QList<StripSymbolButton*> QuickSettingsMenuBarView::buttons() const
+QList<strip::SymbolButton*> QuickSettingsMenuBarView::buttons() const
 {
-    QList<StripSymbolButton*> result;
+    QList<strip::SymbolButton*> result;
     for (QuickSettingType type : m_store.visibleTypes()) {
-        if (StripSymbolButton* button = m_buttons.value(type))
+        if (strip::SymbolButton* button = m_buttons.value(type))
             result.append(button);
     }
     return result;
@@ -121,8 +121,9 @@ void QuickSettingsMenuBarView::rebuild()
     m_placeholder = nullptr;
     const QList<QuickSettingType> types = m_store.visibleTypes();
     for (QuickSettingType type : types) {
-        auto* button = new StripSymbolButton(iconName(type, buttonState(type)), pointSize(), this);
+        auto* button = new strip::SymbolButton(iconName(type, buttonState(type)), pointSize(), this);
         button->setObjectName(rawValue(type));
+        button->setMargin(2);
         connect(button, &QAbstractButton::clicked, this, [this, type] { handleToggle(type); });
         m_row->addWidget(button, 0, Qt::AlignVCenter);
         // Shown now, not on the next turn: a preview may draw the row before the event loop runs.
@@ -130,8 +131,9 @@ void QuickSettingsMenuBarView::rebuild()
         m_buttons.insert(type, button);
     }
     if (types.isEmpty()) {
-        m_placeholder = new StripSymbolButton(QStringLiteral("slider.horizontal.3"), pointSize(), this);
+        m_placeholder = new strip::SymbolButton(QStringLiteral("slider.horizontal.3"), pointSize(), this);
         m_placeholder->setObjectName(QStringLiteral("placeholder"));
+        m_placeholder->setMargin(2);
         m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_placeholder->setCursor(Qt::ArrowCursor);
         m_row->addWidget(m_placeholder, 0, Qt::AlignVCenter);
@@ -144,10 +146,10 @@ void QuickSettingsMenuBarView::redrawSymbols()
 {
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
         it.value()->setSymbol(iconName(it.key(), buttonState(it.key())));
-        it.value()->setPointSize(pointSize());
+        it.value()->setPixelSize(pointSize());
     }
     if (m_placeholder)
-        m_placeholder->setPointSize(pointSize());
+        m_placeholder->setPixelSize(pointSize());
     adjustSize();
     updateGeometry();
 }

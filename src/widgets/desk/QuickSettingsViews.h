@@ -17,10 +17,13 @@ namespace tessarine::settings {
 class WidgetSettingsStore;
 }
 
+namespace tessarine::strip {
+class SymbolButton;
+}
+
 namespace tessarine::widgets::desk {
 
 class QuickControlActions;
-class StripSymbolButton;
 
 // The strip item: one symbol button per enabled control, in the fixed order. A click runs the control;
 // the symbols show the states read when the row came on screen and re-read after each click.
@@ -40,9 +43,9 @@ public:
     void handleToggle(QuickSettingType type);
 
     // The buttons shown, by control; the placeholder symbol when no control is enabled.
-    StripSymbolButton* button(QuickSettingType type) const { return m_buttons.value(type); }
-    QList<StripSymbolButton*> buttons() const;
-    StripSymbolButton* placeholder() const { return m_placeholder; }
+    strip::SymbolButton* button(QuickSettingType type) const { return m_buttons.value(type); }
+    QList<strip::SymbolButton*> buttons() const;
+    strip::SymbolButton* placeholder() const { return m_placeholder; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,8 +60,8 @@ private:
     settings::WidgetSettingsStore& m_widgetSettings;
     bool m_inPreview;
     QHBoxLayout* m_row = nullptr;
-    QHash<QuickSettingType, StripSymbolButton*> m_buttons;
-    StripSymbolButton* m_placeholder = nullptr;
+    QHash<QuickSettingType, strip::SymbolButton*> m_buttons;
+    strip::SymbolButton* m_placeholder = nullptr;
 
     bool m_isDarkMode = false;
     bool m_isPreventSleep = false;

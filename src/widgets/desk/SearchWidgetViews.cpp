@@ -7,7 +7,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/desk/SearchFieldWithSuggestions.h"
-#include "widgets/desk/StripSymbolButton.h"
+#include "strip/SymbolButton.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -146,8 +146,9 @@ SearchMenuBarView::SearchMenuBarView(const SearchWidgetKind& kind, SearchViewSer
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    m_button = new StripSymbolButton(kind.symbol, kSymbolPointSize, this);
+    m_button = new strip::SymbolButton(kind.symbol, kSymbolPointSize, this);
     m_button->setObjectName(QStringLiteral("symbolButton"));
+    m_button->setMargin(2);
     layout->addWidget(m_button, 0, Qt::AlignCenter);
     strip::PopoverAnchor::Options options;
     options.forceDark = false;
@@ -166,7 +167,7 @@ SearchMenuBarView::~SearchMenuBarView()
 
 void SearchMenuBarView::redraw()
 {
-    m_button->setPointSize(kSymbolPointSize * (m_inPreview ? 1.0 : m_services.store.tessarineMenuBarScale()));
+    m_button->setPixelSize(kSymbolPointSize * (m_inPreview ? 1.0 : m_services.store.tessarineMenuBarScale()));
     adjustSize();
     updateGeometry();
 }

@@ -17,13 +17,13 @@ class WidgetSettingsStore;
 }
 
 namespace tessarine::strip {
+class SymbolButton;
 class PopoverAnchor;
 }
 
 namespace tessarine::widgets::desk {
 
 class SearchFieldWithSuggestions;
-class StripSymbolButton;
 
 // What tells the web search widget and the maps search widget apart; everything else is shared.
 struct SearchWidgetKind {
@@ -85,7 +85,7 @@ public:
                       QWidget* parent = nullptr);
     ~SearchMenuBarView() override;
 
-    StripSymbolButton* button() const { return m_button; }
+    strip::SymbolButton* button() const { return m_button; }
     QString query() const { return m_query; }
     bool showPopover() const { return m_showPopover; }
     void setShowPopover(bool show);
@@ -98,7 +98,7 @@ private:
     const SearchWidgetKind& m_kind;
     SearchViewServices m_services;
     bool m_inPreview;
-    StripSymbolButton* m_button = nullptr;
+    strip::SymbolButton* m_button = nullptr;
     strip::PopoverAnchor* m_anchor = nullptr;
     QString m_query;
     bool m_showPopover = false;

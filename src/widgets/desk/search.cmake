@@ -4,6 +4,5 @@ list(APPEND TESSARINE_DESK_SOURCES
   SearchHistory.h SearchHistory.cpp
   SearchTargets.h SearchTargets.cpp
   SearchFieldWithSuggestions.h SearchFieldWithSuggestions.cpp
-  StripSymbolButton.h StripSymbolButton.cpp
   SearchWidgetViews.h SearchWidgetViews.cpp
   SearchAndControlsWidgets.h SearchAndControlsWidgets.cpp)

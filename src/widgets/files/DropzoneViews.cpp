@@ -133,12 +133,7 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
     layout->addWidget(thumbnail, 0, Qt::AlignHCenter);
 
     const double badgeSize = 17 * strip::currentMenuBarScale(m_services.defaults);
-    auto* badge = new PlainButton(this);
-    badge->setObjectName(QStringLiteral("removeBadge"));
-    badge->setFixedSize(int(std::ceil(badgeSize)), int(std::ceil(badgeSize)));
-    badge->setCursor(Qt::PointingHandCursor);
-    badge->draw = paintRemoveBadge;
-    connect(badge, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
+    auto* badge = makeRemoveBadge(badgeSize, std::move(onRemove), this);
     m_badge = badge;
 
     m_name = new QLabel(this);
@@ -190,37 +185,18 @@ void DropzoneWidgetView::rebuild()
     auto* areaLayout = static_cast<QVBoxLayout*>(m_dropArea->layout());
     const QList<DroppedFile>& files = m_services.manager.files();
     if (files.isEmpty()) {
-        m_body = new QWidget(m_dropArea);
-        m_body->setObjectName(QStringLiteral("emptyDropArea"));
-        auto* column = new QVBoxLayout(m_body);
-        column->setSpacing(8);
-        column->addWidget(new strip::SymbolView(QStringLiteral("arrow.down.to.line.circle.fill"), 20, m_body), 0,
-                          Qt::AlignHCenter);
-        auto* text = settings::makeSecondaryText(m_dropArea->isTargeted() ? QStringLiteral("Drop to add") : QStringLiteral("Drop files here"),
-                                                 m_body);
-        text->setObjectName(QStringLiteral("dropText"));
-        text->setAlignment(Qt::AlignHCenter);
-        column->addWidget(text);
-        m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_body = makeEmptyDropPrompt(QStringLiteral("arrow.down.to.line.circle.fill"), QStringLiteral("Drop files here"),
+                                     m_dropArea->isTargeted(), m_dropArea);
     } else {
-        auto* scroll = new QScrollArea(m_dropArea);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto* row = new QWidget;
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(12, 12, 12, 12);
-        rowLayout->setSpacing(12);
         DropzoneManager* manager = &m_services.manager;
-        for (const DroppedFile& file : files)
-            rowLayout->addWidget(new FileIconView(
-                m_services, file, [manager, file] { openOrRemoveDroppedFile(*manager, file); },
-                [manager, file] { manager->removeFile(file); }, row));
-        rowLayout->addStretch(1);
-        scroll->setWidget(row);
-        scroll->setWidgetResizable(true);
-        m_body = scroll;
+        m_body = makeTileRow(
+            [&](QWidget* row, QHBoxLayout* layout) {
+                for (const DroppedFile& file : files)
+                    layout->addWidget(new FileIconView(
+                        m_services, file, [manager, file] { openOrRemoveDroppedFile(*manager, file); },
+                        [manager, file] { manager->removeFile(file); }, row));
+            },
+            m_dropArea);
     }
     areaLayout->addWidget(m_body);
     m_dropArea->update();
@@ -249,12 +225,9 @@ QMenu* DropzonePopoverContent::makeContextMenu(const DroppedFile& file, QWidget*
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("dropzoneFileMenu"));
     DropzoneManager* manager = &m_services.manager;
-    menu->addAction(QStringLiteral("Open"), menu, [manager, file] { openDroppedFile(*manager, file); });
-    menu->addAction(platform::platformWords(QStringLiteral("Reveal in Finder")), menu,
-                    [manager, file] { revealDroppedFile(*manager, file); });
-    menu->addSeparator();
-    menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu,
-                    [manager, file] { manager->removeFile(file); });
+    addFileActions(
+        menu, [manager, file] { openDroppedFile(*manager, file); }, [manager, file] { revealDroppedFile(*manager, file); },
+        [manager, file] { manager->removeFile(file); });
     return menu;
 }
 
@@ -267,11 +240,7 @@ void DropzonePopoverContent::rebuild()
     layout->setSpacing(8);
     const QList<DroppedFile>& files = m_services.manager.files();
     if (files.isEmpty()) {
-        auto* text = settings::makeCaption(QStringLiteral("Drag files onto the Drop Zone icon to add them."), m_body);
-        text->setObjectName(QStringLiteral("emptyText"));
-        layout->setContentsMargins(12, 12, 12, 12);
-        layout->addWidget(text);
-        layout->addStretch(1);
+        addEmptyPopoverText(layout, QStringLiteral("Drag files onto the Drop Zone icon to add them."), m_body);
     } else {
         TileGrid grid(m_body);
         DropzoneManager* manager = &m_services.manager;
@@ -367,10 +336,7 @@ DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool con
     m_overlay->setOnRightClick([this] { rightClick(); });
 
     connect(&m_services.manager, &DropzoneManager::filesChanged, this, &DropzoneMenuBarView::rebuild);
-    for (auto signal : {&settings::WidgetSettingsStore::tessarineMenuBarScaleChanged,
-                        &settings::WidgetSettingsStore::tessarineShowBackgroundChanged,
-                        &settings::WidgetSettingsStore::tessarineBackgroundPerWidgetChanged})
-        connect(&m_services.store, signal, this, &DropzoneMenuBarView::rebuild);
+    rebuildOnStripLookChange(m_services.store, this, [this] { rebuild(); });
     connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == DropzoneSettingsStore::collapseKey)
             rebuild();
@@ -387,11 +353,7 @@ DropzoneMenuBarView::~DropzoneMenuBarView()
 void DropzoneMenuBarView::rebuild()
 {
     const double s = itemScale();
-    m_row->setSpacing(int(std::lround(4 * s)));
-    const int frame = int(std::lround(26 * s));
-    m_button->setFixedSize(frame, frame);
-    m_symbol->setPixelSize(20 * s);
-    m_symbol->setGeometry(0, 0, frame, frame);
+    const int frame = sizeZoneButton(m_row, m_button, m_symbol, s);
     qDeleteAll(m_fileIcons);
     m_fileIcons.clear();
     if (!m_services.settings.collapse()) {
@@ -462,26 +424,9 @@ DropzoneSettingsView::DropzoneSettingsView(DropzoneViewServices services, QWidge
         QStringLiteral("Drag files onto the Drop Zone icon to store them. Left-click the icon for the file list; "
                        "right-click the strip for the same popover (Clear all and per-file actions)."),
         this));
-    auto* display = settings::makeSection(QStringLiteral("Display"), this);
-    auto* collapse = new QCheckBox(QStringLiteral("Collapse"), display);
-    collapse->setObjectName(QStringLiteral("collapseToggle"));
-    collapse->setChecked(m_services.settings.collapse());
-    platform::UserDefaults* defaults = &m_services.settings.defaults();
-    connect(collapse, &QCheckBox::toggled, this,
-            [defaults](bool on) { defaults->setBool(DropzoneSettingsStore::collapseKey, on); });
-    settings::addRow(display, collapse);
-    auto maxItems = std::make_shared<qint64>(m_services.settings.maxItems());
-    std::vector<std::pair<QString, qint64>> choices;
-    for (qint64 value : {3, 5, 10, 15, 20})
-        choices.emplace_back(QString::number(value), value);
-    settings::addRow(display, settings::makeIntegerPicker(
-                                  QStringLiteral("Max items in menu bar"), choices, [maxItems] { return *maxItems; },
-                                  [maxItems, defaults](qint64 value) {
-                                      *maxItems = value;
-                                      defaults->setInteger(DropzoneSettingsStore::maxItemsKey, value);
-                                  },
-                                  QStringLiteral("maxItemsPicker"), display));
-    layout->addWidget(display);
+    layout->addWidget(makeZoneDisplaySection(m_services.settings.defaults(), DropzoneSettingsStore::collapseKey,
+                                             m_services.settings.collapse(), DropzoneSettingsStore::maxItemsKey,
+                                             m_services.settings.maxItems(), this));
     layout->addStretch(1);
 }
 

@@ -2,11 +2,14 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlatformWords.h"
+#include "settings/FormControls.h"
 #include "strip/ImageHelpers.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tessarine::widgets::files {
 
@@ -315,6 +320,112 @@ QPushButton* makeClearAllButton(QWidget* parent, std::function<void()> clear, st
             close();
     });
     return button;
+}
+
+PlainButton* makeRemoveBadge(double size, std::function<void()> remove, QWidget* parent)
+{
+    auto* badge = new PlainButton(parent);
+    badge->setObjectName(QStringLiteral("removeBadge"));
+    badge->setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    badge->setCursor(Qt::PointingHandCursor);
+    badge->draw = paintRemoveBadge;
+    QObject::connect(badge, &QAbstractButton::clicked, badge, [remove = std::move(remove)] {
+        if (remove)
+            remove();
+    });
+    return badge;
+}
+
+QWidget* makeEmptyDropPrompt(const QString& symbol, const QString& idleText, bool targeted, QWidget* parent)
+{
+    auto* body = new QWidget(parent);
+    body->setObjectName(QStringLiteral("emptyDropArea"));
+    auto* column = new QVBoxLayout(body);
+    column->setSpacing(8);
+    column->addWidget(new strip::SymbolView(symbol, 20, body), 0, Qt::AlignHCenter);
+    auto* text = settings::makeSecondaryText(targeted ? QStringLiteral("Drop to add") : idleText, body);
+    text->setObjectName(QStringLiteral("dropText"));
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return body;
+}
+
+QScrollArea* makeTileRow(const std::function<void(QWidget* row, QHBoxLayout* layout)>& fill, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    fill(row, layout);
+    layout->addStretch(1);
+    scroll->setWidget(row);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+void addFileActions(QMenu* menu, std::function<void()> open, std::function<void()> reveal, std::function<void()> remove)
+{
+    menu->addAction(QStringLiteral("Open"), menu, std::move(open));
+    menu->addAction(platform::platformWords(QStringLiteral("Reveal in Finder")), menu, std::move(reveal));
+    menu->addSeparator();
+    menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu, std::move(remove));
+}
+
+void addEmptyPopoverText(QVBoxLayout* layout, const QString& text, QWidget* parent)
+{
+    auto* label = settings::makeCaption(text, parent);
+    label->setObjectName(QStringLiteral("emptyText"));
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(label);
+    layout->addStretch(1);
+}
+
+void rebuildOnStripLookChange(settings::WidgetSettingsStore& store, QObject* receiver, std::function<void()> rebuild)
+{
+    for (auto signal : {&settings::WidgetSettingsStore::tessarineMenuBarScaleChanged,
+                        &settings::WidgetSettingsStore::tessarineShowBackgroundChanged,
+                        &settings::WidgetSettingsStore::tessarineBackgroundPerWidgetChanged})
+        QObject::connect(&store, signal, receiver, rebuild);
+}
+
+int sizeZoneButton(QHBoxLayout* row, QWidget* button, strip::SymbolView* symbol, double s)
+{
+    row->setSpacing(int(std::lround(4 * s)));
+    const int frame = int(std::lround(26 * s));
+    button->setFixedSize(frame, frame);
+    symbol->setPixelSize(20 * s);
+    symbol->setGeometry(0, 0, frame, frame);
+    return frame;
+}
+
+QGroupBox* makeZoneDisplaySection(platform::UserDefaults& defaults, const QString& collapseKey, bool collapsed,
+                                  const QString& maxItemsKey, qint64 maxItems, QWidget* parent)
+{
+    auto* display = settings::makeSection(QStringLiteral("Display"), parent);
+    auto* collapse = new QCheckBox(QStringLiteral("Collapse"), display);
+    collapse->setObjectName(QStringLiteral("collapseToggle"));
+    collapse->setChecked(collapsed);
+    platform::UserDefaults* store = &defaults;
+    QObject::connect(collapse, &QCheckBox::toggled, display, [store, collapseKey](bool on) { store->setBool(collapseKey, on); });
+    settings::addRow(display, collapse);
+    auto shown = std::make_shared<qint64>(maxItems);
+    std::vector<std::pair<QString, qint64>> choices;
+    for (qint64 value : {3, 5, 10, 15, 20})
+        choices.emplace_back(QString::number(value), value);
+    settings::addRow(display, settings::makeIntegerPicker(
+                                  QStringLiteral("Max items in menu bar"), choices, [shown] { return *shown; },
+                                  [shown, store, maxItemsKey](qint64 value) {
+                                      *shown = value;
+                                      store->setInteger(maxItemsKey, value);
+                                  },
+                                  QStringLiteral("maxItemsPicker"), display));
+    return display;
 }
 
 bool paintFilePicture(QPainter& painter, const QRect& target, const std::optional<QImage>& preview, const QIcon& icon)

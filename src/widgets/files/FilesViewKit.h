@@ -19,8 +19,10 @@
 
 class QFileDialog;
 class QGridLayout;
+class QGroupBox;
 class QMenu;
 class QScrollArea;
+class QVBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QMimeData;
@@ -67,6 +69,16 @@ protected:
 private:
     QPoint m_press;
 };
+
+// A tile's remove button: the remove badge in a square of `size`, running `remove` when clicked.
+PlainButton* makeRemoveBadge(double size, std::function<void()> remove, QWidget* parent);
+
+// A zone page's drop area while it holds no files: the zone's symbol over "Drop to add" while a drag
+// hovers, else `idleText`. It lets clicks and drops through to the area.
+QWidget* makeEmptyDropPrompt(const QString& symbol, const QString& idleText, bool targeted, QWidget* parent);
+// A zone page's row of file tiles, scrolling sideways; `fill` adds the tiles to the row's layout, made
+// with the row as their parent.
+QScrollArea* makeTileRow(const std::function<void(QWidget* row, QHBoxLayout* layout)>& fill, QWidget* parent);
 
 // A file's picture in `target`: an image's preview filling it (cropped), else the file's icon fitted in.
 // False when there is neither, so the caller draws its symbol.
@@ -177,6 +189,23 @@ private:
 // The popovers' "Clear all": it runs `clear` and then the dismissal it had when clicked (the popover's
 // content may go away while the list empties).
 QPushButton* makeClearAllButton(QWidget* parent, std::function<void()> clear, std::function<void()> dismiss);
+
+// The file tiles' menu entries both zones share: Open, Reveal, and Remove after a separator.
+void addFileActions(QMenu* menu, std::function<void()> open, std::function<void()> reveal, std::function<void()> remove);
+
+// A file popover's text while it has no files, with room around it.
+void addEmptyPopoverText(QVBoxLayout* layout, const QString& text, QWidget* parent);
+
+// The zones' strip item: the symbol button at the strip's scale, then the file icons; `rebuild` runs
+// whenever the scale or the item backgrounds change.
+void rebuildOnStripLookChange(settings::WidgetSettingsStore& store, QObject* receiver, std::function<void()> rebuild);
+// Sizes the zone button and its symbol for scale `s`; gives the button's side.
+int sizeZoneButton(QHBoxLayout* row, QWidget* button, strip::SymbolView* symbol, double s);
+
+// A zone's "Display" settings: "Collapse" and the most file icons the strip shows, stored under the keys
+// given; `collapsed` and `maxItems` are the values shown at first.
+QGroupBox* makeZoneDisplaySection(platform::UserDefaults& defaults, const QString& collapseKey, bool collapsed,
+                                  const QString& maxItemsKey, qint64 maxItems, QWidget* parent);
 
 // Takes a widget out of its window at once and deletes it on the next turn, so a view can rebuild from
 // inside a click of one of the widgets it replaces.

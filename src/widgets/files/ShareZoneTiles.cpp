@@ -159,15 +159,7 @@ ShareZoneFileIconView::ShareZoneFileIconView(ShareZoneViewServices services, Sha
     layout->addWidget(picture, 0, Qt::AlignHCenter);
 
     const double badgeSize = 17 * strip::currentMenuBarScale(m_services.defaults);
-    auto* badge = new PlainButton(this);
-    badge->setObjectName(QStringLiteral("removeBadge"));
-    badge->setFixedSize(int(std::ceil(badgeSize)), int(std::ceil(badgeSize)));
-    badge->setCursor(Qt::PointingHandCursor);
-    badge->draw = paintRemoveBadge;
-    connect(badge, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] {
-        if (onRemove)
-            onRemove();
-    });
+    auto* badge = makeRemoveBadge(badgeSize, std::move(onRemove), this);
     m_badge = badge;
 
     auto* texts = new QVBoxLayout;
@@ -251,12 +243,9 @@ QMenu* ShareZonePopoverContent::makeContextMenu(const ShareZoneFile& file, QWidg
         if (self)
             self->requestShare({manager->shareURL(file)});
     });
-    menu->addAction(QStringLiteral("Open"), menu, [manager, file] { openShareZoneFile(*manager, file); });
-    menu->addAction(platform::platformWords(QStringLiteral("Reveal in Finder")), menu,
-                    [manager, file] { revealShareZoneFile(*manager, file); });
-    menu->addSeparator();
-    menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu,
-                    [manager, file] { manager->removeFile(file); });
+    addFileActions(
+        menu, [manager, file] { openShareZoneFile(*manager, file); }, [manager, file] { revealShareZoneFile(*manager, file); },
+        [manager, file] { manager->removeFile(file); });
     return menu;
 }
 
@@ -270,12 +259,7 @@ void ShareZonePopoverContent::rebuild()
     layout->setSpacing(8);
     const QList<ShareZoneFile>& files = m_services.manager.files();
     if (files.isEmpty()) {
-        auto* text = settings::makeCaption(QStringLiteral("Drop files onto the Share Zone icon to add them, then share."),
-                                           m_body);
-        text->setObjectName(QStringLiteral("emptyText"));
-        layout->setContentsMargins(12, 12, 12, 12);
-        layout->addWidget(text);
-        layout->addStretch(1);
+        addEmptyPopoverText(layout, QStringLiteral("Drop files onto the Share Zone icon to add them, then share."), m_body);
         static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
         return;
     }

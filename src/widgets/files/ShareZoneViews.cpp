@@ -70,10 +70,7 @@ ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool 
 
     connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZoneMenuBarView::rebuild);
     connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZoneMenuBarView::rebuild);
-    for (auto signal : {&settings::WidgetSettingsStore::tessarineMenuBarScaleChanged,
-                        &settings::WidgetSettingsStore::tessarineShowBackgroundChanged,
-                        &settings::WidgetSettingsStore::tessarineBackgroundPerWidgetChanged})
-        connect(&m_services.store, signal, this, &ShareZoneMenuBarView::rebuild);
+    rebuildOnStripLookChange(m_services.store, this, [this] { rebuild(); });
     connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == ShareZoneSettingsStore::collapseKey || key == ShareZoneSettingsStore::maxItemsKey)
             rebuild();
@@ -97,11 +94,7 @@ QList<ShareZoneFile> ShareZoneMenuBarView::stripFiles() const
 void ShareZoneMenuBarView::rebuild()
 {
     const double s = itemScale();
-    m_row->setSpacing(int(std::lround(4 * s)));
-    const int frame = int(std::lround(26 * s));
-    m_button->setFixedSize(frame, frame);
-    m_symbol->setPixelSize(20 * s);
-    m_symbol->setGeometry(0, 0, frame, frame);
+    const int frame = sizeZoneButton(m_row, m_button, m_symbol, s);
     qDeleteAll(m_fileIcons);
     m_fileIcons.clear();
     // The collapse flag is read as stored, without the settings' legacy fallbacks.
@@ -318,20 +311,13 @@ void ShareZoneWidgetView::rebuild()
     auto* areaLayout = static_cast<QVBoxLayout*>(m_dropArea->layout());
     const QList<ShareZoneFile>& files = m_services.manager.files();
     const QList<ShareZoneFile> visible = m_services.manager.visibleFiles();
-    m_body = new QWidget(m_dropArea);
-    auto* column = new QVBoxLayout(m_body);
-    column->setSpacing(8);
     if (files.isEmpty()) {
-        m_body->setObjectName(QStringLiteral("emptyDropArea"));
-        column->addWidget(new strip::SymbolView(QStringLiteral("arrow.up.to.line.circle.fill"), 20, m_body), 0,
-                          Qt::AlignHCenter);
-        auto* text = settings::makeSecondaryText(
-            m_dropArea->isTargeted() ? QStringLiteral("Drop to add") : QStringLiteral("Drop files to share"), m_body);
-        text->setObjectName(QStringLiteral("dropText"));
-        text->setAlignment(Qt::AlignHCenter);
-        column->addWidget(text);
-        m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_body = makeEmptyDropPrompt(QStringLiteral("arrow.up.to.line.circle.fill"), QStringLiteral("Drop files to share"),
+                                     m_dropArea->isTargeted(), m_dropArea);
     } else {
+        m_body = new QWidget(m_dropArea);
+        auto* column = new QVBoxLayout(m_body);
+        column->setSpacing(8);
         if (visible.isEmpty()) {
             auto* hint = settings::makeCaption(
                 QStringLiteral("Items stay out of the strip after sharing. Use Share below or drop a new file to clear hidden ones."),
@@ -341,23 +327,14 @@ void ShareZoneWidgetView::rebuild()
             hint->setContentsMargins(8, 0, 8, 0);
             column->addWidget(hint);
         }
-        auto* scroll = new QScrollArea(m_body);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto* row = new QWidget;
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(12, 12, 12, 12);
-        rowLayout->setSpacing(12);
         ShareZoneManager* manager = &m_services.manager;
-        for (const ShareZoneFile& file : files)
-            rowLayout->addWidget(new ShareZoneFileIconView(m_services, file, [manager, file] { manager->removeFile(file); },
-                                                           manager->hiddenFromShareIDs().contains(file.id), row));
-        rowLayout->addStretch(1);
-        scroll->setWidget(row);
-        scroll->setWidgetResizable(true);
-        column->addWidget(scroll);
+        column->addWidget(makeTileRow(
+            [&](QWidget* row, QHBoxLayout* layout) {
+                for (const ShareZoneFile& file : files)
+                    layout->addWidget(new ShareZoneFileIconView(m_services, file, [manager, file] { manager->removeFile(file); },
+                                                                manager->hiddenFromShareIDs().contains(file.id), row));
+            },
+            m_body));
     }
     areaLayout->addWidget(m_body, 0, Qt::AlignVCenter);
     const qsizetype count = visible.isEmpty() ? files.size() : visible.size();
@@ -380,25 +357,8 @@ ShareZoneSettingsView::ShareZoneSettingsView(ShareZoneViewServices services, QWi
         this));
     platform::UserDefaults* defaults = &m_services.settings.defaults();
 
-    auto* display = settings::makeSection(QStringLiteral("Display"), this);
-    auto* collapse = new QCheckBox(QStringLiteral("Collapse"), display);
-    collapse->setObjectName(QStringLiteral("collapseToggle"));
-    collapse->setChecked(m_services.settings.collapse());
-    connect(collapse, &QCheckBox::toggled, this,
-            [defaults](bool on) { defaults->setBool(ShareZoneSettingsStore::collapseKey, on); });
-    settings::addRow(display, collapse);
-    auto maxItems = std::make_shared<qint64>(m_services.settings.maxItems());
-    std::vector<std::pair<QString, qint64>> choices;
-    for (qint64 value : {3, 5, 10, 15, 20})
-        choices.emplace_back(QString::number(value), value);
-    settings::addRow(display, settings::makeIntegerPicker(
-                                  QStringLiteral("Max items in menu bar"), choices, [maxItems] { return *maxItems; },
-                                  [maxItems, defaults](qint64 value) {
-                                      *maxItems = value;
-                                      defaults->setInteger(ShareZoneSettingsStore::maxItemsKey, value);
-                                  },
-                                  QStringLiteral("maxItemsPicker"), display));
-    layout->addWidget(display);
+    layout->addWidget(makeZoneDisplaySection(*defaults, ShareZoneSettingsStore::collapseKey, m_services.settings.collapse(),
+                                             ShareZoneSettingsStore::maxItemsKey, m_services.settings.maxItems(), this));
 
     auto* sharing = settings::makeSection(QStringLiteral("Sharing"), this);
     auto* hide = new QCheckBox(QStringLiteral("Hide after sharing"), sharing);

@@ -4,7 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/SymbolView.h"
-#include "widgets/media/MediaSymbolButton.h"
+#include "strip/SymbolButton.h"
 #include "widgets/media/MirrorCameraSession.h"
 #include "widgets/media/PrivacySettings.h"
 
@@ -196,7 +196,7 @@ MirrorMenuBarView::MirrorMenuBarView(MirrorCameraSession& camera, settings::Widg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 1, 0, 0);
     row->setSpacing(4);
-    m_symbol = new MediaSymbolButton(QStringLiteral("person.crop.square.badge.camera"), 17, this);
+    m_symbol = new strip::SymbolButton(QStringLiteral("person.crop.square.badge.camera"), 17, this);
     // The whole item takes the click, left or right.
     m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_symbol);

@@ -12,13 +12,13 @@ class WidgetSettingsStore;
 }
 
 namespace tessarine::strip {
+class SymbolButton;
 class PopoverAnchor;
 class StripPopover;
 } // namespace tessarine::strip
 
 namespace tessarine::widgets::media {
 
-class MediaSymbolButton;
 class MirrorCameraSession;
 
 // The live picture: each frame scaled to fill the view (cropped, never letterboxed), flipped left to
@@ -85,7 +85,7 @@ public:
     bool showPopover() const { return m_showPopover; }
     void click();
     strip::StripPopover* popover() const;
-    MediaSymbolButton* symbol() const { return m_symbol; }
+    strip::SymbolButton* symbol() const { return m_symbol; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -98,7 +98,7 @@ private:
     settings::WidgetSettingsStore& m_store;
     bool m_preview;
     bool m_showPopover = false;
-    MediaSymbolButton* m_symbol;
+    strip::SymbolButton* m_symbol;
     strip::PopoverAnchor* m_anchor;
 };
 

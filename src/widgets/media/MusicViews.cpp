@@ -2,7 +2,7 @@
 
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolView.h"
-#include "widgets/media/MediaSymbolButton.h"
+#include "strip/SymbolButton.h"
 #include "widgets/media/MusicController.h"
 
 #include <QDateTime>
@@ -206,11 +206,11 @@ MusicMenuBarView::MusicMenuBarView(MusicController& controller, settings::Widget
     m_row = new QHBoxLayout(this);
     m_row->setSpacing(6);
     m_art = new MusicArtView(MusicArtView::Shape::stripCircle, 20, 26, this);
-    m_previous = new MediaSymbolButton(QStringLiteral("backward.fill"), 17, this);
+    m_previous = new strip::SymbolButton(QStringLiteral("backward.fill"), 17, this);
     m_previous->setObjectName(QStringLiteral("musicPrevious"));
-    m_playPause = new MediaSymbolButton(QStringLiteral("play.fill"), 17, this);
+    m_playPause = new strip::SymbolButton(QStringLiteral("play.fill"), 17, this);
     m_playPause->setObjectName(QStringLiteral("musicPlayPause"));
-    m_next = new MediaSymbolButton(QStringLiteral("forward.fill"), 17, this);
+    m_next = new strip::SymbolButton(QStringLiteral("forward.fill"), 17, this);
     m_next->setObjectName(QStringLiteral("musicNext"));
     m_visualizer = new MusicVisualizerView(false, 22, QColor(), 3, 3, this);
     m_title = new QLabel(this);
@@ -247,7 +247,7 @@ void MusicMenuBarView::refresh()
     m_art->setVisible(showArt);
     m_art->setSide(20 * s, 26 * s);
     m_art->setImage(m_controller.artworkImage());
-    for (MediaSymbolButton* button : {m_previous, m_playPause, m_next})
+    for (strip::SymbolButton* button : {m_previous, m_playPause, m_next})
         button->setPixelSize(17 * s);
     m_playPause->setSymbol(m_controller.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     m_visualizer->setVisible(m_store.musicShowVisualizer());
@@ -312,11 +312,11 @@ MusicWidgetView::MusicWidgetView(MusicController& controller, settings::WidgetSe
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
-    auto* previous = new MediaSymbolButton(QStringLiteral("backward.fill"), 17, this);
+    auto* previous = new strip::SymbolButton(QStringLiteral("backward.fill"), 17, this);
     previous->setObjectName(QStringLiteral("musicPrevious"));
-    m_playPause = new MediaSymbolButton(QStringLiteral("play.fill"), 26, this);
+    m_playPause = new strip::SymbolButton(QStringLiteral("play.fill"), 26, this);
     m_playPause->setObjectName(QStringLiteral("musicPlayPause"));
-    auto* next = new MediaSymbolButton(QStringLiteral("forward.fill"), 17, this);
+    auto* next = new strip::SymbolButton(QStringLiteral("forward.fill"), 17, this);
     next->setObjectName(QStringLiteral("musicNext"));
     m_visualizer = new MusicVisualizerView(false, 48, m_store.musicVisualizerColor(), 3, 3, this);
     buttons->addStretch(1);

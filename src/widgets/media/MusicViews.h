@@ -16,9 +16,12 @@ namespace tessarine::settings {
 class WidgetSettingsStore;
 }
 
+namespace tessarine::strip {
+class SymbolButton;
+}
+
 namespace tessarine::widgets::media {
 
-class MediaSymbolButton;
 class MusicController;
 
 // The bars' colour: the colour's red, green and blue at a fixed 40 % opacity.
@@ -95,9 +98,9 @@ public:
 
     double scale() const;
     MusicArtView* artView() const { return m_art; }
-    MediaSymbolButton* previousButton() const { return m_previous; }
-    MediaSymbolButton* playPauseButton() const { return m_playPause; }
-    MediaSymbolButton* nextButton() const { return m_next; }
+    strip::SymbolButton* previousButton() const { return m_previous; }
+    strip::SymbolButton* playPauseButton() const { return m_playPause; }
+    strip::SymbolButton* nextButton() const { return m_next; }
     MusicVisualizerView* visualizer() const { return m_visualizer; }
     QLabel* titleLabel() const { return m_title; }
 
@@ -112,9 +115,9 @@ private:
     bool m_preview;
     QHBoxLayout* m_row;
     MusicArtView* m_art;
-    MediaSymbolButton* m_previous;
-    MediaSymbolButton* m_playPause;
-    MediaSymbolButton* m_next;
+    strip::SymbolButton* m_previous;
+    strip::SymbolButton* m_playPause;
+    strip::SymbolButton* m_next;
     MusicVisualizerView* m_visualizer;
     QLabel* m_title;
 };
@@ -130,7 +133,7 @@ public:
     QLabel* artistLabel() const { return m_artist; }
     QLabel* nothingPlayingLabel() const { return m_nothing; }
     MusicArtView* artView() const { return m_art; }
-    MediaSymbolButton* playPauseButton() const { return m_playPause; }
+    strip::SymbolButton* playPauseButton() const { return m_playPause; }
     MusicVisualizerView* visualizer() const { return m_visualizer; }
 
 protected:
@@ -146,7 +149,7 @@ private:
     QLabel* m_title;
     QLabel* m_artist;
     QLabel* m_nothing;
-    MediaSymbolButton* m_playPause;
+    strip::SymbolButton* m_playPause;
     MusicVisualizerView* m_visualizer;
 };
 

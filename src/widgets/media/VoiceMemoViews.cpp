@@ -7,7 +7,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolView.h"
-#include "widgets/media/MediaSymbolButton.h"
+#include "strip/SymbolButton.h"
 #include "widgets/media/PrivacySettings.h"
 #include "widgets/media/VoiceMemoManager.h"
 
@@ -90,7 +90,7 @@ VoiceMemoRow::VoiceMemoRow(VoiceMemoManager& manager, const QUuid& id, double du
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_play = new MediaSymbolButton(QStringLiteral("play.fill"), 15, this);
+    m_play = new strip::SymbolButton(QStringLiteral("play.fill"), 15, this);
     m_play->setObjectName(QStringLiteral("voiceMemoPlay"));
     m_play->setFixedSize(28, 28);
     row->addWidget(m_play);
@@ -106,11 +106,11 @@ VoiceMemoRow::VoiceMemoRow(VoiceMemoManager& manager, const QUuid& id, double du
     text->addWidget(duration);
     text->addWidget(age);
     row->addLayout(text, 1);
-    auto* reveal = new MediaSymbolButton(QStringLiteral("folder"), 13, this);
+    auto* reveal = new strip::SymbolButton(QStringLiteral("folder"), 13, this);
     reveal->setObjectName(QStringLiteral("voiceMemoReveal"));
     reveal->setToolTip(platform::platformWords(QStringLiteral("Show in Finder")));
     reveal->setColor(strip::secondaryColor(palette()));
-    auto* remove = new MediaSymbolButton(QStringLiteral("trash"), 13, this);
+    auto* remove = new strip::SymbolButton(QStringLiteral("trash"), 13, this);
     remove->setObjectName(QStringLiteral("voiceMemoDelete"));
     remove->setToolTip(QStringLiteral("Delete"));
     remove->setColor(strip::secondaryColor(palette()));
@@ -318,7 +318,7 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    m_waveform = new MediaSymbolButton(QStringLiteral("waveform"), 17, this);
+    m_waveform = new strip::SymbolButton(QStringLiteral("waveform"), 17, this);
     m_waveform->setObjectName(QStringLiteral("voiceMemoWaveform"));
     m_elapsed = new QLabel(this);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));

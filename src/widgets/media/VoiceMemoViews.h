@@ -15,6 +15,7 @@ class WidgetSettingsStore;
 }
 
 namespace tessarine::strip {
+class SymbolButton;
 class MenuBarRightClickOverlay;
 class PopoverAnchor;
 class StripPopover;
@@ -22,7 +23,6 @@ class StripPopover;
 
 namespace tessarine::widgets::media {
 
-class MediaSymbolButton;
 class VoiceMemoManager;
 
 // "5 sec. ago", "3 min. ago", "2 hr. ago", "1 day ago", "3 wk. ago", "2 mo. ago", "1 yr. ago".
@@ -35,7 +35,7 @@ public:
     VoiceMemoRow(VoiceMemoManager& manager, const QUuid& id, double durationSeconds, const QDateTime& createdAt,
                  QWidget* parent = nullptr);
     QUuid id() const { return m_id; }
-    MediaSymbolButton* playButton() const { return m_play; }
+    strip::SymbolButton* playButton() const { return m_play; }
     void refresh();
 
 protected:
@@ -44,7 +44,7 @@ protected:
 private:
     VoiceMemoManager& m_manager;
     QUuid m_id;
-    MediaSymbolButton* m_play;
+    strip::SymbolButton* m_play;
 };
 
 // The popover: the microphone-off panel when there is no microphone, the recording bar and the list.
@@ -89,7 +89,7 @@ public:
     VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
                          QWidget* parent = nullptr);
 
-    MediaSymbolButton* waveform() const { return m_waveform; }
+    strip::SymbolButton* waveform() const { return m_waveform; }
     QLabel* elapsedLabel() const { return m_elapsed; }
     bool showPopover() const { return m_showPopover; }
     void toggleRightClickPopover();
@@ -103,7 +103,7 @@ private:
     settings::WidgetSettingsStore& m_store;
     bool m_preview;
     bool m_showPopover = false;
-    MediaSymbolButton* m_waveform;
+    strip::SymbolButton* m_waveform;
     QLabel* m_elapsed;
     // Pulses the red waveform while recording.
     QTimer m_pulse;

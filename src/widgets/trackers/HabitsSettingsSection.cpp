@@ -4,6 +4,7 @@
 #include "platform/words/TextUnits.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/trackers/TrackerSettingsKit.h"
 #include "widgets/trackers/TrackerStyle.h"
 
 #include <QCheckBox>
@@ -31,48 +32,6 @@ const QString kDefaultSymbol = QStringLiteral("circle");
 QIcon symbolIconFor(const QWidget* widget, const QString& symbol, int side)
 {
     return QIcon(platform::symbolPixmap(symbol, side, widget->palette().color(QPalette::ButtonText), widget->devicePixelRatioF()));
-}
-
-// A name field on a light rounded plate, 120 wide.
-class PlateField : public QWidget {
-public:
-    explicit PlateField(QLineEdit* field, QWidget* parent) : QWidget(parent)
-    {
-        setFixedWidth(120);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 4, 8, 4);
-        field->setParent(this);
-        field->setFrame(false);
-        field->setAttribute(Qt::WA_MacShowFocusRect, false);
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
-        palette.setColor(QPalette::PlaceholderText, QColor(0x1d, 0x1d, 0x1f, 110));
-        field->setPalette(palette);
-        layout->addWidget(field);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, QColor(255, 255, 255, int(0.85 * 255)));
-    }
-};
-
-QToolButton* symbolButton(const QString& symbol, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setAutoRaise(true);
-    const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, shadeColor(button->palette(), Shade::secondary),
-                                                 button->devicePixelRatioF())));
-    button->setIconSize(QSize(side, side));
-    return button;
 }
 
 } // namespace
@@ -240,12 +199,12 @@ HabitSettingsRow::HabitSettingsRow(const Habit& habit, HabitManager& manager, QW
     m_name = new QLineEdit(habit.name);
     m_name->setObjectName(QStringLiteral("habitName"));
     m_name->setPlaceholderText(QStringLiteral("Name"));
-    layout->addWidget(new PlateField(m_name, this));
+    layout->addWidget(new NamePlate(m_name, this));
     m_picker = new HabitSFSymbolPicker(habit.icon, this);
     layout->addWidget(m_picker);
     layout->addStretch(1);
     layout->addSpacing(8);
-    m_delete = symbolButton(QStringLiteral("trash"), QStringLiteral("deleteHabitButton"), this);
+    m_delete = makeRowSymbolButton(QStringLiteral("trash"), QStringLiteral("deleteHabitButton"), this);
     layout->addWidget(m_delete);
 
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -324,32 +283,14 @@ HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::Wi
                                   display));
     layout->addWidget(display);
 
-    QGroupBox* list = settings::makeSection(QString(), this);
-    auto* header = new QWidget(list);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(8);
-    auto* title = new QLabel(QStringLiteral("Habits"), header);
-    applyTextStyle(title, TextStyle::headline, QFont::DemiBold);
-    headerLayout->addWidget(title);
-    headerLayout->addStretch(1);
-    auto* add = new QPushButton(QStringLiteral("Add Habit"), header);
-    add->setObjectName(QStringLiteral("addHabitButton"));
-    setButtonSymbol(add, QStringLiteral("plus"));
-    add->setDefault(false);
-    headerLayout->addWidget(add);
-    connect(add, &QPushButton::clicked, this, [this] { m_manager.addHabit(QStringLiteral("New habit"), QStringLiteral("circle")); });
-    settings::addRow(list, header);
-    m_empty = new QLabel(QStringLiteral("No habits"), list);
+    const EditableList list = makeEditableList(QStringLiteral("Habits"), QStringLiteral("Add Habit"), QStringLiteral("No habits"), this);
+    list.addButton->setObjectName(QStringLiteral("addHabitButton"));
+    connect(list.addButton, &QPushButton::clicked, this,
+            [this] { m_manager.addHabit(QStringLiteral("New habit"), QStringLiteral("circle")); });
+    m_empty = list.emptyText;
     m_empty->setObjectName(QStringLiteral("habitsEmptyText"));
-    applyTextStyle(m_empty, TextStyle::subheadline, QFont::Normal, Shade::secondary);
-    settings::addRow(list, m_empty);
-    auto* rows = new QWidget(list);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    settings::addRow(list, rows);
-    layout->addWidget(list);
+    m_rowsLayout = list.rows;
+    layout->addWidget(list.section);
     layout->addStretch(1);
 
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsSettingsSection::refresh);
@@ -360,26 +301,10 @@ void HabitsSettingsSection::refresh()
 {
     const QList<Habit> habits = m_manager.habits();
     m_empty->setVisible(habits.isEmpty());
-    bool sameRows = habits.size() == m_rows.size();
-    for (qsizetype i = 0; sameRows && i < habits.size(); ++i)
-        sameRows = m_rows.at(i)->habit().id == habits.at(i).id;
-    if (sameRows) {
-        // Rows stay while the user types, so the field keeps its focus and cursor.
-        for (qsizetype i = 0; i < habits.size(); ++i)
-            m_rows.at(i)->setHabit(habits.at(i));
-        return;
-    }
-    for (HabitSettingsRow* row : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
-    for (const Habit& habit : habits) {
-        auto* row = new HabitSettingsRow(habit, m_manager, this);
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-    }
+    syncRows(
+        m_rows, m_rowsLayout, habits, [](const HabitSettingsRow& row, const Habit& habit) { return row.habit().id == habit.id; },
+        [](HabitSettingsRow& row, const Habit& habit) { row.setHabit(habit); },
+        [this](const Habit& habit) { return new HabitSettingsRow(habit, m_manager, this); });
 }
 
 } // namespace tessarine::widgets::trackers

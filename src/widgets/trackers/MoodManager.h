@@ -128,6 +128,8 @@ constexpr int moodPopoverWidth(qint64 count)
     return count < 1 ? 260 : int(80 * count - 6);
 }
 constexpr int kMoodPopoverHeight = 140;
+// Around the popover's content on every side.
+constexpr int kMoodPopoverPadding = 12;
 
 // Of a day's check-ins, the mood logged most; a tie goes to the mood earlier in the list. None when the
 // mood has left the list.

@@ -4,6 +4,7 @@
 #include "settings/FormControls.h"
 #include "widgets/trackers/FlowLayout.h"
 #include "widgets/trackers/MoodIconView.h"
+#include "widgets/trackers/TrackerSettingsKit.h"
 #include "widgets/trackers/TrackerStyle.h"
 
 #include <QFileDialog>
@@ -22,50 +23,6 @@
 #include <QVBoxLayout>
 
 namespace tessarine::widgets::trackers {
-
-namespace {
-
-QToolButton* symbolButton(const QString& symbol, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setAutoRaise(true);
-    const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, shadeColor(button->palette(), Shade::secondary),
-                                                 button->devicePixelRatioF())));
-    button->setIconSize(QSize(side, side));
-    return button;
-}
-
-// A name field on a light rounded plate, 120 wide.
-class NamePlate : public QWidget {
-public:
-    explicit NamePlate(QLineEdit* field, QWidget* parent) : QWidget(parent)
-    {
-        setFixedWidth(120);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 4, 8, 4);
-        field->setParent(this);
-        field->setFrame(false);
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
-        field->setPalette(palette);
-        layout->addWidget(field);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, QColor(255, 255, 255, int(0.85 * 255)));
-    }
-};
-
-} // namespace
 
 // --- MoodIconPickerView -------------------------------------------------------------------------------
 
@@ -169,12 +126,12 @@ MoodSettingsRow::MoodSettingsRow(const Mood& mood, MoodManager& manager, double 
     m_name = new QLineEdit(mood.name);
     m_name->setObjectName(QStringLiteral("moodName"));
     layout->addWidget(new NamePlate(m_name, this));
-    m_revert = symbolButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("useDefaultIconButton"), this);
+    m_revert = makeRowSymbolButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("useDefaultIconButton"), this);
     m_revert->setToolTip(QStringLiteral("Use default icon"));
     layout->addWidget(m_revert);
     layout->addStretch(1);
     layout->addSpacing(8);
-    m_delete = symbolButton(QStringLiteral("trash"), QStringLiteral("deleteMoodButton"), this);
+    m_delete = makeRowSymbolButton(QStringLiteral("trash"), QStringLiteral("deleteMoodButton"), this);
     layout->addWidget(m_delete);
     setMood(mood);
 
@@ -223,32 +180,14 @@ MoodSettingsSection::MoodSettingsSection(MoodManager& manager, std::function<dou
     layout->addWidget(settings::makeCaption(
         QStringLiteral("Select a mood icon to track how you're feeling. Click a mood in the widget to set today's mood."), this));
 
-    QGroupBox* list = settings::makeSection(QString(), this);
-    m_list = list;
-    auto* header = new QWidget(list);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(8);
-    auto* title = new QLabel(QStringLiteral("Moods"), header);
-    applyTextStyle(title, TextStyle::headline, QFont::DemiBold);
-    headerLayout->addWidget(title);
-    headerLayout->addStretch(1);
-    auto* add = new QPushButton(QStringLiteral("Add Mood"), header);
-    add->setObjectName(QStringLiteral("addMoodButton"));
-    setButtonSymbol(add, QStringLiteral("plus"));
-    headerLayout->addWidget(add);
-    connect(add, &QPushButton::clicked, this, &MoodSettingsSection::addNewMood);
-    settings::addRow(list, header);
-    m_empty = new QLabel(QStringLiteral("No moods"), list);
+    const EditableList list = makeEditableList(QStringLiteral("Moods"), QStringLiteral("Add Mood"), QStringLiteral("No moods"), this);
+    m_list = list.section;
+    list.addButton->setObjectName(QStringLiteral("addMoodButton"));
+    connect(list.addButton, &QPushButton::clicked, this, &MoodSettingsSection::addNewMood);
+    m_empty = list.emptyText;
     m_empty->setObjectName(QStringLiteral("moodsEmptyText"));
-    applyTextStyle(m_empty, TextStyle::subheadline, QFont::Normal, Shade::secondary);
-    settings::addRow(list, m_empty);
-    auto* rows = new QWidget(list);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    settings::addRow(list, rows);
-    layout->addWidget(list);
+    m_rowsLayout = list.rows;
+    layout->addWidget(list.section);
     layout->addStretch(1);
 
     connect(&m_manager, &MoodManager::moodsChanged, this, &MoodSettingsSection::refresh);
@@ -259,27 +198,13 @@ void MoodSettingsSection::refresh()
 {
     const QList<Mood> moods = m_manager.activeMoods();
     m_empty->setVisible(moods.isEmpty());
-    bool sameRows = moods.size() == m_rows.size();
-    for (qsizetype i = 0; sameRows && i < moods.size(); ++i)
-        sameRows = m_rows.at(i)->mood().id == moods.at(i).id;
-    if (sameRows) {
-        // Rows stay while the user types, so the field keeps its focus and cursor.
-        for (qsizetype i = 0; i < moods.size(); ++i)
-            m_rows.at(i)->setMood(moods.at(i));
-        return;
-    }
-    for (MoodSettingsRow* row : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
     const double scale = m_scale ? m_scale() : 1.0;
-    for (const Mood& mood : moods) {
-        auto* row = new MoodSettingsRow(mood, m_manager, scale, [this](const Mood& m) { presentIconPicker(m); }, this);
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-    }
+    syncRows(
+        m_rows, m_rowsLayout, moods, [](const MoodSettingsRow& row, const Mood& mood) { return row.mood().id == mood.id; },
+        [](MoodSettingsRow& row, const Mood& mood) { row.setMood(mood); },
+        [this, scale](const Mood& mood) {
+            return new MoodSettingsRow(mood, m_manager, scale, [this](const Mood& m) { presentIconPicker(m); }, this);
+        });
 }
 
 void MoodSettingsSection::addNewMood()

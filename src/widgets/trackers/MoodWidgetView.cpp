@@ -72,12 +72,9 @@ MoodWidgetView::MoodWidgetView(MoodManager& manager, std::function<double()> sca
 {
     setObjectName(QStringLiteral("moodWidgetView"));
     auto* layout = new QVBoxLayout(this);
-    // A mood takes 80 of the popover's 80 x n - 6: its 70-wide button and the 10 between buttons, so
-    // the row keeps only a sliver at the sides and the heading is indented to the buttons' text.
-    layout->setContentsMargins(2, 12, 2, 12);
+    layout->setContentsMargins(kMoodPopoverPadding, kMoodPopoverPadding, kMoodPopoverPadding, kMoodPopoverPadding);
     layout->setSpacing(12);
     auto* heading = new QLabel(QStringLiteral("How are you feeling?"), this);
-    heading->setContentsMargins(10, 0, 0, 0);
     heading->setTextFormat(Qt::PlainText);
     applyTextStyle(heading, TextStyle::headline, QFont::DemiBold);
     layout->addWidget(heading);
@@ -141,7 +138,11 @@ double MoodMenuBarView::scale() const
 
 QSize MoodMenuBarView::popoverSize() const
 {
-    return {std::max(moodPopoverWidth(m_manager.activeMoods().size()), 260), kMoodPopoverHeight};
+    // The row of moods (70 a button, 10 between) with the padding on both sides; the empty list's
+    // width is the least.
+    const qint64 count = m_manager.activeMoods().size();
+    const int row = count < 1 ? 0 : int(80 * count - 10);
+    return {std::max(row + 2 * kMoodPopoverPadding, 260), kMoodPopoverHeight};
 }
 
 void MoodMenuBarView::refresh()

@@ -1,7 +1,7 @@
 #include "widgets/desk/QuickControlActions.h"
 #include "widgets/desk/QuickSettingsStore.h"
 #include "widgets/desk/QuickSettingsViews.h"
-#include "widgets/desk/StripSymbolButton.h"
+#include "strip/SymbolButton.h"
 
 #include "DeskViewsFixture.h"
 
@@ -244,12 +244,12 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     QuickSettingsMenuBarView preview(quick, actions, store, true);
     preview.show();
     EXPECT_EQ(preview.button(Type::darkMode)->symbol(), QStringLiteral("sun.max.fill")); // no state read
-    EXPECT_EQ(preview.button(Type::darkMode)->pointSize(), 17);
+    EXPECT_EQ(preview.button(Type::darkMode)->pixelSize(), 17);
 
     QuickSettingsMenuBarView row(quick, actions, store, false);
     row.show();
     ASSERT_EQ(row.buttons().size(), 5);
-    EXPECT_EQ(row.button(Type::darkMode)->pointSize(), 34);
+    EXPECT_EQ(row.button(Type::darkMode)->pixelSize(), 34);
     EXPECT_EQ(row.button(Type::darkMode)->symbol(), QStringLiteral("moon.fill"));
     EXPECT_EQ(row.button(Type::microphone)->symbol(), QStringLiteral("mic.fill"));
     saveScreenshot(row, QStringLiteral("quicksettings-strip"));

@@ -1,6 +1,6 @@
 #include "widgets/desk/SearchFieldWithSuggestions.h"
 #include "widgets/desk/SearchWidgetViews.h"
-#include "widgets/desk/StripSymbolButton.h"
+#include "strip/SymbolButton.h"
 
 #include "DeskViewsFixture.h"
 
@@ -172,8 +172,8 @@ TEST_F(SearchViewsTest, StripItemKeepsItsTextAndClosesAfterASubmit)
     store.setTessarineMenuBarScale(2);
     WebSearchMenuBarView item(webServices, false);
     item.show();
-    EXPECT_EQ(item.button()->pointSize(), 34);
-    EXPECT_EQ(WebSearchMenuBarView(webServices, true).button()->pointSize(), 17);
+    EXPECT_EQ(item.button()->pixelSize(), 34);
+    EXPECT_EQ(WebSearchMenuBarView(webServices, true).button()->pixelSize(), 17);
     EXPECT_EQ(item.button()->symbol(), QStringLiteral("magnifyingglass"));
 
     QTest::mouseClick(item.button(), Qt::LeftButton);

@@ -3,7 +3,7 @@
 #include "MediaViewFixture.h"
 
 #include "support/WaitUntil.h"
-#include "widgets/media/MediaSymbolButton.h"
+#include "strip/SymbolButton.h"
 #include "widgets/media/MirrorCameraSession.h"
 #include "widgets/media/MirrorViews.h"
 

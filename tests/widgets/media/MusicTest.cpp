@@ -4,7 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/WaitUntil.h"
 #include "platform/net/HttpClient.h"
-#include "widgets/media/MediaSymbolButton.h"
+#include "strip/SymbolButton.h"
 #include "widgets/media/MusicArtwork.h"
 #include "widgets/media/MusicController.h"
 #include "widgets/media/MusicViews.h"

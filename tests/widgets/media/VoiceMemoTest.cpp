@@ -2,7 +2,7 @@
 #include "MediaViewFixture.h"
 
 #include "support/WaitUntil.h"
-#include "widgets/media/MediaSymbolButton.h"
+#include "strip/SymbolButton.h"
 #include "widgets/media/VoiceMemoManager.h"
 #include "widgets/media/VoiceMemoViews.h"
 

@@ -258,10 +258,17 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     QTest::mouseClick(&item, Qt::LeftButton);
     ASSERT_TRUE(item.showPopover());
     ASSERT_NE(item.anchor()->popover(), nullptr);
-    EXPECT_EQ(item.anchor()->popover()->contentSize(), QSize(394, 140));
+    EXPECT_EQ(item.anchor()->popover()->contentSize(), QSize(414, 140));
     MoodWidgetView* content = item.popoverContent();
     ASSERT_NE(content, nullptr);
     ASSERT_EQ(content->buttons().size(), 5);
+    settle();
+    // One row, with the padding kept clear on both sides of it.
+    const QRect first = content->buttons().first()->geometry();
+    const QRect last = content->buttons().last()->geometry();
+    EXPECT_EQ(first.top(), last.top());
+    EXPECT_GE(first.left(), 12);
+    EXPECT_LE(last.right(), content->width() - 1 - 12);
 
     QTest::mouseClick(content->buttons().at(1), Qt::LeftButton);
     settle();
@@ -280,14 +287,14 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     // The size stays while open; a second click on the item closes it.
     mood->addMood(QStringLiteral("Calm"), QStringLiteral("leaf.fill"));
     settle();
-    EXPECT_EQ(item.anchor()->popover()->contentSize(), QSize(394, 140));
+    EXPECT_EQ(item.anchor()->popover()->contentSize(), QSize(414, 140));
     EXPECT_EQ(item.popoverContent()->buttons().size(), 6);
     QTest::mouseClick(&item, Qt::LeftButton);
     settle();
     EXPECT_FALSE(item.showPopover());
     EXPECT_EQ(item.anchor()->popover(), nullptr);
     QTest::mouseClick(&item, Qt::LeftButton);
-    EXPECT_EQ(item.anchor()->popover()->contentSize(), QSize(474, 140));
+    EXPECT_EQ(item.anchor()->popover()->contentSize(), QSize(494, 140));
     item.anchor()->popover()->close();
 
     // A name is text: no markup reaches the tooltip.

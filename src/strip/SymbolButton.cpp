@@ -1,4 +1,4 @@
-#include "widgets/desk/StripSymbolButton.h"
+#include "strip/SymbolButton.h"
 
 #include "platform/symbols/SymbolMap.h"
 
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace tessarine::widgets::desk {
+namespace tessarine::strip {
 
 namespace {
 
@@ -84,8 +84,8 @@ bool drawFigure(QPainter& painter, const QString& symbol, const QRectF& box, con
 
 } // namespace
 
-StripSymbolButton::StripSymbolButton(const QString& symbol, double pointSize, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_pointSize(pointSize)
+SymbolButton::SymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_pixelSize(pixelSize)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -93,7 +93,7 @@ StripSymbolButton::StripSymbolButton(const QString& symbol, double pointSize, QW
     setAccessibleName(symbol);
 }
 
-void StripSymbolButton::setSymbol(const QString& symbol)
+void SymbolButton::setSymbol(const QString& symbol)
 {
     if (m_symbol == symbol)
         return;
@@ -102,28 +102,45 @@ void StripSymbolButton::setSymbol(const QString& symbol)
     update();
 }
 
-void StripSymbolButton::setPointSize(double pointSize)
+void SymbolButton::setPixelSize(double size)
 {
-    if (m_pointSize == pointSize)
+    if (m_pixelSize == size)
         return;
-    m_pointSize = pointSize;
+    m_pixelSize = size;
     updateGeometry();
     update();
 }
 
-QSize StripSymbolButton::sizeHint() const
+void SymbolButton::setColor(const QColor& color)
 {
-    const int side = int(std::ceil(m_pointSize)) + 4;
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+void SymbolButton::setMargin(int margin)
+{
+    if (m_margin == margin)
+        return;
+    m_margin = margin;
+    updateGeometry();
+    update();
+}
+
+QSize SymbolButton::sizeHint() const
+{
+    const int side = int(std::ceil(m_pixelSize)) + 2 * m_margin;
     return {side, side};
 }
 
-void StripSymbolButton::paintEvent(QPaintEvent*)
+void SymbolButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor color = palette().color(QPalette::WindowText);
-    if (isDown())
-        color.setAlphaF(0.6);
-    const int side = int(std::ceil(m_pointSize));
+    QColor color = m_color.isValid() ? m_color : palette().color(QPalette::WindowText);
+    if (isDown() || !isEnabled())
+        color.setAlphaF(color.alphaF() * 0.5);
+    const int side = int(std::ceil(m_pixelSize));
     const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
     if (drawFigure(painter, m_symbol, box, color))
         return;
@@ -131,5 +148,4 @@ void StripSymbolButton::paintEvent(QPaintEvent*)
     painter.drawPixmap((width() - side) / 2, (height() - side) / 2, pixmap);
 }
 
-} // namespace tessarine::widgets::desk
-
+} // namespace tessarine::strip

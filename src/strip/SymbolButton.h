@@ -4,14 +4,14 @@
 #include <QColor>
 #include <QString>
 
-namespace tessarine::widgets::media {
+namespace tessarine::strip {
 
 // A borderless button that is only a symbol, drawn monochrome in its palette's text colour (or a fixed
-// colour), so it follows the light or dark look around it.
-class MediaSymbolButton : public QAbstractButton {
+// colour), so it follows the strip's light or dark look. Pressed or disabled, it shows at half strength.
+class SymbolButton : public QAbstractButton {
     Q_OBJECT
 public:
-    MediaSymbolButton(const QString& symbol, double pixelSize, QWidget* parent = nullptr);
+    SymbolButton(const QString& symbol, double pixelSize, QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
@@ -20,6 +20,9 @@ public:
     // Invalid = the palette's text colour.
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
+    // Room around the symbol on every side; it belongs to the button and takes clicks.
+    void setMargin(int margin);
+    int margin() const { return m_margin; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -31,6 +34,7 @@ private:
     QString m_symbol;
     double m_pixelSize;
     QColor m_color;
+    int m_margin = 0;
 };
 
-} // namespace tessarine::widgets::media
+} // namespace tessarine::strip
