@@ -214,6 +214,7 @@ public:
     {
         Status status = Status::Ok;
         std::optional<QString> value = m_backing.read(key, &status);
+        m_open.append({QPointer<QObject>(context), done});
         m_asked.append([context = QPointer<QObject>(context), done = std::move(done), value, status] {
             if (context)
                 done(value, status);
@@ -235,12 +236,20 @@ public:
         for (const auto& answer : std::exchange(m_asked, {}))
             answer();
     }
+    // The bound passes with no answer; the reads stay open, as a slow keyring's do.
+    void boundPasses()
+    {
+        for (const auto& [context, done] : std::as_const(m_open))
+            if (context)
+                done(std::nullopt, Status::Unavailable);
+    }
 
     int changes = 0;
 
 private:
     platform::InMemorySecretStore& m_backing;
     QList<std::function<void()>> m_asked;
+    QList<std::pair<QPointer<QObject>, ReadDone>> m_open;
 };
 
 TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStored)
@@ -284,6 +293,32 @@ TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStore
     EXPECT_FALSE(defaults->contains("googleWorkspace.oauthClientSecret"));
     EXPECT_EQ(secrets.read("git.token"), QStringLiteral("stored git.token"));
     EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("stored slack.userToken"));
+}
+
+// A keyring that has just started answers only after the read's bound: the plain copy stays shown
+// and in place meanwhile, and moves once the answer comes; a stored credential still arrives.
+TEST_F(SecretsStoreTest, APlainValueMovesWhenTheSecretServiceAnswersLate)
+{
+    ASSERT_EQ(secrets.write("git.token", QStringLiteral("stored git")), platform::SecretStore::Status::Ok);
+    defaults->setString("slack.userToken", QStringLiteral("plain slack"));
+    AnsweringLater later(secrets);
+    WidgetSettingsStore store(*defaults, center, later, [this] { return screen; });
+
+    secrets.setAvailable(false);
+    later.boundPasses();
+    EXPECT_FALSE(store.isSecretStorageAvailable());
+    EXPECT_EQ(store.slackUserToken(), QStringLiteral("plain slack"));
+    EXPECT_EQ(defaults->string("slack.userToken"), QStringLiteral("plain slack")) << "the only copy was dropped";
+    EXPECT_EQ(store.gitToken(), QString());
+
+    secrets.setAvailable(true);
+    later.answerAll();
+    EXPECT_TRUE(store.isSecretStorageAvailable());
+    EXPECT_EQ(store.slackUserToken(), QStringLiteral("plain slack"));
+    EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("plain slack"));
+    EXPECT_FALSE(defaults->contains("slack.userToken"));
+    EXPECT_EQ(store.gitToken(), QStringLiteral("stored git"));
+    EXPECT_FALSE(fileBytes().contains("plain slack"));
 }
 
 } // namespace
