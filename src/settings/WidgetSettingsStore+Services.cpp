@@ -143,10 +143,17 @@ void WidgetSettingsStore::loadSecretLater(const SettingSpec& spec)
     });
 }
 
-void WidgetSettingsStore::secretArrived(Setting setting, const std::optional<QString>& value, Status)
+void WidgetSettingsStore::secretArrived(Setting setting, const std::optional<QString>& value, Status status)
 {
-    if (!m_secretsPending.remove(static_cast<int>(setting)))
+    if (!m_secretsPending.contains(static_cast<int>(setting)))
         return;
+    // Unanswered (a keyring that has just started can be slow): what is shown and a plain copy stay
+    // as they are, and the read stays open for an answer that comes late.
+    if (status == Status::Unavailable) {
+        setSecretStorageAvailable(m_secrets.isAvailable());
+        return;
+    }
+    m_secretsPending.remove(static_cast<int>(setting));
     const SettingSpec& spec = settingSpec(setting);
     QString arrived = value.value_or(QString());
     // A value left in the preferences by an earlier version moves to the secret store; when that

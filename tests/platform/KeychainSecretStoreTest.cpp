@@ -26,6 +26,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <signal.h>
 
 using tessarine::platform::FilePreferencesStorage;
 using tessarine::platform::KeychainSecretStore;
@@ -103,6 +106,37 @@ TEST_F(KeychainSecretStoreTest, WritesReadsAndRemovesForReal)
     EXPECT_FALSE(store.read(key, &status));
     EXPECT_EQ(status, Status::NotFound);
     EXPECT_TRUE(store.isAvailable());
+}
+
+// A keyring that answers only after the read's bound (one that has just started, on a loaded
+// machine): the caller hears Unavailable at the bound, then the late answer, and the store asks the
+// service again at once instead of pausing.
+TEST_F(KeychainSecretStoreTest, AnAnswerAfterTheBoundStillReachesTheCaller)
+{
+    const QString key = QStringLiteral("slack.userToken");
+    KeychainSecretStore writer(QStringLiteral("vantorel.Tessarine.test"));
+    ASSERT_EQ(writer.write(key, QStringLiteral("late token")), Status::Ok);
+
+    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), QDBusConnection::sessionBus(), 1000);
+    QList<std::pair<std::optional<QString>, Status>> answers;
+    QObject caller;
+    const pid_t daemon = static_cast<pid_t>(s_daemon->processId());
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon};
+    store.readLater(key, &caller, [&](std::optional<QString> value, Status status) { answers.append({value, status}); });
+    ASSERT_TRUE(waitFor([&] { return !answers.isEmpty(); }));
+    EXPECT_EQ(answers.first(), std::make_pair(std::optional<QString>(), Status::Unavailable));
+    EXPECT_FALSE(store.isAvailable());
+
+    ::kill(daemon, SIGCONT);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers.at(1), std::make_pair(std::optional<QString>(QStringLiteral("late token")), Status::Ok));
+    EXPECT_TRUE(store.isAvailable());
+    EXPECT_EQ(store.remove(key), Status::Ok) << "the store kept pausing after the service answered";
 }
 
 QStringList* s_capturedLog = nullptr;

@@ -248,5 +248,61 @@ TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStore
     EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("stored slack.userToken"));
 }
 
+// Reads that outlast their bound, as a keyring's that has just started: the caller hears Unavailable
+// when the test lets the bound pass, and the answer only when the keyring answers after all.
+class AnsweringAfterTheBound final : public platform::SecretStore {
+public:
+    explicit AnsweringAfterTheBound(platform::InMemorySecretStore& backing) : m_backing(backing), m_answers(backing) {}
+
+    bool isAvailable() const override { return m_backing.isAvailable(); }
+    std::optional<QString> read(const QString& key, Status* status) override { return m_backing.read(key, status); }
+    void readLater(const QString& key, QObject* context, ReadDone done) override
+    {
+        m_open.append({QPointer<QObject>(context), done});
+        m_answers.readLater(key, context, std::move(done));
+    }
+    Status write(const QString& key, const QString& value) override { return m_backing.write(key, value); }
+    Status remove(const QString& key) override { return m_backing.remove(key); }
+
+    void boundPasses()
+    {
+        for (const auto& [context, done] : std::as_const(m_open))
+            if (context)
+                done(std::nullopt, Status::Unavailable);
+    }
+    void keyringAnswers() { m_answers.answerAll(); }
+
+private:
+    platform::InMemorySecretStore& m_backing;
+    AnsweringLater m_answers;
+    QList<std::pair<QPointer<QObject>, ReadDone>> m_open;
+};
+
+// A keyring that has just started answers only after the read's bound: the plain copy stays shown
+// and in place meanwhile, and moves once the answer comes; a stored credential still arrives.
+TEST_F(SecretsStoreTest, APlainValueMovesWhenTheSecretServiceAnswersLate)
+{
+    ASSERT_EQ(secrets.write("git.token", QStringLiteral("stored git")), platform::SecretStore::Status::Ok);
+    defaults->setString("slack.userToken", QStringLiteral("plain slack"));
+    AnsweringAfterTheBound later(secrets);
+    WidgetSettingsStore store(*defaults, center, later, [this] { return screen; });
+
+    secrets.setAvailable(false);
+    later.boundPasses();
+    EXPECT_FALSE(store.isSecretStorageAvailable());
+    EXPECT_EQ(store.slackUserToken(), QStringLiteral("plain slack"));
+    EXPECT_EQ(defaults->string("slack.userToken"), QStringLiteral("plain slack")) << "the only copy was dropped";
+    EXPECT_EQ(store.gitToken(), QString());
+
+    secrets.setAvailable(true);
+    later.keyringAnswers();
+    EXPECT_TRUE(store.isSecretStorageAvailable());
+    EXPECT_EQ(store.slackUserToken(), QStringLiteral("plain slack"));
+    EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("plain slack"));
+    EXPECT_FALSE(defaults->contains("slack.userToken"));
+    EXPECT_EQ(store.gitToken(), QStringLiteral("stored git"));
+    EXPECT_FALSE(fileBytes().contains("plain slack"));
+}
+
 } // namespace
 } // namespace tessarine::settings::testing

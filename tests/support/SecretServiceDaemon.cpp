@@ -2,10 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
+
+#include <algorithm>
 
 namespace tessarine::testing {
 
@@ -32,13 +35,25 @@ SecretServiceDaemon::SecretServiceDaemon(std::chrono::milliseconds startTimeout)
 
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     QDeadlineTimer deadline(startTimeout);
+    bool registered = false;
     while (!deadline.hasExpired() && bus) {
         if (bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value()) {
-            m_running = true;
+            registered = true;
             break;
         }
         QThread::msleep(50);
     }
+    if (!registered)
+        return;
+    // Registered is not yet answering: a daemon that has just unlocked its keyring can take seconds
+    // for its first reply on a loaded machine. Tests start once it has answered one call.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    call << QStringLiteral("default");
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
+    m_running = reply.type() == QDBusMessage::ReplyMessage;
 }
 
 SecretServiceDaemon::~SecretServiceDaemon()

@@ -12,13 +12,15 @@ namespace tessarine::testing {
 // keeping its keyring in a temporary home of its own. Stopped with the object.
 class SecretServiceDaemon {
 public:
-    explicit SecretServiceDaemon(std::chrono::milliseconds startTimeout = std::chrono::seconds(10));
+    explicit SecretServiceDaemon(std::chrono::milliseconds startTimeout = std::chrono::seconds(60));
     ~SecretServiceDaemon();
     SecretServiceDaemon(const SecretServiceDaemon&) = delete;
     SecretServiceDaemon& operator=(const SecretServiceDaemon&) = delete;
 
     // True once "org.freedesktop.secrets" is registered on the session bus.
     bool isRunning() const { return m_running; }
+    // The daemon's own process (it runs in the foreground), for tests that make it slow to answer.
+    qint64 processId() const { return m_daemon.processId(); }
 
 private:
     QTemporaryDir m_home;

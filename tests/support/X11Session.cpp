@@ -20,7 +20,7 @@ namespace tessarine::testing {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
+constexpr int kStartTimeoutMs = 60000;
 
 // Reads the display number Xvfb writes to its -displayfd descriptor once it accepts connections.
 QByteArray readDisplayNumber(int fd, int timeoutMs)

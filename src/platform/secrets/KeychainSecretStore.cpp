@@ -224,30 +224,52 @@ void KeychainSecretStore::startRead(LaterRead read)
     job->setInsecureFallback(false);
     job->setKey(read.key);
     job->setAutoDelete(true);
-    // Whichever comes first, the answer or the bound, settles the read; a job answering after its
-    // bound deletes itself and is not heard.
+    // Whichever comes first, the answer or the bound, settles the read. A service that has just
+    // started can answer after the bound: that answer still reaches the caller, and shows the
+    // service is answering again.
     auto* bound = new QTimer(&m_guard);
     bound->setSingleShot(true);
     auto pending = std::make_shared<LaterRead>(std::move(read));
-    auto settle = [this, pending, bound](const JobOutcome& outcome) {
-        if (!pending->done)
-            return; // already settled by the other
-        bound->deleteLater();
-        noteOutcome(outcome.status, outcome.answered);
-        const LaterRead done = std::exchange(*pending, {});
-        if (!done.context)
+    auto boundPassed = std::make_shared<bool>(false);
+    auto deliver = [pending](const JobOutcome& outcome) {
+        if (!pending->context)
             return;
         if (outcome.status == Status::Ok)
-            done.done(outcome.text, outcome.status);
+            pending->done(outcome.text, outcome.status);
         else
-            done.done(std::nullopt, outcome.status);
+            pending->done(std::nullopt, outcome.status);
     };
-    QObject::connect(job, &QKeychain::Job::finished, bound, [pending, settle](QKeychain::Job* finished) {
-        settle(outcomeOf(finished, "Reading", pending->key));
-    });
-    QObject::connect(bound, &QTimer::timeout, job, [this, pending, settle] {
+    QObject::connect(job, &QKeychain::Job::finished, &m_guard,
+                     [this, pending, bound, boundPassed, deliver](QKeychain::Job* finished) {
+                         const JobOutcome outcome = outcomeOf(finished, "Reading", pending->key);
+                         const bool late = *boundPassed;
+                         if (!late) {
+                             bound->stop();
+                             bound->deleteLater();
+                         } else if (outcome.status != Status::Ok && outcome.status != Status::NotFound) {
+                             // A late failure (the bus giving up on the call, say) tells nothing new.
+                             return;
+                         }
+                         // Handed over from the event loop, not from inside the keychain's own
+                         // callback: a caller that writes at once (moving a plain copy over) waits
+                         // for that write, and a wait nested in the callback never hears its answer.
+                         QMetaObject::invokeMethod(
+                             &m_guard,
+                             [this, late, outcome, deliver] {
+                                 if (late)
+                                     m_silentUntil = QDeadlineTimer();
+                                 noteOutcome(outcome.status, outcome.answered);
+                                 deliver(outcome);
+                             },
+                             Qt::QueuedConnection);
+                     });
+    QObject::connect(bound, &QTimer::timeout, &m_guard, [this, pending, bound, boundPassed, deliver] {
+        *boundPassed = true;
+        bound->deleteLater();
         logUnanswered("Reading", pending->key, m_timeoutMs);
-        settle(JobOutcome{});
+        const JobOutcome unanswered;
+        noteOutcome(unanswered.status, unanswered.answered);
+        deliver(unanswered);
     });
     bound->start(m_timeoutMs);
     job->start();

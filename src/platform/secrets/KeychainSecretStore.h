@@ -16,7 +16,8 @@ namespace tessarine::platform {
 // Before asking the service, the store checks that the bus is connected and that a secret service is
 // running or can be started on it; without either it answers Unavailable at once instead of waiting.
 // readLater makes that check and the read without a nested wait, so nothing the start shows waits on
-// them. Values never reach a log and never fall back to a plain file.
+// them; an answer that comes after its bound is still heard and ends the pause below. Values never
+// reach a log and never fall back to a plain file.
 class KeychainSecretStore final : public SecretStore {
 public:
     static constexpr int kDefaultTimeoutMs = 5000;

@@ -26,9 +26,10 @@ public:
     // Whether the backing service could be reached on the last call.
     virtual bool isAvailable() const = 0;
     virtual std::optional<QString> read(const QString& key, Status* status = nullptr) = 0;
-    // Runs done once with what read would answer: at once where the store answers at once, else
-    // from the event loop once the service answers or the bound passes. Never runs once context is
-    // gone.
+    // Runs done with what read would answer: at once where the store answers at once, else from the
+    // event loop once the service answers or the bound passes. When the bound passed first (done ran
+    // with Unavailable) and the service answers after all, done runs once more with that answer.
+    // Never runs once context is gone.
     virtual void readLater(const QString& key, QObject* context, ReadDone done);
     virtual Status write(const QString& key, const QString& value) = 0;
     virtual Status remove(const QString& key) = 0;

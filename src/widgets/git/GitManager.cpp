@@ -116,7 +116,9 @@ void GitManager::refresh()
             setErrorMessage(std::nullopt);
             const std::optional<QString> git = gitPath();
             const auto timeout = m_options.queryTimeout;
-            m_pool.start([this, path, repoBookmark, folderBookmarks, git, timeout] {
+            const quint64 run = ++m_statusRunsStarted;
+            ++m_statusRunsInFlight;
+            m_pool.start([this, path, repoBookmark, folderBookmarks, git, timeout, run] {
                 std::optional<GitStatusSnapshot> snapshot;
                 if (git) {
                     withSecurityScopedAccess(path, repoBookmark, folderBookmarks, ScopeLogging::silent,
@@ -125,7 +127,7 @@ void GitManager::refresh()
                                                  snapshot = readStatusSnapshot(*git, directory, timeout);
                                              });
                 }
-                postToMain([this, path, snapshot] { applyStatus(path, snapshot); });
+                postToMain([this, path, snapshot, run] { applyStatus(path, snapshot, run); });
             });
             return;
         }
@@ -134,12 +136,14 @@ void GitManager::refresh()
     setErrorMessage(watchedCount > 0 ? QStringLiteral("Select a project") : QStringLiteral("Add watched folders in Settings"));
 }
 
-void GitManager::applyStatus(const QString& capturedPath, const std::optional<GitStatusSnapshot>& snapshot)
+void GitManager::applyStatus(const QString& capturedPath, const std::optional<GitStatusSnapshot>& snapshot, quint64 run)
 {
-    if (standardizedPath(m_store.gitSelectedRepoPath().value_or(QString())) != capturedPath) {
+    --m_statusRunsInFlight;
+    if (standardizedPath(m_store.gitSelectedRepoPath().value_or(QString())) != capturedPath || run < m_statusRunApplied) {
         emit statusRunFinished(false);
         return;
     }
+    m_statusRunApplied = run;
     if (snapshot) {
         setBranch(snapshot->branch);
         setAhead(snapshot->ahead);

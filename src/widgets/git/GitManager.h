@@ -92,6 +92,8 @@ public:
     // Re-reads the selection: resets the status with a message when no repository can be read,
     // otherwise starts a status run on a worker and returns at once.
     void refresh();
+    // Whether a status run has started and not landed yet.
+    bool isStatusRunInFlight() const { return m_statusRunsInFlight > 0; }
 
     // The selected repository's folder, when the stored path exists and holds ".git". A relative path
     // is taken from the home folder; a folder whose name ends in ".git" stands for its parent.
@@ -139,11 +141,12 @@ signals:
     void behindChanged();
     void changedCountChanged();
     void errorMessageChanged();
-    // A status run has ended; `applied` is false when the selection had moved on meanwhile.
+    // A status run has ended; `applied` is false when the selection had moved on meanwhile, or when
+    // a run started after it has already been applied (its reading is older than what is shown).
     void statusRunFinished(bool applied);
 
 private:
-    void applyStatus(const QString& capturedPath, const std::optional<GitStatusSnapshot>& snapshot);
+    void applyStatus(const QString& capturedPath, const std::optional<GitStatusSnapshot>& snapshot, quint64 run);
     void resetStatus();
     void setBranch(const QString& value);
     void setAhead(qint64 value);
@@ -166,6 +169,11 @@ private:
     std::optional<std::optional<QString>> m_gitPath;
     QThreadPool m_pool;
     QTimer* m_refreshTimer = nullptr;
+    // Status runs overlap (the poll, each operation's refresh) and may land out of order: each is
+    // numbered as it starts, and one that lands after a later one was applied is dropped.
+    quint64 m_statusRunsStarted = 0;
+    quint64 m_statusRunApplied = 0;
+    int m_statusRunsInFlight = 0;
 
     QString m_branch;
     qint64 m_ahead = 0;

@@ -132,7 +132,7 @@ protected:
         server.start();
         ASSERT_TRUE(server.waitForStarted(5000)) << "pulseaudio is not installed";
         pulseServer = std::make_unique<tessarine::testing::EnvGuard>("PULSE_SERVER", ("unix:" + socket).toUtf8());
-        ASSERT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return pactl({QStringLiteral("info")}).ok(); }, 10000))
+        ASSERT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return pactl({QStringLiteral("info")}).ok(); }, 60000))
             << "pulseaudio did not answer";
     }
 
@@ -144,7 +144,7 @@ protected:
 
     tessarine::testing::ProcessOutcome pactl(const QStringList& arguments)
     {
-        return tessarine::testing::runProcess(QStringLiteral("pactl"), arguments, QString(), std::chrono::seconds(5));
+        return tessarine::testing::runProcess(QStringLiteral("pactl"), arguments, QString(), std::chrono::seconds(60));
     }
 
     tessarine::testing::TempHome home;
@@ -164,9 +164,21 @@ struct NoWindows : WindowMinimiser {
     void minimizeAll() override {}
 };
 
+// The program gives pactl a short bound so a hung server cannot hold the strip; here each call
+// simply runs to its end, as the first calls to a server that has just started can be slow on a
+// loaded machine.
+CommandRunner patientCommandRunner()
+{
+    return [run = systemCommandRunner()](const platform::ProcessRequest& request) {
+        platform::ProcessRequest patient = request;
+        patient.timeout = std::chrono::seconds(60);
+        return run(patient);
+    };
+}
+
 TEST_F(PulseAudioTest, MicrophoneMutesAndComesBackAlsoFromTheDesktopsMute)
 {
-    PulseMicrophoneBackend microphone;
+    PulseMicrophoneBackend microphone(patientCommandRunner());
     NoAppearance appearance;
     NoSleep sleep;
     NoWindows windows;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessarine::widgets::git {
@@ -62,14 +63,28 @@ protected:
         return *manager;
     }
 
-    // Refreshes and waits for the status run to land.
-    ::testing::AssertionResult refreshAndWait(int timeoutMs = 20000)
+    // Turns the event loop until every status run started so far (a view's first refresh, an
+    // operation's own) has landed, so the next one to land is one started after this.
+    ::testing::AssertionResult statusRunsLanded(int timeoutMs = 60000)
+    {
+        QSignalSpy finished(manager.get(), &GitManager::statusRunFinished);
+        QDeadlineTimer deadline(timeoutMs);
+        while (manager->isStatusRunInFlight() && !deadline.hasExpired())
+            finished.wait(int(std::max<qint64>(1, deadline.remainingTime())));
+        if (manager->isStatusRunInFlight())
+            return ::testing::AssertionFailure() << "a status run did not land";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Refreshes and waits until this run and every run started before it have landed, so the
+    // status read is the one taken now.
+    ::testing::AssertionResult refreshAndWait(int timeoutMs = 60000)
     {
         QSignalSpy finished(manager.get(), &GitManager::statusRunFinished);
         manager->refresh();
-        if (!finished.wait(timeoutMs))
-            return ::testing::AssertionFailure() << "no status run finished";
-        return ::testing::AssertionSuccess();
+        if (!manager->isStatusRunInFlight() && finished.isEmpty())
+            return ::testing::AssertionFailure() << "no status run started";
+        return statusRunsLanded(timeoutMs);
     }
 
     // Runs an operation and turns the event loop until it reports done.

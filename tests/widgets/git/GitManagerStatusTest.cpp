@@ -3,6 +3,7 @@
 #include "widgets/git/GitManagerFixture.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 using namespace tessarine::widgets::git;
@@ -180,6 +181,50 @@ TEST_F(GitManagerStatus, ALateStatusIsDroppedWhenTheSelectionMovedOn)
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_FALSE(finished.at(1).at(0).toBool());
     EXPECT_EQ(git.branch(), QStringLiteral("fast-branch"));
+}
+
+TEST_F(GitManagerStatus, AnOlderStatusLandingAfterANewerOneIsDropped)
+{
+    GitRepo repo;
+    repo.writeFile(QStringLiteral("f"), "x");
+    repo.commitAll(QStringLiteral("base"));
+
+    // The first git run of all reads its answer and then holds until the test lets it go, so the
+    // first status run lands after the second.
+    const QString held = home.path() + QStringLiteral("/held");
+    const QString release = home.path() + QStringLiteral("/release");
+    const QString standIn = home.path() + QStringLiteral("/holding-git");
+    QFile script(standIn);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n/usr/bin/git \"$@\"\nstatus=$?\n"
+                                "if mkdir '%1' 2>/dev/null; then\n"
+                                "  i=0; while [ ! -e '%2' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                "fi\nexit $status\n")
+                     .arg(held, release)
+                     .toUtf8());
+    script.close();
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    select(repo.path());
+    GitManager& git = makeManager(standIn);
+    QSignalSpy finished(&git, &GitManager::statusRunFinished);
+    git.refresh();
+    QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(held) && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(held)) << "the first run never read the branch";
+    ASSERT_TRUE(repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("newer")}).ok());
+    git.refresh();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(git.branch(), QStringLiteral("newer"));
+    EXPECT_TRUE(git.isStatusRunInFlight());
+
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_FALSE(finished.at(1).at(0).toBool()) << "the older reading was applied over the newer";
+    EXPECT_EQ(git.branch(), QStringLiteral("newer"));
+    EXPECT_FALSE(git.isStatusRunInFlight());
 }
 
 TEST_F(GitManagerStatus, ThePollRunsEveryFiveSeconds)

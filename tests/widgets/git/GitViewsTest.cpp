@@ -206,6 +206,8 @@ TEST_F(GitViews, StageButtonStagesOnAPrimaryClickAndOpensTheListOnASecondary)
     view.setShowStagePopover(false);
     EXPECT_FALSE(view.stageAnchor()->popover());
 
+    // The refresh the view started when shown must not pass for the one after staging.
+    ASSERT_TRUE(statusRunsLanded());
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
     QTest::mouseClick(view.row()->stageButton(), Qt::LeftButton);
     ASSERT_TRUE(refreshed.wait(20000));

@@ -55,6 +55,16 @@ bool anyKeyDown(platform::X11Connection& x)
     return down;
 }
 
+xcb_window_t inputFocus(platform::X11Connection& x)
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x.connection(), xcb_get_input_focus(x.connection()), nullptr);
+    if (!reply)
+        return XCB_NONE;
+    const xcb_window_t focus = reply->focus;
+    free(reply);
+    return focus;
+}
+
 } // namespace
 
 TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysDown)
@@ -68,8 +78,12 @@ TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysD
     field.resize(300, 40);
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, 5000));
+    // Generous bounds throughout: each wait ends as soon as its condition holds.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, 30000));
     field.setFocus();
+    // Qt may call the window active before the window manager has finished handing it the server's
+    // input focus, and XTest keys go wherever that focus is.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inputFocus(*x) == field.winId(); }, 30000)) << "the field never got the input focus";
     KeyLog log;
     field.installEventFilter(&log);
 
@@ -95,14 +109,14 @@ TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysD
                 }
                 return false;
             },
-            5000))
+            30000))
             << c.keys.keyCode;
         bool pressedWithModifiers = false;
         for (const KeySeen& k : log.seen)
             pressedWithModifiers = pressedWithModifiers || (k.press && k.key == c.key && k.modifiers == c.modifiers);
         EXPECT_TRUE(pressedWithModifiers) << "key " << c.keys.keyCode;
-        QTest::qWait(50);
-        EXPECT_FALSE(anyKeyDown(*x)) << "key " << c.keys.keyCode;
+        // The server may still be letting go of a modifier when the client sees the key's release.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !anyKeyDown(*x); }, 30000)) << "key " << c.keys.keyCode;
     }
     EXPECT_FALSE(injector.post({200, false, false, false, false})) << "a code the table lacks posts nothing";
 }

@@ -81,9 +81,9 @@ TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRu
     QDBusConnection::disconnectFromBus(QStringLiteral("slack-no-bus"));
 }
 
-// Disabled: against a keyring daemon that has just started, the start's credential reads time out and
-// the move waits for a later start (the plain token stays where it was, so nothing is lost).
-TEST(SlackTokenInTheSecretService, DISABLED_APlainTokenFoundInThePreferencesMovesToTheKeyring)
+// Against a keyring daemon that has just started, the start's read can outlast its bound: the plain
+// token stays in place until the keyring answers, and then moves.
+TEST(SlackTokenInTheSecretService, APlainTokenFoundInThePreferencesMovesToTheKeyring)
 {
     tessarine::testing::SecretServiceDaemon daemon;
     ASSERT_TRUE(daemon.isRunning());
@@ -98,9 +98,11 @@ TEST(SlackTokenInTheSecretService, DISABLED_APlainTokenFoundInThePreferencesMove
     {
         Program program(keyring, preferences);
         EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-imported"));
-        // The move happens once the keyring has answered the start's read.
+        // The plain copy leaves once the keyring holds the token; the wait asks nothing of the keyring
+        // itself, so it cannot slow the move down.
         EXPECT_TRUE(tessarine::testing::waitUntil(
-            [&] { return keyring.read(QStringLiteral("slack.userToken")) == QStringLiteral("xoxp-imported"); }, 15000));
+            [&] { return !program.defaults.contains(QStringLiteral("slack.userToken")); }, 120000));
+        EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-imported"));
         ASSERT_TRUE(program.defaults.flush());
     }
     EXPECT_EQ(keyring.read(QStringLiteral("slack.userToken")), QStringLiteral("xoxp-imported"));
