@@ -1,5 +1,6 @@
 #include "app/PaletteWiring.h"
 
+#include "app/PaletteProvidersDesk.h"
 #include "app/SharedStripDataSource.h"
 #include "configure/ConfigureNotifications.h"
 #include "configure/FileOpening.h"
@@ -74,6 +75,7 @@ palette::PaletteServices programServices()
                                  [&store] { return store.pomodoroLongBreakMinutes(); }},
                                 filter);
     });
+    addDeskCommandProviders(services);
     services.openSettings = [] {
         platform::AppActivator::shared().activate();
         platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
