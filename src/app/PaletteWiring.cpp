@@ -1,6 +1,7 @@
 #include "app/PaletteWiring.h"
 
 #include "app/PaletteActivityProviders.h"
+#include "app/PaletteProvidersDesk.h"
 #include "app/SharedStripDataSource.h"
 #include "configure/ConfigureNotifications.h"
 #include "configure/FileOpening.h"
@@ -76,6 +77,7 @@ palette::PaletteServices programServices()
                                 filter);
     });
     addActivityProviders(services.widgetProviders);
+    addDeskCommandProviders(services);
     services.openSettings = [] {
         platform::AppActivator::shared().activate();
         platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);

@@ -6,6 +6,7 @@
 #include "platform/x11/GlobalHotKey.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -16,10 +17,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarine::palette {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPalette, "tessarine.palette")
 
 QRect startFrame(const QRect& frame)
 {
@@ -211,8 +215,49 @@ void QuickCommandPaletteController::tearDown()
         // The user's window gets its focus back.
         if (m_hooks.windows && m_previousWindow)
             m_hooks.windows->activate(m_previousWindow);
+        if (!m_afterClosing.empty())
+            runWhenFocusReturns(std::exchange(m_afterClosing, {}));
         emit openChanged();
     }
+}
+
+void QuickCommandPaletteController::runAfterClosing(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (m_panel) {
+        m_afterClosing.push_back(std::move(work));
+        return;
+    }
+    QTimer::singleShot(0, this, std::move(work));
+}
+
+void QuickCommandPaletteController::runWhenFocusReturns(std::vector<std::function<void()>> work)
+{
+    const auto runAll = [work = std::move(work)] {
+        for (const auto& step : work)
+            step();
+    };
+    const platform::WindowId target = m_previousWindow;
+    platform::WindowSystem* windows = m_hooks.windows;
+    if (!windows || !target || windows->activeWindow() == target) {
+        QTimer::singleShot(0, this, runAll);
+        return;
+    }
+    // The window manager hands the focus back in its own time; the work waits for it.
+    auto* waiter = new QObject(this);
+    connect(windows, &platform::WindowSystem::activeWindowChanged, waiter, [windows, waiter, target, runAll](platform::WindowId id) {
+        if (id != target)
+            return;
+        QObject::disconnect(windows, nullptr, waiter, nullptr);
+        waiter->deleteLater();
+        runAll();
+    });
+    QTimer::singleShot(kFocusReturnTimeoutMs, waiter, [windows, waiter, target] {
+        QObject::disconnect(windows, nullptr, waiter, nullptr);
+        qCWarning(lcPalette) << "Window" << target << "did not get the focus back; the chosen action was not run";
+        waiter->deleteLater();
+    });
 }
 
 bool QuickCommandPaletteController::registerHotKey()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QParallelAnimationGroup;
 class QWidget;
@@ -44,6 +45,8 @@ class QuickCommandPaletteController : public QObject {
 public:
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 360;
+    // How long work waiting for the user's window may wait for it to have the focus again.
+    static constexpr int kFocusReturnTimeoutMs = 1000;
 
     explicit QuickCommandPaletteController(QObject* parent = nullptr);
     ~QuickCommandPaletteController() override;
@@ -64,6 +67,12 @@ public:
     platform::ClickCatcher* clickCatcher() const { return m_catcher.get(); }
     platform::WindowId previousActiveWindow() const { return m_previousWindow; }
 
+    // Runs `work` once the palette has gone and the window it was opened over has the focus again,
+    // so that keys it sends reach that window rather than the palette. While the palette is closed,
+    // on the next turn of the event loop. Dropped, with a log line, when the focus does not come back
+    // within kFocusReturnTimeoutMs: keys sent anywhere else could do harm there.
+    void runAfterClosing(std::function<void()> work);
+
     // Control-Space. False (logged) when the grab fails: --toggle-palette then stays the way in.
     bool registerHotKey();
     void unregisterHotKey();
@@ -79,6 +88,7 @@ signals:
 private:
     void tearDown();
     void focusSearchField();
+    void runWhenFocusReturns(std::vector<std::function<void()>> work);
 
     PaletteWindowHooks m_hooks;
     QPointer<QWidget> m_panel;
@@ -87,6 +97,7 @@ private:
     QPointer<QParallelAnimationGroup> m_animation;
     bool m_closingAnimated = false;
     platform::WindowId m_previousWindow = 0;
+    std::vector<std::function<void()>> m_afterClosing;
 };
 
 } // namespace tessarine::palette
