@@ -8,20 +8,21 @@ using namespace tessarine::palette;
 
 namespace {
 
+// One field of every row, in order.
+QStringList fieldOf(const QList<QuickCommand>& rows, QString QuickCommand::*field)
+{
+    QStringList values;
+    for (const QuickCommand& row : rows)
+        values.append(row.*field);
+    return values;
+}
 QStringList idsOf(const QList<QuickCommand>& rows)
 {
-    QStringList ids;
-    for (const QuickCommand& row : rows)
-        ids.append(row.id);
-    return ids;
+    return fieldOf(rows, &QuickCommand::id);
 }
-
 QStringList titlesOf(const QList<QuickCommand>& rows)
 {
-    QStringList titles;
-    for (const QuickCommand& row : rows)
-        titles.append(row.title);
-    return titles;
+    return fieldOf(rows, &QuickCommand::title);
 }
 
 const QString kRun = QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001");

@@ -44,7 +44,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("doc.fill"), QStringLiteral("document-single")},
         {QStringLiteral("doc"), QStringLiteral("document-single")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("download")},
-        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("upload-media")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("go-up")},
         {QStringLiteral("menubar.dock.rectangle"), QStringLiteral("desktop")},
         {QStringLiteral("camera.viewfinder"), QStringLiteral("camera-photo")},
         {QStringLiteral("folder.badge.plus"), QStringLiteral("folder-new")},
