@@ -61,9 +61,11 @@ QList<QuickCommand> pomodoroCommands(const PomodoroCommandOps& ops, const QStrin
          QStringLiteral("Switch to Long Break (") + minutes(ops.longBreakMinutes) + QStringLiteral("m)"), {},
          QStringLiteral("moon.zzz.fill"), {}, {}, calling(ops.switchToLongBreak)},
     };
+    // The widget's word alone asks for its rows, not for rows whose title holds the word.
+    const QString rest = filter == QLatin1String("pomodoro") ? QString() : filter;
     QList<QuickCommand> rows;
     for (QuickCommand row : all) {
-        if (!holds(row.title, filter))
+        if (!holds(row.title, rest))
             continue;
         row.keywords = {QStringLiteral("pomodoro"), row.title.toLower()};
         rows.append(row);

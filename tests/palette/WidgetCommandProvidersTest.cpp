@@ -50,8 +50,10 @@ TEST(PomodoroCommands, TitlesCarryTheLengthsAndFilter)
     ops.breakMinutes = [] { return qint64(5); };
     ops.longBreakMinutes = [] { return qint64(15); };
     ops.switchToBreak = [&] { ++switches; };
-    EXPECT_EQ(idsOf(pomodoroCommands(ops, {})),
-              (QStringList{"pomo-start", "pomo-pause", "pomo-reset", "pomo-work", "pomo-break", "pomo-long"}));
+    for (const QString& everything : {QString(), QStringLiteral("pomodoro")})
+        EXPECT_EQ(idsOf(pomodoroCommands(ops, everything)),
+                  (QStringList{"pomo-start", "pomo-pause", "pomo-reset", "pomo-work", "pomo-break", "pomo-long"}))
+            << everything.toStdString();
     const auto rows = pomodoroCommands(ops, QStringLiteral("break"));
     EXPECT_EQ(idsOf(rows), (QStringList{"pomo-break", "pomo-long"}));
     EXPECT_EQ(rows[0].title, QStringLiteral("Switch to Break (5m)"));
