@@ -61,6 +61,23 @@ TEST_F(PaletteX11Test, ControlSpaceTogglesWithTheLocksAndOnlyWithControl)
     EXPECT_EQ(pressed.count(), 3);
 }
 
+TEST_F(PaletteX11Test, ControlSpaceCountsAlsoWhileOneOfOurOwnWindowsHasTheFocus)
+{
+    platform::GlobalHotKey hotKey;
+    ASSERT_TRUE(hotKey.registerControlSpace());
+    QSignalSpy pressed(&hotKey, &platform::GlobalHotKey::pressed);
+    // As the palette: a window of ours that takes the focus once the key opened it.
+    QWidget window;
+    window.setGeometry(200, 200, 300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return window.isActiveWindow(); }));
+    for (int presses = 1; presses <= 3; ++presses) {
+        ASSERT_TRUE(session->xdotool({"key", "ctrl+space"}));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return pressed.count() == presses; })) << "press " << presses;
+    }
+}
+
 TEST_F(PaletteX11Test, AGrabHeldByAnotherClientIsLoggedAndRefused)
 {
     xcb_connection_t* other = session->x().connection();

@@ -151,7 +151,10 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (key->detail != m_keyCode || key->event != m_connection->root())
+    // The grab reports owner events: while one of our own windows has the focus (the palette, just
+    // after it opened) the key comes reported to that window instead of the root. Missing the release
+    // there would leave the key counted as held and swallow the next press as a repeat.
+    if (key->detail != m_keyCode)
         return false;
     const uint16_t modifiers = key->state & ~(XCB_MOD_MASK_LOCK | m_numLockMask) & 0xff;
     if (type == XCB_KEY_RELEASE) {
