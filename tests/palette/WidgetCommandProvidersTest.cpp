@@ -1,4 +1,5 @@
 #include "palette/WidgetCommandProviders.h"
+#include "platform/symbols/SymbolMap.h"
 
 #include "support/QtPrinters.h"
 
@@ -61,6 +62,9 @@ TEST(PomodoroCommands, TitlesCarryTheLengthsAndFilter)
     rows[0].action();
     EXPECT_EQ(switches, 1);
     EXPECT_EQ(idsOf(pomodoroCommands(ops, QStringLiteral("25m"))), QStringList{"pomo-work"});
+    // Every row draws a picture of its own, not the empty neutral glyph.
+    for (const QuickCommand& row : pomodoroCommands(ops, {}) + timerCommands({}, {}))
+        EXPECT_TRUE(tessarine::platform::hasSymbol(row.icon)) << row.id.toStdString() << " " << row.icon.toStdString();
 }
 
 } // namespace

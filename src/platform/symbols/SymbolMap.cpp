@@ -114,6 +114,8 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("mic.fill"), QStringLiteral("audio-input-microphone")},
         {QStringLiteral("mic.slash.fill"), QStringLiteral("microphone-sensitivity-muted")},
         {QStringLiteral("moon.fill"), QStringLiteral("weather-clear-night")},
+        {QStringLiteral("moon.zzz.fill"), QStringLiteral("weather-clear-night")},
+        {QStringLiteral("briefcase.fill"), QStringLiteral("applications-office")},
         {QStringLiteral("eject.fill"), QStringLiteral("media-eject")},
         {QStringLiteral("eye"), QStringLiteral("view-visible")},
         {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
