@@ -1,6 +1,7 @@
 // The palette's rows for quick notes, todos, quick files, quick actions and the clipboard, over the
 // widgets' real managers on in-memory preferences and a temporary HOME.
 #include "app/PaletteProvidersDesk.h"
+#include "palette/CommandRowIds.h"
 
 #include "palette/QuickCommandCatalogue.h"
 #include "platform/clipboard/Pasteboard.h"
@@ -21,13 +22,7 @@ using palette::QuickCommand;
 
 namespace {
 
-QStringList idsOf(const QList<QuickCommand>& rows)
-{
-    QStringList ids;
-    for (const QuickCommand& row : rows)
-        ids.append(row.id);
-    return ids;
-}
+using tessarine::palette::testing::idsOf;
 
 QStringList titlesOf(const QList<QuickCommand>& rows)
 {

@@ -1,4 +1,5 @@
 #include "palette/WidgetCommandProviders.h"
+#include "palette/CommandRowIds.h"
 #include "platform/symbols/SymbolMap.h"
 
 #include "support/QtPrinters.h"
@@ -9,13 +10,7 @@ using namespace tessarine::palette;
 
 namespace {
 
-QStringList idsOf(const QList<QuickCommand>& rows)
-{
-    QStringList ids;
-    for (const QuickCommand& row : rows)
-        ids.append(row.id);
-    return ids;
-}
+using tessarine::palette::testing::idsOf;
 
 TEST(TimerCommands, PresetsFollowTheFilterAndLoadWithoutStarting)
 {
