@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -84,6 +85,24 @@ void setStripTextSize(QWidget* text, double scale)
     QFont font = text->font();
     font.setPixelSize(std::max(1, int(std::lround(13 * scale))));
     text->setFont(font);
+}
+
+QLabel* addViewHeading(QVBoxLayout* layout, QWidget* owner, const QString& heading, const QString& emptyText,
+                       const QString& emptyObjectName)
+{
+    auto* title = new QLabel(heading, owner);
+    title->setTextFormat(Qt::PlainText);
+    applyTextStyle(title, TextStyle::headline, QFont::DemiBold);
+    layout->addWidget(title);
+    auto* empty = new QLabel(emptyText, owner);
+    empty->setObjectName(emptyObjectName);
+    empty->setTextFormat(Qt::PlainText);
+    empty->setWordWrap(true);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setContentsMargins(0, 12, 0, 12);
+    applyTextStyle(empty, TextStyle::subheadline, QFont::Normal, Shade::secondary);
+    layout->addWidget(empty);
+    return empty;
 }
 
 } // namespace tessarine::widgets::trackers

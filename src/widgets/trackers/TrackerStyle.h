@@ -7,6 +7,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tessarine::widgets::trackers {
@@ -31,5 +32,10 @@ QHBoxLayout* makeStripItemRow(QWidget* item);
 void setStripSymbol(QLabel* label, const QString& symbol, double scale, const QColor& labelColor);
 // The strip's time text size: 13 x scale.
 void setStripTextSize(QWidget* text, double scale);
+
+// A widget view's top: its headline, then the centred text shown while it has nothing to list
+// (returned, to be shown or hidden), both added to layout.
+QLabel* addViewHeading(QVBoxLayout* layout, QWidget* owner, const QString& heading, const QString& emptyText,
+                       const QString& emptyObjectName);
 
 } // namespace tessarine::widgets::trackers
