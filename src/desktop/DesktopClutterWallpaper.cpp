@@ -1,5 +1,7 @@
 #include "desktop/DesktopClutterWallpaper.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
@@ -81,7 +83,7 @@ void GnomeWallpaperSource::ensureFresh() const
     if (m_readAtMs >= 0 && now - m_readAtMs < kGnomeCacheMs)
         return;
     m_readAtMs = now;
-    m_reading = QtConcurrent::run([] {
+    m_reading = QtConcurrent::run(&platform::workerPool(), [] {
         return Values{read(QStringLiteral("picture-uri")), read(QStringLiteral("picture-uri-dark")),
                       read(QStringLiteral("picture-options"))};
     });

@@ -1,5 +1,7 @@
 #include "palette/FileSearchIndexStore.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include "palette/StandardOrder.h"
 
 #include "platform/clock/Clock.h"
@@ -144,7 +146,7 @@ void FileSearchIndexStore::startIndexing()
     const auto cancelled = m_cancelled;
     // Snapshots and the result are queued to this object in the order they were made; a store that is
     // gone drops them with its events.
-    m_scan = QtConcurrent::run([this, roots, limits, cancelled] {
+    m_scan = QtConcurrent::run(&platform::workerPool(), [this, roots, limits, cancelled] {
         const auto post = [this](QList<IndexedFile> files, bool final) {
             auto byExtension = buildExtensionMap(files);
             QMetaObject::invokeMethod(

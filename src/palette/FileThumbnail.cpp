@@ -1,5 +1,7 @@
 #include "palette/FileThumbnail.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include "settings/WidgetIconView.h"
 #include "strip/ImageHelpers.h"
 
@@ -133,7 +135,7 @@ FileThumbnailView::FileThumbnailView(const QUrl& fileURL, const QIcon& fallbackI
         }
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([path = fileURL.toLocalFile(), pixels] { return loadPreviewImage(path, pixels); }));
+    watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [path = fileURL.toLocalFile(), pixels] { return loadPreviewImage(path, pixels); }));
 }
 
 QSize FileThumbnailView::sizeHint() const

@@ -1,5 +1,7 @@
 #include "palette/InstalledAppsIndexStore.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include "palette/AppLaunchHistoryStore.h"
 #include "palette/StandardOrder.h"
 
@@ -109,7 +111,7 @@ void InstalledAppsIndexStore::startIndexing()
         emit appsChanged();
         emit indexingChanged();
     });
-    watcher->setFuture(QtConcurrent::run([scanner = m_scanner] { return appsFromEntries(scanner ? scanner() : QList<platform::DesktopEntry>{}); }));
+    watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [scanner = m_scanner] { return appsFromEntries(scanner ? scanner() : QList<platform::DesktopEntry>{}); }));
 }
 
 QString InstalledAppsIndexStore::normalized(const QString& text)

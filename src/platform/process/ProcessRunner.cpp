@@ -1,5 +1,7 @@
 #include "platform/process/ProcessRunner.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -70,7 +72,7 @@ void ProcessRunner::runAsync(ProcessRequest request, QObject* context, std::func
                              QThreadPool* pool)
 {
     QPointer<QObject> guard(context);
-    (pool ? pool : QThreadPool::globalInstance())->start([request = std::move(request), guard, done = std::move(done)] {
+    (pool ? pool : &workerPool())->start([request = std::move(request), guard, done = std::move(done)] {
         ProcessResult result = run(request);
         // The application object outlives every context, so the hop is safe even when the context
         // has gone meanwhile; whether it has is only asked on the main thread.

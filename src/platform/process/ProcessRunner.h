@@ -50,7 +50,7 @@ public:
     // Blocks the calling thread (any thread) until the child has exited or was killed.
     static ProcessResult run(const ProcessRequest& request);
 
-    // Runs on `pool` (the global pool when null) and hands the result to `done` on the main thread,
+    // Runs on `pool` (the program's worker pool when null) and hands the result to `done` on the main thread,
     // where `context` lives. Nothing is delivered when `context` is gone by then.
     static void runAsync(ProcessRequest request, QObject* context, std::function<void(const ProcessResult&)> done,
                          QThreadPool* pool = nullptr);

@@ -1,5 +1,7 @@
 #include "widgets/contacts/ContactSheets.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include "platform/words/TextUnits.h"
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
@@ -237,7 +239,7 @@ void ContactPickSheet::loadContacts()
         emit loaded();
     });
     const platform::AddressBook book = m_book;
-    m_watcher->setFuture(QtConcurrent::run([book] { return loadPickableContacts(book); }));
+    m_watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [book] { return loadPickableContacts(book); }));
 }
 
 QString ContactPickSheet::query() const

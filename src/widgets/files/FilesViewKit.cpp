@@ -1,5 +1,7 @@
 #include "widgets/files/FilesViewKit.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlatformWords.h"
@@ -529,7 +531,7 @@ void loadImageInBackground(QObject* context, std::function<std::optional<QImage>
         done(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(std::move(load)));
+    watcher->setFuture(QtConcurrent::run(&platform::workerPool(), std::move(load)));
 }
 
 void dragFileOut(QWidget* source, const QUrl& url, const QPixmap& picture)

@@ -1,5 +1,7 @@
 #include "widgets/git/GitMenuBarSnapshotView.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitRunner.h"
@@ -100,7 +102,7 @@ void GitMenuBarSnapshotView::refreshSnapshot()
     const QByteArrayList folderBookmarks = m_store.gitWatchedFolderBookmarks();
     const GitLocator locate = m_locateGit;
     QPointer<GitMenuBarSnapshotView> self(this);
-    QThreadPool::globalInstance()->start([self, key, path, repoBookmark, folderBookmarks, locate] {
+    platform::workerPool().start([self, key, path, repoBookmark, folderBookmarks, locate] {
         std::optional<GitStatusSnapshot> snapshot;
         if (const std::optional<QString> git = locate()) {
             const QString repo = standardizedPath(path);

@@ -1,1 +1,0 @@
-// The source of the targets that only build the shared precompiled headers.

@@ -1,0 +1,98 @@
+#include "platform/files/BoundedFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessarine::platform {
+
+namespace {
+
+FileReadError errorForErrno(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? FileReadError::Missing : FileReadError::Unreadable;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+QString describeFileReadError(FileReadError error)
+{
+    switch (error) {
+    case FileReadError::Missing:
+        return QStringLiteral("no such file");
+    case FileReadError::NotRegularFile:
+        return QStringLiteral("not a regular file");
+    case FileReadError::TooLarge:
+        return QStringLiteral("file too large");
+    case FileReadError::Unreadable:
+        return QStringLiteral("file could not be read");
+    }
+    return {};
+}
+
+std::expected<qint64, FileReadError> checkRegularFile(const QString& path, qint64 maxBytes)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::unexpected(errorForErrno(errno));
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(FileReadError::NotRegularFile);
+    if (info.st_size > maxBytes)
+        return std::unexpected(FileReadError::TooLarge);
+    return qint64(info.st_size);
+}
+
+std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qint64 maxBytes)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return std::unexpected(errorForErrno(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return std::unexpected(FileReadError::Unreadable);
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(FileReadError::NotRegularFile);
+    if (info.st_size > maxBytes)
+        return std::unexpected(FileReadError::TooLarge);
+
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(FileReadError::Unreadable);
+        }
+        if (got == 0)
+            break;
+        if (bytes.size() + got > maxBytes)
+            return std::unexpected(FileReadError::TooLarge);
+        bytes.append(chunk, qsizetype(got));
+    }
+    return bytes;
+}
+
+} // namespace tessarine::platform

@@ -1,0 +1,95 @@
+#include "platform/files/BoundedFile.h"
+#include "platform/work/WorkerPool.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QSemaphore>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tessarine::platform::checkRegularFile;
+using tessarine::platform::FileReadError;
+using tessarine::platform::readRegularFile;
+
+namespace {
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(BoundedFile, ReadsARegularFileWithinItsLimit)
+{
+    QTemporaryDir dir;
+    const QString path = write(dir, QStringLiteral("a.json"), "{\"x\":1}");
+    EXPECT_EQ(readRegularFile(path, 7).value(), QByteArray("{\"x\":1}"));
+    EXPECT_EQ(checkRegularFile(path, 7).value(), 7);
+    EXPECT_EQ(readRegularFile(path, 6).error(), FileReadError::TooLarge);
+    EXPECT_EQ(checkRegularFile(path, 6).error(), FileReadError::TooLarge);
+    EXPECT_EQ(readRegularFile(write(dir, QStringLiteral("empty"), {}), 0).value(), QByteArray());
+}
+
+TEST(BoundedFile, RefusesWhatIsNotARegularFileWithoutBlocking)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("preview.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = dir.filePath(QStringLiteral("preferences.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+
+    // A FIFO with no writer would block a plain open for good; the test would hang, not fail.
+    for (const QString& path : {fifo, zeroLink, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(readRegularFile(path, 1 << 20).error(), FileReadError::NotRegularFile);
+        EXPECT_EQ(checkRegularFile(path, 1 << 20).error(), FileReadError::NotRegularFile);
+    }
+    EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("absent")), 10).error(), FileReadError::Missing);
+    EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("absent/below")), 10).error(), FileReadError::Missing);
+}
+
+TEST(WorkerPool, RunsOffTheMainThreadAndDeliversOnIt)
+{
+    auto context = std::make_unique<QObject>();
+    Qt::HANDLE workThread = nullptr;
+    Qt::HANDLE doneThread = nullptr;
+    int delivered = 0;
+    tessarine::platform::runInBackground(
+        context.get(), [&workThread] { workThread = QThread::currentThreadId(); return 41; },
+        [&](int value) { doneThread = QThread::currentThreadId(); delivered = value + 1; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered != 0; }, 5000));
+    EXPECT_EQ(delivered, 42);
+    EXPECT_NE(workThread, QThread::currentThreadId());
+    EXPECT_EQ(doneThread, QThread::currentThreadId());
+    EXPECT_NE(&tessarine::platform::workerPool(), QThreadPool::globalInstance());
+}
+
+TEST(WorkerPool, DeliversNothingOnceTheContextIsGone)
+{
+    auto context = std::make_unique<QObject>();
+    bool delivered = false;
+    QSemaphore release;
+    tessarine::platform::runInBackground(
+        context.get(), [&] { release.acquire(); }, [&] { delivered = true; });
+    context.reset();
+    release.release();
+    // Once the pool is idle the delivery has been posted; one turn of the loop would run it.
+    ASSERT_TRUE(tessarine::platform::workerPool().waitForDone(5000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}
