@@ -1,7 +1,9 @@
 #include "strip/ImageHelpers.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/BoundedFile.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,11 +30,69 @@ const QSet<QString> kImageExtensions{
     QStringLiteral("orf"), QStringLiteral("rw2"), QStringLiteral("srw"), QStringLiteral("sr2"),
     QStringLiteral("3fr"), QStringLiteral("pef"), QStringLiteral("svg")};
 
+// A picture file larger than this is not decoded for a preview: the desktop's cached thumbnail or the
+// file's icon stands in for it.
+constexpr qint64 kMaxImageFileBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxThumbnailFileBytes = 8LL * 1024 * 1024;
+
+// Decoders read from memory, never from the path: a FIFO named like a picture would block the
+// reading thread for good, and a link to a device or a growing file would never end.
+class BoundedImageReader {
+public:
+    BoundedImageReader(const QString& path, qint64 maxBytes)
+    {
+        auto bytes = platform::readRegularFile(path, maxBytes);
+        if (!bytes)
+            return;
+        m_bytes = std::move(*bytes);
+        m_buffer.setBuffer(&m_bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        // Formats without a signature of their own (TGA) are known by the file's extension only.
+        m_reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+        m_reader.setAutoTransform(true);
+        m_open = true;
+    }
+    BoundedImageReader(const BoundedImageReader&) = delete;
+    BoundedImageReader& operator=(const BoundedImageReader&) = delete;
+
+    bool isOpen() const { return m_open; }
+    QImageReader& reader() { return m_reader; }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QImageReader m_reader;
+    bool m_open = false;
+};
+
+// One-bit and palette images are drawn as bitmaps by parts of the painter, and the PNG reader's own
+// scaling garbles their rows: every picture leaves here as 32-bit colour.
+QImage normalized(QImage image)
+{
+    if (image.isNull() || image.depth() == 32)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+bool decoderScalesCorrectly(const QImageReader& reader)
+{
+    switch (reader.imageFormat()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+        return false;
+    default:
+        return true;
+    }
+}
+
 std::optional<QImage> readWhole(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    BoundedImageReader source(path, kMaxImageFileBytes);
+    if (!source.isOpen())
+        return std::nullopt;
+    QImage image = normalized(source.reader().read());
     if (image.isNull())
         return std::nullopt;
     return image;
@@ -65,13 +125,15 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
     const qint64 mtime = info.lastModified().toSecsSinceEpoch();
     for (const QString& folder : folders) {
         const QString candidate = cacheHome() + QStringLiteral("/thumbnails/") + folder + QLatin1Char('/') + name;
-        QImageReader reader(candidate);
-        const QImage image = reader.read();
+        BoundedImageReader source(candidate, kMaxThumbnailFileBytes);
+        if (!source.isOpen())
+            continue;
+        const QImage image = normalized(source.reader().read());
         if (image.isNull())
             continue;
         QString stamp = image.text(QStringLiteral("Thumb::MTime"));
         if (stamp.isEmpty())
-            stamp = reader.text(QStringLiteral("Thumb::MTime"));
+            stamp = source.reader().text(QStringLiteral("Thumb::MTime"));
         if (!stamp.isEmpty() && stamp.toLongLong() != mtime)
             continue;
         // The cache is named by a hash; the entry still has to say it is this file's.
@@ -117,12 +179,14 @@ bool isImageFile(const QString& path)
 
 std::optional<QImage> downsampleImage(const QString& path, int maxPixelSize)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
+    BoundedImageReader source(path, kMaxImageFileBytes);
+    if (!source.isOpen())
+        return std::nullopt;
+    QImageReader& reader = source.reader();
     if (!reader.canRead())
         return std::nullopt;
     QSize size = reader.size();
-    if (size.isValid() && maxPixelSize > 0) {
+    if (size.isValid() && maxPixelSize > 0 && decoderScalesCorrectly(reader)) {
         // The reader reports the stored size; a quarter-turned image swaps its sides after transform.
         const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         QSize target = turned ? size.transposed() : size;
@@ -130,7 +194,7 @@ std::optional<QImage> downsampleImage(const QString& path, int maxPixelSize)
             target.scale(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
         reader.setScaledSize(turned ? target.transposed() : target);
     }
-    QImage image = reader.read();
+    QImage image = normalized(reader.read());
     if (image.isNull())
         return std::nullopt;
     if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)

@@ -18,6 +18,9 @@ double currentMenuBarScale(const platform::UserDefaults& defaults);
 // Whether a path names an image, by its extension (case does not matter).
 bool isImageFile(const QString& path);
 
+// Every decode below reads only regular files of a bounded size (never a FIFO, a device or a link to
+// one), and hands back 32-bit images whatever the file stores.
+
 // The image of a file decoded with its orientation applied, its longer side at most maxPixelSize
 // pixels (never enlarged). None when the file cannot be decoded.
 std::optional<QImage> downsampleImage(const QString& path, int maxPixelSize);

@@ -105,6 +105,7 @@ DrivesPopoverContent::DrivesPopoverContent(DrivesViewServices services, QUrl vol
 
 DrivesPopoverContent::~DrivesPopoverContent()
 {
+    m_listing.cancel();
     releaseFolderScope();
 }
 
@@ -133,9 +134,15 @@ void DrivesPopoverContent::reload()
 void DrivesPopoverContent::loadItems()
 {
     const QUrl folder = m_services.monitor.resolvedDriveURL(m_volumeURL);
-    m_items = m_services.quickFiles.listItems(folder, m_services.monitor.hasDriveBookmark(m_volumeURL), m_holdsScope,
-                                              false, m_services.store.effectiveDrivesItemCount(), false);
-    m_section->setItems(m_items, m_onFileOpen);
+    m_listing.cancel();
+    m_listing = m_services.quickFiles.listItemsInBackground(
+        this, folder, m_services.monitor.hasDriveBookmark(m_volumeURL), m_holdsScope, false,
+        m_services.store.effectiveDrivesItemCount(), false, [this](const QList<FolderItem>& items, bool finished) {
+            m_items = items;
+            m_loaded = finished;
+            m_section->setItems(m_items, m_onFileOpen, finished);
+            emit itemsChanged();
+        });
 }
 
 DrivesMenuBarView::DrivesMenuBarView(DrivesViewServices services, bool configureMenuBarPreview, QWidget* parent)
@@ -149,7 +156,7 @@ DrivesMenuBarView::DrivesMenuBarView(DrivesViewServices services, bool configure
     m_anchor = new strip::PopoverAnchor(this, {QSize(432, 140), false, false, std::nullopt});
     m_catcher = new ClickCatcher(this);
     // A press on another volume's icon closes the open popover and opens that volume's.
-    strip::setItemPressFilter(m_anchor, [this](const QPoint& global) {
+    strip::setItemPressFilter(m_anchor, [this](const QPoint& global, Qt::MouseButton) {
         const std::optional<int> slot = slotAt(m_catcher->mapFromGlobal(global).x(), m_catcher->count);
         const QUrl pressed = m_volumes.isEmpty() ? rootVolume() : m_volumes.value(slot.value_or(0));
         return !m_popoverVolume || pressed == *m_popoverVolume;
@@ -200,6 +207,13 @@ void DrivesMenuBarView::rebuild()
     setMinimumSize(n == 0 ? 28 : 28 * n - 4, 24);
     updateGeometry();
     m_catcher->raise();
+    // A volume that went away takes its popover with it: what it listed is no longer there to open.
+    if (m_showPopover && m_popoverVolume && !m_volumes.contains(*m_popoverVolume)
+        && !(m_volumes.isEmpty() && *m_popoverVolume == rootVolume())) {
+        m_showPopover = false;
+        m_popoverVolume.reset();
+        updateAnchor();
+    }
 }
 
 void DrivesMenuBarView::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,7 @@
 #include "settings/FormControls.h"
 #include "strip/ImageHelpers.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/ItemPressFilter.h"
 #include "strip/PopoverAnchor.h"
 
 #include <QApplication>
@@ -109,6 +110,16 @@ void syncPopoverPair(QObject* owner, strip::PopoverAnchor* first, bool& showFirs
         sync(first, true, &showFirst);
     if (showSecond)
         sync(second, true, &showSecond);
+}
+
+void handOnOtherButtonPresses(strip::PopoverAnchor* leftClickAnchor, strip::PopoverAnchor* rightClickAnchor)
+{
+    strip::setItemPressFilter(leftClickAnchor, [](const QPoint&, Qt::MouseButton button) {
+        return button != Qt::RightButton;
+    });
+    strip::setItemPressFilter(rightClickAnchor, [](const QPoint&, Qt::MouseButton button) {
+        return button != Qt::LeftButton;
+    });
 }
 
 std::optional<QUrl> fileURLFromDroppedText(const QString& text)
@@ -562,10 +573,12 @@ FolderItemGridCell::FolderItemGridCell(FolderItem item, platform::UserDefaults& 
     if (showsImagePreview()) {
         const QString path = m_item.url.toLocalFile();
         const int pixels = int(std::lround(160 * strip::thumbnailScreenScale()));
+        m_previewPending = true;
         loadImageInBackground(
             this, [path, pixels] { return loadPreview(path, pixels); },
             [this](std::optional<QImage> image) {
                 m_preview = std::move(image);
+                m_previewPending = false;
                 update();
                 emit previewLoaded();
             });
@@ -721,9 +734,16 @@ FolderSection::FolderSection(FolderSectionParts parts, platform::UserDefaults& d
     layout->addLayout(header);
 }
 
-void FolderSection::setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen)
+void FolderSection::setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen, bool complete)
 {
+    // A long listing reports the same newest entries again and again; their previews are not made twice.
+    if (m_body && m_shown == items)
+        return;
     retireWidget(m_body);
+    m_body = nullptr;
+    m_shown = items;
+    if (items.isEmpty() && !complete)
+        return;
     if (items.isEmpty()) {
         m_body = new QWidget(this);
         m_body->setObjectName(QStringLiteral("emptyRow"));

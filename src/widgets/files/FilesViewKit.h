@@ -97,6 +97,11 @@ void syncPopoverPair(QObject* owner, strip::PopoverAnchor* first, bool& showFirs
                      bool& showSecond, const std::function<QWidget*(std::function<void()> dismiss)>& makeContent,
                      const std::function<void()>& resync);
 
+// For a strip item whose left click opens `leftClickAnchor`'s popover and whose right click opens
+// `rightClickAnchor`'s: while one is open, a press of the other button on the item closes it and then
+// reaches the item, so the other popover opens; a press of the same button only closes it.
+void handOnOtherButtonPresses(strip::PopoverAnchor* leftClickAnchor, strip::PopoverAnchor* rightClickAnchor);
+
 // A dropped item's text as a file URL: an absolute path is that path exactly, "file:" text is a URL,
 // anything else is none.
 std::optional<QUrl> fileURLFromDroppedText(const QString& text);
@@ -243,6 +248,8 @@ public:
     bool showsImagePreview() const;
     // Whether a preview has arrived (and is drawn instead of the icon).
     bool hasPreviewImage() const { return m_preview.has_value(); }
+    // Whether its preview is still being made (false once it came, or could not be made).
+    bool isPreviewPending() const { return m_previewPending; }
     // The picture's side: 52 with a preview, 48 with an icon.
     int pictureSide() const { return showsImagePreview() ? 52 : 48; }
     QString elidedName() const;
@@ -261,6 +268,7 @@ private:
     platform::UserDefaults& m_defaults;
     std::function<void()> m_onOpen;
     std::optional<QImage> m_preview;
+    bool m_previewPending = false;
     QIcon m_icon;
     QPoint m_pressPosition;
 };
@@ -303,13 +311,16 @@ class FolderSection : public QWidget {
     Q_OBJECT
 public:
     FolderSection(FolderSectionParts parts, platform::UserDefaults& defaults, QWidget* parent = nullptr);
-    void setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen);
+    // The row of cells. While the listing is still running (`complete` false) an empty list shows
+    // nothing rather than the empty message; the same items again keep the cells they have.
+    void setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen, bool complete = true);
     QList<FolderItemGridCell*> cells() const;
 
 private:
     FolderSectionParts m_parts;
     platform::UserDefaults& m_defaults;
     QWidget* m_body = nullptr;
+    std::optional<QList<FolderItem>> m_shown;
 };
 
 // The popover's width for n columns of cells (n at most 15): at least 200, at most 1920.

@@ -1,13 +1,25 @@
 #include "widgets/files/QuickFilesStore.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/work/WorkerPool.h"
 #include "settings/WidgetSettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <climits>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessarine::widgets::files {
 
@@ -226,37 +238,172 @@ QList<QuickFileItem> QuickFilesStore::listItems(const QUrl& directory, bool secu
                                                 bool screenshotsOnly, qint64 limit, bool useStoredLimit) const
 {
     const QString path = directory.toLocalFile();
-    return withAccess(m_grants, securityScoped && !scopeHeld, path, [&] {
-        QList<QuickFileItem> items;
-        const QDir dir(path);
-        if (path.isEmpty() || !dir.exists() || !QFileInfo(path).isReadable())
-            return items;
-        // Unsorted keeps the directory's own order, which equal dates keep.
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        const FolderSortOrder order = sortOrder();
-        // A negative count lists nothing, as 0 does.
-        const qint64 count = std::max<qint64>(0, useStoredLimit ? itemCount() : limit);
-        items.reserve(entries.size());
-        for (const QFileInfo& entry : entries) {
-            QuickFileItem item{QUrl::fromLocalFile(entry.filePath()), QUrl::fromLocalFile(entry.filePath()),
-                               entry.fileName(), entry.isDir(), entry.lastModified(), entry.birthTime()};
-            if (!item.dateModified.isValid())
-                item.dateModified = distantPast();
-            if (!item.dateAdded.isValid())
-                item.dateAdded = distantPast();
-            if (screenshotsOnly && (item.isDirectory || !isScreenshotName(item.name)))
-                continue;
-            items.append(std::move(item));
-        }
-        const bool byAdded = order == FolderSortOrder::dateAdded;
-        std::stable_sort(items.begin(), items.end(), [byAdded](const QuickFileItem& a, const QuickFileItem& b) {
-            return byAdded ? a.dateAdded > b.dateAdded : a.dateModified > b.dateModified;
+    // A negative count lists nothing, as 0 does.
+    const FolderListingRequest request{directory, screenshotsOnly,
+                                       std::max<qint64>(0, useStoredLimit ? itemCount() : limit), sortOrder()};
+    return withAccess(m_grants, securityScoped && !scopeHeld, path, [&] { return listNewestEntries(request); });
+}
+
+FolderListing QuickFilesStore::listItemsInBackground(QObject* context, const QUrl& directory, bool securityScoped,
+                                                     bool scopeHeld, bool screenshotsOnly, qint64 limit,
+                                                     bool useStoredLimit, ListingUpdate update) const
+{
+    FolderListing listing;
+    const FolderListingRequest request{directory, screenshotsOnly,
+                                       std::max<qint64>(0, useStoredLimit ? itemCount() : limit), sortOrder()};
+    // Grants are the main thread's to start and stop; one taken here is let go once the result is in.
+    const QString path = directory.toLocalFile();
+    const bool started = securityScoped && !scopeHeld && m_grants.startAccess(path);
+    const FileGrants grants = m_grants;
+    const std::shared_ptr<std::atomic_bool> cancelled = listing.m_cancelled;
+    auto shared = std::make_shared<ListingUpdate>(std::move(update));
+    QPointer<QObject> guard(context);
+    auto deliver = [guard, cancelled, shared](QList<QuickFileItem> items, bool finished) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, cancelled, shared, items = std::move(items), finished] {
+                if (guard && !cancelled->load())
+                    (*shared)(items, finished);
+            },
+            Qt::QueuedConnection);
+    };
+    platform::runInBackground(
+        QCoreApplication::instance(),
+        [request, cancelled, deliver] {
+            deliver(listNewestEntries(
+                        request, [cancelled] { return cancelled->load(); },
+                        [deliver](const QList<QuickFileItem>& sofar) { deliver(sofar, false); }),
+                    true);
+        },
+        [grants, path, started] {
+            if (started)
+                grants.stopAccess(path);
         });
-        if (items.size() > count)
-            items.resize(count);
-        return items;
-    });
+    return listing;
+}
+
+FolderListing QuickFilesStore::listFolderInBackground(QObject* context, QuickFileFolder folder, bool scopeHeld,
+                                                      ListingUpdate update) const
+{
+    return listItemsInBackground(context, folderURL(folder), bookmarkedURL(folder).has_value(), scopeHeld,
+                                 folder == QuickFileFolder::screenshots, 0, true, std::move(update));
+}
+
+namespace {
+
+// A listed entry as the listing keeps it until the end: the name's bytes and two times, nothing more.
+struct ListedEntry {
+    qint64 sortKey;  // the date sorted by, milliseconds since the epoch
+    qint64 position; // where readdir returned it: equal dates keep the folder's own order
+    QByteArray name;
+    bool isDirectory;
+    qint64 modified;
+    qint64 added;
+};
+
+constexpr qint64 kNoDate = LLONG_MIN;
+
+// Before: a newer date, or the same date found earlier.
+bool comesBefore(const ListedEntry& a, const ListedEntry& b)
+{
+    return a.sortKey != b.sortKey ? a.sortKey > b.sortKey : a.position < b.position;
+}
+
+QDateTime dateFromMilliseconds(qint64 ms)
+{
+    return ms == kNoDate ? distantPast() : QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+QUrl fileURLForNativePath(const QByteArray& native)
+{
+    const QString decoded = QFile::decodeName(native);
+    if (QFile::encodeName(decoded) == native)
+        return QUrl::fromLocalFile(decoded);
+    // No text spells this name: its bytes travel percent-encoded, which every file manager and
+    // opener reads back byte for byte.
+    return QUrl::fromEncoded(QByteArrayLiteral("file://") + native.toPercentEncoding("/"));
+}
+
+QByteArray nativePathOf(const QUrl& url)
+{
+    // The encoded path keeps bytes that are no valid UTF-8; the decoded one would replace them.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+QList<QuickFileItem> itemsFrom(std::vector<ListedEntry> entries, const QByteArray& folder)
+{
+    std::sort(entries.begin(), entries.end(), comesBefore);
+    QList<QuickFileItem> items;
+    items.reserve(qsizetype(entries.size()));
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const ListedEntry& entry : entries) {
+        const QUrl url = fileURLForNativePath(prefix + entry.name);
+        items.append(QuickFileItem{url, url, QString::fromUtf8(entry.name), entry.isDirectory,
+                                   dateFromMilliseconds(entry.modified), dateFromMilliseconds(entry.added)});
+    }
+    return items;
+}
+
+} // namespace
+
+QList<QuickFileItem> listNewestEntries(const FolderListingRequest& request, const std::function<bool()>& cancelled,
+                                       const std::function<void(const QList<QuickFileItem>&)>& progress)
+{
+    if (!request.directory.isLocalFile() || request.count <= 0)
+        return {};
+    const QByteArray folder = nativePathOf(request.directory);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return {};
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return {};
+    }
+    const bool byAdded = request.order == FolderSortOrder::dateAdded;
+    const size_t count = size_t(std::min<qint64>(request.count, 100000));
+    // A heap whose front is the entry that goes first when a newer one turns up.
+    std::vector<ListedEntry> kept;
+    kept.reserve(std::min<size_t>(count, 1024));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextReport = 150;
+    qint64 position = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((position & 0xff) == 0 && cancelled && cancelled())
+            break;
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue;
+        struct statx info {};
+        const bool known = ::statx(dirFd, entry->d_name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MTIME | STATX_BTIME,
+                                   &info) == 0;
+        const bool isDirectory = known && S_ISDIR(info.stx_mode);
+        if (request.screenshotsOnly && (isDirectory || !QuickFilesStore::isScreenshotName(QString::fromUtf8(name))))
+            continue;
+        const qint64 modified = known && (info.stx_mask & STATX_MTIME)
+                                    ? qint64(info.stx_mtime.tv_sec) * 1000 + info.stx_mtime.tv_nsec / 1000000
+                                    : kNoDate;
+        // File systems without birth times (tmpfs, overlays) leave it out: such entries sort last.
+        const qint64 added = known && (info.stx_mask & STATX_BTIME)
+                                 ? qint64(info.stx_btime.tv_sec) * 1000 + info.stx_btime.tv_nsec / 1000000
+                                 : kNoDate;
+        ListedEntry listed{byAdded ? added : modified, position++, name, isDirectory, modified, added};
+        if (kept.size() < count) {
+            kept.push_back(std::move(listed));
+            std::push_heap(kept.begin(), kept.end(), comesBefore);
+        } else if (comesBefore(listed, kept.front())) {
+            std::pop_heap(kept.begin(), kept.end(), comesBefore);
+            kept.back() = std::move(listed);
+            std::push_heap(kept.begin(), kept.end(), comesBefore);
+        }
+        if (progress && clock.elapsed() >= nextReport) {
+            nextReport = clock.elapsed() + 400;
+            progress(itemsFrom(kept, folder));
+        }
+    }
+    ::closedir(dir);
+    return itemsFrom(std::move(kept), folder);
 }
 
 QList<QuickFileItem> QuickFilesStore::listFolder(QuickFileFolder folder, bool scopeHeld) const

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tessarine::platform {
@@ -43,7 +46,8 @@ QString displayName(FolderSortOrder order);
 // A date older than any file's, for entries whose dates cannot be read.
 QDateTime distantPast();
 
-// One listed directory entry.
+// One listed directory entry. A name that is not valid UTF-8 keeps its bytes in `url` (percent-encoded),
+// so opening and dragging reach the file; `name` shows it with replacement characters.
 struct QuickFileItem {
     QUrl id;
     QUrl url;
@@ -51,6 +55,36 @@ struct QuickFileItem {
     bool isDirectory = false;
     QDateTime dateModified;
     QDateTime dateAdded;
+
+    bool operator==(const QuickFileItem&) const = default;
+};
+
+// What one listing of a folder asks for.
+struct FolderListingRequest {
+    QUrl directory;
+    bool screenshotsOnly = false;
+    qint64 count = 0;
+    FolderSortOrder order = FolderSortOrder::dateModified;
+};
+
+// The newest `count` entries of a folder (hidden ones left out), newest first, equal dates in the
+// folder's own order. Entries are read one at a time and only the newest kept, so memory stays bounded
+// whatever the folder holds. `progress` hears the newest found so far when a listing runs long;
+// `cancelled` stops it early (with what was found by then).
+QList<QuickFileItem> listNewestEntries(const FolderListingRequest& request,
+                                       const std::function<bool()>& cancelled = {},
+                                       const std::function<void(const QList<QuickFileItem>&)>& progress = {});
+
+// A running listing started by QuickFilesStore::listItemsInBackground; dropping every copy of it does
+// not stop it, cancel() does.
+class FolderListing {
+public:
+    void cancel() { m_cancelled->store(true); }
+    bool isCancelled() const { return m_cancelled->load(); }
+
+private:
+    friend class QuickFilesStore;
+    std::shared_ptr<std::atomic_bool> m_cancelled = std::make_shared<std::atomic_bool>(false);
 };
 
 // The data side of the Files widget: where each quick folder lives, its newest entries, and the two
@@ -79,6 +113,16 @@ public:
     QList<QuickFileItem> listItems(const QUrl& directory, bool securityScoped, bool scopeHeld, bool screenshotsOnly,
                                    qint64 limit, bool useStoredLimit) const;
     QList<QuickFileItem> listFolder(QuickFileFolder folder, bool scopeHeld) const;
+
+    // The same listing on a worker. `update` runs on the main thread while `context` lives: with what
+    // was found so far when the folder takes long to read (finished false), then once with the whole
+    // result (finished true). Nothing arrives after cancel().
+    using ListingUpdate = std::function<void(const QList<QuickFileItem>& items, bool finished)>;
+    FolderListing listItemsInBackground(QObject* context, const QUrl& directory, bool securityScoped, bool scopeHeld,
+                                        bool screenshotsOnly, qint64 limit, bool useStoredLimit,
+                                        ListingUpdate update) const;
+    FolderListing listFolderInBackground(QObject* context, QuickFileFolder folder, bool scopeHeld,
+                                         ListingUpdate update) const;
 
     // Starts access to the folder's bookmarked location; false for a default location.
     bool startFolderAccess(const QUrl& url, QuickFileFolder folder) const;

@@ -82,6 +82,7 @@ QuickFilesPopoverContent::QuickFilesPopoverContent(QuickFilesViewServices servic
 
 QuickFilesPopoverContent::~QuickFilesPopoverContent()
 {
+    m_listing.cancel();
     closeFolderScope();
 }
 
@@ -103,8 +104,14 @@ void QuickFilesPopoverContent::closeFolderScope()
 
 void QuickFilesPopoverContent::loadItems()
 {
-    m_items = m_services.quickFiles.listFolder(m_folder, m_holdsScope);
-    m_section->setItems(m_items, m_onFileOpen);
+    m_listing.cancel();
+    m_listing = m_services.quickFiles.listFolderInBackground(
+        this, m_folder, m_holdsScope, [this](const QList<FolderItem>& items, bool finished) {
+            m_items = items;
+            m_loaded = finished;
+            m_section->setItems(m_items, m_onFileOpen, finished);
+            emit itemsChanged();
+        });
 }
 
 void QuickFilesPopoverContent::reloadFolder()
@@ -139,7 +146,7 @@ QuickFilesMenuBarView::QuickFilesMenuBarView(QuickFilesViewServices services, bo
     m_anchor = new strip::PopoverAnchor(this, {QSize(1272, 140), false, false, std::nullopt});
     m_catcher = new ClickCatcher(this);
     // A press on another folder's icon closes the open popover and opens that folder's.
-    strip::setItemPressFilter(m_anchor, [this](const QPoint& global) {
+    strip::setItemPressFilter(m_anchor, [this](const QPoint& global, Qt::MouseButton) {
         const std::optional<int> slot = slotAt(m_catcher->mapFromGlobal(global).x(), m_catcher->count);
         const QuickFileFolder pressed = m_folders.isEmpty() ? QuickFileFolder::documents : m_folders.value(slot.value_or(0));
         return !m_popoverFolder || pressed == *m_popoverFolder;

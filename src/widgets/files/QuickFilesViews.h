@@ -40,11 +40,16 @@ public:
     ~QuickFilesPopoverContent() override;
 
     QuickFileFolder folder() const { return m_folder; }
+    // The entries shown: what the listing found so far, all of it once isLoaded().
     const QList<FolderItem>& items() const { return m_items; }
+    bool isLoaded() const { return m_loaded; }
     FolderSection* section() const { return m_section; }
     bool holdsFolderScope() const { return m_holdsScope; }
     void selectFolderForAccess();
     void reloadFolder();
+
+signals:
+    void itemsChanged();
 
 private:
     void openFolderScope();
@@ -56,6 +61,8 @@ private:
     std::function<void()> m_onFileOpen;
     FolderSection* m_section = nullptr;
     QList<FolderItem> m_items;
+    bool m_loaded = false;
+    FolderListing m_listing;
     std::optional<QUrl> m_scopedDirectory;
     bool m_holdsScope = false;
 };

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <QWidget>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,13 @@ private:
     std::unique_ptr<DropzoneManager> m_dropzone;
     std::unique_ptr<DropzoneSettingsStore> m_dropzoneSettings;
 };
+
+// Waits, with a generous bound, until a folder popover's listing (made on a worker) has arrived.
+template <typename Content>
+bool waitUntilLoaded(Content* content)
+{
+    return QTest::qWaitFor([content] { return content->isLoaded(); }, 10000);
+}
 
 // Delivers a drag over a widget and then the drop; answers whether the drop was taken.
 inline bool dropOn(QWidget* target, QMimeData* data)

@@ -11,7 +11,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace tessarine::widgets::files;
 using namespace tessarine::widgets::files::testing;
@@ -112,8 +117,7 @@ TEST_F(FilesViewsTest, PopoversAreReplacedForAnotherFolderAndKeptForTheSame)
     ASSERT_TRUE(documents);
     EXPECT_EQ(view.anchor()->popover()->contentSize(), QSize(432, 140));
     QPointer<StripPopover> first = view.anchor()->popover();
-    ASSERT_EQ(documents->items().size(), 1);
-    EXPECT_EQ(documents->items().first().name, QStringLiteral("report.txt"));
+    EXPECT_EQ(documents->folder(), QuickFileFolder::documents);
 
     // An open popover takes the presses (a press on the item closes it), so the catcher's picks are
     // made directly here.
@@ -132,14 +136,24 @@ TEST_F(FilesViewsTest, PopoversAreReplacedForAnotherFolderAndKeptForTheSame)
     EXPECT_EQ(view.anchor()->currentKey(), QStringLiteral("downloads"));
     EXPECT_TRUE(first.isNull() || !first->isVisible());
 
-    ASSERT_TRUE(downloads->section()->findChild<QLabel*>(QStringLiteral("emptyMessage")));
-    EXPECT_EQ(downloads->section()->findChild<QLabel*>(QStringLiteral("emptyMessage"))->text(),
-              QStringLiteral("Folder is empty or inaccessible."));
-    saveScreenshot(view.anchor()->popover(), QStringLiteral("quickfiles-popover-empty"));
-
     view.anchor()->popover()->close();
     EXPECT_FALSE(view.showPopover());
     EXPECT_FALSE(view.showPopoverForFolder());
+
+    // What each lists arrives from a worker (the offscreen platform would drop an open popup while
+    // the test waits, so the contents are looked at on their own).
+    QuickFilesPopoverContent listed(services(), QuickFileFolder::documents, [] {});
+    QuickFilesPopoverContent empty(services(), QuickFileFolder::downloads, [] {});
+    EXPECT_FALSE(empty.section()->findChild<QLabel*>(QStringLiteral("emptyMessage")))
+        << "no empty message before the listing has ended";
+    ASSERT_TRUE(waitUntilLoaded(&listed) && waitUntilLoaded(&empty));
+    ASSERT_EQ(listed.items().size(), 1);
+    EXPECT_EQ(listed.items().first().name, QStringLiteral("report.txt"));
+    ASSERT_TRUE(empty.section()->findChild<QLabel*>(QStringLiteral("emptyMessage")));
+    EXPECT_EQ(empty.section()->findChild<QLabel*>(QStringLiteral("emptyMessage"))->text(),
+              QStringLiteral("Folder is empty or inaccessible."));
+    empty.resize(432, 132);
+    saveScreenshot(&empty, QStringLiteral("quickfiles-popover-empty"));
 }
 
 TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
@@ -156,6 +170,7 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
     press(view.clickCatcher(), Qt::LeftButton, QPoint(5, 5));
     auto* content = popoverContent<QuickFilesPopoverContent>(view.anchor());
     ASSERT_TRUE(content);
+    ASSERT_TRUE(waitUntilLoaded(content));
     QList<FolderItemGridCell*> cells = content->section()->cells();
     ASSERT_EQ(cells.size(), 3);
     FolderItemGridCell* photo = nullptr;
@@ -182,12 +197,56 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
     EXPECT_FALSE(view.showPopover());
 }
 
+// Nine FIFOs named like pictures beside a two-colour picture (1-bit, with a palette, as image tools
+// write one): the folder lists, no preview waits on a FIFO, and the picture is drawn in its colours.
+TEST_F(FilesViewsTest, FifosNamedLikePicturesHoldNothingUpAndTwoColourPicturesKeepTheirColours)
+{
+    makeFolder(QStringLiteral("Documents"));
+    for (int i = 0; i < 9; ++i) {
+        const QString fifo = home.file(QStringLiteral("Documents/capture-%1.png").arg(i));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    }
+    const QString picture = home.file(QStringLiteral("Documents/two-colour.png"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/images/two-colour-1bit.png"), picture));
+
+    QuickFilesPopoverContent content(services(), QuickFileFolder::documents, [] {});
+    ASSERT_TRUE(waitUntilLoaded(&content));
+    const QList<FolderItemGridCell*> cells = content.section()->cells();
+    ASSERT_EQ(cells.size(), 10);
+    FolderItemGridCell* twoColour = nullptr;
+    for (FolderItemGridCell* cell : cells) {
+        if (cell->item().name == QLatin1String("two-colour.png"))
+            twoColour = cell;
+    }
+    ASSERT_TRUE(twoColour);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::none_of(cells.cbegin(), cells.cend(),
+                                [](FolderItemGridCell* cell) { return cell->isPreviewPending(); });
+        },
+        10000))
+        << "every preview ends, the FIFOs' without a picture";
+    for (FolderItemGridCell* cell : cells)
+        EXPECT_EQ(cell->hasPreviewImage(), cell == twoColour) << cell->item().name.toStdString();
+
+    content.resize(600, 140);
+    const QImage shot = twoColour->grab().toImage();
+    saveScreenshot(twoColour, QStringLiteral("quickfiles-two-colour-cell"));
+    const int left = (twoColour->width() - 52) / 2;
+    const QColor red = shot.pixelColor(left + 8, 26);
+    const QColor white = shot.pixelColor(left + 44, 26);
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 60) << "the left half is red, not noise";
+    EXPECT_GT(white.green(), 200) << "the right half is white";
+}
+
 TEST_F(FilesViewsTest, TheGrantPanelStoresTheDesktopBookmarkAndReloads)
 {
     makeFolder(QStringLiteral("Desktop"));
     const QString shots = makeFolder(QStringLiteral("Pictures/Shots"));
     makeFile(QStringLiteral("Pictures/Shots/Screenshot from 2026.png"), 1'000'000);
     QuickFilesPopoverContent content(services(), QuickFileFolder::screenshots, [] {});
+    ASSERT_TRUE(waitUntilLoaded(&content));
     EXPECT_EQ(content.section()->findChild<QLabel*>(QStringLiteral("emptyMessage"))->text(),
               QStringLiteral("No recent screenshots on Desktop or folder is inaccessible."));
     auto* grant = content.section()->findChild<QPushButton*>(QStringLiteral("grantAccessButton"));
@@ -202,7 +261,7 @@ TEST_F(FilesViewsTest, TheGrantPanelStoresTheDesktopBookmarkAndReloads)
     static_cast<QDialog*>(panel)->accept();
     QCoreApplication::processEvents();
     EXPECT_EQ(quickFiles().folderURL(QuickFileFolder::desktop).toLocalFile(), shots);
-    ASSERT_EQ(content.items().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.isLoaded() && content.items().size() == 1; }, 10000));
     EXPECT_TRUE(content.holdsFolderScope());
     EXPECT_EQ(counting.starts, 1);
 }
@@ -258,6 +317,44 @@ TEST_F(FilesViewsTest, SettingsPageWritesOnlyWhatTheUserChanges)
     saveScreenshot(&page, QStringLiteral("quickfiles-settings"), 1.0);
 }
 
+TEST_F(FilesViewsTest, ADrivesPopoverClosesWhenItsVolumeIsUnmounted)
+{
+    QTemporaryDir proc;
+    QDir().mkpath(proc.path() + QStringLiteral("/proc/self"));
+    const auto writeTable = [&](const QByteArray& text) {
+        QFile table(proc.path() + QStringLiteral("/proc/self/mountinfo"));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        table.write(text);
+    };
+    writeTable("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+               "21 1 8:17 / /media/u/Stick rw,nosuid - vfat /dev/sdb1 rw\n");
+    DrivesVolumeMonitor monitor(tessarine::platform::VolumeSource({proc.path(), proc.path(), proc.path()}), *defaults,
+                                counting.grants());
+    DrivesViewServices drives{monitor, quickFiles(), settings(), *defaults};
+    DrivesMenuBarView view(drives, false);
+    view.resize(view.minimumSize());
+    view.show();
+    const QUrl stick = QUrl::fromLocalFile(QStringLiteral("/media/u/Stick"));
+    ASSERT_TRUE(monitor.volumeURLs().contains(stick));
+    view.leftClick(stick);
+    ASSERT_TRUE(view.anchor()->popover());
+    QPointer<StripPopover> popover = view.anchor()->popover();
+
+    writeTable("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+    monitor.refresh();
+    EXPECT_FALSE(view.showPopover());
+    EXPECT_FALSE(view.anchor()->popover());
+    EXPECT_TRUE(popover.isNull() || !popover->isVisible()) << "nothing of the stick stays on screen";
+
+    // A popover of a volume still mounted stays through another change.
+    writeTable("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+               "22 1 8:33 / /media/u/Card rw - exfat /dev/sdc1 rw\n");
+    view.leftClick(QUrl::fromLocalFile(QStringLiteral("/")));
+    monitor.refresh();
+    EXPECT_TRUE(view.showPopover());
+    EXPECT_TRUE(view.anchor()->popover());
+}
+
 TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
 {
     const QString usb = makeFolder(QStringLiteral("mounts/USB"));
@@ -311,15 +408,21 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     view.leftClick(QUrl::fromLocalFile(usb));
     content = qobject_cast<DrivesPopoverContent*>(view.anchor()->popover()->content());
     ASSERT_TRUE(content);
-    ASSERT_EQ(content->items().size(), 1);
-    EXPECT_EQ(content->items().first().name, QStringLiteral("track.flac")) << "the granted folder is listed";
     EXPECT_TRUE(content->holdsFolderScope());
-    saveScreenshot(view.anchor()->popover(), QStringLiteral("drives-popover"));
     content->findChild<QPushButton*>(QStringLiteral("openFolderButton"))->click();
     EXPECT_EQ(recorder.opened.last().toLocalFile(), sub) << "Open goes to the granted folder";
     EXPECT_FALSE(view.anchor()->popover()) << "and closes the popover";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(counting.balanced()) << "the popover's grant ends with it";
+    {
+        DrivesPopoverContent listed(drives, QUrl::fromLocalFile(usb), [] {});
+        ASSERT_TRUE(waitUntilLoaded(&listed));
+        ASSERT_EQ(listed.items().size(), 1);
+        EXPECT_EQ(listed.items().first().name, QStringLiteral("track.flac")) << "the granted folder is listed";
+        listed.resize(432, 132);
+        saveScreenshot(&listed, QStringLiteral("drives-popover"));
+    }
+    EXPECT_TRUE(counting.balanced());
 
     DrivesWidgetView page(drives);
     page.show();

@@ -2,6 +2,11 @@
 #include "FilesFixture.h"
 
 #include <QDirIterator>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tessarine::widgets::files;
 using namespace tessarine::widgets::files::testing;
@@ -46,6 +51,77 @@ TEST_F(QuickFilesStoreTest, ListsNewestFirstAndKeepsListingOrderForEqualDates)
     }
     EXPECT_EQ(listed, QStringList() << QStringLiteral("new.txt") << ties << QStringLiteral("old.txt"))
         << "hidden entries are never listed";
+}
+
+// A Downloads folder far larger than what the popover shows: the newest come out in order however the
+// folder is stored, a listing can be stopped, and the one on a worker reports on the main thread.
+TEST_F(QuickFilesStoreTest, ALargeFolderGivesItsNewestEntriesAndCanBeListedAwayFromTheMainThread)
+{
+    constexpr int kFiles = 6000;
+    const QString folder = makeFolder(QStringLiteral("Downloads"));
+    // Written in a scrambled order, so the newest are scattered through the folder's own order.
+    for (int i = 0; i < kFiles; ++i) {
+        const int n = (i * 2333) % kFiles;
+        makeFile(QStringLiteral("Downloads/file-%1.bin").arg(n, 4, 10, QLatin1Char('0')), 1'000'000 + n);
+    }
+    QStringList newest;
+    for (int n = kFiles - 1; n >= kFiles - 20; --n)
+        newest << QStringLiteral("file-%1.bin").arg(n, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(names(quickFiles().listFolder(QuickFileFolder::downloads, false)), newest);
+
+    const FolderListingRequest request{QUrl::fromLocalFile(folder), false, 20, FolderSortOrder::dateModified};
+    EXPECT_TRUE(listNewestEntries(request, [] { return true; }).isEmpty()) << "a stopped listing reads no further";
+
+    QObject context;
+    QList<QStringList> updates;
+    bool finished = false;
+    const FolderListing listing = quickFiles().listFolderInBackground(
+        &context, QuickFileFolder::downloads, false, [&](const QList<QuickFileItem>& items, bool done) {
+            EXPECT_EQ(QThread::currentThread(), context.thread());
+            updates << names(items);
+            finished = done;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
+    EXPECT_EQ(updates.last(), newest);
+    for (const QStringList& sofar : std::as_const(updates))
+        EXPECT_LE(sofar.size(), 20) << "what comes before the end is bounded too";
+
+    // A cancelled listing delivers nothing; its end is seen by the grant it held, let go afterwards.
+    quickFiles().saveBookmark(QUrl::fromLocalFile(folder), QuickFileFolder::downloads);
+    bool delivered = false;
+    FolderListing stopped = quickFiles().listFolderInBackground(
+        &context, QuickFileFolder::downloads, false, [&](const QList<QuickFileItem>&, bool) { delivered = true; });
+    stopped.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counting.stops == 1; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(counting.balanced());
+}
+
+// Names as other programs leave them: bytes that are no valid UTF-8 (an old archive's Latin-1 names)
+// and a name at the file system's 255-byte limit.
+TEST_F(QuickFilesStoreTest, NamesThatAreNoValidTextAndLongestNamesAreListedAndReachTheirFiles)
+{
+    const QString folder = makeFolder(QStringLiteral("Documents"));
+    const QByteArray latin1 = QFile::encodeName(folder) + "/caf\xe9 menu.txt";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "menu", 4), 4);
+    ::close(fd);
+    const QString longest = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
+    makeFile(QStringLiteral("Documents/") + longest, 2'000'000);
+
+    const QList<QuickFileItem> items = quickFiles().listFolder(QuickFileFolder::documents, false);
+    ASSERT_EQ(items.size(), 2);
+    const QuickFileItem& odd = items[0].name == longest ? items[1] : items[0];
+    EXPECT_EQ(odd.name, QStringLiteral("caf\uFFFD menu.txt")) << "shown with a replacement character";
+    // The address keeps the very bytes, so opening or dragging it reaches the file.
+    const QByteArray native = QByteArray::fromPercentEncoding(odd.url.path(QUrl::FullyEncoded).toLatin1());
+    EXPECT_EQ(native, latin1);
+    EXPECT_TRUE(odd.url.toEncoded().contains("caf%E9%20menu.txt"));
+    EXPECT_FALSE(odd.isDirectory);
+    EXPECT_TRUE(odd.dateModified.isValid() && odd.dateModified > distantPast());
+    EXPECT_TRUE(items[0].name == longest || items[1].name == longest);
 }
 
 TEST_F(QuickFilesStoreTest, DateAddedSortsByBirthTime)
