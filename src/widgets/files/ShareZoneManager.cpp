@@ -8,7 +8,36 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
+
 namespace tessarine::widgets::files {
+
+namespace {
+
+// The longest a file name may be, in bytes, on the file systems the inbox lives on.
+constexpr qsizetype kMaxNameBytes = NAME_MAX;
+
+// The name shortened until its bytes fit: the end of the stem goes, the extension stays (unless it
+// alone is too long), and no character is cut in half.
+QString fittedInboxName(const QString& name, qsizetype maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    if (extension.isEmpty())
+        stem = name;
+    const qsizetype room = maxBytes - extension.toUtf8().size();
+    while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + extension;
+}
+
+} // namespace
 
 QJsonObject ShareZoneFile::toJson() const
 {
@@ -315,8 +344,11 @@ void ShareZoneManager::addFile(const QUrl& url)
             name.remove(QChar(u'\0'));
             if (name.isEmpty())
                 name = QStringLiteral("file");
-            const QString destination = *inbox + QLatin1Char('/') + platform::uuidText(QUuid::createUuid())
-                                        + QLatin1Char('-') + name;
+            const QString prefix = platform::uuidText(QUuid::createUuid()) + QLatin1Char('-');
+            // The copy's name carries a prefix, so a name at the length limit is shortened to fit;
+            // the entry keeps showing the name as dropped.
+            const QString destination =
+                *inbox + QLatin1Char('/') + prefix + fittedInboxName(name, kMaxNameBytes - prefix.toUtf8().size());
             if (copyItem(droppedPath, destination))
                 copied = ShareZoneFile{QUuid::createUuid(), destination, m_clock.now(), std::nullopt,
                                        strippedDisplayName(url), sourcePath};

@@ -51,6 +51,37 @@ TEST_F(ShareZoneTest, DropCopiesIntoTheInboxUnderAFreshName)
     EXPECT_TRUE(counting.balanced());
 }
 
+// A name at the file system's 255-byte limit leaves no room for the copy's prefix: the copy's name is
+// shortened (extension and whole characters kept), the entry still shows the name as dropped.
+TEST_F(ShareZoneTest, ANameAtTheLengthLimitIsStillCopiedIntoTheInbox)
+{
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const QList<Case> cases{
+        {"ASCII", QString(251, QLatin1Char('a')) + QStringLiteral(".pdf")},
+        // Two bytes per letter: counted in bytes, not letters.
+        {"two-byte letters", QString(125, QChar(0x00E9)) + QStringLiteral(".jpeg")},
+        {"no extension", QString(255, QLatin1Char('z'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.toUtf8().size(), 255);
+        const QString source = makeFile(QStringLiteral("Documents/") + c.name, 0, "long");
+        ASSERT_TRUE(QFileInfo::exists(source));
+        shareZone().addFile(QUrl::fromLocalFile(source));
+        const ShareZoneFile& file = shareZone().files().first();
+        EXPECT_TRUE(shareZone().isInsideInbox(file)) << "copied, not kept by bookmark";
+        EXPECT_FALSE(file.bookmarkData);
+        EXPECT_EQ(readAll(file.path), "long");
+        const QString copied = QFileInfo(file.path).fileName();
+        EXPECT_LE(copied.toUtf8().size(), 255);
+        EXPECT_EQ(QFileInfo(copied).suffix(), QFileInfo(c.name).suffix());
+        EXPECT_EQ(file.displayName, c.name);
+    }
+}
+
 TEST_F(ShareZoneTest, DroppingTheSameFileAgainReplacesItsCopy)
 {
     const QString source = makeFile(QStringLiteral("a.txt"), 0, "one");
