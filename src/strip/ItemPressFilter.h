@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <Qt>
 
 #include <functional>
 
@@ -9,10 +10,10 @@ namespace tessarine::strip {
 class PopoverAnchor;
 
 // A press on its own item closes a popover and stops there, so the item does not open it again. For
-// an item with several parts (one icon per folder or volume) the filter says which presses stop: a
-// press it answers false for closes the popover and then reaches the item as well. Applies to the
-// anchor's popovers made from now on.
-using ItemPressFilter = std::function<bool(const QPoint& globalPosition)>;
+// an item with several parts (one icon per folder or volume), or with one popover per mouse button,
+// the filter says which presses stop: a press it answers false for closes the popover and then
+// reaches the item as well. Applies to the anchor's popovers made from now on.
+using ItemPressFilter = std::function<bool(const QPoint& globalPosition, Qt::MouseButton button)>;
 void setItemPressFilter(PopoverAnchor* anchor, ItemPressFilter filter);
 
 } // namespace tessarine::strip

@@ -273,7 +273,7 @@ void StripPopover::mousePressEvent(QMouseEvent* event)
         // the item's press filter hands that part of the item on (another folder of one item).
         const QPoint global = event->globalPosition().toPoint();
         const auto filter = property(kItemPressFilterProperty).value<ItemPressFilter>();
-        const bool kept = m_anchorRect.contains(global) && (!filter || filter(global));
+        const bool kept = m_anchorRect.contains(global) && (!filter || filter(global, event->button()));
         setAttribute(Qt::WA_NoMouseReplay);
         close();
         if (!kept)

@@ -151,7 +151,7 @@ TEST(StripPopoverAnchor, AnItemPressFilterLetsPressesOnOtherPartsReachTheItem)
     auto* anchor = new PopoverAnchor(item);
     window.show();
     const QRect itemRect = globalRectOf(item);
-    setItemPressFilter(anchor, [itemRect](const QPoint& global) { return global.x() < itemRect.center().x(); });
+    setItemPressFilter(anchor, [itemRect](const QPoint& global, Qt::MouseButton) { return global.x() < itemRect.center().x(); });
     int dismissals = 0;
     int clicks = 0;
     QObject::connect(otherPart, &QPushButton::clicked, [&] { ++clicks; });

@@ -332,6 +332,7 @@ DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool con
     m_leftAnchor->setObjectName(QStringLiteral("dropzoneLeftAnchor"));
     m_rightAnchor = new strip::PopoverAnchor(this, options);
     m_rightAnchor->setObjectName(QStringLiteral("dropzoneRightAnchor"));
+    handOnOtherButtonPresses(m_leftAnchor, m_rightAnchor);
     m_overlay = new strip::MenuBarRightClickOverlay(this);
     m_overlay->setOnRightClick([this] { rightClick(); });
 

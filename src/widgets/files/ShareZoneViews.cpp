@@ -65,6 +65,7 @@ ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool 
     m_hintAnchor->setObjectName(QStringLiteral("shareZoneHintAnchor"));
     m_listAnchor = new strip::PopoverAnchor(this, kPopoverOptions);
     m_listAnchor->setObjectName(QStringLiteral("shareZoneListAnchor"));
+    handOnOtherButtonPresses(m_hintAnchor, m_listAnchor);
     m_overlay = new strip::MenuBarRightClickOverlay(this);
     m_overlay->setOnRightClick([this] { rightClick(); });
 
