@@ -17,7 +17,7 @@ QList<platform::ClientWindow> FakeWindowSystem::clientWindows() const
     if (!available)
         return result;
     for (const auto& info : windows)
-        result.append({info.id, info.pid, info.wmClass, info.wmInstance});
+        result.append({info.id, info.pid, info.wmClass, info.wmInstance, info.applicationId});
     return result;
 }
 

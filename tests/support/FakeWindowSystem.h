@@ -2,6 +2,7 @@
 
 #include "platform/x11/WindowSystem.h"
 
+#include <QByteArray>
 #include <QList>
 
 namespace tessarine::testing {
@@ -27,6 +28,12 @@ public:
     bool activate(platform::WindowId id) override;
     // Recorded; the window stays until a test removes it (a program may refuse to close).
     bool closeWindow(platform::WindowId id) override;
+    // Recorded.
+    bool sendStartupNotification(const QByteArray& message) override
+    {
+        startupMessages.append(message);
+        return available;
+    }
 
     // Adds or replaces a window (on top of the stack when new) and reports the change.
     void putWindow(const platform::WindowInfo& info);
@@ -45,6 +52,7 @@ public:
     QList<platform::WindowId> iconified;
     QList<platform::WindowId> activated;
     QList<platform::WindowId> closed;
+    QList<QByteArray> startupMessages;
 };
 
 } // namespace tessarine::testing

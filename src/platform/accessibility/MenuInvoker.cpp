@@ -4,8 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcMenuInvoker, "tessarine.menus")
 
@@ -28,16 +32,53 @@ struct Element {
     QString path;
 };
 
+// The title as it reads on screen: accelerator text and padding dropped, mnemonic marks taken out.
+QString readableTitle(QString title)
+{
+    if (const qsizetype tab = title.indexOf(QLatin1Char('\t')); tab >= 0)
+        title.truncate(tab);
+    title = title.trimmed();
+    // Toolkits that lay the accelerator out with spaces leave a gap of several between the two.
+    static const QRegularExpression kGap(QStringLiteral("\\s{2,}"));
+    if (const QRegularExpressionMatch gap = kGap.match(title); gap.hasMatch())
+        title.truncate(gap.capturedStart());
+    QString readable;
+    readable.reserve(title.size());
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        if ((c == QLatin1Char('_') || c == QLatin1Char('&')) && i + 1 < title.size()) {
+            const QChar next = title.at(i + 1);
+            // "__" and "&&" stand for the character itself; before a letter or digit the mark only
+            // underlines it; anywhere else it is the character.
+            if (next == c || next.isLetterOrNumber()) {
+                readable.append(next);
+                ++i;
+                continue;
+            }
+        }
+        readable.append(c);
+    }
+    readable.replace(QChar(0x2026), QLatin1String("..."));
+    return readable.simplified();
+}
+
 class Walker {
 public:
-    Walker(QDBusConnection bus, int timeoutMs) : m_bus(std::move(bus)), m_timeoutMs(timeoutMs) {}
+    Walker(QDBusConnection bus, int timeoutMs, int totalTimeoutMs)
+        : m_bus(std::move(bus)), m_timeoutMs(timeoutMs), m_totalTimeoutMs(totalTimeoutMs)
+    {
+        m_clock.start();
+    }
 
     std::optional<QDBusMessage> call(const QString& service, const QString& path, const QString& interface,
                                      const QString& method, const QVariantList& arguments = {})
     {
+        const qint64 left = m_totalTimeoutMs - m_clock.elapsed();
+        if (left <= 0)
+            return std::nullopt;
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
-        const QDBusMessage reply = m_bus.call(message, QDBus::Block, m_timeoutMs);
+        const QDBusMessage reply = m_bus.call(message, QDBus::Block, int(std::min<qint64>(m_timeoutMs, left)));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return std::nullopt;
         return reply;
@@ -124,24 +165,37 @@ public:
         return std::nullopt;
     }
 
-    // The child titled `title`. Toolkits put a menu element between an item and its entries (titled
-    // like the item, or not at all): when no child has the title, the children's own children are
-    // looked through, one level deep.
+    // The child titled `title`, the exact title first, else the first that reads the same. Toolkits put
+    // a menu element between an item and its entries (titled like the item, or not at all): when no
+    // child has the title, the children's own children are looked through, one level deep.
     std::optional<Element> item(const Element& parent, const QString& title)
     {
         const QList<Element> direct = children(parent);
-        for (const Element& child : direct) {
-            if (name(child) == title)
-                return child;
-        }
+        QList<std::pair<Element, QString>> named;
+        for (const Element& child : direct)
+            named.append({child, name(child)});
+        if (auto found = pick(named, title))
+            return found;
+        named.clear();
         for (const Element& child : direct) {
             const auto role = this->role(child);
             if (role != kRoleMenu && role != kRolePopupMenu)
                 continue;
-            for (const Element& entry : children(child)) {
-                if (name(entry) == title)
-                    return entry;
-            }
+            for (const Element& entry : children(child))
+                named.append({entry, name(entry)});
+        }
+        return pick(named, title);
+    }
+
+    static std::optional<Element> pick(const QList<std::pair<Element, QString>>& named, const QString& title)
+    {
+        for (const auto& [element, name] : named) {
+            if (name == title)
+                return element;
+        }
+        for (const auto& [element, name] : named) {
+            if (menuTitleMatches(name, title))
+                return element;
         }
         return std::nullopt;
     }
@@ -156,10 +210,18 @@ public:
 private:
     QDBusConnection m_bus;
     int m_timeoutMs;
+    int m_totalTimeoutMs;
+    QElapsedTimer m_clock;
     int m_read = 0;
 };
 
 } // namespace
+
+bool menuTitleMatches(const QString& reported, const QString& typed)
+{
+    const QString wanted = readableTitle(typed);
+    return !wanted.isEmpty() && readableTitle(reported).compare(wanted, Qt::CaseInsensitive) == 0;
+}
 
 MenuInvoker& MenuInvoker::shared()
 {
@@ -180,6 +242,7 @@ AtSpiMenuInvoker::~AtSpiMenuInvoker()
 
 void AtSpiMenuInvoker::reportOnce(const QString& what)
 {
+    // Called with m_mutex held.
     if (m_reported.contains(what))
         return;
     m_reported.append(what);
@@ -219,10 +282,12 @@ bool AtSpiMenuInvoker::invoke(qint64 pid, const QStringList& components)
 {
     if (pid <= 0 || components.isEmpty())
         return false;
+    // One click at a time: they run in the order they were asked for, and share the log's memory.
+    const QMutexLocker lock(&m_mutex);
     const std::optional<QDBusConnection> bus = accessibilityBus();
     if (!bus)
         return false;
-    Walker walker(*bus, m_options.timeoutMs);
+    Walker walker(*bus, m_options.timeoutMs, m_options.totalTimeoutMs);
     const std::optional<Element> app = walker.application(pid);
     if (!app) {
         reportOnce(QStringLiteral("A program is not accessible (its accessibility is off): its menu commands have no effect"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,11 @@
 #include <optional>
 
 namespace tessarine::platform {
+
+// Whether a menu item's title, as a program reports it, is the title a person typed: compared as the
+// menu reads on screen, so padding, mnemonic marks ("_File", "&File"), accelerator text after a tab
+// or a wide gap ("New Window      Ctrl+N"), "..." for "…" and letter case do not matter.
+bool menuTitleMatches(const QString& reported, const QString& typed);
 
 // Clicks an item in another program's menu bar by the titles on the way to it.
 class MenuInvoker {
@@ -17,7 +23,8 @@ public:
     static MenuInvoker& shared();
     // Finds the program with this process id, its menu bar, then one item per component by its title
     // (the first names a menu of the bar, the last the item to activate), and activates the last.
-    // False, without effect, when any step finds nothing.
+    // False, without effect, when any step finds nothing. It waits on another program: call it off
+    // the main thread; calls may come from several threads.
     virtual bool invoke(qint64 pid, const QStringList& components) = 0;
 };
 
@@ -28,7 +35,9 @@ class AtSpiMenuInvoker final : public MenuInvoker {
 public:
     struct Options {
         std::function<QDBusConnection()> sessionBus = [] { return QDBusConnection::sessionBus(); };
+        // For each call, and for one whole click: a program that answers slowly cannot hold a worker.
         int timeoutMs = 2000;
+        int totalTimeoutMs = 6000;
     };
     AtSpiMenuInvoker() : AtSpiMenuInvoker(Options{}) {}
     explicit AtSpiMenuInvoker(Options options);
@@ -44,6 +53,7 @@ private:
 
     Options m_options;
     QString m_connectionName;
+    QMutex m_mutex;
     QStringList m_reported;
 };
 

@@ -116,6 +116,7 @@ void DesktopEntryIndex::scan()
     m_byLowerId.clear();
     m_byPath.clear();
     m_byStartupClass.clear();
+    m_byLastIdPart.clear();
     m_byExecutable.clear();
     m_executablesBuilt = false;
 
@@ -142,6 +143,8 @@ void DesktopEntryIndex::scan()
             m_byPath.insert(cleanAbsolute(entry->filePath), index);
             if (!entry->startupWMClass.isEmpty())
                 m_byStartupClass[entry->startupWMClass].append(index);
+            if (const qsizetype dot = lower.lastIndexOf(QLatin1Char('.')); dot > 0 && dot + 1 < lower.size())
+                m_byLastIdPart[lower.mid(dot + 1)].append(index);
             m_entries.append(std::move(*entry));
         }
     }
@@ -161,8 +164,31 @@ std::optional<DesktopEntry> DesktopEntryIndex::entryForFile(const QString& path)
     return it == m_byPath.cend() ? std::nullopt : std::optional<DesktopEntry>(m_entries[*it]);
 }
 
+std::optional<DesktopEntry> DesktopEntryIndex::entryForApplicationId(const QString& applicationId) const
+{
+    if (applicationId.isEmpty())
+        return std::nullopt;
+    if (auto exact = entryForId(applicationId))
+        return exact;
+    const auto it = m_byLowerId.constFind(applicationId.toLower());
+    return it == m_byLowerId.cend() ? std::nullopt : std::optional<DesktopEntry>(m_entries[*it]);
+}
+
 std::optional<DesktopEntry> DesktopEntryIndex::entryForWindowClass(const QString& wmClass, const QString& wmInstance) const
 {
+    const auto unique = [this](const QHash<QString, QList<qsizetype>>& map, const QString& key) -> std::optional<DesktopEntry> {
+        const auto it = map.constFind(key);
+        if (it == map.cend() || it->size() != 1)
+            return std::nullopt;
+        return m_entries[it->first()];
+    };
+    // An entry that states its window class knows best.
+    for (const QString& name : {wmClass, wmInstance}) {
+        if (!name.isEmpty()) {
+            if (auto entry = unique(m_byStartupClass, name))
+                return entry;
+        }
+    }
     for (const QString& name : {wmClass, wmInstance}) {
         if (name.isEmpty())
             continue;
@@ -171,11 +197,10 @@ std::optional<DesktopEntry> DesktopEntryIndex::entryForWindowClass(const QString
             return m_entries[*it];
     }
     for (const QString& name : {wmClass, wmInstance}) {
-        if (name.isEmpty())
-            continue;
-        const auto it = m_byStartupClass.constFind(name);
-        if (it != m_byStartupClass.cend() && it->size() == 1)
-            return m_entries[it->first()];
+        if (!name.isEmpty()) {
+            if (auto entry = unique(m_byLastIdPart, name.toLower()))
+                return entry;
+        }
     }
     return std::nullopt;
 }
@@ -199,15 +224,26 @@ void DesktopEntryIndex::buildExecutableMap() const
 
 std::optional<DesktopEntry> DesktopEntryIndex::entryForExecutable(const QString& executable) const
 {
-    if (executable.isEmpty() || isInterpreterOrWrapper(executable))
+    const QList<DesktopEntry> entries = entriesForExecutable(executable);
+    if (entries.size() != 1)
         return std::nullopt;
+    return entries.first();
+}
+
+QList<DesktopEntry> DesktopEntryIndex::entriesForExecutable(const QString& executable) const
+{
+    QList<DesktopEntry> result;
+    if (executable.isEmpty() || isInterpreterOrWrapper(executable))
+        return result;
     if (!m_executablesBuilt)
         buildExecutableMap();
     const QString canonical = QFileInfo(executable).canonicalFilePath();
     const auto it = m_byExecutable.constFind(canonical.isEmpty() ? executable : canonical);
-    if (it == m_byExecutable.cend() || it->size() != 1)
-        return std::nullopt;
-    return m_entries[it->first()];
+    if (it == m_byExecutable.cend())
+        return result;
+    for (const qsizetype index : *it)
+        result.append(m_entries[index]);
+    return result;
 }
 
 } // namespace tessarine::platform

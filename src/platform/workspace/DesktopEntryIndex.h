@@ -37,13 +37,20 @@ public:
     const QList<DesktopEntry>& entries() const { return m_entries; }
     std::optional<DesktopEntry> entryForId(const QString& id) const;
     std::optional<DesktopEntry> entryForFile(const QString& path) const;
-    // An entry whose id is the window's class or instance (any case), else the one entry whose
-    // StartupWMClass is exactly either of them.
+    // The entry a window's toolkit names as its application (_GTK_APPLICATION_ID): that id exactly,
+    // else in any case.
+    std::optional<DesktopEntry> entryForApplicationId(const QString& applicationId) const;
+    // As the desktops match windows: the one entry whose StartupWMClass is exactly the window's class
+    // or instance; else an entry whose id is either of them (any case); else the one entry whose id
+    // ends in "." and either of them ("mousepad" is "org.xfce.mousepad").
     std::optional<DesktopEntry> entryForWindowClass(const QString& wmClass, const QString& wmInstance) const;
     // The one entry whose TryExec, or whose Exec program, is this executable (paths compared after
     // resolving links). Interpreters and launch wrappers (sh, python3, env, flatpak...) never count:
     // the program they run is not theirs to name.
     std::optional<DesktopEntry> entryForExecutable(const QString& executable) const;
+    // Every entry naming this executable so, in folder order (several when entries share a program:
+    // an editor and its settings entry).
+    QList<DesktopEntry> entriesForExecutable(const QString& executable) const;
 
 private:
     void scan();
@@ -65,6 +72,8 @@ private:
     QHash<QString, qsizetype> m_byLowerId;     // lower-case id, first wins
     QHash<QString, qsizetype> m_byPath;        // absolute clean path
     QHash<QString, QList<qsizetype>> m_byStartupClass;
+    // The last dot-separated part of a reverse-domain id, lower case -> entries.
+    QHash<QString, QList<qsizetype>> m_byLastIdPart;
     // Built on first use: canonical executable path -> entries naming it.
     mutable bool m_executablesBuilt = false;
     mutable QHash<QString, QList<qsizetype>> m_byExecutable;

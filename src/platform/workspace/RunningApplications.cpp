@@ -2,7 +2,11 @@
 
 #include "platform/workspace/DesktopEntryIndex.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 namespace tessarine::platform {
 
@@ -24,23 +28,51 @@ bool RunningApplicationTracker::isSameProcess(qint64 pid, quint64 startTime) con
     return now && *now == startTime;
 }
 
+bool RunningApplication::isApplication(const std::optional<QString>& desktopId, const QString& desktopFilePath) const
+{
+    const auto same = [&](const DesktopEntry& e) {
+        if (desktopId && !desktopId->isEmpty() && e.id == *desktopId)
+            return true;
+        return !desktopFilePath.isEmpty()
+               && QDir::cleanPath(QFileInfo(e.filePath).absoluteFilePath())
+                      == QDir::cleanPath(QFileInfo(desktopFilePath).absoluteFilePath());
+    };
+    if (entry)
+        return same(*entry);
+    return std::any_of(candidates.cbegin(), candidates.cend(), same);
+}
+
+std::optional<DesktopEntry> RunningApplicationTracker::entryOfWindow(const RunningApplication& app) const
+{
+    // A StartupWMClass is the entry's own word on its windows; the toolkit's id comes next.
+    const std::optional<DesktopEntry> byClass = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
+    if (byClass && !byClass->startupWMClass.isEmpty()
+        && (byClass->startupWMClass == app.wmClass || byClass->startupWMClass == app.wmInstance))
+        return byClass;
+    if (auto byId = m_index.entryForApplicationId(app.applicationId))
+        return byId;
+    return byClass;
+}
+
 void RunningApplicationTracker::matchProcess(RunningApplication& app)
 {
     if (app.pid <= 0) {
-        app.entry = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
+        app.entry = entryOfWindow(app);
         return;
     }
     const auto cached = m_matches.constFind(app.pid);
     if (cached != m_matches.cend() && app.windows.contains(cached->window) && cached->revision == m_index.revision()
-        && cached->wmClass == app.wmClass && cached->wmInstance == app.wmInstance) {
+        && cached->wmClass == app.wmClass && cached->wmInstance == app.wmInstance
+        && cached->applicationId == app.applicationId) {
         app.startTime = cached->startTime;
         app.entry = cached->entry;
+        app.candidates = cached->candidates;
         return;
     }
     const std::optional<ProcessFacts> facts = m_processes.facts(app.pid);
     if (!facts) {
-        // The process is gone or not ours to read; its window class is all there is.
-        app.entry = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
+        // The process is gone or not ours to read; its window is all there is.
+        app.entry = entryOfWindow(app);
         return;
     }
     app.startTime = facts->startTime;
@@ -53,12 +85,17 @@ void RunningApplicationTracker::matchProcess(RunningApplication& app)
             entry.reset();
     }
     if (!entry)
-        entry = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
-    if (!entry)
-        entry = m_index.entryForExecutable(facts->executable);
+        entry = entryOfWindow(app);
+    QList<DesktopEntry> candidates;
+    if (!entry) {
+        candidates = m_index.entriesForExecutable(facts->executable);
+        if (candidates.size() == 1)
+            entry = candidates.takeFirst();
+    }
     app.entry = entry;
+    app.candidates = candidates;
     m_matches.insert(app.pid, Match{app.windows.first(), facts->startTime, m_index.revision(), app.wmClass,
-                                    app.wmInstance, entry});
+                                    app.wmInstance, app.applicationId, entry, candidates});
 }
 
 QList<RunningApplication> RunningApplicationTracker::applications()
@@ -82,6 +119,7 @@ QList<RunningApplication> RunningApplicationTracker::applications()
         app.windows = {window.id};
         app.wmClass = window.wmClass;
         app.wmInstance = window.wmInstance;
+        app.applicationId = window.applicationId;
         result.append(std::move(app));
     }
     for (RunningApplication& app : result)

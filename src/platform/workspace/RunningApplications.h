@@ -21,9 +21,14 @@ struct RunningApplication {
     qint64 pid = 0; // 0 when its windows name no process
     quint64 startTime = 0; // with the pid, names the process (0 when unknown)
     std::optional<DesktopEntry> entry;
+    // With no entry matched: the entries whose Exec program this process runs, when several share it
+    // (an editor and its settings entry). A caller that configured one of them takes the program as
+    // that one; nothing else is assumed of them.
+    QList<DesktopEntry> candidates;
     QList<WindowId> windows; // in the order the window manager lists them
     QString wmClass;
     QString wmInstance;
+    QString applicationId; // what the toolkit names the window's application, if anything
 
     // The entry's id, or none for a program no entry matched.
     std::optional<QString> desktopId() const { return entry ? std::optional<QString>(entry->id) : std::nullopt; }
@@ -34,17 +39,24 @@ struct RunningApplication {
     }
     // The entry's name, else the window class.
     QString localizedName() const { return entry ? entry->displayName() : wmClass; }
+    // Whether this is the application of the entry with this id or file: its own entry, else (with no
+    // entry) one of its candidates.
+    bool isApplication(const std::optional<QString>& desktopId, const QString& desktopFilePath) const;
 
     bool operator==(const RunningApplication&) const = default;
 };
 
 // Which programs have windows, and which application each one is. Windows come from the window
-// system's client list; a process is tied to an entry only on positive evidence, in this order:
+// system's client list; a process is tied to an entry only on positive evidence, in this order, as the
+// desktops' own docks and task bars do:
 // 1. its environment names the entry a launcher started it from (GIO_LAUNCHED_DESKTOP_FILE) and says
 //    it is the very process started (GIO_LAUNCHED_DESKTOP_FILE_PID), so programs started from inside
 //    that application do not count as it;
-// 2. its window class is an entry's id, or the one entry's StartupWMClass;
-// 3. its executable is the one entry's TryExec or Exec program.
+// 2. the one entry whose StartupWMClass is its window class;
+// 3. the application id its toolkit gives the window (_GTK_APPLICATION_ID);
+// 4. its window class as an entry's id, or as the last part of one ("mousepad", "org.xfce.mousepad");
+// 5. its executable as the one entry's TryExec or Exec program; when several entries share that
+//    program, they become its candidates and none its entry.
 // A program matching nothing is listed without an entry. Answers are kept per process (by pid and
 // start time), so a refresh with nothing new costs one round trip to the X server and no reads.
 class RunningApplicationTracker : public QObject {
@@ -76,8 +88,12 @@ private:
         quint64 revision = 0;
         QString wmClass;
         QString wmInstance;
+        QString applicationId;
         std::optional<DesktopEntry> entry;
+        QList<DesktopEntry> candidates;
     };
+    // Steps 2 to 4, which need only the window.
+    std::optional<DesktopEntry> entryOfWindow(const RunningApplication& app) const;
     // Fills in the start time and the entry of a program seen now.
     void matchProcess(RunningApplication& app);
 

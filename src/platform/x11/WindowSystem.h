@@ -39,6 +39,8 @@ struct WindowInfo {
     QString wmClass;         // the class part of WM_CLASS ("firefox", "org.gnome.Nautilus")
     QString wmInstance;      // the instance part of WM_CLASS ("Navigator", "org.gnome.Nautilus")
     QString title;
+    // As in ClientWindow; the X11 backend reads it for clientWindows() only, where programs are told apart.
+    QString applicationId;
 
     // In the normal layer, like an application's document window.
     bool isNormalLayer() const { return kind == WindowKind::Normal && !keptAbove; }
@@ -51,6 +53,9 @@ struct ClientWindow {
     qint64 pid = 0;     // _NET_WM_PID; 0 when the window does not say
     QString wmClass;    // the class part of WM_CLASS
     QString wmInstance; // the instance part of WM_CLASS
+    // The application id the toolkit gives the window (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE):
+    // a desktop-file id ("org.xfce.mousepad"); empty when it gives none.
+    QString applicationId;
 
     bool operator==(const ClientWindow&) const = default;
 };
@@ -94,6 +99,10 @@ public:
     // Asks the window manager to close the window the way its close button does (_NET_CLOSE_WINDOW):
     // the program may ask to save first. False when the request could not be sent.
     virtual bool closeWindow(WindowId id) = 0;
+    // Broadcasts a startup-notification message ("new: ID=... NAME=...", "remove: ID=...") to the
+    // window manager, as the desktops' launchers do around starting a program. False when it could not
+    // be sent.
+    virtual bool sendStartupNotification(const QByteArray& message) = 0;
 
     // Full screen: the window manager says so, or the window's client area covers a whole screen
     // within a few pixels while it is not maximised (programs that size themselves to the screen

@@ -10,8 +10,10 @@
 #include <xcb/xcb_icccm.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcX11)
@@ -43,6 +45,15 @@ QString readUtf8Property(X11Connection& x, xcb_window_t window, xcb_atom_t prope
         return {};
     return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
                              xcb_get_property_value_length(reply.get()));
+}
+
+// A KDE window names its desktop file, with or without ".desktop"; GTK gives the id itself.
+QString applicationIdFromProperty(const QByteArray& value)
+{
+    QString id = QString::fromUtf8(value).trimmed();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    return id;
 }
 
 } // namespace
@@ -233,14 +244,22 @@ QList<ClientWindow> X11WindowSystem::clientWindows() const
     xcb_ewmh_get_windows_reply_t windows;
     if (!xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows, nullptr))
         return result;
+    if (m_applicationIdAtoms[0] == XCB_NONE) {
+        m_applicationIdAtoms[0] = m_x->atom("_GTK_APPLICATION_ID");
+        m_applicationIdAtoms[1] = m_x->atom("_KDE_NET_WM_DESKTOP_FILE");
+    }
     // Every question goes out before the first answer is read: one round trip for the whole list.
     std::vector<xcb_get_property_cookie_t> pidCookies;
     std::vector<xcb_get_property_cookie_t> classCookies;
+    std::vector<xcb_get_property_cookie_t> appIdCookies;
     pidCookies.reserve(windows.windows_len);
     classCookies.reserve(windows.windows_len);
+    appIdCookies.reserve(windows.windows_len * 2);
     for (uint32_t i = 0; i < windows.windows_len; ++i) {
         pidCookies.push_back(xcb_ewmh_get_wm_pid(ewmh, windows.windows[i]));
         classCookies.push_back(xcb_icccm_get_wm_class(c, windows.windows[i]));
+        for (const xcb_atom_t atom : m_applicationIdAtoms)
+            appIdCookies.push_back(xcb_get_property(c, 0, windows.windows[i], atom, ewmh->UTF8_STRING, 0, 64));
     }
     result.reserve(windows.windows_len);
     for (uint32_t i = 0; i < windows.windows_len; ++i) {
@@ -254,6 +273,12 @@ QList<ClientWindow> X11WindowSystem::clientWindows() const
             client.wmClass = QString::fromLocal8Bit(wmClass.class_name);
             client.wmInstance = QString::fromLocal8Bit(wmClass.instance_name);
             xcb_icccm_get_wm_class_reply_wipe(&wmClass);
+        }
+        for (size_t k = 0; k < 2; ++k) {
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, appIdCookies[i * 2 + k], nullptr));
+            if (client.applicationId.isEmpty() && reply && xcb_get_property_value_length(reply.get()) > 0)
+                client.applicationId = applicationIdFromProperty(QByteArray(
+                    static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get())));
         }
         result.append(client);
     }
@@ -307,6 +332,34 @@ bool X11WindowSystem::closeWindow(WindowId id)
         return false;
     xcb_ewmh_request_close_window(m_x->ewmh(), m_x->screenNumber(), id, XCB_CURRENT_TIME,
                                   static_cast<xcb_ewmh_client_source_type_t>(kSourcePager));
+    m_x->flush();
+    return true;
+}
+
+bool X11WindowSystem::sendStartupNotification(const QByteArray& message)
+{
+    if (!m_x || message.isEmpty())
+        return false;
+    auto* c = m_x->connection();
+    // The message travels in 20-byte pieces from a window of the sender's own, the first piece
+    // marked as the beginning, and ends with a zero byte.
+    const xcb_window_t sender = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, sender, m_x->root(), -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t begin = m_x->atom("_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = m_x->atom("_NET_STARTUP_INFO");
+    QByteArray bytes = message;
+    bytes.append('\0');
+    for (qsizetype offset = 0; offset < bytes.size(); offset += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = sender;
+        event.type = offset == 0 ? begin : more;
+        std::memcpy(event.data.data8, bytes.constData() + offset, size_t(std::min<qsizetype>(20, bytes.size() - offset)));
+        xcb_send_event(c, 0, m_x->root(), XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+    }
+    xcb_destroy_window(c, sender);
     m_x->flush();
     return true;
 }

@@ -35,6 +35,7 @@ public:
     bool iconify(WindowId id) override;
     bool activate(WindowId id) override;
     bool closeWindow(WindowId id) override;
+    bool sendStartupNotification(const QByteArray& message) override;
 
 private:
     void readEvents(bool fromSocket);
@@ -50,6 +51,8 @@ private:
     xcb_atom_t m_compositorSelection = XCB_NONE;
     uint8_t m_xfixesFirstEvent = 0;
     bool m_compositorActive = false;
+    // _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE, interned on first use.
+    mutable xcb_atom_t m_applicationIdAtoms[2] = {XCB_NONE, XCB_NONE};
 };
 
 } // namespace tessarine::platform

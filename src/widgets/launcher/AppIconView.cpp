@@ -66,6 +66,7 @@ AppIconView::AppIconView(AppLauncherManager& manager, settings::WidgetSettingsSt
                                             true, true});
     strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_manager, &AppLauncherManager::iconsChanged, this, qOverload<>(&QWidget::update));
 }
 
 AppIconView::~AppIconView()

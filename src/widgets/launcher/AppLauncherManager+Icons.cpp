@@ -1,12 +1,13 @@
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include "platform/paths/OwnedFiles.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
+#include "strip/ImageHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPixmap>
 
@@ -32,6 +33,8 @@ void AppLauncherManager::setCustomIcon(const FavouriteApp& app, const QString& i
     }
     if (app.customIconPath && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
         removeIconFile(*app.customIconPath);
+    // The same name may now hold another picture.
+    m_customIcons.remove(destination);
     FavouriteApp updated = app;
     updated.customIconPath = destination;
     replaceApp(app, updated, groupId);
@@ -46,16 +49,60 @@ void AppLauncherManager::removeCustomIcon(const FavouriteApp& app, const std::op
     replaceApp(app, updated, groupId);
 }
 
+AppLauncherManager::EntryFacts AppLauncherManager::entryFacts(const QString& path) const
+{
+    // One status call tells whether the file is still the one read; it is parsed again only when not.
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const auto cached = m_entryFacts.constFind(path);
+    if (cached != m_entryFacts.cend() && cached->modified == modified)
+        return *cached;
+    EntryFacts facts;
+    facts.modified = modified;
+    facts.entry = m_workspace.entryForFile(path);
+    facts.icon = m_workspace.iconForFile(path);
+    return *m_entryFacts.insert(path, facts);
+}
+
+bool AppLauncherManager::forgetChangedEntries()
+{
+    bool forgot = false;
+    for (auto it = m_entryFacts.begin(); it != m_entryFacts.end();) {
+        if (QFileInfo(it.key()).lastModified() != it->modified) {
+            it = m_entryFacts.erase(it);
+            forgot = true;
+        } else {
+            ++it;
+        }
+    }
+    return forgot;
+}
+
+void AppLauncherManager::loadCustomIcon(const QString& path) const
+{
+    if (m_loadingIcons.contains(path))
+        return;
+    m_loadingIcons.insert(path);
+    auto* self = const_cast<AppLauncherManager*>(this);
+    // A picture the user chose may be large: it is decoded away from the strip, at the size it is drawn.
+    platform::runInBackground(
+        self, [path] { return strip::downsampleImage(path, 256); },
+        [self, path](std::optional<QImage> image) {
+            self->m_loadingIcons.remove(path);
+            self->m_customIcons.insert(path, image ? QIcon(QPixmap::fromImage(*image)) : QIcon());
+            emit self->iconsChanged();
+        });
+}
+
 QIcon AppLauncherManager::icon(const FavouriteApp& app) const
 {
-    if (app.customIconPath && QFileInfo(*app.customIconPath).isFile()) {
-        QImageReader reader(*app.customIconPath);
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
+    if (app.customIconPath) {
+        const auto decoded = m_customIcons.constFind(*app.customIconPath);
+        if (decoded != m_customIcons.cend() && !decoded->isNull())
+            return *decoded;
+        if (decoded == m_customIcons.cend())
+            loadCustomIcon(*app.customIconPath);
     }
-    return m_workspace.iconForFile(app.path);
+    return entryFacts(app.path).icon;
 }
 
 } // namespace tessarine::widgets::launcher

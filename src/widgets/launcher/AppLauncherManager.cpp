@@ -16,15 +16,6 @@ Q_LOGGING_CATEGORY(lcAppLauncher, "vantorel.Tessarine.AppLauncher", QtInfoMsg)
 
 namespace tessarine::widgets::launcher {
 
-namespace {
-
-QString standardized(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-} // namespace
-
 AppLauncherManager::AppLauncherManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
                                        settings::FocusGroupManager& focusGroups, platform::Workspace& workspace,
                                        const platform::Clock& clock, QString iconFolder, QObject* parent)
@@ -217,13 +208,21 @@ void AppLauncherManager::saveGroups()
 
 void AppLauncherManager::refreshRunningApps()
 {
+    if (forgetChangedEntries())
+        emit iconsChanged();
     m_runningApps = m_workspace.runningApplications();
     QSet<QString> ids;
+    QSet<QString> candidateIds;
     for (const auto& app : m_runningApps) {
         if (const auto id = app.desktopId())
             ids.insert(*id);
+        for (const auto& candidate : app.candidates)
+            candidateIds.insert(candidate.id);
     }
-    if (ids == m_runningBundleIds)
+    // A program known only by the entries it may be still marks a favourite among them as running.
+    const bool candidatesChanged = candidateIds != m_runningCandidateIds;
+    m_runningCandidateIds = candidateIds;
+    if (ids == m_runningBundleIds && !candidatesChanged)
         return;
     m_runningBundleIds = ids;
     emit runningBundleIdsChanged();
@@ -231,7 +230,7 @@ void AppLauncherManager::refreshRunningApps()
 
 std::optional<QString> AppLauncherManager::bundleIdentifier(const FavouriteApp& app) const
 {
-    const auto entry = m_workspace.entryForFile(app.path);
+    const auto entry = entryFacts(app.path).entry;
     if (!entry || entry->id.isEmpty())
         return std::nullopt;
     return entry->id;
@@ -239,7 +238,7 @@ std::optional<QString> AppLauncherManager::bundleIdentifier(const FavouriteApp& 
 
 QString AppLauncherManager::displayName(const FavouriteApp& app) const
 {
-    if (const auto entry = m_workspace.entryForFile(app.path); entry && !entry->name.isEmpty())
+    if (const auto entry = entryFacts(app.path).entry; entry && !entry->name.isEmpty())
         return entry->name;
     return app.fileBaseName();
 }
@@ -247,20 +246,16 @@ QString AppLauncherManager::displayName(const FavouriteApp& app) const
 bool AppLauncherManager::matchesRunningApplication(const FavouriteApp& app,
                                                    const platform::RunningApplication& running) const
 {
-    const auto id = bundleIdentifier(app);
-    if (id && running.desktopId() == *id)
-        return true;
-    const auto file = running.desktopFilePath();
-    return file && standardized(*file) == standardized(app.path);
+    return running.isApplication(bundleIdentifier(app), app.path);
 }
 
 bool AppLauncherManager::isRunning(const FavouriteApp& app) const
 {
-    if (const auto id = bundleIdentifier(app); id && m_runningBundleIds.contains(*id))
+    const auto id = bundleIdentifier(app);
+    if (id && m_runningBundleIds.contains(*id))
         return true;
-    const QString path = standardized(app.path);
     for (const auto& running : m_runningApps) {
-        if (const auto file = running.desktopFilePath(); file && standardized(*file) == path)
+        if (running.isApplication(id, app.path))
             return true;
     }
     return false;

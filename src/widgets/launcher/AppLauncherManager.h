@@ -4,6 +4,8 @@
 #include "platform/workspace/RunningApplications.h"
 #include "widgets/launcher/FavouriteApp.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QObject>
 #include <QSet>
@@ -92,7 +94,9 @@ public:
     void setCustomIcon(const FavouriteApp& app, const QString& imagePath,
                        const std::optional<QString>& groupId = std::nullopt);
     void removeCustomIcon(const FavouriteApp& app, const std::optional<QString>& groupId = std::nullopt);
-    // The custom picture when it loads, else the application's own icon.
+    // The custom picture when it loads, else the application's own icon. Entry files are read once and
+    // again only when they change, and a custom picture is decoded once, on a worker: until it
+    // arrives (iconsChanged) the application's own icon stands in.
     QIcon icon(const FavouriteApp& app) const;
     bool hasApplicationFile(const FavouriteApp& app) const;
 
@@ -102,6 +106,8 @@ signals:
     void runningBundleIdsChanged();
     // The list currentApps() returns may have changed (a list, focus groups, or the per-group switch).
     void currentAppsChanged();
+    // A favourite's picture or name changed: a custom picture arrived, or an entry file was edited.
+    void iconsChanged();
 
 private:
     void load();
@@ -116,6 +122,16 @@ private:
     // Removes a file only when it is a regular file directly inside the icon folder.
     bool removeIconFile(const QString& path) const;
     bool ensureExists(const FavouriteApp& app);
+    // What an entry file says, read once per version of the file.
+    struct EntryFacts {
+        QDateTime modified;
+        std::optional<platform::DesktopEntry> entry;
+        QIcon icon;
+    };
+    EntryFacts entryFacts(const QString& path) const;
+    // Forgets what was read of files that changed since; true when anything was forgotten.
+    bool forgetChangedEntries();
+    void loadCustomIcon(const QString& path) const;
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_store;
@@ -129,8 +145,13 @@ private:
     FavouriteList m_apps;
     FavouritesByGroup m_appsByGroupId;
     QSet<QString> m_runningBundleIds;
+    QSet<QString> m_runningCandidateIds;
     QList<platform::RunningApplication> m_runningApps;
     QTimer m_refreshTimer;
+    mutable QHash<QString, EntryFacts> m_entryFacts;
+    // Decoded custom pictures by file; a null icon for one that did not decode.
+    mutable QHash<QString, QIcon> m_customIcons;
+    mutable QSet<QString> m_loadingIcons;
 };
 
 } // namespace tessarine::widgets::launcher

@@ -51,6 +51,7 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
     if (!m_preview)
         strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_manager, &AppLauncherManager::runningBundleIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_manager, &AppLauncherManager::iconsChanged, this, qOverload<>(&QWidget::update));
     connect(&m_store, &settings::WidgetSettingsStore::appLauncherMagnifyOnHoverChanged, this, qOverload<>(&QWidget::update));
     setFixedSize(sizeHint());
 }

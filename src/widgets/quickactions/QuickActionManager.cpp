@@ -5,6 +5,7 @@
 #include "platform/paths/AppPaths.h"
 #include "platform/paths/OwnedFiles.h"
 #include "platform/workspace/DesktopEntry.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/x11/KeyInjector.h"
 #include "platform/x11/WindowSystem.h"
@@ -228,12 +229,22 @@ void QuickActionManager::startMonitoring()
 void QuickActionManager::updateFrontmostBundleId()
 {
     std::optional<QString> id;
-    if (const auto front = m_workspace.frontmostApplication())
+    QStringList identity;
+    if (const auto front = m_workspace.frontmostApplication()) {
         id = isOwn(*front) ? std::optional<QString>(platform::AppPaths::appId()) : front->desktopId();
-    if (id == m_frontmostBundleId)
-        return;
-    m_frontmostBundleId = id;
-    emit frontmostBundleIdChanged();
+        // Two programs without an entry of their own share "no id"; the views still have to follow.
+        identity << QString::number(front->pid) << front->wmClass << id.value_or(QString());
+        for (const auto& candidate : front->candidates)
+            identity << candidate.id;
+    }
+    const bool programChanged = identity != m_frontmostIdentity;
+    m_frontmostIdentity = identity;
+    if (id != m_frontmostBundleId) {
+        m_frontmostBundleId = id;
+        emit frontmostBundleIdChanged();
+    }
+    if (programChanged)
+        emit frontmostApplicationChanged();
 }
 
 std::optional<platform::RunningApplication> QuickActionManager::frontmostOtherApplication() const
@@ -312,8 +323,31 @@ void QuickActionManager::performMenuCommand(const QuickActionShortcut& shortcut)
         if (!self || !self->m_backends.menus)
             return;
         qCDebug(lcQuickActions).noquote() << "Menu click:" << menuClickReference(processName, components);
-        self->m_backends.menus->invoke(pid, components);
+        self->queueMenuClick(pid, components);
     });
+}
+
+void QuickActionManager::queueMenuClick(qint64 pid, const QStringList& components)
+{
+    m_pendingMenuClicks.append({pid, components});
+    startNextMenuClick();
+}
+
+void QuickActionManager::startNextMenuClick()
+{
+    // The other program is asked on a worker, one click after the other in the order they came.
+    if (m_menuClickRunning || m_pendingMenuClicks.isEmpty())
+        return;
+    m_menuClickRunning = true;
+    const PendingMenuClick click = m_pendingMenuClicks.takeFirst();
+    platform::MenuInvoker* menus = m_backends.menus;
+    platform::runInBackground(
+        this, [menus, click] { return menus->invoke(click.pid, click.components); },
+        [this](bool clicked) {
+            m_menuClickRunning = false;
+            emit menuClickFinished(clicked);
+            startNextMenuClick();
+        });
 }
 
 void QuickActionManager::runShellCommand(const QuickActionShortcut& shortcut)

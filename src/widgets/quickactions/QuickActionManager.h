@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -86,12 +87,19 @@ public:
 signals:
     void appsChanged();
     void frontmostBundleIdChanged();
+    // Another program came to the front, with or without an id of its own: what the views show of the
+    // frontmost program may have changed.
+    void frontmostApplicationChanged();
+    // A menu click ran in the other program; `clicked` when the item was found and activated.
+    void menuClickFinished(bool clicked);
 
 private:
     void load();
     void save();
     void startMonitoring();
     void postKeys(const QuickActionShortcut& shortcut);
+    void queueMenuClick(qint64 pid, const QStringList& components);
+    void startNextMenuClick();
     QuickActionApp* find(const QUuid& id);
     bool isOwn(const platform::RunningApplication& running) const { return running.pid == m_ownPid; }
 
@@ -104,8 +112,15 @@ private:
 
     QuickActionAppList m_apps;
     std::optional<QString> m_frontmostBundleId;
+    QStringList m_frontmostIdentity;
     bool m_storedUnreadable = false;
     QTimer m_refreshTimer;
+    struct PendingMenuClick {
+        qint64 pid = 0;
+        QStringList components;
+    };
+    QList<PendingMenuClick> m_pendingMenuClicks;
+    bool m_menuClickRunning = false;
 };
 
 // The script-like reference of a menu click, for the log: every name (the program's too) escaped the

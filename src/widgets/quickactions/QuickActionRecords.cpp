@@ -15,11 +15,6 @@ namespace tessarine::widgets::quickactions {
 
 namespace {
 
-QString standardized(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 std::optional<QUuid> uuidFrom(const QJsonValue& value)
 {
     if (!value.isString())
@@ -216,12 +211,7 @@ QIcon QuickActionApp::iconImage(const platform::Workspace& workspace) const
 
 bool QuickActionApp::matches(const platform::RunningApplication& running) const
 {
-    if (bundleIdentifier) {
-        if (const auto id = running.desktopId(); id && *id == *bundleIdentifier)
-            return true;
-    }
-    const auto file = running.desktopFilePath();
-    return file && standardized(*file) == standardized(appPath);
+    return running.isApplication(bundleIdentifier, appPath);
 }
 
 QJsonObject QuickActionApp::toJson() const

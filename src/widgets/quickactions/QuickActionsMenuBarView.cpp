@@ -107,7 +107,7 @@ QuickActionsPopoverContent::QuickActionsPopoverContent(QuickActionManager& manag
     m_layout->addWidget(m_hint);
     m_layout->addStretch(1);
     connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsPopoverContent::rebuild);
-    connect(&m_manager, &QuickActionManager::frontmostBundleIdChanged, this, &QuickActionsPopoverContent::rebuild);
+    connect(&m_manager, &QuickActionManager::frontmostApplicationChanged, this, &QuickActionsPopoverContent::rebuild);
     rebuild();
 }
 
@@ -171,7 +171,7 @@ QuickActionsMenuBarView::QuickActionsMenuBarView(QuickActionManager& manager, se
     m_anchor = new strip::PopoverAnchor(
         this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), false, false, std::nullopt});
     connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsMenuBarView::rebuild);
-    connect(&m_manager, &QuickActionManager::frontmostBundleIdChanged, this, &QuickActionsMenuBarView::rebuild);
+    connect(&m_manager, &QuickActionManager::frontmostApplicationChanged, this, &QuickActionsMenuBarView::rebuild);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
             &QuickActionsMenuBarView::rebuild);
     rebuild();

@@ -113,8 +113,34 @@ TEST(DesktopEntryIndex, WindowClassAndExecutableMatchOnlyWhenUnambiguous)
 
     EXPECT_EQ(index.entryForExecutable(editor)->id, "org.example.Editor");
     EXPECT_FALSE(index.entryForExecutable(office)) << "two entries start the same program";
+    EXPECT_EQ(index.entriesForExecutable(office).size(), 2) << "both are candidates";
     EXPECT_FALSE(index.entryForExecutable(python)) << "an interpreter names no application";
+    EXPECT_TRUE(index.entriesForExecutable(python).isEmpty());
     EXPECT_FALSE(index.entryForExecutable(bin + "/missing"));
+}
+
+// The shape of a packaged GTK editor: a reverse-domain id, a window class that is its last part, a
+// toolkit application id, and a settings entry that starts the same program.
+TEST(DesktopEntryIndex, ReverseDomainIdsAreFoundByTheirLastPartAndTheToolkitsApplicationId)
+{
+    ApplicationFolders apps;
+    apps.app("org.xfce.mousepad.desktop", "Exec=mousepad %U\nStartupNotify=true\n");
+    apps.app("org.xfce.mousepad-settings.desktop", "Exec=mousepad --preferences\n");
+    apps.app("org.example.Tool.desktop", "Exec=tool\n");
+    apps.app("com.other.Tool.desktop", "Exec=other-tool\n");
+    apps.app("viewer.desktop", "Exec=viewer\nStartupWMClass=mousepad\n");
+    DesktopEntryIndex index([&] { return apps.dirs(); }, {});
+    index.refreshIfStale();
+
+    EXPECT_EQ(index.entryForApplicationId("org.xfce.mousepad")->id, "org.xfce.mousepad");
+    EXPECT_EQ(index.entryForApplicationId("org.xfce.Mousepad")->id, "org.xfce.mousepad");
+    EXPECT_FALSE(index.entryForApplicationId("org.xfce.mousepad.Helper"));
+    EXPECT_FALSE(index.entryForApplicationId({}));
+    EXPECT_EQ(index.entryForWindowClass("Mousepad", {})->id, "org.xfce.mousepad");
+    EXPECT_EQ(index.entryForWindowClass("Mousepad", "mousepad")->id, "viewer")
+        << "an entry naming the class in StartupWMClass comes before any guess from ids";
+    EXPECT_FALSE(index.entryForWindowClass("tool", {})) << "two ids end in the same part";
+    EXPECT_TRUE(index.entryForId("org.xfce.mousepad")->startupNotify);
 }
 
 class RunningApplicationsTest : public ::testing::Test {
@@ -158,7 +184,7 @@ TEST_F(RunningApplicationsTest, MatchesByLaunchRecordThenWindowClassAndGroupsWin
 TEST_F(RunningApplicationsTest, AnInheritedLaunchRecordIsNoMatch)
 {
     proc.add(400, 9000, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=100"});
-    windows.putWindow(windowOf(7, 400, "launched")); // even its name looks like the application
+    windows.putWindow(windowOf(7, 400, "Helper"));
     proc.add(401, 9001, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched});
     windows.putWindow(windowOf(8, 401, "Child"));
 
@@ -166,6 +192,60 @@ TEST_F(RunningApplicationsTest, AnInheritedLaunchRecordIsNoMatch)
     ASSERT_EQ(running.size(), 2);
     EXPECT_FALSE(running[0].entry);
     EXPECT_FALSE(running[1].entry);
+}
+
+// Two entries start one program (an editor and its settings entry), and the program was started from
+// a terminal: nothing in its environment tells which.
+TEST_F(RunningApplicationsTest, AProgramTwoEntriesStartIsToldApartByItsWindowElseKeepsBothAsCandidates)
+{
+    const QString bin = apps.home.file("bin");
+    QDir().mkpath(bin);
+    const QString editor = bin + "/editor";
+    QFile program(editor);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    apps.app("org.example.Editor.desktop", "Exec=" + editor.toUtf8() + " %U\n");
+    apps.app("org.example.EditorSettings.desktop", "Exec=" + editor.toUtf8() + " --preferences\n");
+
+    struct Case {
+        const char* what;
+        QString wmClass;
+        QString wmInstance;
+        QString applicationId;
+        std::optional<QString> entry;
+        QStringList candidates;
+    };
+    const QList<Case> cases{
+        {"the window class is the last part of one id", "Editor", "editor", {}, "org.example.Editor", {}},
+        {"the toolkit names the application", "Unrelated", "unrelated", "org.example.EditorSettings",
+         "org.example.EditorSettings", {}},
+        {"nothing in the window tells", "Unrelated", "unrelated", {}, std::nullopt,
+         {"org.example.Editor", "org.example.EditorSettings"}},
+    };
+    qint64 pid = 600;
+    for (const Case& c : cases) {
+        proc.add(pid, 1000 + quint64(pid), {}, editor);
+        WindowInfo window = windowOf(WindowId(pid), pid, c.wmClass, c.wmInstance);
+        window.applicationId = c.applicationId;
+        windows.putWindow(window);
+        const auto app = tracker.applicationOfWindow(WindowId(pid));
+        ASSERT_TRUE(app) << c.what;
+        EXPECT_EQ(app->desktopId(), c.entry) << c.what;
+        QStringList candidates;
+        for (const auto& candidate : app->candidates)
+            candidates << candidate.id;
+        EXPECT_EQ(candidates, c.candidates) << c.what;
+        ++pid;
+    }
+
+    // A caller that configured one of the candidates takes the program as that one.
+    const auto unsure = tracker.applicationOfWindow(WindowId(pid - 1));
+    EXPECT_TRUE(unsure->isApplication(QStringLiteral("org.example.Editor"), {}));
+    EXPECT_TRUE(unsure->isApplication(std::nullopt, apps.system + "/org.example.EditorSettings.desktop"));
+    EXPECT_FALSE(unsure->isApplication(QStringLiteral("org.example.Viewer"), {}));
+    const auto sure = tracker.applicationOfWindow(WindowId(600));
+    EXPECT_FALSE(sure->isApplication(QStringLiteral("org.example.EditorSettings"), {}))
+        << "a program told apart is only its own entry";
 }
 
 TEST_F(RunningApplicationsTest, AReusedPidIsMatchedAfresh)

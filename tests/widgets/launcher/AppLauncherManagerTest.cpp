@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QtTest/QTest>
 
 using namespace tessarine;
 using namespace tessarine::widgets::launcher;
@@ -234,6 +235,28 @@ TEST_F(AppLauncherRunningTest, RunningMarksFollowTheWorkspace)
     EXPECT_FALSE(manager().isRunning(favourite(editor)));
 }
 
+// An editor started from a terminal whose program a second entry (its settings) starts too: the
+// favourite the user configured is the one marked, and brought forward.
+TEST_F(AppLauncherRunningTest, AProgramKnownOnlyByTheEntriesSharingItsExecLineMarksTheConfiguredOne)
+{
+    const QString settingsEntry = app("org.example.EditorSettings");
+    platform::RunningApplication unsure;
+    unsure.pid = 20;
+    unsure.windows = {5};
+    unsure.wmClass = QStringLiteral("Unrelated");
+    unsure.candidates = {*workspace.entryForFile(editor), *workspace.entryForFile(settingsEntry)};
+    QSignalSpy changed(&manager(), &AppLauncherManager::runningBundleIdsChanged);
+    workspace.setRunning({unsure});
+    EXPECT_EQ(changed.size(), 1) << "the marks are drawn again";
+    EXPECT_TRUE(manager().runningBundleIds().isEmpty()) << "no entry is known for certain";
+    EXPECT_TRUE(manager().isRunning(favourite(editor)));
+    EXPECT_FALSE(manager().isRunning(favourite(other)));
+    manager().activateApp(favourite(editor));
+    ASSERT_EQ(workspace.activated.size(), 1);
+    EXPECT_EQ(workspace.activated.first().first, QList<qint64>({20}));
+    EXPECT_TRUE(workspace.launched.isEmpty());
+}
+
 TEST_F(AppLauncherRunningTest, OpeningLaunchesOrBringsForwardAndAMissingFileRemovesTheGlobalFavourite)
 {
     manager().launchApp(favourite(editor));
@@ -375,8 +398,17 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
     manager().removeCustomIcon(favourite(other)); // none set: nothing deleted, record unchanged
     EXPECT_FALSE(favourite(other).customIconPath);
 
+    // A picture is decoded once, away from the strip; the application's own icon stands in meanwhile.
+    const auto shows = [&](const QColor& colour, int side) {
+        return QTest::qWaitFor(
+            [&] { return manager().icon(favourite(editor)).pixmap(side, side).toImage().pixelColor(side / 2, side / 2) == colour; },
+            10000);
+    };
+    QSignalSpy arrived(&manager(), &AppLauncherManager::iconsChanged);
     manager().setCustomIcon(favourite(editor), png("red.png", Qt::red));
-    EXPECT_EQ(manager().icon(favourite(editor)).pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(manager().icon(favourite(editor)).pixmap(8, 8).toImage().pixelColor(4, 4), workspace.iconColor);
+    EXPECT_TRUE(shows(Qt::red, 8));
+    EXPECT_EQ(arrived.size(), 1) << "the views are told to draw again";
 
     // An ICNS picture reads through the image-format plugins.
     QImage image(32, 32, QImage::Format_ARGB32);
@@ -384,7 +416,7 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
     const QString icns = home.file("green.icns");
     ASSERT_TRUE(QImageWriter(icns, "icns").write(image)) << "the icns image plugin is installed";
     manager().setCustomIcon(favourite(editor), icns);
-    EXPECT_EQ(manager().icon(favourite(editor)).pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::green));
+    EXPECT_TRUE(shows(Qt::green, 32));
 
     const QString path = *favourite(editor).customIconPath;
     manager().removeCustomIcon(favourite(editor));

@@ -254,6 +254,33 @@ protected:
     }
 };
 
+// Mousepad and its settings entry both start "mousepad": a window nothing else tells apart is the
+// configured one, its actions show, and moving between two programs without ids is still noticed.
+TEST_F(QuickActionRunning, aProgramKnownOnlyByItsSharedExecLineIsTheConfiguredEntry)
+{
+    const QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 1, "Editor");
+    const QString settingsEntry = app(QStringLiteral("org.example.EditorSettings"));
+    platform::RunningApplication unsure = running(QString(), 300, 30);
+    unsure.entry.reset();
+    unsure.wmClass = QStringLiteral("Unrelated");
+    unsure.candidates = {*workspace.entryForFile(settingsEntry), *workspace.entryForFile(editor.appPath)};
+    platform::RunningApplication terminal = running(QString(), 301, 31);
+    terminal.entry.reset();
+    terminal.wmClass = QStringLiteral("XTerm");
+
+    QSignalSpy switched(&manager(), &QuickActionManager::frontmostApplicationChanged);
+    bringForward(terminal);
+    EXPECT_FALSE(manager().frontmostApp());
+    bringForward(unsure);
+    EXPECT_EQ(switched.count(), 2) << "neither has an id, and the views follow all the same";
+    EXPECT_FALSE(manager().frontmostBundleId());
+    ASSERT_TRUE(manager().frontmostApp());
+    EXPECT_EQ(manager().frontmostApp()->id, editor.id);
+    manager().run(menuAction(QStringLiteral("File > New Window")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks().isEmpty(); }, 10000));
+    EXPECT_EQ(menus.clicks().first().first, 300);
+}
+
 TEST_F(QuickActionRunning, keysArePostedOnTheNextTurnWithTheirModifiers)
 {
     QuickActionShortcut action = QuickActionShortcut::makeNew();
@@ -273,10 +300,10 @@ TEST_F(QuickActionRunning, aMenuCommandClicksInTheConfiguredFrontApplicationAQua
     bringForward(running(editor.appPath, 321, 7));
     manager().run(menuAction(QStringLiteral(" File > Export >PDF")));
     EXPECT_EQ(workspace.activated.size(), 1);
-    EXPECT_TRUE(menus.clicks.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks.isEmpty(); }, 2000));
-    EXPECT_EQ(menus.clicks.first().first, 321);
-    EXPECT_EQ(menus.clicks.first().second, (QStringList{"File", "Export", "PDF"}));
+    EXPECT_TRUE(menus.clicks().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks().isEmpty(); }, 10000));
+    EXPECT_EQ(menus.clicks().first().first, 321);
+    EXPECT_EQ(menus.clicks().first().second, (QStringList{"File", "Export", "PDF"}));
 }
 
 TEST_F(QuickActionRunning, aMenuCommandEndsQuietlyWhenItCannotTargetAConfiguredApplication)
@@ -299,9 +326,12 @@ TEST_F(QuickActionRunning, aMenuCommandEndsQuietlyWhenItCannotTargetAConfiguredA
         bringForward(c.front);
         manager().run(menuAction(c.path));
     }
-    QTest::qWait(QuickActionManager::kMenuClickDelayMs + 50);
-    EXPECT_TRUE(menus.clicks.isEmpty());
     EXPECT_TRUE(workspace.activated.isEmpty()) << "nothing is even brought forward";
+    // Clicks run in the order they were asked for: once a good one has run, none of these is coming.
+    bringForward(running(editor.appPath, 321, 7));
+    manager().run(menuAction(QStringLiteral("Edit>Undo")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks().isEmpty(); }, 10000));
+    EXPECT_EQ(menus.clicks(), (QList<QPair<qint64, QStringList>>{{321, {"Edit", "Undo"}}}));
 }
 
 TEST_F(QuickActionRunning, shellCommandsStartAsTypedAndAnEmptyOneStartsNothing)

@@ -1,5 +1,7 @@
-// What running reaches out to, without a display: the key table both ways and the shell.
+// What running reaches out to, without a display: the key table both ways, menu titles and the shell.
 #include "QuickActionsFixture.h"
+
+#include "platform/accessibility/MenuInvoker.h"
 
 #include "platform/x11/KeyInjector.h"
 #include "widgets/quickactions/QuickActionRecords.h"
@@ -34,6 +36,35 @@ TEST(QuickActionKeys, everyNamedKeyRoundTripsThroughItsLinuxInputCode)
     EXPECT_EQ(platform::evdevForKeyCode(126), 103u);
     EXPECT_FALSE(platform::keyCodeForEvdev(0));
     EXPECT_EQ(platform::mappedKeyCodes().size(), evdevCodes.size());
+}
+
+// Menu titles as toolkits report them over the accessibility bus, against what a person types.
+TEST(QuickActionMenuTitles, aTitleMatchesAsTheMenuReadsOnScreen)
+{
+    struct Case {
+        const char* reported;
+        const char* typed;
+        bool matches;
+    };
+    const QList<Case> cases{
+        {"New Window", "New Window", true},
+        {"New Window      ", "New Window", true},           // GTK 3 pads its menu items' names
+        {"New Window      Ctrl+N", "New Window", true},     // and lays accelerators out with spaces
+        {"Open\tCtrl+O", "Open", true},                    // Qt separates them with a tab
+        {"_File", "File", true},                            // mnemonic marks, either toolkit's
+        {"&File", "File", true},
+        {"Save _As…", "Save As...", true},
+        {"Save As...", "Save As…", true},
+        {"  Find and Replace  ", "find and replace", true}, // case, as the original platform compares
+        {"Rock && Roll", "Rock & Roll", true},
+        {"New Window", "New Windows", false},
+        {"New", "New Window", false},
+        {"Export", "", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::menuTitleMatches(QString::fromUtf8(c.reported), QString::fromUtf8(c.typed)), c.matches)
+            << c.reported << " / " << c.typed;
 }
 
 TEST(QuickActionShell, zshThenAnAbsoluteShellVariableThenTheSystemShell)

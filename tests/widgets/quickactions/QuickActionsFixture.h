@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,24 @@ public:
     QList<platform::KeyCombination> posted;
 };
 
-// Records the menu clicks it is asked for.
+// Records the menu clicks it is asked for (on a worker thread, as the real one is).
 class RecordingMenuInvoker final : public platform::MenuInvoker {
 public:
     bool invoke(qint64 pid, const QStringList& components) override
     {
-        clicks.append({pid, components});
+        const QMutexLocker lock(&m_mutex);
+        m_clicks.append({pid, components});
         return true;
     }
-    QList<QPair<qint64, QStringList>> clicks;
+    QList<QPair<qint64, QStringList>> clicks() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_clicks;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<QPair<qint64, QStringList>> m_clicks;
 };
 
 // An isolated store: in-memory preferences, a fake workspace reading real entry files from a

@@ -2,15 +2,22 @@
 // window with their modifiers and leave nothing held; a menu path clicks an item of another program
 // through its accessibility interface on the session's accessibility bus.
 #include "platform/accessibility/MenuInvoker.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/workspace/DesktopWorkspace.h"
 #include "platform/x11/KeyInjector.h"
+#include "platform/x11/WindowSystem.h"
 #include "platform/x11/X11Connection.h"
 #include "support/TempHome.h"
+#include "widgets/quickactions/QuickActionManager.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QtTest/QTest>
 
 #include <xcb/xcb.h>
@@ -143,13 +150,7 @@ TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuie
 
     platform::AtSpiMenuInvoker invoker;
     // The program registers on the accessibility bus shortly after its window shows.
-    bool clicked = false;
-    for (int attempt = 0; attempt < 50 && !clicked; ++attempt) {
-        clicked = invoker.invoke(fixture.processId(), {"File", "Export", "PDF"});
-        if (!clicked)
-            QTest::qWait(100);
-    }
-    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return invoker.invoke(fixture.processId(), {"File", "Export", "PDF"}); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(QStringLiteral("PDF")); }, 5000)) << readLog().toStdString();
 
     EXPECT_FALSE(invoker.invoke(fixture.processId(), {"File", "Export", "TIFF"}));
@@ -162,4 +163,93 @@ TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuie
         fixture.kill();
         fixture.waitForFinished(3000);
     }
+}
+
+// A real GTK 3 editor (mousepad, as Debian packages it) started outside this program, the way a user
+// starts one from a terminal: a second entry (its settings) starts the same program, and its menu
+// items carry GTK's padding ("New Window      "). Configured in quick actions, it is recognised as
+// the program in front, and a menu action typed as the menu reads opens a new window.
+TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenuItemsClicked)
+{
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    const QString entryFile = QStringLiteral("/usr/share/applications/org.xfce.mousepad.desktop");
+    ASSERT_FALSE(mousepad.isEmpty()) << "mousepad is in scripts/packages.txt";
+    ASSERT_TRUE(QFileInfo::exists(entryFile));
+    tessarine::testing::TempHome home;
+
+    QProcess editor;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+    environment.remove(QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE"));
+    editor.setProcessEnvironment(environment);
+    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    editor.start(mousepad, {});
+    ASSERT_TRUE(editor.waitForStarted(10000));
+    const auto finish = qScopeGuard([&] {
+        editor.terminate();
+        if (!editor.waitForFinished(5000)) {
+            editor.kill();
+            editor.waitForFinished(5000);
+        }
+    });
+
+    platform::WindowSystem& windows = platform::WindowSystem::shared();
+    platform::DesktopWorkspace::Options options;
+    options.applicationDirs = [] { return QStringList{QStringLiteral("/usr/share/applications")}; };
+    platform::DesktopWorkspace workspace(windows, options);
+    const auto editorWindows = [&] {
+        QList<platform::WindowId> found;
+        for (const platform::ClientWindow& window : windows.clientWindows()) {
+            if (window.pid == editor.processId())
+                found << window.id;
+        }
+        return found;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editorWindows().isEmpty(); }, 30000));
+
+    const std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
+    platform::AtSpiMenuInvoker menus;
+    widgets::quickactions::QuickActionManager manager(*defaults, workspace, windows,
+                                                      widgets::quickactions::QuickActionBackends{nullptr, &menus, {}},
+                                                      home.file(QStringLiteral("icons")));
+    manager.addApp(entryFile);
+    ASSERT_EQ(manager.apps().size(), 1);
+    auto app = manager.apps().first();
+    EXPECT_EQ(app.name, QStringLiteral("Mousepad"));
+    auto action = widgets::quickactions::QuickActionShortcut::makeNew();
+    action.type = widgets::quickactions::QuickActionType::menuCommand;
+    action.menuPath = QStringLiteral("File > New Window");
+    app.shortcuts = {action};
+    manager.setApps({app});
+
+    ASSERT_TRUE(windows.activate(editorWindows().first()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            manager.updateFrontmostBundleId();
+            return manager.frontmostApp().has_value();
+        },
+        30000))
+        << "the editor in front is the configured entry, not its settings entry";
+    EXPECT_EQ(manager.frontmostApp()->id, app.id);
+
+    // The editor registers on the accessibility bus a moment after its window shows: the action is
+    // tried until its menu is there, as a person would press the button again.
+    bool opened = false;
+    bool pending = false;
+    QObject::connect(&manager, &widgets::quickactions::QuickActionManager::menuClickFinished, &manager,
+                     [&](bool clicked) {
+                         opened = opened || clicked;
+                         pending = false;
+                     });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!pending && !opened) {
+                pending = true;
+                manager.run(action);
+            }
+            return editorWindows().size() >= 2;
+        },
+        60000))
+        << "File > New Window opened a second window";
+    EXPECT_TRUE(opened);
 }
