@@ -210,6 +210,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& text, const QStr
             entry.terminal = boolValue(value);
         else if (key == QLatin1String("DBusActivatable"))
             entry.dbusActivatable = boolValue(value);
+        else if (key == QLatin1String("StartupNotify"))
+            entry.startupNotify = boolValue(value);
         else if (key == QLatin1String("OnlyShowIn"))
             entry.onlyShowIn = value.split(u';', Qt::SkipEmptyParts);
         else if (key == QLatin1String("NotShowIn"))

@@ -28,6 +28,8 @@ struct DesktopEntry {
     bool hidden = false;
     bool terminal = false;
     bool dbusActivatable = false;
+    // The program ends the launch's startup notification itself once its window shows.
+    bool startupNotify = false;
     // Desktop names (as in $XDG_CURRENT_DESKTOP) the entry is meant for, or not meant for.
     QStringList onlyShowIn;
     QStringList notShowIn;

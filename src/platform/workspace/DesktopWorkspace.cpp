@@ -12,8 +12,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputEvent>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
+
+#include <atomic>
 
 #include <csignal>
 #include <cstring>
@@ -28,6 +32,56 @@ const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1")
 const QString kApplicationInterface = QStringLiteral("org.freedesktop.Application");
 const QString kLaunchedFileVariable = QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE");
 const QString kLaunchedPidVariable = QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE_PID");
+const QString kStartupIdVariable = QStringLiteral("DESKTOP_STARTUP_ID");
+const QString kActivationTokenVariable = QStringLiteral("XDG_ACTIVATION_TOKEN");
+
+// The time of the user's last press in any of this program's windows: on X11 an input event's time
+// is the server's, the clock the window manager weighs focus requests by.
+class UserInputClock : public QObject {
+public:
+    static UserInputClock& instance()
+    {
+        static UserInputClock* clock = [] {
+            auto* created = new UserInputClock;
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                created->moveToThread(app->thread());
+                app->installEventFilter(created);
+            }
+            return created;
+        }();
+        return *clock;
+    }
+    quint32 lastPress() const { return m_last.load(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (const auto stamp = static_cast<QInputEvent*>(event)->timestamp(); stamp != 0)
+                m_last.store(quint32(stamp));
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::atomic<quint32> m_last{0};
+};
+
+// A value in a startup-notification message: quoted, with quotes and backslashes escaped.
+QByteArray startupValue(const QString& value)
+{
+    QByteArray text = value.toUtf8();
+    text.replace('\\', "\\\\");
+    text.replace('"', "\\\"");
+    return '"' + text + '"';
+}
 
 // Runs `done` with whether the call was answered without an error, within the connection's timeout.
 void whenAnswered(const QDBusPendingCall& call, QObject* context, std::function<void(bool)> done)
@@ -56,6 +110,10 @@ DesktopWorkspace::DesktopWorkspace(WindowSystem& windows, Options options, QObje
 {
     if (!m_options.openUrl)
         m_options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!m_options.userTime) {
+        UserInputClock& clock = UserInputClock::instance();
+        m_options.userTime = [&clock] { return clock.lastPress(); };
+    }
     connect(&m_tracker, &RunningApplicationTracker::changed, this, &Workspace::runningApplicationsChanged);
 }
 
@@ -93,6 +151,46 @@ void DesktopWorkspace::reportBroken(const QString& path, const QString& reason)
     qCWarning(lcWorkspace) << "Not launching" << path << "-" << reason;
 }
 
+QString DesktopWorkspace::makeStartupId(const DesktopEntry& entry)
+{
+    // "<launcher>-<its pid>-<host>-<program>-<count>_TIME<time>": unique, and the _TIME part is what
+    // window managers read to let the new window take the focus.
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._]")), QStringLiteral("_"));
+    QString program = entry.id;
+    program.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._]")), QStringLiteral("_"));
+    QString id = QStringLiteral("tessarine-%1-%2-%3-%4")
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(host, program)
+                     .arg(++m_launchCount);
+    if (const quint32 time = m_options.userTime ? m_options.userTime() : 0; time != 0)
+        id += QStringLiteral("_TIME") + QString::number(time);
+    return id;
+}
+
+void DesktopWorkspace::announceStartup(const DesktopEntry& entry, const QString& startupId)
+{
+    // Only a program that says it ends the notice itself gets one: else the busy pointer would stay
+    // until the window manager gives up on it.
+    if (!entry.startupNotify && entry.startupWMClass.isEmpty())
+        return;
+    QByteArray message = "new: ID=" + startupValue(startupId) + " NAME=" + startupValue(entry.displayName())
+                         + " SCREEN=0 DESKTOP=" + QByteArray::number(m_windows.currentDesktop())
+                         + " APPLICATION_ID=" + startupValue(entry.filePath);
+    if (!entry.icon.isEmpty())
+        message += " ICON=" + startupValue(entry.icon);
+    if (!entry.startupWMClass.isEmpty())
+        message += " WMCLASS=" + startupValue(entry.startupWMClass);
+    if (const qsizetype time = startupId.lastIndexOf(QLatin1String("_TIME")); time >= 0)
+        message += " TIMESTAMP=" + startupId.mid(time + 5).toLatin1();
+    m_windows.sendStartupNotification(message);
+}
+
+void DesktopWorkspace::endStartup(const QString& startupId)
+{
+    m_windows.sendStartupNotification("remove: ID=" + startupValue(startupId));
+}
+
 bool DesktopWorkspace::launch(const QString& desktopFilePath)
 {
     const std::optional<DesktopEntry> entry = entryForFile(desktopFilePath);
@@ -100,17 +198,58 @@ bool DesktopWorkspace::launch(const QString& desktopFilePath)
         reportBroken(desktopFilePath, QStringLiteral("not an application entry"));
         return false;
     }
-    if (!entry->tryExec.isEmpty() && resolvedProgram(entry->tryExec).isEmpty()) {
-        reportBroken(desktopFilePath, QStringLiteral("its TryExec program is not installed"));
-        return false;
+    const QString startupId = makeStartupId(*entry);
+    if (entry->dbusActivatable) {
+        const std::optional<QString> busName = busNameForId(entry->id);
+        if (busName && m_options.sessionBus().isConnected()) {
+            announceStartup(*entry, startupId);
+            activateOverBus(*entry, *busName, startupId);
+            return true;
+        }
     }
-    const auto args = parseExecLine(entry->exec, ExecFields{entry->icon, entry->displayName(), entry->filePath, {}});
-    if (!args) {
-        reportBroken(desktopFilePath, execLineErrorText(args.error()));
+    announceStartup(*entry, startupId);
+    return launchExec(*entry, startupId);
+}
+
+void DesktopWorkspace::activateOverBus(const DesktopEntry& entry, const QString& busName, const QString& startupId)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busName, objectPathForId(entry.id), kApplicationInterface,
+                                                          QStringLiteral("Activate"));
+    QVariantMap platformData;
+    platformData.insert(QStringLiteral("desktop-startup-id"), startupId);
+    platformData.insert(QStringLiteral("activation-token"), startupId);
+    message << platformData;
+    // The bus starts the application when it is not running yet: that is how such entries launch.
+    message.setAutoStartService(true);
+    const DesktopEntry launched = entry;
+    whenAnswered(m_options.sessionBus().asyncCall(message, m_options.busTimeoutMs * 5), this,
+                 [this, launched, startupId](bool answered) {
+                     if (answered) {
+                         m_reportedBroken.remove(launched.filePath);
+                         qCInfo(lcWorkspace) << "Activated" << launched.id << "over the session bus";
+                         return;
+                     }
+                     qCInfo(lcWorkspace) << "The session bus could not activate" << launched.id
+                                         << "- starting its program instead";
+                     launchExec(launched, startupId);
+                 });
+}
+
+bool DesktopWorkspace::launchExec(const DesktopEntry& entry, const QString& startupId)
+{
+    const QString& desktopFilePath = entry.filePath;
+    const auto fail = [&](const QString& reason) {
+        reportBroken(desktopFilePath, reason);
+        endStartup(startupId);
         return false;
-    }
+    };
+    if (!entry.tryExec.isEmpty() && resolvedProgram(entry.tryExec).isEmpty())
+        return fail(QStringLiteral("its TryExec program is not installed"));
+    const auto args = parseExecLine(entry.exec, ExecFields{entry.icon, entry.displayName(), entry.filePath, {}});
+    if (!args)
+        return fail(execLineErrorText(args.error()));
     QStringList command = *args;
-    if (entry->terminal) {
+    if (entry.terminal) {
         // A terminal program needs a terminal to show in; Debian names the user's choice this way.
         const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
         if (!terminal.isEmpty())
@@ -119,27 +258,28 @@ bool DesktopWorkspace::launch(const QString& desktopFilePath)
     const QString program = command.first().contains(QLatin1Char('/'))
                                 ? command.first()
                                 : QStandardPaths::findExecutable(command.first());
-    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        reportBroken(desktopFilePath, QStringLiteral("its program is not installed"));
-        return false;
-    }
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return fail(QStringLiteral("its program is not installed"));
 
     DetachedProcessRequest request;
     request.program = QFileInfo(program).absoluteFilePath();
     request.arguments = command.mid(1);
-    request.workingDirectory = QFileInfo(entry->workingDirectory).isDir() ? entry->workingDirectory : QDir::homePath();
+    request.workingDirectory = QFileInfo(entry.workingDirectory).isDir() ? entry.workingDirectory : QDir::homePath();
     request.environment = QProcessEnvironment::systemEnvironment();
-    // A startup id meant for this program must not be taken by the one started.
-    request.environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
-    request.environment.insert(kLaunchedFileVariable, entry->filePath);
+    // This program's own startup id and token are not the new program's; it gets one of its own.
+    request.environment.remove(kActivationTokenVariable);
+    request.environment.insert(kStartupIdVariable, startupId);
+    request.environment.insert(kLaunchedFileVariable, entry.filePath);
     request.ownPidVariable = kLaunchedPidVariable;
+    // Its output goes where the desktop sends its programs' output, not into this program's log.
+    request.outputFd = openJournalStream(entry.id, m_options.journalSocket);
     const auto started = startDetachedProcess(request);
-    if (!started) {
-        reportBroken(desktopFilePath, QStringLiteral("it could not be started: ") + QString::fromLocal8Bit(std::strerror(started.error())));
-        return false;
-    }
+    if (request.outputFd >= 0)
+        ::close(request.outputFd);
+    if (!started)
+        return fail(QStringLiteral("it could not be started: ") + QString::fromLocal8Bit(std::strerror(started.error())));
     m_reportedBroken.remove(desktopFilePath);
-    qCInfo(lcWorkspace) << "Launched" << entry->id << "as process" << *started;
+    qCInfo(lcWorkspace) << "Launched" << entry.id << "as process" << *started;
     return true;
 }
 

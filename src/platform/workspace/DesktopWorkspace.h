@@ -22,6 +22,12 @@ struct DesktopWorkspaceOptions {
     std::function<bool(const QUrl&)> openUrl;
     // How long a D-Bus peer has to answer.
     int busTimeoutMs = 2000;
+    // The X server time of the user's last click or key press in this program, 0 when unknown; it
+    // tells the window manager that a program started now was asked for, so its window may come to
+    // the front. The default follows the input this program receives.
+    std::function<quint32()> userTime;
+    // Where started programs' output goes: the journal's stream socket (none there: /dev/null).
+    QString journalSocket = QStringLiteral("/run/systemd/journal/stdout");
 };
 
 // The workspace of a Linux desktop: XDG application entries, programs seen through the window
@@ -53,15 +59,26 @@ public:
     static std::optional<QString> busNameForId(const QString& id);
     static QString objectPathForId(const QString& id);
 
+    // The startup id a launch hands its program ("..._TIME<user time>"), new for every launch.
+    QString makeStartupId(const DesktopEntry& entry);
+
 private:
     // Logs why an entry cannot be launched, once per file.
     void reportBroken(const QString& path, const QString& reason);
+    // Starts the entry's Exec line; `startupId` ends its notification when the start fails.
+    bool launchExec(const DesktopEntry& entry, const QString& startupId);
+    // Asks a D-Bus activatable application to show itself (starting it through the bus when it is not
+    // running); its Exec line is the fallback when the bus cannot reach it.
+    void activateOverBus(const DesktopEntry& entry, const QString& busName, const QString& startupId);
+    void announceStartup(const DesktopEntry& entry, const QString& startupId);
+    void endStartup(const QString& startupId);
 
     WindowSystem& m_windows;
     Options m_options;
     DesktopEntryIndex m_index;
     RunningApplicationTracker m_tracker;
     QSet<QString> m_reportedBroken;
+    quint64 m_launchCount = 0;
 };
 
 } // namespace tessarine::platform

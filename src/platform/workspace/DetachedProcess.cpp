@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -98,6 +100,37 @@ void formatPid(char* out, pid_t pid)
 
 } // namespace
 
+int openJournalStream(const QString& identifier, const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    // Non-blocking while this program talks to it: a journal that does not answer costs nothing here.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // Identifier, unit, priority (info), then no level prefix and no forwarding to syslog, kmsg or
+    // the console.
+    QByteArray name = identifier.toUtf8();
+    name.replace('\n', ' ');
+    const QByteArray header = name + "\n\n6\n0\n0\n0\n0\n";
+    if (::send(fd, header.constData(), size_t(header.size()), MSG_NOSIGNAL) != header.size()) {
+        ::close(fd);
+        return -1;
+    }
+    ::shutdown(fd, SHUT_RD);
+    // The program writes to it as to any pipe: waiting when the journal is behind.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& request)
 {
     if (request.program.isEmpty() || !request.program.startsWith(QLatin1Char('/')))
@@ -132,16 +165,25 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
                            ? static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 65536))
                            : 65536;
 
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0)
+        return std::unexpected(errno);
+    const int output = request.outputFd >= 0 ? request.outputFd : devNull;
+
     // The grandchild reports its pid, then either nothing (exec closed the pipe) or the exec errno.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return std::unexpected(errno);
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(devNull);
+        return std::unexpected(error);
+    }
 
     const pid_t child = ::fork();
     if (child < 0) {
         const int error = errno;
         ::close(report[0]);
         ::close(report[1]);
+        ::close(devNull);
         return std::unexpected(error);
     }
     if (child == 0) {
@@ -159,6 +201,9 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig = 1; sig < NSIG; ++sig)
             ::signal(sig, SIG_DFL);
+        ::dup2(devNull, 0);
+        ::dup2(output, 1);
+        ::dup2(output, 2);
         closeOnExecAbove2(report[1], maxFd);
         if (exec.pidSlot >= 0)
             formatPid(exec.envStorage[static_cast<size_t>(exec.pidSlot)].data() + exec.pidOffset, ::getpid());
@@ -174,6 +219,7 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
     }
 
     ::close(report[1]);
+    ::close(devNull);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

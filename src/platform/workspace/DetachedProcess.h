@@ -18,7 +18,17 @@ struct DetachedProcessRequest {
     // When set, this variable is put into the started process's environment holding that process's
     // own pid (which only the process itself knows before it runs).
     QString ownPidVariable;
+    // Where its standard output and error go: this descriptor (left open for the caller to close),
+    // or /dev/null when -1. Its standard input always reads /dev/null: it never shares this
+    // program's terminal or log.
+    int outputFd = -1;
 };
+
+// A stream into the system journal under `identifier`, as the desktops give the programs they start
+// (systemd's stdout protocol on `socketPath`); -1 when there is no journal to write to. The caller
+// closes it.
+int openJournalStream(const QString& identifier,
+                      const QString& socketPath = QStringLiteral("/run/systemd/journal/stdout"));
 
 // Starts a program that outlives this one and leaves no zombie behind (a new session, reparented to
 // init), with signal dispositions and mask reset and every descriptor but 0-2 closed. Returns its pid,

@@ -39,7 +39,10 @@ public:
     // The program of the window the user works in, none without one.
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
 
-    // Starts the entry's program from its Exec line (never through a shell). False, with one log line
+    // Starts the entry's program as the desktop's own launcher does: through the session bus when the
+    // entry is D-Bus activatable (its Exec line when the bus cannot), else from its Exec line (never
+    // through a shell); with a startup id carrying the time of the user's click, so its window comes
+    // to the front; its output into the journal, never into this program's. False, with one log line
     // per file, for an entry that cannot be launched.
     virtual bool launch(const QString& desktopFilePath) = 0;
     // Brings the programs' windows forward: all of them, or only the topmost one. False when there

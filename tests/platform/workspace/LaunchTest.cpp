@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -59,10 +61,14 @@ protected:
 
     ApplicationFolders apps;
     FakeWindowSystem windows;
+    QString journal = apps.home.file("journal.socket");
     DesktopWorkspace workspace{windows, [this] {
                                    DesktopWorkspace::Options options;
                                    options.applicationDirs = [this] { return apps.dirs(); };
                                    options.localeKeys = {};
+                                   // The X server time of the click that asked for the launch.
+                                   options.userTime = [] { return quint32(48213377); };
+                                   options.journalSocket = journal;
                                    return options;
                                }()};
 };
@@ -82,6 +88,60 @@ TEST_F(LaunchTest, StartsTheParsedArgumentsWithoutAShellAndRecordsTheLaunch)
     // The launched process names its entry and itself, so it can be told apart from its children.
     EXPECT_EQ(report.value("launchedFile").toString(), entry);
     EXPECT_EQ(report.value("launchedPid").toString(), QString::number(report.value("pid").toInteger()));
+}
+
+// What the desktop's own launcher hands a program: a startup id carrying the time of the click (so
+// the window manager lets its window come to the front), the startup notice for an entry that ends it
+// itself, none of this program's own startup id or token, and output that never reaches this
+// program's terminal or log.
+TEST_F(LaunchTest, AProgramGetsAStartupIdWithTheClickTimeAndItsOwnOutput)
+{
+    qputenv("XDG_ACTIVATION_TOKEN", "token-meant-for-tessarine");
+    const QString entry = fixtureEntry("org.example.Fixture.desktop", "--say hello-from-the-program",
+                                       "StartupNotify=true\nStartupWMClass=FixtureWindow\n");
+    ASSERT_TRUE(workspace.launch(entry));
+    const QJsonObject report = waitForReport(reportPath());
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    ASSERT_FALSE(report.isEmpty());
+    const QString startupId = report.value("startupId").toString();
+    EXPECT_TRUE(startupId.startsWith("tessarine-")) << startupId.toStdString();
+    EXPECT_TRUE(startupId.endsWith("_TIME48213377")) << startupId.toStdString();
+    EXPECT_TRUE(report.value("activationToken").toString().isEmpty()) << "this program's token is not passed on";
+    ASSERT_EQ(windows.startupMessages.size(), 1);
+    const QByteArray notice = windows.startupMessages.first();
+    EXPECT_TRUE(notice.startsWith("new: ID=\"" + startupId.toUtf8() + "\"")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(" TIMESTAMP=48213377"));
+    EXPECT_TRUE(notice.contains(" WMCLASS=\"FixtureWindow\""));
+    EXPECT_TRUE(notice.contains(" NAME=\"org.example.Fixture\""));
+    EXPECT_EQ(report.value("stdin").toString(), "/dev/null");
+    EXPECT_EQ(report.value("stdout").toString(), "/dev/null") << "no journal here: the output goes nowhere";
+    EXPECT_EQ(report.value("stderr").toString(), "/dev/null");
+
+    // Each launch has an id of its own.
+    QFile::remove(reportPath());
+    ASSERT_TRUE(workspace.launch(entry));
+    const QJsonObject second = waitForReport(reportPath());
+    EXPECT_NE(second.value("startupId").toString(), startupId);
+}
+
+TEST_F(LaunchTest, AProgramsOutputGoesToTheJournalUnderItsId)
+{
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(journal));
+    const QString entry = fixtureEntry("org.example.Talker.desktop", "--say hello-from-the-program");
+    ASSERT_TRUE(workspace.launch(entry));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return server.hasPendingConnections(); }, 10000));
+    QLocalSocket* stream = server.nextPendingConnection();
+    QByteArray received;
+    X11Session::waitUntil(
+        [&] {
+            received += stream->readAll();
+            return received.count("hello-from-the-program") == 2;
+        },
+        10000);
+    EXPECT_TRUE(received.startsWith("org.example.Talker\n\n6\n0\n0\n0\n0\n")) << received.toStdString();
+    EXPECT_EQ(received.count("hello-from-the-program"), 2) << "its output and its errors";
+    EXPECT_TRUE(windows.startupMessages.isEmpty()) << "an entry that does not end the notice gets none";
 }
 
 TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
@@ -104,6 +164,17 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
     }
     EXPECT_FALSE(workspace.launch(apps.home.file("nowhere.desktop")));
     EXPECT_FALSE(QFileInfo::exists(reportPath()));
+
+    // A startup notice that was announced is withdrawn when the program cannot start.
+    const QString notifying = apps.write(apps.system, "notifying.desktop",
+                                         "[Desktop Entry]\nType=Application\nStartupNotify=true\n"
+                                         "Exec=no-such-program-anywhere\n");
+    windows.startupMessages.clear();
+    EXPECT_FALSE(workspace.launch(notifying));
+    ASSERT_EQ(windows.startupMessages.size(), 2);
+    EXPECT_TRUE(windows.startupMessages[0].startsWith("new: "));
+    const QByteArray id = windows.startupMessages[0].mid(5).split(' ').first();
+    EXPECT_EQ(windows.startupMessages[1], "remove: " + id);
 }
 
 TEST(DetachedProcess, ReportsAProgramThatCannotBeRun)

@@ -1,11 +1,15 @@
 #include "platform/workspace/DesktopWorkspace.h"
 
 #include "support/FakeWindowSystem.h"
+#include "support/TempHome.h"
 #include "support/X11Session.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QFile>
+#include <QFileInfo>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -83,6 +87,25 @@ public slots:
     }
 };
 
+// A D-Bus activatable application already running: it is asked to show itself, with the launch's
+// startup id.
+class FakeActivatable : public FakePeer {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    FakeActivatable()
+        : FakePeer(QStringLiteral("org.example.Activatable"), QStringLiteral("/org/example/Activatable"),
+                   QStringLiteral("fake-activatable"))
+    {
+    }
+
+public slots:
+    void Activate(const QVariantMap& platformData)
+    {
+        record(platformData.value(QStringLiteral("desktop-startup-id")).toString());
+    }
+};
+
 class WorkspaceBusTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()); }
@@ -110,7 +133,8 @@ TEST_F(WorkspaceBusTest, RevealAsksTheFileManagerToSelectTheFile)
     workspace.revealInFileManager(QStringLiteral("/usr/share/applications/My App.desktop"));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !fileManager.calls.isEmpty(); }));
     EXPECT_EQ(fileManager.calls.value(0), "file:///usr/share/applications/My%20App.desktop|");
-    QTest::qWait(50);
+    // Once the answer has been taken in, no request is left waiting.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return workspace.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -157,6 +181,37 @@ TEST_F(WorkspaceBusTest, QuitAsksTheApplicationOnItsOwnBusName)
     answer.reset();
     workspace.requestQuit(entry, [&](bool answered) { answer = answered; });
     EXPECT_EQ(answer, false);
+}
+
+// Entries with DBusActivatable=true start through the bus, as the desktop's launcher starts them; the
+// Exec line is only the fallback for a bus that cannot reach the application.
+TEST_F(WorkspaceBusTest, ADBusActivatableEntryIsActivatedOverTheBusElseStartedFromItsExecLine)
+{
+    tessarine::testing::TempHome home;
+    const QString report = home.file(QStringLiteral("report.json"));
+    const auto entry = [&](const QString& id) {
+        const QString path = home.file(id + QStringLiteral(".desktop"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nDBusActivatable=true\nExec=\"" TESSARINE_FIXTURE_APP
+                   "\" --no-window --report " + report.toUtf8() + "\n");
+        return path;
+    };
+    DesktopWorkspace::Options settings = options();
+    settings.userTime = [] { return quint32(777); };
+    DesktopWorkspace workspace(windows, settings);
+
+    FakeActivatable running;
+    ASSERT_TRUE(workspace.launch(entry(QStringLiteral("org.example.Activatable"))));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !running.calls.isEmpty(); }));
+    EXPECT_TRUE(running.calls.first().startsWith(QStringLiteral("tessarine-")));
+    EXPECT_TRUE(running.calls.first().endsWith(QStringLiteral("_TIME777")));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return workspace.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
+    EXPECT_FALSE(QFileInfo::exists(report)) << "the Exec line is not run as well";
+
+    // Nobody owns the name and the bus has no way to start it: the Exec line runs instead.
+    ASSERT_TRUE(workspace.launch(entry(QStringLiteral("org.example.Absent"))));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return QFileInfo::exists(report); }, 10000));
 }
 
 } // namespace
