@@ -154,7 +154,14 @@ TEST_F(WorkspaceX11Test, TerminateEndsOnlyTheMatchedProcess)
     const RunningApplication app = *runningWithId("org.example.Stubborn");
 
     ASSERT_TRUE(workspace->closeWindows({app}));
-    QTest::qWait(300);
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] {
+            QFile file(report);
+            return file.open(QIODevice::ReadOnly)
+                   && QJsonDocument::fromJson(file.readAll()).object().value("closeRefused").toInt() > 0;
+        },
+        kTimeoutMs))
+        << "the request reached it";
     EXPECT_TRUE(isProcessRunning(pid)) << "it refused to close";
 
     workspace->terminate({app});

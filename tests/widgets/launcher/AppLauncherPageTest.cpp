@@ -133,7 +133,7 @@ TEST_F(LauncherPageTest, AddingFromThePanelPutsTheLastChosenFirstAndEmptyingShow
     EXPECT_EQ(tileNames(*view), QStringList({"three", "two", "one"}));
     EXPECT_FALSE(view->showsEmptyState());
     view->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 5000));
     const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);
     view->grab().save(dir + "/applauncher-page.png");

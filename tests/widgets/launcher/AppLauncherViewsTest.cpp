@@ -219,8 +219,8 @@ TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)
     AppLauncherMenuBarAppIconCell* cell = view->cells().first();
     EXPECT_EQ(cell->groupId(), "fg-a");
     QTest::mouseClick(cell, Qt::RightButton);
-    QTest::qWait(10);
-    ASSERT_TRUE(cell->showActionsPopover());
+    // The right click's action runs on the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->showActionsPopover(); }, 5000));
     ASSERT_NE(cell->actionsPopover(), nullptr);
     EXPECT_EQ(cell->actionsPopover()->size(), QSize(220, 300 + 8));
     auto* content = qobject_cast<AppLauncherWidgetAppActionsPopoverContent*>(cell->actionsPopover()->content());
@@ -230,8 +230,7 @@ TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)
         EXPECT_GT(lightestGreyIn(cell->actionsPopover(), content->row(title)), 180) << title.toStdString() << " reads on the dark popover";
 
     content->row("Remove from Favourites")->click();
-    QTest::qWait(10);
-    EXPECT_FALSE(manager().appsByGroupId().contains("fg-a"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager().appsByGroupId().contains("fg-a"); }, 5000));
     EXPECT_EQ(manager().appsByGroupId().value("fg-b").size(), 1) << "only the active group's list";
     EXPECT_TRUE(view->cells().isEmpty());
 
@@ -280,8 +279,7 @@ TEST_F(LauncherViewsTest, CollapsedItemOpensTheLauncherPopoverWithTheWholeList)
 
     view->gridButton()->click();
     EXPECT_FALSE(view->showPopover());
-    QTest::qWait(10);
-    EXPECT_EQ(view->popover(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->popover() == nullptr; }, 5000));
 }
 
 TEST_F(LauncherViewsTest, LauncherPopoverHintAndIconMenu)
