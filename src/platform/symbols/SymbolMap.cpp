@@ -53,7 +53,6 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("adjustlevels")},
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("view-calendar-upcoming-events")},
         {QStringLiteral("arrow.triangle.branch"), QStringLiteral("vcs-branch")},
-        {QStringLiteral("bolt.fill"), QStringLiteral("run-build")},
         {QStringLiteral("terminal.fill"), QStringLiteral("akonadiconsole")},
         {QStringLiteral("face.smiling"), QStringLiteral("smiley")},
         {QStringLiteral("person.crop.square.badge.camera"), QStringLiteral("camera-web")},
@@ -196,7 +195,8 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
         QStringLiteral("cloud.rain.fill"),    QStringLiteral("cloud.snow.fill"),    QStringLiteral("cloud.bolt.rain.fill"),
         QStringLiteral("cpu"),                QStringLiteral("arrow.up.circle"),
         QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrowtriangle.down.fill"),
-        QStringLiteral("play.rectangle.fill"), QStringLiteral("folder.fill"),     QStringLiteral("externaldrive.fill")};
+        QStringLiteral("play.rectangle.fill"), QStringLiteral("folder.fill"),     QStringLiteral("externaldrive.fill"),
+        QStringLiteral("bolt.fill")};
     if (!figures.contains(symbol))
         return std::nullopt;
     QPixmap pixmap(64, 64);
@@ -323,6 +323,12 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
             painter.drawRoundedRect(QRectF(12, 31, 26, 4.5), 2.25, 2.25);
             painter.drawEllipse(QPointF(49, 33), 3.6, 3.6);
         });
+    } else if (symbol == QLatin1String("bolt.fill")) {
+        // The theme has no lightning bolt of its own (its nearest name draws a gear).
+        QPolygonF bolt;
+        bolt << QPointF(33, 3) << QPointF(12, 36) << QPointF(29, 36) << QPointF(24, 61) << QPointF(52, 26)
+             << QPointF(35, 26) << QPointF(47, 3);
+        painter.drawPolygon(bolt);
     } else if (symbol == QLatin1String("arrow.up.circle")) {
         painter.setPen(QPen(Qt::black, 5));
         painter.setBrush(Qt::NoBrush);
