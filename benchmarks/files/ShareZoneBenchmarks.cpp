@@ -1,5 +1,6 @@
-// The share zone's drop on large inputs. A drop copies into the inbox on the main thread, so the time
-// until the entry is listed is also how long the main thread is blocked; both counters are reported.
+// The share zone's drop on large inputs. addFile copies into the inbox on the calling thread, so the
+// time until the entry is listed is also how long the main thread is blocked; both counters are
+// reported. The strip's drops copy on a worker instead ("CopiedOnAWorker").
 // "LargeFile" drops one 500 MB file, "ManySmallFiles" a folder of 5,000 small files, and "AddAgainst20"
 // adds one small file while 20 entries are stored (the duplicate test walks all of them).
 
@@ -15,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace tessarine;
 using namespace tessarine::widgets::files;
@@ -64,6 +68,37 @@ void BM_DropOf500MegabyteFile(benchmark::State& state)
         dropAndMeasure(state, zone, zone.source(QStringLiteral("large.bin")));
 }
 BENCHMARK(BM_DropOf500MegabyteFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// The drop as the strip takes it now: the copy on the program's pool. The main thread's longest stall
+// is a 1 ms probe timer's largest gap while the copy runs; the peer is the drop above, which copied
+// on the main thread.
+void BM_DropOf500MegabyteFileCopiedOnAWorker(benchmark::State& state)
+{
+    Zone zone;
+    writeFile(zone.source(QStringLiteral("large.bin")), 500LL << 20);
+    for (auto _ : state) {
+        qint64 longestStall = 0;
+        QElapsedTimer sinceTick;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+        QElapsedTimer timer;
+        timer.start();
+        sinceTick.start();
+        probe.start();
+        zone.manager.addFileInBackground(QUrl::fromLocalFile(zone.source(QStringLiteral("large.bin"))));
+        while (zone.manager.isAdding())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        probe.stop();
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["time_to_entry_ms"] = ms;
+        state.counters["main_thread_blocked_ms"] = double(longestStall);
+        if (zone.manager.files().isEmpty() || zone.manager.files().first().bookmarkData)
+            state.SkipWithError("the drop was not copied");
+    }
+}
+BENCHMARK(BM_DropOf500MegabyteFileCopiedOnAWorker)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 void BM_DropOfFolderWith5000SmallFiles(benchmark::State& state)
 {

@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/work/WorkerPool.h"
 #include "widgets/files/DropzoneManager.h"
 
 #include <QDir>
@@ -111,12 +112,13 @@ void ShareZoneSettingsStore::migrateLegacyCollapse()
 }
 
 ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants,
-                                   DataFolder dataFolder, QObject* parent)
+                                   DataFolder dataFolder, Copier copier, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_clock(clock), m_grants(std::move(grants)),
       m_dataFolder(dataFolder ? std::move(dataFolder) : DataFolder([]() -> std::optional<QString> {
           const QString folder = platform::AppPaths::appSupportDir();
           return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
       })),
+      m_copier(copier ? std::move(copier) : Copier(copyItem)),
       m_unreadable(defaults, key)
 {
     loadFiles();
@@ -317,70 +319,111 @@ bool ShareZoneManager::isDuplicate(const ShareZoneFile& entry, const QString& so
     return false;
 }
 
-void ShareZoneManager::addFile(const QUrl& url)
+std::optional<ShareZoneManager::PendingAdd> ShareZoneManager::prepareAdd(const QUrl& url)
 {
     if (!url.isLocalFile())
-        return;
+        return std::nullopt;
     purgeHiddenFiles(false);
-    const QString droppedPath = url.toLocalFile();
-    withAccess(m_grants, true, droppedPath, [&] {
-        if (!QFileInfo::exists(droppedPath))
-            return;
-        const QString sourcePath = canonicalPath(droppedPath);
-        const std::optional<QByteArray> identifier = fileResourceIdentifier(url);
-        const std::optional<DeviceAndInode> status = fileStatus(droppedPath);
-        QList<ShareZoneFile> duplicates;
-        for (const ShareZoneFile& entry : std::as_const(m_files)) {
-            if (isDuplicate(entry, sourcePath, identifier, status))
-                duplicates.append(entry);
-        }
+    PendingAdd add;
+    add.url = url;
+    add.droppedPath = url.toLocalFile();
+    add.accessStarted = m_grants.startAccess(add.droppedPath);
+    if (!QFileInfo::exists(add.droppedPath)) {
+        if (add.accessStarted)
+            m_grants.stopAccess(add.droppedPath);
+        return std::nullopt;
+    }
+    add.sourcePath = canonicalPath(add.droppedPath);
+    add.identifier = fileResourceIdentifier(url);
+    add.status = fileStatus(add.droppedPath);
+    if (const std::optional<QString> inbox = inboxDirectory()) {
+        QString name = QFileInfo(url.path()).fileName();
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        name.remove(QChar(u'\0'));
+        if (name.isEmpty())
+            name = QStringLiteral("file");
+        const QString prefix = platform::uuidText(QUuid::createUuid()) + QLatin1Char('-');
+        // The copy's name carries a prefix, so a name at the length limit is shortened to fit; the
+        // entry keeps showing the name as dropped.
+        add.destination =
+            *inbox + QLatin1Char('/') + prefix + fittedInboxName(name, kMaxNameBytes - prefix.toUtf8().size());
+    }
+    return add;
+}
 
-        // The copy comes first: an earlier copy is deleted only once the new one exists, and the file
-        // dropped is never deleted, even when it is itself an earlier copy.
-        std::optional<ShareZoneFile> copied;
-        if (const std::optional<QString> inbox = inboxDirectory()) {
-            QString name = QFileInfo(url.path()).fileName();
-            name.replace(QLatin1Char('/'), QLatin1Char('_'));
-            name.remove(QChar(u'\0'));
-            if (name.isEmpty())
-                name = QStringLiteral("file");
-            const QString prefix = platform::uuidText(QUuid::createUuid()) + QLatin1Char('-');
-            // The copy's name carries a prefix, so a name at the length limit is shortened to fit;
-            // the entry keeps showing the name as dropped.
-            const QString destination =
-                *inbox + QLatin1Char('/') + prefix + fittedInboxName(name, kMaxNameBytes - prefix.toUtf8().size());
-            if (copyItem(droppedPath, destination))
-                copied = ShareZoneFile{QUuid::createUuid(), destination, m_clock.now(), std::nullopt,
-                                       strippedDisplayName(url), sourcePath};
-        }
+void ShareZoneManager::addFile(const QUrl& url)
+{
+    const std::optional<PendingAdd> add = prepareAdd(url);
+    if (!add)
+        return;
+    finishAdd(*add, add->destination && m_copier(add->droppedPath, *add->destination));
+}
 
-        QSet<QUuid> replaced;
-        for (const ShareZoneFile& duplicate : std::as_const(duplicates)) {
-            const bool inInbox = isInsideInbox(duplicate);
-            // Without a new copy an earlier copy stays listed: it is still the only copy there is.
-            if (!copied && inInbox)
-                continue;
-            if (copied && inInbox && canonicalPath(duplicate.path) != sourcePath)
-                deleteInboxItem(duplicate);
-            replaced.insert(duplicate.id);
-        }
-        if (!replaced.isEmpty()) {
-            QSet<QUuid> hidden = m_hidden;
-            for (const QUuid& id : std::as_const(replaced))
-                hidden.remove(id);
-            setHiddenFromShareIDs(std::move(hidden));
-        }
-        QList<ShareZoneFile> files = m_files;
-        files.resize(removeEntriesWithIDs(files, replaced));
-        if (copied) {
-            files.prepend(*copied);
-        } else {
-            files.prepend(ShareZoneFile{QUuid::createUuid(), sourcePath, m_clock.now(), m_grants.create(url),
-                                        std::nullopt, std::nullopt});
-        }
-        setFiles(std::move(files));
-        enforceLimitAndSave();
-    });
+void ShareZoneManager::addFileInBackground(const QUrl& url)
+{
+    const std::optional<PendingAdd> add = prepareAdd(url);
+    if (!add)
+        return;
+    if (!add->destination) {
+        finishAdd(*add, false);
+        return;
+    }
+    if (m_copying.contains(add->sourcePath)) {
+        if (add->accessStarted)
+            m_grants.stopAccess(add->droppedPath);
+        return;
+    }
+    m_copying.insert(add->sourcePath);
+    emit addingChanged();
+    const PendingAdd pending = *add;
+    platform::runInBackground(
+        this, [copier = m_copier, pending] { return copier(pending.droppedPath, *pending.destination); },
+        [this, pending](bool copied) {
+            m_copying.remove(pending.sourcePath);
+            finishAdd(pending, copied);
+            emit addingChanged();
+        });
+}
+
+void ShareZoneManager::finishAdd(const PendingAdd& add, bool copied)
+{
+    // What is stored now, which may have changed while the copy was made.
+    QList<ShareZoneFile> duplicates;
+    for (const ShareZoneFile& entry : std::as_const(m_files)) {
+        if (isDuplicate(entry, add.sourcePath, add.identifier, add.status))
+            duplicates.append(entry);
+    }
+    // The copy came first: an earlier copy is deleted only once the new one exists, and the file
+    // dropped is never deleted, even when it is itself an earlier copy.
+    QSet<QUuid> replaced;
+    for (const ShareZoneFile& duplicate : std::as_const(duplicates)) {
+        const bool inInbox = isInsideInbox(duplicate);
+        // Without a new copy an earlier copy stays listed: it is still the only copy there is.
+        if (!copied && inInbox)
+            continue;
+        if (copied && inInbox && canonicalPath(duplicate.path) != add.sourcePath)
+            deleteInboxItem(duplicate);
+        replaced.insert(duplicate.id);
+    }
+    if (!replaced.isEmpty()) {
+        QSet<QUuid> hidden = m_hidden;
+        for (const QUuid& id : std::as_const(replaced))
+            hidden.remove(id);
+        setHiddenFromShareIDs(std::move(hidden));
+    }
+    QList<ShareZoneFile> files = m_files;
+    files.resize(removeEntriesWithIDs(files, replaced));
+    if (copied) {
+        files.prepend(ShareZoneFile{QUuid::createUuid(), *add.destination, m_clock.now(), std::nullopt,
+                                    strippedDisplayName(add.url), add.sourcePath});
+    } else {
+        files.prepend(ShareZoneFile{QUuid::createUuid(), add.sourcePath, m_clock.now(), m_grants.create(add.url),
+                                    std::nullopt, std::nullopt});
+    }
+    setFiles(std::move(files));
+    enforceLimitAndSave();
+    if (add.accessStarted)
+        m_grants.stopAccess(add.droppedPath);
 }
 
 void ShareZoneManager::enforceLimitAndSave()

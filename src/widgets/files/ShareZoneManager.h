@@ -88,10 +88,12 @@ public:
     static constexpr int maxFiles = 20;
     // The folder of the program's data ($XDG_DATA_HOME/<app id>), none when there is none.
     using DataFolder = std::function<std::optional<QString>()>;
+    // Copies a dropped file or folder into the inbox (copyItem unless a test gives another).
+    using Copier = std::function<bool(const QString& source, const QString& destination)>;
 
     // Loads the stored list.
     ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),
-                     DataFolder dataFolder = {}, QObject* parent = nullptr);
+                     DataFolder dataFolder = {}, Copier copier = {}, QObject* parent = nullptr);
     static ShareZoneManager& shared();
 
     const QList<ShareZoneFile>& files() const { return m_files; }
@@ -120,6 +122,12 @@ public:
 
     // Takes in one dropped file. (Also known as add.)
     void addFile(const QUrl& url);
+    // The same, the copy made on the program's pool: a large file or folder never holds up the strip,
+    // and the entry appears once its copy is done. A file dropped again while its copy runs is taken
+    // in once.
+    void addFileInBackground(const QUrl& url);
+    // Whether copies are still being made.
+    bool isAdding() const { return !m_copying.isEmpty(); }
     // Removes the files hidden after a share. (Also known as purgeHiddenFiles.)
     void purgeHiddenFiles(bool bumpEpoch);
     // Hides the files behind these standardized paths. (Also known as hideSharedFiles.)
@@ -135,8 +143,23 @@ signals:
     void filesChanged();
     void hiddenFromShareIDsChanged();
     void shareOutcomeEpochChanged();
+    void addingChanged();
 
 private:
+    // A drop between its checks and its copy: what the file is, and where its copy goes (none without
+    // an inbox, when it is kept by bookmark instead).
+    struct PendingAdd {
+        QUrl url;
+        QString droppedPath;
+        QString sourcePath;
+        std::optional<QByteArray> identifier;
+        std::optional<DeviceAndInode> status;
+        std::optional<QString> destination;
+        bool accessStarted = false;
+    };
+    std::optional<PendingAdd> prepareAdd(const QUrl& url);
+    void finishAdd(const PendingAdd& add, bool copied);
+
     void setFiles(QList<ShareZoneFile> files);
     void enforceLimitAndSave();
     void deleteInboxItem(const ShareZoneFile& file);
@@ -151,6 +174,8 @@ private:
     platform::Clock& m_clock;
     FileGrants m_grants;
     DataFolder m_dataFolder;
+    Copier m_copier;
+    QSet<QString> m_copying;
     platform::UnreadableValueKeeper m_unreadable;
     QList<ShareZoneFile> m_files;
     QSet<QUuid> m_hidden;

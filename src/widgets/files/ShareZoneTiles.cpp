@@ -78,7 +78,7 @@ void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data)
     QTimer::singleShot(0, &manager, [target, urls] {
         for (const QUrl& url : urls) {
             if (target)
-                target->addFile(url);
+                target->addFileInBackground(url);
         }
     });
 }

@@ -43,11 +43,13 @@ protected:
     {
         if (!m_shareZone)
             m_shareZone = std::make_unique<ShareZoneManager>(
-                *defaults, clock, counting.grants(), [this]() -> std::optional<QString> {
+                *defaults, clock, counting.grants(),
+                [this]() -> std::optional<QString> {
                     if (noDataFolder)
                         return std::nullopt;
                     return home.dataHome() + QStringLiteral("/vantorel.Tessarine");
-                });
+                },
+                m_copier);
         return *m_shareZone;
     }
     ShareZoneSettingsStore& shareZoneSettings()
@@ -57,6 +59,19 @@ protected:
         return *m_shareZoneSettings;
     }
     void relaunchShareZone() { m_shareZone.reset(); }
+    // Copies with `copier` from now on (the store is made anew).
+    void useCopier(ShareZoneManager::Copier copier)
+    {
+        m_copier = std::move(copier);
+        relaunchShareZone();
+    }
+    // Runs queued work and waits, with a generous bound, until every dropped file's copy is listed.
+    void settleDrops()
+    {
+        settle();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !shareZone().isAdding(); }, 30000));
+        settle();
+    }
     // The inbox, made when missing.
     QString inbox()
     {
@@ -78,6 +93,7 @@ protected:
     bool noDataFolder = false;
 
 private:
+    ShareZoneManager::Copier m_copier;
     std::unique_ptr<ShareZoneManager> m_shareZone;
     std::unique_ptr<ShareZoneSettingsStore> m_shareZoneSettings;
 };

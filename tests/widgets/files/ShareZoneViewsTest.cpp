@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
+#include <atomic>
 #include <tuple>
 
 using namespace tessarine::widgets::files;
@@ -189,7 +192,7 @@ TEST_F(ShareZoneViewsTest, DropsTakeEachLocalFileOnceAfterPurgingHiddenOnes)
     EXPECT_TRUE(dropOn(&item, data.get()));
     EXPECT_EQ(shareZone().shareOutcomeEpoch(), epoch + 1);
     EXPECT_FALSE(QFileInfo::exists(old.path)) << "the hidden entry's copy went before the new files came";
-    settle();
+    settleDrops();
     ASSERT_EQ(shareZone().files().size(), 1) << "the file, its link and its URL as text are one file";
     EXPECT_EQ(shareZone().files().first().sourcePath, canonicalPath(file));
     EXPECT_FALSE(item.isTargeted());
@@ -201,8 +204,39 @@ TEST_F(ShareZoneViewsTest, DropsTakeEachLocalFileOnceAfterPurgingHiddenOnes)
     EXPECT_TRUE(dropOn(view.dropArea(), path.get()));
     std::unique_ptr<QMimeData> words(textData(QStringLiteral("just words")));
     EXPECT_FALSE(dropOn(view.dropArea(), words.get()));
-    settle();
+    settleDrops();
     EXPECT_EQ(shareZone().files().size(), 2);
+}
+
+// A drop's copy is made on the program's pool: while a large file copies, the strip goes on (here the
+// copy waits until the test lets it go), and the entry appears once the copy is done.
+TEST_F(ShareZoneViewsTest, ADropIsCopiedAwayFromTheMainThreadAndListedWhenDone)
+{
+    QSemaphore release;
+    std::atomic<QThread*> copiedOn{nullptr};
+    useCopier([&](const QString& source, const QString& destination) {
+        copiedOn = QThread::currentThread();
+        release.acquire();
+        return copyItem(source, destination);
+    });
+    ShareZoneMenuBarView item(services(), false);
+    item.resize(item.sizeHint());
+    const QString movie = makeFile(QStringLiteral("holiday.mkv"), 0, QByteArray(1 << 20, 'm'));
+    std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(movie)}));
+    EXPECT_TRUE(dropOn(&item, data.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copiedOn.load() != nullptr; }, 10000));
+    EXPECT_NE(copiedOn.load(), QThread::currentThread());
+    EXPECT_TRUE(shareZone().isAdding());
+    EXPECT_TRUE(shareZone().files().isEmpty()) << "listed only once its copy exists";
+    // Dropped again while it copies: taken in once.
+    EXPECT_TRUE(dropOn(&item, data.get()));
+    settle();
+    release.release();
+    settleDrops();
+    ASSERT_EQ(shareZone().files().size(), 1);
+    EXPECT_EQ(shareZone().files().first().displayName, QStringLiteral("holiday.mkv"));
+    EXPECT_EQ(QFileInfo(shareZone().files().first().path).size(), 1 << 20);
+    EXPECT_EQ(item.fileIcons().size(), 1);
 }
 
 TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)
