@@ -28,7 +28,9 @@
 #include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -452,7 +454,21 @@ bool paintFilePicture(QPainter& painter, const QRect& target, const std::optiona
         return true;
     }
     if (!icon.isNull()) {
-        icon.paint(&painter, target);
+        // Below 32 pixels icon themes draw files as thin line art that all but vanishes on the strip;
+        // their larger pictures are whole coloured pages, which stay legible scaled down.
+        constexpr int kSmallestPage = 32;
+        if (std::max(target.width(), target.height()) >= kSmallestPage) {
+            icon.paint(&painter, target);
+            return true;
+        }
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap page = icon.pixmap(QSize(kSmallestPage, kSmallestPage), ratio);
+        QSize drawn = page.deviceIndependentSize().toSize();
+        drawn.scale(target.size(), Qt::KeepAspectRatio);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(target.center() - QPoint(drawn.width() / 2, drawn.height() / 2), drawn), page);
+        painter.restore();
         return true;
     }
     return false;

@@ -201,6 +201,27 @@ TEST_F(DropzoneViewsTest, StripItemShowsNewestFilesAndKeepsOnePopoverOpen)
     saveScreenshot(&item, QStringLiteral("dropzone-strip-scale2"), 1.0, QColor(40, 40, 44));
 }
 
+// A plain text file's icon at strip size: the theme's smallest pictures are faint line art, so the
+// pill shows its page picture instead, which stands out from a dark strip.
+TEST_F(DropzoneViewsTest, AFileIconInTheStripStandsOutFromTheStrip)
+{
+    dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"))));
+    DropzoneBarFileIcon icon(services(), dropzone().files().first(), false);
+    icon.resize(20, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return icon.showsFilePicture(); }, 10000));
+    const QColor strip(30, 30, 32);
+    QImage shot(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(strip);
+    icon.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    saveScreenshot(&icon, QStringLiteral("dropzone-strip-file-icon"), 4.0, strip);
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            ink += std::abs(qGray(shot.pixel(x, y)) - qGray(strip.rgb())) >= 80 ? 1 : 0;
+    }
+    EXPECT_GE(ink, shot.width() * shot.height() * 4 / 10) << "only " << ink << " of 400 pixels stand out";
+}
+
 TEST_F(DropzoneViewsTest, ChromeAndPreviewMode)
 {
     dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("a.txt"))));
