@@ -1,7 +1,10 @@
-// The Files popover's work on large inputs. "Listing" opens the popover content for a Documents
-// folder of 20,000 entries and measures the main thread until the row is built (the listing, its
-// sort and the 20 cells). "Previews" opens it over 20 large JPEGs (4000 x 3000) and measures the time
-// until every cell shows its picture; peak memory is the process's highest resident size.
+// The Files popover's work on large inputs. "Listing" opens the popover content for a Downloads-like
+// folder of 100,000 entries, once as the program does it now (the newest entries kept while a worker
+// reads the folder) and once as the peer it replaced does it (every entry read into memory and
+// sorted on the main thread, QDir's way); for each it reports the longest stall of the main thread
+// (a 1 ms probe timer's largest gap), the time until the row is listed and the process's peak
+// memory. Run each alone (--benchmark_filter) so the peak belongs to it. "Previews" opens the
+// popover over 20 large JPEGs (4000 x 3000) and measures the time until every cell shows its picture.
 
 #include "widgets/files/QuickFilesViews.h"
 
@@ -18,6 +21,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -51,26 +56,103 @@ struct Home {
     QuickFilesStore quickFiles{*defaults, store};
 };
 
-void BM_PopoverListingOf20000Entries(benchmark::State& state)
+constexpr int kLargeFolder = 100'000;
+
+void fillLargeFolder(const Home& home)
 {
-    Home home;
-    for (int i = 0; i < 20'000; ++i) {
+    for (int i = 0; i < kLargeFolder; ++i) {
         QFile file(home.documents() + QStringLiteral("/entry-%1.txt").arg(i));
         file.open(QIODevice::WriteOnly);
         file.close();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000 + (i * 7919) % 20'000),
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000 + (qint64(i) * 7919) % kLargeFolder),
                          QFileDevice::FileModificationTime);
     }
+}
+
+// The main thread's longest gap between two turns of its event loop while it runs.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_since.start();
+        m_timer.start();
+    }
+    void tick()
+    {
+        m_longest = std::max(m_longest, m_since.restart());
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// The peer: how the popover listed a folder before, every entry's QFileInfo held and sorted at once.
+QList<QuickFileItem> listEveryEntry(const QString& path, qint64 count)
+{
+    QList<QuickFileItem> items;
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries)
+        items.append({QUrl::fromLocalFile(entry.filePath()), QUrl::fromLocalFile(entry.filePath()), entry.fileName(),
+                      entry.isDir(), entry.lastModified(), entry.birthTime()});
+    std::stable_sort(items.begin(), items.end(),
+                     [](const QuickFileItem& a, const QuickFileItem& b) { return a.dateModified > b.dateModified; });
+    items.resize(std::min<qsizetype>(items.size(), count));
+    return items;
+}
+
+void BM_ListingPeer_EveryEntrySortedOnTheMainThread(benchmark::State& state)
+{
+    Home home;
+    fillLargeFolder(home);
+    qint64 stall = 0;
     qsizetype shown = 0;
     for (auto _ : state) {
-        QuickFilesPopoverContent content({home.quickFiles, home.store, *home.defaults}, QuickFileFolder::documents, [] {});
-        shown = content.items().size();
-        benchmark::DoNotOptimize(shown);
+        StallProbe probe;
+        QElapsedTimer listed;
+        listed.start();
+        // Run inside a turn of the event loop, as the popover's construction was.
+        QTimer::singleShot(0, [&] { shown = listEveryEntry(home.documents(), home.quickFiles.itemCount()).size(); });
+        while (shown == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.counters["until_listed_ms"] = double(listed.elapsed());
+        QCoreApplication::processEvents();
+        stall = std::max(stall, probe.longest());
+        shown = 0;
     }
-    state.counters["cells"] = double(shown);
+    state.counters["longest_stall_ms"] = double(stall);
     reportPeakMemory(state);
 }
-BENCHMARK(BM_PopoverListingOf20000Entries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingPeer_EveryEntrySortedOnTheMainThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PopoverListingOf100000Entries(benchmark::State& state)
+{
+    Home home;
+    fillLargeFolder(home);
+    qint64 stall = 0;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        StallProbe probe;
+        QElapsedTimer listed;
+        listed.start();
+        QuickFilesPopoverContent content({home.quickFiles, home.store, *home.defaults}, QuickFileFolder::documents, [] {});
+        while (!content.isLoaded())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.counters["until_listed_ms"] = double(listed.elapsed());
+        QCoreApplication::processEvents();
+        stall = std::max(stall, probe.longest());
+        shown = content.items().size();
+    }
+    state.counters["cells"] = double(shown);
+    state.counters["longest_stall_ms"] = double(stall);
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_PopoverListingOf100000Entries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PreviewsOf20LargeJpegs(benchmark::State& state)
 {
@@ -85,9 +167,11 @@ void BM_PreviewsOf20LargeJpegs(benchmark::State& state)
         photo.save(home.documents() + QStringLiteral("/photo-%1.jpg").arg(i), "JPEG", 85);
     for (auto _ : state) {
         QuickFilesPopoverContent content({home.quickFiles, home.store, *home.defaults}, QuickFileFolder::documents, [] {});
-        const QList<FolderItemGridCell*> cells = content.section()->cells();
         QElapsedTimer waited;
         waited.start();
+        while (!content.isLoaded() && waited.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QList<FolderItemGridCell*> cells = content.section()->cells();
         while (!std::all_of(cells.begin(), cells.end(), [](FolderItemGridCell* cell) { return cell->hasPreviewImage(); })
                && waited.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
