@@ -33,7 +33,7 @@ constexpr std::array<CatalogueRow, 33> kRows = {{
     {"stocks", "Stocks", "chart.line.uptrend.xyaxis", "Stock prices and daily change"},
     {"clipboard", "Clipboard", "doc.on.clipboard", "Quick access to clipboard history"},
     {"quicknote", "Notes", "square.and.pencil", "Quickly jot down notes"},
-    {"voicememo", "Voice Memos", "waveform", "Record quick voice notes from the menu bar"},
+    {"voicememo", "Voice Memos", "waveform", "Record quick voice notes from the strip"},
     {"quicktext", "Quick Text", "message.fill", "Send via Messages in the background or open a draft"},
     {"facetime", "FaceTime", "video.fill", "Call favorites or a number with FaceTime"},
     {"todos", "Todos", "checklist", "Quick task list"},
@@ -55,7 +55,7 @@ constexpr std::array<CatalogueRow, 33> kRows = {{
     {"emoji", "Emoji", "\xF0\x9F\x98\x80", "Quick access to recently used emojis"},
     {"mood", "Mood", "face.smiling", "Quick mood tracking with icons"},
     {"mirror", "Mirror", "person.crop.square.badge.camera", "Live camera preview (mirrored) from your webcam"},
-    {"feednotices", "Updates & news", "bell.badge", "Shows in the menu bar when a newer version is on the feed or there is optional news (added automatically)."},
+    {"feednotices", "Updates & news", "bell.badge", "Shows in the strip when a newer version is on the feed or there is optional news (added automatically)."},
 }};
 // clang-format on
 
