@@ -89,11 +89,12 @@ QList<JiraTransitionItem> JiraManager::forwardTransitions(const QString& issueKe
 void JiraManager::finishMove(const QString& issueKey, std::function<void()> done)
 {
     dropTransitions(issueKey);
-    refreshJira([this, issueKey, done] {
+    // A refresh that began before the move would bring the issue back in its old place.
+    startRefresh([this, issueKey, done] {
         announceMove(issueKey);
         markMoving(issueKey, false);
         call(done);
-    });
+    }, platform::SingleFlight::Join::never);
 }
 
 void JiraManager::applyTransition(const QString& issueKey, const QString& transitionId, std::function<void()> done)
