@@ -3,6 +3,7 @@
 #include "widgets/team/JiraManager.h"
 
 #include "platform/log/LogCategories.h"
+#include "platform/words/TextUnits.h"
 #include "strip/TessarineNotificationManager.h"
 #include "widgets/team/JiraBoardRules.h"
 
@@ -41,9 +42,10 @@ QString jiraMoveAnnouncement(const QString& issueKey, const JiraIssueItem* issue
     if (boundaries.size() >= 43)
         title = title.left(boundaries.at(38)) + QStringLiteral("…");
     QString message = jiraProjectKey(issueKey) + QStringLiteral(" - ") + issueKey;
+    // The title and status come from Jira: a direction override in one must not turn the rest round.
     if (!title.isEmpty())
-        message += QStringLiteral(" — ") + title;
-    return message + QStringLiteral(" → ") + issue->statusName;
+        message += QStringLiteral(" — ") + platform::isolatedText(title);
+    return message + QStringLiteral(" → ") + platform::isolatedText(issue->statusName);
 }
 
 void JiraManager::loadTransitions(const QString& issueKey, std::function<void()> done,

@@ -1,6 +1,7 @@
 #include "widgets/team/SlackManager.h"
 
 #include "platform/log/LogCategories.h"
+#include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 
 #include <QCollator>
@@ -15,15 +16,17 @@ namespace tessarine::widgets::team {
 
 QString SlackConversationItem::prefixedName() const
 {
+    // The name comes from Slack: whatever follows it on a line (an unread count) keeps its place.
+    const QString name = platform::isolatedText(displayName);
     switch (kind) {
     case Kind::channel:
-        return QStringLiteral("# ") + displayName;
+        return QStringLiteral("# ") + name;
     case Kind::dm:
-        return QStringLiteral("DM · ") + displayName;
+        return QStringLiteral("DM · ") + name;
     case Kind::mpim:
-        return QStringLiteral("Group · ") + displayName;
+        return QStringLiteral("Group · ") + name;
     }
-    return displayName;
+    return name;
 }
 
 void sortSlackConversations(QList<SlackConversationItem>& conversations)
