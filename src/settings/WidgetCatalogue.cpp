@@ -25,7 +25,7 @@ struct CatalogueRow {
 constexpr std::array<CatalogueRow, 33> kRows = {{
     {"pomodoro", "Pomodoro", "hourglass", "Focus timer with work/break cycles"},
     {"timer", "Timer", "timer", "Set a countdown timer"},
-    {"music", "Music", "music.note", "Control Apple Music or Spotify and see now playing"},
+    {"music", "Music", "music.note", "Control your music player or Spotify and see now playing"},
     {"video", "Video", "play.rectangle.fill", "Control HTML5 video in Safari or Chrome and see a live thumbnail"},
     {"weather", "Weather", "cloud.sun.fill", "Current weather with icon and temperature"},
     {"websearch", "Web Search", "magnifyingglass", "Search or open sites, with history and suggestions (Settings)"},
