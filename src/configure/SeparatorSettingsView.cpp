@@ -160,7 +160,7 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
     m_dockPaddingRow->setToolTip(QStringLiteral("Space between the glass edge and your widgets (at 1× scale; grows with Scale)."));
     settings::addRow(appearance, m_dockPaddingRow);
     m_showBackground = settings::makeToggle(QStringLiteral("Show background"), &store, "tessarineShowBackground");
-    m_useSystem = settings::makeToggle(QStringLiteral("Match menu bar (light/dark)"), &store, "tessarineBackgroundUseSystem");
+    m_useSystem = settings::makeToggle(QStringLiteral("Match desktop (light/dark)"), &store, "tessarineBackgroundUseSystem");
     m_colorRow = settings::makeColorWellRow(QStringLiteral("Background color"), &store, "tessarineBackgroundColor", true);
     m_perWidget = settings::makeToggle(QStringLiteral("Per widget"), &store, "tessarineBackgroundPerWidget");
     m_cornerRadiusRow = settings::makeSliderRow(QStringLiteral("Background corner radius"), &store,

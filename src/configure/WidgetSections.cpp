@@ -248,8 +248,8 @@ MusicSettingsSection::MusicSettingsSection(WidgetSettingsStore& store, QWidget* 
     settings::addRow(music, settings::makeColorWellRow(QStringLiteral("Visualiser colour"), &store, "musicVisualizerColor", true));
     settings::addRow(music, settings::makeToggle(QStringLiteral("Autohide"), &store, "musicAutohide"));
     auto* caption = settings::makeCaption(QStringLiteral(
-        "The menu bar music control stays hidden when playback is idle (no current track and, in Apple Music, an "
-        "empty Up Next queue). It still shows when a track is paused or when Apple Music has items in Up Next."));
+        "The strip's music control stays hidden when playback is idle (no current track and, in your music player, "
+        "an empty Up Next list). It still shows when a track is paused or when your music player has tracks up next."));
     caption->setObjectName(QStringLiteral("musicAutohideCaption"));
     settings::addRow(music, caption);
     layout->addWidget(music);
@@ -273,13 +273,13 @@ ClipboardSettingsSection::ClipboardSettingsSection(WidgetSettingsStore& store, Q
     settings::addRow(display, magnify);
     layout->addWidget(display);
 
-    auto* strip = settings::makeSection(QStringLiteral("Menu bar strip"), this);
+    auto* strip = settings::makeSection(QStringLiteral("Strip"), this);
     settings::addRow(strip, settings::makeStepperRow(QStringLiteral("photo"), QStringLiteral("Image thumbnails"), &store,
                                  "clipboardWidgetImageCount", 1, 20, 1, bare));
     settings::addRow(strip, settings::makeStepperRow(QStringLiteral("paintpalette"), QStringLiteral("Color swatches"), &store,
                                  "clipboardWidgetColorCount", 1, 20, 1, bare));
-    settings::addRow(strip, settings::makeCaption(QStringLiteral("How many image and color items appear as separate icons in the menu "
-                                             "bar. Other types use one icon per category.")));
+    settings::addRow(strip, settings::makeCaption(QStringLiteral("How many image and color items appear as separate icons in the "
+                                             "strip. Other types use one icon per category.")));
     layout->addWidget(strip);
 
     auto* limits = settings::makeSection(QStringLiteral("History limits"), this);
@@ -333,13 +333,13 @@ VideoSettingsSection::VideoSettingsSection(WidgetSettingsStore& store, platform:
     auto* video = settings::makeSection(QStringLiteral("Video"), this);
     settings::addRow(video, settings::makeToggle(QStringLiteral("Show thumbnail"), &store, "videoShowThumbnail"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Show live preview when available"), &store, "videoShowLivePreviewWhenAvailable"));
-    settings::addRow(video, settings::makeToggle(QStringLiteral("Show page title in menu bar strip"), &store, "videoShowTitle"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Show page title in the strip"), &store, "videoShowTitle"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Hide seek step buttons"), &store, "videoHideSeekStepButtons"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Hide next episode button"), &store, "videoHideSkipNextEpisodeButton"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Hide play button"), &store, "videoHidePlayButton"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Autohide"), &store, "videoAutohide"));
     auto* autohideCaption = settings::makeCaption(QStringLiteral(
-        "The menu bar video control stays hidden until a video is playing in the active Chrome or Chromium tab; it "
+        "The strip's video control stays hidden until a video is playing in the active Chrome or Chromium tab; it "
         "hides when you pause or leave the video."));
     autohideCaption->setObjectName(QStringLiteral("videoAutohideCaption"));
     settings::addRow(video, autohideCaption);

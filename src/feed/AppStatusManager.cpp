@@ -9,6 +9,8 @@
 
 #include <QDesktopServices>
 
+#include <algorithm>
+
 #ifndef TESSARINE_VERSION
 #define TESSARINE_VERSION ""
 #endif
@@ -118,11 +120,17 @@ void AppStatusManager::fetchStatus(std::function<void()> done)
                 qCDebug(lcAppStatus, "App status HTTP not OK");
             else
                 qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(result.error().message));
+            retryLater();
         } else if (result->status < 200 || result->status > 299) {
             qCDebug(lcAppStatus, "App status HTTP not OK");
+            retryLater();
         } else if (auto payload = AppStatusPayload::fromJson(result->body); !payload) {
             qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(payload.error()));
+            retryLater();
         } else {
+            m_retryPending = false;
+            ++m_retryGeneration;
+            m_nextRetry = kFirstRetry;
             apply(*payload);
             const QDateTime now = m_clock.now();
             if (m_lastSuccessfulFetch != now) {
@@ -135,6 +143,23 @@ void AppStatusManager::fetchStatus(std::function<void()> done)
         if (done)
             done();
     }, this);
+}
+
+void AppStatusManager::retryLater()
+{
+    if (m_retryPending)
+        return;
+    const std::chrono::seconds delay = m_nextRetry;
+    m_nextRetry = std::min<std::chrono::seconds>(m_nextRetry * 2, kRefreshInterval);
+    m_retryPending = true;
+    m_options.retryScheduler(delay, this, [this, generation = ++m_retryGeneration] {
+        if (generation != m_retryGeneration)
+            return;
+        m_retryPending = false;
+        // A fetch under way answers for itself; a success since then keeps the hour's spacing.
+        if (!m_isFetching)
+            refreshStatus(false);
+    });
 }
 
 void AppStatusManager::loadCachedPayload()

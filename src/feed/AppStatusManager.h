@@ -2,6 +2,7 @@
 
 #include "feed/AppStatusPayload.h"
 #include "feed/StripNewsItem.h"
+#include "platform/clock/Clock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <optional>
 
 namespace tessarine::platform {
-class Clock;
 class HttpClient;
 class UserDefaults;
 } // namespace tessarine::platform
@@ -25,6 +25,8 @@ struct FeedNoticeStripPresentation;
 
 // The status feed: whether a newer release exists and whether the maker has a news item to announce.
 // The last good document is kept in the preferences so the state is known at once after a restart.
+// A failed fetch (no network yet at login, say) is tried again by itself, after 30 s and then twice as
+// long each time up to the hour that also spaces fetches after a success.
 class AppStatusManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString latestVersionFromFeed READ latestVersionFromFeedText NOTIFY latestVersionFromFeedChanged)
@@ -37,6 +39,7 @@ public:
     static constexpr auto kCachedPayloadKey = "appStatus.cachedPayload";
     static constexpr std::chrono::seconds kRefreshInterval{3600};
     static constexpr std::chrono::milliseconds kRequestTimeout{20000};
+    static constexpr std::chrono::seconds kFirstRetry{30};
     // Far above any real status document; a larger body is a failed fetch and never reaches the cache.
     static constexpr qint64 kMaxDocumentBytes = 1024 * 1024;
 
@@ -52,6 +55,8 @@ public:
         // Hands a link to the desktop; QDesktopServices when empty.
         std::function<void(const QUrl&)> openURL;
         std::chrono::milliseconds requestTimeout = kRequestTimeout;
+        // Spaces the tries after a failed fetch (a fake clock's queue in tests).
+        platform::DelayScheduler retryScheduler = platform::scheduleOnTimer;
     };
 
     // Applies the cached document, when one decodes, before returning.
@@ -104,6 +109,7 @@ private:
     void loadCachedPayload();
     void apply(const AppStatusPayload& payload);
     void setFetching(bool fetching);
+    void retryLater();
 
     platform::UserDefaults& m_defaults;
     platform::HttpClient& m_http;
@@ -114,6 +120,10 @@ private:
     std::optional<StripNewsItem> m_activeStripNews;
     bool m_isFetching = false;
     std::optional<QDateTime> m_lastSuccessfulFetch;
+    std::chrono::seconds m_nextRetry = kFirstRetry;
+    // A try after a failure waits; a success makes the one waiting a no-op.
+    bool m_retryPending = false;
+    quint64 m_retryGeneration = 0;
 };
 
 } // namespace tessarine::feed

@@ -93,7 +93,7 @@ QuickCommandsWidgetView::QuickCommandsWidgetView(QWidget* parent) : QWidget(pare
     layout->setSpacing(12);
     auto* intro = settings::makeSecondaryText(
         QStringLiteral("Press ⌃ Space (Control+Space) from anywhere to open the command palette. Type to search, "
-                       "press Enter to run. You can also click the terminal icon in the menu bar."),
+                       "press Enter to run. You can also click the terminal icon in the strip."),
         this);
     intro->setWordWrap(true);
     layout->addWidget(intro);

@@ -25,7 +25,7 @@ struct CatalogueRow {
 constexpr std::array<CatalogueRow, 33> kRows = {{
     {"pomodoro", "Pomodoro", "hourglass", "Focus timer with work/break cycles"},
     {"timer", "Timer", "timer", "Set a countdown timer"},
-    {"music", "Music", "music.note", "Control Apple Music or Spotify and see now playing"},
+    {"music", "Music", "music.note", "Control your music player or Spotify and see now playing"},
     {"video", "Video", "play.rectangle.fill", "Control HTML5 video in Safari or Chrome and see a live thumbnail"},
     {"weather", "Weather", "cloud.sun.fill", "Current weather with icon and temperature"},
     {"websearch", "Web Search", "magnifyingglass", "Search or open sites, with history and suggestions (Settings)"},
@@ -33,7 +33,7 @@ constexpr std::array<CatalogueRow, 33> kRows = {{
     {"stocks", "Stocks", "chart.line.uptrend.xyaxis", "Stock prices and daily change"},
     {"clipboard", "Clipboard", "doc.on.clipboard", "Quick access to clipboard history"},
     {"quicknote", "Notes", "square.and.pencil", "Quickly jot down notes"},
-    {"voicememo", "Voice Memos", "waveform", "Record quick voice notes from the menu bar"},
+    {"voicememo", "Voice Memos", "waveform", "Record quick voice notes from the strip"},
     {"quicktext", "Quick Text", "message.fill", "Send via Messages in the background or open a draft"},
     {"facetime", "FaceTime", "video.fill", "Call favorites or a number with FaceTime"},
     {"todos", "Todos", "checklist", "Quick task list"},
@@ -55,7 +55,7 @@ constexpr std::array<CatalogueRow, 33> kRows = {{
     {"emoji", "Emoji", "\xF0\x9F\x98\x80", "Quick access to recently used emojis"},
     {"mood", "Mood", "face.smiling", "Quick mood tracking with icons"},
     {"mirror", "Mirror", "person.crop.square.badge.camera", "Live camera preview (mirrored) from your webcam"},
-    {"feednotices", "Updates & news", "bell.badge", "Shows in the menu bar when a newer version is on the feed or there is optional news (added automatically)."},
+    {"feednotices", "Updates & news", "bell.badge", "Shows in the strip when a newer version is on the feed or there is optional news (added automatically)."},
 }};
 // clang-format on
 

@@ -176,6 +176,7 @@ void WidgetSettingsStore::secretArrived(Setting setting, const std::optional<QSt
         return;
     slot = QVariant(arrived);
     emitChanged(setting);
+    emit credentialArrived(spec.key);
 }
 
 void WidgetSettingsStore::writeSecret(const SettingSpec& spec)

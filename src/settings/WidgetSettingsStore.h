@@ -725,6 +725,10 @@ signals:
     void pomodoroLongBreakTintColorChanged();
     void musicVisualizerColorChanged();
     void secretStorageAvailableChanged();
+    // A credential read from the secret store after the start has changed what the setting holds (its
+    // own change signal came first). Unlike the user typing one, this is the moment a widget that
+    // waited for it can ask its service again.
+    void credentialArrived(const QString& key);
 
 private:
     // Loading (WidgetSettingsStore.cpp and the per-group files).

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTcpServer>
 
 using tessarine::feed::AppStatusManager;
 using tessarine::feed::FeedNoticeContent;
@@ -181,6 +182,68 @@ TEST_F(StatusFeedFixture, RefreshSendsAtMostOneRequestAnHourAfterASuccess)
     EXPECT_EQ(m_server.requestCount(), 3);
     fetch(*manager);
     EXPECT_EQ(m_server.requestCount(), 4) << "a direct fetch has no age test";
+}
+
+// No network yet at login: the first fetch fails, and the feed tries again by itself, sooner at first
+// and then less often, never more than once an hour. A success ends the tries, whichever path made it.
+TEST_F(StatusFeedFixture, AFailedFetchIsTriedAgainUntilOneSucceeds)
+{
+    using namespace std::chrono_literals;
+    using Delays = QList<std::chrono::milliseconds>;
+    // A port nobody listens on: the connection is refused, as without a network.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const QString offline = QStringLiteral("http://127.0.0.1:%1/app-status.json").arg(closedPort);
+    m_feedUrl = offline;
+    auto manager = makeManager();
+    refresh(*manager);
+    EXPECT_FALSE(manager->lastSuccessfulFetch());
+    EXPECT_EQ(m_retries.requestedDelays(), Delays{30s});
+
+    // Each failed try asks for the next one, twice as far off, up to the hour.
+    const Delays expected{30s, 60s, 120s, 240s, 480s, 960s, 1920s, 3600s, 3600s};
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        m_retries.advance(expected.at(i - 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_retries.requestedDelays().size() == i + 1; }, 5000)) << i;
+    }
+    EXPECT_EQ(m_retries.requestedDelays(), expected);
+    EXPECT_EQ(m_retries.pendingCount(), 1) << "one try waits at a time";
+
+    // The network is back: the waiting try fetches, and nothing more is asked for after it.
+    m_feedUrl = m_server.url(kPath).toString();
+    serve(kGoodDocument);
+    m_retries.advance(3600s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->lastSuccessfulFetch().has_value(); }, 5000));
+    EXPECT_EQ(manager->latestVersionFromFeed(), "2.4.0");
+    m_retries.advance(24h);
+    EXPECT_EQ(m_server.requestCount(), 1);
+    EXPECT_EQ(m_retries.requestedDelays().size(), expected.size());
+
+    // After a success the spacing starts again from 30 s; a try that comes due after another path
+    // succeeded sends nothing within the hour.
+    m_feedUrl = offline;
+    refresh(*manager, /*force=*/true);
+    EXPECT_EQ(m_retries.requestedDelays().last(), 30s);
+    m_feedUrl = m_server.url(kPath).toString();
+    refresh(*manager, /*force=*/true);
+    EXPECT_EQ(m_server.requestCount(), 2);
+    m_retries.advance(30s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_server.requestCount(), 2);
+    EXPECT_FALSE(manager->isFetching());
+}
+
+// Nothing is sent to a host nobody configured, so nothing is tried again either.
+TEST_F(StatusFeedFixture, AnAddressThatDoesNotParseIsNotTriedAgain)
+{
+    m_feedUrl.clear();
+    auto manager = makeManager();
+    refresh(*manager);
+    EXPECT_TRUE(m_retries.requestedDelays().isEmpty());
 }
 
 TEST_F(StatusFeedFixture, CachedDocumentIsAppliedAtStartButStillFetched)

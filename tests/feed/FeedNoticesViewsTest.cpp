@@ -93,8 +93,8 @@ TEST_F(FeedNoticesViewsTest, NewsWithALinkOpensItAndCloseDismissesForTheDay)
     EXPECT_FALSE(view->showPopover());
     EXPECT_FALSE(notices.shouldShowFeedNotice(*status));
     EXPECT_EQ(defaults->string(QString::fromLatin1(feed::AppNoticesController::kFeedDismissedDayKey)), "2026-05-04");
-    QTest::qWait(10);
-    EXPECT_EQ(view->popover(), nullptr);
+    // The popover goes once its close has been handled, on a later turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->popover() == nullptr; }, 2000));
 }
 
 TEST_F(FeedNoticesViewsTest, UpdateWithoutAnyLinkShowsAButtonThatDoesNothing)

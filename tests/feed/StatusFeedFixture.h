@@ -4,10 +4,10 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QUrl>
 #include <QtTest/QTest>
@@ -20,8 +20,8 @@
 
 namespace tessarine::feed::testing {
 
-// A status feed pointed at a loopback server, with an in-memory preferences store, a fake clock and a
-// recorder in place of the desktop's link opener.
+// A status feed pointed at a loopback server, with an in-memory preferences store, a fake clock (the
+// tries after a failure wait on its queue) and a recorder in place of the desktop's link opener.
 class StatusFeedFixture : public ::testing::Test {
 protected:
     static constexpr auto kPath = "/app-status.json";
@@ -35,6 +35,7 @@ protected:
         options.websiteURL = [this] { return m_website; };
         options.openURL = [this](const QUrl& url) { m_opened.append(url); };
         options.requestTimeout = m_timeout;
+        options.retryScheduler = m_retries.scheduler();
         return std::make_unique<AppStatusManager>(*m_defaults, m_http, m_clock, std::move(options));
     }
 
@@ -48,10 +49,7 @@ protected:
     {
         bool finished = false;
         operation([&finished] { finished = true; });
-        QDeadlineTimer deadline(std::chrono::seconds(10));
-        while (!finished && !deadline.hasExpired())
-            QTest::qWait(5);
-        ASSERT_TRUE(finished) << "the status operation did not finish";
+        ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished; }, 10000)) << "the status operation did not finish";
     }
     static void fetch(AppStatusManager& manager)
     {
@@ -71,6 +69,7 @@ protected:
     platform::HttpClient m_http;
     std::unique_ptr<platform::UserDefaults> m_defaults = platform::UserDefaults::inMemory();
     platform::FakeClock m_clock;
+    tessarine::testing::FakeTimerQueue m_retries{m_clock};
     QString m_feedUrl = m_server.url(kPath).toString();
     QString m_website = QStringLiteral("https://www.tessarine.test");
     QString m_downloadBase = QStringLiteral("https://downloads.tessarine.test");

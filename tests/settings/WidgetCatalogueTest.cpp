@@ -64,7 +64,7 @@ TEST(WidgetCatalogue, RowsKeepTheirTexts)
          "Meetings, Meet links, priority mail, Google Tasks"},
         {"emoji", "Emoji", QString::fromUcs4(U"\U0001F600"), "Quick access to recently used emojis"},
         {"feednotices", "Updates & news", "bell.badge",
-         "Shows in the menu bar when a newer version is on the feed or there is optional news (added automatically)."},
+         "Shows in the strip when a newer version is on the feed or there is optional news (added automatically)."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);

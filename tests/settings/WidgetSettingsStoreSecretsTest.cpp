@@ -220,6 +220,7 @@ TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStore
     EXPECT_EQ(store.googleWorkspaceOAuthClientSecret(), QStringLiteral("plain google"));
     QSignalSpy gitArrived(&store, &WidgetSettingsStore::gitTokenChanged);
     QSignalSpy slackArrived(&store, &WidgetSettingsStore::slackUserTokenChanged);
+    QSignalSpy arrivals(&store, &WidgetSettingsStore::credentialArrived);
 
     // Focus passing through the fields meanwhile assigns what they show: nothing is written.
     store.setGitToken(store.gitToken());
@@ -236,6 +237,13 @@ TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStore
     EXPECT_EQ(gitArrived.count(), 1);
     EXPECT_EQ(store.slackUserToken(), QStringLiteral("stored slack.userToken"));
     EXPECT_EQ(slackArrived.count(), 1);
+    // Widgets waiting on a credential hear of each one that arrived, and of no other: the typed Jira
+    // token stands, and the Google secret arrived as the value already shown.
+    QStringList arrivedKeys;
+    for (const QList<QVariant>& arrival : arrivals)
+        arrivedKeys.append(arrival.at(0).toString());
+    arrivedKeys.sort();
+    EXPECT_EQ(arrivedKeys, (QStringList{QStringLiteral("git.token"), QStringLiteral("slack.userToken")}));
     // Arriving is not the user changing the token: the team and conversation chosen with it stay.
     EXPECT_EQ(store.slackTeamId(), QStringLiteral("T1"));
     EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1"));

@@ -375,16 +375,16 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
     auto* hint = new QGroupBox(m_settings);
     auto* hintLayout = new QVBoxLayout(hint);
     hintLayout->addWidget(makeSecondaryLabel(
-        QStringLiteral("Right-click the calendar icon in the menu bar to see today's events."), 12, hint));
+        QStringLiteral("Right-click the calendar icon in the strip to see today's events."), 12, hint));
     settingsLayout->addWidget(hint);
 
     using Store = settings::WidgetSettingsStore;
     Store& store = m_services.store;
     QGroupBox* display = makeSection(QStringLiteral("Display"), m_settings);
-    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show event count in menu bar"), store,
+    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show event count in the strip"), store,
                                                    &Store::calendarShowEventCount, &Store::setCalendarShowEventCount,
                                                    &Store::calendarShowEventCountChanged, display));
-    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show upcoming event in menu bar"), store,
+    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show upcoming event in the strip"), store,
                                                    &Store::calendarShowUpcomingEvent,
                                                    &Store::setCalendarShowUpcomingEvent,
                                                    &Store::calendarShowUpcomingEventChanged, display));

@@ -352,7 +352,7 @@ QuickNoteSettingsView::QuickNoteSettingsView(QuickNoteViewServices services, QWi
     layout->setContentsMargins(0, 0, 0, 0);
 
     QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show note preview in menu bar"), store,
+    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show note preview in the strip"), store,
                                                    &Store::quickNoteShowPreview, &Store::setQuickNoteShowPreview,
                                                    &Store::quickNoteShowPreviewChanged, display));
     layout->addWidget(display);

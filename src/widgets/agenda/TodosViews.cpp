@@ -467,7 +467,7 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
     layout->addWidget(source);
 
     QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Tasks in menu bar"), store, &Store::todosCount,
+    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Tasks in the strip"), store, &Store::todosCount,
                                                     &Store::setTodosCount, &Store::todosCountChanged, 1, 20, display));
     layout->addWidget(display);
 

@@ -86,10 +86,10 @@ FavoritesSettingsView::FavoritesSettingsView(Kind kind, ContactFavoritesManager&
     const QString help = kind == Kind::faceTime
                              ? QStringLiteral("Add people from Contacts to start FaceTime with one tap. Tap an avatar to "
                                               "use your own picture (PNG, JPEG, or HEIC). Use “Show in widget” to show "
-                                              "their avatar to the right of the FaceTime icon in the menu bar.")
+                                              "their avatar to the right of the FaceTime icon in the strip.")
                              : QStringLiteral("Add people from Contacts to fill the number quickly in Quick Text. Tap an "
                                               "avatar to choose a picture. Use “Show in widget” to show their avatar to "
-                                              "the right of the Quick Text icon in the menu bar.");
+                                              "the right of the Quick Text icon in the strip.");
     QLabel* helpLabel = settings::makeSecondaryText(help, favorites);
     helpLabel->setWordWrap(true);
     settings::addRow(favorites, helpLabel);

@@ -84,9 +84,9 @@ EmojiSettingsSection::EmojiSettingsSection(settings::WidgetSettingsStore& store,
 
     auto* hiddenHeader = settings::makeSection(QStringLiteral("Hidden from widget"), this);
     settings::addRow(hiddenHeader, settings::makeCaption(
-        QStringLiteral("Hidden emojis won't appear in the menu bar. They remain in the right-click gallery and recents."), hiddenHeader));
+        QStringLiteral("Hidden emojis won't appear in the strip. They remain in the right-click gallery and recents."), hiddenHeader));
     layout->addWidget(hiddenHeader);
-    auto* footer = settings::makeCaption(QStringLiteral("Useful for emojis you want to use but not display in the menu bar."), this);
+    auto* footer = settings::makeCaption(QStringLiteral("Useful for emojis you want to use but not display in the strip."), this);
     footer->setObjectName(QStringLiteral("hiddenFooter"));
     footer->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(footer);

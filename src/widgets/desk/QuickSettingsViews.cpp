@@ -170,7 +170,7 @@ QuickSettingsWidgetView::QuickSettingsWidgetView(QuickSettingsStore& store, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    QLabel* intro = settings::makeSecondaryText(QStringLiteral("Enable quick settings to show in the menu bar."), this);
+    QLabel* intro = settings::makeSecondaryText(QStringLiteral("Enable quick settings to show in the strip."), this);
     layout->addWidget(intro);
 
     QGroupBox* toggles = settings::makeSection(QStringLiteral("Toggles"), this);

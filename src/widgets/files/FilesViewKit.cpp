@@ -434,7 +434,7 @@ QGroupBox* makeZoneDisplaySection(platform::UserDefaults& defaults, const QStrin
     for (qint64 value : {3, 5, 10, 15, 20})
         choices.emplace_back(QString::number(value), value);
     settings::addRow(display, settings::makeIntegerPicker(
-                                  QStringLiteral("Max items in menu bar"), choices, [shown] { return *shown; },
+                                  QStringLiteral("Max items in the strip"), choices, [shown] { return *shown; },
                                   [shown, store, maxItemsKey](qint64 value) {
                                       *shown = value;
                                       store->setInteger(maxItemsKey, value);

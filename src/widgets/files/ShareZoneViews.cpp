@@ -374,8 +374,8 @@ ShareZoneSettingsView::ShareZoneSettingsView(ShareZoneViewServices services, QWi
     });
     settings::addRow(sharing, hide);
     auto* footer = settings::makeCaption(platform::platformWords(QStringLiteral(
-        "When enabled, items you successfully share are hidden in the menu bar strip and main widget. The menu bar "
-        "Share icon opens the share sheet directly when anything is stored (including hidden strip items); dropping a "
+        "When enabled, items you successfully share are hidden in the strip and main widget. The strip's "
+        "Share icon opens the share menu directly when anything is stored (including hidden strip items); dropping a "
         "new file removes hidden entries from Share Zone (inbox copies are deleted; originals are unchanged). "
         "Right\u2011click the strip or main widget for the file list popover. If macOS never reports the share, items "
         "may stay visible.")),

@@ -131,7 +131,7 @@ AppLauncherWidgetView::AppLauncherWidgetView(AppLauncherManager& manager, settin
     // Apps
     m_appsSection = settings::makeSection(QStringLiteral("Apps"), this);
     settings::addRow(m_appsSection, settings::makeCaption(QStringLiteral("Add your favourite apps for quick access "
-                                                                         "from the menu bar."),
+                                                                         "from the strip."),
                                                           m_appsSection));
     m_appTiles = makeTileArea(QStringLiteral("appTiles"));
     settings::addRow(m_appsSection, m_appTiles);

@@ -36,7 +36,7 @@ SystemMonitorWidgetView::SystemMonitorWidgetView(platform::UserDefaults& default
     setObjectName(QStringLiteral("systemMonitorWidgetView"));
     auto* layout = pageLayout(this, 12);
     QGroupBox* intro = settings::makeSection(QString(), this);
-    settings::addRow(intro, makeSubheadlineNote(platform::platformWords(QStringLiteral("Toggle which metrics to show in the menu bar and popover.")),
+    settings::addRow(intro, makeSubheadlineNote(platform::platformWords(QStringLiteral("Toggle which metrics to show in the strip and popover.")),
                                intro));
     layout->addWidget(intro);
 

@@ -41,11 +41,11 @@ VariantTexts textsFor(StocksControls::Variant variant)
 {
     if (variant == StocksControls::Variant::settingsPage)
         return {QStringLiteral("Only the chart icon appears in the strip; click it for a price list (same as the menu when expanded)."),
-                QStringLiteral("Menu bar shows"), QStringLiteral("First in menu bar"),
-                QStringLiteral("Menu bar strip uses these. The price list (chart icon or menu) always shows arrow, decimals, and % change.")};
+                QStringLiteral("Strip shows"), QStringLiteral("First in strip"),
+                QStringLiteral("The strip uses these. The price list (chart icon or menu) always shows arrow, decimals, and % change.")};
     return {QStringLiteral("Only the chart icon appears in the strip; click it for a price list."),
             QStringLiteral("Strip shows"), QStringLiteral("First in strip"),
-            QStringLiteral("Strip display uses these; summary cards and preset rows follow them too. The menu bar price list always shows full detail.")};
+            QStringLiteral("Strip display uses these; summary cards and preset rows follow them too. The strip's price list always shows full detail.")};
 }
 
 QString firstSelectedOrDefault(const platform::UserDefaults& defaults)

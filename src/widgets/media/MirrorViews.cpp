@@ -251,7 +251,7 @@ MirrorWidgetView::MirrorWidgetView(settings::WidgetSettingsStore& store, QWidget
     setObjectName(QStringLiteral("mirrorWidgetView"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(settings::makeCaption(
-        QStringLiteral("Click the camera icon in the menu bar to open a live preview. Tessarine uses the camera only "
+        QStringLiteral("Click the camera icon in the strip to open a live preview. Tessarine uses the camera only "
                        "while the preview is open."),
         this));
     QGroupBox* preview = settings::makeSection(QStringLiteral("Preview"), this);

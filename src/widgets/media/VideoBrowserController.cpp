@@ -139,7 +139,7 @@ QString VideoBrowserController::automationHintText()
 
 QString VideoBrowserController::noVideoText()
 {
-    return QStringLiteral("No video in the active Safari or Chrome tab");
+    return QStringLiteral("No video in the active Chrome or Chromium tab");
 }
 
 // --- Small helpers -------------------------------------------------------------------------------------

@@ -1,19 +1,23 @@
 #include "widgets/team/GoogleMenuBarView.h"
 
+#include "platform/notifications/NotificationCenter.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/StripNotifications.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/JiraViewStyle.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QtMath>
 
 // Resources in a static library are only linked in when something refers to them.
@@ -591,7 +595,16 @@ void GoogleMenuBarView::updatePopovers()
             continue;
         m_anchors[index]->updatePopover(
             m_shown[index], [this, kind = spec.kind] { setPopoverShown(kind, false); },
-            [this, kind = spec.kind]() -> QWidget* { return new GoogleWorkspacePopoverContent(kind, m_manager, m_opener); });
+            [this, kind = spec.kind]() -> QWidget* {
+                QPointer<GoogleMenuBarView> self(this);
+                return new GoogleWorkspacePopoverContent(kind, m_manager, m_opener, nullptr, [self, kind] {
+                    if (!self)
+                        return;
+                    self->setPopoverShown(kind, false);
+                    platform::NotificationCenter::shared().post(strip::tessarineOpenSettings, nullptr,
+                                                                {{strip::kConfigureWidgetIdKey, QStringLiteral("googleworkspace")}});
+                });
+            });
     }
 }
 
@@ -610,6 +623,14 @@ void GoogleMenuBarView::openFirstPriorityMail()
 {
     if (!m_manager.priorityMail().isEmpty())
         m_opener.openGmailMessage(m_manager.priorityMail().first().id);
+}
+
+bool GoogleMenuBarView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::PaletteChange && m_refreshButton)
+        refresh();
+    return handled;
 }
 
 void GoogleMenuBarView::showEvent(QShowEvent* event)

@@ -101,6 +101,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The strip's look changed: the symbols drawn in its text colour are drawn again.
+    bool event(QEvent* event) override;
 
 private:
     void build();

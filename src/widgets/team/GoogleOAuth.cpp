@@ -12,6 +12,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace tessarine::widgets::team {
 
 namespace {
@@ -208,29 +210,51 @@ std::optional<QString> GoogleRefreshTokenStore::load()
 {
     if (m_sessionToken)
         return m_sessionToken->isEmpty() ? std::optional<QString>() : m_sessionToken;
-    if (!m_known && !m_reading) {
-        m_reading = true;
-        m_inLoad = true;
-        m_secrets.readLater(QString::fromLatin1(kAccount), &m_lifetime,
-                            [this](std::optional<QString> value, platform::SecretStore::Status status) {
-                                m_reading = false;
-                                using Status = platform::SecretStore::Status;
-                                if (status != Status::Ok && status != Status::NotFound)
-                                    return;
-                                // A save made while the read was out is newer than its answer.
-                                if (m_known)
-                                    return;
-                                m_known = true;
-                                if (value && !value->isEmpty())
-                                    m_token = std::move(value);
-                                // An answer given inside load is load's own result: nothing changed
-                                // for anyone who asked before.
-                                if (m_token && !m_inLoad && m_onLoaded)
-                                    m_onLoaded();
-                            });
-        m_inLoad = false;
-    }
+    if (!m_known && !m_reading)
+        startRead(true);
     return m_known ? m_token : std::nullopt;
+}
+
+void GoogleRefreshTokenStore::startRead(bool insideLoad)
+{
+    m_reading = true;
+    m_inLoad = insideLoad;
+    m_secrets.readLater(QString::fromLatin1(kAccount), &m_lifetime,
+                        [this](std::optional<QString> value, platform::SecretStore::Status status) {
+                            m_reading = false;
+                            using Status = platform::SecretStore::Status;
+                            // An unanswered read is asked again; a refused one (a locked keyring the
+                            // user did not open) waits for the next load, so nobody is pressed.
+                            if (status == Status::Unavailable)
+                                return retryLater();
+                            if (status != Status::Ok && status != Status::NotFound)
+                                return;
+                            // A save made while the read was out is newer than its answer.
+                            if (m_known)
+                                return;
+                            m_known = true;
+                            if (value && !value->isEmpty())
+                                m_token = std::move(value);
+                            // An answer given inside load is load's own result: nothing changed for
+                            // anyone who asked before.
+                            if (m_token && !m_inLoad && m_onLoaded)
+                                m_onLoaded();
+                        });
+    m_inLoad = false;
+}
+
+void GoogleRefreshTokenStore::retryLater()
+{
+    if (m_known || m_retryPending || m_retries >= kMaxRetries)
+        return;
+    const auto delay = std::min<std::chrono::milliseconds>(kFirstRetry * (1LL << m_retries), kLongestRetry);
+    ++m_retries;
+    m_retryPending = true;
+    m_retry(delay, &m_lifetime, [this] {
+        m_retryPending = false;
+        if (!m_known && !m_reading && !m_sessionToken)
+            startRead(false);
+    });
 }
 
 void GoogleRefreshTokenStore::save(const std::optional<QString>& token)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
 #include "widgets/team/GoogleWorkspaceRecords.h"
 
 #include <QByteArray>
@@ -86,13 +87,22 @@ private:
 // Views ask whether the user is signed in while they are built, so load never waits on the secret
 // service: the first load asks it without waiting and answers "not signed in" until the answer is
 // known, then onLoaded runs (only when a token was found, as only then does the answer change). The
-// known answer is kept; a failed read is asked again on the next load.
+// known answer is kept. A read the secret service left unanswered (a keyring still starting at login)
+// is asked again by itself, sooner at first and then less often, as well as on the next load.
 class GoogleRefreshTokenStore {
 public:
     static constexpr const char* kService = "vantorel.Tessarine.googleWorkspace";
     static constexpr const char* kAccount = "oauthRefreshToken";
+    static constexpr std::chrono::seconds kFirstRetry{2};
+    static constexpr std::chrono::seconds kLongestRetry{60};
+    static constexpr int kMaxRetries = 8;
 
-    explicit GoogleRefreshTokenStore(platform::SecretStore& secrets) : m_secrets(secrets) {}
+    // `retry` spaces the reads asked again (a fake clock's queue in tests).
+    explicit GoogleRefreshTokenStore(platform::SecretStore& secrets,
+                                     platform::DelayScheduler retry = platform::scheduleOnTimer)
+        : m_secrets(secrets), m_retry(std::move(retry))
+    {
+    }
 
     std::optional<QString> load();
     // A token replaces the stored one; none or an empty one deletes it.
@@ -105,7 +115,13 @@ public:
     platform::SecretStore& secrets() const { return m_secrets; }
 
 private:
+    void startRead(bool insideLoad);
+    void retryLater();
+
     platform::SecretStore& m_secrets;
+    platform::DelayScheduler m_retry;
+    int m_retries = 0;
+    bool m_retryPending = false;
     std::optional<QString> m_sessionToken;
     std::optional<QString> m_token;
     bool m_known = false;

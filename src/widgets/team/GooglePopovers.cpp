@@ -71,8 +71,9 @@ QString googleMailSectionTitle(const QString& keyPeopleEmails)
 }
 
 GoogleWorkspacePopoverContent::GoogleWorkspacePopoverContent(GoogleWorkspacePopoverKind kind, GoogleWorkspaceManager& manager,
-                                                             GooglePageOpener& opener, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_manager(manager), m_opener(opener)
+                                                             GooglePageOpener& opener, QWidget* parent,
+                                                             std::function<void()> openSettings)
+    : QWidget(parent), m_kind(kind), m_manager(manager), m_opener(opener), m_openSettings(std::move(openSettings))
 {
     setObjectName(QStringLiteral("googlePopoverContent"));
     const QSize size = googlePopoverSize(kind);
@@ -141,7 +142,8 @@ GoogleWorkspacePopoverContent::GoogleWorkspacePopoverContent(GoogleWorkspacePopo
 
     for (auto signal : {&GoogleWorkspaceManager::upcomingEventsChanged, &GoogleWorkspaceManager::priorityMailChanged,
                         &GoogleWorkspaceManager::tasksChanged, &GoogleWorkspaceManager::isLoadingChanged,
-                        &GoogleWorkspaceManager::lastErrorChanged, &GoogleWorkspaceManager::completingTaskIdsChanged})
+                        &GoogleWorkspaceManager::lastErrorChanged, &GoogleWorkspaceManager::completingTaskIdsChanged,
+                        &GoogleWorkspaceManager::signedInChanged})
         connect(&m_manager, signal, this, &GoogleWorkspacePopoverContent::rebuild);
     connect(&m_manager.store(), &settings::WidgetSettingsStore::googleWorkspaceKeyPeopleEmailsChanged, this,
             &GoogleWorkspacePopoverContent::rebuild);
@@ -178,6 +180,20 @@ void GoogleWorkspacePopoverContent::rebuild()
         m_rows->addWidget(empty);
     };
     const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
+
+    // Signed out, an empty list would read as "nothing due": say what is missing and where to add it.
+    if (!m_manager.isSignedIn()) {
+        addEmpty(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken).description());
+        if (m_openSettings) {
+            auto* settings = new QPushButton(QStringLiteral("Open Settings…"), list);
+            settings->setObjectName(QStringLiteral("googlePopoverOpenSettings"));
+            settings->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            connect(settings, &QPushButton::clicked, this, [this] { m_openSettings(); });
+            m_rows->addWidget(settings, 0, Qt::AlignLeft);
+        }
+        m_rows->addStretch(1);
+        return;
+    }
 
     if (m_kind == GoogleWorkspacePopoverKind::calendar) {
         if (m_manager.upcomingEvents().isEmpty())

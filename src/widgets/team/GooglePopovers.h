@@ -23,12 +23,14 @@ QString googleMailSectionTitle(const QString& keyPeopleEmails);
 
 // One segment's fuller list under the strip item: header with Refresh, the list (calendar rows open the
 // call or event link, mail rows the message's page, task rows complete the task), footer with the
-// application's page and a progress mark while loading, and the last error in orange.
+// application's page and a progress mark while loading, and the last error in orange. Signed out, the
+// list says where to sign in, with a button to the widget's settings page when `openSettings` is given.
 class GoogleWorkspacePopoverContent : public QWidget {
     Q_OBJECT
 public:
     GoogleWorkspacePopoverContent(GoogleWorkspacePopoverKind kind, GoogleWorkspaceManager& manager,
-                                  GooglePageOpener& opener, QWidget* parent = nullptr);
+                                  GooglePageOpener& opener, QWidget* parent = nullptr,
+                                  std::function<void()> openSettings = {});
 
     GoogleWorkspacePopoverKind kind() const { return m_kind; }
 
@@ -38,6 +40,7 @@ private:
     GoogleWorkspacePopoverKind m_kind;
     GoogleWorkspaceManager& m_manager;
     GooglePageOpener& m_opener;
+    std::function<void()> m_openSettings;
     QLabel* m_title = nullptr;
     QPushButton* m_refresh = nullptr;
     QVBoxLayout* m_rows = nullptr;

@@ -122,11 +122,11 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     rows->addWidget(settings::makeToggle(QStringLiteral("Calendar"), &m_store, "googleWorkspaceShowCalendar", sections));
     rows->addWidget(settings::makeToggle(QStringLiteral("Mail"), &m_store, "googleWorkspaceShowMail", sections));
     rows->addWidget(settings::makeToggle(QStringLiteral("Tasks"), &m_store, "googleWorkspaceShowTasks", sections));
-    rows->addWidget(help(QStringLiteral("Tip: disable sections you don’t want in the menu bar strip or popovers."),
+    rows->addWidget(help(QStringLiteral("Tip: disable sections you don’t want in the strip or popovers."),
                          QStringLiteral("googleHelpSections"), sections));
 
     // Separators
-    QGroupBox* spacing = settings::makeSection(QStringLiteral("Menu bar spacing"), this);
+    QGroupBox* spacing = settings::makeSection(QStringLiteral("Strip spacing"), this);
     outer->addWidget(spacing);
     rows = rowsOf(spacing);
     rows->addWidget(settings::makeToggle(QStringLiteral("Show separators between sections"), &m_store,

@@ -75,7 +75,24 @@ GoogleWorkspaceManager::GoogleWorkspaceManager(Services services, QObject* paren
         if (!manager)
             return;
         emit manager->signedInChanged();
-        manager->refresh();
+        manager->refreshWhenCredentialsArrive();
+    });
+    // The client secret comes from the secret store too, and may arrive after the first cycle.
+    connect(&m_services.store, &settings::WidgetSettingsStore::credentialArrived, this, [this](const QString& key) {
+        if (key == u"googleWorkspace.oauthClientSecret")
+            refreshWhenCredentialsArrive();
+    });
+}
+
+void GoogleWorkspaceManager::refreshWhenCredentialsArrive()
+{
+    // The token and the secret may arrive in the same turn: one cycle serves both.
+    if (m_arrivalRefreshQueued)
+        return;
+    m_arrivalRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrivalRefreshQueued = false;
+        refresh();
     });
 }
 
@@ -143,44 +160,57 @@ void GoogleWorkspaceManager::fail(const GoogleWorkspaceAPIError& error)
 
 void GoogleWorkspaceManager::refresh(std::function<void()> done)
 {
-    auto finish = [done = std::move(done)] {
-        if (done)
-            done();
-    };
+    startRefresh(std::move(done), platform::SingleFlight::Join::sameInputs);
+}
+
+void GoogleWorkspaceManager::startRefresh(std::function<void()> done, platform::SingleFlight::Join join)
+{
     const auto refreshToken = loadRefreshToken();
-    if (!refreshToken) {
-        setAccountEmail(std::nullopt);
-        setUpcomingEvents({});
-        setPriorityMail({});
-        setTasks({});
-        setUnreadInboxCount(0);
-        setLastError(std::nullopt);
-        return finish();
-    }
     const QString clientId = trimmedClientId();
-    if (clientId.isEmpty()) {
-        setLastError(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingClientId).description());
-        return finish();
+    const QByteArray inputs = platform::SingleFlight::inputsOf(
+        {refreshToken.value_or(QString()), clientId, trimmedClientSecret(), QString::number(m_generation)});
+    const bool superseding = m_flight.isRunning();
+    const std::optional<quint64> id = m_flight.request(inputs, std::move(done), join);
+    if (!id)
+        return;
+    const quint64 run = *id;
+    if (!refreshToken || clientId.isEmpty()) {
+        if (!refreshToken) {
+            setAccountEmail(std::nullopt);
+            setUpcomingEvents({});
+            setPriorityMail({});
+            setTasks({});
+            setUnreadInboxCount(0);
+            setLastError(std::nullopt);
+        } else {
+            setLastError(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingClientId).description());
+        }
+        // The cycle this one took over from no longer ends its loading.
+        if (superseding)
+            setLoading(false);
+        return m_flight.finish(run);
     }
     setLoading(true);
     setLastError(std::nullopt);
     const quint64 generation = m_generation;
     ensureAccessToken(clientId, *refreshToken, generation,
-                      [this, generation, finish](const std::optional<GoogleWorkspaceAPIError>& error) {
+                      [this, generation, run](const std::optional<GoogleWorkspaceAPIError>& error) {
+                          if (!m_flight.isCurrent(run))
+                              return;
                           if (generation != m_generation) {
                               setLoading(false);
-                              return finish();
+                              return m_flight.finish(run);
                           }
                           if (error || !m_accessToken) {
                               fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
                               setLoading(false);
-                              return finish();
+                              return m_flight.finish(run);
                           }
-                          runFetches(generation, finish);
+                          runFetches(generation, run);
                       });
 }
 
-void GoogleWorkspaceManager::runFetches(quint64 generation, std::function<void()> done)
+void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
 {
     auto cycle = std::make_shared<Cycle>();
     cycle->generation = generation;
@@ -188,9 +218,18 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, std::function<void()
     auto& store = m_services.store;
 
     // Settles the slots in order; the first failure ends the cycle and stops the fetches still running.
-    auto advance = [this, cycle, done] {
+    auto advance = [this, cycle, run] {
         if (cycle->ended)
             return;
+        // A cycle that another took over from publishes nothing and leaves the loading to it.
+        if (!m_flight.isCurrent(run)) {
+            cycle->ended = true;
+            for (int i = 0; i < Cycle::kCount; ++i) {
+                if (!cycle->complete[i] && cycle->cancellations[i])
+                    cycle->cancellations[i]->cancel();
+            }
+            return;
+        }
         while (cycle->next < Cycle::kCount && cycle->complete[cycle->next]) {
             if (const auto& failure = cycle->failure[cycle->next]) {
                 cycle->ended = true;
@@ -201,9 +240,7 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, std::function<void()
                 if (cycle->generation == m_generation)
                     fail(*failure);
                 setLoading(false);
-                if (done)
-                    done();
-                return;
+                return m_flight.finish(run);
             }
             ++cycle->next;
         }
@@ -223,8 +260,7 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, std::function<void()
                 setTasksListId(std::nullopt);
         }
         setLoading(false);
-        if (done)
-            done();
+        m_flight.finish(run);
     };
     auto settle = [cycle, advance](int slot, std::optional<GoogleWorkspaceAPIError> failure) {
         cycle->complete[slot] = true;
@@ -452,7 +488,7 @@ void GoogleWorkspaceManager::finishSignIn(const std::optional<GoogleWorkspaceAPI
     }
     if (generation != m_generation)
         return end();
-    refresh(end);
+    startRefresh(end, platform::SingleFlight::Join::never);
 }
 
 void GoogleWorkspaceManager::cancelSignIn()
@@ -530,7 +566,9 @@ void GoogleWorkspaceManager::completeTask(const GoogleWorkspaceTaskItem& task, s
                                                               fail(result.error());
                                                               return end();
                                                           }
-                                                          refresh(end);
+                                                          // A cycle that began before the completion
+                                                          // would still list the task.
+                                                          startRefresh(end, platform::SingleFlight::Join::never);
                                                       });
                       });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/work/SingleFlight.h"
 #include "widgets/team/GoogleOAuth.h"
 #include "widgets/team/GoogleRESTClient.h"
 #include "widgets/team/GoogleWorkspaceRecords.h"
@@ -120,7 +121,9 @@ private:
     void ensureAccessToken(const QString& clientId, const QString& refreshToken, quint64 generation, Done done);
     void exchangeAuthorizationCode(const QString& code, const QString& verifier, const QString& clientId,
                                    const QString& redirectUri, quint64 generation, Done done);
-    void runFetches(quint64 generation, std::function<void()> done);
+    void startRefresh(std::function<void()> done, platform::SingleFlight::Join join);
+    void refreshWhenCredentialsArrive();
+    void runFetches(quint64 generation, quint64 run);
     void finishSignIn(const std::optional<GoogleWorkspaceAPIError>& error, quint64 generation,
                       std::function<void()> done);
     void fail(const GoogleWorkspaceAPIError& error);
@@ -146,6 +149,10 @@ private:
     QTimer* m_timer = nullptr;
     std::chrono::milliseconds m_signInTimeout = kDefaultSignInTimeout;
     quint64 m_generation = 0;
+    // One cycle in flight: a request while one runs waits for it, unless the credentials changed or a
+    // task was just completed, when a new cycle takes over.
+    platform::SingleFlight m_flight;
+    bool m_arrivalRefreshQueued = false;
 
     std::optional<QString> m_accountEmail;
     QList<GoogleWorkspaceCalendarEvent> m_upcomingEvents;

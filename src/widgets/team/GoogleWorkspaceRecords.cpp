@@ -145,8 +145,8 @@ QString googleShortenedTitle(const QString& title)
 {
     const QString trimmed = platform::trimmedWhitespaceAndNewlines(title);
     if (platform::graphemeCount(trimmed) > 15)
-        return platform::graphemePrefix(trimmed, 15) + QStringLiteral("…");
-    return trimmed;
+        return platform::isolatedText(platform::graphemePrefix(trimmed, 15)) + QStringLiteral("…");
+    return platform::isolatedText(trimmed);
 }
 
 QString gmailQuery(const QString& keyPeopleEmails)
@@ -216,7 +216,7 @@ QString scrubUrlUserInfo(const QString& text)
 
 QString workspaceTime(const QDateTime& instant)
 {
-    return QLocale().toString(instant.toLocalTime().time(), QLocale::ShortFormat);
+    return platform::shortTimeText(instant.toLocalTime().time());
 }
 
 QString workspaceDue(const QDateTime& instant)

@@ -3,6 +3,7 @@
 #include "widgets/team/JiraManager.h"
 
 #include "platform/log/LogCategories.h"
+#include "platform/words/TextUnits.h"
 #include "strip/TessarineNotificationManager.h"
 #include "widgets/team/JiraBoardRules.h"
 
@@ -41,9 +42,10 @@ QString jiraMoveAnnouncement(const QString& issueKey, const JiraIssueItem* issue
     if (boundaries.size() >= 43)
         title = title.left(boundaries.at(38)) + QStringLiteral("…");
     QString message = jiraProjectKey(issueKey) + QStringLiteral(" - ") + issueKey;
+    // The title and status come from Jira: a direction override in one must not turn the rest round.
     if (!title.isEmpty())
-        message += QStringLiteral(" — ") + title;
-    return message + QStringLiteral(" → ") + issue->statusName;
+        message += QStringLiteral(" — ") + platform::isolatedText(title);
+    return message + QStringLiteral(" → ") + platform::isolatedText(issue->statusName);
 }
 
 void JiraManager::loadTransitions(const QString& issueKey, std::function<void()> done,
@@ -89,11 +91,12 @@ QList<JiraTransitionItem> JiraManager::forwardTransitions(const QString& issueKe
 void JiraManager::finishMove(const QString& issueKey, std::function<void()> done)
 {
     dropTransitions(issueKey);
-    refreshJira([this, issueKey, done] {
+    // A refresh that began before the move would bring the issue back in its old place.
+    startRefresh([this, issueKey, done] {
         announceMove(issueKey);
         markMoving(issueKey, false);
         call(done);
-    });
+    }, platform::SingleFlight::Join::never);
 }
 
 void JiraManager::applyTransition(const QString& issueKey, const QString& transitionId, std::function<void()> done)

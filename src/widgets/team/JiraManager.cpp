@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QTimer>
 
 namespace tessarine::widgets::team {
 
@@ -30,6 +31,20 @@ JiraManager::JiraManager(settings::WidgetSettingsStore& store, platform::HttpCli
     : QObject(parent), m_store(store), m_http(http), m_messages(messages), m_connection(std::move(connection)),
       m_openUrl(std::move(openUrl))
 {
+    connect(&m_store, &settings::WidgetSettingsStore::credentialArrived, this, &JiraManager::refreshWhenTokenArrives);
+}
+
+void JiraManager::refreshWhenTokenArrives(const QString& key)
+{
+    // Only a Jira that had nothing to ask with until now has anything new to show.
+    if (key != u"jira.apiToken" || m_arrivalRefreshQueued)
+        return;
+    m_arrivalRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrivalRefreshQueued = false;
+        if (isConfigured())
+            refreshJira();
+    });
 }
 
 JiraManager::~JiraManager() = default;
@@ -209,7 +224,7 @@ void JiraManager::makeClient(JiraCallback<JiraRESTClient> done, const JiraCancel
 
 // ---- Refresh ------------------------------------------------------------------------------------
 
-void JiraManager::failRefresh(const std::optional<QString>& error, bool clearAccountLabel)
+void JiraManager::failRefresh(quint64 run, const std::optional<QString>& error, bool clearAccountLabel)
 {
     setIssues({});
     setLastSearchTotal(std::nullopt);
@@ -217,51 +232,65 @@ void JiraManager::failRefresh(const std::optional<QString>& error, bool clearAcc
         setMyAccountLabel(std::nullopt);
     setLastError(error);
     setLoading(false);
+    m_flight.finish(run);
 }
 
 void JiraManager::refreshJira(std::function<void()> done)
 {
+    startRefresh(std::move(done), platform::SingleFlight::Join::sameInputs);
+}
+
+void JiraManager::startRefresh(std::function<void()> done, platform::SingleFlight::Join join)
+{
+    const QByteArray inputs = platform::SingleFlight::inputsOf(
+        {m_store.jiraSiteURL(), m_store.jiraEmail(), m_store.jiraApiToken(),
+         m_store.jiraUseScopedApiToken() ? QStringLiteral("scoped") : QString(), m_store.jiraJql(),
+         m_store.jiraIncludeDoneAssigned() ? QStringLiteral("done") : QString(), QString::number(m_store.jiraMaxIssues())});
+    const std::optional<quint64> id = m_flight.request(inputs, std::move(done), join);
+    if (!id)
+        return;
+    const quint64 run = *id;
     setLoading(true);
     setLastError(std::nullopt);
-    auto finished = [done] {
-        if (done)
-            done();
-    };
 
-    makeClient([this, finished](const JiraResult<JiraRESTClient>& client) {
+    makeClient([this, run](const JiraResult<JiraRESTClient>& client) {
+        if (!m_flight.isCurrent(run))
+            return;
         if (!client) {
             const JiraError& error = client.error();
             // Nothing usable to ask with: an empty list and no complaint, the settings page says why.
             if (error.kind == JiraError::Kind::notConfigured || error.kind == JiraError::Kind::invalidURL) {
-                failRefresh(std::nullopt, true);
+                failRefresh(run, std::nullopt, true);
             } else {
                 qCCritical(platform::lcJira, "Jira client: %s", qUtf8Printable(error.description()));
-                failRefresh(jiraFriendlyErrorMessage(error), true);
+                failRefresh(run, jiraFriendlyErrorMessage(error), true);
             }
-            return finished();
+            return;
         }
         const JiraRESTClient rest = *client;
-        rest.myself(this, [this, rest, finished](const JiraResult<QString>& label) {
+        rest.myself(this, [this, rest, run](const JiraResult<QString>& label) {
+            if (!m_flight.isCurrent(run))
+                return;
             if (!label) {
                 qCCritical(platform::lcJira, "%s", qUtf8Printable(label.error().description()));
-                failRefresh(jiraFriendlyErrorMessage(label.error()), true);
-                return finished();
+                return failRefresh(run, jiraFriendlyErrorMessage(label.error()), true);
             }
             setMyAccountLabel(*label);
             const QString jql = effectiveJql(m_store.jiraJql(), m_store.jiraIncludeDoneAssigned());
             rest.searchIssues(jql, m_store.jiraMaxIssues(), this,
-                              [this, finished](const JiraResult<JiraSearchResult>& result) {
+                              [this, run](const JiraResult<JiraSearchResult>& result) {
+                if (!m_flight.isCurrent(run))
+                    return;
                 if (!result) {
                     qCCritical(platform::lcJira, "%s", qUtf8Printable(result.error().description()));
-                    failRefresh(jiraFriendlyErrorMessage(result.error()), false);
-                    return finished();
+                    return failRefresh(run, jiraFriendlyErrorMessage(result.error()), false);
                 }
                 setIssues(result->issues);
                 setLastSearchTotal(result->total);
                 setTransitionsByIssue({});
                 keepSelectedIssueValid();
                 setLoading(false);
-                finished();
+                m_flight.finish(run);
             });
         });
     });

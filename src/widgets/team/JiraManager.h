@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/work/SingleFlight.h"
 #include "widgets/team/JiraRESTClient.h"
 #include "widgets/team/JiraRecords.h"
 
@@ -47,9 +48,11 @@ private:
 using JiraCancellationToken = std::shared_ptr<JiraCancellation>;
 
 // The Jira widget's state: the issues of the user's search, the account, the transitions loaded per
-// issue and the moves under way. No timer: the list changes only when someone asks for a refresh.
-// Operations take an optional `done`, run once when the operation has ended (refreshes and moves run
-// to their end even when whoever started them has gone).
+// issue and the moves under way. No timer: the list changes only when someone asks for a refresh, or
+// when the API token arrives from the secret store after the start. One refresh is in flight at a
+// time: asking again while one runs waits for it, unless the settings changed or an issue was moved,
+// when a new one takes over. Operations take an optional `done`, run once when the operation has ended
+// (refreshes and moves run to their end even when whoever started them has gone).
 class JiraManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -129,7 +132,9 @@ private:
     void setCloudIdCache(const std::optional<JiraCloudIdCache>& cache);
     void markMoving(const QString& issueKey, bool moving);
     void markLoadingTransitions(const QString& issueKey, bool loading);
-    void failRefresh(const std::optional<QString>& error, bool clearAccountLabel);
+    void startRefresh(std::function<void()> done, platform::SingleFlight::Join join);
+    void failRefresh(quint64 run, const std::optional<QString>& error, bool clearAccountLabel);
+    void refreshWhenTokenArrives(const QString& key);
     void continueForward(const QString& issueKey, bool loaded, std::function<void()> done);
     void finishMove(const QString& issueKey, std::function<void()> done);
     const JiraIssueItem* findIssue(const QString& issueKey) const;
@@ -139,6 +144,8 @@ private:
     strip::TessarineNotificationManager& m_messages;
     JiraConnection m_connection;
     UrlOpener m_openUrl;
+    platform::SingleFlight m_flight;
+    bool m_arrivalRefreshQueued = false;
 
     QList<JiraIssueItem> m_issues;
     bool m_isLoading = false;

@@ -1,6 +1,7 @@
 #include "widgets/team/JiraMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/team/JiraForwardControl.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tessarine::widgets::team {
 
@@ -30,6 +33,14 @@ JiraPlainButton* makePlainButton(const QString& objectName, const QString& helpT
 }
 
 } // namespace
+
+int jiraIssueLinesOverlap(const QFontMetrics& summaryLine)
+{
+    // The room above the summary's tallest plain letters, less a pixel kept clear under the key
+    // line's descenders.
+    const int inkAboveBaseline = -summaryLine.tightBoundingRect(QStringLiteral("bdfhklM")).top();
+    return std::clamp(summaryLine.ascent() - inkAboveBaseline - 1, 0, 4);
+}
 
 JiraMenuBarView::JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsStore& store, bool preview, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
@@ -160,20 +171,25 @@ void JiraMenuBarView::refresh()
         if (selected) {
             const QFontMetrics keyMetrics(m_keyLine->font());
             const QFontMetrics summaryMetrics(m_summaryLine->font());
-            const QString keyText = selected->key + QStringLiteral(" · ") + selected->statusName;
+            const QString keyText = platform::isolatedText(selected->key) + QStringLiteral(" · ")
+                                    + platform::isolatedText(selected->statusName);
             m_keyLine->setText(keyMetrics.elidedText(keyText, Qt::ElideRight, maxWidth));
-            m_summaryLine->setText(summaryMetrics.elidedText(selected->summary, Qt::ElideRight, maxWidth));
+            m_summaryLine->setText(
+                summaryMetrics.elidedText(platform::isolatedText(selected->summary), Qt::ElideRight, maxWidth));
             m_keyLine->setToolTip(keyText);
             tint(m_keyLine, secondary);
             tint(m_summaryLine, primary);
-            // The two lines overlap by 4 points, as one tight block.
+            // One tight block: the summary's line box starts up to 4 points inside the key line's, but
+            // never so far that the key's descenders reach the summary's capitals (with the strip's
+            // fonts a full 4 points made "g" and "p" cut into the letters below them).
             const int width = std::min(maxWidth, std::max(keyMetrics.horizontalAdvance(m_keyLine->text()),
                                                           summaryMetrics.horizontalAdvance(m_summaryLine->text())) + 1);
             const int keyHeight = keyMetrics.height();
             const int summaryHeight = summaryMetrics.height();
+            const int overlap = jiraIssueLinesOverlap(summaryMetrics);
             m_keyLine->setGeometry(0, 0, width, keyHeight);
-            m_summaryLine->setGeometry(0, keyHeight - 4, width, summaryHeight);
-            m_issueLines->setFixedSize(width, keyHeight + summaryHeight - 4);
+            m_summaryLine->setGeometry(0, keyHeight - overlap, width, summaryHeight);
+            m_issueLines->setFixedSize(width, keyHeight + summaryHeight - overlap);
         } else {
             m_placeholder->setText(m_manager.isLoading() ? QStringLiteral("Jira…") : QStringLiteral("Jira"));
             tint(m_placeholder, secondary);

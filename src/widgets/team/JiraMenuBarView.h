@@ -2,6 +2,7 @@
 
 #include "widgets/team/JiraManager.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 
 class QLabel;
@@ -17,6 +18,10 @@ namespace tessarine::widgets::team {
 
 class JiraMenuBarForwardControl;
 class JiraPlainButton;
+
+// How far the selected issue's summary line box reaches into the key line's above it: at most 4
+// points, and never so far that the key's descenders touch the summary's letters.
+int jiraIssueLinesOverlap(const QFontMetrics& summaryLine);
 
 // The Jira item on the strip: the site icon, the selected issue (a button that opens the task list)
 // and the forward arrow. On screen (never in the configure window's preview) it refreshes once and

@@ -207,7 +207,7 @@ JiraWidgetView::JiraWidgetView(JiraManager& manager, settings::WidgetSettingsSto
 
     QLabel* help = wrapped(makeJiraLabel(
         QStringLiteral("Drag cards between columns, or use the forward arrow on a card to advance one stage; right-click the "
-                       "arrow for a popover listing allowed next stages. The menu bar shows the selected task with the same "
+                       "arrow for a popover listing allowed next stages. The strip shows the selected task with the same "
                        "controls."),
         JiraTextStyle::caption2, JiraTextColor::secondary, this));
     help->setObjectName(QStringLiteral("jiraBoardHelp"));

@@ -1,12 +1,14 @@
 #include "widgets/team/SlackManager.h"
 
 #include "platform/log/LogCategories.h"
+#include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -14,15 +16,17 @@ namespace tessarine::widgets::team {
 
 QString SlackConversationItem::prefixedName() const
 {
+    // The name comes from Slack: whatever follows it on a line (an unread count) keeps its place.
+    const QString name = platform::isolatedText(displayName);
     switch (kind) {
     case Kind::channel:
-        return QStringLiteral("# ") + displayName;
+        return QStringLiteral("# ") + name;
     case Kind::dm:
-        return QStringLiteral("DM · ") + displayName;
+        return QStringLiteral("DM · ") + name;
     case Kind::mpim:
-        return QStringLiteral("Group · ") + displayName;
+        return QStringLiteral("Group · ") + name;
     }
-    return displayName;
+    return name;
 }
 
 void sortSlackConversations(QList<SlackConversationItem>& conversations)
@@ -41,8 +45,8 @@ void sortSlackConversations(QList<SlackConversationItem>& conversations)
 
 // What one refresh carries from step to step.
 struct SlackManager::RefreshRun {
+    quint64 id = 0;
     QString token;
-    std::function<void()> done;
     QJsonArray channels;
     qsizetype next = 0;
     qint64 total = 0;
@@ -54,6 +58,7 @@ SlackManager::SlackManager(settings::WidgetSettingsStore& store, platform::HttpC
     : QObject(parent), m_store(store), m_http(http), m_connection(std::move(connection)),
       m_application(std::move(application)), m_timers(std::move(timers))
 {
+    connect(&m_store, &settings::WidgetSettingsStore::credentialArrived, this, &SlackManager::refreshWhenTokenArrives);
 }
 
 SlackManager::~SlackManager() = default;
@@ -96,6 +101,17 @@ void SlackManager::scheduleTick()
     });
 }
 
+void SlackManager::refreshWhenTokenArrives(const QString& key)
+{
+    if (key != u"slack.userToken" || m_arrivalRefreshQueued)
+        return;
+    m_arrivalRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrivalRefreshQueued = false;
+        refresh();
+    });
+}
+
 QString SlackManager::trimmedToken() const
 {
     return m_store.slackUserToken().trimmed();
@@ -122,29 +138,46 @@ void SlackManager::call(const QString& method, const QString& token, const QJson
 
 void SlackManager::refresh(std::function<void()> done)
 {
+    startRefresh(std::move(done), platform::SingleFlight::Join::sameInputs);
+}
+
+void SlackManager::startRefresh(std::function<void()> done, platform::SingleFlight::Join join)
+{
     const QString token = trimmedToken();
+    const bool superseding = m_flight.isRunning();
+    const std::optional<quint64> id = m_flight.request(platform::SingleFlight::inputsOf({token}), std::move(done), join);
+    if (!id)
+        return;
     if (token.isEmpty()) {
         setConversations({});
         setTotalUnread(0);
         setLastError(std::nullopt);
         m_cachedAuthUserId.reset();
-        if (done)
-            done();
+        setPresenceIsKnown(false);
+        // The run this one took over from no longer ends its loading.
+        if (superseding)
+            setLoading(false);
+        m_flight.finish(*id);
         return;
     }
     setLoading(true);
     setLastError(std::nullopt);
     auto run = std::make_shared<RefreshRun>();
+    run->id = *id;
     run->token = token;
-    run->done = std::move(done);
     loadAuthIdentity(run);
 }
 
 void SlackManager::loadAuthIdentity(const std::shared_ptr<RefreshRun>& run)
 {
     call(QStringLiteral("auth.test"), run->token, {}, [this, run](const SlackReply& reply) {
-        if (!reply)
+        if (!m_flight.isCurrent(run->id))
+            return;
+        if (!reply) {
+            // Whose presence it would be is unknown now; a refused token has none to show.
+            setPresenceIsKnown(false);
             return failRefresh(run, reply.error());
+        }
         if (const QJsonValue team = reply->value(QStringLiteral("team_id")); team.isString())
             m_store.setSlackTeamId(team.toString());
         const QJsonValue user = reply->value(QStringLiteral("user_id"));
@@ -160,6 +193,8 @@ void SlackManager::loadConversations(const std::shared_ptr<RefreshRun>& run)
                            {QStringLiteral("include_unread_counts"), true},
                            {QStringLiteral("limit"), 100}};
     call(QStringLiteral("users.conversations"), run->token, body, [this, run](const SlackReply& reply) {
+        if (!m_flight.isCurrent(run->id))
+            return;
         if (!reply)
             return failRefresh(run, reply.error());
         const QJsonValue channels = reply->value(QStringLiteral("channels"));
@@ -203,6 +238,8 @@ void SlackManager::nameConversations(const std::shared_ptr<RefreshRun>& run)
             const qsizetype slot = run->items.size();
             run->items.append(item);
             resolveUserName(run->token, user.toString(), [this, run, slot](const QString& partner) {
+                if (!m_flight.isCurrent(run->id))
+                    return;
                 run->items[slot].displayName = partner;
                 nameConversations(run);
             });
@@ -243,9 +280,14 @@ void SlackManager::loadPresence(const std::shared_ptr<RefreshRun>& run)
         return endRefresh(run);
     call(QStringLiteral("users.getPresence"), run->token, {{QStringLiteral("user"), *m_cachedAuthUserId}},
          [this, run](const SlackReply& reply) {
-        if (!reply)
+        if (!m_flight.isCurrent(run->id))
+            return;
+        if (!reply) {
+            setPresenceIsKnown(false);
             return failRefresh(run, reply.error());
+        }
         setPresenceIsAway(reply->value(QStringLiteral("presence")).toString() == u"away");
+        setPresenceIsKnown(true);
         endRefresh(run);
     });
 }
@@ -260,8 +302,7 @@ void SlackManager::failRefresh(const std::shared_ptr<RefreshRun>& run, const Sla
 void SlackManager::endRefresh(const std::shared_ptr<RefreshRun>& run)
 {
     setLoading(false);
-    if (run->done)
-        std::exchange(run->done, nullptr)();
+    m_flight.finish(run->id);
 }
 
 void SlackManager::resolveUserName(const QString& token, const QString& userId, std::function<void(const QString&)> done)
@@ -303,9 +344,10 @@ void SlackManager::setPresence(bool away, std::function<void()> done)
     call(QStringLiteral("users.setPresence"), token,
          {{QStringLiteral("presence"), away ? QStringLiteral("away") : QStringLiteral("auto")}},
          [this, away, done = std::move(done)](const SlackReply& reply) {
-        if (reply)
+        if (reply) {
             setPresenceIsAway(away);
-        else
+            setPresenceIsKnown(true);
+        } else
             setLastError(friendly(reply.error()));
         if (done)
             done();
@@ -330,11 +372,11 @@ void SlackManager::sendMessage(const QString& conversationId, const QString& tex
                 done(false);
             return;
         }
-        // The unread counts then reflect the reply.
-        refresh([done] {
+        // The unread counts then reflect the reply: a refresh that began before the post cannot.
+        startRefresh([done] {
             if (done)
                 done(true);
-        });
+        }, platform::SingleFlight::Join::never);
     });
 }
 
@@ -367,6 +409,14 @@ void SlackManager::setPresenceIsAway(bool away)
         return;
     m_presenceIsAway = away;
     emit presenceIsAwayChanged();
+}
+
+void SlackManager::setPresenceIsKnown(bool known)
+{
+    if (m_presenceIsKnown == known)
+        return;
+    m_presenceIsKnown = known;
+    emit presenceIsKnownChanged();
 }
 
 void SlackManager::setLoading(bool loading)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock/Clock.h"
+#include "platform/work/SingleFlight.h"
 #include "widgets/team/SlackAPIClient.h"
 #include "widgets/team/SlackApplication.h"
 
@@ -37,11 +38,12 @@ void sortSlackConversations(QList<SlackConversationItem>& conversations);
 
 // The Slack widget's state: the user's conversations with their unread counts, presence, loading and
 // the last failure's text. Every operation reports through `lastError` and never fails to its caller;
-// `done` runs once the operation has ended. Overlapping refreshes are allowed: each step replaces what
-// an earlier one assigned, so the state is what the last step to finish left.
+// `done` runs once the operation has ended. One refresh is in flight at a time: asking again while one
+// runs waits for it, unless the token changed or a message was just posted, when a new one takes over.
 class SlackManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool presenceIsAway READ presenceIsAway NOTIFY presenceIsAwayChanged)
+    Q_PROPERTY(bool presenceIsKnown READ presenceIsKnown NOTIFY presenceIsKnownChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(qint64 totalUnread READ totalUnread NOTIFY totalUnreadChanged)
@@ -60,6 +62,9 @@ public:
 
     const QList<SlackConversationItem>& conversations() const { return m_conversations; }
     bool presenceIsAway() const { return m_presenceIsAway; }
+    // Whether Slack last told us the presence: not before the first answer, nor while the token is
+    // blank or refused, so the strip does not show an active dot it cannot vouch for.
+    bool presenceIsKnown() const { return m_presenceIsKnown; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> lastError() const { return m_lastError; }
     qint64 totalUnread() const { return m_totalUnread; }
@@ -86,6 +91,7 @@ public:
 signals:
     void conversationsChanged();
     void presenceIsAwayChanged();
+    void presenceIsKnownChanged();
     void isLoadingChanged();
     void lastErrorChanged();
     void totalUnreadChanged();
@@ -94,6 +100,10 @@ private:
     struct RefreshRun;
 
     QString trimmedToken() const;
+    void startRefresh(std::function<void()> done, platform::SingleFlight::Join join);
+    // A token read from the secret store after the start: one refresh on the next turn, however many
+    // credentials arrived together.
+    void refreshWhenTokenArrives(const QString& key);
     void call(const QString& method, const QString& token, const QJsonObject& body, SlackReplyCallback done);
     QString friendly(const SlackAPIError& error) const;
     void scheduleTick();
@@ -110,6 +120,7 @@ private:
 
     void setConversations(const QList<SlackConversationItem>& conversations);
     void setPresenceIsAway(bool away);
+    void setPresenceIsKnown(bool known);
     void setLoading(bool loading);
     void setLastError(const std::optional<QString>& error);
     void setTotalUnread(qint64 total);
@@ -120,9 +131,12 @@ private:
     SlackApplicationServices m_application;
     platform::DelayScheduler m_timers;
     bool m_periodic = false;
+    platform::SingleFlight m_flight;
+    bool m_arrivalRefreshQueued = false;
 
     QList<SlackConversationItem> m_conversations;
     bool m_presenceIsAway = false;
+    bool m_presenceIsKnown = false;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
     qint64 m_totalUnread = 0;

@@ -47,7 +47,7 @@ SlackMenuBarView::SlackMenuBarView(SlackManager& manager, settings::WidgetSettin
     setObjectName(QStringLiteral("slackMenuBarView"));
     build();
     for (auto signal : {&SlackManager::conversationsChanged, &SlackManager::presenceIsAwayChanged,
-                        &SlackManager::lastErrorChanged})
+                        &SlackManager::presenceIsKnownChanged, &SlackManager::lastErrorChanged})
         connect(&m_manager, signal, this, &SlackMenuBarView::showState);
     for (auto signal : {&settings::WidgetSettingsStore::slackUserTokenChanged, &settings::WidgetSettingsStore::slackTeamIdChanged,
                         &settings::WidgetSettingsStore::slackSelectedChannelIdChanged})
@@ -120,10 +120,6 @@ void SlackMenuBarView::build()
     m_channelTitle->setFont(jiraPixelFont(13 * s));
     m_channelTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(m_channelTitle);
-    m_warning = new QLabel(m_channel);
-    m_warning->setObjectName(QStringLiteral("slackWarningSymbol"));
-    m_warning->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->addWidget(m_warning);
     m_menu = new QMenu(m_channel);
     m_menu->setObjectName(QStringLiteral("slackChannelMenu"));
     connect(m_channel, &QAbstractButton::clicked, this, [this] {
@@ -131,6 +127,11 @@ void SlackMenuBarView::build()
         m_menu->popup(m_channel->mapToGlobal(QPoint(0, m_channel->height())));
     });
     row->addWidget(m_channel);
+    // Beside the menu rather than inside it: the menu is disabled while nothing is listed, which is
+    // just when a refused token leaves the warning to show, and a disabled button greys it out.
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("slackWarningSymbol"));
+    row->addWidget(m_warning);
 
     m_send = makeSlackPlainButton(QStringLiteral("slackSendButton"), this);
     m_send->setFixedSize(frame, frame);
@@ -167,10 +168,17 @@ void SlackMenuBarView::showState()
                                                               : QStringLiteral("Open Slack"));
 
     const bool away = m_manager.presenceIsAway();
+    const bool known = m_manager.presenceIsKnown();
     m_dot->setAway(away);
-    m_presence->setToolTip(away ? QStringLiteral("Away — tap for Active") : QStringLiteral("Active — tap for Away"));
+    m_dot->setKnown(known);
+    if (!known)
+        m_presence->setToolTip(QStringLiteral("Presence unknown"));
+    else
+        m_presence->setToolTip(away ? QStringLiteral("Away — tap for Active") : QStringLiteral("Active — tap for Away"));
 
     const bool token = hasToken();
+    if (!token)
+        m_warning->setVisible(false);
     m_channel->setVisible(token);
     m_send->setVisible(token);
     m_noToken->setVisible(!token);

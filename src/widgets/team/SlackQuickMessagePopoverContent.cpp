@@ -1,5 +1,6 @@
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
 
+#include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
@@ -80,7 +81,7 @@ QString SlackQuickMessagePopoverContent::channelTitle() const
 
 void SlackQuickMessagePopoverContent::showState()
 {
-    m_header->setText(QStringLiteral("Send to ") + channelTitle());
+    m_header->setText(QStringLiteral("Send to ") + platform::isolatedText(channelTitle()));
     m_send->setEnabled(!m_field->trimmedText().isEmpty());
     const std::optional<QString> error = m_manager.lastError();
     m_error->setVisible(error.has_value());

@@ -16,6 +16,7 @@ static void initSlackAssets()
 namespace tessarine::widgets::team {
 
 const QColor SlackPresenceStatusDot::kActiveGreen = QColor::fromRgbF(0.165f, 0.675f, 0.463f, 1.0f);
+const QColor SlackPresenceStatusDot::kUnknownGrey = QColor(0x8E, 0x8E, 0x93);
 
 SlackPresenceStatusDot::SlackPresenceStatusDot(bool isAway, double dimension, QWidget* parent)
     : QWidget(parent), m_isAway(isAway), m_dimension(dimension)
@@ -33,6 +34,14 @@ void SlackPresenceStatusDot::setAway(bool away)
     update();
 }
 
+void SlackPresenceStatusDot::setKnown(bool known)
+{
+    if (m_isKnown == known)
+        return;
+    m_isKnown = known;
+    update();
+}
+
 QSize SlackPresenceStatusDot::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(m_dimension + 2));
@@ -45,7 +54,11 @@ void SlackPresenceStatusDot::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(QPointF(width() / 2.0 - m_dimension / 2.0, height() / 2.0 - m_dimension / 2.0),
                         QSizeF(m_dimension, m_dimension));
-    if (!m_isAway) {
+    if (!m_isKnown) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kUnknownGrey);
+        painter.drawEllipse(circle);
+    } else if (!m_isAway) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kActiveGreen);
         painter.drawEllipse(circle);

@@ -124,7 +124,7 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     column->setSpacing(10);
 
     QLabel* intro = makeJiraLabel(
-        QStringLiteral("Use the menu bar strip to launch Slack, choose a channel, compose, and set presence."),
+        QStringLiteral("Use the strip to launch Slack, choose a channel, compose, and set presence."),
         JiraTextStyle::caption2, JiraTextColor::secondary, this);
     intro->setWordWrap(true);
     column->addWidget(intro);

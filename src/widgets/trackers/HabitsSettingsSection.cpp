@@ -278,7 +278,7 @@ HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::Wi
     connect(stepper, &QSpinBox::valueChanged, this, [this](int value) { m_store.setHabitsWidgetCount(value); });
     settings::addRow(display, countRow);
     settings::addRow(display, settings::makeCaption(
-                                  QStringLiteral("Hide on complete removes a habit from the menu bar and widget 2 seconds after you "
+                                  QStringLiteral("Hide on complete removes a habit from the strip and widget 2 seconds after you "
                                                  "mark it done for today. It stays in the context menu and Configure."),
                                   display));
     layout->addWidget(display);

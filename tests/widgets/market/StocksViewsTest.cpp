@@ -220,7 +220,7 @@ TEST_F(StocksViewsTest, SettingsPageControlsWriteTheirKeys)
     emit controls->updateFrequencyPicker()->activated(minute);
     EXPECT_EQ(defaults->object(stocks::kUpdateIntervalKey), QVariant(qint64(60)));
 
-    EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("Menu bar shows"));
+    EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("Strip shows"));
     EXPECT_EQ(controls->primaryPicker()->currentText(), QStringLiteral("AAPL (Apple)"));
 
     auto* decimals = page.findChild<QCheckBox*>(stocks::kHideDecimalsKey);
@@ -250,7 +250,7 @@ TEST_F(StocksViewsTest, PresetRowsToggleTickersAndMoveThePrimaryOn)
     loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
     StocksSettingsSection page(stocksServices());
     StocksControls* controls = page.controls();
-    EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("First in menu bar"));
+    EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("First in strip"));
     EXPECT_EQ(controls->presetTrailing(QStringLiteral("AAPL")), QStringLiteral("$231.47|+1.03%"));
     EXPECT_EQ(controls->presetTrailing(QStringLiteral("TSLA")), QString());
 

@@ -1,3 +1,4 @@
+#include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SecretsAnsweringLater.h"
 #include "platform/secrets/SecretStore.h"
@@ -202,6 +203,51 @@ TEST(GoogleRefreshTokens, ASaveBeatsAReadStillOutAndAFailedReadIsAskedAgain)
     EXPECT_EQ(tokens.load(), QStringLiteral("RT-new"));
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(keyring.waitingReads, 0);
+}
+
+// A keyring still starting at login leaves the read unanswered: the store asks again by itself, a
+// little later each time up to a minute apart, and says so once the token is there. A keyring that
+// never answers is asked a bounded number of times; one that refuses the read is not pressed again.
+TEST(GoogleRefreshTokens, AnUnansweredReadIsAskedAgainByItself)
+{
+    using namespace std::chrono_literals;
+    using Delays = QList<std::chrono::milliseconds>;
+    platform::InMemorySecretStore secrets;
+    ASSERT_EQ(secrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT")), platform::SecretStore::Status::Ok);
+    platform::FakeClock clock;
+    {
+        ::tessarine::testing::FakeTimerQueue timers(clock);
+        secrets.setAvailable(false);
+        GoogleRefreshTokenStore tokens(secrets, timers.scheduler());
+        int loaded = 0;
+        tokens.setOnLoaded([&] { ++loaded; });
+        EXPECT_FALSE(tokens.load());
+        EXPECT_EQ(timers.requestedDelays(), Delays{2s});
+        timers.advance(2s);
+        EXPECT_EQ(timers.requestedDelays(), (Delays{2s, 4s}));
+        secrets.setAvailable(true);
+        timers.advance(4s);
+        EXPECT_EQ(loaded, 1) << "nobody asked, yet the token is announced";
+        EXPECT_EQ(tokens.load(), QStringLiteral("RT"));
+        EXPECT_EQ(timers.pendingCount(), 0);
+    }
+    {
+        ::tessarine::testing::FakeTimerQueue timers(clock);
+        secrets.setAvailable(false);
+        GoogleRefreshTokenStore tokens(secrets, timers.scheduler());
+        EXPECT_FALSE(tokens.load());
+        timers.advance(1h);
+        EXPECT_EQ(timers.requestedDelays(), (Delays{2s, 4s, 8s, 16s, 32s, 60s, 60s, 60s}));
+        EXPECT_EQ(timers.pendingCount(), 0);
+    }
+    {
+        ::tessarine::testing::FakeTimerQueue timers(clock);
+        secrets.setAvailable(true);
+        secrets.setReadable(false);
+        GoogleRefreshTokenStore tokens(secrets, timers.scheduler());
+        EXPECT_FALSE(tokens.load());
+        EXPECT_TRUE(timers.requestedDelays().isEmpty());
+    }
 }
 
 TEST(GoogleErrors, TextsAndLogsWithoutUserInfo)

@@ -11,6 +11,7 @@
 #include "widgets/team/GoogleWidgetView.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -48,7 +49,7 @@ protected:
         routeToken();
         routeAccount();
         ASSERT_TRUE(refresh());
-        QTest::qWait(5);
+        settleViews();
     }
 
     GoogleMenuBarView* makeStripItem(StripHost& host, bool preview = false)
@@ -99,6 +100,13 @@ TEST(GoogleStripMeasures, TitlesAreCutAtFifteenCharactersAsSeen)
     // Flags and accented letters count once each.
     const QString flags = QString(15, u'x').replace(0, 1, QStringLiteral("🇩🇪")) + QStringLiteral("e\u0301");
     EXPECT_EQ(googleShortenedTitle(flags), QStringLiteral("🇩🇪") + QString(14, u'x') + QStringLiteral("…"));
+    // A direction override inside a title stays inside it: the ellipsis and whatever the strip shows
+    // after the title keep their places.
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), rlo(QChar(0x202E));
+    EXPECT_EQ(googleShortenedTitle(QStringLiteral("Fix") + rlo + QStringLiteral("login")),
+              fsi + QStringLiteral("Fix") + rlo + QStringLiteral("login") + pdi);
+    EXPECT_EQ(googleShortenedTitle(rlo + QStringLiteral("sixteen chars ok")),
+              fsi + rlo + QStringLiteral("sixteen chars ") + pdi + QStringLiteral("…"));
 }
 
 TEST_F(GoogleViewsTest, StripSegmentsSignedOutAndIn)
@@ -114,6 +122,10 @@ TEST_F(GoogleViewsTest, StripSegmentsSignedOutAndIn)
 
     loadAccount();
     EXPECT_EQ(text(view, "calendar").text(), QStringLiteral("3:00 PM Standup"));
+    // The C locale's short time carries seconds; the strip never shows them.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(googleCalendarStripText(manager(), true), QStringLiteral("15:00 Standup"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(text(view, "mail").text(), QStringLiteral("Budget"));
     EXPECT_EQ(text(view, "tasks").text(), QStringLiteral("Write report"));
     QStringList badges;
@@ -122,7 +134,20 @@ TEST_F(GoogleViewsTest, StripSegmentsSignedOutAndIn)
     // Only today's event counts; the unread count and the open tasks.
     EXPECT_EQ(badges, QStringList({"1", "7", "2"}));
     EXPECT_EQ(view->height(), 26);
-    saveGoogleScreenshot(&host, QStringLiteral("strip"));
+    // The refresh symbol follows the strip's text colour when the look changes: dark on the light strip.
+    const QList<QImage> looks = saveInBothLooks(host, QStringLiteral("google-strip"));
+    auto* refreshButton = find<QWidget>(view, QStringLiteral("googleRefreshButton"));
+    const QRect symbol(refreshButton->mapTo(&host, QPoint(0, 0)), refreshButton->size());
+    for (int look = 0; look < 2; ++look) {
+        int inked = 0;
+        for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
+            for (int x = symbol.left(); x <= symbol.right(); ++x) {
+                const double lightness = looks.at(look).pixelColor(x, y).lightnessF();
+                inked += (look == 0 ? lightness < 0.3 : lightness > 0.7) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, symbol.width() * symbol.height() / 8) << (look == 0 ? "light look" : "dark look");
+    }
 
     manager().signOut();
     EXPECT_EQ(text(view, "mail").text(), QStringLiteral("Mail"));
@@ -147,7 +172,7 @@ TEST_F(GoogleViewsTest, SeparatorsFollowTheShownSectionsAndStyle)
         store.setGoogleWorkspaceShowMail(c.mail);
         store.setGoogleWorkspaceShowTasks(c.tasks);
         store.setGoogleWorkspaceSeparatorStyle(c.style);
-        QTest::qWait(1);
+        settleViews();
         const auto separators = view->findChildren<QWidget*>(QStringLiteral("googleSeparator"));
         int live = 0;
         for (auto* separator : separators)
@@ -158,7 +183,7 @@ TEST_F(GoogleViewsTest, SeparatorsFollowTheShownSectionsAndStyle)
     store.setGoogleWorkspaceSeparatorsEnabled(false);
     store.setGoogleWorkspaceShowCalendar(true);
     store.setGoogleWorkspaceShowMail(true);
-    QTest::qWait(1);
+    settleViews();
     int live = 0;
     for (auto* separator : view->findChildren<QWidget*>(QStringLiteral("googleSeparator")))
         live += !separator->testAttribute(Qt::WA_WState_Hidden) ? 1 : 0;
@@ -291,7 +316,7 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     EXPECT_FALSE(find<QLabel>(&tasks, QStringLiteral("googlePopoverEmpty")));
     google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204).after(300ms));
     manager().completeTask(manager().tasks().first());
-    QTest::qWait(1);
+    settleViews();
     const auto rows = tasks.findChildren<QAbstractButton*>(QStringLiteral("googleTaskRow"));
     int disabled = 0;
     for (auto* row : rows) {
@@ -314,9 +339,22 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     mail.findChildren<QAbstractButton*>(QStringLiteral("googleMailRow")).first()->click();
     EXPECT_EQ(openedPages.last().toString(), QStringLiteral("https://mail.google.com/mail/u/0/#inbox/m1"));
 
+    // Signed out, an empty list would read as "nothing due": each popover says where to sign in.
     manager().signOut();
-    GoogleWorkspacePopoverContent calendar(GoogleKind::calendar, manager(), opener);
-    EXPECT_EQ(find<QLabel>(&calendar, QStringLiteral("googlePopoverEmpty"))->text(), QStringLiteral("No upcoming events"));
+    int settingsOpened = 0;
+    for (GoogleKind kind : {GoogleKind::calendar, GoogleKind::mail, GoogleKind::tasks}) {
+        GoogleWorkspacePopoverContent signedOut(kind, manager(), opener, nullptr, [&] { ++settingsOpened; });
+        EXPECT_EQ(find<QLabel>(&signedOut, QStringLiteral("googlePopoverEmpty"))->text(),
+                  QStringLiteral("Sign in with Google in Settings."));
+        find<QPushButton>(&signedOut, QStringLiteral("googlePopoverOpenSettings"))->click();
+        if (kind == GoogleKind::calendar) {
+            signedOut.resize(googlePopoverSize(kind));
+            saveGoogleScreenshot(&signedOut, QStringLiteral("popover-signed-out"));
+        }
+    }
+    EXPECT_EQ(settingsOpened, 3);
+    GoogleWorkspacePopoverContent bare(GoogleKind::mail, manager(), opener);
+    EXPECT_FALSE(find<QPushButton>(&bare, QStringLiteral("googlePopoverOpenSettings"))) << "no way there, no button";
 }
 
 TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
@@ -339,7 +377,7 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
     store.setGoogleWorkspaceShowMail(false);
     store.setGoogleWorkspaceShowCalendar(false);
     store.setGoogleWorkspaceShowTasks(false);
-    QTest::qWait(1);
+    settleViews();
     EXPECT_FALSE(find<QPushButton>(&view, QStringLiteral("googleOpenGmail")));
     EXPECT_FALSE(find<QPushButton>(&view, QStringLiteral("googleOpenCalendar")));
     EXPECT_TRUE(find<QLabel>(&view, QStringLiteral("googleIntro")));

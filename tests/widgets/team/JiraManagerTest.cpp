@@ -149,28 +149,44 @@ TEST_F(JiraManagerTest, TheCloudIdIsCachedUntilAnySettingChanges)
     EXPECT_TRUE(manager.lastError()->startsWith(QStringLiteral("Could not read Cloud ID from your site (404).")));
 }
 
-TEST_F(JiraManagerTest, OverlappingRefreshesEachWriteTheirOwnResultWhenTheyEnd)
+// One refresh is in flight at a time. A second request with the same settings waits for the one
+// running and sends nothing of its own; a request made after the settings changed takes over, and
+// the late answer of the refresh it took over from is dropped.
+TEST_F(JiraManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
 {
     configure();
     serveMyself();
-    int searches = 0;
-    site.route("POST", "/rest/api/3/search/jql", [&](const RecordedRequest&) {
-        // The first search to arrive answers late with the older list.
-        return ++searches == 1 ? ScriptedResponse::json(searchReply({kTodo})).after(400ms)
-                               : ScriptedResponse::json(searchReply({kDoing}));
-    });
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kTodo})).after(200ms));
     QList<bool> loadingSeen;
     QObject::connect(&manager, &JiraManager::isLoadingChanged, [&] { loadingSeen.append(manager.isLoading()); });
 
     int finished = 0;
     manager.refreshJira([&] { ++finished; });
     manager.refreshJira([&] { ++finished; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 5000));
-    EXPECT_FALSE(manager.isLoading()) << "the first refresh to end clears the flag";
-    EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-2")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
-    EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-1")}) << "the last to end wins";
+    EXPECT_EQ(site.requestsTo("/rest/api/3/myself").size(), 1);
+    EXPECT_EQ(site.requestsTo("/rest/api/3/search/jql").size(), 1);
+    EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-1")});
     EXPECT_EQ(loadingSeen, (QList<bool>{true, false}));
+
+    // The search under way was asked with the old query; its answer comes first but stands for nothing.
+    site.clearRequests();
+    int searches = 0;
+    site.route("POST", "/rest/api/3/search/jql", [&](const RecordedRequest&) {
+        return ++searches == 1 ? ScriptedResponse::json(searchReply({kTodo, kDoing})).after(100ms)
+                               : ScriptedResponse::json(searchReply({kDoing})).after(400ms);
+    });
+    QSignalSpy published(&manager, &JiraManager::issuesChanged);
+    finished = 0;
+    manager.refreshJira([&] { ++finished; });
+    ASSERT_TRUE(site.waitForRequests(2));
+    store.setJiraJql(QStringLiteral("project = ABC"));
+    manager.refreshJira([&] { ++finished; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+    EXPECT_EQ(searches, 2);
+    EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-2")});
+    EXPECT_EQ(published.count(), 1) << "the answer to the old query was published";
+    EXPECT_FALSE(manager.isLoading());
 }
 
 class JiraMovesTest : public JiraManagerTest {

@@ -11,6 +11,7 @@
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/JiraWidgetView.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,8 +40,16 @@ protected:
     bool refreshAndDraw()
     {
         const bool done = refresh();
-        QTest::qWait(10);
+        settleViews();
         return done;
+    }
+    // A popover that fits its content is measured again over the next turns: until it has settled.
+    static bool fitsItsContent(strip::StripPopover* popover)
+    {
+        return QTest::qWaitFor([popover] {
+            return popover->contentSize()
+                == strip::fittedPopoverSize(popover->content()->sizeHint(), *jiraPopoverOptions().fitToContent);
+        }, 2000);
     }
     JiraMenuBarView* makeStripItem(bool preview = false)
     {
@@ -63,7 +72,8 @@ TEST_F(JiraViewsTest, StripItemWithoutSettingsShowsTheIconAndJiraAndAsksNothing)
 {
     JiraMenuBarView* view = makeStripItem();
     host.show();
-    QTest::qWait(50);
+    settleViews();
+    EXPECT_FALSE(manager.isLoading()) << "nothing to ask with, so no refresh";
     EXPECT_TRUE(visible(find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))));
     QLabel* label = find<QLabel>(view, QStringLiteral("jiraUnconfiguredLabel"));
     ASSERT_TRUE(visible(label));
@@ -106,8 +116,16 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     EXPECT_EQ(view->forwardControl()->issueKey(), QStringLiteral("ABC-12"));
     // The arrow can act at once: the selected issue's transitions were loaded on appearing.
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.transitionsByIssue().contains(QStringLiteral("ABC-12")); }, 5000));
-    QTest::qWait(50);
-    saveJiraScreenshot(&host, QStringLiteral("strip-item"));
+    // One tight block inside the row, yet the key's descenders (the "g" of "Progress") stay clear of
+    // the summary's letters below them.
+    const QFontMetrics keyMetrics(keyLine->font());
+    const QFontMetrics summaryMetrics(summaryLine->font());
+    const int keyInkBottom = keyLine->y() + keyMetrics.ascent() + keyMetrics.tightBoundingRect(keyLine->text()).bottom();
+    const int summaryInkTop =
+        summaryLine->y() + summaryMetrics.ascent() + summaryMetrics.tightBoundingRect(summaryLine->text()).top();
+    EXPECT_LT(keyInkBottom, summaryInkTop) << "the two lines run into each other";
+    EXPECT_LE(keyLine->parentWidget()->height(), 26);
+    saveInBothLooks(host, QStringLiteral("jira-strip-item"));
 
     // Choosing another issue loads that issue's transitions.
     serveTransitions("ABC-9", {});
@@ -137,11 +155,13 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     const int loads = requestsTo("/rest/api/3/issue/ABC-10/transitions");
     ASSERT_TRUE(refresh());
     ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
-    QTest::qWait(20);
+    settleViews();
+    EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty()) << "a second load began";
     EXPECT_EQ(requestsTo("/rest/api/3/issue/ABC-10/transitions"), loads + 1);
-    // Really leaving the screen and coming back refreshes once more, and the moves still end up loaded.
+    // Really leaving the screen (still hidden on the turn after) and coming back refreshes once more,
+    // and the moves still end up loaded.
     host.hide();
-    QTest::qWait(10);
+    settleViews();
     host.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/search/jql") == searches + 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
@@ -175,12 +195,13 @@ TEST_F(JiraViewsTest, StripItemSizesFollowTheScaleExceptInThePreview)
         strip.hold(view);
         strip.resize(800, 60);
         strip.show();
-        QTest::qWait(50);
-        EXPECT_EQ(view->height(), c.row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == c.row; }, 2000)) << view->height();
         EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))->size(), QSize(c.row, c.row));
         EXPECT_EQ(view->forwardControl()->size(), QSize(c.row, c.row));
         EXPECT_EQ(view->forwardControl()->button()->iconSize(), QSize(c.arrow, c.arrow));
         if (c.preview) {
+            EXPECT_FALSE(manager.isLoading());
+            EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty());
             EXPECT_EQ(site.requestCount(), 0) << "the preview neither refreshes nor loads transitions";
             saveJiraScreenshot(&strip, QStringLiteral("strip-item-preview"));
         } else {
@@ -249,7 +270,7 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->labelText(), QStringLiteral("In Progress → Stage 1"));
     EXPECT_EQ(find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll")), nullptr) << "six rows need no scrolling";
-    QTest::qWait(80);
+    ASSERT_TRUE(fitsItsContent(popover));
     const QSize size = popover->contentSize();
     EXPECT_GE(size.width(), 280);
     EXPECT_LE(size.width(), 620);
@@ -285,7 +306,7 @@ TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
     ASSERT_TRUE(view->isTaskPopoverShown());
     strip::StripPopover* popover = view->taskAnchor()->popover();
     ASSERT_NE(popover, nullptr);
-    QTest::qWait(80);
+    ASSERT_TRUE(fitsItsContent(popover));
 
     QStringList projects;
     for (QLabel* key : popover->findChildren<QLabel*>(QStringLiteral("jiraProjectKey")))
@@ -362,7 +383,8 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
         EXPECT_TRUE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardUnconfigured"))));
         EXPECT_FALSE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardCount"))));
         board.show();
-        QTest::qWait(30);
+        settleViews();
+        EXPECT_FALSE(manager.isLoading()) << "not set up: the board asks nothing";
         EXPECT_EQ(site.requestCount(), 0);
     }
     configure();
@@ -414,13 +436,13 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
     JiraWidgetView first(fresh, store);
     first.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.isLoading(); }, 2000));
-    QTest::qWait(10);
+    settleViews();
     EXPECT_TRUE(fresh.isLoading());
     EXPECT_FALSE(find<QPushButton>(&first, QStringLiteral("jiraBoardRefresh"))->isEnabled());
     EXPECT_TRUE(visible(find<QWidget>(&first, QStringLiteral("jiraBoardLoading"))));
     EXPECT_GE(find<QWidget>(&first, QStringLiteral("jiraBoardLoading"))->minimumHeight(), 120);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLoading(); }, 5000));
-    QTest::qWait(10);
+    settleViews();
     EXPECT_EQ(find<QLabel>(&first, QStringLiteral("jiraBoardCount"))->text(), QStringLiteral("1 open issue"));
     EXPECT_TRUE(find<QPushButton>(&first, QStringLiteral("jiraBoardRefresh"))->isEnabled());
 }
@@ -438,7 +460,9 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     JiraWidgetView board(manager, store);
     board.resize(720, 420);
     board.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.issues().isEmpty() && board.preloadedKeys().size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !manager.issues().isEmpty() && board.preloadedKeys().size() == 3 && manager.loadingTransitionKeys().isEmpty();
+    }, 5000));
 
     QStringList titles;
     for (QLabel* title : board.findChildren<QLabel*>(QStringLiteral("jiraColumnTitle")))
@@ -453,7 +477,7 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     EXPECT_EQ(find<QLabel>(card, QStringLiteral("jiraCardType"))->text(), QStringLiteral("Story"));
     find<QAbstractButton>(card, QStringLiteral("jiraCardOpen"))->click();
     EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://acme.atlassian.net/browse/ABC-12")));
-    QTest::qWait(50);
+    settleViews();
     saveJiraScreenshot(&board, QStringLiteral("board"));
 
     // A drop without text is refused; one on the card's own column asks nothing of Jira.
@@ -463,7 +487,8 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     QMimeData own;
     own.setText(QStringLiteral("ABC-9"));
     EXPECT_TRUE(todo->acceptDrop(&own));
-    QTest::qWait(50);
+    settleViews();
+    EXPECT_TRUE(manager.movingIssueKeys().isEmpty()) << "a drop on its own column moves nothing";
     EXPECT_EQ(site.requestCount(), 0);
 
     // A drop on another column moves the issue: the card dims and shows the indicator meanwhile.
@@ -507,7 +532,8 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
     JiraWidgetView board(manager, store);
     board.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return board.preloadedKeys().size() == 12 && manager.loadingTransitionKeys().isEmpty(); }, 10000));
-    QTest::qWait(100);
+    settleViews();
+    EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty()) << "a thirteenth load began";
     EXPECT_EQ(manager.transitionsByIssue().size(), 12);
     EXPECT_FALSE(manager.transitionsByIssue().contains(QStringLiteral("ABC-13")));
     EXPECT_EQ(mostInFlight, 1);
@@ -515,7 +541,8 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
     // Same keys in the same order: no new preload, although the refresh emptied the transitions.
     site.clearRequests();
     ASSERT_TRUE(refresh());
-    QTest::qWait(100);
+    settleViews();
+    EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty()) << "the same keys began a new preload";
     EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-1/transitions").size(), 0);
     // One issue leaves: the preload starts over with the new list.
     fifteen.removeFirst();

@@ -3,6 +3,8 @@
 
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
+
 using namespace std::chrono_literals;
 
 namespace tessarine::widgets::team::testing {
@@ -180,7 +182,7 @@ TEST_F(SlackClientTest, TooManyRequestsWaitsTheAskedTimeOnTheClockAndSendsTheSam
     };
     ASSERT_TRUE(waitsAsked(1));
     timers.advance(1999ms);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(slack.requestCount(), 1) << "no resend before the wait is over";
     timers.advance(1ms);
     ASSERT_TRUE(slack.waitForRequests(2));
@@ -262,7 +264,7 @@ TEST_F(SlackClientTest, TheTokenNeverFollowsARedirectToAnotherOrigin)
     const auto reply = callAndWait(http, connection(), QStringLiteral("auth.test"), {}, QStringLiteral("xoxp-keep-me"));
     ASSERT_TRUE(reply && !reply->has_value());
     EXPECT_EQ(reply->error().kind, SlackAPIError::Kind::transport);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(elsewhere.requestCount(), 0);
 }
 

@@ -2,6 +2,8 @@
 // presence, sending, opening, and the periodic refresh on a fake clock.
 #include "SlackTestSupport.h"
 
+#include <QCoreApplication>
+
 using namespace std::chrono_literals;
 
 namespace tessarine::widgets::team::testing {
@@ -159,16 +161,18 @@ TEST_F(SlackManagerTest, AFailureAtEachStepEndsTheRefreshThereAndKeepsWhatEarlie
         int status;
         QString error;
         bool keepsOldList;
+        // A refused token has no presence to show; a failed list leaves the one Slack last told.
+        bool presenceKnown;
     };
     const Step steps[] = {
         {"auth.test", failedReply(QStringLiteral("invalid_auth")), 200,
-         QStringLiteral("Slack rejected the token (invalid_auth). Generate a new user token or reconnect the app."), true},
+         QStringLiteral("Slack rejected the token (invalid_auth). Generate a new user token or reconnect the app."), true, false},
         {"users.conversations", failedReply(QStringLiteral("not_allowed_token_type")), 200,
          QStringLiteral("This token can’t list your conversations. Use a User OAuth token (xoxp-) from Slack → OAuth & "
-                        "Permissions, not a bot token (xoxb-)."), true},
+                        "Permissions, not a bot token (xoxb-)."), true, true},
         {"users.getPresence", failedReply(QStringLiteral("missing_scope")), 500,
          QStringLiteral("Slack: missing_scope — reinstall the app to your workspace after adding all required scopes in "
-                        "api.slack.com."), false},
+                        "api.slack.com."), false, false},
     };
     for (const Step& step : steps) {
         serveAccount({{QStringLiteral("C3"), QStringLiteral("new"), 0}});
@@ -176,6 +180,7 @@ TEST_F(SlackManagerTest, AFailureAtEachStepEndsTheRefreshThereAndKeepsWhatEarlie
         slack.clearRequests();
         ASSERT_TRUE(refresh()) << step.method.constData();
         EXPECT_EQ(manager.lastError(), step.error) << step.method.constData();
+        EXPECT_EQ(manager.presenceIsKnown(), step.presenceKnown) << step.method.constData();
         EXPECT_FALSE(manager.isLoading());
         if (step.keepsOldList) {
             EXPECT_EQ(manager.conversations(), before) << step.method.constData();
@@ -241,10 +246,12 @@ TEST_F(SlackManagerTest, TheStoredChoiceIsKeptReplacedOrClearedAsTheListChanges)
 
 TEST_F(SlackManagerTest, PresenceFollowsSlackAndIsAskedOnlyWithAKnownUser)
 {
+    EXPECT_FALSE(manager.presenceIsKnown()) << "nothing told yet";
     signIn();
     serveAccount({}, QStringLiteral("away"));
     ASSERT_TRUE(refresh());
     EXPECT_TRUE(manager.presenceIsAway());
+    EXPECT_TRUE(manager.presenceIsKnown());
 
     // No user id from auth.test: presence is not asked and keeps its value.
     serve("auth.test", okReply({{QStringLiteral("team_id"), QStringLiteral("T1")}}));
@@ -273,11 +280,13 @@ TEST_F(SlackManagerTest, PresenceFollowsSlackAndIsAskedOnlyWithAKnownUser)
     EXPECT_FALSE(manager.presenceIsAway());
     EXPECT_TRUE(manager.lastError()->startsWith(QStringLiteral("Slack: missing_scope")));
 
-    // Without a token nothing is sent.
+    // Without a token nothing is sent, and there is no presence to show.
     store.setSlackUserToken(QString());
     slack.clearRequests();
     ASSERT_TRUE(setPresence(true));
     EXPECT_EQ(slack.requestCount(), 0);
+    ASSERT_TRUE(refresh());
+    EXPECT_FALSE(manager.presenceIsKnown());
 }
 
 TEST_F(SlackManagerTest, SendingPostsTheTrimmedTextThenRefreshesBeforeItReports)
@@ -320,25 +329,62 @@ TEST_F(SlackManagerTest, OpeningAConversationNeedsTheTeamIdAndGoesThroughTheLink
     EXPECT_TRUE(launched.isEmpty());
 }
 
-TEST_F(SlackManagerTest, OverlappingRefreshesEachRunTheirStepsAndTheLastToFinishWins)
+// One refresh is in flight at a time. A second request with the same token waits for the one running
+// and sends nothing of its own. A new token, or a message just posted, starts a refresh that takes
+// over: the late answers of the one it took over from are dropped, and both callers hear when it ends.
+TEST_F(SlackManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
 {
     signIn();
     serve("auth.test", okReply({{QStringLiteral("team_id"), QStringLiteral("T1")}, {QStringLiteral("user_id"), QStringLiteral("U0")}}));
     serve("users.getPresence", okReply({{QStringLiteral("presence"), QStringLiteral("active")}}));
-    // The first list answers late and holds the older state.
-    slack.routeSequence("POST", "/api/users.conversations",
-                        {ScriptedResponse::json(compact(conversationsReply({{QStringLiteral("C1"), QStringLiteral("old"), 1}}))).after(300ms),
-                         ScriptedResponse::json(compact(conversationsReply({{QStringLiteral("C2"), QStringLiteral("new"), 0}})))});
+    serve("chat.postMessage", okReply());
+    const auto list = [](const QString& name) {
+        return ScriptedResponse::json(compact(conversationsReply({{QStringLiteral("C1"), name, 1}})));
+    };
+    QSignalSpy published(&manager, &SlackManager::conversationsChanged);
+
+    slack.route("POST", "/api/users.conversations", list(QStringLiteral("first")).after(200ms));
     int finished = 0;
     manager.refresh([&] { ++finished; });
-    ASSERT_TRUE(slack.waitForRequests(2));
     manager.refresh([&] { ++finished; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
-    EXPECT_EQ(callsTo("auth.test").size(), 2);
-    EXPECT_EQ(callsTo("users.conversations").size(), 2);
-    EXPECT_EQ(names(), QStringList{QStringLiteral("old")}) << "the late reply was the last step to finish";
-    EXPECT_EQ(manager.totalUnread(), 1);
-    EXPECT_FALSE(manager.isLoading());
+    EXPECT_EQ(callsTo("auth.test").size(), 1);
+    EXPECT_EQ(callsTo("users.conversations").size(), 1);
+    EXPECT_EQ(callsTo("users.getPresence").size(), 1);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("first")});
+
+    // Taken over: the running refresh's list answers before the new one's, and is never shown.
+    struct Case {
+        const char* label;
+        std::function<void()> takeOver;
+    };
+    const Case cases[] = {
+        {"a new token", [&] {
+             signIn(QStringLiteral("xoxp-other"));
+             manager.refresh([&] { ++finished; });
+         }},
+        {"a message just posted", [&] {
+             manager.sendMessage(QStringLiteral("C1"), QStringLiteral("hi"), [&](bool posted) { finished += posted ? 1 : 100; });
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString stale = QStringLiteral("stale %1").arg(round);
+        const QString fresh = QStringLiteral("fresh %1").arg(round++);
+        slack.clearRequests();
+        slack.routeSequence("POST", "/api/users.conversations", {list(stale).after(100ms), list(fresh).after(400ms)});
+        published.clear();
+        finished = 0;
+        manager.refresh([&] { ++finished; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return callsTo("users.conversations").size() == 1; }, 5000));
+        c.takeOver();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+        EXPECT_EQ(callsTo("users.conversations").size(), 2);
+        EXPECT_EQ(names(), QStringList{fresh});
+        EXPECT_EQ(published.count(), 1) << "the list the new refresh took over from was shown";
+        EXPECT_FALSE(manager.isLoading());
+    }
 }
 
 TEST_F(SlackManagerTest, ThePeriodicRefreshRunsEverySixtySecondsOnceStartedEvenWithoutAToken)
@@ -351,7 +397,8 @@ TEST_F(SlackManagerTest, ThePeriodicRefreshRunsEverySixtySecondsOnceStartedEvenW
 
     signIn();
     timers.advance(59s);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(manager.isLoading()) << "no refresh before the minute is up";
     EXPECT_EQ(slack.requestCount(), 0);
     timers.advance(1s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.conversations().size() == 1 && !manager.isLoading(); }, 5000));

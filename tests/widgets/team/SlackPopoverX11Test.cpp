@@ -11,6 +11,7 @@
 #include "widgets/team/SlackViewParts.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSignalSpy>
 
@@ -50,7 +51,8 @@ TEST_F(SlackPopoverX11Test, TypingReachesTheMessageWhileTheStripStaysInactiveAnd
     // The row grew as the conversations arrived, as the strip's layout would let it.
     view.adjustSize();
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.windowHandle()->geometry().width() == view.sizeHint().width(); }));
-    QTest::qWait(100);
+    // The window manager has taken the dock window in, so whatever it does about activation is done.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->clientList().contains(xcb_window_t(view.winId())); }));
     const xcb_window_t before = session->activeWindow();
 
     auto* send = view.findChild<QAbstractButton*>(QStringLiteral("slackSendButton"));
@@ -71,8 +73,8 @@ TEST_F(SlackPopoverX11Test, TypingReachesTheMessageWhileTheStripStaysInactiveAnd
     QSignalSpy shownChanged(&view, &SlackMenuBarView::messagePopoverShownChanged);
     click(QPoint(200, 600));
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.messageAnchor()->popover() == nullptr; }));
-    QTest::qWait(200);
-    EXPECT_FALSE(view.isMessagePopoverShown());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !view.isMessagePopoverShown(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(shownChanged.count(), 1) << "one dismissal";
     EXPECT_EQ(callsTo("chat.postMessage").size(), 0);
 }

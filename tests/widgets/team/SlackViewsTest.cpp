@@ -10,6 +10,7 @@
 #include "widgets/team/SlackWidgetView.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,10 +39,11 @@ protected:
         host.show();
         return view;
     }
+    // Until the refresh the item started has ended, and what it brought is drawn.
     bool settle()
     {
         const bool done = QTest::qWaitFor([&] { return !manager.isLoading() && slack.requestCount() > 0; }, 5000);
-        QTest::qWait(20);
+        settleViews();
         return done;
     }
     static QStringList menuTexts(QMenu* menu)
@@ -67,7 +69,8 @@ TEST_F(SlackViewsTest, WithoutATokenTheRowIsTheIconThePresenceDotAndTheWordSlack
 {
     store.setSlackUserToken(QStringLiteral("  \n"));
     SlackMenuBarView* view = makeStripItem();
-    QTest::qWait(20);
+    settleViews();
+    EXPECT_FALSE(manager.isLoading()) << "a blank token starts no refresh";
     EXPECT_EQ(slack.requestCount(), 0);
     EXPECT_TRUE(visible(find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))));
     EXPECT_TRUE(visible(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))));
@@ -78,8 +81,9 @@ TEST_F(SlackViewsTest, WithoutATokenTheRowIsTheIconThePresenceDotAndTheWordSlack
     EXPECT_FALSE(visible(find<QAbstractButton>(view, QStringLiteral("slackChannelMenuButton"))));
     EXPECT_FALSE(visible(find<QAbstractButton>(view, QStringLiteral("slackSendButton"))));
     EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->toolTip(), QStringLiteral("Open Slack"));
-    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(),
-              QStringLiteral("Active — tap for Away"));
+    // No token, no presence to vouch for: the dot is neither green nor a ring.
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(), QStringLiteral("Presence unknown"));
+    EXPECT_FALSE(view->findChild<SlackPresenceStatusDot*>()->isKnown());
 
     // Slack is not installed: the open button hands the generic link to the desktop.
     find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->click();
@@ -123,7 +127,7 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
     view->channelMenu()->close();
     EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1"));
     EXPECT_EQ(title->text(), QStringLiteral("general"));
-    saveScreenshot(&host, QStringLiteral("strip"));
+    saveInBothLooks(host, QStringLiteral("slack-strip"));
 
     // The open button goes to the chosen conversation through the team's link.
     find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->click();
@@ -140,7 +144,31 @@ TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsThe
     ASSERT_TRUE(settle());
     EXPECT_EQ(find<QLabel>(view, QStringLiteral("slackChannelTitle"))->text(), QStringLiteral("Channel"));
     EXPECT_TRUE(find<QAbstractButton>(view, QStringLiteral("slackSendButton"))->isEnabled());
-    EXPECT_TRUE(visible(find<QLabel>(view, QStringLiteral("slackWarningSymbol"))));
+    // Nothing is listed, so the menu is disabled; the warning beside it keeps its orange in both looks.
+    QLabel* warning = find<QLabel>(view, QStringLiteral("slackWarningSymbol"));
+    EXPECT_TRUE(visible(warning));
+    EXPECT_FALSE(find<QAbstractButton>(view, QStringLiteral("slackChannelMenuButton"))->isEnabled());
+    EXPECT_TRUE(warning->isEnabled());
+    // The refused token leaves no presence to show: the dot is grey, not the active green.
+    auto* dot = view->findChild<SlackPresenceStatusDot*>();
+    EXPECT_FALSE(dot->isKnown());
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(), QStringLiteral("Presence unknown"));
+    const QList<QImage> looks = saveInBothLooks(host, QStringLiteral("slack-strip-token-refused"));
+    for (const QImage& look : looks) {
+        const QRect triangle(warning->mapTo(&host, QPoint(0, 0)), warning->size());
+        int orange = 0;
+        for (int y = triangle.top(); y <= triangle.bottom(); ++y) {
+            for (int x = triangle.left(); x <= triangle.right(); ++x) {
+                const QColor c = look.pixelColor(x * look.devicePixelRatio(), y * look.devicePixelRatio());
+                orange += c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(orange, triangle.width() * triangle.height() / 6) << "the warning lost its orange";
+        const QPoint middle = dot->mapTo(&host, dot->rect().center());
+        const QColor centre = look.pixelColor(middle * look.devicePixelRatio());
+        EXPECT_NE(centre, SlackPresenceStatusDot::kActiveGreen);
+        EXPECT_LT(std::abs(centre.red() - SlackPresenceStatusDot::kUnknownGrey.red()), 24);
+    }
     // An empty team id still reads as chosen, but the click opens Slack itself.
     auto* open = find<QAbstractButton>(view, QStringLiteral("slackOpenButton"));
     EXPECT_EQ(open->toolTip(), QStringLiteral("Open Slack in the selected channel"));
@@ -181,8 +209,9 @@ TEST_F(SlackViewsTest, ThePreviewIsUnscaledAndAsksNothingWhileTheStripDoublesAtS
     auto* preview = new SlackMenuBarView(manager, store, true);
     previewHost.hold(preview);
     previewHost.show();
-    QTest::qWait(50);
-    EXPECT_EQ(slack.requestCount(), 0) << "the preview starts no refresh";
+    settleViews();
+    EXPECT_FALSE(manager.isLoading()) << "the preview starts no refresh";
+    EXPECT_EQ(slack.requestCount(), 0);
     EXPECT_EQ(preview->height(), 26);
     EXPECT_EQ(find<QLabel>(preview, QStringLiteral("slackChannelTitle"))->font().pixelSize(), 13);
     EXPECT_EQ(find<QAbstractButton>(preview, QStringLiteral("slackOpenButton"))->width(), 26);
@@ -249,7 +278,8 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     content->field()->setPlainText(QStringLiteral("hello"));
     slack.clearRequests();
     content->send();
-    QTest::qWait(20);
+    settleViews();
+    EXPECT_FALSE(manager.isLoading());
     EXPECT_EQ(slack.requestCount(), 0);
     find<QPushButton>(content, QStringLiteral("slackQuickMessageCancel"))->click();
     EXPECT_FALSE(view->isMessagePopoverShown());
@@ -260,12 +290,12 @@ TEST_F(SlackViewsTest, TheWidgetViewWithoutATokenShowsTheHintAndKeepsPresenceOnA
     SlackWidgetView view(manager, store);
     view.resize(460, 520);
     view.show();
-    QTest::qWait(20);
+    settleViews();
     EXPECT_TRUE(visible(find<QLabel>(&view, QStringLiteral("slackTokenHint"))));
     EXPECT_TRUE(find<QLabel>(&view, QStringLiteral("slackTokenHint"))->text().contains(QStringLiteral("(starts with xoxp-).")));
     EXPECT_FALSE(visible(find<QPushButton>(&view, QStringLiteral("slackRefresh"))));
     find<QPushButton>(&view, QStringLiteral("slackPresenceAway"))->click();
-    QTest::qWait(20);
+    settleViews();
     EXPECT_TRUE(find<QPushButton>(&view, QStringLiteral("slackPresenceActive"))->isChecked());
     EXPECT_EQ(slack.requestCount(), 0);
 }
