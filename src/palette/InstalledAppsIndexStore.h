@@ -63,10 +63,6 @@ public:
     // Builds the records: the first of each id kept, sorted by name (numbers by value).
     static QList<InstalledApp> appsFromEntries(const QList<platform::DesktopEntry>& entries);
 
-signals:
-    void appsChanged();
-    void indexingChanged();
-
     // What search() compares of one application, normalised once when the index is built, not on
     // every key press.
     struct SearchKey {
@@ -75,6 +71,10 @@ signals:
         QString identifier;
     };
     static SearchKey searchKey(const InstalledApp& app);
+
+signals:
+    void appsChanged();
+    void indexingChanged();
 
 private:
     static int score(const SearchKey& key, const QString& normalizedQuery);

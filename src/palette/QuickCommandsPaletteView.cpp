@@ -308,8 +308,14 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     connect(m_field, &PaletteSearchField::arrowUp, this, &QuickCommandsPaletteView::moveSelectionUp);
     connect(m_field, &PaletteSearchField::arrowDown, this, &QuickCommandsPaletteView::moveSelectionDown);
     connect(m_catalogue.get(), &QuickCommandCatalogue::commandsChanged, this, [this] {
-        // A burst of store changes redraws once.
-        QMetaObject::invokeMethod(this, &QuickCommandsPaletteView::rebuildRows, Qt::QueuedConnection);
+        // A burst of store changes redraws once; rows a key press already drew are not drawn again.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_catalogue->filteredCommands().constData() != m_shownRows.constData())
+                    rebuildRows();
+            },
+            Qt::QueuedConnection);
     });
     if (m_sources.apps)
         connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
