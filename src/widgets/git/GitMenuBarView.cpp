@@ -168,6 +168,15 @@ void GitMenuBarView::refreshRow()
     state.ahead = m_manager.ahead();
     state.behind = m_manager.behind();
     state.showFetch = selected;
+    // A folder that is gone or no repository offers nothing to stage, commit, push or fetch.
+    const GitRepoPresence presence = m_manager.presence();
+    if (presence == GitRepoPresence::missing || presence == GitRepoPresence::notARepository) {
+        state.showChanged = false;
+        state.showStage = false;
+        state.showCommit = false;
+        state.showRemote = false;
+        state.showFetch = false;
+    }
     m_row->apply(state);
     setFixedHeight(m_row->height());
     adjustSize();

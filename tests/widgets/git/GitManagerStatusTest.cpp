@@ -329,6 +329,10 @@ TEST_F(GitManagerStatus, ARepositoryDeletedWhileSelectedIsShownAsMissing)
     EXPECT_EQ(view.row()->repoButton()->name(), QStringLiteral("project"));
     EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("Not found"));
     EXPECT_TRUE(view.row()->repoButton()->isBranchWarning());
+    // Nothing is offered that could only fail.
+    for (QWidget* part : {static_cast<QWidget*>(view.row()->stageButton()), static_cast<QWidget*>(view.row()->fetchButton()),
+                          view.row()->changedCount(), view.row()->remote()})
+        EXPECT_FALSE(part->isVisibleTo(&view)) << part->objectName().toStdString();
     saveScreenshot(view, QStringLiteral("strip-item-missing"));
 }
 
