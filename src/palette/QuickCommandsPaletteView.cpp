@@ -54,25 +54,10 @@ public:
         m_image = command.iconImage;
         const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
         const bool thumbnail = !command.previewFileURL.isEmpty() && canShowFileThumbnail(command.previewFileURL);
-        if (thumbnail) {
-            if (!m_thumbnail || m_thumbnailUrl != command.previewFileURL) {
-                delete m_thumbnail;
-                m_thumbnailUrl = command.previewFileURL;
-                auto* holder = new QWidget(this);
-                holder->setGeometry(iconFrame);
-                auto* view = new FileThumbnailView(command.previewFileURL, command.iconImage, kIconSize,
-                                                   thumbnailStyle(command.previewFileURL), holder);
-                view->move((kIconColumn - view->width()) / 2, 0);
-                QObject::connect(view, &FileThumbnailView::thumbnailLoaded, holder, [holder, view] {
-                    view->move((kIconColumn - view->width()) / 2, 0);
-                });
-                m_thumbnail = holder;
-                m_thumbnail->show();
-            }
-        } else if (m_thumbnail) {
+        if (!thumbnail || m_thumbnailUrl != command.previewFileURL) {
             delete m_thumbnail;
             m_thumbnail = nullptr;
-            m_thumbnailUrl.clear();
+            m_thumbnailUrl = thumbnail ? command.previewFileURL : QUrl();
         }
         const bool symbol = !thumbnail && m_image.isNull();
         if (symbol) {
@@ -87,7 +72,26 @@ public:
         } else if (m_symbol) {
             m_symbol->hide();
         }
-        m_paintsImage = !thumbnail && !m_image.isNull();
+        m_paintsImage = !m_thumbnail && !m_image.isNull();
+        update();
+    }
+
+    // A file's picture is made only for a row on screen: a key press that lists twenty files starts
+    // no twenty loads, and the row shows the file's type icon until then.
+    void showThumbnail()
+    {
+        if (m_thumbnail || m_thumbnailUrl.isEmpty())
+            return;
+        const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
+        auto* holder = new QWidget(this);
+        holder->setGeometry(iconFrame);
+        auto* view = new FileThumbnailView(m_thumbnailUrl, m_image, kIconSize, thumbnailStyle(m_thumbnailUrl), holder);
+        view->move((kIconColumn - view->width()) / 2, 0);
+        QObject::connect(view, &FileThumbnailView::thumbnailLoaded, holder,
+                         [holder, view] { view->move((kIconColumn - view->width()) / 2, 0); });
+        m_thumbnail = holder;
+        m_thumbnail->show();
+        m_paintsImage = false;
         update();
     }
 
@@ -296,6 +300,7 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     m_listLayout->addStretch(1);
     m_scroll->setWidget(m_list);
     layout->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuickCommandsPaletteView::showVisibleThumbnails);
     setFocusProxy(m_field);
 
     connect(m_field, &QLineEdit::textChanged, this, &QuickCommandsPaletteView::setQuery);
@@ -384,6 +389,20 @@ void QuickCommandsPaletteView::rebuildRows()
     }
     m_highlighted = -1;
     updateHighlight(true);
+    // After this key press's rows have been drawn.
+    QMetaObject::invokeMethod(this, &QuickCommandsPaletteView::showVisibleThumbnails, Qt::QueuedConnection);
+}
+
+void QuickCommandsPaletteView::showVisibleThumbnails()
+{
+    // Rows have one height, so which are on screen follows from the scroll position alone.
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int bottom = top + m_scroll->viewport()->height();
+    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i) {
+        const int rowTop = int(i) * kRowHeight;
+        if (rowTop < bottom && rowTop + kRowHeight > top)
+            static_cast<PaletteRowWidget*>(m_rowWidgets[i])->showThumbnail();
+    }
 }
 
 void QuickCommandsPaletteView::updateHighlight(bool scroll)

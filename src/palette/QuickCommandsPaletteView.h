@@ -98,6 +98,7 @@ private:
     void updateHighlight(bool scroll);
     void updateIndexing();
     void updateWindowShape();
+    void showVisibleThumbnails();
 
     std::unique_ptr<QuickCommandCatalogue> m_catalogue;
     PaletteViewSources m_sources;
