@@ -17,7 +17,7 @@ namespace {
 
 class GitManagerStatus : public GitManagerTest {};
 
-void saveScreenshot(QWidget& widget, const QString& name)
+void saveItemScreenshot(QWidget& widget, const QString& name)
 {
     widget.adjustSize();
     tessarine::testing::saveScreenshot(widget, QStringLiteral("git-") + name);
@@ -305,7 +305,7 @@ TEST_F(GitManagerStatus, AnOperationLeftHalfDoneIsShownAsSuch)
         EXPECT_EQ(view.row()->repoButton()->branch(), c.stripLine);
         EXPECT_EQ(view.row()->repoButton()->isBranchWarning(), c.state != GitRepoState::ready);
         if (c.state == GitRepoState::rebasing)
-            saveScreenshot(view, QStringLiteral("strip-item-rebasing"));
+            saveItemScreenshot(view, QStringLiteral("strip-item-rebasing"));
     }
 }
 
@@ -333,7 +333,7 @@ TEST_F(GitManagerStatus, ARepositoryDeletedWhileSelectedIsShownAsMissing)
     for (QWidget* part : {static_cast<QWidget*>(view.row()->stageButton()), static_cast<QWidget*>(view.row()->fetchButton()),
                           view.row()->changedCount(), view.row()->remote()})
         EXPECT_FALSE(part->isVisibleTo(&view)) << part->objectName().toStdString();
-    saveScreenshot(view, QStringLiteral("strip-item-missing"));
+    saveItemScreenshot(view, QStringLiteral("strip-item-missing"));
 }
 
 TEST_F(GitManagerStatus, ASubmodulesCheckoutIsNotListedAsARepositoryOfItsOwn)
