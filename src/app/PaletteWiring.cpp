@@ -29,8 +29,6 @@
 #include "widgets/trackers/TimerManager.h"
 
 #include <QCoreApplication>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QMimeData>
 
 namespace tessarine::app {
@@ -51,9 +49,8 @@ palette::PaletteServices programServices()
         platform::Pasteboard::system().setContents(std::move(data));
     };
     services.fileSearchCommands = [](const QString& text) {
-        return fileSearchCommands(
-            FileSearchIndexStore::shared(), text, [](const QUrl& url) { configure::openFileURLWithFolderAccess(url); },
-            [](const QString& path) { return QFileIconProvider().icon(QFileInfo(path)); });
+        return fileSearchCommands(FileSearchIndexStore::shared(), text,
+                                  [](const QUrl& url) { configure::openFileURLWithFolderAccess(url); });
     };
     services.installedAppCommands = [](const QString& text) {
         return installedAppCommands(InstalledAppsIndexStore::shared(), AppLaunchHistoryStore::shared(),

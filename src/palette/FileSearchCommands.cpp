@@ -1,6 +1,29 @@
 #include "palette/FileSearchCommands.h"
 
+#include <QHash>
+#include <QMimeDatabase>
+
 namespace tessarine::palette {
+
+QIcon fileTypeIcon(const IndexedFile& file)
+{
+    // Told by the name alone, once per extension: reading a file's first bytes to tell its type
+    // would wait on the disk (or on a FIFO) at every key press. GUI thread only.
+    static QHash<QString, QIcon> byExtension;
+    if (file.isDirectory) {
+        static const QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
+        return folder;
+    }
+    const auto known = byExtension.constFind(file.ext);
+    if (known != byExtension.cend())
+        return *known;
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(file.name, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
+                                                                    QIcon::fromTheme(QStringLiteral("text-x-generic"))));
+    byExtension.insert(file.ext, icon);
+    return icon;
+}
 
 QList<QuickCommand> fileSearchCommands(const FileSearchIndexStore& index, const QString& text,
                                        const std::function<void(const QUrl&)>& openFile,
@@ -13,8 +36,7 @@ QList<QuickCommand> fileSearchCommands(const FileSearchIndexStore& index, const 
         row.title = (file.isDirectory ? QStringLiteral("Open Folder: ") : QStringLiteral("Open File: ")) + file.name;
         row.keywords = {QStringLiteral("open"), QStringLiteral("file"), file.name.toLower(), file.ext};
         row.icon = file.isDirectory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill");
-        if (iconFor)
-            row.iconImage = iconFor(file.id);
+        row.iconImage = iconFor ? iconFor(file.id) : fileTypeIcon(file);
         if (!file.isDirectory)
             row.previewFileURL = file.url;
         row.action = [openFile, url = file.url] {

@@ -93,12 +93,29 @@ QString normalizedQuery(const QString& query)
     return collapsed;
 }
 
+bool isDigits(const QString& token)
+{
+    return !token.isEmpty() && std::all_of(token.begin(), token.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Short words match only at the start of the name, but numbers are typed from their first digits
+// wherever they stand: "99" finds "report 99991.pdf", not "2099.txt".
+bool startsANumberIn(const QString& digits, const QString& name)
+{
+    for (qsizetype at = name.indexOf(digits); at >= 0; at = name.indexOf(digits, at + 1)) {
+        if (at == 0 || !(name.at(at - 1) >= u'0' && name.at(at - 1) <= u'9'))
+            return true;
+    }
+    return false;
+}
+
 bool tokenMatches(const QString& token, const IndexedFile& file)
 {
     if (token.startsWith(u'.'))
         return token.size() > 1 && file.ext == token.mid(1);
     return (token.size() <= 6 && file.ext == token) || file.normalizedName.startsWith(token)
-           || (token.size() > 2 && file.normalizedName.contains(token));
+           || (token.size() > 2 && file.normalizedName.contains(token))
+           || (isDigits(token) && startsANumberIn(token, file.normalizedName));
 }
 
 } // namespace
@@ -343,7 +360,8 @@ QList<IndexedFile> FileSearchIndexStore::search(const QString& query, int limit)
                 bucket = 1;
             } else if (file.normalizedName.startsWith(first)) {
                 bucket = 2;
-            } else if (first.size() > 2 && file.normalizedName.contains(first)) {
+            } else if ((first.size() > 2 && file.normalizedName.contains(first))
+                       || (isDigits(first) && startsANumberIn(first, file.normalizedName))) {
                 bucket = 3;
             }
         } else if (std::all_of(tokens.begin(), tokens.end(), [&file](const QString& t) { return tokenMatches(t, file); })) {

@@ -102,16 +102,40 @@ void InstalledAppsIndexStore::startIndexing()
         return;
     m_indexing = true;
     emit indexingChanged();
-    auto* watcher = new QFutureWatcher<QList<InstalledApp>>(this);
-    connect(watcher, &QFutureWatcher<QList<InstalledApp>>::finished, this, [this, watcher] {
-        m_apps = watcher->result();
+    using Index = std::pair<QList<InstalledApp>, std::vector<SearchKey>>;
+    auto* watcher = new QFutureWatcher<Index>(this);
+    connect(watcher, &QFutureWatcher<Index>::finished, this, [this, watcher] {
+        Index index = watcher->result();
+        m_apps = std::move(index.first);
+        m_keys = std::move(index.second);
         m_lastIndexedAt = m_clock.now();
         m_indexing = false;
         watcher->deleteLater();
         emit appsChanged();
         emit indexingChanged();
     });
-    watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [scanner = m_scanner] { return appsFromEntries(scanner ? scanner() : QList<platform::DesktopEntry>{}); }));
+    watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [scanner = m_scanner] {
+        Index index;
+        index.first = appsFromEntries(scanner ? scanner() : QList<platform::DesktopEntry>{});
+        index.second.reserve(size_t(index.first.size()));
+        for (const InstalledApp& app : index.first)
+            index.second.push_back(searchKey(app));
+        return index;
+    }));
+}
+
+InstalledAppsIndexStore::SearchKey InstalledAppsIndexStore::searchKey(const InstalledApp& app)
+{
+    SearchKey key;
+    key.name = normalized(app.name);
+    for (const QString& word : nameWords(app.name)) {
+        const QString normalizedWord = normalized(word);
+        if (!normalizedWord.isEmpty())
+            key.words.append(normalizedWord);
+    }
+    if (app.bundleIdentifier)
+        key.identifier = normalized(*app.bundleIdentifier);
+    return key;
 }
 
 QString InstalledAppsIndexStore::normalized(const QString& text)
@@ -138,17 +162,20 @@ QStringList InstalledAppsIndexStore::nameWords(const QString& name)
 
 int InstalledAppsIndexStore::score(const InstalledApp& app, const QString& query)
 {
-    const QString name = normalized(app.name);
-    if (name.startsWith(query))
+    return score(searchKey(app), query);
+}
+
+int InstalledAppsIndexStore::score(const SearchKey& key, const QString& query)
+{
+    if (key.name.startsWith(query))
         return 0;
-    for (const QString& word : nameWords(app.name)) {
-        const QString normalizedWord = normalized(word);
-        if (!normalizedWord.isEmpty() && normalizedWord.startsWith(query))
+    for (const QString& word : key.words) {
+        if (word.startsWith(query))
             return 1;
     }
-    if (query.size() >= 3 && name.contains(query))
+    if (query.size() >= 3 && key.name.contains(query))
         return 2;
-    if (query.size() >= 4 && app.bundleIdentifier && normalized(*app.bundleIdentifier).contains(query))
+    if (query.size() >= 4 && key.identifier.contains(query))
         return 3;
     return 9;
 }
@@ -159,27 +186,30 @@ QList<InstalledApp> InstalledAppsIndexStore::search(const QString& query, int li
     if (normalizedQuery.size() < 2 || limit <= 0)
         return {};
     struct Scored {
-        const InstalledApp* app;
+        qsizetype place;
         int score;
         qint64 launches;
     };
-    QList<Scored> scored;
-    for (const InstalledApp& app : m_apps) {
-        const int s = score(app, normalizedQuery);
+    std::vector<Scored> scored;
+    for (qsizetype i = 0; i < m_apps.size(); ++i) {
+        const int s = size_t(i) < m_keys.size() ? score(m_keys[size_t(i)], normalizedQuery) : score(m_apps[i], normalizedQuery);
         if (s < 9)
-            scored.append({&app, s, m_history.count(app.id)});
+            scored.push_back({i, s, m_history.count(m_apps[i].id)});
     }
-    const QCollator collator = standardNameCollator();
-    std::stable_sort(scored.begin(), scored.end(), [&collator](const Scored& a, const Scored& b) {
+    // The index is kept in name order (numbers by value), so a place stands for the name: no
+    // collation while the user types.
+    const auto better = [](const Scored& a, const Scored& b) {
         if (a.launches != b.launches)
             return a.launches > b.launches;
         if (a.score != b.score)
             return a.score < b.score;
-        return collator.compare(a.app->name, b.app->name) < 0;
-    });
+        return a.place < b.place;
+    };
+    const auto shown = scored.begin() + std::min<qsizetype>(limit, qsizetype(scored.size()));
+    std::partial_sort(scored.begin(), shown, scored.end(), better);
     QList<InstalledApp> result;
-    for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
-        result.append(*scored[i].app);
+    for (auto it = scored.begin(); it != shown; ++it)
+        result.append(m_apps[it->place]);
     return result;
 }
 

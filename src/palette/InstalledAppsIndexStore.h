@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tessarine::platform {
 class Clock;
@@ -62,15 +63,28 @@ public:
     // Builds the records: the first of each id kept, sorted by name (numbers by value).
     static QList<InstalledApp> appsFromEntries(const QList<platform::DesktopEntry>& entries);
 
+    // What search() compares of one application, normalised once when the index is built, not on
+    // every key press.
+    struct SearchKey {
+        QString name;
+        QStringList words;
+        QString identifier;
+    };
+    static SearchKey searchKey(const InstalledApp& app);
+
 signals:
     void appsChanged();
     void indexingChanged();
 
 private:
+    static int score(const SearchKey& key, const QString& normalizedQuery);
+
     EntryScanner m_scanner;
     AppLaunchHistoryStore& m_history;
     platform::Clock& m_clock;
     QList<InstalledApp> m_apps;
+    // One per application, in the same order.
+    std::vector<SearchKey> m_keys;
     std::optional<QDateTime> m_lastIndexedAt;
     bool m_indexing = false;
 };

@@ -94,9 +94,11 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
     if (m_hooks.windows)
         m_previousWindow = m_hooks.windows->activeWindow();
 
+    // Without a compositor see-through pixels are black: the panel is then opaque and cut to shape.
+    const bool composited = !m_hooks.windows || m_hooks.windows->compositorActive();
     auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel->setObjectName(QStringLiteral("quickCommandPalettePanel"));
-    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAttribute(Qt::WA_TranslucentBackground, composited);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +107,7 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
         if (self)
             QTimer::singleShot(0, self, [self] { self->dismiss(false); });
     });
+    content->setOpaqueBackdrop(!composited);
     layout->addWidget(content);
     m_panel = panel;
 

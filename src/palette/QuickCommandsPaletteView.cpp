@@ -23,45 +23,79 @@ namespace {
 
 constexpr int kIconColumn = 44;
 constexpr int kIconSize = 34;
+constexpr int kCornerRadius = 22;
+
+constexpr int kRowHeight = 50;
+constexpr int kRowMargin = 16;
+constexpr int kTitleGap = 14;
 
 // One row: its icon in a 44-point column and its title. A press runs it; the mouse never moves the
-// highlight.
+// highlight. Rows are kept from one key press to the next and given the new command, so typing
+// builds no widgets; the title and an application's or file's icon are painted only when the row is
+// on screen.
 class PaletteRowWidget : public QWidget {
 public:
-    PaletteRowWidget(const QuickCommand& command, std::function<void()> onClick, QWidget* parent)
-        : QWidget(parent), m_onClick(std::move(onClick))
+    PaletteRowWidget(std::function<void(int)> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
     {
-        setObjectName(QStringLiteral("paletteRow-") + command.id);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(16, 8, 16, 8);
-        layout->setSpacing(14);
-        QWidget* icon = nullptr;
-        if (!command.previewFileURL.isEmpty() && canShowFileThumbnail(command.previewFileURL)) {
-            auto* holder = new QWidget(this);
-            auto* holderLayout = new QHBoxLayout(holder);
-            holderLayout->setContentsMargins(0, 0, 0, 0);
-            holderLayout->addWidget(new FileThumbnailView(command.previewFileURL, command.iconImage, kIconSize,
-                                                          thumbnailStyle(command.previewFileURL), holder),
-                                    0, Qt::AlignCenter);
-            icon = holder;
-        } else if (!command.iconImage.isNull()) {
-            auto* label = new QLabel(this);
-            label->setPixmap(command.iconImage.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
-            label->setAlignment(Qt::AlignCenter);
-            icon = label;
-        } else {
-            icon = new settings::WidgetIconView(command.icon, kIconSize * 0.6,
-                                                parent->palette().color(QPalette::PlaceholderText), this);
-        }
-        icon->setFixedSize(kIconColumn, kIconSize);
-        layout->addWidget(icon);
-        auto* title = new QLabel(command.title, this);
-        title->setTextFormat(Qt::PlainText);
-        QFont font = title->font();
-        font.setPixelSize(15);
-        title->setFont(font);
-        layout->addWidget(title, 1);
+        setFixedHeight(kRowHeight);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        m_titleFont = font();
+        m_titleFont.setPixelSize(15);
     }
+
+    void setCommand(int index, const QuickCommand& command, const QColor& symbolColor)
+    {
+        m_index = index;
+        setObjectName(QStringLiteral("paletteRow-") + command.id);
+        if (m_title != command.title) {
+            m_title = command.title;
+            m_elided.clear();
+        }
+        m_image = command.iconImage;
+        const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
+        const bool thumbnail = !command.previewFileURL.isEmpty() && canShowFileThumbnail(command.previewFileURL);
+        if (!thumbnail || m_thumbnailUrl != command.previewFileURL) {
+            delete m_thumbnail;
+            m_thumbnail = nullptr;
+            m_thumbnailUrl = thumbnail ? command.previewFileURL : QUrl();
+        }
+        const bool symbol = !thumbnail && m_image.isNull();
+        if (symbol) {
+            if (!m_symbol) {
+                m_symbol = new settings::WidgetIconView(command.icon, kIconSize * 0.6, symbolColor, this);
+                m_symbol->setFixedSize(kIconColumn, kIconSize);
+                m_symbol->move(iconFrame.topLeft());
+            }
+            m_symbol->setIcon(command.icon);
+            m_symbol->setForegroundStyle(symbolColor);
+            m_symbol->show();
+        } else if (m_symbol) {
+            m_symbol->hide();
+        }
+        m_paintsImage = !m_thumbnail && !m_image.isNull();
+        update();
+    }
+
+    // A file's picture is made only for a row on screen: a key press that lists twenty files starts
+    // no twenty loads, and the row shows the file's type icon until then.
+    void showThumbnail()
+    {
+        if (m_thumbnail || m_thumbnailUrl.isEmpty())
+            return;
+        const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
+        auto* holder = new QWidget(this);
+        holder->setGeometry(iconFrame);
+        auto* view = new FileThumbnailView(m_thumbnailUrl, m_image, kIconSize, thumbnailStyle(m_thumbnailUrl), holder);
+        view->move((kIconColumn - view->width()) / 2, 0);
+        QObject::connect(view, &FileThumbnailView::thumbnailLoaded, holder,
+                         [holder, view] { view->move((kIconColumn - view->width()) / 2, 0); });
+        m_thumbnail = holder;
+        m_thumbnail->show();
+        m_paintsImage = false;
+        update();
+    }
+
+    QString title() const { return m_title; }
 
     void setHighlighted(bool highlighted)
     {
@@ -74,22 +108,45 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_highlighted)
-            return;
         QPainter painter(this);
-        QColor accent = palette().color(QPalette::Highlight);
-        accent.setAlphaF(0.2);
-        painter.fillRect(rect(), accent);
+        if (m_highlighted) {
+            QColor accent = palette().color(QPalette::Highlight);
+            accent.setAlphaF(0.2);
+            painter.fillRect(rect(), accent);
+        }
+        if (m_paintsImage) {
+            const QRect frame(kRowMargin + (kIconColumn - kIconSize) / 2, (kRowHeight - kIconSize) / 2, kIconSize, kIconSize);
+            m_image.paint(&painter, frame);
+        }
+        const int left = kRowMargin + kIconColumn + kTitleGap;
+        const int available = std::max(0, width() - left - kRowMargin);
+        if (m_elided.isEmpty() || m_elidedWidth != available) {
+            m_elided = QFontMetrics(m_titleFont).elidedText(m_title, Qt::ElideRight, available);
+            m_elidedWidth = available;
+        }
+        painter.setFont(m_titleFont);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(left, 0, available, height()), Qt::AlignLeft | Qt::AlignVCenter, m_elided);
     }
 
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && m_onClick)
-            m_onClick();
+            m_onClick(m_index);
     }
 
 private:
-    std::function<void()> m_onClick;
+    std::function<void(int)> m_onClick;
+    int m_index = -1;
+    QString m_title;
+    QString m_elided;
+    int m_elidedWidth = -1;
+    QFont m_titleFont;
+    QIcon m_image;
+    bool m_paintsImage = false;
+    QUrl m_thumbnailUrl;
+    QWidget* m_thumbnail = nullptr;
+    settings::WidgetIconView* m_symbol = nullptr;
     bool m_highlighted = false;
 };
 
@@ -243,6 +300,7 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     m_listLayout->addStretch(1);
     m_scroll->setWidget(m_list);
     layout->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuickCommandsPaletteView::showVisibleThumbnails);
     setFocusProxy(m_field);
 
     connect(m_field, &QLineEdit::textChanged, this, &QuickCommandsPaletteView::setQuery);
@@ -255,8 +313,14 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     connect(m_field, &PaletteSearchField::arrowUp, this, &QuickCommandsPaletteView::moveSelectionUp);
     connect(m_field, &PaletteSearchField::arrowDown, this, &QuickCommandsPaletteView::moveSelectionDown);
     connect(m_catalogue.get(), &QuickCommandCatalogue::commandsChanged, this, [this] {
-        // A burst of store changes redraws once.
-        QMetaObject::invokeMethod(this, &QuickCommandsPaletteView::rebuildRows, Qt::QueuedConnection);
+        // A burst of store changes redraws once; rows a key press already drew are not drawn again.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_catalogue->filteredCommands().constData() != m_shownRows.constData())
+                    rebuildRows();
+            },
+            Qt::QueuedConnection);
     });
     if (m_sources.apps)
         connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
@@ -301,22 +365,44 @@ bool QuickCommandsPaletteView::isShowingIndexing() const
 void QuickCommandsPaletteView::rebuildRows()
 {
     m_shownRows = m_catalogue->filteredCommands();
-    for (QWidget* row : std::as_const(m_rowWidgets))
-        delete row;
-    m_rowWidgets.clear();
+    const int count = static_cast<int>(m_shownRows.size());
     const QPointer<QuickCommandsPaletteView> self(this);
-    for (qsizetype i = 0; i < m_shownRows.size(); ++i) {
-        const QuickCommand command = m_shownRows.at(i);
-        auto* row = new PaletteRowWidget(command, [self, command] {
-            if (self)
-                self->runCommand(command);
-        }, m_list);
-        m_listLayout->insertWidget(static_cast<int>(i), row);
-        row->show();
+    // The rows of the last key press take the new commands; only a longer list adds rows.
+    while (m_rowWidgets.size() < count) {
+        auto* row = new PaletteRowWidget(
+            [self](int index) {
+                if (self && index >= 0 && index < self->m_shownRows.size())
+                    self->runCommand(self->m_shownRows.at(index));
+            },
+            m_list);
+        m_listLayout->insertWidget(static_cast<int>(m_rowWidgets.size()), row);
         m_rowWidgets.append(row);
+    }
+    while (m_rowWidgets.size() > count)
+        delete m_rowWidgets.takeLast();
+    const QColor symbolColor = palette().color(QPalette::PlaceholderText);
+    for (int i = 0; i < count; ++i) {
+        auto* row = static_cast<PaletteRowWidget*>(m_rowWidgets[i]);
+        row->setCommand(i, m_shownRows.at(i), symbolColor);
+        row->setHighlighted(false);
+        row->show();
     }
     m_highlighted = -1;
     updateHighlight(true);
+    // After this key press's rows have been drawn.
+    QMetaObject::invokeMethod(this, &QuickCommandsPaletteView::showVisibleThumbnails, Qt::QueuedConnection);
+}
+
+void QuickCommandsPaletteView::showVisibleThumbnails()
+{
+    // Rows have one height, so which are on screen follows from the scroll position alone.
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int bottom = top + m_scroll->viewport()->height();
+    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i) {
+        const int rowTop = int(i) * kRowHeight;
+        if (rowTop < bottom && rowTop + kRowHeight > top)
+            static_cast<PaletteRowWidget*>(m_rowWidgets[i])->showThumbnail();
+    }
 }
 
 void QuickCommandsPaletteView::updateHighlight(bool scroll)
@@ -325,9 +411,10 @@ void QuickCommandsPaletteView::updateHighlight(bool scroll)
     for (qsizetype i = 0; i < m_rowWidgets.size(); ++i)
         static_cast<PaletteRowWidget*>(m_rowWidgets[i])->setHighlighted(i == index);
     if (scroll && index != m_highlighted && index < m_rowWidgets.size()) {
-        QWidget* row = m_rowWidgets[index];
-        m_list->adjustSize();
-        m_scroll->ensureVisible(0, row->y() + row->sizeHint().height() / 2, 0, m_scroll->viewport()->height() / 2);
+        // Rows have one height, so the row's place is known; the list only has to have its height.
+        if (index > 0)
+            m_list->adjustSize();
+        m_scroll->ensureVisible(0, index * kRowHeight + kRowHeight / 2, 0, m_scroll->viewport()->height() / 2);
     }
     m_highlighted = index;
 }
@@ -382,14 +469,54 @@ void QuickCommandsPaletteView::refreshSources()
     updateIndexing();
 }
 
+void QuickCommandsPaletteView::setOpaqueBackdrop(bool opaque)
+{
+    if (m_opaque == opaque)
+        return;
+    m_opaque = opaque;
+    setAttribute(Qt::WA_TranslucentBackground, !opaque);
+    updateWindowShape();
+    update();
+}
+
+QRegion QuickCommandsPaletteView::bodyRegion() const
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    return QRegion(body.toFillPolygon().toPolygon());
+}
+
+void QuickCommandsPaletteView::updateWindowShape()
+{
+    QWidget* top = window();
+    if (!m_opaque) {
+        if (top != this && !top->mask().isEmpty())
+            top->clearMask();
+        return;
+    }
+    // The view fills its panel; the panel is cut to the view's rounded body, so the corners show
+    // what lies behind instead of black.
+    top->setMask(bodyRegion().translated(mapTo(top, QPoint(0, 0))));
+}
+
+void QuickCommandsPaletteView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateWindowShape();
+}
+
 void QuickCommandsPaletteView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
-    body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+    body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
     QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(0.97);
+    fill.setAlphaF(m_opaque ? 1.0 : 0.97);
+    if (m_opaque) {
+        // The mask's edge is a pixel staircase; a square fill under it leaves no dark fringe.
+        painter.fillRect(rect(), fill);
+    }
     painter.fillPath(body, fill);
     // The search line sits on a slightly lighter band.
     QColor band = palette().color(QPalette::Base);

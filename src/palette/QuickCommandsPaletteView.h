@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QRegion;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -80,14 +81,24 @@ public:
     // Warms the rates and both indexes when they are old; run each time the palette is shown.
     void refreshSources();
 
+    // Without a compositing manager see-through pixels show black: the palette then paints an opaque
+    // body and cuts its window to the rounded shape.
+    void setOpaqueBackdrop(bool opaque);
+    bool isOpaqueBackdrop() const { return m_opaque; }
+    // The rounded body, in the view's coordinates.
+    QRegion bodyRegion() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildRows();
     void updateHighlight(bool scroll);
     void updateIndexing();
+    void updateWindowShape();
+    void showVisibleThumbnails();
 
     std::unique_ptr<QuickCommandCatalogue> m_catalogue;
     PaletteViewSources m_sources;
@@ -101,6 +112,7 @@ private:
     QList<QuickCommand> m_shownRows;
     int m_selectedIndex = 0;
     int m_highlighted = -1;
+    bool m_opaque = false;
     platform::ObserverToken m_executeToken;
 };
 

@@ -174,6 +174,8 @@ protected:
         make(dir, "Reports/", 5000);
         make(dir, "budget 2026.xlsx", 4000);
         make(dir, QString::fromUtf8("cafe\xCC\x81.md"), 3000); // a decomposed é
+        make(dir, "invoice 99991.pdf", 2500);
+        make(dir, "plan 2099.txt", 1500);
     }
 
     void index()
@@ -209,6 +211,12 @@ TEST_F(FileSearchStoreTest, SearchBucketsAndShortcuts)
         {"2026", {"budget 2026.xlsx"}},
         {"caf\xC3\xA9", {"cafe\xCC\x81.md"}},
         {"budget .", {}},
+        // A number is typed from its first digits, wherever it stands in the name.
+        {"invoice 99", {"invoice 99991.pdf"}},
+        {"inv 9", {"invoice 99991.pdf"}},
+        {"99", {"invoice 99991.pdf"}},
+        {"20", {"budget 2026.xlsx", "plan 2099.txt"}},
+        {"plan 99", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(namesOf(store.search(QString::fromUtf8(c.query), 20)), c.names) << c.query;

@@ -1,4 +1,5 @@
 #include "palette/FileSearchIndexStore.h"
+#include "palette/FileThumbnail.h"
 #include "palette/QuickCommandsPaletteView.h"
 
 #include "support/QtPrinters.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +181,34 @@ TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)
     ASSERT_GE(view->rowWidgets().size(), 8);
     EXPECT_EQ(view->rows().first().title, QStringLiteral("5.0 km = 3.107 mi"));
     view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-computed-rows.png"));
+}
+
+TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
+{
+    QTemporaryDir folder;
+    QList<QuickCommand> files;
+    for (int i = 0; i < 12; ++i) {
+        const QString path = folder.filePath(QStringLiteral("shot%1.png").arg(i));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(path));
+        QuickCommand file = row(QStringLiteral("openfile-") + path, QStringLiteral("doc.fill"), &ran);
+        file.previewFileURL = QUrl::fromLocalFile(path);
+        files.append(file);
+    }
+    services.fileSearchCommands = [files](const QString& text) { return text == u"shot" ? files : QList<QuickCommand>{}; };
+    auto view = makeView();
+    type(*view, QStringLiteral("shot"));
+    const auto pictures = [&] { return view->findChildren<FileThumbnailView*>().size(); };
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pictures() > 0; }));
+    // The list shows six rows of its twelve.
+    EXPECT_LE(pictures(), 7);
+
+    // Moving down the list brings the last rows, and their pictures, on screen.
+    for (int i = 0; i < 11; ++i)
+        key(*view, Qt::Key_Down);
+    auto* last = view->rowWidgets().last();
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return last->findChild<FileThumbnailView*>() != nullptr; }));
 }
 
 } // namespace

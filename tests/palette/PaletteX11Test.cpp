@@ -8,6 +8,8 @@
 #include "support/X11Session.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -29,6 +31,21 @@ protected:
         session = X11Session::current();
         if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the X11 session";
+    }
+
+    // The screen's pixel at a point of the root window.
+    QColor pixelAt(const QPoint& point)
+    {
+        auto* c = session->x().connection();
+        auto* reply = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session->x().root(), int16_t(point.x()), int16_t(point.y()), 1, 1, ~0u),
+            nullptr);
+        if (!reply)
+            return {};
+        const QImage image(xcb_get_image_data(reply), 1, 1, QImage::Format_RGB32);
+        const QColor color = image.pixelColor(0, 0);
+        std::free(reply);
+        return color;
     }
 
     X11Session* session = nullptr;
@@ -132,6 +149,48 @@ TEST_F(PaletteX11Test, AClickOutsideClosesThePaletteAndTheUserWindowGetsFocusBac
     ASSERT_TRUE(session->xdotool({"mousemove", "1300", "800", "click", "1"}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !controller.panel(); }));
     EXPECT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == userActive; }));
+}
+
+TEST_F(PaletteX11Test, WithoutACompositorTheCornersShowWhatLiesBehindInsteadOfBlack)
+{
+    session->stopCompositor();
+    ASSERT_FALSE(session->compositorRunning());
+    // A white window behind where the palette opens.
+    QWidget behind(nullptr, Qt::FramelessWindowHint);
+    QPalette white = behind.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    behind.setPalette(white);
+    behind.setAutoFillBackground(true);
+    behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    behind.show();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return pixelAt(QPoint(600, 300)) == QColor(Qt::white); }));
+
+    palette::QuickCommandPaletteController controller;
+    palette::PaletteWindowHooks hooks;
+    hooks.makeView = [](std::function<void()> onDismiss) {
+        return new palette::QuickCommandsPaletteView({}, {}, std::move(onDismiss));
+    };
+    hooks.stripFrame = [] { return QRect(400, 0, 700, 30); };
+    hooks.stripAtTop = [] { return true; };
+    hooks.windows = &platform::WindowSystem::shared();
+    controller.setHooks(hooks);
+    controller.toggle();
+    ASSERT_TRUE(controller.isOpen());
+    ASSERT_TRUE(controller.view()->isOpaqueBackdrop());
+    const QRect frame = palette::QuickCommandPaletteController::paletteFrame(
+        QRect(400, 0, 700, 30), QGuiApplication::primaryScreen()->geometry(), true);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return controller.panel()->geometry() == frame; }));
+
+    // Inside the rounded body the palette's own colour; in the cut-off corners the white window,
+    // never black.
+    const QColor body = controller.view()->palette().color(QPalette::Window);
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return pixelAt(frame.topLeft() + QPoint(1, 1)) == QColor(Qt::white)
+               && pixelAt(frame.bottomRight() - QPoint(1, 1)) == QColor(Qt::white)
+               && pixelAt(QPoint(frame.left() + 2, frame.center().y())) == body;
+    })) << "corner " << pixelAt(frame.topLeft() + QPoint(1, 1)).name().toStdString() << ", edge "
+        << pixelAt(QPoint(frame.left() + 2, frame.center().y())).name().toStdString();
+    controller.dismiss(false);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/log/LogCategories.h"
 #include "platform/process/ProcessRunner.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TessarineNotificationManager.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -128,7 +129,7 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
     if (!git) {
         qCWarning(lcGit, "runGitAsync: git binary not found");
         if (done)
-            done(RunResult{});
+            done(RunResult{false, QString(), QString(), QStringLiteral("git was not found")});
         return;
     }
     const Credentials credentials{m_store.gitUsername(), m_store.gitToken()};
@@ -153,14 +154,18 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
         RunResult outcome;
         if (!result.started) {
             qCWarning(lcGit, "runGitAsync: git %s error=%s", qUtf8Printable(joined), qUtf8Printable(result.errorString));
+            outcome.failure = QStringLiteral("git could not be started: ") + result.errorString;
         } else {
             const QString standardOutput = decodedOrEmpty(result.standardOutput);
+            outcome.standardOutput = standardOutput;
             outcome.standardError = decodedOrEmpty(result.standardError);
             outcome.succeeded = result.succeeded();
             if (!outcome.succeeded) {
                 const int status = result.timedOut ? -1 : result.exitCode;
-                if (result.timedOut)
+                if (result.timedOut) {
                     qCWarning(lcGit, "runGitAsync: git %s timed out and was stopped", qUtf8Printable(joined));
+                    outcome.failure = QStringLiteral("git did not finish in time and was stopped");
+                }
                 qCWarning(lcGit, "runGitAsync: git %s exit=%d stderr=%s stdout=%s", qUtf8Printable(joined), status,
                           qUtf8Printable(head(outcome.standardError, 500)), qUtf8Printable(head(standardOutput, 200)));
             } else if (!standardOutput.isEmpty() || !outcome.standardError.isEmpty()) {
@@ -278,10 +283,20 @@ void GitManager::commit(const QString& message, Done done)
             done();
         return;
     }
+    if (!beginReportedOperation(GitOperationStatus::Kind::commit)) {
+        if (done)
+            done();
+        return;
+    }
     runOperation(
         [this, message](const QString& repo, Done finished) {
+            QPointer<GitManager> self(this);
             runGitAsync(repo, {QStringLiteral("commit"), QStringLiteral("-m"), message}, false, std::nullopt,
-                        [finished](const RunResult&) { finished(); });
+                        [self, finished](const RunResult& result) {
+                            if (self)
+                                self->endReportedOperation(GitOperationStatus::Kind::commit, result);
+                            finished();
+                        });
         },
         std::move(done));
 }
@@ -295,10 +310,20 @@ void GitManager::checkout(const QString& branch, Done done)
             done();
         return;
     }
+    if (!beginReportedOperation(GitOperationStatus::Kind::checkout)) {
+        if (done)
+            done();
+        return;
+    }
     runOperation(
         [this, branch](const QString& repo, Done finished) {
+            QPointer<GitManager> self(this);
             runGitAsync(repo, {QStringLiteral("checkout"), branch, QStringLiteral("--")}, false, std::nullopt,
-                        [finished](const RunResult&) { finished(); });
+                        [self, finished](const RunResult& result) {
+                            if (self)
+                                self->endReportedOperation(GitOperationStatus::Kind::checkout, result);
+                            finished();
+                        });
         },
         std::move(done));
 }
@@ -318,6 +343,48 @@ void GitManager::fetch(Done done)
     runRemote(QStringLiteral("fetch"), std::move(done));
 }
 
+namespace {
+
+GitOperationStatus::Kind kindOfVerb(const QString& verb)
+{
+    if (verb == QStringLiteral("push"))
+        return GitOperationStatus::Kind::push;
+    if (verb == QStringLiteral("pull"))
+        return GitOperationStatus::Kind::pull;
+    return GitOperationStatus::Kind::fetch;
+}
+
+} // namespace
+
+bool GitManager::beginReportedOperation(GitOperationStatus::Kind kind)
+{
+    if (m_operation.phase == GitOperationStatus::Phase::running) {
+        const GitOperationStatus refused{kind, GitOperationStatus::Phase::running, QString()};
+        qCInfo(lcGit, "an operation is still running; %s ignored", qUtf8Printable(refused.text()));
+        return false;
+    }
+    setOperationStatus({kind, GitOperationStatus::Phase::running, QString()});
+    return true;
+}
+
+void GitManager::endReportedOperation(GitOperationStatus::Kind kind, const RunResult& result)
+{
+    if (result.succeeded) {
+        setOperationStatus({kind, GitOperationStatus::Phase::succeeded, QString()});
+        return;
+    }
+    QString detail = result.failure;
+    if (detail.isEmpty())
+        detail = firstErrorLine(result.standardError);
+    // "nothing to commit" and its kin go to standard output.
+    if (detail.isEmpty())
+        detail = firstErrorLine(result.standardOutput);
+    const GitOperationStatus failed{kind, GitOperationStatus::Phase::failed, detail};
+    setOperationStatus(failed);
+    if (m_options.messages)
+        m_options.messages->show(failed.text(), QStringLiteral("git"), 8);
+}
+
 void GitManager::runRemote(const QString& verb, Done done)
 {
     const bool reports = verb != QStringLiteral("fetch");
@@ -329,16 +396,24 @@ void GitManager::runRemote(const QString& verb, Done done)
             done();
         return;
     }
+    const GitOperationStatus::Kind kind = kindOfVerb(verb);
+    if (!beginReportedOperation(kind)) {
+        if (done)
+            done();
+        return;
+    }
     if (reports)
         qCInfo(lcGit, "%s: repo=%s ahead=%lld behind=%lld changedCount=%lld", qUtf8Printable(verb), qUtf8Printable(*repo),
                m_ahead, m_behind, m_changedCount);
     runOperation(
-        [this, verb, reports](const QString& repoPath, Done finished) {
+        [this, verb, kind, reports](const QString& repoPath, Done finished) {
             const QStringList arguments{QStringLiteral("-c"), QStringLiteral("credential.helper="), verb};
             qCInfo(lcGit, "exec git args= %s in: %s", qUtf8Printable(arguments.join(u' ')), qUtf8Printable(repoPath));
             QPointer<GitManager> self(this);
             runGitAsync(repoPath, arguments, true, repoPath,
-                        [self, verb, reports, repoPath, finished](const RunResult& result) {
+                        [self, verb, kind, reports, repoPath, finished](const RunResult& result) {
+                            if (self)
+                                self->endReportedOperation(kind, result);
                             if (reports && self) {
                                 if (result.succeeded) {
                                     qCInfo(lcGit, "%s: success", qUtf8Printable(verb));

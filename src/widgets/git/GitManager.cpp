@@ -5,14 +5,20 @@
 #include "platform/paths/AppPaths.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitAskpass.h"
+#include "widgets/git/GitRepoFiles.h"
 #include "widgets/git/GitToolApp.h"
+#include "strip/TessarineNotificationManager.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tessarine::widgets::git {
 
@@ -51,6 +57,8 @@ GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& dire
     snapshot.behind = parseCount(decodedOutput(run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..@{u}")})));
     const std::optional<QByteArray> status = run({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")});
     snapshot.changedCount = status ? countStatusEntries(*status) : 0;
+    if (const std::optional<GitDirectories> directories = gitDirectoriesOf(directory))
+        snapshot.progress = readRepoProgress(directories->gitDir);
     return snapshot;
 }
 
@@ -59,13 +67,34 @@ GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QO
     , m_store(store)
     , m_options(completed(std::move(options)))
 {
+    m_operationClearTimer = new QTimer(this);
+    m_operationClearTimer->setSingleShot(true);
+    m_operationClearTimer->setInterval(kSucceededShowMs);
+    connect(m_operationClearTimer, &QTimer::timeout, this, [this] {
+        if (m_operation.phase == GitOperationStatus::Phase::succeeded)
+            setOperationStatus({});
+    });
+
     if (m_options.startPolling) {
         m_refreshTimer = new QTimer(this);
-        m_refreshTimer->setInterval(kPollIntervalMs);
+        m_refreshTimer->setSingleShot(true);
+        m_refreshTimer->setInterval(int(m_options.safetyPollInterval.count()));
         connect(m_refreshTimer, &QTimer::timeout, this, &GitManager::refresh);
-        m_refreshTimer->start();
+        m_settleTimer = new QTimer(this);
+        m_settleTimer->setSingleShot(true);
+        connect(m_settleTimer, &QTimer::timeout, this, &GitManager::refresh);
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &GitManager::onRepositoryChanged);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &GitManager::onRepositoryChanged);
         QTimer::singleShot(0, this, &GitManager::refresh);
     }
+    // The manager follows the selection itself, so no view has to be on the strip for it.
+    using Store = settings::WidgetSettingsStore;
+    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, &GitManager::refresh);
+    connect(&m_store, &Store::gitWatchedFolderBookmarksChanged, this, [this] {
+        reloadRepos();
+        refresh();
+    });
 }
 
 GitManager::~GitManager()
@@ -76,7 +105,11 @@ GitManager::~GitManager()
 GitManager& GitManager::shared()
 {
     // Kept for the life of the process, like the poll it runs.
-    static auto* manager = new GitManager(settings::WidgetSettingsStore::shared());
+    static auto* manager = [] {
+        Options options;
+        options.messages = &strip::TessarineNotificationManager::shared();
+        return new GitManager(settings::WidgetSettingsStore::shared(), options);
+    }();
     return *manager;
 }
 
@@ -107,52 +140,143 @@ void GitManager::refresh()
 {
     const std::optional<QString> selected = m_store.gitSelectedRepoPath();
     const qsizetype watchedCount = m_store.gitWatchedFolderPaths().size();
-    const std::optional<QByteArray> repoBookmark = m_store.gitSelectedRepoBookmark();
-    const QByteArrayList folderBookmarks = m_store.gitWatchedFolderBookmarks();
 
     if (selected && !selected->isEmpty()) {
         const QString path = standardizedPath(*selected);
-        if (QFileInfo::exists(path) && QFileInfo::exists(QDir(path).filePath(QStringLiteral(".git")))) {
+        const bool exists = QFileInfo::exists(path);
+        if (exists && QFileInfo::exists(QDir(path).filePath(QStringLiteral(".git")))) {
             setErrorMessage(std::nullopt);
-            const std::optional<QString> git = gitPath();
-            const auto timeout = m_options.queryTimeout;
-            const quint64 run = ++m_statusRunsStarted;
-            ++m_statusRunsInFlight;
-            m_pool.start([this, path, repoBookmark, folderBookmarks, git, timeout, run] {
-                std::optional<GitStatusSnapshot> snapshot;
-                if (git) {
-                    withSecurityScopedAccess(path, repoBookmark, folderBookmarks, ScopeLogging::silent,
-                                             [&](const QString& scoped) {
-                                                 const QString directory = scoped == path ? scoped : path;
-                                                 snapshot = readStatusSnapshot(*git, directory, timeout);
-                                             });
-                }
-                postToMain([this, path, snapshot, run] { applyStatus(path, snapshot, run); });
-            });
+            setPresence(GitRepoPresence::present);
+            if (m_newestRunInFlight && m_newestRunPath == path) {
+                // git is still reading this repository: one more run follows, never one beside it.
+                m_refreshPending = true;
+                return;
+            }
+            startStatusRun(path);
             return;
         }
+        resetStatus();
+        watch({});
+        m_refreshPending = false;
+        // A folder that comes back is seen by the next safety poll, which costs two look-ups here.
+        setPresence(exists ? GitRepoPresence::notARepository : GitRepoPresence::missing);
+        setErrorMessage(exists ? QStringLiteral("Not a git repository") : QStringLiteral("Repository not found"));
+        scheduleSafetyPoll();
+        return;
     }
     resetStatus();
+    watch({});
+    m_refreshPending = false;
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
+    setPresence(GitRepoPresence::unselected);
     setErrorMessage(watchedCount > 0 ? QStringLiteral("Select a project") : QStringLiteral("Add watched folders in Settings"));
 }
 
-void GitManager::applyStatus(const QString& capturedPath, const std::optional<GitStatusSnapshot>& snapshot, quint64 run)
+void GitManager::startStatusRun(const QString& path)
+{
+    const std::optional<QByteArray> repoBookmark = m_store.gitSelectedRepoBookmark();
+    const QByteArrayList folderBookmarks = m_store.gitWatchedFolderBookmarks();
+    const std::optional<QString> git = gitPath();
+    const auto timeout = m_options.queryTimeout;
+    const quint64 run = ++m_statusRunsStarted;
+    ++m_statusRunsInFlight;
+    m_newestRunPath = path;
+    m_newestRunInFlight = true;
+    m_refreshPending = false;
+    const bool watches = m_watcher != nullptr;
+    m_pool.start([this, path, repoBookmark, folderBookmarks, git, timeout, run, watches] {
+        QElapsedTimer clock;
+        clock.start();
+        StatusReading reading;
+        if (git) {
+            withSecurityScopedAccess(path, repoBookmark, folderBookmarks, ScopeLogging::silent,
+                                     [&](const QString& scoped) {
+                                         const QString directory = scoped == path ? scoped : path;
+                                         reading.snapshot = readStatusSnapshot(*git, directory, timeout);
+                                     });
+        }
+        if (watches) {
+            if (const std::optional<GitDirectories> directories = gitDirectoriesOf(path))
+                reading.watchPaths = repoWatchPaths(path, *directories);
+        }
+        reading.elapsedMs = clock.elapsed();
+        postToMain([this, path, reading, run] { applyStatus(path, reading, run); });
+    });
+}
+
+void GitManager::applyStatus(const QString& capturedPath, const StatusReading& reading, quint64 run)
 {
     --m_statusRunsInFlight;
+    if (run == m_statusRunsStarted)
+        m_newestRunInFlight = false;
+    if (capturedPath == m_newestRunPath)
+        m_lastRunMs = reading.elapsedMs;
     if (standardizedPath(m_store.gitSelectedRepoPath().value_or(QString())) != capturedPath || run < m_statusRunApplied) {
         emit statusRunFinished(false);
+        if (!m_newestRunInFlight && m_refreshPending)
+            refresh();
         return;
     }
     m_statusRunApplied = run;
-    if (snapshot) {
-        setBranch(snapshot->branch);
-        setAhead(snapshot->ahead);
-        setBehind(snapshot->behind);
-        setChangedCount(snapshot->changedCount);
+    if (reading.snapshot) {
+        setBranch(reading.snapshot->branch);
+        setAhead(reading.snapshot->ahead);
+        setBehind(reading.snapshot->behind);
+        setChangedCount(reading.snapshot->changedCount);
+        setProgress(reading.snapshot->progress);
     } else {
         resetStatus();
     }
+    if (m_watcher)
+        watch(reading.watchPaths);
     emit statusRunFinished(true);
+    if (!m_newestRunInFlight && m_refreshPending) {
+        refresh();
+        return;
+    }
+    scheduleSafetyPoll();
+}
+
+void GitManager::scheduleSafetyPoll()
+{
+    if (!m_refreshTimer)
+        return;
+    // A repository whose status takes seconds is read less often, so the poll never costs more
+    // than a small share of a core however large the repository.
+    const qint64 base = m_options.safetyPollInterval.count();
+    const qint64 longest = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPollInterval).count();
+    const qint64 interval = std::clamp<qint64>(m_lastRunMs * kSlowRepoBackoff, base, std::max(base, longest));
+    m_refreshTimer->start(int(interval));
+}
+
+void GitManager::onRepositoryChanged()
+{
+    if (!m_settleTimer)
+        return;
+    // git rewrites several files per command (a lock, then the file): one run reads the lot. A slow
+    // repository waits longer, so a busy one is not read without pause.
+    const qint64 settle = std::max<qint64>(m_options.watchSettleTime.count(), m_lastRunMs * 4);
+    if (!m_settleTimer->isActive())
+        m_settleTimer->start(int(std::min<qint64>(settle, 60000)));
+}
+
+void GitManager::watch(const QStringList& paths)
+{
+    if (!m_watcher)
+        return;
+    const QStringList current = m_watcher->directories() + m_watcher->files();
+    if (QSet<QString>(current.begin(), current.end()) == QSet<QString>(paths.begin(), paths.end()))
+        return;
+    if (!current.isEmpty())
+        m_watcher->removePaths(current);
+    if (!paths.isEmpty())
+        m_watcher->addPaths(paths);
+}
+
+QStringList GitManager::watchedPaths() const
+{
+    return m_watcher ? m_watcher->directories() + m_watcher->files() : QStringList();
 }
 
 void GitManager::resetStatus()
@@ -161,6 +285,41 @@ void GitManager::resetStatus()
     setAhead(0);
     setBehind(0);
     setChangedCount(0);
+    setProgress({});
+}
+
+void GitManager::setPresence(GitRepoPresence value)
+{
+    if (m_presence == value)
+        return;
+    m_presence = value;
+    emit repoStateChanged();
+}
+
+void GitManager::setProgress(const GitRepoProgress& value)
+{
+    if (m_progress == value)
+        return;
+    m_progress = value;
+    emit repoStateChanged();
+}
+
+void GitManager::setOperationStatus(const GitOperationStatus& value)
+{
+    if (m_operation == value)
+        return;
+    m_operation = value;
+    if (value.phase == GitOperationStatus::Phase::succeeded)
+        m_operationClearTimer->start();
+    else
+        m_operationClearTimer->stop();
+    emit operationStatusChanged();
+}
+
+void GitManager::dismissOperationStatus()
+{
+    if (m_operation.phase != GitOperationStatus::Phase::running)
+        setOperationStatus({});
 }
 
 void GitManager::setBranch(const QString& value)
@@ -233,32 +392,121 @@ QList<RepoEntry> GitManager::listRepos()
     });
 }
 
-QList<ChangedFile> GitManager::changedFiles(const QString& repoPath)
+void GitManager::reloadRepos()
+{
+    if (m_reposListing) {
+        m_reposListAgain = true;
+        return;
+    }
+    m_reposListing = true;
+    m_reposListAgain = false;
+    const QByteArrayList folders = m_store.gitWatchedFolderBookmarks();
+    const QString selected = m_store.gitSelectedRepoPath().value_or(QString());
+    struct Listing {
+        QList<RepoEntry> repos;
+        QString selectedPath;
+        std::optional<QByteArray> selectedBookmark;
+    };
+    m_pool.start([this, folders, selected] {
+        Listing listing;
+        listing.repos = git::listRepos(folders, selected, [&listing](const QString& repoPath) {
+            listing.selectedPath = repoPath;
+            if (const auto bookmark = platform::Bookmarks::createFromPath(repoPath))
+                listing.selectedBookmark = *bookmark;
+        });
+        postToMain([this, listing, selected] {
+            m_reposListing = false;
+            // The bookmark is stored only while the repository it names is still the one selected.
+            if (listing.selectedBookmark && m_store.gitSelectedRepoPath().value_or(QString()) == selected) {
+                m_store.setGitSelectedRepoBookmark(*listing.selectedBookmark);
+                qCDebug(lcGit, "discoverRepos: created bookmark for selected repo %s", qUtf8Printable(listing.selectedPath));
+            }
+            if (m_repos != listing.repos) {
+                m_repos = listing.repos;
+                emit reposChanged();
+            }
+            if (m_reposListAgain)
+                reloadRepos();
+        });
+    });
+}
+
+namespace {
+
+QList<ChangedFile> readChangedFiles(const std::optional<QString>& git, const QString& repoPath,
+                                    const std::optional<QByteArray>& repoBookmark, const QByteArrayList& folderBookmarks,
+                                    std::chrono::milliseconds timeout)
 {
     QList<ChangedFile> files;
-    const std::optional<QString> git = gitPath();
-    withSecurityScopedAccess(repoPath, m_store.gitSelectedRepoBookmark(), m_store.gitWatchedFolderBookmarks(),
-                             ScopeLogging::logged, [&](const QString& directory) {
-                                 const auto output = runGitSync(
-                                     git, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")},
-                                     directory, m_options.queryTimeout);
-                                 files = parseChangedFiles(output.value_or(QByteArray()));
-                             });
+    withSecurityScopedAccess(repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
+        const auto output = runGitSync(git, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")},
+                                       directory, timeout);
+        files = parseChangedFiles(output.value_or(QByteArray()));
+    });
     return files;
+}
+
+QStringList readBranchNames(const std::optional<QString>& git, const QString& repoPath,
+                            const std::optional<QByteArray>& repoBookmark, const QByteArrayList& folderBookmarks,
+                            std::chrono::milliseconds timeout)
+{
+    QStringList names;
+    withSecurityScopedAccess(repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
+        const auto output = runGitSync(git, {QStringLiteral("branch"), QStringLiteral("--format=%(refname)")}, directory,
+                                       timeout);
+        names = parseBranchNames(output.value_or(QByteArray()));
+    });
+    return names;
+}
+
+} // namespace
+
+QList<ChangedFile> GitManager::changedFiles(const QString& repoPath)
+{
+    return readChangedFiles(gitPath(), repoPath, m_store.gitSelectedRepoBookmark(), m_store.gitWatchedFolderBookmarks(),
+                            m_options.queryTimeout);
 }
 
 QStringList GitManager::branchNames(const QString& repoPath)
 {
-    QStringList names;
+    return readBranchNames(gitPath(), repoPath, m_store.gitSelectedRepoBookmark(), m_store.gitWatchedFolderBookmarks(),
+                           m_options.queryTimeout);
+}
+
+template <typename Result, typename Read>
+void GitManager::loadSelected(QObject* context, Read read, std::function<void(const Result&)> done)
+{
+    const std::optional<QString> repo = selectedRepoURL();
+    QPointer<QObject> guard(context);
+    if (!repo) {
+        // Still handed over on a later turn, as a read would be.
+        QTimer::singleShot(0, this, [guard, done] {
+            if (guard && done)
+                done(Result());
+        });
+        return;
+    }
     const std::optional<QString> git = gitPath();
-    withSecurityScopedAccess(repoPath, m_store.gitSelectedRepoBookmark(), m_store.gitWatchedFolderBookmarks(),
-                             ScopeLogging::logged, [&](const QString& directory) {
-                                 const auto output = runGitSync(
-                                     git, {QStringLiteral("branch"), QStringLiteral("--format=%(refname)")}, directory,
-                                     m_options.queryTimeout);
-                                 names = parseBranchNames(output.value_or(QByteArray()));
-                             });
-    return names;
+    const std::optional<QByteArray> repoBookmark = m_store.gitSelectedRepoBookmark();
+    const QByteArrayList folderBookmarks = m_store.gitWatchedFolderBookmarks();
+    const auto timeout = m_options.queryTimeout;
+    m_pool.start([this, guard, done, read, git, repo = *repo, repoBookmark, folderBookmarks, timeout] {
+        Result result = read(git, repo, repoBookmark, folderBookmarks, timeout);
+        postToMain([guard, done, result] {
+            if (guard && done)
+                done(result);
+        });
+    });
+}
+
+void GitManager::loadChangedFiles(QObject* context, std::function<void(const QList<ChangedFile>&)> done)
+{
+    loadSelected<QList<ChangedFile>>(context, &readChangedFiles, std::move(done));
+}
+
+void GitManager::loadBranchNames(QObject* context, std::function<void(const QStringList&)> done)
+{
+    loadSelected<QStringList>(context, &readBranchNames, std::move(done));
 }
 
 // ---- The Git app and opening --------------------------------------------------------------------

@@ -44,6 +44,7 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
     connect(m_row->pullButton(), &QAbstractButton::clicked, this, &GitMenuBarView::onPullPressed);
     m_row->fetchButton()->setToolTip(QStringLiteral("Fetch"));
     connect(m_row->fetchButton(), &QAbstractButton::clicked, this, [this] { m_manager.fetch(); });
+    connect(m_row->operationBadge(), &QAbstractButton::clicked, this, [this] { m_manager.dismissOperationStatus(); });
 
     m_repoBranchAnchor = new strip::PopoverAnchor(
         m_row->repoButton(),
@@ -53,21 +54,22 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
 
     auto refresh = [this] { refreshRow(); };
     for (auto signal : {&GitManager::branchChanged, &GitManager::aheadChanged, &GitManager::behindChanged,
-                        &GitManager::changedCountChanged})
+                        &GitManager::changedCountChanged, &GitManager::repoStateChanged,
+                        &GitManager::operationStatusChanged})
         connect(&m_manager, signal, this, refresh);
+    connect(&m_manager, &GitManager::reposChanged, this, [this] {
+        m_repos = m_manager.repos();
+        refreshRow();
+    });
+    m_repos = m_manager.repos();
     using Store = settings::WidgetSettingsStore;
     for (auto signal : {&Store::gitShowChangedCountChanged, &Store::gitShowAheadBehindChanged, &Store::gitStageChanged,
                         &Store::gitCommitChanged, &Store::gitPushPullChanged, &Store::tessarineMenuBarScaleChanged,
                         &Store::gitUsesToolChanged, &Store::gitToolAppPathChanged})
         connect(&m_store, signal, this, refresh);
-    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, [this] {
-        refreshRow();
-        m_manager.refresh();
-    });
-    connect(&m_store, &Store::gitWatchedFolderBookmarksChanged, this, [this] {
-        reloadRepos();
-        refreshRow();
-    });
+    // The manager reads a newly selected repository and lists the watched folders again itself.
+    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, refresh);
+    connect(&m_store, &Store::gitWatchedFolderBookmarksChanged, this, refresh);
     refreshRow();
 }
 
@@ -100,9 +102,8 @@ void GitMenuBarView::changeEvent(QEvent* event)
 
 void GitMenuBarView::reloadRepos()
 {
-    m_repos = m_manager.availableRepos();
-    if (m_showRepoBranchPopover)
-        updateRepoBranchPopover();
+    // Listing folders waits on the disk: the manager lists them on a worker and says when done.
+    m_manager.reloadRepos();
 }
 
 QString GitMenuBarView::repoName() const
@@ -132,6 +133,31 @@ void GitMenuBarView::refreshRow()
     state.onLaunchApp = [this] { m_manager.openRepo(); };
     state.name = repoName();
     state.branch = branch.isEmpty() ? QString(kNoBranch) : branch;
+    if (selected) {
+        const GitRepoProgress progress = m_manager.progress();
+        switch (m_manager.presence()) {
+        case GitRepoPresence::missing:
+            state.branch = QStringLiteral("Not found");
+            state.branchWarning = true;
+            break;
+        case GitRepoPresence::notARepository:
+            state.branch = QStringLiteral("Not a repository");
+            state.branchWarning = true;
+            break;
+        case GitRepoPresence::unselected:
+        case GitRepoPresence::present:
+            if (progress.state != GitRepoState::ready) {
+                state.branch = repoProgressText(progress);
+                if (progress.state != GitRepoState::rebasing && !branch.isEmpty())
+                    state.branch += QStringLiteral(" on ") + branch;
+                state.branchWarning = true;
+            }
+            break;
+        }
+    }
+    // The live item reports its operations; the configure window's preview does not run any.
+    if (!m_preview)
+        state.operation = m_manager.operationStatus();
     state.showChanged = selected && m_store.gitShowChangedCount();
     state.changedCount = m_manager.changedCount();
     state.showStage = selected && m_store.gitStage();
@@ -142,6 +168,15 @@ void GitMenuBarView::refreshRow()
     state.ahead = m_manager.ahead();
     state.behind = m_manager.behind();
     state.showFetch = selected;
+    // A folder that is gone or no repository offers nothing to stage, commit, push or fetch.
+    const GitRepoPresence presence = m_manager.presence();
+    if (presence == GitRepoPresence::missing || presence == GitRepoPresence::notARepository) {
+        state.showChanged = false;
+        state.showStage = false;
+        state.showCommit = false;
+        state.showRemote = false;
+        state.showFetch = false;
+    }
     m_row->apply(state);
     setFixedHeight(m_row->height());
     adjustSize();

@@ -137,6 +137,87 @@ bool isCredentialPromptFailure(const QString& standardError)
     return false;
 }
 
+QString firstErrorLine(const QString& standardError)
+{
+    // A remote that answers with megabytes must not reach a tooltip whole.
+    constexpr qsizetype kShownLength = 240;
+    const QStringList lines = standardError.left(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")),
+                                                                  Qt::SkipEmptyParts);
+    QString chosen;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        for (const QString& prefix : {QStringLiteral("error:"), QStringLiteral("fatal:")}) {
+            if (line.startsWith(prefix)) {
+                chosen = line.mid(prefix.size()).trimmed();
+                break;
+            }
+        }
+        if (!chosen.isEmpty())
+            break;
+    }
+    if (chosen.isEmpty()) {
+        for (const QString& raw : lines) {
+            const QString line = raw.trimmed();
+            // Hints explain, "To <url>" and "From <url>" only name the remote, and counters are progress.
+            if (line.isEmpty() || line.startsWith(QStringLiteral("hint:")) || line.startsWith(QStringLiteral("To "))
+                || line.startsWith(QStringLiteral("From ")) || line.contains(QStringLiteral("% (")))
+                continue;
+            chosen = line;
+            break;
+        }
+    }
+    chosen = maskUrlUserInfo(chosen);
+    if (chosen.size() > kShownLength)
+        chosen = chosen.left(kShownLength - 1) + QChar(0x2026);
+    return chosen;
+}
+
+QString repoProgressText(const GitRepoProgress& progress)
+{
+    switch (progress.state) {
+    case GitRepoState::ready:
+        return QString();
+    case GitRepoState::rebasing:
+        return progress.rebasedBranch.isEmpty() ? QStringLiteral("Rebasing")
+                                                : QStringLiteral("Rebasing ") + progress.rebasedBranch;
+    case GitRepoState::merging:
+        return QStringLiteral("Merging");
+    case GitRepoState::cherryPicking:
+        return QStringLiteral("Cherry-picking");
+    case GitRepoState::reverting:
+        return QStringLiteral("Reverting");
+    case GitRepoState::bisecting:
+        return QStringLiteral("Bisecting");
+    }
+    return QString();
+}
+
+QString GitOperationStatus::text() const
+{
+    struct Words {
+        const char* running;
+        const char* succeeded;
+        const char* failed;
+    };
+    Words words{"", "", ""};
+    switch (kind) {
+    case Kind::none: return QString();
+    case Kind::push: words = {"Pushing\u2026", "Pushed", "Push failed"}; break;
+    case Kind::pull: words = {"Pulling\u2026", "Pulled", "Pull failed"}; break;
+    case Kind::fetch: words = {"Fetching\u2026", "Fetched", "Fetch failed"}; break;
+    case Kind::commit: words = {"Committing\u2026", "Committed", "Commit failed"}; break;
+    case Kind::checkout: words = {"Switching branch\u2026", "Switched branch", "Checkout failed"}; break;
+    }
+    switch (phase) {
+    case Phase::idle: return QString();
+    case Phase::running: return QString::fromUtf8(words.running);
+    case Phase::succeeded: return QString::fromUtf8(words.succeeded);
+    case Phase::failed:
+        return detail.isEmpty() ? QString::fromUtf8(words.failed) : QString::fromUtf8(words.failed) + QStringLiteral(": ") + detail;
+    }
+    return QString();
+}
+
 bool isBlankCommitMessage(const QString& message)
 {
     return std::all_of(message.cbegin(), message.cend(),

@@ -28,14 +28,51 @@ struct ChangedFile {
     friend bool operator==(const ChangedFile&, const ChangedFile&) = default;
 };
 
-// The four values one status run reads.
+// An operation git stopped in the middle of, waiting for the user to finish or abort it.
+enum class GitRepoState {
+    ready,
+    rebasing,
+    merging,
+    cherryPicking,
+    reverting,
+    bisecting,
+};
+
+struct GitRepoProgress {
+    GitRepoState state = GitRepoState::ready;
+    // The branch a rebase works on ("feature" while HEAD is detached on the commits being replayed);
+    // empty otherwise.
+    QString rebasedBranch;
+
+    friend bool operator==(const GitRepoProgress&, const GitRepoProgress&) = default;
+};
+
+// What one status run reads: the four values git prints, and what the repository's own files say is
+// in progress.
 struct GitStatusSnapshot {
     QString branch;
     qint64 ahead = 0;
     qint64 behind = 0;
     qint64 changedCount = 0;
+    GitRepoProgress progress;
 
     friend bool operator==(const GitStatusSnapshot&, const GitStatusSnapshot&) = default;
+};
+
+// What the last operation the user started (push, pull, fetch, commit, checkout) is doing or did.
+struct GitOperationStatus {
+    enum class Kind { none, push, pull, fetch, commit, checkout };
+    enum class Phase { idle, running, succeeded, failed };
+
+    Kind kind = Kind::none;
+    Phase phase = Phase::idle;
+    // Why it failed, in git's words (firstErrorLine); empty otherwise.
+    QString detail;
+
+    // "Pushing…", "Pushed", "Push failed: <detail>"; empty while idle.
+    QString text() const;
+
+    friend bool operator==(const GitOperationStatus&, const GitOperationStatus&) = default;
 };
 
 // UTF-8 text, or none when the bytes are not valid UTF-8.
@@ -61,6 +98,15 @@ QStringList parseBranchNames(const QByteArray& output);
 
 // Whether git's error output says it needed credentials it could not get (exact case).
 bool isCredentialPromptFailure(const QString& standardError);
+
+// The line of git's error output that says what went wrong, in git's words: the first line starting
+// with "error:" or "fatal:" (without that word), else the first line that is not a hint or a
+// progress line. URL user information is masked and the line is cut to a length a view can show.
+QString firstErrorLine(const QString& standardError);
+
+// How the views name an operation in progress: "Rebasing feature", "Merging", "Cherry-picking"...;
+// empty when none is.
+QString repoProgressText(const GitRepoProgress& progress);
 
 // Whether a commit message is nothing but horizontal white space (line breaks count as text).
 bool isBlankCommitMessage(const QString& message);

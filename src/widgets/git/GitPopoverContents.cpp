@@ -161,17 +161,35 @@ GitRepoBranchPopoverContent::GitRepoBranchPopoverContent(QList<RepoEntry> repos,
 {
     setObjectName(QStringLiteral("gitRepoBranchPopoverContent"));
     setMinimumSize(kWidth, kHeight);
-    auto* row = new QHBoxLayout(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    auto* columns = new QWidget(this);
+    auto* row = new QHBoxLayout(columns);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     row->addWidget(makeColumn(QStringLiteral("Repo"), &m_repoRows, &m_repoMessage), 1);
-    row->addWidget(makeDivider(QFrame::VLine, this));
+    row->addWidget(makeDivider(QFrame::VLine, columns));
     row->addWidget(makeColumn(QStringLiteral("Branch"), &m_branchRows, &m_branchMessage), 1);
+    frame->addWidget(columns, 1);
+
+    // The last push, pull or checkout, under both columns, only while there is one to tell.
+    m_status = makeText(QString(), callout(), true, this);
+    m_status->setObjectName(QStringLiteral("operationText"));
+    m_status->setWordWrap(true);
+    m_status->setContentsMargins(12, 0, 12, 12);
+    frame->addWidget(m_status);
 
     settings::WidgetSettingsStore& store = m_manager.store();
     connect(&store, &settings::WidgetSettingsStore::gitSelectedRepoPathChanged, this,
             &GitRepoBranchPopoverContent::rebuildColumns);
     connect(&m_manager, &GitManager::branchChanged, this, &GitRepoBranchPopoverContent::rebuildColumns);
+    connect(&m_manager, &GitManager::reposChanged, this, [this] {
+        m_repos = m_manager.repos();
+        rebuildRepoColumn();
+    });
+    connect(&m_manager, &GitManager::operationStatusChanged, this, &GitRepoBranchPopoverContent::updateStatus);
+    updateStatus();
     rebuildColumns();
 }
 
@@ -206,11 +224,9 @@ QWidget* GitRepoBranchPopoverContent::makeColumn(const QString& title, QVBoxLayo
     return column;
 }
 
-void GitRepoBranchPopoverContent::rebuildColumns()
+void GitRepoBranchPopoverContent::rebuildRepoColumn()
 {
-    settings::WidgetSettingsStore& store = m_manager.store();
-    const std::optional<QString> selected = store.gitSelectedRepoPath();
-
+    const std::optional<QString> selected = m_manager.store().gitSelectedRepoPath();
     clearLayout(m_repoRows);
     for (const RepoEntry& entry : m_repos) {
         auto* row = new GitPickerRow(entry.name, selected && *selected == entry.path);
@@ -219,33 +235,66 @@ void GitRepoBranchPopoverContent::rebuildColumns()
     }
     m_repoRows->addStretch(1);
     m_repoMessage->hide();
+}
 
-    clearLayout(m_branchRows);
-    QStringList branches;
+void GitRepoBranchPopoverContent::rebuildColumns()
+{
+    rebuildRepoColumn();
+    const std::optional<QString> selected = m_manager.store().gitSelectedRepoPath();
     if (!selected || selected->isEmpty()) {
+        ++m_branchRequest;
+        showBranches({});
         m_branchMessage->setText(QStringLiteral("Select a repo"));
-    } else {
-        if (const std::optional<QString> repo = m_manager.selectedRepoURL())
-            branches = m_manager.branchNames(*repo);
-        // Plain code-point order: "Zeta" before "alpha", "v10" before "v2".
-        std::sort(branches.begin(), branches.end());
-        m_branchMessage->setText(branches.isEmpty() ? QStringLiteral("No branches found") : QString());
+        m_branchMessage->show();
+        return;
     }
-    for (const QString& name : branches) {
+    // git lists the branches on a worker; the rows already shown stay until the listing lands.
+    const quint64 request = ++m_branchRequest;
+    ++m_branchLoads;
+    QPointer<GitRepoBranchPopoverContent> self(this);
+    m_manager.loadBranchNames(this, [self, request](const QStringList& names) {
+        --self->m_branchLoads;
+        if (request != self->m_branchRequest)
+            return;
+        QStringList sorted = names;
+        // Plain code-point order: "Zeta" before "alpha", "v10" before "v2".
+        std::sort(sorted.begin(), sorted.end());
+        self->showBranches(sorted);
+        self->m_branchMessage->setText(sorted.isEmpty() ? QStringLiteral("No branches found") : QString());
+        self->m_branchMessage->setVisible(sorted.isEmpty());
+        emit self->branchesLoaded();
+    });
+}
+
+void GitRepoBranchPopoverContent::showBranches(const QStringList& names)
+{
+    clearLayout(m_branchRows);
+    for (const QString& name : names) {
         auto* row = new GitPickerRow(name, m_manager.branch() == name);
         connect(row, &QAbstractButton::clicked, this, [this, name] { selectBranch(name); });
         m_branchRows->addWidget(row);
     }
     m_branchRows->addStretch(1);
-    m_branchMessage->setVisible(!m_branchMessage->text().isEmpty());
+}
+
+void GitRepoBranchPopoverContent::updateStatus()
+{
+    const QString text = m_manager.operationStatus().text();
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+}
+
+QString GitRepoBranchPopoverContent::statusText() const
+{
+    return m_status->isHidden() ? QString() : m_status->text();
 }
 
 void GitRepoBranchPopoverContent::selectRepo(const RepoEntry& entry)
 {
     m_manager.store().setGitSelectedRepoPath(entry.path);
-    // Listing again stores a fresh bookmark for the repository just picked.
-    m_manager.listRepos();
-    m_manager.refresh();
+    // Listing again stores a fresh bookmark for the repository just picked; the manager reads its
+    // status as the selection changes.
+    m_manager.reloadRepos();
 }
 
 void GitRepoBranchPopoverContent::selectBranch(const QString& name)
@@ -326,11 +375,27 @@ int GitStagePopoverContent::listHeight(int fileCount)
     return std::min(24 * fileCount + 80, 360);
 }
 
-void GitStagePopoverContent::loadFiles()
+void GitStagePopoverContent::loadFiles(std::function<void()> landed)
 {
-    QList<ChangedFile> files;
-    if (const std::optional<QString> repo = m_manager.selectedRepoURL())
-        files = m_manager.changedFiles(*repo);
+    const quint64 request = ++m_request;
+    ++m_loads;
+    if (m_unstaged.isEmpty() && m_staged.isEmpty())
+        m_empty->setText(QStringLiteral("Loading\u2026"));
+    updateButtons();
+    QPointer<GitStagePopoverContent> self(this);
+    m_manager.loadChangedFiles(this, [self, request, landed](const QList<ChangedFile>& files) {
+        --self->m_loads;
+        // A reload asked for later wins, whichever lands first.
+        if (request == self->m_request)
+            self->applyFiles(files);
+        if (landed)
+            landed();
+    });
+}
+
+void GitStagePopoverContent::applyFiles(const QList<ChangedFile>& files)
+{
+    m_empty->setText(QStringLiteral("No changed files"));
     m_unstaged.clear();
     m_staged.clear();
     for (const ChangedFile& file : files)
@@ -343,6 +408,7 @@ void GitStagePopoverContent::loadFiles()
     for (const ChangedFile& file : m_staged)
         m_selectedStaged.insert(file.path);
     rebuildList();
+    emit filesLoaded();
 }
 
 QCheckBox* GitStagePopoverContent::makeRow(const ChangedFile& file, QSet<QString>* selection)
@@ -376,20 +442,33 @@ void GitStagePopoverContent::rebuildList()
         label->setObjectName(QStringLiteral("sectionHeader"));
         rows->addWidget(label);
     };
+    // Thousands of rows would take the GUI seconds to build; the rest stay listed and ticked.
+    int budget = kMaxRows;
+    auto addRows = [&](const QList<ChangedFile>& files, QSet<QString>* selection) {
+        for (const ChangedFile& file : files) {
+            if (budget-- <= 0)
+                return;
+            rows->addWidget(makeRow(file, selection));
+        }
+    };
     if (!m_unstaged.isEmpty()) {
         header(QStringLiteral("Unstaged"));
-        for (const ChangedFile& file : m_unstaged)
-            rows->addWidget(makeRow(file, &m_selectedUnstaged));
+        addRows(m_unstaged, &m_selectedUnstaged);
     }
-    if (!m_unstaged.isEmpty() && !m_staged.isEmpty()) {
+    if (!m_unstaged.isEmpty() && !m_staged.isEmpty() && budget > 0) {
         rows->addSpacing(4);
         rows->addWidget(makeDivider(QFrame::HLine, inner));
         rows->addSpacing(4);
     }
-    if (!m_staged.isEmpty()) {
+    if (!m_staged.isEmpty() && budget > 0) {
         header(QStringLiteral("Staged"));
-        for (const ChangedFile& file : m_staged)
-            rows->addWidget(makeRow(file, &m_selectedStaged));
+        addRows(m_staged, &m_selectedStaged);
+    }
+    const qsizetype unlisted = m_unstaged.size() + m_staged.size() - kMaxRows;
+    if (unlisted > 0) {
+        QLabel* more = makeText(QStringLiteral("and %1 more").arg(unlisted), subheadline(), true, inner);
+        more->setObjectName(QStringLiteral("moreFiles"));
+        rows->addWidget(more);
     }
     rows->addStretch(1);
     delete m_list->takeWidget();
@@ -433,6 +512,10 @@ void GitStagePopoverContent::updateButtons()
     m_stage->setEnabled(!m_unstaged.isEmpty() && !unstagedFilesToStage().isEmpty());
     m_unstage->setText(allStagedSelected() ? QStringLiteral("Unstage All") : QStringLiteral("Unstage Selected"));
     m_unstage->setEnabled(!m_staged.isEmpty() && !stagedFilesToUnstage().isEmpty());
+    if (isLoading() && m_unstaged.isEmpty() && m_staged.isEmpty()) {
+        m_list->setVisible(false);
+        m_empty->setVisible(true);
+    }
 }
 
 std::function<void()> GitStagePopoverContent::reloadThen(std::function<void()> done)
@@ -440,8 +523,8 @@ std::function<void()> GitStagePopoverContent::reloadThen(std::function<void()> d
     // An operation still running when the popover closes finds nothing to reload.
     return [self = QPointer<GitStagePopoverContent>(this), done = std::move(done)] {
         if (self)
-            self->loadFiles();
-        if (done)
+            self->loadFiles(done);
+        else if (done)
             done();
     };
 }

@@ -63,9 +63,20 @@ public:
     QList<GitPickerRow*> branchRows() const;
     // "Select a repo" / "No branches found" when the branch column shows a message instead of rows.
     QString branchMessage() const;
+    // Whether the branch column waits for git's listing.
+    bool isLoadingBranches() const { return m_branchLoads > 0; }
+    // The last operation's outcome under the columns ("" while idle).
+    QString statusText() const;
+
+signals:
+    // A listing of the branches has landed and the column shows it.
+    void branchesLoaded();
 
 private:
     void rebuildColumns();
+    void rebuildRepoColumn();
+    void showBranches(const QStringList& names);
+    void updateStatus();
     QWidget* makeColumn(const QString& title, QVBoxLayout** rows, QLabel** message);
 
     QList<RepoEntry> m_repos;
@@ -75,6 +86,10 @@ private:
     QVBoxLayout* m_branchRows = nullptr;
     QLabel* m_repoMessage = nullptr;
     QLabel* m_branchMessage = nullptr;
+    QLabel* m_status = nullptr;
+    // Listings may land out of order: only the newest one asked for is shown.
+    quint64 m_branchRequest = 0;
+    int m_branchLoads = 0;
 };
 
 // The changed files of the selected repository under "Unstaged" and "Staged", each with a tick box,
@@ -84,10 +99,15 @@ class GitStagePopoverContent : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 260;
+    // A repository with thousands of changes lists this many rows and says how many more there are;
+    // every file stays ticked, so "Stage All" and "Unstage All" still cover them.
+    static constexpr int kMaxRows = 500;
 
     GitStagePopoverContent(std::function<void()> onDismiss, GitManager& manager, QWidget* parent = nullptr);
 
-    void loadFiles();
+    // Reads the status on a worker; the lists and ticks change when it lands, then `landed` runs.
+    void loadFiles(std::function<void()> landed = {});
+    bool isLoading() const { return m_loads > 0; }
     void stageSelection(std::function<void()> done = {});
     void unstageSelection(std::function<void()> done = {});
 
@@ -108,7 +128,12 @@ public:
     QScrollArea* list() const { return m_list; }
     QList<QCheckBox*> rows() const;
 
+signals:
+    // A status listing has landed and the list shows it.
+    void filesLoaded();
+
 private:
+    void applyFiles(const QList<ChangedFile>& files);
     void rebuildList();
     void updateButtons();
     std::function<void()> reloadThen(std::function<void()> done);
@@ -125,6 +150,8 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_stage = nullptr;
     QPushButton* m_unstage = nullptr;
+    quint64 m_request = 0;
+    int m_loads = 0;
 };
 
 // A title, the message field and "Cancel" / "Commit". Return in the field commits nothing; the

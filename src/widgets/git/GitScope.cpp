@@ -3,6 +3,7 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/log/LogCategories.h"
 #include "widgets/git/GitOutput.h"
+#include "widgets/git/GitRepoFiles.h"
 
 #include <QCollator>
 #include <QDir>
@@ -122,7 +123,8 @@ void discoverRepos(const QString& folder, QList<RepoEntry>& repos, QSet<QString>
                    const std::function<void(const QString&)>& onSelectedFound)
 {
     auto add = [&](const QString& path, const QString& name) {
-        if (seen.contains(path))
+        // A submodule belongs to its superproject, which is listed (or not) on its own.
+        if (seen.contains(path) || isSubmoduleCheckout(path))
             return;
         seen.insert(path);
         repos.append(RepoEntry{path, name});

@@ -62,7 +62,8 @@ bool isRepository(const QString& folder);
 
 // Looks for repositories in `folder` (its grant already open) and up to two levels below it: the
 // folder itself, each sub-folder, and each sub-folder's sub-folders. Hidden names are skipped, and
-// links are never entered. A path already in `seen` is not listed again. When a repository found is
+// links are never entered. A submodule's checkout is not a repository of its own here. A path already
+// in `seen` is not listed again. When a repository found is
 // `selectedPath` (already standardised; empty for none), `onSelectedFound` gets its path.
 void discoverRepos(const QString& folder, QList<RepoEntry>& repos, QSet<QString>& seen, const QString& selectedPath,
                    const std::function<void(const QString& repoPath)>& onSelectedFound);

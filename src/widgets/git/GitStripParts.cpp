@@ -52,6 +52,13 @@ QColor pillColor(const QWidget* widget)
     return color;
 }
 
+QColor warningColor(const QWidget* widget)
+{
+    // An orange that reads on the light and on the dark strip.
+    return widget->palette().color(QPalette::WindowText).lightnessF() > 0.5 ? QColor(0xff, 0xa6, 0x3d)
+                                                                             : QColor(0xc2, 0x5e, 0x00);
+}
+
 QFont stripFont(double points, QFont::Weight weight)
 {
     QFont font = QApplication::font();
@@ -148,11 +155,12 @@ RepoBranchLabel::RepoBranchLabel(QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void RepoBranchLabel::setLines(const QString& name, const QString& branch, bool branchSecondary)
+void RepoBranchLabel::setLines(const QString& name, const QString& branch, bool branchSecondary, bool branchWarning)
 {
     m_name = name;
     m_branch = branch;
     m_branchSecondary = branchSecondary;
+    m_branchWarning = branchWarning;
     setAccessibleName(name + u' ' + branch);
     updateGeometry();
     update();
@@ -196,9 +204,104 @@ void RepoBranchLabel::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(padding, top, available, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(m_name, Qt::ElideRight, available));
     painter.setFont(branchFont);
-    painter.setPen(m_branchSecondary ? secondaryColor(this) : labelColor(this));
+    painter.setPen(m_branchWarning ? warningColor(this) : m_branchSecondary ? secondaryColor(this) : labelColor(this));
     painter.drawText(QRectF(padding, top + nameMetrics.height() - kLineOverlap, available, branchMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, branchMetrics.elidedText(m_branch, Qt::ElideRight, available));
+}
+
+// ---- GitOperationBadge --------------------------------------------------------------------------
+
+GitOperationBadge::GitOperationBadge(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("operationBadge"));
+    setFocusPolicy(Qt::NoFocus);
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 12;
+        update();
+    });
+    hide();
+}
+
+void GitOperationBadge::setStatus(const GitOperationStatus& status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    setToolTip(status.text());
+    setAccessibleName(status.text());
+    setVisible(status.phase != GitOperationStatus::Phase::idle);
+    updateSpinner();
+    update();
+}
+
+void GitOperationBadge::setScale(double scale)
+{
+    m_scale = scale;
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize GitOperationBadge::sizeHint() const
+{
+    return QSize(px(22 * m_scale), px(26 * m_scale));
+}
+
+void GitOperationBadge::showEvent(QShowEvent* event)
+{
+    QAbstractButton::showEvent(event);
+    updateSpinner();
+}
+
+void GitOperationBadge::hideEvent(QHideEvent* event)
+{
+    QAbstractButton::hideEvent(event);
+    updateSpinner();
+}
+
+void GitOperationBadge::updateSpinner()
+{
+    const bool spinning = m_status.phase == GitOperationStatus::Phase::running && isVisible();
+    if (spinning && !m_spin.isActive())
+        m_spin.start();
+    else if (!spinning)
+        m_spin.stop();
+}
+
+void GitOperationBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = 16 * m_scale;
+    const QRectF target((width() - side) / 2, (height() - side) / 2, side, side);
+    switch (m_status.phase) {
+    case GitOperationStatus::Phase::idle:
+        return;
+    case GitOperationStatus::Phase::running: {
+        painter.translate(target.center());
+        QColor color = labelColor(this);
+        for (int i = 0; i < 12; ++i) {
+            color.setAlphaF(0.15f + 0.85f * float(((i - m_step + 12) % 12) / 11.0));
+            painter.setPen(QPen(color, 1.6 * m_scale, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(0, side * 0.22), QPointF(0, side * 0.45));
+            painter.rotate(30);
+        }
+        return;
+    }
+    case GitOperationStatus::Phase::succeeded: {
+        const QPixmap mark = platform::symbolPixmap(QStringLiteral("checkmark.circle.fill"), px(side), labelColor(this),
+                                                    devicePixelRatioF());
+        painter.drawPixmap(target.toRect(), mark);
+        return;
+    }
+    case GitOperationStatus::Phase::failed: {
+        const QPixmap mark = platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), px(side),
+                                                    warningColor(this), devicePixelRatioF());
+        painter.drawPixmap(target.toRect(), mark);
+        return;
+    }
+    }
 }
 
 QWidget* makeGap(QWidget* parent)
@@ -269,9 +372,10 @@ GitStripRow::GitStripRow(settings::WidgetSettingsStore& store, bool configureMen
 
     m_fetch = new StripGlyph(QStringLiteral("arrow.clockwise.circle.fill"), this);
     m_fetch->setObjectName(QStringLiteral("fetchButton"));
+    m_operation = new GitOperationBadge(this);
     for (QWidget* part : {static_cast<QWidget*>(m_appCell), static_cast<QWidget*>(m_repo), m_changed,
                           static_cast<QWidget*>(m_stage), m_gap2, static_cast<QWidget*>(m_commit), m_gap4, m_remote,
-                          static_cast<QWidget*>(m_fetch)})
+                          static_cast<QWidget*>(m_fetch), static_cast<QWidget*>(m_operation)})
         row->addWidget(part, 0, Qt::AlignVCenter);
 }
 
@@ -283,7 +387,7 @@ void GitStripRow::apply(const State& state)
     m_appCell->setVisible(state.showAppCell);
 
     m_repo->setScale(s);
-    m_repo->setLines(state.name, state.branch, state.branchSecondary);
+    m_repo->setLines(state.name, state.branch, state.branchSecondary, state.branchWarning);
     m_repo->setFixedHeight(px(26 * s));
 
     m_changedSymbol->setMetrics(10 * s, QSize(px(12 * s), px(26 * s)));
@@ -318,6 +422,8 @@ void GitStripRow::apply(const State& state)
     m_fetch->setMetrics(20 * s, QSize(px(28 * s), px(26 * s)));
     m_fetch->setContentsMargins(px(2 * s), 0, 0, 0);
     m_fetch->setVisible(state.showFetch);
+    m_operation->setScale(s);
+    m_operation->setStatus(state.operation);
 
     setFixedHeight(px(26 * s));
     adjustSize();

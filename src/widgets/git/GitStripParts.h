@@ -1,9 +1,12 @@
 #pragma once
 
+#include "widgets/git/GitOutput.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -25,6 +28,9 @@ double stripScale(const settings::WidgetSettingsStore& store, bool preview);
 QColor labelColor(const QWidget* widget);
 QColor secondaryColor(const QWidget* widget);
 QColor pillColor(const QWidget* widget);
+// What draws the eye to a repository that needs the user: an operation left half done, a folder gone,
+// a failed push.
+QColor warningColor(const QWidget* widget);
 
 // The system font at a size in points.
 QFont stripFont(double points, QFont::Weight weight = QFont::Normal);
@@ -74,10 +80,11 @@ class RepoBranchLabel : public QAbstractButton {
     Q_OBJECT
 public:
     explicit RepoBranchLabel(QWidget* parent = nullptr);
-    void setLines(const QString& name, const QString& branch, bool branchSecondary);
+    void setLines(const QString& name, const QString& branch, bool branchSecondary, bool branchWarning = false);
     QString name() const { return m_name; }
     QString branch() const { return m_branch; }
     bool isBranchSecondary() const { return m_branchSecondary; }
+    bool isBranchWarning() const { return m_branchWarning; }
     void setScale(double scale);
     QSize sizeHint() const override;
 
@@ -88,7 +95,36 @@ private:
     QString m_name;
     QString m_branch;
     bool m_branchSecondary = false;
+    bool m_branchWarning = false;
     double m_scale = 1;
+};
+
+// How the last push, pull, fetch, commit or checkout went, at the end of the row: a turning spinner
+// while it runs, a check mark for a while after it succeeded, a warning sign after it failed (git's
+// reason in its tooltip; a click dismisses it). Nothing while idle.
+class GitOperationBadge : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit GitOperationBadge(QWidget* parent = nullptr);
+    void setStatus(const GitOperationStatus& status);
+    GitOperationStatus status() const { return m_status; }
+    void setScale(double scale);
+    QSize sizeHint() const override;
+    bool isSpinning() const { return m_spin.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateSpinner();
+
+    GitOperationStatus m_status;
+    double m_scale = 1;
+    int m_step = 0;
+    // Ticks only while a spinner is on screen: an idle strip never wakes for it.
+    QTimer m_spin;
 };
 
 // An empty spacer of a fixed width.
@@ -113,6 +149,9 @@ public:
         QString name;
         QString branch;
         bool branchSecondary = false;
+        bool branchWarning = false;
+        // The Part's item has none; shown only where the item is live.
+        GitOperationStatus operation;
         bool showChanged = false;
         qint64 changedCount = 0;
         bool showStage = false;
@@ -140,6 +179,7 @@ public:
     StripPill* pushButton() const { return m_push; }
     StripPill* pullButton() const { return m_pull; }
     StripGlyph* fetchButton() const { return m_fetch; }
+    GitOperationBadge* operationBadge() const { return m_operation; }
 
 private:
     GitToolMenuBarAppIconCell* m_appCell = nullptr;
@@ -157,6 +197,7 @@ private:
     QWidget* m_gap5 = nullptr;
     StripPill* m_pull = nullptr;
     StripGlyph* m_fetch = nullptr;
+    GitOperationBadge* m_operation = nullptr;
 };
 
 } // namespace tessarine::widgets::git

@@ -187,6 +187,12 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_pushPullRow = hbox(m_repoRows, 8, {push, pull});
     rows->addWidget(m_pushPullRow);
 
+    m_operationText = settings::makeSecondaryText(QString(), m_repoRows);
+    m_operationText->setObjectName(QStringLiteral("operationText"));
+    m_operationText->setWordWrap(true);
+    m_operationText->setTextFormat(Qt::PlainText);
+    rows->addWidget(m_operationText);
+
     using Store = settings::WidgetSettingsStore;
     auto rebuildOnChange = [this] { rebuild(); };
     for (auto signal : {&Store::gitWatchedFolderBookmarksChanged, &Store::gitShowBranchChanged,
@@ -194,12 +200,11 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
                         &Store::gitCommitChanged, &Store::gitPushPullChanged, &Store::gitUsesToolChanged,
                         &Store::gitToolAppPathChanged, &Store::tessarineMenuBarScaleChanged})
         connect(&m_store, signal, this, rebuildOnChange);
-    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, [this] {
-        rebuild();
-        m_manager.refresh();
-    });
+    // The manager reads a newly selected repository itself.
+    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, rebuildOnChange);
     for (auto signal : {&GitManager::branchChanged, &GitManager::aheadChanged, &GitManager::behindChanged,
-                        &GitManager::changedCountChanged})
+                        &GitManager::changedCountChanged, &GitManager::reposChanged, &GitManager::repoStateChanged,
+                        &GitManager::operationStatusChanged})
         connect(&m_manager, signal, this, rebuildOnChange);
     rebuild();
 }
@@ -218,6 +223,8 @@ QString GitWidgetView::commitMessage() const
 void GitWidgetView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The folders are listed on a worker; the view redraws when the listing lands.
+    m_manager.reloadRepos();
     rebuild();
 }
 
@@ -238,7 +245,7 @@ void GitWidgetView::fillPicker(const QList<RepoEntry>& repos)
 void GitWidgetView::rebuild()
 {
     const QStringList watched = m_store.gitWatchedFolderPaths();
-    const QList<RepoEntry> repos = watched.isEmpty() ? QList<RepoEntry>() : m_manager.availableRepos();
+    const QList<RepoEntry> repos = watched.isEmpty() ? QList<RepoEntry>() : m_manager.repos();
     if (watched.isEmpty() || repos.isEmpty()) {
         const bool noFolders = watched.isEmpty();
         m_unavailableTitle->setText(noFolders ? QStringLiteral("No watched folders") : QStringLiteral("No repos found"));
@@ -262,8 +269,15 @@ void GitWidgetView::rebuild()
         return;
 
     const double s = m_store.tessarineMenuBarScale();
-    m_branchName->setText(m_manager.branch());
-    m_branchRow->setVisible(m_store.gitShowBranch() && !m_manager.branch().isEmpty());
+    const GitRepoProgress progress = m_manager.progress();
+    QString branch = m_manager.branch();
+    if (progress.state != GitRepoState::ready) {
+        const QString doing = repoProgressText(progress);
+        branch = branch.isEmpty() || progress.state == GitRepoState::rebasing ? doing
+                                                                              : branch + QStringLiteral(" (") + doing + u')';
+    }
+    m_branchName->setText(branch);
+    m_branchRow->setVisible(m_store.gitShowBranch() && !branch.isEmpty());
     m_remoteText->setFont(countFont(s));
     m_remoteText->setText(QStringLiteral("\u2191%1 \u2193%2").arg(m_manager.ahead()).arg(m_manager.behind()));
     m_remoteRow->setVisible(m_store.gitShowAheadBehind() && (m_manager.ahead() > 0 || m_manager.behind() > 0));
@@ -287,6 +301,23 @@ void GitWidgetView::rebuild()
     m_stageAll->setVisible(m_store.gitStage());
     m_commitGroup->setVisible(m_store.gitCommit());
     m_pushPullRow->setVisible(m_store.gitPushPull());
+
+    // What needs the user first: a repository that is gone, then the last operation's outcome.
+    QString status;
+    switch (m_manager.presence()) {
+    case GitRepoPresence::missing:
+        status = QStringLiteral("Repository not found: ") + *selected;
+        break;
+    case GitRepoPresence::notARepository:
+        status = QStringLiteral("Not a git repository: ") + *selected;
+        break;
+    case GitRepoPresence::unselected:
+    case GitRepoPresence::present:
+        status = m_manager.operationStatus().text();
+        break;
+    }
+    m_operationText->setText(status);
+    m_operationText->setVisible(!status.isEmpty());
 }
 
 void GitWidgetView::setShowStagePopover(bool show)

@@ -3,10 +3,15 @@
 
 #include "widgets/git/GitManagerFixture.h"
 
+#include "strip/TessarineNotificationManager.h"
 #include "support/LogCapture.h"
+#include "support/Screenshots.h"
+#include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitStripParts.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTest>
 
 using namespace tessarine::widgets::git;
 using tessarine::testing::GitRepo;
@@ -45,6 +50,7 @@ protected:
                          "printf '%s\\0' \"$@\" >> \"$log\"\n"
                          "printf '\\036' >> \"$log\"\n"
                          "for a in \"$@\"; do [ \"$a\" = fail-me ] && { echo 'fatal: failed' >&2; exit 1; }; done\n"
+                         "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_SLOW\" ] && sleep 1; done\n"
                          "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_STDERR\" ] && { echo \"$STAND_IN_STDERR\" >&2; exit 128; }; done\n"
                          "exit 0\n")
                          .arg(m_log)
@@ -379,6 +385,85 @@ TEST_F(GitOperations, FetchPullAndPushTalkToTheBareRemote)
     ASSERT_TRUE(refreshAndWait());
     EXPECT_EQ(git.ahead(), 0);
     EXPECT_EQ(git.behind(), 0);
+}
+
+TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWords)
+{
+    GitRepo remote(true);
+    repo.writeFile(QStringLiteral("f.txt"), "1\n");
+    repo.commitAll(QStringLiteral("one"));
+    ASSERT_TRUE(repo.addRemoteAndPush(remote));
+    ASSERT_TRUE(pushFromAnotherClone(remote, QStringLiteral("g.txt")));
+    repo.writeFile(QStringLiteral("h.txt"), "mine\n");
+    repo.commitAll(QStringLiteral("mine"));
+    select(repo.path());
+    tessarine::strip::TessarineNotificationManager messages;
+    auto o = options();
+    o.messages = &messages;
+    manager = std::make_unique<GitManager>(*store, o);
+    GitManager& git = *manager;
+    GitMenuBarView view(git, *store, false);
+    GitOperationBadge* badge = view.row()->operationBadge();
+    using Phase = GitOperationStatus::Phase;
+    using Kind = GitOperationStatus::Kind;
+
+    // The push runs: the item says so.
+    bool done = false;
+    git.push([&] { done = true; });
+    EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::push, Phase::running, {}}));
+    EXPECT_TRUE(badge->isVisibleTo(&view));
+    EXPECT_EQ(badge->toolTip(), QString::fromUtf8("Pushing\u2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+
+    // The remote has a commit this clone lacks: git refuses, and says why in its first error line.
+    const GitOperationStatus rejected = git.operationStatus();
+    EXPECT_EQ(rejected.kind, Kind::push);
+    EXPECT_EQ(rejected.phase, Phase::failed);
+    EXPECT_TRUE(rejected.detail.startsWith(QStringLiteral("failed to push some refs"))) << rejected.detail.toStdString();
+    EXPECT_EQ(messages.message(), QStringLiteral("Push failed: ") + rejected.detail);
+    EXPECT_TRUE(badge->isVisibleTo(&view));
+    EXPECT_EQ(badge->toolTip(), rejected.text());
+    EXPECT_FALSE(badge->isSpinning());
+    view.adjustSize();
+    tessarine::testing::saveScreenshot(view, QStringLiteral("git-strip-item-push-failed"));
+
+    // A fetch from a remote that is gone fails in its own words too.
+    ASSERT_TRUE(repo.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+                          home.path() + QStringLiteral("/gone.git")})
+                    .ok());
+    ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
+    EXPECT_EQ(git.operationStatus().kind, Kind::fetch);
+    EXPECT_EQ(git.operationStatus().phase, Phase::failed);
+    EXPECT_TRUE(git.operationStatus().detail.contains(QStringLiteral("does not appear to be a git repository")))
+        << git.operationStatus().detail.toStdString();
+    EXPECT_EQ(badge->toolTip(), git.operationStatus().text());
+
+    // A click on the sign puts the report away; a fetch that works says so for a while.
+    QTest::mouseClick(badge, Qt::LeftButton);
+    EXPECT_EQ(git.operationStatus().phase, Phase::idle);
+    EXPECT_FALSE(badge->isVisibleTo(&view));
+    ASSERT_TRUE(repo.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), remote.fileUrl()}).ok());
+    ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
+    EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::fetch, Phase::succeeded, {}}));
+    EXPECT_EQ(badge->toolTip(), QStringLiteral("Fetched"));
+    QSignalSpy cleared(&git, &GitManager::operationStatusChanged);
+    ASSERT_TRUE(cleared.wait(GitManager::kSucceededShowMs + 10000));
+    EXPECT_EQ(git.operationStatus().phase, Phase::idle);
+}
+
+TEST_F(GitOperations, ASecondPushWhileOneRunsIsNotStarted)
+{
+    select(repo.path());
+    GitManager& git = makeManager(m_standIn);
+    tessarine::testing::EnvGuard slow("STAND_IN_SLOW", "1");
+    bool first = false;
+    bool second = false;
+    git.push([&] { first = true; });
+    git.pull([&] { second = true; });
+    EXPECT_TRUE(second) << "turned away at once";
+    QTRY_VERIFY_WITH_TIMEOUT(first, 30000);
+    EXPECT_EQ(argumentLists(), (QList<QStringList>{{"-c", "credential.helper=", "push"}}));
+    EXPECT_EQ(git.operationStatus().phase, GitOperationStatus::Phase::succeeded);
 }
 
 TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)

@@ -2,6 +2,10 @@
 
 #include "widgets/git/GitManagerFixture.h"
 
+#include "support/Screenshots.h"
+#include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitStripParts.h"
+
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -12,6 +16,12 @@ using tessarine::testing::GitRepo;
 namespace {
 
 class GitManagerStatus : public GitManagerTest {};
+
+void saveItemScreenshot(QWidget& widget, const QString& name)
+{
+    widget.adjustSize();
+    tessarine::testing::saveScreenshot(widget, QStringLiteral("git-") + name);
+}
 
 TEST_F(GitManagerStatus, WithoutARepositoryTheMessageSaysWhatToDo)
 {
@@ -30,11 +40,17 @@ TEST_F(GitManagerStatus, WithoutARepositoryTheMessageSaysWhatToDo)
     git.refresh();
     EXPECT_EQ(git.errorMessage(), QStringLiteral("Select a project"));
 
-    // A selected folder without ".git" is no repository.
+    // A selected folder without ".git" is no repository; one that is gone is said to be gone.
     select(home.file(QStringLiteral("plain/")));
     git.refresh();
-    EXPECT_EQ(git.errorMessage(), QStringLiteral("Select a project"));
+    EXPECT_EQ(git.errorMessage(), QStringLiteral("Not a git repository"));
+    EXPECT_EQ(git.presence(), GitRepoPresence::notARepository);
     EXPECT_FALSE(git.selectedRepoURL());
+    select(home.path() + QStringLiteral("/deleted"));
+    git.refresh();
+    EXPECT_EQ(git.errorMessage(), QStringLiteral("Repository not found"));
+    EXPECT_EQ(git.presence(), GitRepoPresence::missing);
+    EXPECT_EQ(git.branch(), QString());
 }
 
 TEST_F(GitManagerStatus, ReadsBranchCountsAndChangesOfARealRepository)
@@ -168,14 +184,12 @@ TEST_F(GitManagerStatus, ALateStatusIsDroppedWhenTheSelectionMovedOn)
 
     GitManager& git = makeManager(standIn);
     QSignalSpy finished(&git, &GitManager::statusRunFinished);
+    // The manager reads each newly selected repository by itself; the fast one does not wait for the
+    // slow one.
     select(slow.path());
-    git.refresh();
+    ASSERT_TRUE(git.isStatusRunInFlight());
     select(fast.path());
-    git.refresh();
-    ASSERT_TRUE(finished.wait(20000));
-    if (finished.count() < 2) {
-        ASSERT_TRUE(finished.wait(20000));
-    }
+    ASSERT_TRUE(statusRunsLanded());
     ASSERT_EQ(finished.count(), 2);
     // The fast one lands first and is applied; the slow one arrives after and is dropped.
     EXPECT_TRUE(finished.at(0).at(0).toBool());
@@ -183,27 +197,31 @@ TEST_F(GitManagerStatus, ALateStatusIsDroppedWhenTheSelectionMovedOn)
     EXPECT_EQ(git.branch(), QStringLiteral("fast-branch"));
 }
 
-TEST_F(GitManagerStatus, AnOlderStatusLandingAfterANewerOneIsDropped)
+TEST_F(GitManagerStatus, ARefreshDuringARunWaitsForItAndThenReadsOnceMore)
 {
     GitRepo repo;
     repo.writeFile(QStringLiteral("f"), "x");
     repo.commitAll(QStringLiteral("base"));
 
-    // The first git run of all reads its answer and then holds until the test lets it go, so the
-    // first status run lands after the second.
+    // The first git run of all reads its answer and then holds until the test lets it go.
     const QString held = home.path() + QStringLiteral("/held");
     const QString release = home.path() + QStringLiteral("/release");
+    const QString runs = home.path() + QStringLiteral("/runs");
     const QString standIn = home.path() + QStringLiteral("/holding-git");
     QFile script(standIn);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\n/usr/bin/git \"$@\"\nstatus=$?\n"
+    script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = branch ] && echo run >> '%3'\n/usr/bin/git \"$@\"\nstatus=$?\n"
                                 "if mkdir '%1' 2>/dev/null; then\n"
                                 "  i=0; while [ ! -e '%2' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
                                 "fi\nexit $status\n")
-                     .arg(held, release)
+                     .arg(held, release, runs)
                      .toUtf8());
     script.close();
     QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto runCount = [&] {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
 
     select(repo.path());
     GitManager& git = makeManager(standIn);
@@ -214,30 +232,146 @@ TEST_F(GitManagerStatus, AnOlderStatusLandingAfterANewerOneIsDropped)
         QThread::msleep(10);
     ASSERT_TRUE(QFileInfo::exists(held)) << "the first run never read the branch";
     ASSERT_TRUE(repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("newer")}).ok());
-    git.refresh();
-    ASSERT_TRUE(finished.wait(30000));
-    EXPECT_TRUE(finished.at(0).at(0).toBool());
-    EXPECT_EQ(git.branch(), QStringLiteral("newer"));
-    EXPECT_TRUE(git.isStatusRunInFlight());
+    // However often it is asked meanwhile, no second run starts beside the held one.
+    for (int i = 0; i < 5; ++i)
+        git.refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runCount(), 1);
+    EXPECT_TRUE(finished.isEmpty());
 
     QFile(release).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(finished.wait(30000));
-    EXPECT_FALSE(finished.at(1).at(0).toBool()) << "the older reading was applied over the newer";
+    ASSERT_TRUE(statusRunsLanded());
+    // The held run is applied, then exactly one more reads what changed meanwhile.
+    EXPECT_EQ(runCount(), 2);
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(finished.at(1).at(0).toBool());
     EXPECT_EQ(git.branch(), QStringLiteral("newer"));
-    EXPECT_FALSE(git.isStatusRunInFlight());
 }
 
-TEST_F(GitManagerStatus, ThePollRunsEveryFiveSeconds)
+// ---- What is in progress, and what is gone ----------------------------------------------------------
+
+struct ProgressCase {
+    const char* name;
+    // Runs in a repository on "main" whose branch "feature" changed the same line of "f".
+    std::function<void(const GitRepo&)> start;
+    GitRepoState state;
+    QString branch;
+    QString stripLine;
+};
+
+TEST_F(GitManagerStatus, AnOperationLeftHalfDoneIsShownAsSuch)
 {
-    auto o = options();
-    o.startPolling = true;
-    manager = std::make_unique<GitManager>(*store, o);
-    ASSERT_TRUE(manager->refreshTimer());
-    EXPECT_EQ(manager->refreshTimer()->interval(), 5000);
-    EXPECT_TRUE(manager->refreshTimer()->isActive());
-    // The first refresh comes at once, on the next turn.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(manager->errorMessage(), QStringLiteral("Add watched folders in Settings"));
+    const auto git = [](const GitRepo& repo, QStringList arguments) { return repo.git(arguments); };
+    const std::vector<ProgressCase> cases{
+        {"rebase stopped on a conflict",
+         [&](const GitRepo& r) {
+             git(r, {"checkout", "--quiet", "feature"});
+             EXPECT_FALSE(git(r, {"rebase", "main"}).ok());
+         },
+         GitRepoState::rebasing, QString(), QStringLiteral("Rebasing feature")},
+        {"merge stopped on a conflict", [&](const GitRepo& r) { EXPECT_FALSE(git(r, {"merge", "feature"}).ok()); },
+         GitRepoState::merging, QStringLiteral("main"), QStringLiteral("Merging on main")},
+        {"cherry-pick stopped on a conflict", [&](const GitRepo& r) { EXPECT_FALSE(git(r, {"cherry-pick", "feature"}).ok()); },
+         GitRepoState::cherryPicking, QStringLiteral("main"), QStringLiteral("Cherry-picking on main")},
+        {"revert stopped on a conflict",
+         [&](const GitRepo& r) {
+             r.writeFile(QStringLiteral("f"), "later\n");
+             r.commitAll(QStringLiteral("later"));
+             EXPECT_FALSE(git(r, {"revert", "--no-edit", "HEAD~1"}).ok());
+         },
+         GitRepoState::reverting, QStringLiteral("main"), QStringLiteral("Reverting on main")},
+        {"nothing in progress", [](const GitRepo&) {}, GitRepoState::ready, QStringLiteral("main"), QStringLiteral("main")},
+    };
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GitRepo repo;
+        repo.writeFile(QStringLiteral("f"), "base\n");
+        repo.commitAll(QStringLiteral("base"));
+        git(repo, {"checkout", "--quiet", "-b", "feature"});
+        repo.writeFile(QStringLiteral("f"), "theirs\n");
+        repo.commitAll(QStringLiteral("theirs"));
+        git(repo, {"checkout", "--quiet", "main"});
+        repo.writeFile(QStringLiteral("f"), "mine\n");
+        repo.commitAll(QStringLiteral("mine"));
+        c.start(repo);
+
+        select(repo.path());
+        GitManager& manager = makeManager();
+        ASSERT_TRUE(refreshAndWait());
+        EXPECT_EQ(manager.progress().state, c.state);
+        EXPECT_EQ(manager.branch(), c.branch);
+        GitMenuBarView view(manager, *store, false);
+        EXPECT_EQ(view.row()->repoButton()->branch(), c.stripLine);
+        EXPECT_EQ(view.row()->repoButton()->isBranchWarning(), c.state != GitRepoState::ready);
+        if (c.state == GitRepoState::rebasing)
+            saveItemScreenshot(view, QStringLiteral("strip-item-rebasing"));
+    }
+}
+
+TEST_F(GitManagerStatus, ARepositoryDeletedWhileSelectedIsShownAsMissing)
+{
+    const QString path = home.path() + QStringLiteral("/project");
+    ASSERT_TRUE(GitRepo::run(home.path(), {QStringLiteral("init"), QStringLiteral("--quiet"),
+                                           QStringLiteral("--initial-branch=main"), path})
+                    .ok());
+    select(path);
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    EXPECT_EQ(git.presence(), GitRepoPresence::present);
+    GitMenuBarView view(git, *store, false);
+    ASSERT_TRUE(QDir(path).removeRecursively());
+
+    git.refresh();
+    EXPECT_EQ(git.presence(), GitRepoPresence::missing);
+    EXPECT_EQ(git.errorMessage(), QStringLiteral("Repository not found"));
+    // The item keeps the name it was chosen under and says what became of it.
+    EXPECT_EQ(view.row()->repoButton()->name(), QStringLiteral("project"));
+    EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("Not found"));
+    EXPECT_TRUE(view.row()->repoButton()->isBranchWarning());
+    // Nothing is offered that could only fail.
+    for (QWidget* part : {static_cast<QWidget*>(view.row()->stageButton()), static_cast<QWidget*>(view.row()->fetchButton()),
+                          view.row()->changedCount(), view.row()->remote()})
+        EXPECT_FALSE(part->isVisibleTo(&view)) << part->objectName().toStdString();
+    saveItemScreenshot(view, QStringLiteral("strip-item-missing"));
+}
+
+TEST_F(GitManagerStatus, ASubmodulesCheckoutIsNotListedAsARepositoryOfItsOwn)
+{
+    const QString watched = home.path() + QStringLiteral("/Code");
+    QDir().mkpath(watched);
+    GitRepo library;
+    library.writeFile(QStringLiteral("lib.c"), "int x;\n");
+    library.commitAll(QStringLiteral("library"));
+    const QString super = watched + QStringLiteral("/super");
+    ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main"), super}).ok());
+    const auto added = GitRepo::run(super, {QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"),
+                                            QStringLiteral("submodule"), QStringLiteral("--quiet"), QStringLiteral("add"),
+                                            library.fileUrl(), QStringLiteral("sub/lib")});
+    ASSERT_TRUE(added.ok()) << added.standardError.toStdString();
+    ASSERT_TRUE(QFileInfo(super + QStringLiteral("/sub/lib/.git")).isFile());
+    // A linked work tree also has a ".git" file, and is a repository to pick.
+    const QString linked = watched + QStringLiteral("/super-side");
+    ASSERT_TRUE(GitRepo::run(super, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("add lib")}).ok());
+    ASSERT_TRUE(GitRepo::run(super, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("--quiet"),
+                                     QStringLiteral("-b"), QStringLiteral("side"), linked})
+                    .ok());
+
+    watch({watched, super});
+    GitManager& git = makeManager();
+    QStringList names;
+    for (const RepoEntry& entry : git.listRepos())
+        names.append(entry.name);
+    EXPECT_EQ(names, (QStringList{"super", "super-side"}));
+
+    // The views' listing, made on a worker, agrees.
+    QSignalSpy listed(&git, &GitManager::reposChanged);
+    git.reloadRepos();
+    ASSERT_TRUE(listed.wait(20000));
+    names.clear();
+    for (const RepoEntry& entry : git.repos())
+        names.append(entry.name);
+    EXPECT_EQ(names, (QStringList{"super", "super-side"}));
 }
 
 } // namespace

@@ -51,7 +51,9 @@ TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
     const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - 60, 0);
     window.move(place);
     ASSERT_TRUE(X11Session::waitUntil([&] { return window.pos() == place; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        return view->row()->repoButton()->mapToGlobal(QPoint(0, 0)).y() >= place.y() && window.isVisible();
+    }));
 
     ASSERT_TRUE(click(view->row()->repoButton()));
     ASSERT_TRUE(X11Session::waitUntil([&] {
@@ -64,7 +66,8 @@ TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
 
     ASSERT_TRUE(click(view->row()->repoButton()));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !view->repoBranchAnchor()->popover(); }));
-    QTest::qWait(300);
+    // Nothing to wait for here: the check is that no popover comes back within a while.
+    X11Session::waitUntil([] { return false; }, 300);
     EXPECT_FALSE(view->repoBranchAnchor()->popover()) << "the closing click does not open it again";
     EXPECT_FALSE(view->showRepoBranchPopover());
 

@@ -352,6 +352,9 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     int dismissed = 0;
     GitStagePopoverContent content([&] { ++dismissed; }, git);
     content.show();
+    // git lists the files on a worker; the popover waits without holding the GUI.
+    EXPECT_TRUE(content.isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
     ASSERT_EQ(content.unstagedFiles().size(), 2);
     ASSERT_EQ(content.stagedFiles().size(), 1);
     EXPECT_EQ(content.stagedFiles()[0].displayName, QStringLiteral("both.txt")) << "listed once, under Staged";
@@ -415,6 +418,7 @@ TEST_F(GitViews, AnEmptyStageListOffersOnlyCancel)
     select(home.file(QStringLiteral("not-a-repo/")));
     GitManager& git = makeManager();
     GitStagePopoverContent content({}, git);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
     EXPECT_TRUE(content.rows().isEmpty());
     EXPECT_FALSE(content.list()->isVisibleTo(&content));
     EXPECT_TRUE(content.findChild<QLabel*>(QStringLiteral("emptyText"))->isVisibleTo(&content));
@@ -457,6 +461,7 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     GitRepoBranchPopoverContent content(git.listRepos(), [&] { ++dismissed; }, git);
     content.resize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight);
     content.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
     QStringList repoNames;
     for (GitPickerRow* row : content.repoRows())
         repoNames.append(row->text() + (row->isSelected() ? QStringLiteral(" *") : QString()));
@@ -472,8 +477,16 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     content.selectRepo(RepoEntry{beta, QStringLiteral("beta")});
     settle();
     EXPECT_EQ(store->gitSelectedRepoPath(), beta);
-    ASSERT_TRUE(store->gitSelectedRepoBookmark());
-    EXPECT_EQ(tessarine::platform::Bookmarks::resolve(*store->gitSelectedRepoBookmark())->path, beta);
+    // The listing that stores it runs on a worker.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto bookmark = store->gitSelectedRepoBookmark();
+            if (!bookmark)
+                return false;
+            const auto resolved = tessarine::platform::Bookmarks::resolve(*bookmark);
+            return resolved && resolved->path == beta;
+        },
+        20000));
     EXPECT_EQ(dismissed, 0);
     EXPECT_FALSE(content.repoRows()[0]->isSelected());
     EXPECT_TRUE(content.repoRows()[1]->isSelected());
@@ -493,7 +506,7 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
 
     // A path that is no repository: no branches.
     select(home.file(QStringLiteral("plain/")));
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
     EXPECT_EQ(content.branchMessage(), QStringLiteral("No branches found"));
 }
 
@@ -556,7 +569,8 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
     ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main"), repo}).ok());
     GitRepo::run(repo, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")});
     watch({watched});
-    EXPECT_FALSE(view.unavailableView()->isVisible());
+    // The folders are listed on a worker; the view changes when the listing lands.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.unavailableView()->isVisible(); }, 20000));
     EXPECT_EQ(view.projectPicker()->count(), 2);
     EXPECT_EQ(view.projectPicker()->itemText(0), QStringLiteral("Select project"));
     EXPECT_EQ(view.projectPicker()->itemText(1), QStringLiteral("app"));

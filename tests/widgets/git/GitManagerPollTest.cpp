@@ -1,0 +1,144 @@
+// When the manager reads the status by itself: never without a repository, when the repository's
+// files change, on a safety poll that slows down for a slow repository, and never two runs at once.
+
+#include "widgets/git/GitManagerFixture.h"
+
+#include "support/WaitUntil.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace tessarine::widgets::git;
+using tessarine::testing::GitRepo;
+using tessarine::testing::waitUntil;
+
+namespace {
+
+class GitManagerPoll : public GitManagerTest {
+protected:
+    GitManager& makePollingManager(std::optional<QString> git, std::chrono::milliseconds safetyPoll)
+    {
+        auto o = options(std::move(git));
+        o.startPolling = true;
+        o.safetyPollInterval = safetyPoll;
+        o.watchSettleTime = std::chrono::milliseconds(20);
+        manager = std::make_unique<GitManager>(*store, o);
+        return *manager;
+    }
+
+    // A git that takes `seconds` over each status run and notes in `log` every run that starts while
+    // another one is still under way.
+    QString slowGit(const QString& seconds)
+    {
+        const QString standIn = home.path() + QStringLiteral("/slow-git");
+        const QString lock = home.path() + QStringLiteral("/run.lock");
+        QFile script(standIn);
+        if (!script.open(QIODevice::WriteOnly))
+            return QString();
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "case \"$1 $2\" in\n"
+                                    "  'branch --show-current')\n"
+                                    "    mkdir '%1' 2>/dev/null || echo overlap >> '%2'\n"
+                                    "    echo run >> '%2'; sleep %3;;\n"
+                                    "  status*) rmdir '%1' 2>/dev/null;;\n"
+                                    "esac\n"
+                                    "exec /usr/bin/git \"$@\"\n")
+                         .arg(lock, log(), seconds)
+                         .toUtf8());
+        script.close();
+        QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return standIn;
+    }
+    QString log() const { return home.path() + QStringLiteral("/runs.log"); }
+    QStringList logLines() const
+    {
+        QFile file(log());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+};
+
+TEST_F(GitManagerPoll, WithoutARepositoryNothingPollsOrWatches)
+{
+    GitManager& git = makePollingManager(QStringLiteral("/usr/bin/git"), std::chrono::milliseconds(50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(git.errorMessage(), QStringLiteral("Add watched folders in Settings"));
+    ASSERT_TRUE(git.refreshTimer());
+    EXPECT_FALSE(git.refreshTimer()->isActive()) << "no repository, no poll";
+    EXPECT_TRUE(git.watchedPaths().isEmpty());
+
+    // A repository chosen: its files are watched and the safety poll runs.
+    GitRepo repo;
+    repo.writeFile(QStringLiteral("f"), "x");
+    repo.commitAll(QStringLiteral("base"));
+    select(repo.path());
+    ASSERT_TRUE(statusRunsLanded());
+    EXPECT_TRUE(git.refreshTimer()->isActive());
+    EXPECT_TRUE(git.watchedPaths().contains(repo.path() + QStringLiteral("/.git")));
+    EXPECT_TRUE(git.watchedPaths().contains(repo.path() + QStringLiteral("/.git/refs/heads")));
+
+    // And none again once the choice is cleared.
+    store->setGitSelectedRepoPath(std::nullopt);
+    ASSERT_TRUE(statusRunsLanded());
+    EXPECT_FALSE(git.refreshTimer()->isActive());
+    EXPECT_TRUE(git.watchedPaths().isEmpty());
+}
+
+TEST_F(GitManagerPoll, AChangeMadeOutsideIsReadThroughTheWatchesWithoutWaitingForThePoll)
+{
+    GitRepo repo;
+    repo.writeFile(QStringLiteral("f"), "x");
+    repo.commitAll(QStringLiteral("base"));
+    select(repo.path());
+    // A poll far away: only a watch can bring the change in time.
+    GitManager& git = makePollingManager(QStringLiteral("/usr/bin/git"), std::chrono::minutes(10));
+    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
+
+    ASSERT_TRUE(repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("topic")}).ok());
+    EXPECT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("topic"); }, 20000));
+
+    repo.writeFile(QStringLiteral("g"), "y");
+    ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("g")}).ok());
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }, 20000)) << "the index changed";
+
+    // A commit made outside empties the count again.
+    ASSERT_TRUE(repo.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("g")}).ok());
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 0; }, 20000));
+}
+
+TEST_F(GitManagerPoll, RunsNeverOverlapAndASlowRepositoryIsPolledLessOften)
+{
+    GitRepo repo;
+    repo.writeFile(QStringLiteral("f"), "x");
+    repo.commitAll(QStringLiteral("base"));
+    const QString git = slowGit(QStringLiteral("0.4"));
+    ASSERT_FALSE(git.isEmpty());
+    select(repo.path());
+    GitManager& manager = makePollingManager(git, std::chrono::milliseconds(50));
+
+    // Everything that asks for a status at once: views, operations ending, the repository's files
+    // changing, every 30 ms for a second and a half.
+    int asked = 0;
+    QTimer hammer;
+    QObject::connect(&hammer, &QTimer::timeout, [&] {
+        ++asked;
+        manager.refresh();
+        if (asked % 10 == 0)
+            repo.writeFile(QStringLiteral("f"), QByteArray::number(asked));
+    });
+    hammer.start(30);
+    ASSERT_TRUE(waitUntil([&] { return asked >= 50; }, 30000));
+    hammer.stop();
+    ASSERT_TRUE(statusRunsLanded());
+
+    const QStringList lines = logLines();
+    EXPECT_FALSE(lines.contains(QStringLiteral("overlap"))) << lines.join(u',').toStdString();
+    // 50 requests over 1.5 s against runs of 0.4 s: one run at a time, each followed by at most one.
+    EXPECT_LE(lines.count(QStringLiteral("run")), 8);
+    EXPECT_GE(lines.count(QStringLiteral("run")), 2);
+    // A run that took 0.4 s puts the next poll at least twenty times further away.
+    EXPECT_TRUE(manager.refreshTimer()->isActive());
+    EXPECT_GE(manager.refreshTimer()->interval(), 20 * 400);
+}
+
+} // namespace
