@@ -3,39 +3,21 @@
 
 set(TESSARINE_WARNINGS -Wall -Wextra
   # A missing return is undefined behaviour, not a style matter.
-  -Werror=return-type)
+  -Werror=return-type
+  # A precompiled header the compiler rejects costs a full parse of everything it holds in every unit
+  # that names it, silently; the build keeps none, and one that comes back must be one that works.
+  -Werror=invalid-pch)
 
-# Headers nearly every file includes. They are precompiled once for all libraries (tessarine_pch) and
-# once, with GoogleTest, for all test executables (tessarine_test_pch, in tests/support): a
-# precompiled header of this size (about 180 MB) costs a file nearly as much to load as to parse, so
-# one per target multiplied the build's time and disk by the number of targets.
-set(TESSARINE_QT_PCH
-  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QList>
-  <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QTimer>
-  <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonArray> <memory> <optional> <vector>
-  <functional> <QtWidgets/QWidget> <QtGui/QPainter>)
+# Unity builds: most of a unit's compile time is spent parsing the Qt headers it includes, so
+# compiling a library's sources in batches parses them once per batch instead of once per file.
+option(TESSARINE_UNITY_BUILD "Compile each library's and test's sources in batches" ON)
+set(TESSARINE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
 
-# tessarine_precompiled_header(<name> HEADERS ... INCLUDES_FROM <targets> [FLAGS_FROM <targets>]): a
-# target that only builds a shared header. It takes the include folders of INCLUDES_FROM but none of
-# their definitions: the compiler accepts a precompiled header only where every macro defined when it
-# was built is defined the same way, and Qt's targets define a different set for each user. The
-# definitions and options of FLAGS_FROM are taken, so every user of the header must share them.
-function(tessarine_precompiled_header name)
-  cmake_parse_arguments(ARG "" "" "HEADERS;INCLUDES_FROM;FLAGS_FROM" ${ARGN})
-  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF POSITION_INDEPENDENT_CODE ON)
-  foreach(target ${ARG_INCLUDES_FROM})
-    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>)
-  endforeach()
-  foreach(target ${ARG_FLAGS_FROM})
-    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${target},INTERFACE_COMPILE_DEFINITIONS>)
-    target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:${target},INTERFACE_COMPILE_OPTIONS>)
-  endforeach()
-  target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
-  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+function(tessarine_batched name)
+  if(TESSARINE_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSARINE_UNITY_BATCH_SIZE})
+  endif()
 endfunction()
-
-tessarine_precompiled_header(tessarine_pch HEADERS ${TESSARINE_QT_PCH} INCLUDES_FROM Qt6::Widgets)
 
 # tessarine_library(<name> [WIDGETS] SOURCES ... [LINK ...])
 function(tessarine_library name)
@@ -44,9 +26,8 @@ function(tessarine_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
-  # WIDGETS is kept for readers: every library sees Qt Widgets through tessarine_platform, and all
-  # share one precompiled header.
-  target_precompile_headers(${name} REUSE_FROM tessarine_pch)
+  # WIDGETS is kept for readers: every library sees Qt Widgets through tessarine_platform.
+  tessarine_batched(${name})
 endfunction()
 
 # tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS] [X11])
@@ -58,11 +39,7 @@ function(tessarine_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PRIVATE tessarine_testkit ${ARG_LINK})
-  target_precompile_headers(${name} REUSE_FROM tessarine_test_pch)
-  # Test files seldom declare Q_OBJECT classes, so the file that gathers their moc output is mostly
-  # empty: loading the precompiled header for it would cost more than it saves.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  tessarine_batched(${name})
   if(NOT ARG_LABELS)
     if(ARG_X11)
       set(ARG_LABELS x11)

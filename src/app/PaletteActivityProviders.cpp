@@ -14,7 +14,7 @@ namespace tessarine::app {
 
 namespace {
 
-QString upperId(const QUuid& id)
+QString upperUuidText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
@@ -63,7 +63,7 @@ palette::CommandProvider habitProvider(widgets::trackers::HabitManager& habits)
     return [&habits](const QString& filter) {
         QList<palette::HabitCommandItem> items;
         for (const widgets::trackers::Habit& habit : habits.habits()) {
-            items.append({upperId(habit.id), habit.name, habits.isCompletedToday(habit),
+            items.append({upperUuidText(habit.id), habit.name, habits.isCompletedToday(habit),
                           [&habits, habit] { habits.toggleHabitToday(habit); }});
         }
         return palette::habitCommands(items, filter);
@@ -75,9 +75,9 @@ palette::CommandProvider moodProvider(widgets::trackers::MoodManager& moods)
     return [&moods](const QString& filter) {
         QList<palette::MoodCommandItem> items;
         for (const widgets::trackers::Mood& mood : moods.activeMoods())
-            items.append({upperId(mood.id), mood.name, [&moods, mood] { moods.selectMood(mood); }});
+            items.append({upperUuidText(mood.id), mood.name, [&moods, mood] { moods.selectMood(mood); }});
         const auto today = moods.todaysMood();
-        return palette::moodCommands(items, today ? upperId(today->id) : QString(), filter);
+        return palette::moodCommands(items, today ? upperUuidText(today->id) : QString(), filter);
     };
 }
 

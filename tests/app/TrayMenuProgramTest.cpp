@@ -23,7 +23,7 @@ using tessarine::testing::X11Session;
 
 namespace {
 
-constexpr int kTimeoutMs = 15000;
+constexpr int kTrayTimeoutMs = 15000;
 
 // Stands in for the desktop's tray host: the StatusNotifierItem watcher that tray icons register with.
 class FakeWatcher : public QDBusAbstractAdaptor {
@@ -119,7 +119,7 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(watcher->lastSender, QStringLiteral("/MenuBar"),
                                                               QStringLiteral("com.canonical.dbusmenu"), method);
         message.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(message, QDBus::Block, kTimeoutMs);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, kTrayTimeoutMs);
     }
 
 };
@@ -160,12 +160,12 @@ TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
     QProcess program;
     program.setProcessEnvironment(session->environment());
     program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTimeoutMs))
+    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
         << "the program registered no tray icon\n" << program.readAllStandardError().toStdString();
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit"))) << "no Quit item in the tray menu";
-    ASSERT_TRUE(program.waitForFinished(kTimeoutMs)) << "the program did not quit";
+    ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs)) << "the program did not quit";
     const QVariantMap values = orderlyExitPreferences(program, preferences);
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
@@ -190,14 +190,14 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
     QProcess program;
     program.setProcessEnvironment(session->environment());
     program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
+    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
     // The strip is up, so the program has already looked for a tray and found none.
     ASSERT_TRUE(X11Session::waitUntil([&] { return session->clientOfProcess(program.processId()) != XCB_NONE; },
-                                      kTimeoutMs));
+                                      kTrayTimeoutMs));
 
     TrayHost host;
     ASSERT_TRUE(host.start());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTimeoutMs))
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
         << "no tray icon for a host that started later\n" << program.readAllStandardError().toStdString();
 
     QStringList labels;
@@ -208,7 +208,7 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
     EXPECT_TRUE(labels.contains(QStringLiteral("R_&D"))) << labels.join(" | ").toStdString();
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit")));
-    ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -259,10 +259,10 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
     program.setProcessEnvironment(session->environment());
     program.setReadChannel(QProcess::StandardError);
     program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
+    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
     QByteArray errors;
     const bool shown = X11Session::waitUntil(
-        [&] { return session->clientOfProcess(program.processId()) != XCB_NONE; }, kTimeoutMs);
+        [&] { return session->clientOfProcess(program.processId()) != XCB_NONE; }, kTrayTimeoutMs);
     // Whatever the program logged before its strip showed is in the pipe by now.
     program.waitForReadyRead(0);
     errors += program.readAllStandardError();
@@ -272,13 +272,13 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
 
     // SIGTERM while the service still holds the reads unanswered.
     const bool asked = X11Session::waitUntil(
-        [&] { return silent.calls > 0 && catchesSigterm(program.processId()); }, kTimeoutMs);
+        [&] { return silent.calls > 0 && catchesSigterm(program.processId()); }, kTrayTimeoutMs);
     EXPECT_TRUE(asked) << "the program never asked the secret service";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool finished = X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; }, kTimeoutMs);
+    const bool finished = X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; }, kTrayTimeoutMs);
     if (!finished) {
         program.kill();
-        program.waitForFinished(kTimeoutMs);
+        program.waitForFinished(kTrayTimeoutMs);
     }
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));

@@ -21,8 +21,8 @@ namespace {
 using tessarine::testing::BasicAuthFileServer;
 using tessarine::testing::TempHome;
 
-const QByteArray kUser = "alice";
-const QByteArray kToken = "fake-e2e-token";
+const QByteArray kCloneUser = "alice";
+const QByteArray kCloneToken = "fake-e2e-token";
 const QByteArray kReadme = "served over loopback HTTP\n";
 
 struct GitResult {
@@ -57,7 +57,7 @@ protected:
         // The dumb protocol needs the refs and packs listed as plain files.
         ASSERT_EQ(git({ "-C", served + "/remote.git", "update-server-info" }).exitCode, 0);
 
-        m_server.emplace(served, kUser, kToken);
+        m_server.emplace(served, kCloneUser, kCloneToken);
         ASSERT_TRUE(m_server->listen());
     }
 
@@ -95,7 +95,7 @@ protected:
     {
         QProcessEnvironment environment = baseEnvironment();
         environment.insert(QStringLiteral("GIT_ASKPASS"), QStringLiteral(TESSARINE_ASKPASS_PATH));
-        environment.insert(QStringLiteral("ASKPASS_USERNAME"), QString::fromUtf8(kUser));
+        environment.insert(QStringLiteral("ASKPASS_USERNAME"), QString::fromUtf8(kCloneUser));
         if (password)
             environment.insert(QStringLiteral("ASKPASS_PASSWORD"), QString::fromUtf8(*password));
         // Records every command git starts, askpass included, with its arguments.
@@ -120,13 +120,13 @@ protected:
 
 TEST_F(AskpassGitClone, ClonesWithCredentialsFromTheEnvironmentOnly)
 {
-    const GitResult result = cloneWith(kToken);
+    const GitResult result = cloneWith(kCloneToken);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
 
     QFile readme(clonePath() + QStringLiteral("/README.txt"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     EXPECT_EQ(readme.readAll(), kReadme);
-    EXPECT_TRUE(m_server->authorizations().contains("Basic " + (kUser + ':' + kToken).toBase64()));
+    EXPECT_TRUE(m_server->authorizations().contains("Basic " + (kCloneUser + ':' + kCloneToken).toBase64()));
     EXPECT_GT(m_server->servedFileCount(), 0);
 
     // git ran the program with the prompt as its only argument; the trace shows every such argument list.
@@ -142,8 +142,8 @@ TEST_F(AskpassGitClone, ClonesWithCredentialsFromTheEnvironmentOnly)
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         const QByteArray content = file.readAll();
-        EXPECT_FALSE(content.contains(kToken)) << file.fileName().toStdString();
-        EXPECT_FALSE(content.contains((kUser + ':' + kToken).toBase64())) << file.fileName().toStdString();
+        EXPECT_FALSE(content.contains(kCloneToken)) << file.fileName().toStdString();
+        EXPECT_FALSE(content.contains((kCloneUser + ':' + kCloneToken).toBase64())) << file.fileName().toStdString();
         ++scanned;
     }
     EXPECT_GT(scanned, 0);
@@ -156,7 +156,7 @@ TEST_F(AskpassGitClone, FailsCleanlyWithoutTheRightToken)
         std::optional<QByteArray> password;
         QByteArray errorText;
     };
-    const QByteArray passwordPrompt = "Password for 'http://" + kUser + '@' + m_server->baseUrl().mid(7).toUtf8() + "':";
+    const QByteArray passwordPrompt = "Password for 'http://" + kCloneUser + '@' + m_server->baseUrl().mid(7).toUtf8() + "':";
     const Row rows[] = {
         { "wrong token", QByteArray("not-the-token"), "Authentication failed" },
         { "no token", std::nullopt,

@@ -1,10 +1,12 @@
 #include "palette/ActivityCommandProviders.h"
 
+#include "palette/CommandRowIds.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 using namespace tessarine::palette;
+using tessarine::palette::testing::idsOf;
 
 namespace {
 
@@ -15,10 +17,6 @@ QStringList fieldOf(const QList<QuickCommand>& rows, QString QuickCommand::*fiel
     for (const QuickCommand& row : rows)
         values.append(row.*field);
     return values;
-}
-QStringList idsOf(const QList<QuickCommand>& rows)
-{
-    return fieldOf(rows, &QuickCommand::id);
 }
 QStringList titlesOf(const QList<QuickCommand>& rows)
 {

@@ -1,5 +1,8 @@
 #include "platform/defaults/UserDefaults.h"
 
+#include <QSize>
+#include <QVariantList>
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -15,12 +15,12 @@ using tessarine::settings::TessarineBarPosition;
 
 namespace {
 
-const QRectF kScreen(0, 0, 1440, 900);
+const QRectF kRulesScreen(0, 0, 1440, 900);
 
-// A frame in bottom-left coordinates on kScreen, as Qt sees it.
+// A frame in bottom-left coordinates on kRulesScreen, as Qt sees it.
 QRectF fromBottomLeft(double x, double y, double w, double h)
 {
-    return QRectF(x, kScreen.height() - (y + h), w, h);
+    return QRectF(x, kRulesScreen.height() - (y + h), w, h);
 }
 
 StripSettings at(TessarineBarPosition position)
@@ -72,8 +72,8 @@ TEST(StripPanelFrame, ShownAndHiddenFramesAtEveryEdge)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(panelFrame(c.settings, kScreen, c.thickness, c.dockContentWidth, false), c.shown);
-        EXPECT_EQ(panelFrame(c.settings, kScreen, c.thickness, c.dockContentWidth, true), c.hidden);
+        EXPECT_EQ(panelFrame(c.settings, kRulesScreen, c.thickness, c.dockContentWidth, false), c.shown);
+        EXPECT_EQ(panelFrame(c.settings, kRulesScreen, c.thickness, c.dockContentWidth, true), c.hidden);
     }
 }
 

@@ -25,7 +25,7 @@ namespace tessarine::widgets::agenda {
 
 namespace {
 
-constexpr double kSubheadline = 12;
+constexpr double kNoteTextSize = 12;
 
 
 // One note: its text on up to three lines, with copy and delete.
@@ -41,7 +41,7 @@ public:
         text->setObjectName(QStringLiteral("noteText"));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
-        text->setFont(systemFont(kSubheadline));
+        text->setFont(systemFont(kNoteTextSize));
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 1);
         text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         layout->addWidget(text, 1, Qt::AlignTop);
@@ -156,7 +156,7 @@ QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget
     inputRow->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addLayout(inputRow);
     m_empty = new QLabel(QStringLiteral("No notes yet"), this);
-    m_empty->setFont(systemFont(kSubheadline));
+    m_empty->setFont(systemFont(kNoteTextSize));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 12, 0, 12);
     setSecondaryTextColor(m_empty);

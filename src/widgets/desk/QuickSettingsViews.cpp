@@ -24,7 +24,7 @@ namespace tessarine::widgets::desk {
 
 namespace {
 
-constexpr double kSymbolPointSize = 17;
+constexpr double kControlSymbolPointSize = 17;
 
 } // namespace
 
@@ -110,7 +110,7 @@ QList<strip::SymbolButton*> QuickSettingsMenuBarView::buttons() const
 
 double QuickSettingsMenuBarView::pointSize() const
 {
-    return kSymbolPointSize * (m_inPreview ? 1.0 : m_widgetSettings.tessarineMenuBarScale());
+    return kControlSymbolPointSize * (m_inPreview ? 1.0 : m_widgetSettings.tessarineMenuBarScale());
 }
 
 void QuickSettingsMenuBarView::rebuild()

@@ -27,7 +27,7 @@ using Store = settings::WidgetSettingsStore;
 
 constexpr int kContentInset = 12;
 constexpr int kPopoverMinimumWidth = 300;
-constexpr double kSymbolPointSize = 17;
+constexpr double kSearchSymbolPointSize = 17;
 
 QString visitedText(const QDateTime& visitedAt)
 {
@@ -146,7 +146,7 @@ SearchMenuBarView::SearchMenuBarView(const SearchWidgetKind& kind, SearchViewSer
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    m_button = new strip::SymbolButton(kind.symbol, kSymbolPointSize, this);
+    m_button = new strip::SymbolButton(kind.symbol, kSearchSymbolPointSize, this);
     m_button->setObjectName(QStringLiteral("symbolButton"));
     m_button->setMargin(2);
     layout->addWidget(m_button, 0, Qt::AlignCenter);
@@ -167,7 +167,7 @@ SearchMenuBarView::~SearchMenuBarView()
 
 void SearchMenuBarView::redraw()
 {
-    m_button->setPixelSize(kSymbolPointSize * (m_inPreview ? 1.0 : m_services.store.tessarineMenuBarScale()));
+    m_button->setPixelSize(kSearchSymbolPointSize * (m_inPreview ? 1.0 : m_services.store.tessarineMenuBarScale()));
     adjustSize();
     updateGeometry();
 }

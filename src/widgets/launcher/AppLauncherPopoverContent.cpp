@@ -21,11 +21,11 @@ namespace tessarine::widgets::launcher {
 namespace {
 
 constexpr int kGridPadding = 8;
-constexpr int kRowSpacing = 8;
+constexpr int kGridRowSpacing = 8;
 constexpr int kColumnSpacing = 8;
-constexpr int kStackSpacing = 4;
-constexpr int kCornerRadius = 8;
-constexpr double kSymbolSize = 24;
+constexpr int kCellStackSpacing = 4;
+constexpr int kCellCornerRadius = 8;
+constexpr double kCellSymbolSize = 24;
 
 QColor secondary(const QPalette& palette)
 {
@@ -55,7 +55,7 @@ QSize AppLauncherPopoverIconView::sizeHint() const
 {
     const int nameHeight = QFontMetrics(caption2Font()).height();
     // Room around the stack for its magnified drawing.
-    return {kWidth, kPicture + kStackSpacing + nameHeight + 8};
+    return {kWidth, kPicture + kCellStackSpacing + nameHeight + 8};
 }
 
 QString AppLauncherPopoverIconView::shownName() const
@@ -73,11 +73,11 @@ void AppLauncherPopoverIconView::paintEvent(QPaintEvent*)
     painter.translate(-centre);
 
     const QRectF picture((width() - kPicture) / 2.0, 4, kPicture, kPicture);
-    paintFavouriteIcon(painter, picture, m_manager.icon(m_app), m_manager.hasApplicationFile(m_app), kCornerRadius,
-                       IconFit::aspectFit, kSymbolSize, secondary(palette()));
+    paintFavouriteIcon(painter, picture, m_manager.icon(m_app), m_manager.hasApplicationFile(m_app), kCellCornerRadius,
+                       IconFit::aspectFit, kCellSymbolSize, secondary(palette()));
     painter.setFont(caption2Font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const QRectF name(0, picture.bottom() + kStackSpacing, width(), QFontMetrics(caption2Font()).height());
+    const QRectF name(0, picture.bottom() + kCellStackSpacing, width(), QFontMetrics(caption2Font()).height());
     painter.drawText(name, Qt::AlignHCenter | Qt::AlignTop, shownName());
 }
 
@@ -157,7 +157,7 @@ AppLauncherPopoverContent::AppLauncherPopoverContent(AppLauncherManager& manager
     m_grid->setAutoFillBackground(false);
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setContentsMargins(kGridPadding, kGridPadding, kGridPadding, kGridPadding);
-    m_gridLayout->setVerticalSpacing(kRowSpacing);
+    m_gridLayout->setVerticalSpacing(kGridRowSpacing);
     m_gridLayout->setHorizontalSpacing(kColumnSpacing);
     m_scroll->setWidget(m_grid);
     layout->addWidget(m_scroll);

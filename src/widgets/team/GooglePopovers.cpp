@@ -17,7 +17,7 @@ namespace tessarine::widgets::team {
 
 namespace {
 
-const QColor kErrorOrange(0xFF, 0x95, 0x00);
+const QColor kPopoverErrorOrange(0xFF, 0x95, 0x00);
 
 QLabel* wrappedLabel(const QString& text, JiraTextStyle style, JiraTextColor color, int maxLines, QWidget* parent)
 {

@@ -19,11 +19,11 @@ namespace tessarine::widgets::team {
 
 namespace {
 
-const QColor kWarningOrange(0xFF, 0x95, 0x00);
+const QColor kSlackWarningOrange(0xFF, 0x95, 0x00);
 constexpr int kChannelTitleMaxWidth = 140;
 constexpr double kPresenceDotDiameter = 14;
 
-JiraPlainButton* makePlainButton(const QString& objectName, QWidget* parent)
+JiraPlainButton* makeSlackPlainButton(const QString& objectName, QWidget* parent)
 {
     auto* button = new JiraPlainButton(parent);
     button->setObjectName(objectName);
@@ -87,7 +87,7 @@ void SlackMenuBarView::build()
     row->setSpacing(0);
     setFixedHeight(frame);
 
-    m_open = makePlainButton(QStringLiteral("slackOpenButton"), this);
+    m_open = makeSlackPlainButton(QStringLiteral("slackOpenButton"), this);
     m_open->setFixedSize(frame, frame);
     m_open->setIconSize(QSize(frame, frame));
     m_open->setAccessibleName(QStringLiteral("Slack"));
@@ -96,7 +96,7 @@ void SlackMenuBarView::build()
     });
     row->addWidget(m_open);
 
-    m_presence = makePlainButton(QStringLiteral("slackPresenceButton"), this);
+    m_presence = makeSlackPlainButton(QStringLiteral("slackPresenceButton"), this);
     m_presence->setFixedSize(frame, frame);
     auto* dotFrame = new QHBoxLayout(m_presence);
     dotFrame->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +108,7 @@ void SlackMenuBarView::build()
     });
     row->addWidget(m_presence);
 
-    m_channel = makePlainButton(QStringLiteral("slackChannelMenuButton"), this);
+    m_channel = makeSlackPlainButton(QStringLiteral("slackChannelMenuButton"), this);
     m_channel->setToolTip(QStringLiteral("Choose channel or DM for quick send"));
     m_channel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* label = new QHBoxLayout(m_channel);
@@ -132,7 +132,7 @@ void SlackMenuBarView::build()
     });
     row->addWidget(m_channel);
 
-    m_send = makePlainButton(QStringLiteral("slackSendButton"), this);
+    m_send = makeSlackPlainButton(QStringLiteral("slackSendButton"), this);
     m_send->setFixedSize(frame, frame);
     m_send->setIconSize(QSize(inner, inner));
     m_send->setToolTip(QStringLiteral("Send a message to the selected channel"));
@@ -186,7 +186,7 @@ void SlackMenuBarView::showState()
         if (failed) {
             const int side = QFontMetrics(jiraFont(JiraTextStyle::caption2)).height();
             m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
-                                                        kWarningOrange, ratio));
+                                                        kSlackWarningOrange, ratio));
             m_warning->setToolTip(*m_manager.lastError());
         }
         m_channel->setEnabled(!m_manager.conversations().isEmpty());

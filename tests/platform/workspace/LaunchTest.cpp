@@ -22,7 +22,7 @@ using tessarine::testing::X11Session;
 
 namespace {
 
-const QString kFixture = QStringLiteral(TESSARINE_FIXTURE_APP);
+const QString kLaunchFixture = QStringLiteral(TESSARINE_FIXTURE_APP);
 
 QJsonObject waitForReport(const QString& path)
 {
@@ -53,7 +53,7 @@ protected:
     // An entry whose Exec line runs the fixture with `arguments` (already in Exec syntax).
     QString fixtureEntry(const QString& name, const QByteArray& arguments, const QByteArray& extra = {})
     {
-        return apps.app(name, "Exec=\"" + kFixture.toUtf8() + "\" --no-window --report \"" + reportPath().toUtf8()
+        return apps.app(name, "Exec=\"" + kLaunchFixture.toUtf8() + "\" --no-window --report \"" + reportPath().toUtf8()
                                   + "\" " + arguments + "\nIcon=fixture-icon\n" + extra);
     }
 
@@ -90,9 +90,9 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
         const char* name;
         QByteArray body;
     } cases[] = {
-        {"malformed.desktop", "[Desktop Entry]\nType=Application\nExec=" + kFixture.toUtf8() + " ; rm -rf ~\n"},
+        {"malformed.desktop", "[Desktop Entry]\nType=Application\nExec=" + kLaunchFixture.toUtf8() + " ; rm -rf ~\n"},
         {"missing.desktop", "[Desktop Entry]\nType=Application\nExec=no-such-program-anywhere\n"},
-        {"tryexec.desktop", "[Desktop Entry]\nType=Application\nTryExec=no-such-program\nExec=" + kFixture.toUtf8() + "\n"},
+        {"tryexec.desktop", "[Desktop Entry]\nType=Application\nTryExec=no-such-program\nExec=" + kLaunchFixture.toUtf8() + "\n"},
         {"link.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n"},
         {"noexec.desktop", "[Desktop Entry]\nType=Application\n"},
     };

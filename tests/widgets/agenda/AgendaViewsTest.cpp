@@ -32,12 +32,12 @@ using tessarine::platform::Reminder;
 
 namespace {
 
-QDateTime at(int hour, int minute = 0)
+QDateTime viewTime(int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 1, 15), QTime(hour, minute), Qt::LocalTime);
 }
 
-CalendarEvent event(const QString& title, std::optional<QDateTime> start, std::optional<QDateTime> end,
+CalendarEvent viewEvent(const QString& title, std::optional<QDateTime> start, std::optional<QDateTime> end,
                     std::optional<QUrl> url = std::nullopt, std::optional<QString> location = std::nullopt)
 {
     CalendarEvent e;
@@ -112,9 +112,9 @@ protected:
 
 TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
 {
-    clock.set(at(12));
-    loadEvents({event("Ended", at(9), at(10)), event("Running", at(11), at(13)), event("No end", at(12, 30), {}),
-                event("Later", at(14), at(15)), event("Last", at(16), at(17))});
+    clock.set(viewTime(12));
+    loadEvents({viewEvent("Ended", viewTime(9), viewTime(10)), viewEvent("Running", viewTime(11), viewTime(13)), viewEvent("No end", viewTime(12, 30), {}),
+                viewEvent("Later", viewTime(14), viewTime(15)), viewEvent("Last", viewTime(16), viewTime(17))});
     CalendarMenuBarView view(calendarServices(), false);
     settings().setCalendarEventCount(2);
     EXPECT_EQ(view.countLabel()->text(), "5") << "all of today's events, ended ones included";
@@ -137,7 +137,7 @@ TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
     EXPECT_FALSE(view.upcomingLabel()->isVisibleTo(&view));
     EXPECT_TRUE(view.countLabel()->isVisibleTo(&view));
     settings().setCalendarShowUpcomingEvent(true);
-    clock.set(at(18));
+    clock.set(viewTime(18));
     loadEvents(calendarSource.events); // the view redraws when the store assigns
     EXPECT_TRUE(view.upcomingText().isEmpty());
     EXPECT_EQ(view.countLabel()->text(), "5");
@@ -147,7 +147,7 @@ TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
 
 TEST_F(AgendaViewsTest, CalendarStripScalesExceptInThePreview)
 {
-    loadEvents({event("Standup", at(10), at(11))});
+    loadEvents({viewEvent("Standup", viewTime(10), viewTime(11))});
     settings().setTessarineMenuBarScale(2);
     CalendarMenuBarView strip(calendarServices(), false);
     CalendarMenuBarView preview(calendarServices(), true);
@@ -169,7 +169,7 @@ TEST_F(AgendaViewsTest, CalendarStripScalesExceptInThePreview)
 
 TEST_F(AgendaViewsTest, CalendarPopoverStates)
 {
-    loadEvents({event("Standup", at(9), at(9, 30), QUrl("https://meet.example.com/s")), event("Focus", {}, {})});
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), QUrl("https://meet.example.com/s")), viewEvent("Focus", {}, {})});
     CalendarPopoverContent content(calendarServices());
     ASSERT_EQ(content.rows().size(), 2);
     EXPECT_EQ(content.rows()[0]->title(), "Focus") << "an event without a start comes first";
@@ -264,7 +264,7 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
     EXPECT_EQ(m_opened, QStringList{"calendars folder"});
 
     calendarSource.status = CalendarAuthorizationStatus::fullAccess;
-    loadEvents({event("Standup", at(9), at(9, 30), {}, QStringLiteral("Room 4")), event("Lunch", at(12), at(13))});
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), {}, QStringLiteral("Room 4")), viewEvent("Lunch", viewTime(12), viewTime(13))});
     EXPECT_FALSE(page.accessSection()->isVisible());
     EXPECT_TRUE(page.settingsSections()->isVisible());
     ASSERT_EQ(page.eventRows().size(), 2);

@@ -12,9 +12,9 @@
 namespace tessarine::widgets::desk {
 namespace {
 
-const QString thumbsUp = QStringLiteral("\U0001F44D");
-const QString thumbsUpMedium = QStringLiteral("\U0001F44D\U0001F3FD");
-const QString grinning = QStringLiteral("\U0001F600");
+const QString kManagerThumbsUp = QStringLiteral("\U0001F44D");
+const QString kManagerThumbsUpMedium = QStringLiteral("\U0001F44D\U0001F3FD");
+const QString kManagerGrinning = QStringLiteral("\U0001F600");
 
 class EmojiManagerTest : public ::testing::Test {
 protected:
@@ -57,11 +57,11 @@ TEST_F(EmojiManagerTest, BlankUsesChangeAndWriteNothing)
 
 TEST_F(EmojiManagerTest, UseTrimsMovesToTheFrontAndWritesThreeTimes)
 {
-    store({grinning, QStringLiteral("a"), thumbsUp, QStringLiteral("b")});
+    store({kManagerGrinning, QStringLiteral("a"), kManagerThumbsUp, QStringLiteral("b")});
     EmojiManager manager(*defaults);
     QSignalSpy writes(defaults.get(), &platform::UserDefaults::valueChanged);
-    manager.useEmoji(QStringLiteral(" ") + thumbsUp + QStringLiteral("\t"));
-    EXPECT_EQ(manager.recentEmojis(), (QStringList{thumbsUp, grinning, QStringLiteral("a"), QStringLiteral("b")}));
+    manager.useEmoji(QStringLiteral(" ") + kManagerThumbsUp + QStringLiteral("\t"));
+    EXPECT_EQ(manager.recentEmojis(), (QStringList{kManagerThumbsUp, kManagerGrinning, QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(stored(), manager.recentEmojis());
     EXPECT_EQ(writes.count(), 3);
 }
@@ -70,18 +70,18 @@ TEST_F(EmojiManagerTest, NewEmojiOnAFullListDropsTheOldest)
 {
     store(numbered(50));
     EmojiManager manager(*defaults);
-    manager.useEmoji(grinning);
+    manager.useEmoji(kManagerGrinning);
     ASSERT_EQ(manager.recentEmojis().size(), 50);
-    EXPECT_EQ(manager.recentEmojis().first(), grinning);
+    EXPECT_EQ(manager.recentEmojis().first(), kManagerGrinning);
     EXPECT_FALSE(manager.recentEmojis().contains(QStringLiteral("49")));
 }
 
 TEST_F(EmojiManagerTest, TonedAndPlainFormsAreDifferentEntries)
 {
-    store({thumbsUp});
+    store({kManagerThumbsUp});
     EmojiManager manager(*defaults);
-    manager.useEmoji(thumbsUpMedium);
-    EXPECT_EQ(manager.recentEmojis(), (QStringList{thumbsUpMedium, thumbsUp}));
+    manager.useEmoji(kManagerThumbsUpMedium);
+    EXPECT_EQ(manager.recentEmojis(), (QStringList{kManagerThumbsUpMedium, kManagerThumbsUp}));
 }
 
 TEST_F(EmojiManagerTest, StoredListLoadsUnchangedAndTheNextUseCapsIt)
@@ -113,8 +113,8 @@ TEST_F(EmojiManagerTest, UnreadableStoredValueIsKeptAsideBeforeTheFirstUse)
         EXPECT_EQ(defaults->object(EmojiManager::recentKey), raw) << what;
         EXPECT_FALSE(defaults->contains(EmojiManager::recentKey + QStringLiteral(".unreadable"))) << what;
 
-        manager.useEmoji(grinning);
-        EXPECT_EQ(stored(), QStringList{grinning}) << what;
+        manager.useEmoji(kManagerGrinning);
+        EXPECT_EQ(stored(), QStringList{kManagerGrinning}) << what;
         EXPECT_EQ(defaults->object(EmojiManager::recentKey + QStringLiteral(".unreadable")), raw) << what;
     }
 }

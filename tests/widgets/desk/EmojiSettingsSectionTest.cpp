@@ -13,20 +13,20 @@
 namespace tessarine::widgets::desk {
 namespace {
 
-const QString thumbsUpMedium = QStringLiteral("\U0001F44D\U0001F3FD");
-const QString thumbsUp = QStringLiteral("\U0001F44D");
-const QString grinning = QStringLiteral("\U0001F600");
+const QString kThumbsUpMedium = QStringLiteral("\U0001F44D\U0001F3FD");
+const QString kThumbsUp = QStringLiteral("\U0001F44D");
+const QString kGrinning = QStringLiteral("\U0001F600");
 
 TEST(EmojisToHideTest, TakesEachEmojiCharacterOnce)
 {
-    EXPECT_EQ(emojisToHide(thumbsUpMedium + grinning, {}), (QStringList{thumbsUpMedium, grinning}));
-    EXPECT_EQ(emojisToHide(QStringLiteral("a") + grinning + QStringLiteral("b"), {}), QStringList{grinning});
+    EXPECT_EQ(emojisToHide(kThumbsUpMedium + kGrinning, {}), (QStringList{kThumbsUpMedium, kGrinning}));
+    EXPECT_EQ(emojisToHide(QStringLiteral("a") + kGrinning + QStringLiteral("b"), {}), QStringList{kGrinning});
     // Digits, "#" and "*" carry the Emoji property.
     EXPECT_EQ(emojisToHide(QStringLiteral("7#*"), {}), (QStringList{QStringLiteral("7"), QStringLiteral("#"), QStringLiteral("*")}));
-    EXPECT_EQ(emojisToHide(grinning + grinning, {}), QStringList{grinning});
-    EXPECT_TRUE(emojisToHide(grinning, {grinning}).isEmpty());
+    EXPECT_EQ(emojisToHide(kGrinning + kGrinning, {}), QStringList{kGrinning});
+    EXPECT_TRUE(emojisToHide(kGrinning, {kGrinning}).isEmpty());
     // The toned and the plain thumb are different entries.
-    EXPECT_EQ(emojisToHide(thumbsUp, {thumbsUpMedium}), QStringList{thumbsUp});
+    EXPECT_EQ(emojisToHide(kThumbsUp, {kThumbsUpMedium}), QStringList{kThumbsUp});
     EXPECT_EQ(emojisToHide(QStringLiteral("\U0001F468\u200D\U0001F4BB"), {}), QStringList{QStringLiteral("\U0001F468\u200D\U0001F4BB")});
 }
 
@@ -36,24 +36,24 @@ TEST_F(EmojiSettingsSectionTest, FieldAddsEachEmojiAsItGoesAndClears)
 {
     EmojiSettingsSection section(store);
     QSignalSpy writes(defaults.get(), &platform::UserDefaults::valueChanged);
-    section.hideField()->setText(QStringLiteral("x") + thumbsUpMedium + grinning); // pasted
+    section.hideField()->setText(QStringLiteral("x") + kThumbsUpMedium + kGrinning); // pasted
     QTest::keyClick(section.hideField(), Qt::Key_Return);
-    EXPECT_EQ(store.emojiHiddenFromWidget(), (QStringList{thumbsUpMedium, grinning}));
+    EXPECT_EQ(store.emojiHiddenFromWidget(), (QStringList{kThumbsUpMedium, kGrinning}));
     EXPECT_EQ(writes.count(), 2) << "each append is written";
     EXPECT_TRUE(section.hideField()->text().isEmpty());
     QApplication::processEvents();
-    EXPECT_EQ(section.hiddenRows(), (QStringList{thumbsUpMedium, grinning}));
+    EXPECT_EQ(section.hiddenRows(), (QStringList{kThumbsUpMedium, kGrinning}));
 
     // Already hidden: nothing added, the field still empties.
-    section.hideField()->setText(grinning);
+    section.hideField()->setText(kGrinning);
     section.addButton()->click();
     EXPECT_EQ(store.emojiHiddenFromWidget().size(), 2);
     EXPECT_TRUE(section.hideField()->text().isEmpty());
 
-    section.removeHiddenEmoji(thumbsUpMedium);
-    EXPECT_EQ(store.emojiHiddenFromWidget(), QStringList{grinning});
+    section.removeHiddenEmoji(kThumbsUpMedium);
+    EXPECT_EQ(store.emojiHiddenFromWidget(), QStringList{kGrinning});
     QApplication::processEvents();
-    EXPECT_EQ(section.hiddenRows(), QStringList{grinning});
+    EXPECT_EQ(section.hiddenRows(), QStringList{kGrinning});
 }
 
 TEST_F(EmojiSettingsSectionTest, BlankFieldDisablesThePlusAndReturnKeepsTheSpaces)

@@ -8,7 +8,7 @@
 namespace tessarine::widgets::media::testing {
 namespace {
 
-using Kind = VideoBrowserKind;
+using ControllerKind = VideoBrowserKind;
 
 QString frameDataUrl(const QColor& color)
 {
@@ -46,7 +46,7 @@ TEST_F(VideoTest, FrontTabPayloadIsPublishedAndItsTabRemembered)
     EXPECT_TRUE(controller->isPlaying());
     EXPECT_EQ(controller->currentTimeSeconds(), 75);
     EXPECT_EQ(controller->durationSeconds(), 3725);
-    EXPECT_EQ(controller->activeBrowser(), Kind::chrome);
+    EXPECT_EQ(controller->activeBrowser(), ControllerKind::chrome);
     EXPECT_EQ(controller->chromeVideoTabRef(), (BrowserTabRef{7, "t1"}));
     // Equal values notify nobody the second time.
     controller->refresh();
@@ -55,7 +55,7 @@ TEST_F(VideoTest, FrontTabPayloadIsPublishedAndItsTabRemembered)
 
 TEST_F(VideoTest, FrontBrowserIsAskedFirstAndTheOtherNotAtAll)
 {
-    automation.order = {Kind::chrome, Kind::safari};
+    automation.order = {ControllerKind::chrome, ControllerKind::safari};
     automation.chrome.running = automation.safari.running = true;
     automation.chrome.tabs = {tab(1, "c1", encodedPayload(playing("C")))};
     automation.chrome.frontId = "c1";

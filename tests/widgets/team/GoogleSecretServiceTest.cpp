@@ -29,8 +29,8 @@ using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::RecordedRequest;
 using tessarine::testing::ScriptedResponse;
 
-struct Program {
-    Program(platform::SecretStore& settingsSecrets, platform::SecretStore& tokenSecrets, const QString& preferencesPath,
+struct GoogleProgram {
+    GoogleProgram(platform::SecretStore& settingsSecrets, platform::SecretStore& tokenSecrets, const QString& preferencesPath,
             const QUrl& google, QNetworkAccessManager& network)
         : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath)),
           store(defaults, center, settingsSecrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }),
@@ -104,7 +104,7 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
     KeychainSecretStore tokenKeyring(QString::fromLatin1(GoogleRefreshTokenStore::kService));
     QNetworkAccessManager network;
     {
-        Program program(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
+        GoogleProgram program(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
         program.store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client-1.apps.googleusercontent.com"));
         program.store.setGoogleWorkspaceOAuthClientSecret(QStringLiteral("shh-secret"));
         bool done = false;
@@ -124,7 +124,7 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
 
     // A new start is signed in from the keyring; its first cycle renews and sends the new access token.
     google.clearRequests();
-    Program again(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
+    GoogleProgram again(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.manager.isSignedIn(); }, 10000));
     bool refreshed = false;
     again.manager.refresh([&] { refreshed = true; });
@@ -147,7 +147,7 @@ TEST(GoogleSignInWithTheSecretService, WithoutABusThePageSaysSecretsLastThisRunO
     LoopbackHttpServer google;
     QNetworkAccessManager network;
     {
-        Program program(unreachable, unreachableTokens, preferences, google.baseUrl(), network);
+        GoogleProgram program(unreachable, unreachableTokens, preferences, google.baseUrl(), network);
         GoogleWorkspaceSettingsView page(program.store, program.manager, program.defaults);
         page.show();
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("googleSecretNotice"))->isVisibleTo(&page));

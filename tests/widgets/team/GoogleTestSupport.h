@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AwaitDone.h"
+
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -26,14 +28,6 @@ namespace tessarine::widgets::team::testing {
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::RecordedRequest;
 using tessarine::testing::ScriptedResponse;
-
-template <typename Start>
-bool awaitDone(Start start, int timeoutMs = 5000)
-{
-    bool done = false;
-    start([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, timeoutMs);
-}
 
 template <typename T, typename Start>
 std::optional<GoogleResult<T>> awaitGoogle(Start start, int timeoutMs = 5000)

@@ -25,10 +25,10 @@ using namespace std::chrono_literals;
 namespace tessarine::widgets::team::testing {
 namespace {
 
-using Kind = GoogleWorkspacePopoverKind;
+using GoogleKind = GoogleWorkspacePopoverKind;
 using Phase = GoogleTasksTicker::Phase;
 
-void saveScreenshot(QWidget* widget, const QString& name)
+void saveGoogleScreenshot(QWidget* widget, const QString& name)
 {
     saveTeamScreenshot(widget, QStringLiteral("google-") + name);
 }
@@ -122,7 +122,7 @@ TEST_F(GoogleViewsTest, StripSegmentsSignedOutAndIn)
     // Only today's event counts; the unread count and the open tasks.
     EXPECT_EQ(badges, QStringList({"1", "7", "2"}));
     EXPECT_EQ(view->height(), 26);
-    saveScreenshot(&host, QStringLiteral("strip"));
+    saveGoogleScreenshot(&host, QStringLiteral("strip"));
 
     manager().signOut();
     EXPECT_EQ(text(view, "mail").text(), QStringLiteral("Mail"));
@@ -173,7 +173,7 @@ TEST_F(GoogleViewsTest, ScaleTwoDoublesTheItemOutsideThePreview)
     GoogleMenuBarView* view = makeStripItem(host);
     EXPECT_EQ(view->height(), 52);
     EXPECT_EQ(find<QWidget>(view, QStringLiteral("googleIcon_mail"))->size(), QSize(52, 52));
-    saveScreenshot(&host, QStringLiteral("strip-scale2"));
+    saveGoogleScreenshot(&host, QStringLiteral("strip-scale2"));
     StripHost previewHost;
     GoogleMenuBarView* preview = makeStripItem(previewHost, true);
     EXPECT_EQ(preview->height(), 26);
@@ -192,23 +192,23 @@ TEST_F(GoogleViewsTest, ErrorMarkerAndOnePopoverAtATime)
     EXPECT_TRUE(visible(marker));
     EXPECT_EQ(marker->toolTip(), QStringLiteral("Google API error (500): down"));
 
-    view->togglePopover(Kind::mail);
-    EXPECT_TRUE(view->isPopoverShown(Kind::mail));
-    ASSERT_TRUE(view->anchor(Kind::mail)->popover());
-    EXPECT_EQ(view->anchor(Kind::mail)->popover()->contentSize(), QSize(460, 420));
-    saveScreenshot(view->anchor(Kind::mail)->popover()->content(), QStringLiteral("mail-popover"));
-    view->togglePopover(Kind::calendar);
-    EXPECT_TRUE(view->isPopoverShown(Kind::calendar));
-    EXPECT_FALSE(view->isPopoverShown(Kind::mail));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->anchor(Kind::mail)->popover(); }, 1000));
+    view->togglePopover(GoogleKind::mail);
+    EXPECT_TRUE(view->isPopoverShown(GoogleKind::mail));
+    ASSERT_TRUE(view->anchor(GoogleKind::mail)->popover());
+    EXPECT_EQ(view->anchor(GoogleKind::mail)->popover()->contentSize(), QSize(460, 420));
+    saveGoogleScreenshot(view->anchor(GoogleKind::mail)->popover()->content(), QStringLiteral("mail-popover"));
+    view->togglePopover(GoogleKind::calendar);
+    EXPECT_TRUE(view->isPopoverShown(GoogleKind::calendar));
+    EXPECT_FALSE(view->isPopoverShown(GoogleKind::mail));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->anchor(GoogleKind::mail)->popover(); }, 1000));
 
     // In the preview the flags leave each other alone.
     StripHost previewHost;
     GoogleMenuBarView* preview = makeStripItem(previewHost, true);
-    preview->setPopoverShown(Kind::mail, true);
-    preview->setPopoverShown(Kind::tasks, true);
-    EXPECT_TRUE(preview->isPopoverShown(Kind::mail));
-    EXPECT_TRUE(preview->isPopoverShown(Kind::tasks));
+    preview->setPopoverShown(GoogleKind::mail, true);
+    preview->setPopoverShown(GoogleKind::tasks, true);
+    EXPECT_TRUE(preview->isPopoverShown(GoogleKind::mail));
+    EXPECT_TRUE(preview->isPopoverShown(GoogleKind::tasks));
 }
 
 TEST_F(GoogleViewsTest, TextClicksOpenTheFirstItems)
@@ -286,7 +286,7 @@ TEST_F(GoogleViewsTest, TickerSkipsTypingWhenNothingIsLeftAndIgnoresCompletingTa
 TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
 {
     loadAccount();
-    GoogleWorkspacePopoverContent tasks(Kind::tasks, manager(), opener);
+    GoogleWorkspacePopoverContent tasks(GoogleKind::tasks, manager(), opener);
     EXPECT_EQ(tasks.findChildren<QAbstractButton*>(QStringLiteral("googleTaskRow")).size(), 2);
     EXPECT_FALSE(find<QLabel>(&tasks, QStringLiteral("googlePopoverEmpty")));
     google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204).after(300ms));
@@ -307,7 +307,7 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager().isLoading(); }, 5000));
 
     store.setGoogleWorkspaceKeyPeopleEmails(QStringLiteral(" \n "));
-    GoogleWorkspacePopoverContent mail(Kind::mail, manager(), opener);
+    GoogleWorkspacePopoverContent mail(GoogleKind::mail, manager(), opener);
     EXPECT_EQ(find<QLabel>(&mail, QStringLiteral("googlePopoverTitle"))->text(), QStringLiteral("Unread (Inbox)"));
     store.setGoogleWorkspaceKeyPeopleEmails(QStringLiteral("grace@example.com"));
     EXPECT_EQ(find<QLabel>(&mail, QStringLiteral("googlePopoverTitle"))->text(), QStringLiteral("Unread (key people)"));
@@ -315,7 +315,7 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     EXPECT_EQ(openedPages.last().toString(), QStringLiteral("https://mail.google.com/mail/u/0/#inbox/m1"));
 
     manager().signOut();
-    GoogleWorkspacePopoverContent calendar(Kind::calendar, manager(), opener);
+    GoogleWorkspacePopoverContent calendar(GoogleKind::calendar, manager(), opener);
     EXPECT_EQ(find<QLabel>(&calendar, QStringLiteral("googlePopoverEmpty"))->text(), QStringLiteral("No upcoming events"));
 }
 
@@ -334,7 +334,7 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
     EXPECT_EQ(view.findChildren<QToolButton*>(QStringLiteral("googleJoinMeet")).size(), 1);
     EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("googleTaskRow")).size(), 2);
     EXPECT_EQ(find<QLabel>(&view, QStringLiteral("googleTaskDue"))->text(), QStringLiteral("Tue 1/20 00:00"));
-    saveScreenshot(&view, QStringLiteral("widget-view"));
+    saveGoogleScreenshot(&view, QStringLiteral("widget-view"));
 
     store.setGoogleWorkspaceShowMail(false);
     store.setGoogleWorkspaceShowCalendar(false);
@@ -391,7 +391,7 @@ TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
     // The key-people field starts at three lines, not at whatever room the page has.
     auto* keyPeople = find<QWidget>(&page, QStringLiteral("googleKeyPeople"));
     EXPECT_LT(keyPeople->height(), 6 * keyPeople->fontMetrics().lineSpacing());
-    saveScreenshot(&page, QStringLiteral("settings"));
+    saveGoogleScreenshot(&page, QStringLiteral("settings"));
 }
 
 } // namespace

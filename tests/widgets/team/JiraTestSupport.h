@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AwaitDone.h"
+
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -38,15 +40,6 @@ std::optional<JiraResult<T>> awaitResult(Start start, int timeoutMs = 5000)
     start([&](const JiraResult<T>& value) { result = value; });
     (void)QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs);
     return result;
-}
-
-// Waits (bounded) for an operation that takes a `done` action.
-template <typename Start>
-bool awaitDone(Start start, int timeoutMs = 5000)
-{
-    bool done = false;
-    start([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, timeoutMs);
 }
 
 struct IssueJson {

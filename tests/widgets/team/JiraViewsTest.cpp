@@ -25,10 +25,10 @@ namespace {
 
 const IssueJson kReview{QStringLiteral("ABC-12"), QStringLiteral("Make the login page remember the last used account across restarts"),
                         QStringLiteral("In Progress"), QStringLiteral("indeterminate"), QStringLiteral("Story")};
-const IssueJson kTodo{QStringLiteral("ABC-9"), QStringLiteral("Write the release notes"), QStringLiteral("To Do"), QStringLiteral("new")};
+const IssueJson kViewsTodo{QStringLiteral("ABC-9"), QStringLiteral("Write the release notes"), QStringLiteral("To Do"), QStringLiteral("new")};
 const IssueJson kOther{QStringLiteral("XYZ-1"), QStringLiteral("Tidy the build"), QStringLiteral("To Do"), QStringLiteral("new")};
 
-void saveScreenshot(QWidget* widget, const QString& name)
+void saveJiraScreenshot(QWidget* widget, const QString& name)
 {
     saveTeamScreenshot(widget, QStringLiteral("jira-") + name);
 }
@@ -83,7 +83,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
 {
     configure();
     serveMyself();
-    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kReview, kTodo})).after(300ms));
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kReview, kViewsTodo})).after(300ms));
     serveTransitions("ABC-12", {{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")}});
     store.setJiraSelectedIssueKey(QStringLiteral("ABC-12"));
     JiraMenuBarView* view = makeStripItem();
@@ -107,7 +107,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     // The arrow can act at once: the selected issue's transitions were loaded on appearing.
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.transitionsByIssue().contains(QStringLiteral("ABC-12")); }, 5000));
     QTest::qWait(50);
-    saveScreenshot(&host, QStringLiteral("strip-item"));
+    saveJiraScreenshot(&host, QStringLiteral("strip-item"));
 
     // Choosing another issue loads that issue's transitions.
     serveTransitions("ABC-9", {});
@@ -120,7 +120,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     const IssueJson review{QStringLiteral("ABC-10"), QStringLiteral("Review"), QStringLiteral("To Do"), QStringLiteral("new")};
     serveTransitions("ABC-10", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"),
                                  QStringLiteral("indeterminate")}});
-    serveSearch({kReview, kTodo, review});
+    serveSearch({kReview, kViewsTodo, review});
     ASSERT_TRUE(refreshAndDraw());
     const int searches = requestsTo("/rest/api/3/search/jql");
     store.setJiraSelectedIssueKey(QStringLiteral("ABC-10"));
@@ -145,7 +145,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     host.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/search/jql") == searches + 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
-    serveSearch({kReview, kTodo});
+    serveSearch({kReview, kViewsTodo});
 
     // A failed refresh: "Jira" and the orange warning.
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::text("", 500));
@@ -182,9 +182,9 @@ TEST_F(JiraViewsTest, StripItemSizesFollowTheScaleExceptInThePreview)
         EXPECT_EQ(view->forwardControl()->button()->iconSize(), QSize(c.arrow, c.arrow));
         if (c.preview) {
             EXPECT_EQ(site.requestCount(), 0) << "the preview neither refreshes nor loads transitions";
-            saveScreenshot(&strip, QStringLiteral("strip-item-preview"));
+            saveJiraScreenshot(&strip, QStringLiteral("strip-item-preview"));
         } else {
-            saveScreenshot(&strip, QStringLiteral("strip-item-scale-2"));
+            saveJiraScreenshot(&strip, QStringLiteral("strip-item-scale-2"));
         }
     }
 }
@@ -255,7 +255,7 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     EXPECT_LE(size.width(), 620);
     EXPECT_GE(size.height(), 56);
     EXPECT_LE(size.height(), 520);
-    saveScreenshot(popover, QStringLiteral("destinations-popover"));
+    saveJiraScreenshot(popover, QStringLiteral("destinations-popover"));
 
     // Seven or more scroll inside a list at most 220 high.
     six.append({QStringLiteral("7"), std::nullopt, QStringLiteral("Stage 7"), QStringLiteral("done")});
@@ -276,7 +276,7 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
 TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
 {
     configure();
-    serveBoard({kOther, kReview, kTodo});
+    serveBoard({kOther, kReview, kViewsTodo});
     ASSERT_TRUE(refresh());
     JiraMenuBarView* view = makeStripItem();
     host.show();
@@ -304,7 +304,7 @@ TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
     EXPECT_TRUE(size.width() >= 280 && size.width() <= 620 && size.height() >= 56 && size.height() <= 520)
         << size.width() << "x" << size.height();
     EXPECT_LT(popover->palette().color(QPalette::Window).lightnessF(), 0.5) << "a dark strip opens a dark popover";
-    saveScreenshot(popover, QStringLiteral("task-list-popover"));
+    saveJiraScreenshot(popover, QStringLiteral("task-list-popover"));
 
     button->click();
     EXPECT_EQ(store.jiraSelectedIssueKey(), QStringLiteral("ABC-12"));
@@ -323,7 +323,7 @@ TEST_F(JiraViewsTest, TaskListStates)
         QString text;
         bool openButton;
     };
-    IssueJson done = kTodo;
+    IssueJson done = kViewsTodo;
     done.category = QStringLiteral("done");
     const QList<Case> cases = {
         {"every issue done", {done}, "jiraTaskListAllDone", QStringLiteral("No open issues — completed (Done) tasks are hidden."), false},
@@ -342,7 +342,7 @@ TEST_F(JiraViewsTest, TaskListStates)
     }
 
     // Loading with nothing yet: "Loading…"; with a list already there, the list stays.
-    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kTodo})).after(300ms));
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kViewsTodo})).after(300ms));
     JiraTaskListPopoverContent content(manager, store, {});
     manager.refreshJira();
     ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")) != nullptr; }, 2000));
@@ -366,7 +366,7 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
         EXPECT_EQ(site.requestCount(), 0);
     }
     configure();
-    IssueJson done = kTodo;
+    IssueJson done = kViewsTodo;
     done.category = QStringLiteral("done");
     IssueJson doneToo = kReview;
     doneToo.category = QStringLiteral("done");
@@ -409,7 +409,7 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
 
     // First appearance while the first refresh runs: indicator, 0 open issues, a disabled Refresh.
     serveMyself();
-    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kTodo})).after(300ms));
+    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kViewsTodo})).after(300ms));
     JiraManager fresh(store, http, messages, JiraConnection{}, {});
     JiraWidgetView first(fresh, store);
     first.show();
@@ -428,9 +428,9 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
 TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
 {
     configure();
-    IssueJson second = kTodo;
+    IssueJson second = kViewsTodo;
     second.key = QStringLiteral("ABC-10");
-    serveBoard({kTodo, kReview, second});
+    serveBoard({kViewsTodo, kReview, second});
     serveTransitions("ABC-9", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")}});
     serveTransitions("ABC-10", {});
     serveTransitions("ABC-12", {});
@@ -454,7 +454,7 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     find<QAbstractButton>(card, QStringLiteral("jiraCardOpen"))->click();
     EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://acme.atlassian.net/browse/ABC-12")));
     QTest::qWait(50);
-    saveScreenshot(&board, QStringLiteral("board"));
+    saveJiraScreenshot(&board, QStringLiteral("board"));
 
     // A drop without text is refused; one on the card's own column asks nothing of Jira.
     QMimeData empty;
@@ -467,7 +467,7 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     EXPECT_EQ(site.requestCount(), 0);
 
     // A drop on another column moves the issue: the card dims and shows the indicator meanwhile.
-    IssueJson moved = kTodo;
+    IssueJson moved = kViewsTodo;
     moved.status = QStringLiteral("In Progress");
     moved.category = QStringLiteral("indeterminate");
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({moved, kReview, second})).after(300ms));

@@ -23,8 +23,8 @@ namespace {
 
 using platform::KeychainSecretStore;
 
-const QString kService = testing::kSecretTestService;
-using Program = testing::SecretTestProgram;
+const QString kSlackService = testing::kSecretTestService;
+using SlackProgram = testing::SecretTestProgram;
 
 using testing::fileContents;
 
@@ -35,9 +35,9 @@ TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
     tessarine::testing::TempHome home;
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
     const QString token = QStringLiteral("xoxp-never-in-a-file-0815");
-    KeychainSecretStore keyring(kService);
+    KeychainSecretStore keyring(kSlackService);
     {
-        Program program(keyring, preferences);
+        SlackProgram program(keyring, preferences);
         SlackSettingsView page(program.store, {}, QStringLiteral("api.slack.com"));
         page.show();
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"))->isVisibleTo(&page));
@@ -52,7 +52,7 @@ TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
     EXPECT_FALSE(written.contains("slack.userToken"));
 
     // Credentials are read without holding the start back: the token arrives a moment later.
-    Program again(keyring, preferences);
+    SlackProgram again(keyring, preferences);
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.store.slackUserToken() == token; }, 15000));
     EXPECT_EQ(keyring.remove(QStringLiteral("slack.userToken")), platform::SecretStore::Status::Ok);
 }
@@ -64,9 +64,9 @@ TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRu
     ASSERT_FALSE(deadBus.isConnected());
     tessarine::testing::TempHome home;
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
-    KeychainSecretStore unreachable(kService, deadBus);
+    KeychainSecretStore unreachable(kSlackService, deadBus);
     {
-        Program program(unreachable, preferences);
+        SlackProgram program(unreachable, preferences);
         SlackSettingsView page(program.store, {}, QStringLiteral("api.slack.com"));
         page.show();
         QLabel* notice = page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"));
@@ -94,9 +94,9 @@ TEST(SlackTokenInTheSecretService, APlainTokenFoundInThePreferencesMovesToTheKey
         plain.setString(QStringLiteral("slack.userToken"), QStringLiteral("xoxp-imported"));
         ASSERT_TRUE(plain.flush());
     }
-    KeychainSecretStore keyring(kService);
+    KeychainSecretStore keyring(kSlackService);
     {
-        Program program(keyring, preferences);
+        SlackProgram program(keyring, preferences);
         EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-imported"));
         // The plain copy leaves once the keyring holds the token; the wait asks nothing of the keyring
         // itself, so it cannot slow the move down.

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 namespace tessarine::widgets::trackers::testing {
 namespace {
 
-void savePicture(QWidget* widget, const char* name)
+void saveHabitMoodPicture(QWidget* widget, const char* name)
 {
     widget->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/") + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
@@ -130,7 +130,7 @@ TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
     ASSERT_EQ(item.buttons().size(), 3);
     EXPECT_EQ(habitNames(item.visibleHabits()), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(item.buttons().first()->size(), QSize(36, 17));
-    savePicture(&strip.window, "trackers-habits-item");
+    saveHabitMoodPicture(&strip.window, "trackers-habits-item");
 
     QTest::mouseClick(item.buttons().first(), Qt::LeftButton);
     EXPECT_TRUE(habits->isCompletedToday(habits->habits().first()));
@@ -156,7 +156,7 @@ TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
     EXPECT_EQ(item.countText()->text(), QStringLiteral("0/3"));
     store.setHabitsHideOnComplete(false);
     EXPECT_EQ(item.countText()->text(), QStringLiteral("2/3"));
-    savePicture(&strip.window, "trackers-habits-item-collapsed");
+    saveHabitMoodPicture(&strip.window, "trackers-habits-item-collapsed");
 
     // The scale sizes symbols and text; the preview draws at 1.
     store.setTessarineMenuBarScale(2);
@@ -191,7 +191,7 @@ TEST_F(HabitMoodViewsTest, HabitsRightClickOpensAndClosesTheLiveSizedPopover)
     content = qobject_cast<HabitsWidgetView*>(item.anchor()->popover()->content());
     EXPECT_EQ(habitNames(content->visibleHabits()), (QStringList{"B", "C", "A"}));
     EXPECT_TRUE(item.buttons().first()->isDone());
-    savePicture(item.anchor()->popover(), "trackers-habits-popover");
+    saveHabitMoodPicture(item.anchor()->popover(), "trackers-habits-popover");
 
     // More habits: the open popover grows, and scrolls from seven on.
     for (const char* name : {"D", "E", "F", "G"})
@@ -230,7 +230,7 @@ TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
     EXPECT_TRUE(all.rows().at(2)->isDone());
     EXPECT_TRUE(all.rows().at(2)->nameLabel()->font().strikeOut());
     all.resize(228, 200);
-    savePicture(&all, "trackers-habits-view");
+    saveHabitMoodPicture(&all, "trackers-habits-view");
 
     store.setHabitsHideOnComplete(true);
     EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "C"})) << "done on an earlier run, no window left";
@@ -253,7 +253,7 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     EXPECT_EQ(item.toolTip(), QStringLiteral("Mood \u2013 click to select"));
     EXPECT_EQ(item.icon()->mood().icon, QStringLiteral("face.smiling"));
     EXPECT_FALSE(item.icon()->isDrawingImage());
-    savePicture(&strip.window, "trackers-mood-item");
+    saveHabitMoodPicture(&strip.window, "trackers-mood-item");
 
     QTest::mouseClick(&item, Qt::LeftButton);
     ASSERT_TRUE(item.showPopover());
@@ -282,7 +282,7 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     EXPECT_TRUE(content->buttons().at(4)->isSelected());
     EXPECT_FALSE(content->buttons().at(1)->isSelected());
     EXPECT_EQ(mood->moodEntries().size(), 2);
-    savePicture(item.anchor()->popover(), "trackers-mood-popover");
+    saveHabitMoodPicture(item.anchor()->popover(), "trackers-mood-popover");
 
     // The size stays while open; a second click on the item closes it.
     mood->addMood(QStringLiteral("Calm"), QStringLiteral("leaf.fill"));
@@ -361,7 +361,7 @@ TEST_F(HabitMoodViewsTest, HabitsDashboardCardsAndTrends)
     EXPECT_EQ(dashboard.rows().at(1)->percentText()->text(), QStringLiteral("100%"));
     EXPECT_EQ(dashboard.rows().at(2)->percentText()->text(), QStringLiteral("0%"));
     dashboard.resize(560, 360);
-    savePicture(&dashboard, "trackers-habits-dashboard");
+    saveHabitMoodPicture(&dashboard, "trackers-habits-dashboard");
 
     habits->toggleHabitToday(list.at(2));
     EXPECT_EQ(dashboard.todayCard()->value(), QStringLiteral("3/3"));
@@ -405,7 +405,7 @@ TEST_F(HabitMoodViewsTest, MoodDashboardShowsItsSectionsAndEmptyStates)
     settle();
     EXPECT_EQ(dashboard.findChild<QLabel*>("moodCheckInTotal")->text(), QStringLiteral("4 mood check-ins"));
     dashboard.resize(640, 1500);
-    savePicture(&dashboard, "trackers-mood-dashboard");
+    saveHabitMoodPicture(&dashboard, "trackers-mood-dashboard");
 }
 
 TEST_F(HabitMoodViewsTest, MonthGridCellsAndTitle)
@@ -427,7 +427,7 @@ TEST_F(HabitMoodViewsTest, MonthGridCellsAndTitle)
     }
     EXPECT_EQ(today, 1);
     grid.resize(280, 260);
-    savePicture(&grid, "trackers-mood-month");
+    saveHabitMoodPicture(&grid, "trackers-mood-month");
 }
 
 // --- Statistics -------------------------------------------------------------------------------------------
@@ -596,7 +596,7 @@ TEST_F(HabitMoodViewsTest, HabitsSettingsSectionEditsTheStore)
     count->setValue(12);
     EXPECT_EQ(store.habitsWidgetCount(), 10);
     EXPECT_EQ(section.findChild<QLabel*>("habitsWidgetCountValue")->text(), QStringLiteral("10"));
-    savePicture(&section, "trackers-habits-settings");
+    saveHabitMoodPicture(&section, "trackers-habits-settings");
 
     QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
     settle();
@@ -635,7 +635,7 @@ TEST_F(HabitMoodViewsTest, MoodSettingsSectionAndItsIconPicker)
     ASSERT_NE(section.picker(), nullptr);
     EXPECT_EQ(section.picker()->title()->text(), QStringLiteral("Icon for Fine"));
     EXPECT_EQ(section.picker()->assetButtons().size(), 5);
-    savePicture(section.picker(), "trackers-mood-icon-picker");
+    saveHabitMoodPicture(section.picker(), "trackers-mood-icon-picker");
     QTest::keyClick(section.picker()->cancelButton(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(section.showIconPicker());
@@ -669,7 +669,7 @@ TEST_F(HabitMoodViewsTest, MoodSettingsSectionAndItsIconPicker)
     EXPECT_EQ(mood->moods().at(1).icon, QStringLiteral("BadMood"));
     EXPECT_FALSE(mood->moods().at(1).customIconPath);
     EXPECT_TRUE(QFile::exists(copy));
-    savePicture(&section, "trackers-mood-settings");
+    saveHabitMoodPicture(&section, "trackers-mood-settings");
 
     // Delete takes the mood and its check-ins at once.
     mood->selectMood(mood->moods().at(1));

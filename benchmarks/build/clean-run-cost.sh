@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# What a fresh clone's test run costs: a clean Debug build and the whole test suite of one revision, on
+# two cores, with no compiler cache, timed apart. Prints wall, user and system seconds for each half.
+#
+#   benchmarks/build/clean-run-cost.sh [REVISION] [CPUS]
+#
+# REVISION defaults to HEAD, CPUS to "0,1" (taskset's list). The checkout goes to a temporary folder
+# that is removed at the end; the revision's own scripts/setup is not run (install the packages first).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+rev="${1:-HEAD}"
+cpus="${2:-0,1}"
+ncpu=$(( $(tr ',' '\n' <<<"$cpus" | wc -l) ))
+[[ "$cpus" == *-* ]] && ncpu=$(( ${cpus#*-} - ${cpus%-*} + 1 ))
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+git -C "$root" worktree add --detach "$work/src" "$rev" >/dev/null 2>&1 ||
+  git clone -q --no-checkout "$root" "$work/src"
+git -C "$work/src" checkout -q "$rev"
+commit=$(git -C "$work/src" rev-parse --short HEAD)
+
+export CCACHE_DISABLE=1
+timed() { # label, command...
+  local label=$1; shift
+  /usr/bin/time -f "$label wall %e s  user %U s  sys %S s  peak-rss %M KB" -o "$work/$label.time" \
+    taskset -c "$cpus" "$@" >"$work/$label.log" 2>&1 || { tail -40 "$work/$label.log"; cat "$work/$label.time"; return 1; }
+  cat "$work/$label.time"
+}
+
+echo "revision $commit on CPUs $cpus ($ncpu), no compiler cache, $(nproc) CPUs online"
+timed configure cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_BUILD_BENCHMARKS=ON
+timed build cmake --build "$work/build" --parallel "$ncpu"
+echo "compiles: $(grep -c -- '-o .*\.o ' "$work/build/.ninja_log" 2>/dev/null || awk 'NR>1' "$work/build/.ninja_log" | wc -l) ninja steps $(awk 'NR>1' "$work/build/.ninja_log" | wc -l)"
+echo "build folder: $(du -sh "$work/build" | cut -f1)"
+cd "$work/build"
+timed tests ctest --parallel "$ncpu" --timeout 300 || true
+grep -E 'tests passed|tests failed' "$work/tests.log" || true
+git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true
