@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/socket.h>
@@ -18,15 +19,20 @@ int g_pipe[2] = {-1, -1};
 
 extern "C" void forwardSignal(int signal)
 {
-    // Only async-signal-safe calls here; the main loop does the rest.
+    // Only async-signal-safe calls here; the main loop does the rest, and the watchdog ends the
+    // process if the main loop is too stuck to.
+    const int savedErrno = errno;
+    platform::armQuitWatchdog(signal);
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const auto written = ::write(g_pipe[0], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
 
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent)
 {
+    platform::startQuitWatchdog();
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) {
         qWarning("Could not watch for quit signals");
         return;

@@ -56,7 +56,11 @@ int main(int argc, char** argv)
 
     app::QuitOnSignal quitOnSignal;
     platform::avoidSilentSessionBus();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::UserDefaults::shared().flush(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        // However the quit came (the tray's Quit, the session), leaving may not hang on a stuck wait.
+        platform::armQuitWatchdog();
+        platform::UserDefaults::shared().flush();
+    });
 
     app::AppShell shell;
     QObject::connect(&instance, &platform::SingleInstance::messageReceived, &shell,

@@ -1,13 +1,25 @@
 #include "strip/StripItem.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tessarine::strip {
+
+namespace {
+constexpr double kMaxStripItemLength = 600;
+const QString kStripItemEllipsis = QStringLiteral("\u2026");
+} // namespace
+
+double maxStripItemLength(double scale)
+{
+    return kMaxStripItemLength * (scale > 0 ? scale : 1.0);
+}
 
 bool WidthReportFilter::accept(double width)
 {
@@ -87,12 +99,34 @@ double MagnifiableItem::targetScale() const
     return magnifyScale(m_magnifyOnHover, m_hovered, m_widgetSpacing, m_layoutWidth);
 }
 
+void MagnifiableItem::setMaximumLength(double length, double scale)
+{
+    if (qFuzzyCompare(length, m_maxLength) && qFuzzyCompare(scale, m_scale))
+        return;
+    m_maxLength = length;
+    m_scale = scale > 0 ? scale : 1.0;
+    updateGeometry();
+}
+
 QSize MagnifiableItem::sizeHint() const
 {
     if (!m_content)
         return {0, 0};
-    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
-    return hint.expandedTo(QSize(0, 0));
+    QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(QSize(0, 0));
+    hint.setWidth(std::min(hint.width(), int(std::floor(m_maxLength))));
+    return hint;
+}
+
+QFont MagnifiableItem::ellipsisFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(std::max(1, int(std::lround(13 * m_scale))));
+    return font;
+}
+
+int MagnifiableItem::ellipsisWidth() const
+{
+    return int(std::ceil(QFontMetricsF(ellipsisFont()).horizontalAdvance(kStripItemEllipsis) + 2 * m_scale));
 }
 
 void MagnifiableItem::setHovered(bool hovered)
@@ -121,7 +155,22 @@ void MagnifiableItem::resizeEvent(QResizeEvent* event)
     if (m_content) {
         const QSize hint = sizeHint();
         const int h = std::min(height(), std::max(hint.height(), 0));
-        m_content->setGeometry((width() - hint.width()) / 2, (height() - h) / 2, hint.width(), h);
+        const int natural = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).width();
+        const bool elided = natural > hint.width();
+        if (elided) {
+            // The view keeps its own width (many have a fixed one) and is masked, so it shows its start
+            // and leaves the end of the item to the ellipsis painted there.
+            m_content->setGeometry(0, (height() - h) / 2, natural, h);
+            m_content->setMask(QRegion(0, 0, std::max(0, hint.width() - ellipsisWidth()), h));
+        } else {
+            m_content->setGeometry((width() - hint.width()) / 2, (height() - h) / 2, hint.width(), h);
+            if (m_elided)
+                m_content->clearMask();
+        }
+        if (elided != m_elided) {
+            m_elided = elided;
+            update();
+        }
         const double width = hint.width();
         if (m_widthFilter.accept(width)) {
             // Delivered on the next turn, like a measurement taken during layout.
@@ -132,6 +181,17 @@ void MagnifiableItem::resizeEvent(QResizeEvent* event)
             });
         }
     }
+}
+
+void MagnifiableItem::paintEvent(QPaintEvent*)
+{
+    if (!m_elided || !m_content)
+        return;
+    QPainter painter(this);
+    painter.setFont(ellipsisFont());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int start = std::max(0, std::min(width(), int(std::floor(m_maxLength))) - ellipsisWidth());
+    painter.drawText(QRect(start, 0, width() - start, height()), Qt::AlignCenter, kStripItemEllipsis);
 }
 
 bool MagnifiableItem::event(QEvent* event)

@@ -38,8 +38,13 @@ private:
     double m_scale = 1.0;
 };
 
+// Longest a strip item may be along the strip at scale s: room for several quotes or a long title,
+// while a runaway text (a 309-digit number, a page of error) still leaves the rest of the strip on screen.
+double maxStripItemLength(double scale);
+
 // One strip item: the decorated widget view inside the magnifier that enlarges it under the pointer
-// by at most the item spacing and at most 15 %.
+// by at most the item spacing and at most 15 %. A view wider than the item's maximum is cut short and
+// ends in an ellipsis.
 class MagnifiableItem : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +52,9 @@ public:
 
     QWidget* content() const { return m_content; }
     void setMagnifyOnHover(bool value, double widgetSpacing);
+    // The cut-off length (maxStripItemLength of the strip's scale) and the ellipsis's size.
+    void setMaximumLength(double length, double scale);
+    bool isElided() const { return m_elided; }
     bool isHovered() const { return m_hovered; }
     double layoutWidth() const { return m_layoutWidth; }
     // The scale the item is heading to (the animation may still be running).
@@ -61,14 +69,20 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void animateToTarget();
+    QFont ellipsisFont() const;
+    int ellipsisWidth() const;
 
     QPointer<QWidget> m_content;
     bool m_magnifyOnHover;
     double m_widgetSpacing;
+    double m_maxLength = maxStripItemLength(1.0);
+    double m_scale = 1.0;
+    bool m_elided = false;
     bool m_hovered = false;
     double m_layoutWidth = 0;
     WidthReportFilter m_widthFilter;

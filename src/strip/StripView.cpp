@@ -349,6 +349,7 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
             } else {
                 item->setMagnifyOnHover(settings.widgetMagnifyOnHover, spacing);
             }
+            item->setMaximumLength(maxStripItemLength(m.s), m.s);
             if (index > 0 && settings.separatorsEnabled && visibleCount >= 2
                 && settings.separatorStyle != StripSeparatorStyle::space) {
                 auto* separator = new StripSeparator(settings.separatorStyle, m.s, primary, row);

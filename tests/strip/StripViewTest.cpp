@@ -467,6 +467,35 @@ TEST_F(StripViewTest, ClicksReachTheRightItemInATurnedStrip)
     }
 }
 
+// A runaway view (a 309-digit quote, a page of error text) is cut at the item's maximum and ends in an
+// ellipsis, so the items after it stay on the strip.
+TEST_F(StripViewTest, AnOverlongItemIsCutWithAnEllipsisAndTheOthersStayOnScreen)
+{
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        source.stripSettings.menuBarScale = scale;
+        source.itemSizes.insert(QStringLiteral("weather"), QSize(5000, 20));
+        makeView();
+        MagnifiableItem* weather = view->itemForWidgetId(QStringLiteral("weather"));
+        ASSERT_NE(weather, nullptr);
+        EXPECT_TRUE(weather->isElided());
+        EXPECT_LE(weather->width(), maxStripItemLength(scale));
+        EXPECT_GE(weather->width(), maxStripItemLength(scale) - 1);
+        EXPECT_FALSE(view->itemForWidgetId(QStringLiteral("calendar"))->isElided());
+
+        MagnifiableItem* git = view->itemForWidgetId(QStringLiteral("git"));
+        const QRect gitFrame = view->mapFromStripChild(git, git->rect());
+        EXPECT_TRUE(QRect(QPoint(0, 0), kScreen).contains(gitFrame)) << "pushed off the strip";
+
+        // The view's start shows; its end gives way to the ellipsis.
+        const QImage image = weather->grab().toImage();
+        const QColor fill = image.pixelColor(10, image.height() / 2);
+        EXPECT_NE(image.pixelColor(image.width() - 2, image.height() / 2), fill);
+        if (scale == 1.0)
+            screenshot(QStringLiteral("overlong-item"));
+    }
+}
+
 // A magnified item grows into the spacing around it; its pill is drawn whole, not cut to the frame it
 // had at rest (which squared its corners and cut the end of its text).
 TEST(StripMagnifiableItem, MagnifiedDrawingIsNotCutToTheRestingFrame)

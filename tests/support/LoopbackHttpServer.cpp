@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace tessarine::testing {
@@ -54,6 +56,96 @@ bool hasHeaderIn(const HttpHeaderList& headers, QByteArrayView name)
     }
     return false;
 }
+
+// Writes one answer piece by piece: dripped on a timer, or as the client drains it, optionally
+// stopping for good part-way. Lives on the socket, so a client that hangs up ends it.
+class AnswerWriter : public QObject {
+public:
+    AnswerWriter(QTcpSocket* socket, QByteArray head, const ScriptedResponse& response, std::function<void(qint64)> sent,
+                 std::function<void()> done)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_pending(std::move(head))
+        , m_generatedLeft(std::max<qint64>(0, response.generatedBodyBytes))
+        , m_fill(response.fillByte)
+        , m_stallAfter(response.stallAfterBytes)
+        , m_dripBytes(std::max<qsizetype>(1, response.dripBytes))
+        , m_sentCallback(std::move(sent))
+        , m_done(std::move(done))
+    {
+        if (response.dripInterval.count() > 0) {
+            auto* timer = new QTimer(this);
+            timer->setInterval(response.dripInterval);
+            connect(timer, &QTimer::timeout, this, [this] { writePiece(m_dripBytes); });
+            timer->start();
+        } else {
+            connect(socket, &QTcpSocket::bytesWritten, this, &AnswerWriter::pump);
+        }
+        // The first piece goes out at once; a dripped answer then waits an interval per piece.
+        QMetaObject::invokeMethod(
+            this, [this, dripping = response.dripInterval.count() > 0] { dripping ? void(writePiece(m_dripBytes)) : pump(); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    // Keeps a few pieces in flight, so a fast client is not held up and a slow one is not flooded.
+    void pump()
+    {
+        constexpr qint64 kChunk = 64 * 1024;
+        while (!m_finished && m_socket->bytesToWrite() < 4 * kChunk) {
+            if (!writePiece(kChunk))
+                return;
+        }
+    }
+
+    // False once nothing more will be written (done, or stalled).
+    bool writePiece(qint64 size)
+    {
+        if (m_finished)
+            return false;
+        if (m_stallAfter >= 0)
+            size = std::min(size, m_stallAfter - m_sent);
+        if (size <= 0) {
+            stop();
+            return false;
+        }
+        QByteArray piece = m_pending.left(size);
+        m_pending.remove(0, piece.size());
+        const qint64 fill = std::min(size - piece.size(), m_generatedLeft);
+        if (fill > 0) {
+            piece.append(QByteArray(fill, m_fill));
+            m_generatedLeft -= fill;
+        }
+        if (piece.isEmpty()) {
+            m_finished = true;
+            m_done();
+            return false;
+        }
+        m_socket->write(piece);
+        m_sent += piece.size();
+        m_sentCallback(piece.size());
+        return true;
+    }
+
+    // A stall: nothing more is sent, the connection stays open until the client gives up.
+    void stop()
+    {
+        m_finished = true;
+        for (auto* timer : findChildren<QTimer*>())
+            timer->stop();
+    }
+
+    QTcpSocket* m_socket;
+    QByteArray m_pending;
+    qint64 m_generatedLeft;
+    char m_fill;
+    qint64 m_stallAfter;
+    qsizetype m_dripBytes;
+    qint64 m_sent = 0;
+    bool m_finished = false;
+    std::function<void(qint64)> m_sentCallback;
+    std::function<void()> m_done;
+};
 
 } // namespace
 
@@ -234,7 +326,9 @@ void LoopbackHttpServer::processBuffer(QTcpSocket* socket)
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
-    it->buffer += socket->readAll();
+    const QByteArray arrived = socket->readAll();
+    m_bytesReceived += arrived.size();
+    it->buffer += arrived;
 
     // One request at a time per connection: a pipelined or early second request waits in the buffer
     // until the first one's (possibly delayed) answer went out.
@@ -327,16 +421,39 @@ void LoopbackHttpServer::respond(QTcpSocket* socket, const RecordedRequest& requ
                      + "\r\n";
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
+    const bool withBody = request.method != "HEAD";
+    const qint64 generated = withBody ? std::max<qint64>(0, response.generatedBodyBytes) : 0;
     if (!hasHeaderIn(response.headers, "Content-Length"))
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(response.body.size() + generated) + "\r\n";
     out += response.closeConnection ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (request.method != "HEAD")
+    if (withBody)
         out += response.body;
-    socket->write(out);
 
+    if (response.isStreamed()) {
+        ScriptedResponse shape = response;
+        shape.generatedBodyBytes = generated;
+        QPointer<QTcpSocket> guarded(socket);
+        new AnswerWriter(
+            socket, std::move(out), shape, [this](qint64 bytes) { m_bytesSent += bytes; },
+            [this, guarded, close = response.closeConnection] {
+                if (guarded)
+                    answerSent(guarded, close);
+            });
+        return;
+    }
+    socket->write(out);
+    m_bytesSent += out.size();
+    answerSent(socket, response.closeConnection);
+}
+
+void LoopbackHttpServer::answerSent(QTcpSocket* socket, bool closeConnection)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
     it->busy = false;
-    if (response.closeConnection) {
+    if (closeConnection) {
         it->closing = true;
         socket->disconnectFromHost();
         return;

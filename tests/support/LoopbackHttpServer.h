@@ -43,6 +43,19 @@ struct ScriptedResponse {
     // Close the connection without answering at all (after the delay), as a crashed server would.
     bool hangUp = false;
 
+    // Hostile shapes a real server shows when its link or its code misbehaves:
+    // Sends the answer, status line and headers included, `dripBytes` at a time with `dripInterval`
+    // between pieces. Zero sends it as fast as the client reads.
+    std::chrono::milliseconds dripInterval{0};
+    qsizetype dripBytes = 1;
+    // Stops after this many bytes of the answer (headers included) and keeps the connection open
+    // without sending another byte; -1 sends everything.
+    qint64 stallAfterBytes = -1;
+    // Appends this many bytes of `fillByte` to `body` while sending, with a Content-Length that counts
+    // them: a huge answer the server never holds in memory.
+    qint64 generatedBodyBytes = 0;
+    char fillByte = 'x';
+
     static ScriptedResponse json(const QByteArray& body, int status = 200);
     static ScriptedResponse text(const QByteArray& body, int status = 200);
     static ScriptedResponse noAnswer();
@@ -56,6 +69,24 @@ struct ScriptedResponse {
         delay = wait;
         return *this;
     }
+    ScriptedResponse& dripped(std::chrono::milliseconds interval, qsizetype bytesPerPiece = 1)
+    {
+        dripInterval = interval;
+        dripBytes = bytesPerPiece;
+        return *this;
+    }
+    ScriptedResponse& stallingAfter(qint64 bytes)
+    {
+        stallAfterBytes = bytes;
+        return *this;
+    }
+    ScriptedResponse& withGeneratedBody(qint64 bytes, char fill = 'x')
+    {
+        generatedBodyBytes = bytes;
+        fillByte = fill;
+        return *this;
+    }
+    bool isStreamed() const { return dripInterval.count() > 0 || stallAfterBytes >= 0 || generatedBodyBytes > 0; }
 };
 
 // An HTTP/1.1 server on 127.0.0.1 with a free port, for pointing clients at in tests. It runs on the
@@ -102,6 +133,10 @@ public:
     bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // TCP connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
+    // Bytes read from clients so far, complete requests or not.
+    qint64 bytesReceived() const { return m_bytesReceived; }
+    // Bytes of answers written so far (drips and generated bodies counted as they go out).
+    qint64 bytesSent() const { return m_bytesSent; }
 
 signals:
     void requestReceived(const tessarine::testing::RecordedRequest& request);
@@ -122,6 +157,7 @@ private:
     void onNewConnection();
     void processBuffer(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const RecordedRequest& request, const ScriptedResponse& response);
+    void answerSent(QTcpSocket* socket, bool closeConnection);
     ScriptedResponse answerFor(const RecordedRequest& request);
 
     QTcpServer* m_server;
@@ -129,6 +165,8 @@ private:
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, Connection> m_connections;
     int m_connectionCount = 0;
+    qint64 m_bytesReceived = 0;
+    qint64 m_bytesSent = 0;
 };
 
 } // namespace tessarine::testing

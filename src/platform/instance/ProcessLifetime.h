@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 namespace tessarine::platform {
 
 // A quit asked for while the program is still starting, or while a nested wait runs, would otherwise
@@ -19,5 +21,18 @@ signals:
 
 void requestQuit();
 bool quitRequested();
+
+// How long a quit may take before the process is ended regardless. Every setter writes its preference
+// when it is called, so nothing the user stored waits for an orderly exit; a main thread stuck on the
+// outside world (a hung read, Qt's global pool) must not keep a dead program holding the instance lock.
+inline constexpr std::chrono::milliseconds kQuitGrace{2500};
+
+// Starts the quit watchdog: a thread of its own that sleeps until armed, waits `grace`, then ends the
+// process. Only the first call in a process does anything.
+void startQuitWatchdog(std::chrono::milliseconds grace = kQuitGrace);
+// Arms the watchdog (only the first call counts). When it fires, a process armed by `signal` ends by
+// that signal's default action, as if nothing had caught it; one armed without a signal exits with
+// status 0. Async-signal-safe, so a signal handler may call it. Does nothing before startQuitWatchdog.
+void armQuitWatchdog(int signal = 0) noexcept;
 
 } // namespace tessarine::platform

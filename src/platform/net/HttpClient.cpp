@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/log/BoundedText.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -10,7 +12,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcHttp, "tessarine.net")
 
@@ -54,6 +58,14 @@ bool headersAreSendable(const HttpHeaders& headers)
             return false;
     }
     return true;
+}
+
+constexpr qint64 kReplyReadBufferBytes = 1024 * 1024;
+
+// Zero (no status yet) counts as success here: the body limit only tightens once a status says error.
+bool isHttpErrorStatus(int status)
+{
+    return status != 0 && (status < 200 || status > 299);
 }
 
 HttpError makeError(HttpError::Kind kind, QString message)
@@ -175,12 +187,15 @@ void HttpCall::startAttempt()
         break;
     }
     m_reply = reply;
+    m_body.clear();
+    m_bodyTruncated = false;
     connect(reply, &QNetworkReply::redirected, this, &HttpCall::onRedirected);
     connect(reply, &QNetworkReply::finished, this, &HttpCall::onReplyFinished);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        onProgress(received);
-    });
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64, qint64) { onProgress(-1); });
+    connect(reply, &QNetworkReply::readyRead, this, &HttpCall::onReadyRead);
+    // Qt stops reading from the socket while this much waits unread, so a busy main thread does not
+    // let a large answer pile up in the reply beyond what the cap allows.
+    reply->setReadBufferSize(std::min<qint64>(bodyLimit(0) + 1, kReplyReadBufferBytes));
+    // Started once per attempt and never restarted: progress does not buy a dripping server more time.
     m_timeout->start(effectiveTimeout());
 }
 
@@ -190,18 +205,32 @@ std::chrono::milliseconds HttpCall::effectiveTimeout() const
     return m_request.timeout.count() > 0 ? m_request.timeout : HttpRequest().timeout;
 }
 
-void HttpCall::onProgress(qint64 received)
+qint64 HttpCall::bodyLimit(int status) const
 {
-    if (m_endReason)
+    const qint64 cap =
+        m_request.maxResponseBytes > 0 ? m_request.maxResponseBytes : HttpRequest::kDefaultMaxResponseBytes;
+    return isHttpErrorStatus(status) ? std::min(cap, HttpRequest::kMaxErrorBodyBytes) : cap;
+}
+
+void HttpCall::onReadyRead()
+{
+    if (!m_reply || m_endReason || m_bodyTruncated)
         return;
-    if (received >= 0 && m_request.maxResponseBytes > 0 && received > m_request.maxResponseBytes) {
-        m_endReason = makeError(HttpError::Kind::network,
-                                QStringLiteral("Response larger than %1 bytes").arg(m_request.maxResponseBytes));
-        if (m_reply)
-            m_reply->abort();
+    // Drained as it comes, so the reply never buffers more than one read's worth beyond the limit.
+    m_body += m_reply->readAll();
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const qint64 limit = bodyLimit(status);
+    if (m_body.size() <= limit)
         return;
+    if (isHttpErrorStatus(status)) {
+        // The status is what callers act on; the start of the body is enough for a message.
+        m_body.truncate(limit);
+        m_bodyTruncated = true;
+    } else {
+        m_body.clear();
+        m_endReason = makeError(HttpError::Kind::network, QStringLiteral("Response larger than %1 bytes").arg(limit));
     }
-    m_timeout->start(effectiveTimeout());
+    m_reply->abort();
 }
 
 void HttpCall::onTimeout()
@@ -229,6 +258,7 @@ void HttpCall::onRedirected(const QUrl& target)
                       .arg(loggable(target));
     }
     if (refusal.isEmpty()) {
+        m_body.clear();
         emit m_reply->redirectAllowed();
         return;
     }
@@ -257,12 +287,18 @@ void HttpCall::onReplyFinished()
         return;
     }
 
-    HttpResponse response;
-    response.status = statusAttribute.toInt();
-    response.url = reply->url();
-    for (const auto& pair : reply->rawHeaderPairs())
-        response.headers.append({pair.first, pair.second});
-    response.body = reply->readAll();
+    HttpResponse response = responseOf(*reply, statusAttribute.toInt());
+    const qint64 limit = bodyLimit(response.status);
+    if (!m_bodyTruncated && response.body.size() > limit) {
+        // Only reachable when the last piece arrived with `finished`, after the last readyRead.
+        if (!isHttpErrorStatus(response.status)) {
+            finish(std::unexpected(
+                makeError(HttpError::Kind::network, QStringLiteral("Response larger than %1 bytes").arg(limit))));
+            return;
+        }
+        response.body.truncate(limit);
+        m_bodyTruncated = true;
+    }
 
     if (response.status >= 200 && response.status < 300) {
         // A 2xx whose body broke off is a download failure, not a success with half a body.
@@ -293,8 +329,22 @@ void HttpCall::onReplyFinished()
     }
 
     const int status = response.status;
-    HttpError error{HttpError::Kind::httpStatus, QStringLiteral("HTTP %1").arg(status), std::move(response)};
+    HttpError error{HttpError::Kind::httpStatus, QStringLiteral("HTTP %1").arg(status), std::move(response),
+                    m_bodyTruncated};
     finish(std::unexpected(std::move(error)));
+}
+
+HttpResponse HttpCall::responseOf(QNetworkReply& reply, int status)
+{
+    HttpResponse response;
+    response.status = status;
+    response.url = reply.url();
+    for (const auto& pair : reply.rawHeaderPairs())
+        response.headers.append({pair.first, pair.second});
+    if (!m_bodyTruncated)
+        m_body += reply.readAll();
+    response.body = std::exchange(m_body, QByteArray());
+    return response;
 }
 
 void HttpCall::finish(HttpResult result)
@@ -305,7 +355,7 @@ void HttpCall::finish(HttpResult result)
     m_timeout->stop();
     m_waitingToRetry = false;
     if (!result && !m_request.quietFailure)
-        qCDebug(lcHttp) << "Request to" << loggable(m_request.url) << "failed:" << result.error().message;
+        qCDebug(lcHttp) << "Request to" << loggable(m_request.url) << "failed:" << excerptForLog(result.error().message);
     // Moved out first: the callback may drop the last reference to whatever owns this call.
     HttpCallback callback = std::move(m_callback);
     const bool deliver = !m_hasContext || m_context;

@@ -36,18 +36,25 @@ struct TooManyRequestsPolicy {
 };
 
 struct HttpRequest {
+    // Every answer is read into memory, so none may be unbounded: an API reply is far smaller.
+    static constexpr qint64 kDefaultMaxResponseBytes = 16 * 1024 * 1024;
+    // Error bodies are only read for a message; a server's 50 MB error page is cut to its start.
+    static constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
+
     HttpMethod method = HttpMethod::Get;
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    // Inactivity limit per attempt: it restarts whenever bytes move in either direction. Zero or less
-    // means the 60 s default.
+    // Total time each attempt may take, from sending to the answer's last byte. It does not restart
+    // while bytes trickle in, so a server that drips its answer cannot hold a request for ever. Zero or
+    // less means the 60 s default.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // A request with an "Authorization" header or user info in its URL counts as credentialed anyway;
     // this marks the others (a token in a custom header or in the body).
     bool carriesCredentials = false;
     std::optional<TooManyRequestsPolicy> tooManyRequests;
-    // 0 = unlimited. Callers that fetch from addresses they do not control set a cap.
+    // Largest successful answer accepted; zero or less means kDefaultMaxResponseBytes. An error
+    // answer (non-2xx) is kept only up to kMaxErrorBodyBytes, whatever this says.
     qint64 maxResponseBytes = 0;
     // An expected failure (asking whether anything listens on a local port) is the caller's to
     // report, not logged here: it may come every few seconds for as long as nothing listens.
@@ -83,8 +90,10 @@ struct HttpError {
 
     Kind kind = Kind::network;
     QString message;
-    // Set for httpStatus, so callers can read a server's error body.
+    // Set for httpStatus, so callers can read a server's error body (at most
+    // HttpRequest::kMaxErrorBodyBytes of it; `bodyTruncated` says when it was cut).
     std::optional<HttpResponse> response;
+    bool bodyTruncated = false;
 
     int status() const { return response ? response->status : 0; }
 };
@@ -107,6 +116,8 @@ public:
     const HttpRequest& request() const { return m_request; }
     // Number of times the request went out (more than one after 429 waits).
     int attempts() const { return m_attempts; }
+    // Waiting out a 429 before the next attempt.
+    bool isWaitingToRetry() const { return m_waitingToRetry; }
 
 signals:
     void finished();
@@ -118,9 +129,11 @@ private:
     void startAttempt();
     void onRedirected(const QUrl& target);
     void onReplyFinished();
-    void onProgress(qint64 bytes);
+    void onReadyRead();
     void onTimeout();
     std::chrono::milliseconds effectiveTimeout() const;
+    qint64 bodyLimit(int status) const;
+    HttpResponse responseOf(QNetworkReply& reply, int status);
     void finish(HttpResult result);
     void finishLater(HttpResult result);
 
@@ -131,6 +144,9 @@ private:
     bool m_hasContext = false;
     QPointer<QNetworkReply> m_reply;
     QTimer* m_timeout = nullptr;
+    // The answer so far, drained from the reply as it arrives so its size is known at every moment.
+    QByteArray m_body;
+    bool m_bodyTruncated = false;
     bool m_waitingToRetry = false;
     std::optional<HttpError> m_endReason;
     int m_attempts = 0;

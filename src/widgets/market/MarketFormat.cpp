@@ -43,8 +43,19 @@ std::optional<double> parseDecimal(QStringView text)
     return value;
 }
 
+namespace {
+
+bool shownAsNumber(double value, double maxMagnitude)
+{
+    return std::isfinite(value) && std::fabs(value) < maxMagnitude;
+}
+
+} // namespace
+
 QString formatPrice(bool hideDecimals, double price)
 {
+    if (!shownAsNumber(price, kMaxShownPrice))
+        return QString(kNoFigure);
     const QString dollar = QStringLiteral("$");
     if (hideDecimals)
         return dollar + formatFixed(std::round(price), 0);
@@ -57,16 +68,24 @@ QString formatPrice(bool hideDecimals, double price)
 
 QString formatChangePercent(double change)
 {
+    if (!shownAsNumber(change, kMaxShownChangePercent))
+        return QString(kNoFigure);
     return (change >= 0 ? QStringLiteral("+") : QString()) + formatFixed(change, 2) + QStringLiteral("%");
 }
 
 QString formatDegrees(double celsius)
 {
+    if (!shownAsNumber(celsius, kMaxShownDegrees))
+        return QString(kNoFigure);
     return formatFixed(celsius, 0) + QChar(0x00B0);
 }
 
 QString formatTemperature(double celsius)
 {
+    // Casting not-a-number or a huge negative value to an integer below is undefined; anything
+    // large and positive falls under the 100° rule.
+    if (std::isnan(celsius) || celsius <= -kMaxShownDegrees)
+        return QString(kNoFigure);
     const double rounded = std::round(celsius);
     if (rounded > 99)
         return QStringLiteral("100") + QChar(0x00B0);

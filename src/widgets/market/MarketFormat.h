@@ -21,17 +21,26 @@ QString formatCoordinate(double value);
 // A whole field read as a decimal number in the C locale: no blanks around it, nothing after it.
 std::optional<double> parseDecimal(QStringView text);
 
+// What a figure from a service shows when no real quote or reading can be it: not a number, infinite,
+// or so large that its digits would fill the strip ("1e308" written out is 309 digits).
+inline constexpr QChar kNoFigure = QChar(0x2014);
+// Largest magnitudes shown as numbers; anything beyond is kNoFigure.
+inline constexpr double kMaxShownPrice = 1e12;
+inline constexpr double kMaxShownChangePercent = 1e9;
+inline constexpr double kMaxShownDegrees = 1000;
+
 // A price: "$%.0f" of the price rounded half away from zero when decimals are hidden; otherwise
-// "$%.0f" from 1000 on, "$%.2f" from 1 on, else "$%.4f".
+// "$%.0f" from 1000 on, "$%.2f" from 1 on, else "$%.4f". kNoFigure for a price that cannot be one.
 QString formatPrice(bool hideDecimals, double price);
-// "+" for a change of 0 or more, then "%.2f" and "%": "+1.23%", "-0.50%".
+// "+" for a change of 0 or more, then "%.2f" and "%": "+1.23%", "-0.50%". kNoFigure when unshowable.
 QString formatChangePercent(double change);
 
-// "%.0f°": 12.5 gives "12°", -0.4 gives "-0°".
+// "%.0f°": 12.5 gives "12°", -0.4 gives "-0°". kNoFigure when unshowable.
 QString formatDegrees(double celsius);
 
 // The system monitor's temperature: rounded half away from zero; above 99 "100°"; else "%d°C", with a
-// blank before a single digit so the text keeps two digits' width.
+// blank before a single digit so the text keeps two digits' width. kNoFigure for not-a-number
+// and for cold no sensor reads.
 QString formatTemperature(double celsius);
 // Strip text: "%.1fG", "%.0fM" or "%.0fK" (1024-based).
 QString formatCompactBytes(std::uint64_t bytes);

@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/location/LocationManager.h"
+#include "platform/log/BoundedText.h"
 #include "platform/log/LogCategories.h"
 #include "platform/net/HttpClient.h"
 #include "widgets/market/MarketFormat.h"
@@ -162,6 +163,9 @@ void WeatherProvider::setIsLoading(bool loading)
 
 void WeatherProvider::setError(std::optional<QString> error)
 {
+    // Transport texts can carry whatever a proxy or server answered; the page shows one short line.
+    if (error)
+        error = platform::boundedDisplayText(*error);
     if (m_error == error)
         return;
     m_error = std::move(error);

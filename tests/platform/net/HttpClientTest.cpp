@@ -25,13 +25,9 @@ namespace {
 
 // Spins the event loop until `done` holds or the time is up.
 template <typename Predicate>
-bool waitUntil(Predicate done, int timeoutMs = 2000)
+bool waitUntil(Predicate done, int timeoutMs = 5000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 class HttpClientTest : public ::testing::Test {
@@ -127,6 +123,81 @@ TEST_F(HttpClientTest, SlowServerTimesOutWithTheRequestsOwnLimit)
     EXPECT_EQ(server.requestCount(), 1);
 }
 
+TEST_F(HttpClientTest, DeadlineCoversTheWholeAnswerNotEachByte)
+{
+    // Each byte comes well inside the limit, so a limit that restarted on progress would wait for the
+    // whole answer (seconds); the request's limit is for all of it.
+    struct Case {
+        const char* name;
+        ScriptedResponse response;
+    };
+    const QList<Case> cases = {
+        {"dripped a byte at a time", ScriptedResponse::json(QByteArray(200, 'x')).dripped(40ms)},
+        {"dripped in small pieces", ScriptedResponse::json(QByteArray(4000, 'x')).dripped(40ms, 16)},
+        {"stalled part-way through the body", ScriptedResponse::json(QByteArray(1000, 'x')).stallingAfter(400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/drip", c.response);
+        HttpRequest request(HttpMethod::Get, server.url("/drip"));
+        request.timeout = 400ms;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const HttpResult result = run(request);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::timeout);
+        EXPECT_LT(elapsed.elapsed(), 3000);
+    }
+}
+
+TEST_F(HttpClientTest, EveryAnswerIsCappedAndACutErrorBodyKeepsItsStatus)
+{
+    struct Case {
+        const char* name;
+        int status;
+        qint64 bodyBytes;
+        qint64 cap; // 0 = the default
+        std::optional<HttpError::Kind> failure;
+        qint64 keptBytes;
+        bool truncated;
+    };
+    constexpr qint64 kDefault = HttpRequest::kDefaultMaxResponseBytes;
+    constexpr qint64 kErrorCap = HttpRequest::kMaxErrorBodyBytes;
+    const QList<Case> cases = {
+        {"success within the caller's cap", 200, 100 * 1024, 1024 * 1024, std::nullopt, 100 * 1024, false},
+        {"success over the caller's cap", 200, 200 * 1024, 1024, HttpError::Kind::network, 0, false},
+        {"success over the default cap", 200, kDefault + 1, 0, HttpError::Kind::network, 0, false},
+        {"success at exactly the default cap", 200, kDefault, 0, std::nullopt, kDefault, false},
+        {"small error body, whole", 401, 1000, 0, HttpError::Kind::httpStatus, 1000, false},
+        {"50 MB error page", 500, 50 * 1024 * 1024, 0, HttpError::Kind::httpStatus, kErrorCap, true},
+        {"error body over a smaller caller cap", 404, 4096, 1024, HttpError::Kind::httpStatus, 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/answer",
+                     ScriptedResponse::text(QByteArray(), c.status).withGeneratedBody(c.bodyBytes, 'e'));
+        const qint64 sentBefore = server.bytesSent();
+        HttpRequest request(HttpMethod::Get, server.url("/answer"));
+        request.maxResponseBytes = c.cap;
+        const HttpResult result = run(request);
+
+        if (!c.failure) {
+            ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+            EXPECT_EQ(result->body.size(), c.keptBytes);
+            continue;
+        }
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, *c.failure);
+        if (*c.failure == HttpError::Kind::httpStatus) {
+            EXPECT_EQ(result.error().status(), c.status);
+            EXPECT_EQ(result.error().response->body, QByteArray(c.keptBytes, 'e'));
+            EXPECT_EQ(result.error().bodyTruncated, c.truncated);
+        }
+        // The client hung up instead of reading the rest.
+        EXPECT_LT(server.bytesSent() - sentBefore, std::max<qint64>(c.bodyBytes / 2, 32 * 1024 * 1024));
+    }
+}
+
 TEST(HttpRequestDefaults, TimeoutIsSixtySeconds)
 {
     EXPECT_EQ(HttpRequest().timeout, 60s);
@@ -174,7 +245,7 @@ TEST_F(HttpClientTest, ResponseOverTheCallersCapIsRefused)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, HttpError::Kind::network);
 
-    request.maxResponseBytes = 0;
+    request.maxResponseBytes = 0; // the default cap, far above this
     EXPECT_TRUE(run(request).has_value());
 }
 
@@ -388,8 +459,8 @@ TEST_F(HttpTooManyRequestsTest, WaitsRunOnTheInjectedClockAndAbortDuringOneSends
     ASSERT_TRUE(waitUntil([&] { return timers.pendingCount() == 1; }));
     EXPECT_EQ(timers.requestedDelays(), QList<std::chrono::milliseconds>{60s});
     timers.advance(59s);
-    QTest::qWait(20);
-    EXPECT_EQ(server.requestCount(), 1) << "resent before the wait was over";
+    // The resend would start inside advance(); none did.
+    EXPECT_EQ(timers.pendingCount(), 1) << "resent before the wait was over";
     timers.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return timers.pendingCount() == 1 && server.requestCount() == 2; }));
     EXPECT_EQ(timers.requestedDelays().value(1), 2500ms);
@@ -407,8 +478,10 @@ TEST_F(HttpTooManyRequestsTest, WaitsRunOnTheInjectedClockAndAbortDuringOneSends
     call->abort();
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->error().kind, HttpError::Kind::cancelled);
+    // Once the call is gone, the wait's end has nothing left to resend.
+    ASSERT_TRUE(waitUntil([&] { return call.isNull(); }));
     timers.advance(30s);
-    QTest::qWait(20);
+    EXPECT_EQ(timers.pendingCount(), 0);
     EXPECT_EQ(server.requestCount(), 1);
 }
 
@@ -418,9 +491,7 @@ TEST_F(HttpTooManyRequestsTest, AbortDuringTheWaitCancelsWithoutResending)
     std::optional<HttpResult> result;
     QPointer<tessarine::platform::HttpCall> call =
         client.send(rateLimited(TooManyRequestsPolicy{}), [&](const HttpResult& r) { result = r; });
-    ASSERT_TRUE(server.waitForRequests(1));
-    QTest::qWait(100);
-    ASSERT_TRUE(call);
+    ASSERT_TRUE(waitUntil([&] { return call && call->isWaitingToRetry(); }));
     call->abort();
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 2000));
     ASSERT_FALSE(result->has_value());

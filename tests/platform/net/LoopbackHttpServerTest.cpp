@@ -56,9 +56,11 @@ TEST(LoopbackHttpServer, RecordsRequestsAndAnswersUnknownPathsWith404)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server.port());
     ASSERT_TRUE(socket.waitForConnected(2000));
-    socket.write("POST /upload?kind=a HTTP/1.1\r\nHost: x\r\nX-Token: abc\r\nContent-Length: 11\r\n\r\nhello");
+    const QByteArray firstPart = "POST /upload?kind=a HTTP/1.1\r\nHost: x\r\nX-Token: abc\r\nContent-Length: 11\r\n\r\nhello";
+    socket.write(firstPart);
     socket.flush();
-    QTest::qWait(50); // the body arrives in a second packet
+    // The server has read the first part before the rest of the body arrives in a second packet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesReceived() == firstPart.size(); }, 5000));
     socket.write(" world");
     socket.write("GET /missing HTTP/1.1\r\nHost: x\r\n\r\n");
 
@@ -122,6 +124,52 @@ TEST(LoopbackHttpServer, SequenceRepeatsItsLastAnswerAndLaterRoutesWin)
     EXPECT_TRUE(responses.at(1).endsWith("two"));
     EXPECT_TRUE(responses.at(2).endsWith("two"));
     EXPECT_TRUE(responses.at(3).endsWith("override"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LoopbackHttpServer, DripsStallsAndGeneratesHostileAnswers)
+{
+    LoopbackHttpServer server;
+    server.route("GET", "/drip", ScriptedResponse::text("abc").dripped(20ms, 8));
+    server.route("GET", "/huge", ScriptedResponse::text("head:").withGeneratedBody(3 * 1024 * 1024, 'z'));
+    server.route("GET", "/stall", ScriptedResponse::text("0123456789").stallingAfter(20));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(2000));
+
+    // About a hundred bytes, eight every 20 ms: complete, but only after a dozen pieces.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    socket.write("GET /drip HTTP/1.1\r\nHost: x\r\n\r\n");
+    QList<QByteArray> answers = readResponses(socket, 1, 10000);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers.at(0).endsWith("\r\n\r\nabc"));
+    EXPECT_GE(elapsed.elapsed(), 150);
+
+    socket.write("GET /huge HTTP/1.1\r\nHost: x\r\n\r\n");
+    answers = readResponses(socket, 1, 10000);
+    ASSERT_EQ(answers.size(), 1);
+    const QByteArray body = answers.at(0).mid(answers.at(0).indexOf("\r\n\r\n") + 4);
+    EXPECT_EQ(body.size(), 5 + 3 * 1024 * 1024);
+    EXPECT_TRUE(body.startsWith("head:z"));
+    EXPECT_TRUE(body.endsWith("zzz"));
+
+    // The answer stops after its first 20 bytes and the connection stays open.
+    const qint64 sentBefore = server.bytesSent();
+    socket.write("GET /stall HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray partial;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        socket.waitForReadyRead(10);
+        partial += socket.readAll();
+        return partial.size() >= 20;
+    }, 5000));
+    EXPECT_EQ(partial, "HTTP/1.1 200 OK\r\nCon");
+    EXPECT_EQ(server.bytesSent() - sentBefore, 20);
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 } // namespace

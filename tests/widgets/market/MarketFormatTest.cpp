@@ -58,6 +58,31 @@ TEST(MarketFormat, DegreesRoundHalvesToEven)
         EXPECT_EQ(formatDegrees(value), QString::fromUtf8(expected)) << value;
 }
 
+// Values no service really sends (a parse of "nan", "inf" or "1e308", a change over an open of 0.0000001)
+// show a dash rather than "$nan" or a 309-digit label.
+TEST(MarketFormat, UnshowableFiguresBecomeADash)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const QString dash(kNoFigure);
+    for (const double value : {nan, inf, -inf, 1e308, -1e308, 1e12}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(formatPrice(false, value), dash);
+        EXPECT_EQ(formatPrice(true, value), dash);
+        EXPECT_EQ(formatChangePercent(value), dash);
+        EXPECT_EQ(formatDegrees(value), dash);
+    }
+    // The largest figures still shown stay within a label's reach.
+    EXPECT_EQ(formatPrice(false, 999999999999.0), QStringLiteral("$999999999999"));
+    EXPECT_EQ(formatChangePercent(123456789.0), QStringLiteral("+123456789.00%"));
+    EXPECT_EQ(formatDegrees(-89.2), QStringLiteral("-89°"));
+    EXPECT_EQ(formatDegrees(1e3), dash);
+
+    EXPECT_EQ(formatTemperature(nan), dash);
+    EXPECT_EQ(formatTemperature(-inf), dash);
+    EXPECT_EQ(formatTemperature(inf), QStringLiteral("100°"));
+}
+
 TEST(MarketFormat, CoordinatesAreShortestRoundTripText)
 {
     const std::pair<double, const char*> cases[] = {

@@ -251,6 +251,37 @@ TEST_F(WeatherViewsTest, FailedFirstFetchShowsACloudAndTheTimerFollowsTheFrequen
     EXPECT_EQ(preview.findChild<SymbolView*>()->symbolSize(), 17);
 }
 
+// A forecast service that sends its answer a byte every quarter second (about a minute for this one)
+// ends in the widget's error state within the request's limit, not on a spinner for ever; once the
+// service answers normally, the strip's next tick fetches and shows the weather.
+TEST_F(WeatherViewsTest, ADrippingServiceEndsInTheErrorStateAndTheNextTickRecovers)
+{
+    const QByteArray answer = R"({"current":{"temperature_2m":21.5,"weather_code":2}})";
+    server.route("GET", "/v1/forecast", ScriptedResponse::json(answer).dripped(std::chrono::milliseconds(250)));
+    weatherProvider.setRequestTimeout(std::chrono::milliseconds(1500));
+    WeatherMenuBarView view(weatherServices(), false);
+    WeatherWidgetView page(weatherServices());
+    showOnStrip(&view);
+    EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("loading")});
+
+    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }, 15000)) << "still spinning";
+    EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("symbol:cloud.fill")});
+    page.show();
+    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }, 15000));
+    EXPECT_EQ(page.weatherState(), QStringLiteral("error"));
+    EXPECT_EQ(page.weatherTexts(), QStringList{QStringLiteral("Error: The request timed out.")});
+    page.hide();
+
+    server.route("GET", "/v1/forecast", ScriptedResponse::json(answer));
+    const int requests = server.requestCount();
+    ASSERT_TRUE(view.refreshTimer());
+    view.refreshTimer()->start(1); // the next tick, without waiting ten minutes for it
+    ASSERT_TRUE(waitUntil([this] { return weatherProvider.weather().has_value(); }, 15000));
+    EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("symbol:cloud.sun.fill"), QStringLiteral("text:22°")}));
+    EXPECT_EQ(server.requestCount(), requests + 1);
+    EXPECT_TRUE(weatherProvider.errorText().isEmpty());
+}
+
 TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
 {
     WeatherMenuBarView view(weatherServices(), false);

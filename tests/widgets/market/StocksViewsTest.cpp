@@ -113,6 +113,54 @@ TEST_F(StocksViewsTest, EmptyLabelShowsASpinnerWhileLoadingElseADash)
     EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("—")});
 }
 
+// Both quote sources drip their answers a byte at a time: the fetch ends within the request limits,
+// the strip shows its dash instead of a spinner, and a tick after the interval fetches again and
+// shows the quote once the service answers normally.
+TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers)
+{
+    const QByteArray csv = "Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,2026-01-14,22:00:09,229.10,1,1,231.47,9\n";
+    defaults->setStringArray(stocks::kTickersKey, {QStringLiteral("AAPL")});
+    server.route("GET", "/q/l/", ScriptedResponse::text(csv).dripped(std::chrono::milliseconds(250)));
+    server.route("GET", "/v8/finance/chart/AAPL",
+                 ScriptedResponse::json(R"({"chart":{"result":[{"meta":{"regularMarketPrice":1}}]}})")
+                     .dripped(std::chrono::milliseconds(250)));
+    stocksProvider.setRequestTimeout(std::chrono::milliseconds(1000));
+    StocksMenuBarView view(stocksServices(), false);
+    showOnStrip(&view);
+    EXPECT_TRUE(view.showsLoadingIndicator());
+
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }, 15000)) << "still spinning";
+    EXPECT_FALSE(view.showsLoadingIndicator());
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("—")});
+    EXPECT_EQ(stocksProvider.errorText(), QStringLiteral("Failed to load AAPL"));
+
+    server.route("GET", "/q/l/", ScriptedResponse::text(csv));
+    const int requests = server.requestCount();
+    clock.advanceSeconds(60); // the default interval
+    ASSERT_TRUE(view.refreshTimer());
+    view.refreshTimer()->start(1);
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.stocks().isEmpty(); }, 15000));
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("▲ AAPL $231.47")});
+    EXPECT_EQ(server.requestCount(), requests + 1);
+    EXPECT_TRUE(stocksProvider.errorText().isEmpty());
+}
+
+// A quote service's absurd figures keep the label short: a dash, never "$nan" or 309 digits.
+TEST_F(StocksViewsTest, AbsurdQuotesShowADashInAShortLabel)
+{
+    server.route("GET", "/q/l/", [](const tessarine::testing::RecordedRequest& request) {
+        const QByteArray close = request.query().startsWith("s=aapl.us") ? "1e308" : "nan";
+        return ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\nX.US,2026-01-14,22:00:09,229.10,1,1,"
+                                      + close + ",9\n");
+    });
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
+    StocksMenuBarView view(stocksServices(), false);
+    showOnStrip(&view);
+    EXPECT_EQ(view.stripTexts(), (QStringList{QStringLiteral("▲ AAPL —"), QStringLiteral("·"), QStringLiteral("— MSFT —")}));
+    EXPECT_LT(view.sizeHint().width(), 300);
+    saveShot(&view, QStringLiteral("stocks-strip-absurd-quotes"));
+}
+
 TEST_F(StocksViewsTest, CollapsedSymbolFollowsTheScaleExceptInThePreview)
 {
     defaults->setBool(stocks::kStripCollapsedKey, true);

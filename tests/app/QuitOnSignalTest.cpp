@@ -1,0 +1,50 @@
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// SIGTERM ends the program within 3 s whatever its main thread is doing: an orderly quit when the main
+// loop runs, the watchdog when it is stuck or when leaving waits on a pool that never finishes.
+TEST(QuitOnSignal, SigtermEndsTheProgramWithinThreeSecondsWhateverItIsDoing)
+{
+    struct Case {
+        const char* mode;
+        QProcess::ExitStatus status;
+        int code;
+    };
+    const Case cases[] = {
+        {"idle", QProcess::NormalExit, 0},
+        // The program's own pool is never waited on at exit.
+        {"stuck-worker", QProcess::NormalExit, 0},
+        {"busy-main-thread", QProcess::CrashExit, SIGTERM},
+        {"stuck-global-pool", QProcess::CrashExit, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QProcess probe;
+        probe.start(QStringLiteral(TESSARINE_QUIT_PROBE), {QString::fromLatin1(c.mode)});
+        ASSERT_TRUE(probe.waitForStarted(10000));
+        ASSERT_TRUE(probe.waitForReadyRead(10000));
+        ASSERT_EQ(probe.readAllStandardOutput(), "ready\n");
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ::kill(static_cast<pid_t>(probe.processId()), SIGTERM);
+        const bool ended = probe.waitForFinished(10000);
+        const qint64 took = elapsed.elapsed();
+        if (!ended) {
+            probe.kill();
+            probe.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+        EXPECT_LT(took, 3000);
+        EXPECT_EQ(probe.exitStatus(), c.status);
+        EXPECT_EQ(probe.exitCode(), c.code) << probe.readAllStandardError().toStdString();
+    }
+}
+
+} // namespace
