@@ -34,6 +34,7 @@ public:
     QList<platform::ClientWindow> clientWindows() const override { return {}; }
     int currentDesktop() const override { return 0; }
     bool compositorActive() const override { return false; }
+    bool sendStartupNotification(const QByteArray&) override { return true; }
     bool iconify(platform::WindowId) override { return false; }
     bool activate(platform::WindowId) override { return false; }
     bool closeWindow(platform::WindowId) override { return false; }

@@ -34,6 +34,7 @@ public:
     QList<ClientWindow> clientWindows() const override { return clients; }
     int currentDesktop() const override { return 0; }
     bool compositorActive() const override { return false; }
+    bool sendStartupNotification(const QByteArray&) override { return true; }
     bool iconify(WindowId) override { return false; }
     bool activate(WindowId) override { return false; }
     bool closeWindow(WindowId) override { return false; }

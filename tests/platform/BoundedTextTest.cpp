@@ -1,6 +1,7 @@
 #include "platform/log/BoundedText.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <gtest/gtest.h>

@@ -33,7 +33,7 @@ using tessarine::testing::LogCapture;
 
 namespace {
 
-QString saveScreenshot(QWidget& widget, const QString& name)
+QString saveGitViewScreenshot(QWidget& widget, const QString& name)
 {
     return tessarine::testing::saveScreenshot(widget, QStringLiteral("git-") + name);
 }
@@ -146,7 +146,7 @@ TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
     EXPECT_TRUE(view->row()->stageCommitGap()->isVisible());
     EXPECT_EQ(view->row()->stageButton()->size(), QSize(23, 26));
     EXPECT_EQ(view->height(), 26);
-    saveScreenshot(*strip, QStringLiteral("strip-item"));
+    saveGitViewScreenshot(*strip, QStringLiteral("strip-item"));
 
     // Watching the folder lists the repository: its listed name shows.
     watch({watched});
@@ -178,7 +178,7 @@ TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
     EXPECT_EQ(view->row()->stageButton()->size(), QSize(46, 52));
     EXPECT_EQ(view->row()->remoteGap()->width(), 8);
     EXPECT_EQ(view->height(), 52);
-    saveScreenshot(*strip, QStringLiteral("strip-item-scale2"));
+    saveGitViewScreenshot(*strip, QStringLiteral("strip-item-scale2"));
 
     // In the configure preview the factor stays 1.
     GitMenuBarView preview(git, *store, true);
@@ -289,7 +289,7 @@ TEST_F(GitViews, ThePreviewTakesItsOwnSnapshotAndReusesTheLastOneWithoutGit)
         EXPECT_EQ(first.snapshotBehind(), 1);
         EXPECT_EQ(first.snapshotChangedCount(), 2);
         EXPECT_EQ(first.row()->repoButton()->name(), QFileInfo(work.path()).fileName());
-        saveScreenshot(*strip, QStringLiteral("preview-item"));
+        saveGitViewScreenshot(*strip, QStringLiteral("preview-item"));
         strip->layout()->removeWidget(&first);
         first.setParent(nullptr);
     }
@@ -368,7 +368,7 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     EXPECT_EQ(GitStagePopoverContent::listHeight(11), 344);
     EXPECT_EQ(GitStagePopoverContent::listHeight(12), 360);
     EXPECT_EQ(GitStagePopoverContent::listHeight(40), 360);
-    saveScreenshot(content, QStringLiteral("stage-popover"));
+    saveGitViewScreenshot(content, QStringLiteral("stage-popover"));
 
     // Unticking one file: "Stage Selected"; ticking it again: "Stage All".
     QCheckBox* first = nullptr;
@@ -470,7 +470,7 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     for (GitPickerRow* row : content.branchRows())
         branches.append(row->text() + (row->isSelected() ? QStringLiteral(" *") : QString()));
     EXPECT_EQ(branches, (QStringList{"Zeta", "alpha", "main *", "v10", "v2"}));
-    saveScreenshot(content, QStringLiteral("repo-branch-popover"));
+    saveGitViewScreenshot(content, QStringLiteral("repo-branch-popover"));
 
     // Picking a repository keeps the picker open and moves the check mark; the new selection's
     // bookmark is stored.
@@ -527,7 +527,7 @@ TEST_F(GitViews, TheCommitPopoverCommitsOnlyFromItsButton)
     content.messageField()->clear();
     QTest::keyClicks(content.messageField(), QStringLiteral("  First commit "));
     EXPECT_TRUE(content.commitButton()->isEnabled());
-    saveScreenshot(content, QStringLiteral("commit-popover"));
+    saveGitViewScreenshot(content, QStringLiteral("commit-popover"));
 
     // Return commits nothing and closes nothing.
     QTest::keyClick(content.messageField(), Qt::Key_Return);
@@ -587,7 +587,7 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
     EXPECT_FALSE(view.remoteRow()->isVisible()) << "ahead 0 and behind 0";
     EXPECT_FALSE(view.changesRow()->isVisible());
     EXPECT_TRUE(view.openRepoButton()->isEnabled());
-    saveScreenshot(view, QStringLiteral("widget-view"));
+    saveGitViewScreenshot(view, QStringLiteral("widget-view"));
 
     QTest::keyClicks(view.commitField(), QStringLiteral("   "));
     EXPECT_FALSE(view.commitButton()->isEnabled());
