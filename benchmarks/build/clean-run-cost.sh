@@ -4,7 +4,9 @@
 #
 #   benchmarks/build/clean-run-cost.sh [REVISION] [CPUS]
 #
-# REVISION defaults to HEAD, CPUS to "0,1" (taskset's list). The checkout goes to a temporary folder
+# REVISION defaults to HEAD, CPUS to "0,1" (taskset's list). With TARGETS set (names of build targets),
+# only those are built and no test runs: two revisions compared on the same part of the tree, in one run,
+# when a whole clean run of the slower one would not fit. The checkout goes to a temporary folder
 # that is removed at the end; the revision's own scripts/setup is not run (install the packages first).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -14,11 +16,15 @@ ncpu=$(( $(tr ',' '\n' <<<"$cpus" | wc -l) ))
 [[ "$cpus" == *-* ]] && ncpu=$(( ${cpus#*-} - ${cpus%-*} + 1 ))
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap 'git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1; rm -rf "$work"' EXIT
 git -C "$root" worktree add --detach "$work/src" "$rev" >/dev/null 2>&1 ||
   git clone -q --no-checkout "$root" "$work/src"
 git -C "$work/src" checkout -q "$rev"
 commit=$(git -C "$work/src" rev-parse --short HEAD)
+
+# The build flags the revision's own scripts/test passes (the debug-info level), so each revision is
+# measured as its own test run builds it.
+mapfile -t flags < <(grep -o -- '-DCMAKE_CXX_FLAGS_DEBUG=[^ ]*' "$work/src/scripts/test" 2>/dev/null || true)
 
 export CCACHE_DISABLE=1
 timed() { # label, command...
@@ -28,12 +34,14 @@ timed() { # label, command...
   cat "$work/$label.time"
 }
 
-echo "revision $commit on CPUs $cpus ($ncpu), no compiler cache, $(nproc) CPUs online"
-timed configure cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_BUILD_BENCHMARKS=ON
-timed build cmake --build "$work/build" --parallel "$ncpu"
+echo "revision $commit on CPUs $cpus ($ncpu), no compiler cache, $(nproc --all) CPUs online, flags: ${flags[*]:-none}"
+timed configure cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_BUILD_BENCHMARKS=ON \
+  "${flags[@]}"
+read -r -a targets <<<"${TARGETS:-}"
+timed build cmake --build "$work/build" --parallel "$ncpu" ${targets[@]:+--target "${targets[@]}"}
 echo "compiles: $(grep -c -- '-o .*\.o ' "$work/build/.ninja_log" 2>/dev/null || awk 'NR>1' "$work/build/.ninja_log" | wc -l) ninja steps $(awk 'NR>1' "$work/build/.ninja_log" | wc -l)"
 echo "build folder: $(du -sh "$work/build" | cut -f1)"
 cd "$work/build"
+[[ ${#targets[@]} -gt 0 ]] && { echo "tests not run: only ${targets[*]} were built"; exit 0; }
 timed tests ctest --parallel "$ncpu" --timeout 300 || true
 grep -E 'tests passed|tests failed' "$work/tests.log" || true
-git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true

@@ -5,7 +5,6 @@
 #include "platform/net/HttpClient.h"
 #include "support/LoopbackHttpServer.h"
 
-#include <QDeadlineTimer>
 #include <QStringList>
 #include <QtTest/QTest>
 
@@ -75,10 +74,7 @@ const QStringList kLaunchOrder = {"gitManager",   "configureWindowController", "
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return condition();
+    return QTest::qWaitFor(condition, 5000);
 }
 
 TEST(AppDelegate, LaunchQueuesTheTaskAndRunsItsStepsInOrder)

@@ -167,8 +167,7 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     EXPECT_TRUE(action("focusGroup:fg-a")->property("activeGroup").toBool());
 
     action("focusGroup:fg-b")->trigger();
-    QTest::qWait(10);
-    EXPECT_EQ(groups.activeFocusGroupId(), "fg-b");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return groups.activeFocusGroupId() == "fg-b"; }, 5000));
     emit menu->aboutToShow();
     EXPECT_FALSE(action("focusGroup:fg-a")->property("activeGroup").toBool());
     EXPECT_TRUE(action("focusGroup:fg-b")->property("activeGroup").toBool());
@@ -176,7 +175,7 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     action("addApp")->trigger();
     action("configureAction")->trigger();
     action("quitAction")->trigger();
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
     EXPECT_EQ(added, QStringList({"/usr/share/applications/org.gnome.Nautilus.desktop", "fg-b"}));
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_EQ(quits, 1);
@@ -237,7 +236,7 @@ TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
     app::populateMenuBarMenu(menu, app::menuBarMenuEntries(in), actions);
     groups.activate("fg-c");
     menu.findChild<QAction*>("addApp")->trigger();
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !launcher.appsByGroupId().value("fg-c").isEmpty(); }, 5000));
     ASSERT_EQ(launcher.appsByGroupId().value("fg-c").size(), 1);
     EXPECT_EQ(launcher.appsByGroupId().value("fg-c").first().path, entry);
     EXPECT_TRUE(launcher.apps().isEmpty());
