@@ -560,3 +560,19 @@ TEST(StripImageHelpers, PalettePicturesKeepTheirColoursWholeAndScaledDown)
         }
     }
 }
+
+// A popover whose content went away (its widget rebuilt the content and deleted the old one) can still
+// be resized and moved, as the window manager may do at any time, without touching the lost content.
+TEST(StripPopoverAnchor, APopoverWhoseContentWentAwayStillResizes)
+{
+    auto* content = new QLabel(QStringLiteral("content"));
+    StripPopover popover(content, QSize(200, 120), true, QRect(100, 5, 60, 30));
+    popover.setAttribute(Qt::WA_DontShowOnScreen);
+    popover.setAttribute(Qt::WA_DeleteOnClose, false);
+    popover.present();
+    delete content;
+    EXPECT_FALSE(popover.content());
+    popover.resize(260, 180);
+    popover.setContentSize(QSize(300, 200));
+    EXPECT_EQ(popover.size().width(), 300);
+}
