@@ -189,9 +189,10 @@ void StripPopover::present()
 void StripPopover::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_content)
+    if (m_content) {
         m_content->setGeometry(contentRect());
         clipContent();
+    }
     updateWindowShape();
 }
 

@@ -490,3 +490,89 @@ TEST(StripImageHelpers, DecodeApplyOrientationDownsampleAndFallBackToTheThumbnai
     EXPECT_FALSE(stale) << stale->width() << "x" << stale->height();
     EXPECT_FALSE(loadImageForFile(dir + QStringLiteral("/notes.txt"), false));
 }
+
+namespace {
+
+// Left half one colour, right half the other, in rows of 1000 pixels as a screenshot has.
+bool writeHalvesPicture(const QString& path, QImage::Format format, int paletteSize, QColor left, QColor right)
+{
+    QImage picture(1000, 600, format);
+    QList<QRgb> palette(paletteSize, qRgb(128, 128, 128));
+    palette[0] = left.rgb();
+    palette[paletteSize - 1] = right.rgb();
+    picture.setColorTable(palette);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, x < picture.width() / 2 ? 0 : uint(paletteSize - 1));
+    }
+    return picture.save(path);
+}
+
+} // namespace
+
+// Pictures with a palette: a two-colour one as an image tool writes it (one bit a pixel, whose rows
+// the reader's own scaling garbles), and ones of 2, 16 and 256 entries and a black-and-white one as
+// this toolkit writes them. The drop and share zones, file lists and launcher icons all read through
+// here: each comes out in its own colours, whole and scaled down.
+TEST(StripImageHelpers, PalettePicturesKeepTheirColoursWholeAndScaledDown)
+{
+    tessarine::testing::TempHome home;
+    const QString dir = home.file(QStringLiteral("pictures"));
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        int paletteSize;
+        QColor left, right;
+        // A picture an image tool wrote, used in place of one written here.
+        const char* fixture = nullptr;
+    };
+    const QList<Case> cases{
+        {"image-tool-two-colour", QImage::Format_Mono, 2, Qt::red, Qt::white, "two-colour-1bit.png"},
+        {"two-colour", QImage::Format_Indexed8, 2, QColor(220, 20, 30), Qt::white},
+        {"sixteen-colour", QImage::Format_Indexed8, 16, QColor(250, 200, 0), QColor(90, 0, 120)},
+        {"full-palette", QImage::Format_Indexed8, 256, QColor(0, 200, 200), QColor(120, 60, 0)},
+        {"black-and-white", QImage::Format_Mono, 2, Qt::black, Qt::white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png");
+        if (c.fixture) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/images/") + QLatin1String(c.fixture), path));
+        } else {
+            ASSERT_TRUE(writeHalvesPicture(path, c.format, c.paletteSize, c.left, c.right));
+        }
+
+
+        for (const int maxPixels : {2000, 300, 64}) {
+            SCOPED_TRACE(maxPixels);
+            const std::optional<QImage> shown = downsampleImage(path, maxPixels);
+            ASSERT_TRUE(shown);
+            ASSERT_EQ(shown->width(), std::min(1000, maxPixels));
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 &&
+                       std::abs(a.blue() - b.blue()) < 8;
+            };
+            for (const int y : {0, shown->height() / 2, shown->height() - 1}) {
+                EXPECT_TRUE(near(shown->pixelColor(shown->width() / 4, y), c.left)) << "row " << y;
+                EXPECT_TRUE(near(shown->pixelColor(shown->width() * 3 / 4, y), c.right)) << "row " << y;
+            }
+        }
+    }
+}
+
+// A popover whose content went away (its widget rebuilt the content and deleted the old one) can still
+// be resized and moved, as the window manager may do at any time, without touching the lost content.
+TEST(StripPopoverAnchor, APopoverWhoseContentWentAwayStillResizes)
+{
+    auto* content = new QLabel(QStringLiteral("content"));
+    StripPopover popover(content, QSize(200, 120), true, QRect(100, 5, 60, 30));
+    popover.setAttribute(Qt::WA_DontShowOnScreen);
+    popover.setAttribute(Qt::WA_DeleteOnClose, false);
+    popover.present();
+    delete content;
+    EXPECT_FALSE(popover.content());
+    popover.resize(260, 180);
+    popover.setContentSize(QSize(300, 200));
+    EXPECT_EQ(popover.size().width(), 300);
+}

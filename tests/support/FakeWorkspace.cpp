@@ -18,6 +18,7 @@ QList<qint64> pidsOf(const QList<platform::RunningApplication>& applications)
 
 std::optional<platform::DesktopEntry> FakeWorkspace::entryForFile(const QString& path) const
 {
+    ++entryReads;
     return platform::readDesktopEntry(path, applicationDirs, {});
 }
 
@@ -59,6 +60,7 @@ void FakeWorkspace::terminate(const QList<platform::RunningApplication>& applica
 
 QIcon FakeWorkspace::iconForFile(const QString&) const
 {
+    ++iconLookups;
     QPixmap pixmap(64, 64);
     pixmap.fill(iconColor);
     return QIcon(pixmap);

@@ -39,6 +39,9 @@ public:
     QList<platform::RunningApplication> running;
     std::optional<platform::RunningApplication> frontmost;
     int runningQueries = 0;
+    // How often an entry file was read and an entry's icon looked up.
+    mutable int entryReads = 0;
+    mutable int iconLookups = 0;
 
     bool launchSucceeds = true;
     bool windowsClose = true;

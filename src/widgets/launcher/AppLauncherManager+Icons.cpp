@@ -51,13 +51,14 @@ void AppLauncherManager::removeCustomIcon(const FavouriteApp& app, const std::op
 
 AppLauncherManager::EntryFacts AppLauncherManager::entryFacts(const QString& path) const
 {
-    // One status call tells whether the file is still the one read; it is parsed again only when not.
-    const QDateTime modified = QFileInfo(path).lastModified();
-    const auto cached = m_entryFacts.constFind(path);
-    if (cached != m_entryFacts.cend() && cached->modified == modified)
+    // Painting asks on every frame: what was read stands until the running-applications refresh
+    // finds the file changed (forgetChangedEntries), so a frame touches no file at all.
+    if (const auto cached = m_entryFacts.constFind(path); cached != m_entryFacts.cend())
         return *cached;
+    const QFileInfo file(path);
     EntryFacts facts;
-    facts.modified = modified;
+    facts.modified = file.lastModified();
+    facts.exists = file.exists();
     facts.entry = m_workspace.entryForFile(path);
     facts.icon = m_workspace.iconForFile(path);
     return *m_entryFacts.insert(path, facts);

@@ -275,12 +275,12 @@ QList<platform::RunningApplication> AppLauncherManager::matchingApplications(con
 
 bool AppLauncherManager::hasApplicationFile(const FavouriteApp& app) const
 {
-    return QFileInfo::exists(app.path);
+    return entryFacts(app.path).exists;
 }
 
 bool AppLauncherManager::ensureExists(const FavouriteApp& app)
 {
-    if (hasApplicationFile(app))
+    if (QFileInfo::exists(app.path))
         return true;
     removeApp(app.id, std::nullopt);
     return false;

@@ -98,6 +98,8 @@ public:
     // again only when they change, and a custom picture is decoded once, on a worker: until it
     // arrives (iconsChanged) the application's own icon stands in.
     QIcon icon(const FavouriteApp& app) const;
+    // Whether the entry file was there when last looked at (at most one refresh ago): what a view
+    // draws. Opening, bringing forward and quitting look at the file itself.
     bool hasApplicationFile(const FavouriteApp& app) const;
 
 signals:
@@ -125,6 +127,7 @@ private:
     // What an entry file says, read once per version of the file.
     struct EntryFacts {
         QDateTime modified;
+        bool exists = false;
         std::optional<platform::DesktopEntry> entry;
         QIcon icon;
     };

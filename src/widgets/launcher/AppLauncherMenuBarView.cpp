@@ -51,7 +51,11 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
     if (!m_preview)
         strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_manager, &AppLauncherManager::runningBundleIdsChanged, this, qOverload<>(&QWidget::update));
-    connect(&m_manager, &AppLauncherManager::iconsChanged, this, qOverload<>(&QWidget::update));
+    // An edited entry may bring a new name as well as a new picture.
+    connect(&m_manager, &AppLauncherManager::iconsChanged, this, [this] {
+        setToolTip(m_manager.displayName(m_app));
+        update();
+    });
     connect(&m_store, &settings::WidgetSettingsStore::appLauncherMagnifyOnHoverChanged, this, qOverload<>(&QWidget::update));
     setFixedSize(sizeHint());
 }

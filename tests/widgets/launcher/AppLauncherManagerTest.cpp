@@ -322,6 +322,7 @@ TEST_F(AppLauncherRunningTest, RevealAndNamesComeFromTheEntry)
     EXPECT_EQ(manager().displayName(favourite(other)), "org.example.Other");
     EXPECT_EQ(manager().bundleIdentifier(favourite(editor)), "org.example.Editor");
     QFile::remove(other);
+    workspace.setRunning({}); // what was read of an entry stands until the next refresh
     EXPECT_FALSE(manager().bundleIdentifier(favourite(other)));
     EXPECT_EQ(manager().displayName(favourite(other)), "org.example.Other");
 }

@@ -10,12 +10,14 @@
 #include "widgets/launcher/AppLauncherPopoverContent.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -206,6 +208,45 @@ TEST_F(LauncherViewsTest, ACellLaunchesWithABounceAndMarksARunningFavourite)
     EXPECT_TRUE(editor->motion().isBouncing());
     EXPECT_DOUBLE_EQ(editor->motion().targetScale(), 1.2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->motion().isBouncing(); }, 2000));
+}
+
+// Frames touch no file: an entry is read once, and again only when the running-applications refresh
+// finds its file edited or gone; the views are then told to draw again.
+TEST_F(LauncherViewsTest, FramesReadNoEntryAndARefreshPicksUpAnEditedOrDeletedOne)
+{
+    addFavourites({"Editor"});
+    auto view = stripView();
+    view->show();
+    AppLauncherMenuBarAppIconCell* cell = view->cells().first();
+    const QImage present = cell->grab().toImage();
+    const int reads = workspace.entryReads;
+    const int lookups = workspace.iconLookups;
+    ASSERT_GT(reads, 0);
+    ASSERT_GT(lookups, 0);
+    for (int frame = 0; frame < 20; ++frame)
+        view->grab();
+    EXPECT_EQ(workspace.entryReads, reads);
+    EXPECT_EQ(workspace.iconLookups, lookups);
+
+    const FavouriteApp editor = cell->app();
+    QSignalSpy redraw(&manager(), &AppLauncherManager::iconsChanged);
+    app("Editor", "Renamed Editor");
+    QFile edited(editor.path);
+    ASSERT_TRUE(edited.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(edited.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    edited.close();
+    EXPECT_EQ(manager().displayName(editor), "Editor") << "not read again before the refresh";
+    workspace.setRunning({});
+    EXPECT_EQ(redraw.size(), 1);
+    EXPECT_EQ(manager().displayName(editor), "Renamed Editor");
+    EXPECT_EQ(cell->toolTip(), "Renamed Editor");
+    EXPECT_EQ(workspace.entryReads, reads + 1);
+
+    QFile::remove(editor.path);
+    workspace.setRunning({});
+    EXPECT_EQ(redraw.size(), 2);
+    EXPECT_FALSE(manager().hasApplicationFile(editor));
+    EXPECT_NE(cell->grab().toImage(), present) << "a favourite whose entry is gone draws its placeholder";
 }
 
 TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)

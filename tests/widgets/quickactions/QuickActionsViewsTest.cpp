@@ -82,6 +82,29 @@ TEST_F(QuickActionsViews, theStripShowsTheBoltUntilTheFrontApplicationHasActions
     EXPECT_EQ(view.appButton()->toolTip(), QStringLiteral("Actions for org.example.Editor"));
 }
 
+// The bolt leans from its top right to its bottom left, with all four corners clear; the icon
+// theme's nearest name draws a gear, which fills the middle ring all round.
+TEST_F(QuickActionsViews, theBoltDrawsALightningBoltNotAGear)
+{
+    store->setTessarineMenuBarScale(3);
+    QuickActionsMenuBarView view(manager(), *store, {});
+    ASSERT_TRUE(view.boltButton());
+    const QSize side = view.boltButton()->iconSize();
+    const QImage bolt = view.boltButton()->icon().pixmap(side).toImage().convertToFormat(QImage::Format_ARGB32);
+    bolt.save(tessarine::testing::screenshotPath(QStringLiteral("quickactions-bolt")));
+    // Points of a 64-unit square, where the drawn figure is laid out.
+    const auto opaque = [&](double x, double y) {
+        return qAlpha(bolt.pixel(int(x / 64 * bolt.width()), int(y / 64 * bolt.height()))) > 128;
+    };
+    struct Sample {
+        double x, y;
+        bool filled;
+    } samples[] = {{32, 30, true},  {40, 10, true},  {27, 54, true},  {44, 28, true},
+                   {10, 10, false}, {54, 10, false}, {10, 54, false}, {54, 54, false}, {16, 48, false}, {48, 46, false}};
+    for (const Sample& sample : samples)
+        EXPECT_EQ(opaque(sample.x, sample.y), sample.filled) << sample.x << "," << sample.y;
+}
+
 TEST_F(QuickActionsViews, actionSymbolsRunTheirActionAndFollowEdits)
 {
     const QuickActionApp editor = editorInFront({"Build", "Cut", "Test"});
