@@ -2,8 +2,9 @@
 # Keystroke to pixels in the command palette, side by side with rofi over the same entries and files,
 # in one run on a private X server.
 #
-#   benchmarks/palette/keystroke-latency.sh [program] [--apps N] [--files N] [--no-compositor]
+#   benchmarks/palette/keystroke-latency.sh [program] [--apps N] [--files N] [--no-compositor] [--display N]
 #
+# --display N puts the private X server on :N (default: the first free number).
 # Generates N desktop entries (default 10,000) and N files (default 100,000, spread over Documents,
 # Downloads and Desktop) in a throw-away home, starts Xvfb with openbox and a compositing manager,
 # then for each launcher: opens it, waits until it is idle (the palette has indexed the folders), and
@@ -19,11 +20,13 @@ program="$root/build/release/bin/tessarine"
 apps=10000
 files=100000
 compositor=1
+display=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --apps) apps="$2"; shift ;;
     --files) files="$2"; shift ;;
     --no-compositor) compositor=0 ;;
+    --display) display="${2#:}"; shift ;;
     -*) echo "keystroke-latency: unknown option $1" >&2; exit 2 ;;
     *) program="$1" ;;
   esac
@@ -89,7 +92,8 @@ chmod +x "$workdir/rofi-files"
 
 # ---- The X server ---------------------------------------------------------------------------------
 mkfifo "$workdir/displayfd"
-Xvfb -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$workdir/displayfd" >"$workdir/xvfb.log" 2>&1 &
+Xvfb ${display:+":$display"} -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$workdir/displayfd" \
+  >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
 number=""
 read -r -t 15 number <"$workdir/displayfd" || { echo "keystroke-latency: Xvfb did not start" >&2; exit 1; }
