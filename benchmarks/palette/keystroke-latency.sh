@@ -2,15 +2,17 @@
 # Keystroke to pixels in the command palette, side by side with rofi over the same entries and files,
 # in one run on a private X server.
 #
-#   benchmarks/palette/keystroke-latency.sh [program] [--apps N] [--files N] [--no-compositor]
+#   benchmarks/palette/keystroke-latency.sh [program] [--apps N] [--files N] [--no-compositor] [--display N]
 #
+# --display N puts the private X server on :N (default: the first free number).
 # Generates N desktop entries (default 10,000) and N files (default 100,000, spread over Documents,
 # Downloads and Desktop) in a throw-away home, starts Xvfb with openbox and a compositing manager,
 # then for each launcher: opens it, waits until it is idle (the palette has indexed the folders), and
 # types a fixed sequence of keys through XTest. Each key is timed from sending it until the pixels of
 # the launcher's result area (its window below the search line) change; the probe waits until the
 # area is still before each key. Prints p50, p99 and the worst time of each, and how many keys
-# changed nothing within 2 s. rofi gets the same entries (drun) and the same files (a script mode
+# changed nothing within 2 s (a key that leaves the same rows on screen draws nothing new: the
+# palette keeps its rows while a longer word still matches them, where rofi redraws its highlights). rofi gets the same entries (drun) and the same files (a script mode
 # listing every file), the way a rofi user searches files.
 # Needs Xvfb, openbox, xcompmgr, xdotool, rofi and a C++ compiler with the XCB headers.
 set -euo pipefail
@@ -19,11 +21,13 @@ program="$root/build/release/bin/tessarine"
 apps=10000
 files=100000
 compositor=1
+display=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --apps) apps="$2"; shift ;;
     --files) files="$2"; shift ;;
     --no-compositor) compositor=0 ;;
+    --display) display="${2#:}"; shift ;;
     -*) echo "keystroke-latency: unknown option $1" >&2; exit 2 ;;
     *) program="$1" ;;
   esac
@@ -73,23 +77,25 @@ awk -v n="$files" -v home="$HOME" -v words="$words" -v exts="$extensions" 'BEGIN
   nw = split(words, w, " "); ne = split(exts, e, " ")
   split("Documents Downloads Desktop", roots, " ")
   for (i = 0; i < n; i++) {
-    printf "%s/%s/set%03d/%s %s %05d.%s\0", home, roots[i % 3 + 1], int(i / 3000),
+    printf "%s/%s/set%03d/%s %s %05d.%s\n", home, roots[i % 3 + 1], int(i / 3000),
       w[i % nw + 1], w[int(i / 7) % nw + 1], i, e[i % ne + 1]
   }
 }' >"$workdir/files.list"
-tr '\0' '\n' <"$workdir/files.list" | sed 's#/[^/]*$##' | sort -u | xargs -d '\n' mkdir -p
-xargs -0 -n 2000 touch <"$workdir/files.list"
+# One path a line (the names hold spaces, never a line break; mawk cannot print a NUL).
+sed 's#/[^/]*$##' "$workdir/files.list" | sort -u | xargs -d '\n' mkdir -p
+xargs -d '\n' touch <"$workdir/files.list"
 cat >"$workdir/rofi-files" <<EOF
 #!/bin/sh
 # rofi's script mode: list every file once; a pick would be handed back here (never in this run).
 [ -n "\$1" ] && exit 0
-tr '\\0' '\\n' < "$workdir/files.list"
+cat "$workdir/files.list"
 EOF
 chmod +x "$workdir/rofi-files"
 
 # ---- The X server ---------------------------------------------------------------------------------
 mkfifo "$workdir/displayfd"
-Xvfb -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$workdir/displayfd" >"$workdir/xvfb.log" 2>&1 &
+Xvfb ${display:+":$display"} -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$workdir/displayfd" \
+  >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
 number=""
 read -r -t 15 number <"$workdir/displayfd" || { echo "keystroke-latency: Xvfb did not start" >&2; exit 1; }
@@ -109,17 +115,19 @@ fi
 
 ticks="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-# Waits until a process has used no CPU for two seconds in a row (at most two minutes).
+# Waits until a process has been idle for two seconds in a row (at most two minutes). Idle allows
+# one clock tick per half second: a text cursor's blink and the program's own slow timers never stop.
 wait_idle() {
   local pid="$1" last now quiet=0
   last="$(cpu_ticks "$pid")"
   for _ in $(seq 1 240); do
     sleep 0.5
     now="$(cpu_ticks "$pid")"
-    if [[ "$now" == "$last" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
+    if (( now - last <= ticks / 100 )); then quiet=$((quiet + 1)); else quiet=0; fi
     last="$now"
     [[ $quiet -ge 4 ]] && return 0
   done
+  echo "keystroke-latency: process $pid was still busy after two minutes; measuring anyway" >&2
 }
 # The visible window of a process with the given size, as "id x y width height".
 find_window() {

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/Screenshots.h"
 #include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitPopoverContents.h"
 #include "widgets/git/GitStripParts.h"
 
 #include <QDirIterator>
@@ -404,6 +405,8 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     GitManager& git = *manager;
     GitMenuBarView view(git, *store, false);
     GitOperationBadge* badge = view.row()->operationBadge();
+    // The repository and branch popover, open while the operations run, tells the same under its columns.
+    GitRepoBranchPopoverContent popover(git.listRepos(), [] {}, git);
     using Phase = GitOperationStatus::Phase;
     using Kind = GitOperationStatus::Kind;
 
@@ -413,6 +416,7 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::push, Phase::running, {}}));
     EXPECT_TRUE(badge->isVisibleTo(&view));
     EXPECT_EQ(badge->toolTip(), QString::fromUtf8("Pushing\u2026"));
+    EXPECT_EQ(popover.statusText(), QString::fromUtf8("Pushing\u2026"));
     QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
 
     // The remote has a commit this clone lacks: git refuses, and says why in its first error line.
@@ -423,6 +427,8 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     EXPECT_EQ(messages.message(), QStringLiteral("Push failed: ") + rejected.detail);
     EXPECT_TRUE(badge->isVisibleTo(&view));
     EXPECT_EQ(badge->toolTip(), rejected.text());
+    EXPECT_EQ(popover.statusText(), rejected.text());
+    EXPECT_TRUE(popover.statusText().contains(rejected.detail));
     EXPECT_FALSE(badge->isSpinning());
     view.adjustSize();
     tessarine::testing::saveScreenshot(view, QStringLiteral("git-strip-item-push-failed"));
@@ -446,9 +452,11 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
     EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::fetch, Phase::succeeded, {}}));
     EXPECT_EQ(badge->toolTip(), QStringLiteral("Fetched"));
+    EXPECT_EQ(popover.statusText(), QStringLiteral("Fetched"));
     QSignalSpy cleared(&git, &GitManager::operationStatusChanged);
     ASSERT_TRUE(cleared.wait(GitManager::kSucceededShowMs + 10000));
     EXPECT_EQ(git.operationStatus().phase, Phase::idle);
+    EXPECT_TRUE(popover.statusText().isEmpty());
 }
 
 TEST_F(GitOperations, ASecondPushWhileOneRunsIsNotStarted)
