@@ -51,7 +51,10 @@ public slots:
         return id;
     }
     void CloseNotification(uint id) { closed.append(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities() { return capabilities; }
+
+public:
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")};
 
 signals:
     void ActionInvoked(uint id, const QString& actionKey);
@@ -135,7 +138,7 @@ TEST_F(NotificationAlertTest, TheAnswerIsTheActionTheUserChoseAndDismissingIsThe
     EXPECT_TRUE(window.shown.isEmpty());
 }
 
-TEST_F(NotificationAlertTest, WithoutAServiceTheWindowShowsTheAlertAtOnce)
+TEST_F(NotificationAlertTest, WithoutAServiceOrWithoutButtonsTheWindowShowsTheAlert)
 {
     platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
     window.answers = {1};
@@ -146,10 +149,18 @@ TEST_F(NotificationAlertTest, WithoutAServiceTheWindowShowsTheAlertAtOnce)
     ASSERT_EQ(window.shown.size(), 1);
     EXPECT_EQ(window.shown.first().messageText, "Work session complete");
 
+    // A service that shows no buttons: the window, and nothing is sent to the service.
+    startServer();
+    server.capabilities = {QStringLiteral("body")};
+    window.answers = {1};
+    EXPECT_EQ(presenter.runModal(kPhaseAlert), 1);
+    EXPECT_EQ(window.shown.size(), 2);
+    EXPECT_TRUE(server.received.isEmpty());
+
     // No bus at all: the window too.
     platform::NotificationAlertPresenter unconnected(QDBusConnection(QStringLiteral("none")), window, QString());
     EXPECT_EQ(unconnected.runModal(kTimerAlert), 0);
-    EXPECT_EQ(window.shown.size(), 2);
+    EXPECT_EQ(window.shown.size(), 3);
 }
 
 #include "NotificationAlertTest.moc"

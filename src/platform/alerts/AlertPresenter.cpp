@@ -93,9 +93,31 @@ NotificationAlertPresenter::NotificationAlertPresenter(QDBusConnection bus, Aler
 {
 }
 
+bool NotificationAlertPresenter::serviceTakesActions()
+{
+    // A service without actions shows the alert for a few seconds and closes it: a finished timer
+    // would then go unnoticed, and its choice could not be made. The window asks instead.
+    QEventLoop loop;
+    std::optional<QStringList> capabilities;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_replyTimeout.count())), &loop);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [&](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<QStringList> reply = *w;
+        if (reply.isError())
+            qCInfo(lcAlerts) << "No notification service, showing the alert in a window:" << reply.error().name();
+        else
+            capabilities = reply.value();
+        loop.quit();
+    });
+    loop.exec();
+    if (capabilities && !capabilities->contains(QStringLiteral("actions")))
+        qCInfo(lcAlerts) << "The notification service shows no buttons; showing the alert in a window";
+    return capabilities && capabilities->contains(QStringLiteral("actions"));
+}
+
 int NotificationAlertPresenter::runModal(const Alert& alert)
 {
-    if (!m_bus.isConnected())
+    if (!m_bus.isConnected() || !serviceTakesActions())
         return m_fallback.runModal(alert);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
 

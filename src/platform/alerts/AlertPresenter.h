@@ -50,8 +50,8 @@ private:
 // The alert as a desktop notification (org.freedesktop.Notifications): the message as its summary, the
 // informative text as its body, each button as an action, the program's desktop entry as a hint. It
 // stays until answered; closing it answers the first button, as Return does in the window. When no
-// service answers the call within `replyTimeout`, or it answers with an error, the fallback window
-// shows the alert instead. Waiting never blocks the event loop.
+// service answers within `replyTimeout`, it answers with an error, or it cannot show buttons, the
+// fallback window shows the alert instead. Waiting never blocks the event loop.
 class NotificationAlertPresenter final : public AlertPresenter {
 public:
     static inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -63,6 +63,9 @@ public:
     int runModal(const Alert& alert) override;
 
 private:
+    // Whether a service answers and shows buttons ("actions" among its capabilities).
+    bool serviceTakesActions();
+
     QDBusConnection m_bus;
     AlertPresenter& m_fallback;
     QString m_desktopEntry;
