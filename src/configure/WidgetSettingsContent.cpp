@@ -105,6 +105,15 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
             pickerLayout->addWidget(button, 1);
         }
         m_tabs->button(0)->setChecked(true);
+        // A segmented control: the chosen half filled with the selection colour, the other plain, so
+        // which page is open reads at a glance on every style.
+        picker->setStyleSheet(QStringLiteral(
+            "#detailTabs QPushButton { border: 1px solid palette(mid); background: palette(button);"
+            " color: palette(button-text); padding: 4px 12px; }"
+            "#detailTabs QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+            " border-color: palette(highlight); }"
+            "#detailTabs QPushButton#tab\\:Settings { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
+            "#detailTabs QPushButton#tab\\:Dashboard { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"));
         connect(m_tabs, &QButtonGroup::idClicked, this,
                 [this](int id) { setSelectedTab(static_cast<WidgetDetailTab>(id)); });
         layout->addWidget(picker);

@@ -120,8 +120,20 @@ TEST_F(SectionsTest, PomodoroWritesItsKeys)
     EXPECT_EQ(defaults->integer("pomodoro.autoSwitchCountdownSeconds"), 1);
     ConfigureTest::saveScreenshot(*content, "pomodoro");
 
-    find<QPushButton>("tab:Dashboard")->click();
+    // The chosen tab is filled with the selection colour, the other is not.
+    auto fillOf = [](QPushButton* tab) {
+        const QImage image = tab->grab().toImage();
+        return image.pixelColor(image.width() / 2, 3);
+    };
+    auto* settingsTab = find<QPushButton>("tab:Settings");
+    auto* dashboardTab = find<QPushButton>("tab:Dashboard");
+    const QColor highlight = settingsTab->palette().color(QPalette::Highlight);
+    EXPECT_EQ(fillOf(settingsTab), highlight);
+    EXPECT_NE(fillOf(dashboardTab), highlight);
+    dashboardTab->click();
     EXPECT_EQ(content->selectedTab(), WidgetDetailTab::dashboard);
+    EXPECT_EQ(fillOf(dashboardTab), highlight);
+    EXPECT_NE(fillOf(settingsTab), highlight);
     EXPECT_EQ(content->findChild<QLineEdit*>("pomodoroWorkMinutes"), nullptr);
 }
 

@@ -34,6 +34,20 @@ void whenShown(std::function<void(QMessageBox*)> act)
     QTimer::singleShot(0, *poll);
 }
 
+// Runs `act` on an alert other than `other` once it is shown.
+void whenAnotherShown(QWidget* other, std::function<void(QMessageBox*)> act)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [other, act, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box != other && box->isVisible())
+            act(box);
+        else
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
 QStringList titles(const QList<QAbstractButton*>& buttons)
 {
     QStringList result;
@@ -113,6 +127,38 @@ TEST(MessageBoxAlertPresenter, TimersKeepFiringWhileTheAlertWaits)
     });
     presenter.runModal({QStringLiteral("Timer Complete"), QString(), platform::AlertStyle::warning, {QStringLiteral("Stop")}});
     EXPECT_GE(firings, 5);
+}
+
+TEST(MessageBoxAlertPresenter, ASecondAlertWhileOneWaitsOpensBesideItNotOnTop)
+{
+    platform::MessageBoxAlertPresenter presenter;
+    QPoint outerPosition;
+    QPoint innerPosition;
+    int innerAnswer = -1;
+    whenShown([&](QMessageBox* outer) {
+        whenAnotherShown(outer, [&, outer](QMessageBox* inner) {
+            // Both are placed by now: the later one moves on the turn after it is shown.
+            QTimer::singleShot(50, inner, [&, outer, inner] {
+                outerPosition = outer->pos();
+                innerPosition = inner->pos();
+                inner->buttons().constFirst()->click();
+            });
+        });
+        // The countdown ends while the focus timer's alert waits.
+        QTimer::singleShot(0, outer, [&] {
+            innerAnswer = presenter.runModal(
+                {QStringLiteral("Timer Complete"), QString(), platform::AlertStyle::warning, {QStringLiteral("Stop")}});
+            QTimer::singleShot(0, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->buttons().constFirst()->click();
+            });
+        });
+    });
+    presenter.runModal({QStringLiteral("Break over"), QString(), platform::AlertStyle::informational,
+                        {QStringLiteral("Start Work"), QStringLiteral("Add 5 min")}});
+    EXPECT_EQ(innerAnswer, 0);
+    EXPECT_NE(outerPosition, innerPosition);
+    EXPECT_GE((innerPosition - outerPosition).manhattanLength(), 36);
 }
 
 } // namespace

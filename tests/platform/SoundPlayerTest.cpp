@@ -1,5 +1,6 @@
 #include "platform/sounds/CanberraSoundPlayer.h"
 #include "platform/sounds/SoundPlayer.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -136,6 +137,30 @@ TEST_F(CanberraWithoutDevice, AnUnknownSoundPlaysNothingAndStopIsReportedOnce)
     QTest::qWait(200);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(player.isPlaying(QStringLiteral("complete")));
+}
+
+TEST_F(CanberraWithoutDevice, AMissingOutputIsReportedOnceAndTriedAgainWhenASoundServerAppears)
+{
+    tessarine::testing::LogCapture log("vantorel.Tessarine.Sounds");
+    QSignalSpy finished(&player, &SoundPlayer::finished);
+    // An alarm repeats its sound while it waits for the user.
+    for (int repeat = 1; repeat <= 4; ++repeat) {
+        ASSERT_TRUE(player.play(QStringLiteral("alarm-clock-elapsed")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == repeat; }, 5000));
+        EXPECT_EQ(finished.last().at(1).value<SoundPlayer::Outcome>(), SoundPlayer::Outcome::notPlayed);
+    }
+    EXPECT_EQ(log.lines().filter("No sound output").size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().filter("trying the sound output again").isEmpty());
+
+    // A sound server starts: its socket appears in the runtime folder, and the next sound tries again.
+    QDir().mkpath(home.runtimeDir() + "/pulse");
+    QFile socket(home.runtimeDir() + "/pulse/native");
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+    ASSERT_TRUE(player.play(QStringLiteral("alarm-clock-elapsed")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 5; }, 5000));
+    EXPECT_EQ(log.lines().filter("trying the sound output again").size(), 1);
+    EXPECT_EQ(log.lines().filter("No sound output").size(), 1) << "still the same outage";
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "platform/calendar/IcsComponents.h"
 #include "platform/calendar/IcsTaskEditing.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/log/LogCategories.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -57,20 +59,51 @@ QList<CalendarRoot> defaultCalendarRoots()
 IcsCalendarLibrary::IcsCalendarLibrary(QList<CalendarRoot> roots)
     : m_roots(std::move(roots)), m_relay(std::make_unique<QObject>())
 {
-    // One worker: libical is not made for concurrent use, and the work is serial anyway.
-    m_pool.setMaxThreadCount(1);
-    m_pool.setObjectName(QStringLiteral("CalendarFiles"));
 }
 
 IcsCalendarLibrary::~IcsCalendarLibrary()
 {
-    m_pool.waitForDone();
+    std::unique_lock lock(m_queueMutex);
+    m_queue.clear();
+    m_queueIdle.wait(lock, [this] { return !m_draining; });
 }
 
 std::shared_ptr<IcsCalendarLibrary> IcsCalendarLibrary::shared()
 {
-    static std::shared_ptr<IcsCalendarLibrary> library = std::make_shared<IcsCalendarLibrary>(defaultCalendarRoots());
-    return library;
+    // Never destroyed, so leaving the program never waits on a read that is still under way.
+    static auto* library = new std::shared_ptr<IcsCalendarLibrary>(
+        std::make_shared<IcsCalendarLibrary>(defaultCalendarRoots()));
+    return *library;
+}
+
+void IcsCalendarLibrary::enqueue(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(std::move(job));
+        if (m_draining)
+            return;
+        m_draining = true;
+    }
+    workerPool().start([this] { drainQueue(); });
+}
+
+void IcsCalendarLibrary::drainQueue()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty()) {
+                m_draining = false;
+                m_queueIdle.notify_all();
+                return;
+            }
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job();
+    }
 }
 
 IcsCalendarLibrary::FileList IcsCalendarLibrary::listFiles() const
@@ -90,6 +123,9 @@ IcsCalendarLibrary::FileList IcsCalendarLibrary::listFiles() const
     }
     list.readable.sort();
     list.readable.removeDuplicates();
+    m_lastStatus = !list.readable.isEmpty() ? CalendarAuthorizationStatus::fullAccess
+                   : list.unreadable > 0    ? CalendarAuthorizationStatus::denied
+                                            : CalendarAuthorizationStatus::notDetermined;
     return list;
 }
 
@@ -112,14 +148,18 @@ std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> IcsCalen
         auto cached = m_cache.find(path);
         if (cached == m_cache.end() || cached->second.modifiedMs != stamp.modifiedMs
             || cached->second.size != stamp.size || cached->second.localZone != localZone) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            ++m_parseCount;
-            std::shared_ptr<const ics::ParsedFile> parsed =
-                ics::parseCalendar(file.readAll(), QFileInfo(path).completeBaseName());
-            if (!parsed->readable)
-                qCWarning(lcCalendar) << "Skipping calendar file that holds no calendar:" << path;
+            const std::expected<QByteArray, FileReadError> text = readRegularFile(path, kMaxFileBytes);
+            std::shared_ptr<const ics::ParsedFile> parsed;
+            if (text) {
+                ++m_parseCount;
+                parsed = ics::parseCalendar(*text, QFileInfo(path).completeBaseName());
+                if (!parsed->readable)
+                    qCWarning(lcCalendar) << "Skipping calendar file that holds no calendar:" << path;
+            } else {
+                // Kept as an unreadable entry, so an unchanged file is not tried and reported again.
+                parsed = std::make_shared<const ics::ParsedFile>();
+                qCWarning(lcCalendar) << "Skipping calendar file:" << path << describeFileReadError(text.error());
+            }
             cached = m_cache.insert_or_assign(path, CachedFile{stamp.modifiedMs, stamp.size, localZone, parsed}).first;
         }
         kept.insert(*cached);

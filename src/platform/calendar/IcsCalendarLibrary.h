@@ -5,11 +5,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QThreadPool>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace tessarine::platform {
 
@@ -32,15 +35,19 @@ QList<CalendarRoot> defaultCalendarRoots();
 // The folder the user is sent to for adding calendars.
 QString programCalendarsFolder();
 
-// Every .ics file under its roots, read with libical on one worker thread and kept until the file
-// changes (its modification time or size). Each file is one calendar, named by its path. A file that
-// holds no calendar is skipped with one warning, and the others are still read.
+// Every .ics file under its roots, read with libical on the program's worker pool, one job at a time,
+// and kept until the file changes (its modification time or size). Each file is one calendar, named by
+// its path. A file that holds no calendar, or is not a regular file of at most kMaxFileBytes, is skipped
+// with one warning, and the others are still read.
 //
-// The reading and writing functions run on the worker: call them through `run`, or directly while no
-// work is queued (tools, benchmarks).
+// The reading and writing functions walk folders and read files: call them through `run`, or directly
+// while no work is queued (tools, benchmarks), never on the main thread of the program.
 class IcsCalendarLibrary {
 public:
     explicit IcsCalendarLibrary(QList<CalendarRoot> roots);
+    // Larger files are not calendars a person keeps; a 10,000-event export is about 3 MB.
+    static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+
     // Waits for queued work; answers not yet delivered are dropped.
     ~IcsCalendarLibrary();
     IcsCalendarLibrary(const IcsCalendarLibrary&) = delete;
@@ -50,9 +57,11 @@ public:
 
     const QList<CalendarRoot>& roots() const { return m_roots; }
 
-    // Any thread, cheap: full access when a readable .ics file exists, denied when there are only
+    // Walks the folders: full access when a readable .ics file exists, denied when there are only
     // unreadable ones, not determined when there are none.
     CalendarAuthorizationStatus accessStatus() const;
+    // Any thread, cheap: what the last walk found (not determined before the first).
+    CalendarAuthorizationStatus lastKnownAccessStatus() const { return m_lastStatus.load(); }
 
     QList<CalendarInfo> calendars();
     QList<CalendarEvent> events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers);
@@ -66,7 +75,7 @@ public:
     void run(std::function<Result(IcsCalendarLibrary&)> job, QObject* context, std::function<void(Result)> done)
     {
         QPointer<QObject> guard(context);
-        m_pool.start([this, job = std::move(job), guard, done = std::move(done)]() mutable {
+        enqueue([this, job = std::move(job), guard, done = std::move(done)]() mutable {
             Result result = job(*this);
             QMetaObject::invokeMethod(
                 m_relay.get(),
@@ -94,14 +103,22 @@ private:
     };
 
     FileList listFiles() const;
+    // Runs `job` after every job queued before it, on the worker pool: libical is not made for
+    // concurrent use, and the work is serial anyway.
+    void enqueue(std::function<void()> job);
+    void drainQueue();
     // The readable calendars, read again where they changed, in path order.
     std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> currentFiles();
 
     QList<CalendarRoot> m_roots;
     std::map<QString, CachedFile> m_cache;
     int m_parseCount = 0;
+    mutable std::atomic<CalendarAuthorizationStatus> m_lastStatus{CalendarAuthorizationStatus::notDetermined};
     std::unique_ptr<QObject> m_relay;
-    QThreadPool m_pool;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueIdle;
+    std::deque<std::function<void()>> m_queue;
+    bool m_draining = false;
 };
 
 } // namespace tessarine::platform

@@ -52,7 +52,9 @@ IcsCalendarSource& IcsCalendarSource::shared()
 
 CalendarAuthorizationStatus IcsCalendarSource::authorizationStatusForEvents() const
 {
-    return m_library->accessStatus();
+    // Cheap on purpose: the views ask at every refresh, on the main thread. The walk itself happens on
+    // the worker whenever the store reads, and an access request walks again.
+    return m_library->lastKnownAccessStatus();
 }
 
 std::shared_ptr<CalendarStore> IcsCalendarSource::makeStore()

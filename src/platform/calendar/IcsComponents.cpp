@@ -1,6 +1,7 @@
 #include "platform/calendar/IcsComponents.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 #include <set>
 
@@ -27,7 +28,27 @@ std::optional<QString> propertyText(icalcomponent* component, icalproperty_kind 
     icalproperty* property = icalcomponent_get_first_property(component, kind);
     if (!property)
         return std::nullopt;
+    // libical keeps TEXT values unescaped and only writes "\," "\;" "\n" back when asked for the
+    // value as a string, which is the file's form, not the user's.
+    if (icalvalue* value = icalproperty_get_value(property); value && icalvalue_isa(value) == ICAL_TEXT_VALUE)
+        return textOf(icalvalue_get_text(value));
     return textOf(icalproperty_get_value_as_string(property));
+}
+
+// The name a file declares for its text: a CHARSET parameter, as older exporters write it.
+QByteArray declaredCharset(const QByteArray& text)
+{
+    static const QByteArray kKey = QByteArrayLiteral("CHARSET=");
+    const qsizetype at = text.indexOf(kKey);
+    if (at < 0)
+        return {};
+    qsizetype end = at + kKey.size();
+    while (end < text.size() && text[end] != ':' && text[end] != ';' && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    QByteArray name = text.mid(at + kKey.size(), end - at - kKey.size()).trimmed();
+    if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
+        name = name.mid(1, name.size() - 2);
+    return name;
 }
 
 class FileReader {
@@ -365,10 +386,34 @@ ParsedFile::~ParsedFile()
     }
 }
 
-std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& text, const QString& fallbackTitle)
+QByteArray calendarTextAsUtf8(const QByteArray& raw)
+{
+    QByteArray text = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3) : raw;
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)QString(utf8.decode(text));
+        if (!utf8.hasError())
+            return text;
+    }
+    // Not UTF-8: the charset the file names when Qt knows it, else Latin-1, which every byte sequence
+    // decodes as and which is what such files mostly are.
+    const QByteArray declared = declaredCharset(text);
+    if (!declared.isEmpty()) {
+        QStringDecoder named(declared.constData());
+        if (named.isValid()) {
+            const QString decoded = named.decode(text);
+            if (!named.hasError())
+                return decoded.toUtf8();
+        }
+    }
+    return QString::fromLatin1(text).toUtf8();
+}
+
+std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& raw, const QString& fallbackTitle)
 {
     icalerror_set_errors_are_fatal(0);
     auto file = std::make_unique<ParsedFile>();
+    const QByteArray text = calendarTextAsUtf8(raw);
     icalcomponent* root = icalparser_parse_string(text.constData());
     icalerror_clear_errno();
     if (!root)

@@ -72,6 +72,10 @@ struct ParsedFile {
     std::vector<TodoRecord> openTodos;
 };
 
+// The text of an .ics file as UTF-8: as it is when it already is UTF-8 (a byte-order mark dropped),
+// else decoded with the charset it declares, else as Latin-1.
+QByteArray calendarTextAsUtf8(const QByteArray& raw);
+
 // Reads the text of one .ics file. `fallbackTitle` names the calendar when the file gives no name.
 std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& text, const QString& fallbackTitle);
 

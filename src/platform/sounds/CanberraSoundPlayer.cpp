@@ -1,7 +1,10 @@
 #include "platform/sounds/CanberraSoundPlayer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <canberra.h>
@@ -9,6 +12,30 @@
 Q_LOGGING_CATEGORY(lcSounds, "vantorel.Tessarine.Sounds", QtInfoMsg)
 
 namespace tessarine::platform {
+
+namespace {
+
+// What there is of a sound server to connect to: its address from the environment, or the sockets
+// PulseAudio and PipeWire put in the runtime folder, with their times. A server that starts changes it.
+QByteArray soundServerFingerprint()
+{
+    QByteArray out = qgetenv("PULSE_SERVER");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return out;
+    for (const QString& socket : {QStringLiteral("/pulse/native"), QStringLiteral("/pipewire-0")}) {
+        const QFileInfo info(runtime + socket);
+        if (info.exists())
+            out += '|' + QFile::encodeName(info.filePath()) + '@' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    return out;
+}
+
+// Without an output, sounds are not tried again for this long unless a sound server appears: each
+// attempt on a machine without one costs the audio libraries a burst of lines on standard error.
+constexpr qint64 kQuietRetryMs = 60'000;
+
+} // namespace
 
 // Lives on the player's thread; owns the libcanberra context.
 class CanberraWorker : public QObject {
@@ -23,7 +50,12 @@ public:
 
     void play(quint32 id, const QString& name, const QString& file)
     {
+        if (m_unavailable && !worthTryingAgain()) {
+            emit ended(id, SoundPlayer::Outcome::notPlayed);
+            return;
+        }
         if (!open()) {
+            markUnavailable(QString::fromUtf8(ca_strerror(m_lastOpenError)));
             emit ended(id, SoundPlayer::Outcome::notPlayed);
             return;
         }
@@ -37,8 +69,24 @@ public:
         ca_proplist_destroy(props);
         if (result < 0) {
             qCDebug(lcSounds) << "Sound" << name << "not played:" << ca_strerror(result);
+            markUnavailable(QString::fromUtf8(ca_strerror(result)));
             emit ended(id, SoundPlayer::Outcome::notPlayed);
         }
+    }
+
+    // A play that ended without sound for want of an output (not a bad file, not a stop).
+    void playFailed(int error)
+    {
+        if (error != CA_ERROR_CANCELED && error != CA_ERROR_CORRUPT && error != CA_ERROR_NOTSUPPORTED)
+            markUnavailable(QString::fromUtf8(ca_strerror(error)));
+    }
+
+    void playSucceeded()
+    {
+        if (m_unavailable)
+            qCInfo(lcSounds) << "Sound output is available again";
+        m_unavailable = false;
+        m_reported = false;
     }
 
     void cancel(quint32 id)
@@ -56,8 +104,6 @@ private:
     {
         if (m_context)
             return true;
-        if (m_openFailed)
-            return false;
         ca_context* context = nullptr;
         int result = ca_context_create(&context);
         if (result == CA_SUCCESS) {
@@ -66,19 +112,50 @@ private:
             result = ca_context_open(context);
         }
         if (result != CA_SUCCESS) {
-            qCInfo(lcSounds) << "No sound output:" << ca_strerror(result);
             if (context)
                 ca_context_destroy(context);
-            m_openFailed = true;
+            m_lastOpenError = result;
             return false;
         }
         m_context = context;
         return true;
     }
 
+    // Said once per outage, not at every repeat of an alarm; the context is made anew at the next try, so
+    // an output or server that appears meanwhile is used.
+    void markUnavailable(const QString& reason)
+    {
+        if (!m_reported)
+            qCInfo(lcSounds) << "No sound output:" << reason;
+        m_reported = true;
+        m_unavailable = true;
+        m_failedFingerprint = soundServerFingerprint();
+        m_sinceFailure.start();
+        if (m_context) {
+            ca_context_destroy(m_context);
+            m_context = nullptr;
+        }
+    }
+
+    bool worthTryingAgain() const
+    {
+        if (soundServerFingerprint() != m_failedFingerprint) {
+            qCDebug(lcSounds) << "A sound server appeared; trying the sound output again";
+            return true;
+        }
+        return m_sinceFailure.hasExpired(kQuietRetryMs);
+    }
+
     static void finishedCallback(ca_context*, uint32_t id, int error, void* userdata)
     {
         auto* self = static_cast<CanberraWorker*>(userdata);
+        // Back on the player's thread: the context may only be changed there.
+        QMetaObject::invokeMethod(self, [self, error] {
+            if (error == CA_SUCCESS)
+                self->playSucceeded();
+            else
+                self->playFailed(error);
+        }, Qt::QueuedConnection);
         const auto outcome = error == CA_SUCCESS           ? SoundPlayer::Outcome::played
                              : error == CA_ERROR_CANCELED ? SoundPlayer::Outcome::stopped
                                                           : SoundPlayer::Outcome::notPlayed;
@@ -86,7 +163,11 @@ private:
     }
 
     ca_context* m_context = nullptr;
-    bool m_openFailed = false;
+    int m_lastOpenError = CA_SUCCESS;
+    bool m_unavailable = false;
+    bool m_reported = false;
+    QByteArray m_failedFingerprint;
+    QElapsedTimer m_sinceFailure;
 };
 
 CanberraSoundPlayer::CanberraSoundPlayer(QString theme, QStringList baseDirs, QObject* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/ElidedLabel.h"
 #include "strip/SymbolView.h"
 
 #include <QColor>
@@ -43,6 +44,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+using strip::ElidedLabel;
 
 // A flat button showing only a symbol.
 QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent);

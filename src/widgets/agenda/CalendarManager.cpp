@@ -39,13 +39,18 @@ QString secondsText(double seconds)
     return QString::number(seconds, 'g', QLocale::FloatingPointShortest);
 }
 
+// Every occurrence of a repeating event carries the event's identifier, so the identifier alone would
+// fold a series' several occurrences of one day (and an override moved onto such a day) into one. An
+// occurrence is its series and its start.
 QString dedupKey(const CalendarEvent& event)
 {
-    if (event.eventIdentifier)
-        return *event.eventIdentifier;
     const double seconds = event.startDate ? event.startDate->toMSecsSinceEpoch() / 1000.0 : 0.0;
+    if (event.eventIdentifier)
+        return *event.eventIdentifier + u'@' + secondsText(seconds);
     return event.title.value_or(QString()) + u'-' + secondsText(seconds) + u'-' + event.calendarIdentifier.value_or(QString());
 }
+
+const QString kAllDayText = QStringLiteral("All day");
 
 QString timeText(const QDateTime& date)
 {
@@ -216,11 +221,18 @@ void CalendarManager::queryEvents(const std::shared_ptr<platform::CalendarStore>
 
 QString CalendarManager::eventTitle(const CalendarEvent& event)
 {
-    return event.title.value_or(QStringLiteral("Untitled"));
+    if (!event.title)
+        return QStringLiteral("Untitled");
+    // A line break in a title would split the one-line texts the views show.
+    return event.title->simplified();
 }
 
 QString CalendarManager::eventTimeText(const CalendarEvent& event, bool showStartTime, bool showEndTimes)
 {
+    // An all-day event's start and end are midnights, which read as "00:00" although nothing happens
+    // then; also when it began on an earlier day.
+    if (event.isAllDay && (showStartTime || showEndTimes))
+        return kAllDayText;
     if (showStartTime && showEndTimes) {
         if (!event.startDate)
             return {};

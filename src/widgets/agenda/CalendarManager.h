@@ -45,7 +45,8 @@ public:
     // finds no calendar although access is granted.
     void fetchEvents(const QDateTime& start, const QDateTime& end, std::function<void(QList<CalendarEvent>)> done);
 
-    // "HH:mm" times of an event as the two time settings ask: start, end, "start-end", or empty.
+    // "HH:mm" times of an event as the two time settings ask: start, end, "start-end", or empty; "All day"
+    // for an all-day event when either setting is on.
     static QString eventTimeText(const CalendarEvent& event, bool showStartTime, bool showEndTimes);
     // The time text, a space and the title ("Untitled" when it has none), or the title alone.
     static QString eventLineText(const CalendarEvent& event, bool showStartTime, bool showEndTimes);

@@ -29,6 +29,8 @@ const QString kNoEvents = QStringLiteral("No events today");
 QLabel* makeSecondaryLabel(const QString& text, double pixelSize, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    // Much of what these labels show comes from calendar files, which other people write.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(systemFont(pixelSize));
     label->setWordWrap(true);
     setSecondaryTextColor(label);
@@ -72,24 +74,32 @@ CalendarPopoverStatRow::CalendarPopoverStatRow(const QString& icon, const QStrin
     symbol->setFixedWidth(20);
     symbol->setColor(secondaryColor(palette()));
     layout->addWidget(symbol, 0, Qt::AlignLeading | Qt::AlignTop);
-    m_title = makeSecondaryLabel(title, 13, this);
+    m_title = new ElidedLabel(title, 2, this);
+    m_title->setFont(systemFont(13));
+    setSecondaryTextColor(m_title);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    // At most two lines.
-    m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 1);
     layout->addWidget(m_title, 1);
     layout->addSpacing(8);
     m_value = new QLabel(value, this);
     m_value->setObjectName(QStringLiteral("value"));
+    m_value->setTextFormat(Qt::PlainText);
     m_value->setFont(systemFont(13));
     m_value->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+    // The time keeps its column whatever the title beside it holds.
+    m_value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(m_value, 0, Qt::AlignTop);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QString CalendarPopoverStatRow::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
+}
+
+QString CalendarPopoverStatRow::shownTitle() const
+{
+    return m_title->shownText();
 }
 
 QString CalendarPopoverStatRow::value() const
@@ -153,6 +163,8 @@ void CalendarPopoverContent::rebuild()
             const QString time = CalendarManager::eventTimeText(event, m_services.store.calendarShowStartTime(),
                                                                 m_services.store.calendarShowEndTimes());
             auto* button = new RowButton(body);
+            // A button is one line high by default; a title on two lines makes the row taller.
+            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             auto* row = new CalendarPopoverStatRow(QStringLiteral("calendar"), CalendarManager::eventTitle(event),
                                                    time.isEmpty() ? QStringLiteral("\u2014") : time, button);
             auto* rowLayout = new QHBoxLayout(button);
@@ -455,12 +467,14 @@ void CalendarWidgetView::rebuild()
         }
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        auto* title = new QLabel(CalendarManager::eventTitle(event), row);
+        auto* title = new ElidedLabel(CalendarManager::eventTitle(event), 2, row);
         title->setObjectName(QStringLiteral("title"));
         title->setFont(systemFont(15 * c, QFont::Medium));
         column->addWidget(title);
         if (event.location && !event.location->isEmpty()) {
-            auto* location = makeSecondaryLabel(*event.location, 12 * c, row);
+            auto* location = new ElidedLabel(*event.location, 1, row);
+            location->setFont(systemFont(12 * c));
+            setSecondaryTextColor(location);
             location->setObjectName(QStringLiteral("location"));
             column->addWidget(location);
         }

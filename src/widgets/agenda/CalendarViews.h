@@ -28,6 +28,10 @@ namespace tessarine::strip {
 class PopoverAnchor;
 }
 
+namespace tessarine::strip {
+class ElidedLabel;
+}
+
 namespace tessarine::widgets::agenda {
 
 using strip::SymbolView;
@@ -63,8 +67,12 @@ public:
     QString title() const;
     QString value() const;
 
+    // The title as drawn: wrapped on at most two lines, the rest cut with an ellipsis.
+    QString shownTitle() const;
+    QLabel* valueLabel() const { return m_value; }
+
 private:
-    QLabel* m_title;
+    strip::ElidedLabel* m_title;
     QLabel* m_value;
 };
 

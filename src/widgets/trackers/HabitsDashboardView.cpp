@@ -1,6 +1,7 @@
 #include "widgets/trackers/HabitsDashboardView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/ElidedLabel.h"
 #include "widgets/trackers/StatCard.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackerTime.h"
@@ -90,8 +91,8 @@ HabitTrendRow::HabitTrendRow(const Habit& habit, double rate, QWidget* parent) :
     icon->setAlignment(Qt::AlignCenter);
     const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
     icon->setPixmap(platform::symbolPixmap(habit.icon, side, shadeColor(palette(), Shade::secondary), devicePixelRatioF()));
-    auto* name = new QLabel(habit.name, this);
-    name->setTextFormat(Qt::PlainText);
+    auto* name = new strip::ElidedLabel(habit.name, 1, this);
+    name->setObjectName(QStringLiteral("habitName"));
     m_percent = new QLabel(habitPercentText(rate), this);
     m_percent->setObjectName(QStringLiteral("habitPercent"));
     applyTextStyle(m_percent, TextStyle::subheadline, QFont::Normal, Shade::secondary);

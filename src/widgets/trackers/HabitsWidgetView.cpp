@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/ElidedLabel.h"
 #include "widgets/trackers/TrackerStyle.h"
 
 #include <QEvent>
@@ -28,8 +29,8 @@ HabitRowButton::HabitRowButton(const Habit& habit, bool done, QWidget* parent)
     m_icon = new QLabel(this);
     m_icon->setFixedWidth(20);
     m_icon->setAlignment(Qt::AlignCenter);
-    m_name = new QLabel(habit.name, this);
-    m_name->setTextFormat(Qt::PlainText);
+    // A long name ends in an ellipsis instead of being cut at the row's edge.
+    m_name = new strip::ElidedLabel(habit.name, 1, this);
     QFont font = textStyleFont(TextStyle::subheadline);
     font.setStrikeOut(done);
     m_name->setFont(font);

@@ -78,6 +78,9 @@ TimerPopoverContent::TimerPopoverContent(TimerManager& manager, qint64 customMin
             onSet();
     });
     custom->addWidget(m_set);
+    // Return in the field is the default button's press, as in any dialog; the field keeps the keys
+    // to itself, so it asks for it.
+    connect(m_field, &MinutesField::submitted, m_set, &QPushButton::click);
     layout->addLayout(custom);
 
     layout->addWidget(divider(this));

@@ -1,5 +1,6 @@
 #include "platform/calendar/IcsCalendarLibrary.h"
 #include "platform/calendar/IcsCalendarSource.h"
+#include "platform/calendar/IcsComponents.h"
 #include "platform/clock/Clock.h"
 
 #include "support/LocalZoneGuard.h"
@@ -11,7 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringDecoder>
+#include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace tessarine::platform;
 using tessarine::testing::LocalZoneGuard;
@@ -191,4 +196,108 @@ TEST_F(IcsCalendarLibraryTest, RequestsAnswerOnTheMainThreadAfterScanningAgain)
     copyFixture(QStringLiteral("today.ics"));
     ask();
     EXPECT_EQ(answer, true) << "asking again scans again";
+}
+
+// --- Files in the shapes real producers write -----------------------------------------------------
+
+TEST_F(IcsCalendarLibraryTest, TextValuesAreReadUnescapedAndEveryOccurrenceOfADayIsListed)
+{
+    for (const char* name : {"web-export.ics", "desktop.ics", "latin1.ics"})
+        copyFixture(QStringLiteral("shapes/") + name, QString::fromLatin1(name));
+    IcsCalendarLibrary library({{root(), true}});
+    const QStringList today = describe(library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {}));
+    EXPECT_EQ(today, (QStringList{
+                         "<b>Board</b> review <img src=\"file:///etc/hostname\"> 01-15 15:00-01-15 16:00",
+                         "Check-in (moved) 01-15 11:00-01-15 11:15", // moved here from the 14th
+                         "Check-in 01-15 09:00-01-15 09:15",
+                         "Check-in 01-15 17:00-01-15 17:15",
+                         "Conference trip all-day 01-14..01-17",
+                         "Hourly pump 01-15 14:00-01-15 14:20",
+                         "Hourly pump 01-15 15:00-01-15 15:20",
+                         "Hourly pump 01-15 16:00-01-15 16:20",
+                         "Lunch, Bob ; Alice 01-15 12:30-01-15 13:30",
+                         "Pay rent all-day 01-15..01-16",
+                         "Quarterly planning with the regional leads about the budget for the coming year and the "
+                         "hiring plan 01-15 17:00-01-15 18:00",
+                         QStringLiteral("R\u00e9union \u00e0 Z\u00fcrich 01-15 14:00-01-15 14:30"),
+                     }));
+    // The moved occurrence no longer shows on its own day.
+    EXPECT_EQ(describe(library.events(localDay(2026, 1, 14), localDay(2026, 1, 15), {})).filter("Check-in"),
+              (QStringList{"Check-in 01-14 09:00-01-14 09:15"}));
+
+    for (const CalendarEvent& e : library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {})) {
+        if (e.eventIdentifier == QStringLiteral("4kq1lunch@web.example.com"))
+            EXPECT_EQ(e.location, QStringLiteral("Caf\u00e9 Central, 12 Main St, Springfield"));
+    }
+    QStringList names;
+    for (const CalendarInfo& info : library.calendars())
+        names << info.title;
+    EXPECT_EQ(names, (QStringList{"desktop", QStringLiteral("B\u00fcro"), "Work, shared"}));
+    const QList<Reminder> tasks = library.incompleteReminders();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].title, QStringLiteral("Call Anna, re: budget"));
+}
+
+TEST_F(IcsCalendarLibraryTest, CompletingATaskWithAnEscapedTitleKeepsEveryOtherByte)
+{
+    copyFixture(QStringLiteral("shapes/desktop.ics"), QStringLiteral("desktop.ics"));
+    QFile original(root() + "desktop.ics");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    IcsCalendarLibrary library({{root(), true}});
+    ASSERT_EQ(library.completeReminder(QStringLiteral("task-comma@desktop"), QDateTime(QDate(2026, 1, 15), QTime(15, 0), Qt::UTC)),
+              ReminderCompletion::completed);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray after = original.readAll();
+    EXPECT_TRUE(after.contains("SUMMARY:Call Anna\\, re: budget\r\n")) << "written back as it was, escapes and all";
+    EXPECT_TRUE(after.startsWith(before.left(before.indexOf("BEGIN:VTODO"))));
+    EXPECT_TRUE(library.incompleteReminders().isEmpty());
+}
+
+TEST_F(IcsCalendarLibraryTest, CalendarTextIsDecodedAsItsFileDeclaresElseAsLatin1)
+{
+    const struct {
+        QByteArray raw;
+        QString expected;
+    } cases[] = {
+        {"SUMMARY:Caf\xc3\xa9", QStringLiteral("SUMMARY:Caf\u00e9")},
+        {"\xEF\xBB\xBF" "BEGIN:VCALENDAR", QStringLiteral("BEGIN:VCALENDAR")}, // a byte-order mark
+        {"SUMMARY:Caf\xe9", QStringLiteral("SUMMARY:Caf\u00e9")},               // Latin-1, nothing declared
+        {"SUMMARY;CHARSET=unknown-charset:Caf\xe9", QStringLiteral("SUMMARY;CHARSET=unknown-charset:Caf\u00e9")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString::fromUtf8(ics::calendarTextAsUtf8(c.raw)), c.expected) << c.raw.toStdString();
+    // A declared charset wins where Qt knows it: 0x80 is the euro sign in windows-1252, a control in Latin-1.
+    if (QStringDecoder("windows-1252").isValid()) {
+        EXPECT_EQ(QString::fromUtf8(ics::calendarTextAsUtf8("SUMMARY;CHARSET=windows-1252:5 \x80")),
+                  QStringLiteral("SUMMARY;CHARSET=windows-1252:5 \u20ac"));
+    }
+}
+
+TEST_F(IcsCalendarLibraryTest, OnlyRegularFilesUnderTheCapAreReadAndAskingTheStatusNeverWalks)
+{
+    copyFixture(QStringLiteral("today.ics"));
+    QDir().mkpath(root());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root() + "pipe.ics").constData(), 0600), 0);
+    {
+        QFile huge(root() + "huge.ics");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(IcsCalendarLibrary::kMaxFileBytes + 1));
+    }
+    auto library = std::make_shared<IcsCalendarLibrary>(QList<CalendarRoot>{{root(), true}});
+    IcsCalendarSource source(library);
+    EXPECT_EQ(source.authorizationStatusForEvents(), CalendarAuthorizationStatus::notDetermined)
+        << "nothing walked yet: the cheap answer does not look at the folders";
+
+    tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
+    QObject context;
+    std::optional<int> count;
+    source.makeStore()->events(localDay(2026, 1, 15), localDay(2026, 1, 16), {}, &context,
+                               [&](QList<CalendarEvent> events) { count = int(events.size()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.has_value(); }, 10'000));
+    EXPECT_EQ(count, 9) << "the other calendars are still read";
+    EXPECT_EQ(source.authorizationStatusForEvents(), CalendarAuthorizationStatus::fullAccess);
+    const QString problems = log.problems().join('\n');
+    EXPECT_TRUE(problems.contains("huge.ics")) << problems.toStdString();
 }

@@ -8,20 +8,24 @@
 #include "widgets/agenda/QuickNoteViews.h"
 #include "widgets/agenda/TodosViews.h"
 
+#include "platform/calendar/IcsCalendarSource.h"
 #include "platform/words/PlatformWords.h"
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
+#include "support/TempHome.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -208,6 +212,92 @@ TEST_F(AgendaViewsTest, CalendarPopoverStates)
     content.requestAccessButton()->click();
     calendarSource.settle();
     EXPECT_EQ(calendarSource.accessRequests, requests + 1);
+}
+
+TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
+{
+    tessarine::testing::TempHome home;
+    const QString folder = home.file(QStringLiteral("calendars"));
+    QDir().mkpath(folder);
+    for (const char* name : {"web-export.ics", "desktop.ics", "latin1.ics"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/calendar/shapes/") + name,
+                                folder + u'/' + QString::fromLatin1(name)));
+    auto library = std::make_shared<tessarine::platform::IcsCalendarLibrary>(
+        QList<tessarine::platform::CalendarRoot>{{folder, true}});
+    tessarine::platform::IcsCalendarSource source(library);
+    CalendarManager manager(source, clock);
+    CalendarViewServices services{manager, settings(), clock, *defaults, timers.scheduler()};
+    settings().setCalendarEventCount(4);
+    CalendarMenuBarView strip(services, true);
+    QSignalSpy changed(&manager, &CalendarManager::todaysEventsChanged);
+    manager.refresh();
+    ASSERT_TRUE(changed.wait(10'000));
+
+    // Every occurrence of the day counts: two check-ins and the one moved here, three hourly ones.
+    EXPECT_EQ(strip.countLabel()->text(), "12");
+    EXPECT_EQ(strip.upcomingLabel()->text(),
+              QStringLiteral("All day Conference trip  \u2022  All day Pay rent  \u2022  09:00 Check-in  \u2022  "
+                             "11:00 Check-in (moved)"));
+    saveScreenshot(&strip, "calendar-strip-files");
+
+    CalendarPopoverContent content(services);
+    content.setFixedSize(CalendarMenuBarView::kPopoverSize); // the popover's own size
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    QStringList rows;
+    for (const CalendarPopoverStatRow* row : content.rows())
+        rows << row->value() + u' ' + row->title();
+    EXPECT_EQ(rows, (QStringList{
+                        "All day Conference trip",
+                        "All day Pay rent",
+                        "09:00 Check-in",
+                        "11:00 Check-in (moved)",
+                        "12:30 Lunch, Bob ; Alice",
+                        QStringLiteral("14:00 R\u00e9union \u00e0 Z\u00fcrich"),
+                        "14:00 Hourly pump",
+                        "15:00 <b>Board</b> review <img src=\"file:///etc/hostname\">",
+                        "15:00 Hourly pump",
+                        "16:00 Hourly pump",
+                        "17:00 Quarterly planning with the regional leads about the budget for the coming year and "
+                        "the hiring plan",
+                        "17:00 Check-in",
+                    }));
+    // A refresh after the popover opened may have rebuilt the rows; lay out what is shown now.
+    QCoreApplication::processEvents();
+    const QList<CalendarPopoverStatRow*> shown = content.rows();
+    ASSERT_EQ(shown.size(), 12);
+    const QLabel* richValue = shown[7]->valueLabel();
+    for (const QLabel* label : content.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    EXPECT_TRUE(shown[7]->shownTitle().startsWith("<b>Board</b>")) << "markup is shown as the text it is";
+
+    // The long title wraps on two lines and ends in an ellipsis; every time stays in one column inside
+    // the popover.
+    const QString longShown = shown[10]->shownTitle();
+    EXPECT_EQ(longShown.count(u'\n'), 1) << longShown.toStdString();
+    EXPECT_TRUE(longShown.endsWith(QChar(0x2026))) << longShown.toStdString();
+    const int rightEdge = richValue->mapTo(&content, QPoint(richValue->width(), 0)).x();
+    for (const CalendarPopoverStatRow* row : shown) {
+        const QLabel* value = row->valueLabel();
+        EXPECT_EQ(value->mapTo(&content, QPoint(value->width(), 0)).x(), rightEdge) << row->title().toStdString();
+        EXPECT_GE(value->width(), value->sizeHint().width()) << "the time is never cut";
+        EXPECT_LE(rightEdge, content.width());
+    }
+    saveScreenshot(&content, "calendar-popover-files", QColor(246, 246, 248));
+
+    // The settings page shows the same plain text, the long title elided.
+    CalendarWidgetView page(services);
+    page.resize(480, 900);
+    page.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.eventRows().size(), 12);
+    for (const QWidget* row : page.eventRows()) {
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_EQ(labelTexts(page.eventRows()[4], "location"), QStringList{QStringLiteral("Caf\u00e9 Central, 12 Main St, Springfield")});
+    EXPECT_LE(page.eventRows()[10]->sizeHint().width(), 480);
+    saveScreenshot(&page, "calendar-page-files", QColor(246, 246, 248));
 }
 
 TEST_F(AgendaViewsTest, CalendarPopoverRefreshesOnShowAndEveryMinuteWhileShown)

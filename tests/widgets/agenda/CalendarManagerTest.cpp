@@ -63,9 +63,10 @@ TEST_F(CalendarManagerTest, WithAccessOneFetchSortsAndDeduplicatesTodaysEvents)
 {
     calendarSource.status = CalendarAuthorizationStatus::fullAccess;
     calendarSource.events = {
-        event("weekly", "Weekly 2", at(15, 14)),
+        event("weekly", "Weekly 2", at(15, 14)),       // the same series later that day: its own occurrence
         event(std::nullopt, "Lunch", at(15, 12), at(15, 13)),
-        event("weekly", "Weekly 1", at(15, 10)),      // same id, earlier: this one stays
+        event("weekly", "Weekly 1", at(15, 10)),
+        event("weekly", "Weekly 1 again", at(15, 10)), // the same series and start: the first stays
         event(std::nullopt, "Lunch", at(15, 12)),      // same title, start and calendar
         event(std::nullopt, "Lunch", at(15, 12), {}, "cal-2"), // another calendar
         event(std::nullopt, std::nullopt, std::nullopt), // no start: first
@@ -74,7 +75,7 @@ TEST_F(CalendarManagerTest, WithAccessOneFetchSortsAndDeduplicatesTodaysEvents)
     };
     QSignalSpy changed(&calendar(), &CalendarManager::todaysEventsChanged);
     fetch();
-    EXPECT_EQ(titles(calendar().todaysEvents()), (QStringList{"Untitled", "B", "A", "Weekly 1", "Lunch", "Lunch"}));
+    EXPECT_EQ(titles(calendar().todaysEvents()), (QStringList{"Untitled", "B", "A", "Weekly 1", "Lunch", "Lunch", "Weekly 2"}));
     EXPECT_EQ(calendar().todaysEvents()[4].endDate, at(15, 13));
     EXPECT_EQ(calendar().todaysEvents()[5].calendarIdentifier, QStringLiteral("cal-2"));
     EXPECT_TRUE(calendar().isAuthorized());
@@ -249,6 +250,8 @@ TEST_F(CalendarManagerTest, TimeAndLineTexts)
     const CalendarEvent both = event("a", "Standup", at(15, 9, 5), at(15, 9, 30));
     const CalendarEvent noEnd = event("b", "Call", at(15, 14));
     const CalendarEvent noStart = event("c", std::nullopt, std::nullopt, at(15, 18));
+    CalendarEvent allDay = event("d", "Holiday", at(14, 0), at(16, 0)); // began yesterday
+    allDay.isAllDay = true;
     const struct {
         const CalendarEvent* event;
         bool start;
@@ -265,6 +268,10 @@ TEST_F(CalendarManagerTest, TimeAndLineTexts)
         {&noStart, true, true, "", "Untitled"},
         {&noStart, true, false, "", "Untitled"},
         {&noStart, false, true, "18:00", "18:00 Untitled"},
+        {&allDay, true, true, "All day", "All day Holiday"},
+        {&allDay, true, false, "All day", "All day Holiday"},
+        {&allDay, false, true, "All day", "All day Holiday"},
+        {&allDay, false, false, "", "Holiday"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CalendarManager::eventTimeText(*c.event, c.start, c.end), c.time) << c.line;
@@ -291,7 +298,7 @@ TEST_F(CalendarManagerTest, OverCalendarFilesOnDisk)
         lines << CalendarManager::eventLineText(e, true, true);
     EXPECT_EQ(lines, (QStringList{
                          "23:00-01:00 Overnight from yesterday",
-                         "00:00-00:00 All day",
+                         "All day All day",
                          "09:00-09:30 Standup Berlin",
                          "12:00-13:00 UTC call",
                          "12:30-13:15 Floating lunch",

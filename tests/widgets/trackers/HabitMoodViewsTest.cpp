@@ -211,6 +211,23 @@ TEST_F(HabitMoodViewsTest, HabitsRightClickOpensAndClosesTheLiveSizedPopover)
     EXPECT_FALSE(item.showPopover());
 }
 
+TEST_F(HabitMoodViewsTest, ALongHabitNameEndsInAnEllipsisInsideItsRow)
+{
+    const QString name = QStringLiteral("Read twenty pages of the book on the shelf before going to bed");
+    auto habits = makeHabits({"Walk", name});
+    HabitsWidgetView view(*habits, store, true);
+    view.resize(228, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 2);
+    const QLabel* label = view.rows().at(1)->nameLabel();
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_TRUE(name.startsWith(label->text().chopped(1).trimmed()));
+    EXPECT_LE(label->mapTo(&view, QPoint(label->width(), 0)).x(), view.width());
+    EXPECT_EQ(view.rows().at(0)->nameLabel()->text(), "Walk");
+    saveHabitMoodPicture(&view, "trackers-habits-long-name");
+}
+
 TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
 {
     auto empty = makeHabits({});

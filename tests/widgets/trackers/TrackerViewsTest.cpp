@@ -386,6 +386,14 @@ TEST_F(TrackerViewsTest, TheCountdownPopoverOffersTheLengthPresetsAndReset)
     settle();
     item.rightClick();
     EXPECT_EQ(item.popoverContent()->customField()->value(), 10);
+    // Return in the field applies the typed value as Set does.
+    item.popoverContent()->customField()->clear();
+    QTest::keyClicks(item.popoverContent()->customField(), QStringLiteral("12"));
+    QTest::keyClick(item.popoverContent()->customField(), Qt::Key_Return);
+    EXPECT_EQ(timer->targetSeconds(), 720);
+    EXPECT_FALSE(item.showPopover());
+    settle();
+    item.rightClick();
     // Closing from outside clears the flag.
     item.anchor()->popover()->close();
     EXPECT_FALSE(item.showPopover());
