@@ -1,0 +1,114 @@
+// Every symbol the program draws, under the icon themes desktops really set: none may come out as an
+// empty square because the desktop's theme lacks its name.
+#include "platform/symbols/SymbolMap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine::platform;
+
+namespace {
+
+// Sets the desktop's icon theme for one test and puts the previous one back.
+class IconThemeGuard {
+public:
+    explicit IconThemeGuard(const QString& theme) : m_theme(QIcon::themeName()), m_paths(QIcon::themeSearchPaths())
+    {
+        hasSymbol(QStringLiteral("hourglass")); // the map's own start-up settings first, so they cannot undo ours
+        QIcon::setThemeName(theme);
+    }
+    ~IconThemeGuard()
+    {
+        QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setThemeName(m_theme);
+    }
+
+private:
+    QString m_theme;
+    QStringList m_paths;
+};
+
+QImage symbolImage(const QString& symbol)
+{
+    return symbolPixmap(symbol, 24, Qt::black).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+int visiblePixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 64 ? 1 : 0;
+    return count;
+}
+
+QImage neutralImage()
+{
+    return symbolImage(QStringLiteral("no.such.symbol"));
+}
+
+class SymbolThemesTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SymbolThemesTest, EverySymbolDrawsItsOwnPicture)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/share/icons/%1/index.theme").arg(theme)).isFile()) << "theme not installed";
+    IconThemeGuard guard(theme);
+    const QImage neutral = neutralImage();
+    const QStringList symbols = knownSymbolNames();
+    ASSERT_GT(symbols.size(), 100);
+    QStringList blank;
+    for (const QString& symbol : symbols) {
+        const QImage image = symbolImage(symbol);
+        if (!hasSymbol(symbol) || visiblePixels(image) < 8 || image == neutral)
+            blank << symbol;
+    }
+    EXPECT_TRUE(blank.isEmpty()) << "blank under " << theme.toStdString() << ": " << blank.join(u' ').toStdString();
+
+    // The ones seen blank on a GNOME desktop: the clipboard's text, the microphone, the eye.
+    for (const char* symbol : {"doc.text", "mic.fill", "mic.slash.fill", "eye", "eye.slash"})
+        EXPECT_NE(symbolImage(QString::fromLatin1(symbol)), neutral) << symbol;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SymbolThemesTest, ::testing::Values("Adwaita", "breeze", "hicolor"));
+
+// A theme that names an icon whose file draws nothing (a broken download, an image format without its
+// plug-in) gives way to our own set for that symbol only; its good icons are still used.
+TEST(SymbolThemesTest, ABrokenThemeIconFallsBackToOurSet)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.path() + QStringLiteral("/Sparse/scalable/actions");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile index(root.path() + QStringLiteral("/Sparse/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Sparse\nInherits=hicolor\nDirectories=scalable/actions\n\n"
+                "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    index.close();
+    QFile broken(folder + QStringLiteral("/edit-paste.svg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<svg");
+    broken.close();
+    QFile good(folder + QStringLiteral("/edit-find.svg"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+               "<rect x=\"0\" y=\"0\" width=\"16\" height=\"16\" fill=\"#000\"/></svg>");
+    good.close();
+
+    IconThemeGuard guard(QStringLiteral("Sparse"));
+    QIcon::setThemeSearchPaths(QStringList{root.path()} + QIcon::themeSearchPaths());
+    QIcon::setThemeName(QStringLiteral("Sparse"));
+
+    EXPECT_TRUE(hasSymbol(QStringLiteral("doc.on.clipboard")));
+    EXPECT_NE(symbolImage(QStringLiteral("doc.on.clipboard")), neutralImage());
+    // The theme's own square, filling the whole picture, is what the search symbol draws.
+    const QImage find = symbolImage(QStringLiteral("magnifyingglass"));
+    EXPECT_EQ(visiblePixels(find), 24 * 24);
+}
+
+} // namespace
