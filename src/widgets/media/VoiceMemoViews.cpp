@@ -29,7 +29,7 @@ namespace tessarine::widgets::media {
 
 namespace {
 
-const QString kMicrophonePane = QStringLiteral("microphone");
+const QString kSoundPane = QStringLiteral("sound");
 constexpr int kPulseIntervalMs = 600;
 
 QFont pixelFont(double size, QFont::Weight weight = QFont::Normal)
@@ -163,18 +163,19 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     auto* panel = new QVBoxLayout(m_microphonePanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(8);
-    auto* micText = new QLabel(platform::platformWords(QStringLiteral(
-                                   "Microphone access is off. Enable it for Tessarine in System Settings \u2192 Privacy "
-                                   "& Security \u2192 Microphone.")),
+    // There is no microphone permission to grant here: without an input device there is nothing to
+    // record from, and the panel says so until one is plugged in.
+    auto* micText = new QLabel(QStringLiteral("No microphone was found. Connect one to record voice memos."),
                                m_microphonePanel);
+    micText->setObjectName(QStringLiteral("voiceMemoNoMicrophoneText"));
     micText->setWordWrap(true);
     micText->setFont(pixelFont(13));
     makeSecondary(micText);
     panel->addWidget(micText);
-    auto* micButton = new QPushButton(QStringLiteral("Open Microphone Privacy\u2026"), m_microphonePanel);
-    micButton->setObjectName(QStringLiteral("voiceMemoPrivacyButton"));
-    micButton->setVisible(privacySettingsCommand(kMicrophonePane).has_value());
-    connect(micButton, &QPushButton::clicked, this, [] { openPrivacySettings(kMicrophonePane); });
+    auto* micButton = new QPushButton(QStringLiteral("Open Sound Settings\u2026"), m_microphonePanel);
+    micButton->setObjectName(QStringLiteral("voiceMemoSoundSettingsButton"));
+    micButton->setVisible(privacySettingsCommand(kSoundPane).has_value());
+    connect(micButton, &QPushButton::clicked, this, [] { openPrivacySettings(kSoundPane); });
     panel->addWidget(micButton, 0, Qt::AlignLeft);
     column->addWidget(m_microphonePanel);
 
@@ -253,6 +254,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     connect(&m_manager, &VoiceMemoManager::isRecordingChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_manager, &VoiceMemoManager::recordingElapsedChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_manager, &VoiceMemoManager::recordingErrorChanged, this, &VoiceMemoWidgetView::refreshBar);
+    connect(&m_manager, &VoiceMemoManager::microphoneAvailabilityChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_store, &settings::WidgetSettingsStore::voiceMemoMaxCountChanged, this, &VoiceMemoWidgetView::rebuildList);
     rebuildList();
 }
@@ -298,7 +300,9 @@ void VoiceMemoWidgetView::refreshBar()
 {
     const bool recording = m_manager.isRecording();
     const bool hasMemos = !m_manager.memos().isEmpty();
-    m_microphonePanel->setVisible(!m_manager.microphoneGranted());
+    const bool hasMicrophone = m_manager.microphoneGranted();
+    m_microphonePanel->setVisible(!hasMicrophone);
+    m_record->setEnabled(hasMicrophone);
     m_idleBar->setVisible(!recording);
     m_recordingBar->setVisible(recording);
     m_elapsed->setText(formatVoiceMemoDuration(m_manager.recordingElapsed()));
