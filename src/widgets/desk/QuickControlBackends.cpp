@@ -185,6 +185,9 @@ QString DesktopAppearanceBackend::toggle(const AppearanceHints& hints, const QSt
             result = remembered; // already dark by its own theme: keep what the user had before
     } else if (remembered.startsWith(tag) && !themeNameLooksDark(remembered.mid(tag.size()))) {
         restore = remembered.mid(tag.size());
+        // A name is handed to the tool as a value, never as one of its options.
+        if (restore.startsWith(u'-'))
+            restore.clear();
     }
     const std::optional<QStringList> command = switchCommand(m_desktop, toDark, restore);
     // A switch that did not happen forgets nothing.

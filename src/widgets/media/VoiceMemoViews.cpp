@@ -329,11 +329,17 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     row->addWidget(m_waveform);
     row->addWidget(m_elapsed);
     connect(m_waveform, &QAbstractButton::clicked, &m_manager, [this] {
-        if (m_manager.isRecording())
+        if (m_manager.isRecording()) {
             m_manager.stopAndSave();
-        else
+        } else if (!m_manager.microphoneGranted()) {
+            // Nothing to record from: the popover says why instead of the click doing nothing.
+            if (!m_showPopover)
+                toggleRightClickPopover();
+        } else {
             m_manager.requestPermissionAndRecord();
+        }
     });
+    connect(&m_manager, &VoiceMemoManager::microphoneAvailabilityChanged, this, &VoiceMemoMenuBarView::refresh);
     m_pulse.setInterval(kPulseIntervalMs);
     connect(&m_pulse, &QTimer::timeout, this, [this] {
         m_pulseDim = !m_pulseDim;
@@ -363,7 +369,9 @@ void VoiceMemoMenuBarView::refresh()
         m_pulseDim = false;
     }
     m_waveform->setColor(recording ? QColor(255, 59, 48, m_pulseDim ? 115 : 255) : QColor());
-    m_waveform->setToolTip(recording ? QStringLiteral("Stop and save") : QStringLiteral("Record voice memo"));
+    m_waveform->setToolTip(recording                          ? QStringLiteral("Stop and save")
+                           : m_manager.microphoneGranted() ? QStringLiteral("Record voice memo")
+                                                           : QStringLiteral("No microphone was found"));
     m_elapsed->setVisible(recording);
     m_elapsed->setFont(monospacedDigits(pixelFont(13 * s)));
     m_elapsed->setText(formatVoiceMemoElapsedCompact(m_manager.recordingElapsed()));

@@ -417,6 +417,15 @@ TEST_F(VoiceMemoTest, PopoverWithoutAMicrophoneShowsItsPanelFirst)
     inputDevicesChanged();
     EXPECT_TRUE(view.microphonePanel()->isVisible());
     EXPECT_FALSE(view.recordButton()->isEnabled());
+
+    // The strip's waveform opens the popover that says so, rather than doing nothing.
+    VoiceMemoMenuBarView item(*m, store, false);
+    showInWindow(item);
+    EXPECT_EQ(item.waveform()->toolTip(), QStringLiteral("No microphone was found"));
+    item.waveform()->click();
+    EXPECT_FALSE(m->isRecording());
+    EXPECT_TRUE(item.showPopover());
+    item.toggleRightClickPopover();
 }
 
 TEST_F(VoiceMemoTest, SettingsPageOffersDeleteAllOnlyWithMemos)
