@@ -14,22 +14,30 @@ using namespace tessarine::platform;
 
 namespace {
 
-// Sets the desktop's icon theme for one test and puts the previous one back.
+// Sets the desktop's icon theme and the fallback theme its session names, as the desktop's platform
+// integration does, for one test, and puts the previous ones back.
 class IconThemeGuard {
 public:
-    explicit IconThemeGuard(const QString& theme) : m_theme(QIcon::themeName()), m_paths(QIcon::themeSearchPaths())
+    explicit IconThemeGuard(const QString& theme, const QString& fallback = QStringLiteral("hicolor"))
     {
-        hasSymbol(QStringLiteral("hourglass")); // the map's own start-up settings first, so they cannot undo ours
+        // The map's own start-up settings first, so they cannot undo ours and are what comes back.
+        hasSymbol(QStringLiteral("hourglass"));
+        m_theme = QIcon::themeName();
+        m_fallback = QIcon::fallbackThemeName();
+        m_paths = QIcon::themeSearchPaths();
         QIcon::setThemeName(theme);
+        QIcon::setFallbackThemeName(fallback);
     }
     ~IconThemeGuard()
     {
         QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setFallbackThemeName(m_fallback);
         QIcon::setThemeName(m_theme);
     }
 
 private:
     QString m_theme;
+    QString m_fallback;
     QStringList m_paths;
 };
 
@@ -52,13 +60,20 @@ QImage neutralImage()
     return symbolImage(QStringLiteral("no.such.symbol"));
 }
 
-class SymbolThemesTest : public ::testing::TestWithParam<const char*> {};
+struct DesktopIcons {
+    const char* theme;
+    // What the desktop's session names as the fallback: a GNOME session names "gnome", which Debian
+    // does not install; elsewhere hicolor.
+    const char* fallback;
+};
+
+class SymbolThemesTest : public ::testing::TestWithParam<DesktopIcons> {};
 
 TEST_P(SymbolThemesTest, EverySymbolDrawsItsOwnPicture)
 {
-    const QString theme = QString::fromLatin1(GetParam());
+    const QString theme = QString::fromLatin1(GetParam().theme);
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/share/icons/%1/index.theme").arg(theme)).isFile()) << "theme not installed";
-    IconThemeGuard guard(theme);
+    IconThemeGuard guard(theme, QString::fromLatin1(GetParam().fallback));
     const QImage neutral = neutralImage();
     const QStringList symbols = knownSymbolNames();
     ASSERT_GT(symbols.size(), 100);
@@ -73,9 +88,18 @@ TEST_P(SymbolThemesTest, EverySymbolDrawsItsOwnPicture)
     // The ones seen blank on a GNOME desktop: the clipboard's text, the microphone, the eye.
     for (const char* symbol : {"doc.text", "mic.fill", "mic.slash.fill", "eye", "eye.slash"})
         EXPECT_NE(symbolImage(QString::fromLatin1(symbol)), neutral) << symbol;
+    // Where the desktop's theme has a symbol, under its own name or its symbolic form, that is the one
+    // drawn: the fallback is per symbol, not a switch away from the user's theme.
+    if (theme == QLatin1String("Adwaita")) {
+        EXPECT_EQ(symbolIcon(QStringLiteral("mic.fill")).name(), QStringLiteral("audio-input-microphone-symbolic"));
+        EXPECT_EQ(symbolIcon(QStringLiteral("eye")).name(), QStringLiteral("view-reveal-symbolic"));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SymbolThemesTest, ::testing::Values("Adwaita", "breeze", "hicolor"));
+INSTANTIATE_TEST_SUITE_P(Desktops, SymbolThemesTest,
+                         ::testing::Values(DesktopIcons{"Adwaita", "gnome"}, DesktopIcons{"breeze", "hicolor"},
+                                           DesktopIcons{"hicolor", "hicolor"}),
+                         [](const ::testing::TestParamInfo<DesktopIcons>& info) { return std::string(info.param.theme); });
 
 // A theme that names an icon whose file draws nothing (a broken download, an image format without its
 // plug-in) gives way to our own set for that symbol only; its good icons are still used.
