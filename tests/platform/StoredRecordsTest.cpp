@@ -95,3 +95,30 @@ TEST(StoredRecords, AnUnreadableValueIsCopiedAsideOnceBeforeTheFirstWrite)
     defaults->setData("list", "[1]");
     EXPECT_EQ(defaults->data("list.unreadable"), QByteArray("garbage")) << "the aside copy is taken once";
 }
+
+// Records written with their fields in the format's own order read back as the same objects, whatever
+// their texts hold.
+TEST(StoredRecords, OrderedRecordsKeepTheirFieldOrderAndReadBackUnchanged)
+{
+    const QList<OrderedRecord> records = {
+        {{QStringLiteral("id"), QStringLiteral("A\"B\\C\n\u00e9\U0001F600")},
+         {QStringLiteral("createdAt"), 787654321.25},
+         {QStringLiteral("durationSeconds"), 3}},
+        {},
+        {{QStringLiteral("z"), QJsonValue(true)}, {QStringLiteral("a"), QJsonValue()}},
+    };
+    const QByteArray json = encodeOrderedRecordArray(records);
+    EXPECT_TRUE(json.startsWith("[{\"id\":\"A\\\"B\\\\C\\n")) << json.toStdString();
+    EXPECT_LT(json.indexOf("\"createdAt\""), json.indexOf("\"durationSeconds\""));
+    EXPECT_LT(json.indexOf("\"z\""), json.indexOf("\"a\""));
+    const std::optional<QJsonArray> back = recordArray(json);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 3);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QJsonObject expected;
+        for (const auto& [key, value] : records.at(i))
+            expected.insert(key, value);
+        EXPECT_EQ(back->at(i).toObject(), expected) << i;
+    }
+    EXPECT_EQ(encodeOrderedRecordArray({}), "[]");
+}

@@ -156,6 +156,36 @@ QByteArray encodeRecordArray(const QJsonArray& array)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+
+// One JSON value as compact text, escaped and formatted exactly as the document writer does.
+QByteArray compactJsonValue(const QJsonValue& value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+QByteArray encodeOrderedRecordArray(const QList<OrderedRecord>& records)
+{
+    QByteArray out("[");
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        if (r > 0)
+            out += ',';
+        out += '{';
+        const OrderedRecord& record = records.at(r);
+        for (qsizetype f = 0; f < record.size(); ++f) {
+            if (f > 0)
+                out += ',';
+            out += compactJsonValue(record.at(f).first) + ':' + compactJsonValue(record.at(f).second);
+        }
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
 void UnreadableValueKeeper::markUnreadable(const QString& key)
 {
     if (!m_keys.contains(key))

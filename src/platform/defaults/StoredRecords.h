@@ -57,6 +57,12 @@ private:
 std::optional<QJsonArray> recordArray(const QByteArray& json);
 QByteArray encodeRecordArray(const QJsonArray& array);
 
+// One record's fields in the order its file format writes them (a JSON object sorts its keys, which
+// readers of ours accept but other programs reading the same file may not).
+using OrderedRecord = QList<std::pair<QString, QJsonValue>>;
+// A compact JSON array of records, each record's fields in the order given.
+QByteArray encodeOrderedRecordArray(const QList<OrderedRecord>& records);
+
 // Decodes a JSON array of records; none when the text is not an array of objects or any element fails.
 template <typename Record>
 std::optional<QList<Record>> decodeRecordList(const QByteArray& json,

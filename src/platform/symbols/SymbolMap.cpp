@@ -1,6 +1,9 @@
 #include "platform/symbols/SymbolMap.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
@@ -107,6 +110,8 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("figure.run"), QStringLiteral("im-user-online")},
         {QStringLiteral("flame.fill"), QStringLiteral("flameshot-tray")},
         {QStringLiteral("book.fill"), QStringLiteral("story-editor")},
+        {QStringLiteral("leaf.fill"), QStringLiteral("games-config-theme")},
+        {QStringLiteral("brain.head.profile"), QStringLiteral("im-user-away")},
         {QStringLiteral("moon.stars.fill"), QStringLiteral("weather-clear-night")},
         {QStringLiteral("bed.double.fill"), QStringLiteral("system-suspend")},
         {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("kteatime")},
@@ -187,7 +192,7 @@ void ensureThemeFallback()
 // pictures of them are in colour and lose their shape when tinted to one colour at strip size, so they
 // are drawn as silhouettes, with what tells them apart cut out of them. The trend triangles are solid:
 // the theme's arrows are outlines, which read as another glyph when small.
-std::optional<QIcon> drawnFigureIcon(const QString& symbol)
+const QStringList& drawnFigureNames()
 {
     static const QStringList figures = {
         QStringLiteral("sun.max.fill"),       QStringLiteral("cloud.fill"),         QStringLiteral("cloud.sun.fill"),
@@ -197,7 +202,12 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
         QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrowtriangle.down.fill"),
         QStringLiteral("play.rectangle.fill"), QStringLiteral("folder.fill"),     QStringLiteral("externaldrive.fill"),
         QStringLiteral("bolt.fill")};
-    if (!figures.contains(symbol))
+    return figures;
+}
+
+std::optional<QIcon> drawnFigureIcon(const QString& symbol)
+{
+    if (!drawnFigureNames().contains(symbol))
         return std::nullopt;
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
@@ -341,6 +351,18 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
     return QIcon(pixmap);
 }
 
+// The state marks drawnSymbolIcon draws.
+const QStringList& drawnMarkNames()
+{
+    static const QStringList marks = {
+        QStringLiteral("checkmark"), QStringLiteral("arrow.left.arrow.right"), QStringLiteral("circle"),
+        QStringLiteral("circle.fill"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark.circle"),
+        QStringLiteral("plus.circle.fill"), QStringLiteral("plus.circle"), QStringLiteral("arrow.forward.circle.fill"),
+        QStringLiteral("arrow.forward.circle"), QStringLiteral("arrow.up.right.square"),
+        QStringLiteral("minus.circle.fill"), QStringLiteral("minus.circle"), QStringLiteral("arrow.clockwise.circle.fill")};
+    return marks;
+}
+
 // State marks (a selection ring and its checked or add forms, a bare check mark, a pair of arrows)
 // have no faithful theme icon that survives tinting to one colour (breeze's check mark is an emblem on
 // a filled square), so they are drawn; their shape alone must tell the states apart.
@@ -455,7 +477,169 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     return QIcon(pixmap);
 }
 
+// Names a desktop theme may use for a symbol where its own set lacks the name above (Adwaita ships
+// most actions only in their symbolic form). The table above stays the name of our own set.
+const QHash<QString, QStringList>& desktopThemeAlternates()
+{
+    static const QHash<QString, QStringList> table = {
+        {QStringLiteral("eye"), {QStringLiteral("view-reveal")}},
+        {QStringLiteral("eye.slash"), {QStringLiteral("view-conceal")}},
+        {QStringLiteral("doc.text"), {QStringLiteral("text-x-generic")}},
+        {QStringLiteral("doc"), {QStringLiteral("text-x-generic")}},
+        {QStringLiteral("doc.fill"), {QStringLiteral("text-x-generic")}},
+        {QStringLiteral("calendar"), {QStringLiteral("x-office-calendar")}},
+        {QStringLiteral("gearshape"), {QStringLiteral("emblem-system")}},
+        {QStringLiteral("gear"), {QStringLiteral("emblem-system")}},
+        {QStringLiteral("link"), {QStringLiteral("insert-link")}},
+        {QStringLiteral("heart"), {QStringLiteral("emblem-favorite")}},
+        {QStringLiteral("heart.fill"), {QStringLiteral("emblem-favorite")}},
+        {QStringLiteral("star.fill"), {QStringLiteral("starred")}},
+        {QStringLiteral("exclamationmark.triangle.fill"), {QStringLiteral("dialog-warning")}},
+        {QStringLiteral("person.crop.circle"), {QStringLiteral("avatar-default")}},
+        {QStringLiteral("person.fill"), {QStringLiteral("avatar-default")}},
+        {QStringLiteral("person.3.fill"), {QStringLiteral("system-users")}},
+        {QStringLiteral("xmark.circle.fill"), {QStringLiteral("window-close")}},
+        {QStringLiteral("arrow.down.circle"), {QStringLiteral("folder-download")}},
+        {QStringLiteral("arrow.down.circle.fill"), {QStringLiteral("folder-download")}},
+        {QStringLiteral("message.fill"), {QStringLiteral("mail-unread")}},
+        {QStringLiteral("bubble.left.and.bubble.right.fill"), {QStringLiteral("mail-unread")}},
+    };
+    return table;
+}
+
+// True when the icon draws anything at all: a theme can name an icon whose file does not render
+// (a missing image plug-in, an empty or broken file).
+bool symbolIconDrawsSomething(const QIcon& icon)
+{
+    if (icon.isNull())
+        return false;
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 64)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The folder of our own icon set (breeze) on the theme search paths, empty when it is not installed.
+QString ownIconSetRoot()
+{
+    ensureThemeFallback();
+    for (const QString& path : QIcon::themeSearchPaths()) {
+        const QString root = path + QStringLiteral("/breeze");
+        if (QFileInfo(root + QStringLiteral("/index.theme")).isFile())
+            return root;
+    }
+    return {};
+}
+
+struct OwnSetFolder {
+    QString path;
+    int size = 0;
+};
+
+// The icon folders our set's index names, with their nominal sizes.
+const QList<OwnSetFolder>& ownIconSetFolders()
+{
+    static const QList<OwnSetFolder> folders = [] {
+        QList<OwnSetFolder> result;
+        const QString root = ownIconSetRoot();
+        if (root.isEmpty())
+            return result;
+        QFile index(root + QStringLiteral("/index.theme"));
+        if (index.size() > 1024 * 1024 || !index.open(QIODevice::ReadOnly))
+            return result;
+        QHash<QString, int> sizes;
+        QStringList listed;
+        QString section;
+        for (const QByteArray& raw : index.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(u'[') && line.endsWith(u']')) {
+                section = line.mid(1, line.size() - 2);
+                continue;
+            }
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals < 0)
+                continue;
+            const QString key = line.left(equals).trimmed();
+            const QString value = line.mid(equals + 1).trimmed();
+            if (section == QLatin1String("Icon Theme") && key == QLatin1String("Directories"))
+                listed = value.split(u',', Qt::SkipEmptyParts);
+            else if (key == QLatin1String("Size"))
+                sizes.insert(section, value.toInt());
+        }
+        for (const QString& folder : std::as_const(listed))
+            result.append({root + u'/' + folder.trimmed(), sizes.value(folder.trimmed())});
+        return result;
+    }();
+    return folders;
+}
+
+// The icon of that name from our own set, whatever theme the desktop uses: the largest drawing of it.
+QIcon ownIconSetIcon(const QString& name)
+{
+    QString best;
+    int bestSize = -1;
+    for (const OwnSetFolder& folder : ownIconSetFolders()) {
+        for (const char* suffix : {".svg", ".png"}) {
+            const QString file = folder.path + u'/' + name + QLatin1String(suffix);
+            if (folder.size > bestSize && QFileInfo(file).isFile()) {
+                best = file;
+                bestSize = folder.size;
+            }
+        }
+    }
+    return best.isEmpty() ? QIcon() : QIcon(best);
+}
+
+// The desktop theme's icon for the symbol when it has one that draws, else our own set's, else none.
+// Resolved once per theme and symbol.
+std::optional<QIcon> resolvedThemeSymbol(const QString& symbol)
+{
+    const QString name = symbolTable().value(symbol);
+    if (name.isEmpty())
+        return std::nullopt;
+    ensureThemeFallback();
+    static QMutex mutex;
+    static QHash<QString, std::optional<QIcon>> cache;
+    const QString key = QIcon::themeName() + u'\n' + symbol;
+    QMutexLocker lock(&mutex);
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
+    std::optional<QIcon> result;
+    QStringList candidates{name, name + QStringLiteral("-symbolic")};
+    for (const QString& alternate : desktopThemeAlternates().value(symbol))
+        candidates << alternate << alternate + QStringLiteral("-symbolic");
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (!QIcon::hasThemeIcon(candidate))
+            continue;
+        const QIcon icon = QIcon::fromTheme(candidate);
+        if (symbolIconDrawsSomething(icon)) {
+            result = icon;
+            break;
+        }
+    }
+    if (!result) {
+        const QIcon own = ownIconSetIcon(name);
+        if (symbolIconDrawsSomething(own))
+            result = own;
+    }
+    cache.insert(key, result);
+    return result;
+}
+
 } // namespace
+
+QStringList knownSymbolNames()
+{
+    QStringList names = symbolTable().keys() + drawnFigureNames() + drawnMarkNames();
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
 
 QString themeIconNameForSymbol(const QString& symbol)
 {
@@ -466,11 +650,7 @@ bool hasSymbol(const QString& symbol)
 {
     if (drawnSymbolIcon(symbol))
         return true;
-    const QString name = themeIconNameForSymbol(symbol);
-    if (name.isEmpty())
-        return false;
-    ensureThemeFallback();
-    return QIcon::hasThemeIcon(name);
+    return resolvedThemeSymbol(symbol).has_value();
 }
 
 QIcon themeIcon(const QString& name)
@@ -494,9 +674,7 @@ QIcon symbolIcon(const QString& symbol)
 {
     if (std::optional<QIcon> drawn = drawnSymbolIcon(symbol))
         return *drawn;
-    if (!hasSymbol(symbol))
-        return neutralSymbolIcon();
-    return QIcon::fromTheme(themeIconNameForSymbol(symbol));
+    return resolvedThemeSymbol(symbol).value_or(neutralSymbolIcon());
 }
 
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)

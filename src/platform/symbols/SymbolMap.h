@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace tessarine::platform {
 
@@ -14,7 +15,12 @@ namespace tessarine::platform {
 // The icon-theme name standing for a symbol name, or an empty string when none is mapped.
 QString themeIconNameForSymbol(const QString& symbol);
 
-// True when the symbol is mapped and the current theme (or its fallback) has the icon.
+// Every symbol name this map can draw (mapped to a theme icon or drawn by us).
+QStringList knownSymbolNames();
+
+// True when the symbol draws as more than the neutral glyph: drawn by us, or its icon found in the
+// desktop's theme (under its own or a symbolic name) or, failing that, in our own set (breeze). A theme
+// that lacks one symbol does not take the others with it.
 bool hasSymbol(const QString& symbol);
 
 // The symbol's theme icon, or the neutral glyph.

@@ -5,38 +5,57 @@
 #include "platform/words/TextUnits.h"
 #include "widgets/contacts/ContactFunctions.h"
 
+#include "platform/process/ProcessRunner.h"
+
 #include <QDesktopServices>
-#include <QProcess>
 #include <QTimer>
 
 namespace tessarine::widgets::contacts {
 
-LinkOpener& LinkOpener::shared()
+LinkOpener LinkOpener::desktop(std::chrono::milliseconds queryTimeout)
 {
-    static LinkOpener opener{
+    return LinkOpener{
         [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-        [](const QString& scheme) {
-            QProcess query;
-            query.setStandardInputFile(QProcess::nullDevice());
-            query.start(QStringLiteral("xdg-mime"),
-                        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-            // Without the tool there is no way to tell: let the open itself try.
-            if (!query.waitForStarted(1000))
-                return true;
-            if (!query.waitForFinished(2000)) {
-                query.kill();
-                query.waitForFinished(500);
-                return true;
-            }
-            return !query.readAllStandardOutput().trimmed().isEmpty();
+        [queryTimeout](const QString& scheme, QObject* context, std::function<void(bool)> answer) {
+            platform::ProcessRequest request;
+            request.program = QStringLiteral("xdg-mime");
+            request.arguments = {QStringLiteral("query"), QStringLiteral("default"),
+                                 QStringLiteral("x-scheme-handler/") + scheme};
+            request.timeout = queryTimeout;
+            platform::ProcessRunner::runAsync(request, context, [answer](const platform::ProcessResult& result) {
+                // Without the tool there is no way to tell: let the open itself try (it goes through the
+                // same desktop tools, and reports when it cannot start).
+                if (!result.started) {
+                    answer(true);
+                    return;
+                }
+                answer(result.succeeded() && !result.standardOutput.trimmed().isEmpty());
+            });
         },
     };
+}
+
+LinkOpener& LinkOpener::shared()
+{
+    static LinkOpener opener = desktop(std::chrono::seconds(5));
     return opener;
+}
+
+void openLinkWithHandler(LinkOpener& opener, const QString& scheme, const QUrl& link, QObject* context,
+                         std::function<void()> failed)
+{
+    // The opener is program-wide (or outlives the test that made it); its open is copied so the answer
+    // never reaches back into a caller's frame.
+    auto open = opener.open;
+    opener.findHandler(scheme, context, [open, link, failed](bool found) {
+        if ((!found || !open || !open(link)) && failed)
+            failed();
+    });
 }
 
 void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhoneKey,
                        const std::function<void(std::optional<QString>)>& completion,
-                       platform::UserDefaults& defaults, LinkOpener& opener)
+                       platform::UserDefaults& defaults, LinkOpener& opener, QObject* context)
 {
     const QString trimmed = platform::trimmedWhitespaceAndNewlines(phone);
     const std::optional<QString> url = faceTimeCallURL(trimmed, audio);
@@ -46,10 +65,10 @@ void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhon
     if (completion)
         completion(std::nullopt);
     // No handler, or none that would start: the caller says so rather than nothing happening.
-    if (!opener.hasHandler(QStringLiteral("tel")) || !opener.open(callLinkForHandler(*url))) {
+    openLinkWithHandler(opener, QStringLiteral("tel"), callLinkForHandler(*url), context, [completion] {
         if (completion)
             completion(kNoCallHandlerMessage);
-    }
+    });
 }
 
 void sendViaMessages(const QString& phone, const QString& message, platform::MessageSender& sender,

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+
+class QObject;
 
 namespace tessarine::platform {
 class MessageSender;
@@ -16,12 +19,21 @@ namespace tessarine::widgets::contacts {
 // Opens call and draft links through the desktop's handlers.
 struct LinkOpener {
     std::function<bool(const QUrl&)> open;
-    // Whether some application handles links of the scheme ("tel", "sms").
-    std::function<bool(const QString& scheme)> hasHandler;
+    // Asks whether some application handles links of the scheme ("tel", "sms") without waiting for the
+    // answer: `answer` runs later, on the main thread, while `context` lives.
+    std::function<void(const QString& scheme, QObject* context, std::function<void(bool found)> answer)> findHandler;
 
     // QDesktopServices for opening; the desktop's default handler, as xdg-mime reports it, for the check.
     static LinkOpener& shared();
+    // The same with the query's time bound given: a query that has not answered by then counts as no
+    // handler, since a desktop that cannot name one within it would not open the link either.
+    static LinkOpener desktop(std::chrono::milliseconds queryTimeout);
 };
+
+// Opens the link when the scheme has a handler that takes it; otherwise `failed` runs. Both happen
+// later, on the main thread, while `context` lives.
+void openLinkWithHandler(LinkOpener& opener, const QString& scheme, const QUrl& link, QObject* context,
+                         std::function<void()> failed);
 
 inline const QString kFaceTimeLastPhoneKey = QStringLiteral("tessarine_facetime_last_phone");
 inline const QString kFaceTimeAutoPressCallKey = QStringLiteral("tessarine_facetime_auto_press_call");
@@ -40,10 +52,10 @@ inline const QString kAutoPressUnavailableReason =
 // Places a call to the typed number: remembers the trimmed text under `lastPhoneKey`, clears the
 // caller's status (completion with none) and opens the call in the desktop's call handler as a "tel:"
 // link. Nothing happens for text without a number. When no handler takes the link the completion
-// receives one line saying so.
+// receives one line saying so, later, while `context` lives.
 void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhoneKey,
                        const std::function<void(std::optional<QString>)>& completion,
-                       platform::UserDefaults& defaults, LinkOpener& opener);
+                       platform::UserDefaults& defaults, LinkOpener& opener, QObject* context);
 
 // How a background send ended: success, or a failure with the line to show.
 struct SendOutcome {

@@ -184,8 +184,15 @@ void ContactMenuBarView::changeEvent(QEvent* event)
 void ContactMenuBarView::pictureTapped(const ContactFavorite& favorite)
 {
     if (m_kind == Kind::faceTime) {
-        placeFaceTimeCall(favorite.phoneNumber, false, kFaceTimeLastPhoneKey, nullptr, m_services.defaults,
-                          m_services.opener);
+        // A tap on the strip has no caption of its own to show a failure in: the strip says it.
+        auto notice = m_services.showNotice;
+        placeFaceTimeCall(
+            favorite.phoneNumber, false, kFaceTimeLastPhoneKey,
+            [notice](std::optional<QString> message) {
+                if (message && notice)
+                    notice(*message);
+            },
+            m_services.defaults, m_services.opener, this);
         return;
     }
     m_services.defaults.setString(kQuickTextStripPendingPhoneKey, favorite.phoneNumber);

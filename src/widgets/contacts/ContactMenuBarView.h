@@ -4,6 +4,7 @@
 #include "widgets/contacts/ContactFavorite.h"
 
 #include <QAbstractButton>
+#include <functional>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -61,6 +62,8 @@ public:
         platform::UserDefaults& defaults;
         LinkOpener& opener;
         platform::MessageSender& sender;
+        // Flashes a line on the strip (a call that found no handler); nothing when empty.
+        std::function<void(const QString& message)> showNotice = {};
     };
 
     ContactMenuBarView(Kind kind, Services services, const settings::StripViewContext& context,

@@ -5,6 +5,7 @@
 #include "platform/messages/MessageSender.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TessarineNotificationManager.h"
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactMenuBarView.h"
@@ -19,10 +20,14 @@ namespace {
 const QString kFaceTimeId = QStringLiteral("facetime");
 const QString kQuickTextId = QStringLiteral("quicktext");
 
-ContactMenuBarView::Services stripServices(ContactFavoritesManager& favorites)
+constexpr double kStripNoticeSeconds = 4;
+
+ContactMenuBarView::Services stripServices(ContactFavoritesManager& favorites, const QString& widgetId)
 {
     return {favorites, settings::WidgetSettingsStore::shared(), platform::UserDefaults::shared(), LinkOpener::shared(),
-            platform::KdeConnectMessageSender::shared()};
+            platform::KdeConnectMessageSender::shared(), [id = widgetId](const QString& message) {
+                strip::TessarineNotificationManager::shared().show(message, id, kStripNoticeSeconds);
+            }};
 }
 
 } // namespace
@@ -35,7 +40,7 @@ void registerContactWidgets(settings::WidgetRegistrar& registrar)
                                       platform::UserDefaults::shared(), LinkOpener::shared(), parent);
     };
     faceTime.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new ContactMenuBarView(ContactMenuBarView::Kind::faceTime, stripServices(FaceTimeFavoritesManager::shared()),
+        return new ContactMenuBarView(ContactMenuBarView::Kind::faceTime, stripServices(FaceTimeFavoritesManager::shared(), kFaceTimeId),
                                       context, parent);
     };
     registrar.addViews(kFaceTimeId, std::move(faceTime));
@@ -48,7 +53,7 @@ void registerContactWidgets(settings::WidgetRegistrar& registrar)
     };
     quickText.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
         return new ContactMenuBarView(ContactMenuBarView::Kind::quickText,
-                                      stripServices(QuickTextFavoritesManager::shared()), context, parent);
+                                      stripServices(QuickTextFavoritesManager::shared(), kQuickTextId), context, parent);
     };
     registrar.addViews(kQuickTextId, std::move(quickText));
 

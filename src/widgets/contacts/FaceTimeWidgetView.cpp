@@ -88,7 +88,7 @@ void FaceTimeWidgetView::startCall(bool audio)
             if (self)
                 self->setCallStatus(std::move(message));
         },
-        m_defaults, m_opener);
+        m_defaults, m_opener, this);
 }
 
 void FaceTimeWidgetView::setCallStatus(std::optional<QString> message)

@@ -137,8 +137,11 @@ void QuickTextWidgetView::openInMessages()
     if (!url)
         return;
     m_defaults.setString(kQuickTextLastPhoneKey, phone);
-    if (!m_opener.hasHandler(QStringLiteral("sms")) || !m_opener.open(draftLinkForHandler(*url)))
-        setSendStatus(kNoDraftHandlerMessage);
+    QPointer<QuickTextWidgetView> self(this);
+    openLinkWithHandler(m_opener, QStringLiteral("sms"), draftLinkForHandler(*url), this, [self] {
+        if (self)
+            self->setSendStatus(kNoDraftHandlerMessage);
+    });
 }
 
 void QuickTextWidgetView::applyPendingPhone(const QString& text)

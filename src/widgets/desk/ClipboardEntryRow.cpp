@@ -1,5 +1,6 @@
 #include "widgets/desk/ClipboardEntryRow.h"
 
+#include "platform/symbols/EmojiText.h"
 #include "platform/symbols/SymbolMap.h"
 #include "widgets/desk/DeskStyle.h"
 
@@ -32,9 +33,12 @@ ClipboardEntryRow::ClipboardEntryRow(const ClipboardItem& item, Style style, std
     auto* layout = new QHBoxLayout(this);
     // The picture and the copy mark are painted in the margins.
     layout->setContentsMargins(kPadding + style.picture + kSpacing, kPadding, kPadding + style.copyMarkSize + kSpacing, kPadding);
-    auto* text = new QLabel(item.displayText(), this);
+    // Rich text only to set emoji in the colour emoji font; every character of the entry is escaped.
+    auto* text = new QLabel(platform::richTextWithColourEmoji(item.displayText()), this);
     text->setObjectName(QStringLiteral("displayText"));
-    text->setTextFormat(Qt::PlainText);
+    text->setTextFormat(Qt::RichText);
+    text->setTextInteractionFlags(Qt::NoTextInteraction);
+    text->setOpenExternalLinks(false);
     text->setWordWrap(true);
     text->setFont(textStyleFont(TextStyle::subheadline, font()));
     text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);

@@ -137,7 +137,8 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         anchor = new strip::PopoverAnchor(
-            this, strip::PopoverAnchor::Options{ClipboardPopoverContent::kPopoverSize, false, false});
+            this, strip::PopoverAnchor::Options{ClipboardPopoverContent::kPopoverSize, false, false,
+                                                ClipboardPopoverContent::kPopoverSizeRange});
         show();
     }
 

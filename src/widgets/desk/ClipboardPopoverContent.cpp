@@ -3,6 +3,8 @@
 #include "widgets/desk/ClipboardEntryRow.h"
 #include "widgets/desk/DeskStyle.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,7 +40,6 @@ ClipboardPopoverContent::ClipboardPopoverContent(QList<ClipboardItem> items,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
@@ -53,10 +54,61 @@ ClipboardPopoverContent::ClipboardPopoverContent(QList<ClipboardItem> items,
     }
     rows->addStretch(1);
     m_scroll->setWidget(m_list);
-    const int natural = m_list->sizeHint().height();
-    m_scroll->setFixedHeight(std::min(natural, kMaximumListHeight));
+    fitListHeight();
     layout->addWidget(m_scroll);
     layout->addStretch(1);
+    styleScrollBar();
+}
+
+void ClipboardPopoverContent::fitListHeight()
+{
+    if (!m_scroll)
+        return;
+    // Rows wrap their text, so their height depends on the width the list is given.
+    const int width = std::max(1, this->width());
+    QLayout* rows = m_list->layout();
+    const int natural = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : m_list->sizeHint().height();
+    const int height = std::min(natural, kMaximumListHeight);
+    if (m_scroll->height() != height || m_scroll->minimumHeight() != height)
+        m_scroll->setFixedHeight(height);
+    // A list that fits shows no scroll bar, not even one with nothing to scroll while the rows settle.
+    const Qt::ScrollBarPolicy policy = natural > kMaximumListHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (m_scroll->verticalScrollBarPolicy() != policy)
+        m_scroll->setVerticalScrollBarPolicy(policy);
+}
+
+void ClipboardPopoverContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitListHeight();
+}
+
+void ClipboardPopoverContent::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The popover hands down its palette (dark when forced or when the desktop is dark) once the content
+    // is inside it.
+    if (event->type() == QEvent::PaletteChange)
+        styleScrollBar();
+}
+
+void ClipboardPopoverContent::styleScrollBar()
+{
+    if (!m_scroll)
+        return;
+    const QColor ink = palette().color(QPalette::WindowText);
+    auto rgba = [&](double alpha) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(ink.red()).arg(ink.green()).arg(ink.blue()).arg(alpha);
+    };
+    const QString sheet = QStringLiteral(
+                              "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                              "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                              "QScrollBar::handle:vertical:hover { background: %2; }"
+                              "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                              "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                              .arg(rgba(0.3), rgba(0.5));
+    if (m_scroll->verticalScrollBar()->styleSheet() != sheet)
+        m_scroll->verticalScrollBar()->setStyleSheet(sheet);
 }
 
 QList<QWidget*> ClipboardPopoverContent::rows() const

@@ -1,6 +1,7 @@
 #include "widgets/desk/QuickControlActions.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
 #include "widgets/desk/QuickSettingsStore.h"
@@ -34,37 +35,110 @@ QuickControlActions& QuickControlActions::shared()
     return *instance;
 }
 
+void QuickControlActions::enqueue(Step step)
+{
+    m_steps.enqueue(std::move(step));
+    if (!m_running)
+        runNextStep();
+}
+
+void QuickControlActions::runNextStep()
+{
+    if (m_steps.isEmpty()) {
+        m_running = false;
+        return;
+    }
+    m_running = true;
+    Work work = m_steps.dequeue()();
+    platform::runInBackground(this, std::move(work), [this](Apply apply) {
+        if (apply)
+            apply();
+        runNextStep();
+    });
+}
+
 void QuickControlActions::toggleDarkMode()
 {
-    m_backends.appearance.toggle();
+    enqueue([this]() -> Work {
+        AppearanceBackend& appearance = m_backends.appearance;
+        const AppearanceHints hints = appearance.hints();
+        const QString remembered = m_defaults.string(kRestoreThemeKey).value_or(QString());
+        return [&appearance, hints, remembered, this]() -> Apply {
+            const QString keep = appearance.toggle(hints, remembered);
+            return [this, keep, remembered] {
+                if (keep == remembered)
+                    return;
+                if (keep.isEmpty())
+                    m_defaults.remove(kRestoreThemeKey);
+                else
+                    m_defaults.setString(kRestoreThemeKey, keep);
+            };
+        };
+    });
 }
 
 void QuickControlActions::togglePreventSleep()
 {
-    if (m_preventSleepAssertionID != 0) {
-        m_backends.sleep.release(m_preventSleepAssertionID);
-        m_preventSleepAssertionID = 0;
-        return;
-    }
-    m_preventSleepAssertionID = m_backends.sleep.inhibit();
+    enqueue([this]() -> Work {
+        SleepInhibitor& sleep = m_backends.sleep;
+        const quint32 held = m_preventSleepAssertionID;
+        return [&sleep, held, this]() -> Apply {
+            if (held != 0)
+                sleep.release(held);
+            const quint32 granted = held != 0 ? 0 : sleep.inhibit();
+            return [this, granted] {
+                if (m_preventSleepAssertionID == granted)
+                    return;
+                m_preventSleepAssertionID = granted;
+                emit preventSleepChanged();
+            };
+        };
+    });
 }
 
 void QuickControlActions::toggleMicrophoneMute()
 {
-    const std::optional<MicrophoneReading> reading = m_backends.microphone.read();
-    if (!reading)
-        return;
-    const bool live = reading->volume && *reading->volume > 0 && !reading->muted;
-    if (live) {
-        m_lastMicrophoneVolume = *reading->volume;
-        m_backends.microphone.write(0, false);
-        return;
-    }
-    // A source muted by its own switch keeps its level; one turned down to 0 gets the last level back.
-    double level = m_lastMicrophoneVolume > 0 ? m_lastMicrophoneVolume : 1.0;
-    if (reading->volume && *reading->volume > 0)
-        level = *reading->volume;
-    m_backends.microphone.write(level, true);
+    enqueue([this]() -> Work {
+        MicrophoneBackend& microphone = m_backends.microphone;
+        const double last = m_lastMicrophoneVolume;
+        return [&microphone, last, this]() -> Apply {
+            const std::optional<MicrophoneReading> reading = microphone.read();
+            if (!reading)
+                return {};
+            const bool live = reading->volume && *reading->volume > 0 && !reading->muted;
+            if (live) {
+                const double replaced = *reading->volume;
+                microphone.write(0, false);
+                return [this, replaced] { m_lastMicrophoneVolume = replaced; };
+            }
+            // A source muted by its own switch keeps its level; one turned down to 0 gets the last level back.
+            double level = last > 0 ? last : 1.0;
+            if (reading->volume && *reading->volume > 0)
+                level = *reading->volume;
+            microphone.write(level, true);
+            return {};
+        };
+    });
+}
+
+void QuickControlActions::refreshStates()
+{
+    enqueue([this]() -> Work {
+        AppearanceBackend& appearance = m_backends.appearance;
+        MicrophoneBackend& microphone = m_backends.microphone;
+        const AppearanceHints hints = appearance.hints();
+        return [&appearance, &microphone, hints, this]() -> Apply {
+            const bool dark = appearance.isDark(hints);
+            std::optional<bool> muted;
+            if (const std::optional<MicrophoneReading> reading = microphone.read())
+                muted = !reading->volume || *reading->volume <= 0 || reading->muted;
+            return [this, dark, muted] {
+                m_isDarkAppearance = dark;
+                m_isMicrophoneMuted = muted;
+                emit statesChanged();
+            };
+        };
+    });
 }
 
 void QuickControlActions::minimizeAllWindows()
@@ -80,19 +154,6 @@ void QuickControlActions::toggleDesktopClutter()
     m_defaults.setBool(QuickSettingsStore::kHiddenMirrorKey, !hidden);
     if (m_hooks.rebuildDesktopClutter)
         m_hooks.rebuildDesktopClutter();
-}
-
-bool QuickControlActions::isDarkAppearance()
-{
-    return m_backends.appearance.isDark();
-}
-
-std::optional<bool> QuickControlActions::isMicrophoneMuted()
-{
-    const std::optional<MicrophoneReading> reading = m_backends.microphone.read();
-    if (!reading)
-        return std::nullopt;
-    return !reading->volume || *reading->volume <= 0 || reading->muted;
 }
 
 bool QuickControlActions::isDesktopClutterHidden() const

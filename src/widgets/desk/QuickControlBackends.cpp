@@ -57,49 +57,143 @@ DesktopAppearanceBackend::DesktopAppearanceBackend(platform::AppearanceSource& s
 {
 }
 
-bool DesktopAppearanceBackend::isDark()
+AppearanceHints DesktopAppearanceBackend::hints()
 {
-    m_source.refresh();
-    const std::optional<uint> portal = m_source.portalColorScheme();
-    if (portal == 1u || portal == 2u)
-        return *portal == 1u;
-    const platform::ProcessResult gnome = m_run(request(
-        QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                                      QStringLiteral("color-scheme")}));
-    if (gnome.succeeded()) {
-        const QByteArray value = gnome.standardOutput.trimmed();
-        if (value == "'prefer-dark'")
-            return true;
-        if (value == "'prefer-light'")
-            return false;
-    }
-    return platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
-        == platform::Appearance::Dark;
+    // The source follows the portal's change signal, so its last value is current without a call.
+    return {m_source.portalColorScheme(),
+            platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
+                == platform::Appearance::Dark};
 }
 
-std::optional<QStringList> DesktopAppearanceBackend::switchCommand(const QString& currentDesktop, bool dark)
+DesktopAppearanceBackend::Desktop DesktopAppearanceBackend::desktopKind(const QString& currentDesktop)
 {
     const QStringList names = desktopNames(currentDesktop);
     if (names.contains(QLatin1String("gnome")) || names.contains(QLatin1String("unity"))
         || names.contains(QLatin1String("budgie")))
-        return QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
-                           QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
-                           dark ? QStringLiteral("prefer-dark") : QStringLiteral("default")};
+        return Desktop::gnome;
     if (names.contains(QLatin1String("kde")))
-        return QStringList{QStringLiteral("plasma-apply-colorscheme"),
-                           dark ? QStringLiteral("BreezeDark") : QStringLiteral("BreezeLight")};
+        return Desktop::kde;
     if (names.contains(QLatin1String("xfce")))
-        return QStringList{QStringLiteral("xfconf-query"), QStringLiteral("-c"), QStringLiteral("xsettings"),
-                           QStringLiteral("-p"), QStringLiteral("/Net/ThemeName"), QStringLiteral("-s"),
-                           dark ? QStringLiteral("Adwaita-dark") : QStringLiteral("Adwaita")};
+        return Desktop::xfce;
+    return Desktop::other;
+}
+
+std::optional<QString> DesktopAppearanceBackend::currentTheme()
+{
+    auto answer = [](const platform::ProcessResult& result) -> std::optional<QString> {
+        if (!result.succeeded())
+            return std::nullopt;
+        QString value = QString::fromUtf8(result.standardOutput.left(4096)).trimmed();
+        // gsettings quotes its strings.
+        if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
+            value = value.mid(1, value.size() - 2);
+        if (value.isEmpty())
+            return std::nullopt;
+        return value;
+    };
+    switch (desktopKind(m_desktop)) {
+    case Desktop::kde:
+        // Plasma 6 and Plasma 5 name their reader differently; whichever is installed answers.
+        for (const char* reader : {"kreadconfig6", "kreadconfig5"}) {
+            const platform::ProcessResult result =
+                m_run(request(QString::fromLatin1(reader), {QStringLiteral("--file"), QStringLiteral("kdeglobals"),
+                                                            QStringLiteral("--group"), QStringLiteral("General"),
+                                                            QStringLiteral("--key"), QStringLiteral("ColorScheme")}));
+            if (result.started)
+                return answer(result);
+        }
+        return std::nullopt;
+    case Desktop::xfce:
+        return answer(m_run(request(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xsettings"),
+                                                                     QStringLiteral("-p"), QStringLiteral("/Net/ThemeName")})));
+    case Desktop::gnome:
+    case Desktop::other:
+        return answer(m_run(request(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                                                                  QStringLiteral("color-scheme")})));
+    }
     return std::nullopt;
 }
 
-void DesktopAppearanceBackend::toggle()
+namespace {
+
+bool themeNameLooksDark(const QString& theme)
 {
-    const std::optional<QStringList> command = switchCommand(m_desktop, !isDark());
-    if (command)
-        m_run(request(command->first(), command->mid(1)));
+    return theme.contains(QLatin1String("dark"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool DesktopAppearanceBackend::isDark(const AppearanceHints& hints)
+{
+    if (hints.portalScheme == 1u || hints.portalScheme == 2u)
+        return *hints.portalScheme == 1u;
+    if (const std::optional<QString> theme = currentTheme()) {
+        switch (desktopKind(m_desktop)) {
+        case Desktop::kde:
+        case Desktop::xfce:
+            return themeNameLooksDark(*theme);
+        case Desktop::gnome:
+        case Desktop::other:
+            if (*theme == QLatin1String("prefer-dark"))
+                return true;
+            if (*theme == QLatin1String("prefer-light"))
+                return false;
+            break;
+        }
+    }
+    return hints.paletteDark;
+}
+
+std::optional<QStringList> DesktopAppearanceBackend::switchCommand(const QString& currentDesktop, bool dark,
+                                                                   const QString& lightTheme)
+{
+    auto light = [&](const char* stock) { return lightTheme.isEmpty() ? QString::fromLatin1(stock) : lightTheme; };
+    switch (desktopKind(currentDesktop)) {
+    case Desktop::gnome:
+        return QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
+                           QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
+                           dark ? QStringLiteral("prefer-dark") : light("default")};
+    case Desktop::kde:
+        return QStringList{QStringLiteral("plasma-apply-colorscheme"),
+                           dark ? QStringLiteral("BreezeDark") : light("BreezeLight")};
+    case Desktop::xfce:
+        return QStringList{QStringLiteral("xfconf-query"), QStringLiteral("-c"), QStringLiteral("xsettings"),
+                           QStringLiteral("-p"), QStringLiteral("/Net/ThemeName"), QStringLiteral("-s"),
+                           dark ? QStringLiteral("Adwaita-dark") : light("Adwaita")};
+    case Desktop::other:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString DesktopAppearanceBackend::toggle(const AppearanceHints& hints, const QString& remembered)
+{
+    if (desktopKind(m_desktop) == Desktop::other)
+        return remembered;
+    const bool toDark = !isDark(hints);
+    // What is remembered carries the desktop it came from: a KDE colour scheme means nothing to XFCE.
+    const QString tag = desktopKind(m_desktop) == Desktop::kde    ? QStringLiteral("kde:")
+                        : desktopKind(m_desktop) == Desktop::xfce ? QStringLiteral("xfce:")
+                                                                  : QStringLiteral("gnome:");
+    QString restore;
+    QString result;
+    if (toDark) {
+        if (const std::optional<QString> theme = currentTheme(); theme && !themeNameLooksDark(*theme)
+                                                                 && *theme != QLatin1String("prefer-dark"))
+            result = tag + *theme;
+        else
+            result = remembered; // already dark by its own theme: keep what the user had before
+    } else if (remembered.startsWith(tag) && !themeNameLooksDark(remembered.mid(tag.size()))) {
+        restore = remembered.mid(tag.size());
+        // A name is handed to the tool as a value, never as one of its options.
+        if (restore.startsWith(u'-'))
+            restore.clear();
+    }
+    const std::optional<QStringList> command = switchCommand(m_desktop, toDark, restore);
+    // A switch that did not happen forgets nothing.
+    if (!command || !m_run(request(command->first(), command->mid(1))).succeeded())
+        return remembered;
+    return result;
 }
 
 // --- sleep ---------------------------------------------------------------------------------------

@@ -24,13 +24,25 @@ CommandRunner systemCommandRunner();
 // Calls to desktop services give up after this long, so a hung service never freezes the strip.
 inline constexpr int kServiceTimeoutMs = 1000;
 
-// The desktop's light or dark look.
+// What the main thread knows of the look without waiting on anyone.
+struct AppearanceHints {
+    // The desktop portal's last stated colour scheme (1 dark, 2 light), none when it stated none.
+    std::optional<uint> portalScheme;
+    // The application palette is a dark one.
+    bool paletteDark = false;
+};
+
+// The desktop's light or dark look. Reading and switching may wait on the desktop's own tools, so they
+// run off the main thread; hints() is read on the main thread first and handed to them.
 class AppearanceBackend {
 public:
     virtual ~AppearanceBackend() = default;
-    virtual bool isDark() = 0;
-    // Switches the desktop to the other look; does nothing where the desktop cannot be told.
-    virtual void toggle() = 0;
+    virtual AppearanceHints hints() { return {}; }
+    virtual bool isDark(const AppearanceHints& hints) = 0;
+    // Switches the desktop to the other look; does nothing where the desktop cannot be told. Switching
+    // to dark returns the user's own theme (to be handed back as `remembered` on the way back to light,
+    // which then restores it); switching to light returns an empty text.
+    virtual QString toggle(const AppearanceHints& hints, const QString& remembered) = 0;
 };
 
 // Holds the system awake while the user wants it. An id of 0 means none was granted.
@@ -65,19 +77,30 @@ public:
     virtual void minimizeAll() = 0;
 };
 
-// The portal's colour scheme (1 dark, 2 light) when it states one, else GNOME's color-scheme setting,
-// else the lightness of the palette. Switching goes through the running desktop's own tool: GNOME's
-// gsettings, KDE's plasma-apply-colorscheme or XFCE's xfconf-query; other desktops are left alone.
+// The portal's colour scheme (1 dark, 2 light) when it states one, else the desktop's own setting (KDE's
+// colour scheme or XFCE's theme by its name, elsewhere GNOME's color-scheme), else the lightness of the
+// palette. Switching goes through the running desktop's own tool: GNOME's gsettings, KDE's
+// plasma-apply-colorscheme or XFCE's xfconf-query; other desktops are left alone. The theme the user had
+// before dark is read first and handed back, so the way back to light restores it rather than the
+// desktop's stock theme.
 class DesktopAppearanceBackend : public AppearanceBackend {
 public:
     DesktopAppearanceBackend(platform::AppearanceSource& source, CommandRunner run = systemCommandRunner(),
                              QString currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
-    bool isDark() override;
-    void toggle() override;
-    // The program and arguments that switch this desktop to dark or light; none where unknown.
-    static std::optional<QStringList> switchCommand(const QString& currentDesktop, bool dark);
+    AppearanceHints hints() override;
+    bool isDark(const AppearanceHints& hints) override;
+    QString toggle(const AppearanceHints& hints, const QString& remembered) override;
+    // The program and arguments that switch this desktop to dark, or to light with `lightTheme` (the
+    // desktop's stock light theme when empty); none where unknown.
+    static std::optional<QStringList> switchCommand(const QString& currentDesktop, bool dark,
+                                                    const QString& lightTheme = QString());
 
 private:
+    enum class Desktop { gnome, kde, xfce, other };
+    static Desktop desktopKind(const QString& currentDesktop);
+    // The desktop's current theme (KDE's colour scheme, XFCE's theme, GNOME's color-scheme value).
+    std::optional<QString> currentTheme();
+
     platform::AppearanceSource& m_source;
     CommandRunner m_run;
     QString m_desktop;

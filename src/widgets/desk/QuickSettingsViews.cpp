@@ -46,6 +46,8 @@ QuickSettingsMenuBarView::QuickSettingsMenuBarView(QuickSettingsStore& store, Qu
     connect(&m_store, &QuickSettingsStore::enabledTypesChanged, this, &QuickSettingsMenuBarView::rebuild);
     connect(&m_widgetSettings, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
             &QuickSettingsMenuBarView::redrawSymbols);
+    if (!m_inPreview)
+        connect(&m_actions, &QuickControlActions::statesChanged, this, &QuickSettingsMenuBarView::applyStates);
     rebuild();
 }
 
@@ -74,6 +76,21 @@ std::optional<bool> QuickSettingsMenuBarView::buttonState(QuickSettingType type)
 
 void QuickSettingsMenuBarView::refreshStates()
 {
+    // The dark look and the microphone are read off the main thread; applyStates() draws them when
+    // they come. Sleep and the clutter cover are this program's own state.
+    m_isPreventSleep = m_actions.preventSleepAssertionID() != 0;
+    m_isDesktopClutterHidden = m_actions.isDesktopClutterHidden();
+    redrawSymbols();
+    m_awaitingStates = true;
+    m_actions.refreshStates();
+}
+
+void QuickSettingsMenuBarView::applyStates()
+{
+    // Only the reads this row asked for: each row shows the states of its own last read.
+    if (!m_awaitingStates)
+        return;
+    m_awaitingStates = false;
     m_isDarkMode = m_actions.isDarkAppearance();
     m_isPreventSleep = m_actions.preventSleepAssertionID() != 0;
     m_isMicMuted = m_actions.isMicrophoneMuted();

@@ -39,6 +39,7 @@ public:
     // The symbol a control draws for its state (none: no state, or it cannot be told).
     static QString iconName(QuickSettingType type, std::optional<bool> isOn);
     std::optional<bool> buttonState(QuickSettingType type) const;
+    // Asks for the states again; the symbols follow when the answers come.
     void refreshStates();
     void handleToggle(QuickSettingType type);
 
@@ -53,6 +54,7 @@ protected:
 private:
     void rebuild();
     void redrawSymbols();
+    void applyStates();
     double pointSize() const;
 
     QuickSettingsStore& m_store;
@@ -67,6 +69,7 @@ private:
     bool m_isPreventSleep = false;
     std::optional<bool> m_isMicMuted;
     bool m_isDesktopClutterHidden = false;
+    bool m_awaitingStates = false;
 };
 
 // The quick controls' page: which controls the strip shows, and the desktop-clutter cover's options.

@@ -177,6 +177,10 @@ VoiceMemoBackends systemVoiceMemoBackends()
         return QStringLiteral("Recording needs GStreamer's AAC encoder and MP4 muxer (gstreamer1.0-libav, "
                               "gstreamer1.0-plugins-good).");
     };
+    backends.watchInputDevices = [](QObject* owner, std::function<void()> changed) {
+        auto* devices = new QMediaDevices(owner);
+        QObject::connect(devices, &QMediaDevices::audioInputsChanged, owner, std::move(changed));
+    };
     backends.revealFile = [](const QString& path) { platform::Workspace::shared().revealInFileManager(path); };
     backends.folder = defaultVoiceMemosFolder();
     return backends;

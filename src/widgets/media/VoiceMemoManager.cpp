@@ -20,12 +20,18 @@ Q_LOGGING_CATEGORY(lcVoiceMemo, "tessarine.voicememo")
 
 namespace tessarine::widgets::media {
 
+QList<std::pair<QString, QJsonValue>> VoiceMemoItem::orderedFields() const
+{
+    return {{QStringLiteral("id"), platform::uuidText(id)},
+            {QStringLiteral("createdAt"), platform::referenceSeconds(createdAt)},
+            {QStringLiteral("durationSeconds"), durationSeconds}};
+}
+
 QJsonObject VoiceMemoItem::toJson() const
 {
     QJsonObject object;
-    object.insert(QStringLiteral("id"), platform::uuidText(id));
-    object.insert(QStringLiteral("createdAt"), platform::referenceSeconds(createdAt));
-    object.insert(QStringLiteral("durationSeconds"), durationSeconds);
+    for (const auto& [key, value] : orderedFields())
+        object.insert(key, value);
     return object;
 }
 
@@ -81,6 +87,8 @@ VoiceMemoManager::VoiceMemoManager(platform::UserDefaults& defaults, settings::W
 {
     m_recordingPoll.setInterval(kElapsedPollMs);
     connect(&m_recordingPoll, &QTimer::timeout, this, &VoiceMemoManager::pollElapsed);
+    if (m_backends.watchInputDevices)
+        m_backends.watchInputDevices(this, [this] { emit microphoneAvailabilityChanged(); });
     load();
 }
 
@@ -127,11 +135,11 @@ void VoiceMemoManager::setMemos(QList<VoiceMemoItem> memos)
 
 void VoiceMemoManager::save()
 {
-    QJsonArray array;
+    QList<platform::OrderedRecord> records;
     for (const VoiceMemoItem& memo : m_memos)
-        array.append(memo.toJson());
+        records.append(memo.orderedFields());
     m_unreadable.keepAsideBeforeWrite();
-    m_defaults.setData(kManifestKey, platform::encodeRecordArray(array));
+    m_defaults.setData(kManifestKey, platform::encodeOrderedRecordArray(records));
 }
 
 bool VoiceMemoManager::microphoneGranted() const

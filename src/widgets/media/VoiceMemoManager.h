@@ -31,6 +31,8 @@ struct VoiceMemoItem {
     double durationSeconds = 0;
 
     QJsonObject toJson() const;
+    // The fields as the manifest writes them: "id", "createdAt", "durationSeconds".
+    QList<std::pair<QString, QJsonValue>> orderedFields() const;
     static std::optional<VoiceMemoItem> fromJson(const QJsonObject& object);
     bool operator==(const VoiceMemoItem&) const = default;
 };
@@ -74,6 +76,8 @@ struct VoiceMemoBackends {
     std::function<bool()> microphoneGranted;
     // Why nothing can be recorded here (a missing encoder), in one line; none when recording works.
     std::function<std::optional<QString>()> recordingUnavailableReason;
+    // Calls `changed` (on the main thread, while `owner` lives) whenever an input device comes or goes.
+    std::function<void(QObject* owner, std::function<void()> changed)> watchInputDevices;
     std::function<void(const QString& path)> revealFile;
     // Where the memos' files live.
     QString folder;
@@ -137,6 +141,8 @@ signals:
     void recordingElapsedChanged();
     void playingMemoIdChanged();
     void recordingErrorChanged();
+    // An input device came or went, so whether there is a microphone may differ now.
+    void microphoneAvailabilityChanged();
 
 private:
     void load();

@@ -29,7 +29,7 @@ namespace tessarine::widgets::media {
 
 namespace {
 
-const QString kMicrophonePane = QStringLiteral("microphone");
+const QString kSoundPane = QStringLiteral("sound");
 constexpr int kPulseIntervalMs = 600;
 
 QFont pixelFont(double size, QFont::Weight weight = QFont::Normal)
@@ -163,18 +163,19 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     auto* panel = new QVBoxLayout(m_microphonePanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(8);
-    auto* micText = new QLabel(platform::platformWords(QStringLiteral(
-                                   "Microphone access is off. Enable it for Tessarine in System Settings \u2192 Privacy "
-                                   "& Security \u2192 Microphone.")),
+    // There is no microphone permission to grant here: without an input device there is nothing to
+    // record from, and the panel says so until one is plugged in.
+    auto* micText = new QLabel(QStringLiteral("No microphone was found. Connect one to record voice memos."),
                                m_microphonePanel);
+    micText->setObjectName(QStringLiteral("voiceMemoNoMicrophoneText"));
     micText->setWordWrap(true);
     micText->setFont(pixelFont(13));
     makeSecondary(micText);
     panel->addWidget(micText);
-    auto* micButton = new QPushButton(QStringLiteral("Open Microphone Privacy\u2026"), m_microphonePanel);
-    micButton->setObjectName(QStringLiteral("voiceMemoPrivacyButton"));
-    micButton->setVisible(privacySettingsCommand(kMicrophonePane).has_value());
-    connect(micButton, &QPushButton::clicked, this, [] { openPrivacySettings(kMicrophonePane); });
+    auto* micButton = new QPushButton(QStringLiteral("Open Sound Settings\u2026"), m_microphonePanel);
+    micButton->setObjectName(QStringLiteral("voiceMemoSoundSettingsButton"));
+    micButton->setVisible(privacySettingsCommand(kSoundPane).has_value());
+    connect(micButton, &QPushButton::clicked, this, [] { openPrivacySettings(kSoundPane); });
     panel->addWidget(micButton, 0, Qt::AlignLeft);
     column->addWidget(m_microphonePanel);
 
@@ -253,6 +254,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     connect(&m_manager, &VoiceMemoManager::isRecordingChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_manager, &VoiceMemoManager::recordingElapsedChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_manager, &VoiceMemoManager::recordingErrorChanged, this, &VoiceMemoWidgetView::refreshBar);
+    connect(&m_manager, &VoiceMemoManager::microphoneAvailabilityChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_store, &settings::WidgetSettingsStore::voiceMemoMaxCountChanged, this, &VoiceMemoWidgetView::rebuildList);
     rebuildList();
 }
@@ -298,7 +300,9 @@ void VoiceMemoWidgetView::refreshBar()
 {
     const bool recording = m_manager.isRecording();
     const bool hasMemos = !m_manager.memos().isEmpty();
-    m_microphonePanel->setVisible(!m_manager.microphoneGranted());
+    const bool hasMicrophone = m_manager.microphoneGranted();
+    m_microphonePanel->setVisible(!hasMicrophone);
+    m_record->setEnabled(hasMicrophone);
     m_idleBar->setVisible(!recording);
     m_recordingBar->setVisible(recording);
     m_elapsed->setText(formatVoiceMemoDuration(m_manager.recordingElapsed()));
@@ -325,11 +329,17 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     row->addWidget(m_waveform);
     row->addWidget(m_elapsed);
     connect(m_waveform, &QAbstractButton::clicked, &m_manager, [this] {
-        if (m_manager.isRecording())
+        if (m_manager.isRecording()) {
             m_manager.stopAndSave();
-        else
+        } else if (!m_manager.microphoneGranted()) {
+            // Nothing to record from: the popover says why instead of the click doing nothing.
+            if (!m_showPopover)
+                toggleRightClickPopover();
+        } else {
             m_manager.requestPermissionAndRecord();
+        }
     });
+    connect(&m_manager, &VoiceMemoManager::microphoneAvailabilityChanged, this, &VoiceMemoMenuBarView::refresh);
     m_pulse.setInterval(kPulseIntervalMs);
     connect(&m_pulse, &QTimer::timeout, this, [this] {
         m_pulseDim = !m_pulseDim;
@@ -359,7 +369,9 @@ void VoiceMemoMenuBarView::refresh()
         m_pulseDim = false;
     }
     m_waveform->setColor(recording ? QColor(255, 59, 48, m_pulseDim ? 115 : 255) : QColor());
-    m_waveform->setToolTip(recording ? QStringLiteral("Stop and save") : QStringLiteral("Record voice memo"));
+    m_waveform->setToolTip(recording                          ? QStringLiteral("Stop and save")
+                           : m_manager.microphoneGranted() ? QStringLiteral("Record voice memo")
+                                                           : QStringLiteral("No microphone was found"));
     m_elapsed->setVisible(recording);
     m_elapsed->setFont(monospacedDigits(pixelFont(13 * s)));
     m_elapsed->setText(formatVoiceMemoElapsedCompact(m_manager.recordingElapsed()));

@@ -130,7 +130,7 @@ TEST_F(ContactViewsTest, CallsAndDraftsReachTheDesktopsUrlHandlers)
     QDesktopServices::setUrlHandler("tel", &recorder, "record");
     QDesktopServices::setUrlHandler("sms", &recorder, "record");
     LinkOpener desktop = LinkOpener::shared();
-    desktop.hasHandler = [](const QString&) { return true; };
+    desktop.findHandler = [](const QString&, QObject*, std::function<void(bool)> answer) { answer(true); };
 
     FaceTimeWidgetView call(ContactPanelMode::panel, *faceTime, *defaults, desktop);
     call.phoneField()->setText("+1 (555) 010-2000");
@@ -451,6 +451,85 @@ TEST_F(ContactViewsTest, PagesScreenshots)
     saveShot(&quickTextPage, "quicktext-page");
     EXPECT_EQ(faceTimePage.rows().size(), 2);
     EXPECT_EQ(quickTextPage.rows().size(), 1);
+}
+
+// The desktop's handler is asked for without the panel waiting: a call whose answer has not come yet
+// leaves the panel free, and a missing handler is said once the answer comes, in the panel or, for a
+// tap on the strip, on the strip.
+TEST_F(ContactViewsTest, CallsWaitForTheHandlerAnswerWithoutHoldingThePanel)
+{
+    links.answerLater = true;
+    links.handlerPresent = false;
+    FaceTimeWidgetView view(ContactPanelMode::panel, *faceTime, *defaults, links.opener);
+    view.resize(320, 240);
+    view.show();
+    view.phoneField()->setText("+1 555 010 2000");
+    view.videoButton()->click();
+    EXPECT_TRUE(links.opened.isEmpty());
+    EXPECT_FALSE(view.callStatus().has_value()) << "nothing is said before the desktop has answered";
+    links.releaseAnswers();
+    EXPECT_TRUE(links.opened.isEmpty());
+    EXPECT_EQ(view.callStatus(), kNoCallHandlerMessage);
+
+    links.handlerPresent = true;
+    view.audioButton()->click();
+    links.releaseAnswers();
+    ASSERT_EQ(links.opened.size(), 1);
+    EXPECT_EQ(links.opened.first().toString(), "tel:+15550102000");
+
+    // A picture tapped on the strip with no handler: the strip flashes the line.
+    const ContactFavorite ann = shown(*faceTime, "ann", "+1 555 010 2000", "Ann Lee", false);
+    QStringList notices;
+    ContactMenuBarView::Services strip = services(*faceTime);
+    strip.showNotice = [&notices](const QString& message) { notices.append(message); };
+    ContactMenuBarView item(ContactMenuBarView::Kind::faceTime, strip, settings::StripViewContext{});
+    item.show();
+    links.handlerPresent = false;
+    ASSERT_FALSE(item.pictures().isEmpty());
+    QTest::mouseClick(item.pictures()[0], Qt::LeftButton);
+    EXPECT_TRUE(notices.isEmpty());
+    links.releaseAnswers();
+    EXPECT_EQ(notices, QStringList{kNoCallHandlerMessage});
+    EXPECT_EQ(links.opened.size(), 1);
+}
+
+// The desktop's own check runs xdg-mime off the main thread. Stand-ins of the tool answer with a handler,
+// with none, with an error, or not at all; the one that never answers counts as no handler once its
+// time is up, and a desktop without the tool leaves the open itself to try.
+TEST_F(ContactViewsTest, TheDesktopHandlerCheckAsksXdgMimeInTheBackground)
+{
+    struct Case {
+        const char* name;
+        const char* script; // nullptr: no xdg-mime on the path at all
+        bool found;
+    };
+    const Case cases[] = {
+        {"handler", "#!/bin/sh\necho org.gnome.Calls.desktop\n", true},
+        {"none", "#!/bin/sh\nexit 0\n", false},
+        {"error", "#!/bin/sh\necho 'xdg-mime: no method available' >&2\nexit 3\n", false},
+        {"hung", "#!/bin/sh\nexec /bin/sleep 30\n", false},
+        {"absent", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bin = home.path() + QStringLiteral("/bin-") + QLatin1String(c.name);
+        ASSERT_TRUE(QDir().mkpath(bin));
+        if (c.script) {
+            QFile tool(bin + QStringLiteral("/xdg-mime"));
+            ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+            tool.write(c.script);
+            tool.close();
+            tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        tessarine::testing::EnvGuard path("PATH", bin.toUtf8());
+        LinkOpener desktop = LinkOpener::desktop(std::chrono::milliseconds(500));
+        QObject context;
+        std::optional<bool> answer;
+        desktop.findHandler(QStringLiteral("tel"), &context, [&answer](bool found) { answer = found; });
+        EXPECT_FALSE(answer.has_value()) << "the answer comes later, never inside the call";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+        EXPECT_EQ(*answer, c.found);
+    }
 }
 
 } // namespace

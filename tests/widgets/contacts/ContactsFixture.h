@@ -40,15 +40,30 @@ inline QByteArray pngBytes(const QSize& size, const QColor& colour)
     return bytes;
 }
 
-// Records the links the panels and strip items open, and answers whether a handler exists.
+// Records the links the panels and strip items open, and answers whether a handler exists: at once,
+// or, with `answerLater`, only when the test releases the held answers.
 struct RecordingOpener {
     QList<QUrl> opened;
     bool handlerPresent = true;
+    bool answerLater = false;
+    QList<std::function<void()>> heldAnswers;
     LinkOpener opener{[this](const QUrl& url) {
                           opened.append(url);
                           return true;
                       },
-                      [this](const QString&) { return handlerPresent; }};
+                      [this](const QString&, QObject*, std::function<void(bool)> answer) {
+                          if (!answerLater) {
+                              answer(handlerPresent);
+                              return;
+                          }
+                          heldAnswers.append([this, answer] { answer(handlerPresent); });
+                      }};
+    void releaseAnswers()
+    {
+        const auto answers = std::exchange(heldAnswers, {});
+        for (const auto& answer : answers)
+            answer();
+    }
 };
 
 // Isolated contact widgets: a temporary HOME, in-memory preferences and both favourites stores on one

@@ -112,7 +112,12 @@ TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsThe
     EXPECT_EQ(view.popoverItemsSnapshot().size(), 8);
     strip::StripPopover* popover = view.openPopover();
     ASSERT_NE(popover, nullptr);
-    EXPECT_EQ(popover->size(), QSize(240, 280 + 8)); // and the arrow
+    // As tall as its list (at most 200), within 240 by 280, and the arrow: no empty band under the list.
+    auto* content = popover->findChild<ClipboardPopoverContent*>();
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->height() == content->scrollArea()->height() + 8; }, 2000))
+        << popover->height();
+    EXPECT_EQ(popover->width(), 240);
     const QRect first = strip::globalRectOf(view.buttons()[0]);
     EXPECT_NEAR(popover->geometry().center().x(), first.center().x(), 1);
     EXPECT_GE(popover->geometry().top(), first.bottom());
@@ -278,6 +283,87 @@ TEST_F(ClipboardViewsTest, PopoverListScrollsPastFourRowsAndCopiesOnClick)
     EXPECT_EQ(copied[0].id, manager->items()[1].id);
     EXPECT_EQ(content.rows().size(), 6);
     saveScreenshot(content, QStringLiteral("clipboard-popover"));
+}
+
+// A popover of one short entry ends under it; one of nothing keeps the least height for "No items".
+TEST_F(ClipboardViewsTest, PopoverFitsShortListsWithoutAnEmptyBand)
+{
+    copyText(QStringLiteral("https://example.org"));
+    ClipboardMenuBarView view(*manager, store, false);
+    showInWindow(view);
+    ASSERT_FALSE(view.buttons().isEmpty());
+    rightPress(view.buttons()[0]);
+    strip::StripPopover* popover = view.openPopover();
+    ASSERT_NE(popover, nullptr);
+    auto* content = popover->findChild<ClipboardPopoverContent*>();
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(content->rows().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->height() == 120 + 8; }, 2000)) << popover->height();
+    const int below = content->height() - content->rows()[0]->mapTo(content, QPoint(0, content->rows()[0]->height())).y();
+    EXPECT_LE(below, 120 - 52) << "what is left under the one row is the least height's rest, no more";
+    saveScreenshot(*popover, QStringLiteral("clipboard-short-popover"));
+    EXPECT_FALSE(content->scrollArea()->verticalScrollBar()->isVisible()) << "nothing to scroll";
+
+    const strip::PopoverSizeRange range = ClipboardPopoverContent::kPopoverSizeRange;
+    ClipboardPopoverContent empty({}, {});
+    EXPECT_EQ(strip::fittedPopoverSize(empty.sizeHint(), range), QSize(240, 120));
+}
+
+// Emoji in an entry are drawn from the colour emoji font, whatever the text font carries; everything
+// else of the entry stays literal text, markup included.
+TEST_F(ClipboardViewsTest, RowsDrawEmojiInColourAndTheRestAsPlainText)
+{
+    copyText(QString::fromUtf8("<b>party</b> \xF0\x9F\x8E\x89 \xE2\x9D\xA4\xEF\xB8\x8F \xC2\xA9 & 1"));
+    ClipboardPopoverContent content(manager->items(), {});
+    content.resize(ClipboardPopoverContent::kPopoverSize);
+    showInWindow(content);
+    ASSERT_EQ(content.rows().size(), 1);
+    auto* text = content.rows()[0]->findChild<QLabel*>(QStringLiteral("displayText"));
+    ASSERT_NE(text, nullptr);
+    const QString html = text->text();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;party&lt;/b&gt;"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&amp; 1")));
+    EXPECT_EQ(html.count(QStringLiteral("Noto Color Emoji")), 2) << "the party popper and the red heart, not the copyright sign";
+
+    // Drawn: the emoji bring colour into a row that is otherwise grey text.
+    const QImage image = text->grab().toImage();
+    int colourful = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colourful += image.pixelColor(x, y).hsvSaturation() > 120 && image.pixelColor(x, y).value() > 80 ? 1 : 0;
+    EXPECT_GT(colourful, 10);
+    saveScreenshot(content, QStringLiteral("clipboard-emoji-row"));
+}
+
+// Inside a dark popover the list's scroll bar is drawn in the popover's light-on-dark colours.
+TEST_F(ClipboardViewsTest, PopoverScrollBarFollowsThePopoversColours)
+{
+    for (int i = 0; i < 6; ++i)
+        copyText(QStringLiteral("entry %1").arg(i));
+    QWidget dark;
+    QPalette palette = dark.palette();
+    palette.setColor(QPalette::Window, QColor(30, 30, 32));
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    palette.setColor(QPalette::Base, QColor(30, 30, 32));
+    palette.setColor(QPalette::Button, QColor(45, 45, 48));
+    dark.setPalette(palette);
+    dark.setAutoFillBackground(true);
+    dark.resize(ClipboardPopoverContent::kPopoverSize);
+    auto* content = new ClipboardPopoverContent(manager->items(), {});
+    content->setParent(&dark);
+    content->resize(ClipboardPopoverContent::kPopoverSize);
+    showInWindow(dark);
+    QScrollBar* bar = content->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QImage image = bar->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            light += image.pixelColor(x, y).lightness() > 150 ? 1 : 0;
+    // Only the handle is light; a classic light trough would make most of the bar light.
+    EXPECT_LT(light, image.width() * image.height() / 2);
+    EXPECT_GT(light, 0) << "the handle shows";
+    saveScreenshot(dark, QStringLiteral("clipboard-dark-scrollbar"));
 }
 
 TEST_F(ClipboardViewsTest, MainViewShowsNewestImagesAndFiveOthersByDate)

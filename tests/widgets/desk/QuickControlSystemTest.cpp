@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -62,9 +63,10 @@ TEST(QuickControlServicesTest, AppearanceReadsThePortalThenGnomeAndSwitchesPerDe
     CommandLog log;
     DesktopAppearanceBackend gnome(source, log.runner(), QStringLiteral("ubuntu:GNOME"));
     portal->scheme = 1;
-    EXPECT_TRUE(gnome.isDark());
+    source.refresh();
+    EXPECT_TRUE(gnome.isDark(gnome.hints()));
     EXPECT_TRUE(log.commands.isEmpty()); // the portal answered
-    gnome.toggle();
+    gnome.toggle(gnome.hints(), QString());
     ASSERT_EQ(log.commands.size(), 1);
     EXPECT_EQ(log.commands.last(), (QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
                                                 QStringLiteral("org.gnome.desktop.interface"),
@@ -72,10 +74,11 @@ TEST(QuickControlServicesTest, AppearanceReadsThePortalThenGnomeAndSwitchesPerDe
 
     // No preference from the portal: GNOME's own setting decides.
     portal->scheme = 0;
+    source.refresh();
     log.gsettingsAnswer = "'prefer-dark'\n";
-    EXPECT_TRUE(gnome.isDark());
+    EXPECT_TRUE(gnome.isDark(gnome.hints()));
     log.gsettingsAnswer = "'default'\n";
-    EXPECT_EQ(gnome.isDark(), platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
+    EXPECT_EQ(gnome.isDark(gnome.hints()), platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
                                   == platform::Appearance::Dark);
 
     EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("KDE"), true),
@@ -153,9 +156,10 @@ protected:
 };
 
 struct NoAppearance : AppearanceBackend {
-    bool isDark() override { return false; }
-    void toggle() override {}
+    bool isDark(const AppearanceHints&) override { return false; }
+    QString toggle(const AppearanceHints&, const QString& remembered) override { return remembered; }
 };
+
 struct NoSleep : SleepInhibitor {
     quint32 inhibit() override { return 0; }
     void release(quint32) override {}
@@ -164,6 +168,128 @@ struct NoWindows : WindowMinimiser {
     void minimizeAll() override {}
 };
 
+void waitForQuickControls(QuickControlActions& controls)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controls.isBusy(); }, 120000));
+}
+
+// Toggles and reads the microphone again, the way the strip row does after a click.
+std::optional<bool> mutedAfter(QuickControlActions& controls, bool toggle)
+{
+    if (toggle)
+        controls.toggleMicrophoneMute();
+    controls.refreshStates();
+    if (!QTest::qWaitFor([&] { return !controls.isBusy(); }, 120000))
+        ADD_FAILURE() << "the quick controls never finished";
+    return controls.isMicrophoneMuted();
+}
+
+// A desktop's own appearance tools, answering as they do: xfconf-query and kreadconfig print the bare
+// value, gsettings quotes it. Plasma 5 has only kreadconfig5.
+struct FakeDesktopTools {
+    QString xfceTheme = QStringLiteral("Greybird");
+    QString kdeScheme = QStringLiteral("Nordic");
+    QString gnomeScheme = QStringLiteral("prefer-light");
+    QList<QStringList> switches;
+
+    CommandRunner runner()
+    {
+        return [this](const platform::ProcessRequest& request) {
+            platform::ProcessResult result;
+            const QStringList& a = request.arguments;
+            auto answer = [&](const QString& value) {
+                result.started = true;
+                result.exitCode = 0;
+                result.standardOutput = value.toUtf8() + '\n';
+            };
+            if (request.program == QLatin1String("xfconf-query") && a.size() >= 4) {
+                if (a.size() == 6 && a.at(4) == QLatin1String("-s")) {
+                    xfceTheme = a.at(5);
+                    switches.append(QStringList{request.program} + a);
+                    answer(QString());
+                } else {
+                    answer(xfceTheme);
+                }
+            } else if (request.program == QLatin1String("kreadconfig5")) {
+                answer(kdeScheme);
+            } else if (request.program == QLatin1String("plasma-apply-colorscheme") && a.size() == 1) {
+                kdeScheme = a.first();
+                switches.append(QStringList{request.program} + a);
+                answer(QStringLiteral("Successfully applied the color scheme"));
+            } else if (request.program == QLatin1String("gsettings") && a.value(0) == QLatin1String("get")) {
+                answer(QStringLiteral("'%1'").arg(gnomeScheme));
+            } else if (request.program == QLatin1String("gsettings") && a.value(0) == QLatin1String("set")) {
+                gnomeScheme = a.last();
+                switches.append(QStringList{request.program} + a);
+                answer(QString());
+            } else {
+                result.errorString = QStringLiteral("not installed");
+            }
+            return result;
+        };
+    }
+};
+
+// The dark switch and back gives the user's own theme back, also after a restart of the program, on
+// each desktop that has one; the switches run off the main thread.
+TEST(QuickControlServicesTest, DarkSwitchRestoresTheUsersOwnTheme)
+{
+    struct Case {
+        const char* desktop;
+        QString FakeDesktopTools::*setting;
+        QString own;
+        QString dark;
+    } cases[] = {
+        {"XFCE", &FakeDesktopTools::xfceTheme, QStringLiteral("Greybird"), QStringLiteral("Adwaita-dark")},
+        {"KDE", &FakeDesktopTools::kdeScheme, QStringLiteral("Nordic"), QStringLiteral("BreezeDark")},
+        {"ubuntu:GNOME", &FakeDesktopTools::gnomeScheme, QStringLiteral("prefer-light"), QStringLiteral("prefer-dark")},
+    };
+    platform::AppearanceSource noPortal(QDBusConnection(QStringLiteral("no bus")), serviceName("Absent"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        FakeDesktopTools tools;
+        DesktopAppearanceBackend appearance(noPortal, tools.runner(), QString::fromLatin1(c.desktop));
+        NoSleep sleep;
+        struct NoMicrophone : MicrophoneBackend {
+            std::optional<MicrophoneReading> read() override { return std::nullopt; }
+            void write(double, bool) override {}
+        } microphone;
+        NoWindows windows;
+        auto defaults = platform::UserDefaults::inMemory();
+        QuickControlHooks hooks;
+        {
+            QuickControlActions actions({appearance, sleep, microphone, windows}, *defaults, hooks);
+            actions.toggleDarkMode();
+            waitForQuickControls(actions);
+            EXPECT_EQ(tools.*c.setting, c.dark);
+            actions.refreshStates();
+            waitForQuickControls(actions);
+            EXPECT_TRUE(actions.isDarkAppearance());
+        }
+        // A new run of the program switches back to what the user had, not to the stock light theme.
+        QuickControlActions restarted({appearance, sleep, microphone, windows}, *defaults, hooks);
+        restarted.toggleDarkMode();
+        waitForQuickControls(restarted);
+        EXPECT_EQ(tools.*c.setting, c.own);
+        EXPECT_FALSE(defaults->contains(QuickControlActions::kRestoreThemeKey)) << "forgotten once given back";
+        restarted.refreshStates();
+        waitForQuickControls(restarted);
+        EXPECT_FALSE(restarted.isDarkAppearance());
+
+        // With nothing remembered (the user's theme was dark already), light is the stock light theme.
+        tools.*c.setting = c.dark;
+        restarted.toggleDarkMode();
+        waitForQuickControls(restarted);
+        EXPECT_NE(tools.*c.setting, c.dark);
+        EXPECT_FALSE((tools.*c.setting).contains(QLatin1String("dark"), Qt::CaseInsensitive));
+    }
+    // What one desktop remembered is not handed to another.
+    FakeDesktopTools tools;
+    tools.xfceTheme = QStringLiteral("Adwaita-dark");
+    DesktopAppearanceBackend xfce(noPortal, tools.runner(), QStringLiteral("XFCE"));
+    EXPECT_EQ(xfce.toggle(xfce.hints(), QStringLiteral("kde:Nordic")), QString());
+    EXPECT_EQ(tools.xfceTheme, QStringLiteral("Adwaita"));
+}
 // The program gives pactl a short bound so a hung server cannot hold the strip; here each call
 // simply runs to its end, as the first calls to a server that has just started can be slow on a
 // loaded machine.
@@ -187,29 +313,25 @@ TEST_F(PulseAudioTest, MicrophoneMutesAndComesBackAlsoFromTheDesktopsMute)
     QuickControlActions actions({appearance, sleep, microphone, windows}, *defaults, hooks);
 
     ASSERT_TRUE(pactl({QStringLiteral("set-source-volume"), QStringLiteral("testmic"), QStringLiteral("26214")}).ok());
-    EXPECT_EQ(actions.isMicrophoneMuted(), false);
-    actions.toggleMicrophoneMute();
-    EXPECT_EQ(actions.isMicrophoneMuted(), true);
+    EXPECT_EQ(mutedAfter(actions, false), false);
+    EXPECT_EQ(mutedAfter(actions, true), true);
     EXPECT_NEAR(actions.lastMicrophoneVolume(), 0.4, 0.001);
     EXPECT_TRUE(pactl({QStringLiteral("get-source-volume"), QStringLiteral("testmic")}).standardOutput.contains(" 0 /"));
-    actions.toggleMicrophoneMute();
-    EXPECT_EQ(actions.isMicrophoneMuted(), false);
+    EXPECT_EQ(mutedAfter(actions, true), false);
     EXPECT_NEAR(microphone.read()->volume.value_or(0), 0.4, 0.001);
 
     // Muted from the desktop: counts as muted, and the toggle brings it back at its level.
     ASSERT_TRUE(pactl({QStringLiteral("set-source-mute"), QStringLiteral("testmic"), QStringLiteral("1")}).ok());
-    EXPECT_EQ(actions.isMicrophoneMuted(), true);
-    actions.toggleMicrophoneMute();
-    EXPECT_EQ(actions.isMicrophoneMuted(), false);
+    EXPECT_EQ(mutedAfter(actions, false), true);
+    EXPECT_EQ(mutedAfter(actions, true), false);
     EXPECT_TRUE(pactl({QStringLiteral("get-source-mute"), QStringLiteral("testmic")}).standardOutput.contains("no"));
     EXPECT_NEAR(microphone.read()->volume.value_or(0), 0.4, 0.001);
 
     // An output's monitor is no microphone.
     ASSERT_TRUE(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=speakers")}).ok());
     ASSERT_TRUE(pactl({QStringLiteral("set-default-source"), QStringLiteral("speakers.monitor")}).ok());
-    EXPECT_EQ(actions.isMicrophoneMuted(), std::nullopt);
-    actions.toggleMicrophoneMute();
-    EXPECT_EQ(actions.isMicrophoneMuted(), std::nullopt);
+    EXPECT_EQ(mutedAfter(actions, false), std::nullopt);
+    EXPECT_EQ(mutedAfter(actions, true), std::nullopt);
 }
 
 TEST(QuickControlServicesTest, NoPulseServerMeansNoMicrophone)

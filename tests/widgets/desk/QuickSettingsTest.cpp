@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -26,11 +27,12 @@ using Type = QuickSettingType;
 struct FakeAppearance : AppearanceBackend {
     bool dark = false;
     int toggles = 0;
-    bool isDark() override { return dark; }
-    void toggle() override
+    bool isDark(const AppearanceHints&) override { return dark; }
+    QString toggle(const AppearanceHints&, const QString&) override
     {
         ++toggles;
         dark = !dark;
+        return {};
     }
 };
 
@@ -80,6 +82,14 @@ protected:
     QuickControlActions actions{{appearance, sleep, microphone, windows}, *defaults, hooks};
 
     void SetUp() override { windows.log = &log; }
+    // The workers hold the doubles: nothing may still be running when they go.
+    void TearDown() override { waitForControls(actions); }
+
+    // Runs the event loop until every step the controls were asked for has been applied.
+    static void waitForControls(QuickControlActions& controls)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controls.isBusy(); }, 10000));
+    }
 
     QStringList storedEnabled() const { return defaults->stringArray(QuickSettingsStore::kEnabledKey).value_or(QStringList()); }
 };
@@ -162,14 +172,25 @@ TEST_F(QuickSettingsTest, SettersWriteThroughAndPostOncePerCoverChange)
 TEST_F(QuickSettingsTest, PreventSleepHoldsOneSharedInhibition)
 {
     actions.togglePreventSleep();
+    waitForControls(actions);
     EXPECT_EQ(actions.preventSleepAssertionID(), 7u);
     EXPECT_EQ(sleep.held, QList<quint32>{7});
     actions.togglePreventSleep(); // the palette's call releases the strip's
+    waitForControls(actions);
     EXPECT_EQ(actions.preventSleepAssertionID(), 0u);
     EXPECT_TRUE(sleep.held.isEmpty());
     sleep.refuse = true;
     actions.togglePreventSleep();
+    waitForControls(actions);
     EXPECT_EQ(actions.preventSleepAssertionID(), 0u);
+
+    // Two clicks in quick succession act in order, each on what the one before left.
+    sleep.refuse = false;
+    actions.togglePreventSleep();
+    actions.togglePreventSleep();
+    waitForControls(actions);
+    EXPECT_EQ(actions.preventSleepAssertionID(), 0u);
+    EXPECT_TRUE(sleep.held.isEmpty());
 }
 
 TEST_F(QuickSettingsTest, MicrophoneMutesToZeroAndComesBack)
@@ -192,10 +213,55 @@ TEST_F(QuickSettingsTest, MicrophoneMutesToZeroAndComesBack)
         mic.state = c.start;
         QuickControlActions own({appearance, sleep, mic, windows}, *defaults, hooks);
         own.toggleMicrophoneMute();
+        own.refreshStates();
+        waitForControls(own);
         EXPECT_EQ(own.isMicrophoneMuted(), c.mutedAfterFirst);
         own.toggleMicrophoneMute();
+        waitForControls(own);
         EXPECT_EQ(mic.writes, c.writes);
     }
+}
+
+// pactl, gsettings and the session bus can hang; a click returns at once and the strip keeps answering
+// while they do, and what they report is applied when it comes.
+TEST_F(QuickSettingsTest, AHungDesktopServiceNeverHoldsTheStrip)
+{
+    struct HangingMicrophone : FakeMicrophone {
+        QSemaphore* gate = nullptr;
+        std::optional<MicrophoneReading> read() override
+        {
+            gate->acquire();
+            return FakeMicrophone::read();
+        }
+    };
+    QSemaphore gate;
+    HangingMicrophone mic;
+    mic.gate = &gate;
+    QuickControlActions own({appearance, sleep, mic, windows}, *defaults, hooks);
+    QuickSettingsStore quick(*defaults, center);
+    auto holder = std::make_unique<QuickSettingsMenuBarView>(quick, own, store, false);
+    QuickSettingsMenuBarView& row = *holder;
+    row.show();
+    QTest::mouseClick(row.button(Type::microphone), Qt::LeftButton);
+    QTest::mouseClick(row.button(Type::preventSleep), Qt::LeftButton);
+    EXPECT_TRUE(own.isBusy());
+
+    // The event loop runs on: a timer set now fires while the microphone has not answered.
+    bool ticked = false;
+    QTimer::singleShot(0, &row, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+    EXPECT_TRUE(mic.writes.isEmpty());
+    EXPECT_EQ(own.preventSleepAssertionID(), 0u) << "steps run in order: sleep waits for the microphone";
+
+    gate.release(100);
+    waitForControls(own);
+    EXPECT_EQ(mic.writes, (QList<std::pair<double, bool>>{{0.0, false}}));
+    EXPECT_EQ(own.lastMicrophoneVolume(), 0.4);
+    EXPECT_EQ(own.preventSleepAssertionID(), 7u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.button(Type::microphone)->symbol() == QStringLiteral("mic.slash.fill"); }, 5000));
+    // The row's own re-reads end with it; the steps already asked for end before the doubles go.
+    holder.reset();
+    waitForControls(own);
 }
 
 TEST_F(QuickSettingsTest, MinimiseClosesThePaletteFirstAndClutterRebuildsTheCover)
@@ -248,6 +314,7 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
 
     QuickSettingsMenuBarView row(quick, actions, store, false);
     row.show();
+    waitForControls(actions);
     ASSERT_EQ(row.buttons().size(), 5);
     EXPECT_EQ(row.button(Type::darkMode)->pixelSize(), 34);
     EXPECT_EQ(row.button(Type::darkMode)->symbol(), QStringLiteral("moon.fill"));
@@ -260,7 +327,9 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
         other.show();
         actions.togglePreventSleep();
         other.refreshStates();
+        waitForControls(actions);
         actions.togglePreventSleep();
+        waitForControls(actions);
         saveScreenshot(other, QStringLiteral("quicksettings-strip-other-states"));
         defaults->remove(QuickSettingsStore::kHiddenMirrorKey);
         appearance.dark = true;
@@ -269,8 +338,7 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     // Dark mode, sleep and microphone change their symbol only at the re-read a moment later.
     QTest::mouseClick(row.button(Type::preventSleep), Qt::LeftButton);
     EXPECT_EQ(row.button(Type::preventSleep)->symbol(), QStringLiteral("cup.and.saucer"));
-    QTest::qWait(QuickSettingsMenuBarView::kRereadDelayMs + 100);
-    EXPECT_EQ(row.button(Type::preventSleep)->symbol(), QStringLiteral("cup.and.saucer.fill"));
+    QTRY_COMPARE_WITH_TIMEOUT(row.button(Type::preventSleep)->symbol(), QStringLiteral("cup.and.saucer.fill"), 5000);
 
     // Hiding the clutter shows at once; minimising changes no symbol.
     QTest::mouseClick(row.button(Type::hideDesktopClutter), Qt::LeftButton);
@@ -279,8 +347,10 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     EXPECT_TRUE(log.contains(QStringLiteral("minimize")));
 
     // No input source: live symbol, and a click does nothing to it.
+    waitForControls(actions);
     microphone.state.reset();
     row.refreshStates();
+    waitForControls(actions);
     EXPECT_EQ(row.button(Type::microphone)->symbol(), QStringLiteral("mic.fill"));
 
     // Turning every control off leaves the placeholder, which takes no clicks.

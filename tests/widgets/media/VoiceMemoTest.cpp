@@ -67,6 +67,8 @@ protected:
     double seconds = 2.5;
     qint64 fileBytes = 4096;
     bool microphone = true;
+    // What the input device watch calls when a device comes or goes.
+    std::function<void()> inputDevicesChanged;
     QStringList playerLog;
     QStringList revealed;
     FakePlayer* lastPlayer = nullptr;
@@ -82,6 +84,7 @@ protected:
             return player;
         };
         b.microphoneGranted = [this] { return microphone; };
+        b.watchInputDevices = [this](QObject*, std::function<void()> changed) { inputDevicesChanged = std::move(changed); };
         b.revealFile = [this](const QString& path) { revealed.append(path); };
         b.folder = folder;
         return b;
@@ -148,6 +151,12 @@ TEST_F(VoiceMemoTest, AKeptRecordingComesFirstWithTheStopTime)
     const QJsonArray stored = QJsonDocument::fromJson(*defaults->data(VoiceMemoManager::kManifestKey)).array();
     EXPECT_EQ(stored.first().toObject().value("id").toString(), memo.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(stored.first().toObject().keys(), (QStringList{"createdAt", "durationSeconds", "id"}));
+    // Written in the manifest's own field order, which other readers of the file may rely on.
+    const QByteArray raw = *defaults->data(VoiceMemoManager::kManifestKey);
+    const qsizetype idAt = raw.indexOf("\"id\":");
+    const qsizetype createdAt = raw.indexOf("\"createdAt\":");
+    const qsizetype durationAt = raw.indexOf("\"durationSeconds\":2.5");
+    EXPECT_TRUE(idAt == 2 && idAt < createdAt && createdAt < durationAt) << raw.toStdString();
 
     clock.advanceSeconds(60);
     record(*m);
@@ -383,8 +392,40 @@ TEST_F(VoiceMemoTest, PopoverWithoutAMicrophoneShowsItsPanelFirst)
     VoiceMemoWidgetView view(*m, store);
     showInWindow(view);
     EXPECT_TRUE(view.microphonePanel()->isVisible());
+    // No permission to ask for: the panel says what is missing, and Record cannot be pressed.
+    const auto* text = view.microphonePanel()->findChild<QLabel*>(QStringLiteral("voiceMemoNoMicrophoneText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("No microphone was found.")));
+    EXPECT_FALSE(text->text().contains(QStringLiteral("Privacy")));
+    EXPECT_FALSE(view.recordButton()->isEnabled());
     view.recordButton()->click();
     EXPECT_FALSE(m->isRecording());
+    saveScreenshot(view, QStringLiteral("voicememo-no-microphone"));
+
+    // A microphone plugged in while the popover is open enables Record at once.
+    microphone = true;
+    ASSERT_TRUE(inputDevicesChanged);
+    inputDevicesChanged();
+    EXPECT_FALSE(view.microphonePanel()->isVisible());
+    EXPECT_TRUE(view.recordButton()->isEnabled());
+    view.recordButton()->click();
+    EXPECT_TRUE(m->isRecording());
+    m->cancelRecording();
+
+    // And unplugging it disables Record again.
+    microphone = false;
+    inputDevicesChanged();
+    EXPECT_TRUE(view.microphonePanel()->isVisible());
+    EXPECT_FALSE(view.recordButton()->isEnabled());
+
+    // The strip's waveform opens the popover that says so, rather than doing nothing.
+    VoiceMemoMenuBarView item(*m, store, false);
+    showInWindow(item);
+    EXPECT_EQ(item.waveform()->toolTip(), QStringLiteral("No microphone was found"));
+    item.waveform()->click();
+    EXPECT_FALSE(m->isRecording());
+    EXPECT_TRUE(item.showPopover());
+    item.toggleRightClickPopover();
 }
 
 TEST_F(VoiceMemoTest, SettingsPageOffersDeleteAllOnlyWithMemos)
