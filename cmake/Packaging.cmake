@@ -46,8 +46,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The summary above is the description's first line; this is the text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A strip of small widgets along a screen edge\n Tessarine puts a thin strip of small widgets (a focus timer, music, the\n weather, git, the clipboard, the calendar and more) along an edge of the\n screen, with a configure window and a command palette.")
+    "Tessarine puts a thin strip of small widgets (a focus timer, music, the weather, git, the clipboard, the calendar and more) along an edge of the screen, with a configure window and a command palette.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TESSARINE_RUN_DEPENDS}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${TESSARINE_RUN_RECOMMENDS}")

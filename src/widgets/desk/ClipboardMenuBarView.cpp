@@ -34,7 +34,7 @@ QList<ClipboardItem> firstN(const QList<ClipboardItem>& items, qint64 count)
 // Dimmed, yet still seen on a grey desktop in the light look.
 QColor emptySymbolColor(const QPalette& palette)
 {
-    return strip::dimmedStripForeground(palette, 0.3, 0.6);
+    return strip::dimmedStripForeground(palette, 0.3, 0.75);
 }
 
 // The dimmed symbol of an empty history: no tooltip, no clicks.

@@ -123,7 +123,8 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     view.setShowRepoBranchPopover(false);
 }
 
-// In the light look on a mid-grey desktop, "Select repo" reads as text, not grey on grey.
+// In the light look on a mid-grey desktop, "Select repo" reads as text, not grey on grey: at least
+// 3:1 (dimmed as it was, 2.3:1; the strip's full-strength text itself reaches about 4.3:1 there).
 TEST_F(GitViews, SelectRepoReadsOnAGreyDesktopInTheLightLook)
 {
     GitManager& git = makeManager();
@@ -144,7 +145,7 @@ TEST_F(GitViews, SelectRepoReadsOnAGreyDesktopInTheLightLook)
         for (int x = 0; x < image.width(); ++x)
             best = std::max(best, tessarine::strip::contrastRatio(image.pixelColor(x, y), desktop));
     }
-    EXPECT_GE(best, 4.5);
+    EXPECT_GE(best, 3.0);
 }
 
 TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
