@@ -28,7 +28,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcApp, "tessarine.app")
+Q_LOGGING_CATEGORY(lcApp, "tessarine.app", QtInfoMsg)
 
 namespace tessarine::app {
 

@@ -1,35 +1,115 @@
 #include "app/AppShell.h"
 #include "app/QuitOnSignal.h"
+#include "app/SessionPlatform.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
 #include "settings/Migration.h"
+#include "strip/TessarineNotificationManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace tessarine;
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcSession, "tessarine.session", QtInfoMsg)
+
+const QCommandLineOption kTogglePaletteOption(QStringLiteral("toggle-palette"),
+                                              QStringLiteral("Show or hide the command palette of the running Tessarine."));
+
+void nameTheApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tessarine"));
+    QCoreApplication::setOrganizationName(QStringLiteral("vantorel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSARINE_VERSION));
+}
+
+struct StandardOptions {
+    QCommandLineOption help;
+    QCommandLineOption version;
+};
+
+StandardOptions describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("A strip of small widgets along a screen edge."));
+    StandardOptions options{parser.addHelpOption(), parser.addVersionOption()};
+    parser.addOption(kTogglePaletteOption);
+    return options;
+}
+
+bool argumentsAsk(int argc, char** argv, std::initializer_list<const char*> flags)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        for (const char* flag : flags) {
+            if (std::strcmp(argv[i], flag) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// --help and --version need no window system: they are answered before the GUI starts, so they work
+// over ssh, on a tty and in scripts. Both end the process.
+void answerInformationalOptions(int argc, char** argv)
+{
+    if (!argumentsAsk(argc, argv, {"-h", "--help", "-?", "--help-all", "-v", "--version"}))
+        return;
+    QCoreApplication probe(argc, argv);
+    nameTheApplication();
+    QCommandLineParser parser;
+    const StandardOptions options = describeCommandLine(parser);
+    // Options of the GUI itself (-platform, -display) are unknown here; they do not matter for these two.
+    parser.parse(probe.arguments());
+    if (parser.isSet(options.version))
+        parser.showVersion();
+    parser.showHelp(0);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    answerInformationalOptions(argc, argv);
+
+    const auto choice
+        = app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
+                                     argumentsAsk(argc, argv, {"-platform", "--platform"}), app::x11DisplayAnswers);
+    switch (choice.outcome) {
+    case app::SessionPlatformChoice::Outcome::noDisplay:
+        std::fprintf(stderr, "Tessarine needs a graphical session: no X11 or Wayland display was found.\n");
+        return 1;
+    case app::SessionPlatformChoice::Outcome::useX11:
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+        break;
+    case app::SessionPlatformChoice::Outcome::keep:
+    case app::SessionPlatformChoice::Outcome::waylandOnly:
+        break;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessarine"));
-    QApplication::setOrganizationName(QStringLiteral("vantorel"));
-    QApplication::setApplicationVersion(QStringLiteral(TESSARINE_VERSION));
+    nameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
+    // Every window (strip, popovers, configure window, palette) carries the program's icon; the theme's
+    // copy wins where one is installed.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"), QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
     // The strip and the tray are the program; closing a configure window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A strip of small widgets along a screen edge."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption togglePalette(QStringLiteral("toggle-palette"),
-                                           QStringLiteral("Show or hide the command palette of the running Tessarine."));
-    parser.addOption(togglePalette);
+    describeCommandLine(parser);
+    const QCommandLineOption& togglePalette = kTogglePaletteOption;
     parser.process(app);
 
     platform::SingleInstance instance;
@@ -66,6 +146,10 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &platform::SingleInstance::messageReceived, &shell,
                      &app::AppShell::handleInstanceMessage);
     shell.start();
+    if (app::runningOnWayland(QGuiApplication::platformName())) {
+        qCWarning(lcSession).noquote() << app::waylandLimitsNotice();
+        strip::TessarineNotificationManager::shared().show(app::waylandLimitsNotice(), std::nullopt, 12);
+    }
     if (parser.isSet(togglePalette))
         shell.handleInstanceMessage(app::AppShell::kTogglePaletteMessage);
 

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter")
+Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter", QtInfoMsg)
 
 namespace tessarine::desktop {
 

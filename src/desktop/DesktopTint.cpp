@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcDesktopTint, "tessarine.desktoptint")
+Q_LOGGING_CATEGORY(lcDesktopTint, "tessarine.desktoptint", QtInfoMsg)
 
 namespace tessarine::desktop {
 

@@ -100,9 +100,13 @@ void AppStatusManager::refreshStatus(bool force, std::function<void()> done)
 
 void AppStatusManager::fetchStatus(std::function<void()> done)
 {
-    const std::optional<QUrl> url = parsedAddress(m_options.feedURL());
+    const QString address = m_options.feedURL();
+    const std::optional<QUrl> url = parsedAddress(address);
     if (!url) {
-        qCCritical(lcAppStatus, "Invalid app status URL");
+        if (m_reportedInvalidAddress != address) {
+            m_reportedInvalidAddress = address;
+            qCCritical(lcAppStatus, "Invalid app status URL");
+        }
         if (done)
             done();
         return;

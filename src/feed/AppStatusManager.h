@@ -123,6 +123,8 @@ private:
     std::chrono::seconds m_nextRetry = kFirstRetry;
     // A try after a failure waits; a success makes the one waiting a no-op.
     bool m_retryPending = false;
+    // An address that does not parse is usually a build without a web host: said once, not every refresh.
+    std::optional<QString> m_reportedInvalidAddress;
     quint64 m_retryGeneration = 0;
 };
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcCurrencyRates, "tessarine.palette.currency")
+Q_LOGGING_CATEGORY(lcCurrencyRates, "tessarine.palette.currency", QtInfoMsg)
 
 namespace tessarine::palette {
 

@@ -23,7 +23,7 @@ namespace tessarine::palette {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPalette, "tessarine.palette")
+Q_LOGGING_CATEGORY(lcPalette, "tessarine.palette", QtInfoMsg)
 
 QRect startFrame(const QRect& frame)
 {

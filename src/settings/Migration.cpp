@@ -13,7 +13,7 @@ namespace tessarine::settings {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcMigration, "tessarine.migration")
+Q_LOGGING_CATEGORY(lcMigration, "tessarine.migration", QtInfoMsg)
 
 struct PrefixPair {
     QLatin1StringView earlier;

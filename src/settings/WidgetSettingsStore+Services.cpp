@@ -15,7 +15,7 @@ namespace tessarine::settings {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSettingsStore, "tessarine.settings")
+Q_LOGGING_CATEGORY(lcSettingsStore, "tessarine.settings", QtInfoMsg)
 
 using Status = platform::SecretStore::Status;
 

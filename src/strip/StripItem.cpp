@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -114,7 +115,29 @@ QSize MagnifiableItem::sizeHint() const
         return {0, 0};
     QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(QSize(0, 0));
     hint.setWidth(std::min(hint.width(), int(std::floor(m_maxLength))));
+    if (m_collapsedLength > 0)
+        hint.setWidth(std::min(hint.width(), m_collapsedLength));
     return hint;
+}
+
+int MagnifiableItem::naturalLength() const
+{
+    if (!m_content)
+        return 0;
+    const int natural = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).width();
+    return std::max(0, std::min(natural, int(std::floor(m_maxLength))));
+}
+
+void MagnifiableItem::setCollapsed(int iconLength)
+{
+    iconLength = std::max(0, iconLength);
+    if (iconLength == m_collapsedLength)
+        return;
+    m_collapsedLength = iconLength;
+    updateGeometry();
+    // A width change alone sends no resize when the layout keeps the old one; lay the view out anyway.
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
 }
 
 QFont MagnifiableItem::ellipsisFont() const
@@ -156,16 +179,20 @@ void MagnifiableItem::resizeEvent(QResizeEvent* event)
         const QSize hint = sizeHint();
         const int h = std::min(height(), std::max(hint.height(), 0));
         const int natural = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).width();
-        const bool elided = natural > hint.width();
-        if (elided) {
+        const bool collapsed = m_collapsedLength > 0 && natural > hint.width();
+        const bool elided = !collapsed && natural > hint.width();
+        if (elided || collapsed) {
             // The view keeps its own width (many have a fixed one) and is masked, so it shows its start
-            // and leaves the end of the item to the ellipsis painted there.
+            // and leaves the end of the item to the ellipsis painted there (collapsed: to nothing).
             m_content->setGeometry(0, (height() - h) / 2, natural, h);
-            m_content->setMask(QRegion(0, 0, std::max(0, hint.width() - ellipsisWidth()), h));
+            const int shown = collapsed ? hint.width() : std::max(0, hint.width() - ellipsisWidth());
+            m_content->setMask(QRegion(0, 0, shown, h));
+            m_masked = true;
         } else {
             m_content->setGeometry((width() - hint.width()) / 2, (height() - h) / 2, hint.width(), h);
-            if (m_elided)
+            if (m_masked)
                 m_content->clearMask();
+            m_masked = false;
         }
         if (elided != m_elided) {
             m_elided = elided;

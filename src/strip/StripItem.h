@@ -8,6 +8,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tessarine::strip {
 
 // Passes widths on only when they moved by more than a quarter point; the first positive width always
@@ -55,6 +57,13 @@ public:
     // The cut-off length (maxStripItemLength of the strip's scale) and the ellipsis's size.
     void setMaximumLength(double length, double scale);
     bool isElided() const { return m_elided; }
+    // Collapsed, the item shows only the start of its view (its icon) in `iconLength`, without an
+    // ellipsis; it still takes clicks there. 0 or less undoes it.
+    void setCollapsed(int iconLength);
+    bool isCollapsed() const { return m_collapsedLength > 0; }
+    // Its length at rest, and collapsed to `iconLength`.
+    int naturalLength() const;
+    int collapsedLength(int iconLength) const { return std::min(naturalLength(), iconLength); }
     bool isHovered() const { return m_hovered; }
     double layoutWidth() const { return m_layoutWidth; }
     // The scale the item is heading to (the animation may still be running).
@@ -83,6 +92,8 @@ private:
     double m_maxLength = maxStripItemLength(1.0);
     double m_scale = 1.0;
     bool m_elided = false;
+    int m_collapsedLength = 0;
+    bool m_masked = false;
     bool m_hovered = false;
     double m_layoutWidth = 0;
     WidthReportFilter m_widthFilter;

@@ -163,4 +163,27 @@ QWidget* decorateStripItem(const QString& widgetId, QWidget* content, const Stri
     return new StripItemChrome(widgetId, spec, metrics, primary, content, parent);
 }
 
+QColor dimmedStripForeground(const QPalette& palette, double alpha, double lightLookMinimum)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    const bool lightLook = color.lightnessF() < 0.5;
+    color.setAlphaF(float(std::clamp(lightLook ? std::max(alpha, lightLookMinimum) : alpha, 0.0, 1.0)));
+    return color;
+}
+
+double contrastRatio(const QColor& foreground, const QColor& background)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const double a = foreground.alphaF();
+    const double r = foreground.redF() * a + background.redF() * (1 - a);
+    const double g = foreground.greenF() * a + background.greenF() * (1 - a);
+    const double b = foreground.blueF() * a + background.blueF() * (1 - a);
+    const double front = luminance(r, g, b);
+    const double back = luminance(background.redF(), background.greenF(), background.blueF());
+    return (std::max(front, back) + 0.05) / (std::min(front, back) + 0.05);
+}
+
 } // namespace tessarine::strip

@@ -3,6 +3,7 @@
 #include "strip/StripMetrics.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QWidget>
 
 namespace tessarine::strip {
@@ -22,6 +23,14 @@ struct ItemChromeSpec {
 };
 
 ItemChromeSpec itemChromeSpec(const QString& widgetId, const StripMetrics& metrics);
+
+// The strip's text colour at reduced strength for secondary text and dimmed symbols. In the light
+// look the strip sits on light to mid-grey desktops, where dark text at the strengths the dark look
+// uses reads grey on grey; there it keeps at least `lightLookMinimum` of its strength.
+QColor dimmedStripForeground(const QPalette& palette, double alpha, double lightLookMinimum);
+
+// The contrast ratio (WCAG) of `foreground` drawn over the opaque `background`.
+double contrastRatio(const QColor& foreground, const QColor& background);
 
 // The decoration around one widget's strip view. Holds the view as its only child.
 class StripItemChrome : public QWidget {

@@ -1,6 +1,7 @@
 #include "strip/StripView.h"
 
 #include "platform/notifications/NotificationCenter.h"
+#include "settings/WidgetCatalogue.h"
 #include "strip/NotificationCapsule.h"
 #include "strip/StripBody.h"
 #include "strip/StripDataSource.h"
@@ -296,13 +297,13 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
     // identity unless the whole content is rebuilt. A reused item stays shown: views start and stop
     // their work on show and hide, and some of that work changes what the strip reads, so hiding
     // and showing them on every refresh would refresh the strip again without end.
-    while (QLayoutItem* layoutItem = box->takeAt(0)) {
-        if (QWidget* w = layoutItem->widget(); w && !qobject_cast<MagnifiableItem*>(w)) {
+    for (QWidget* w : row->takeEntries()) {
+        if (!qobject_cast<MagnifiableItem*>(w)) {
             w->hide();
             w->deleteLater();
         }
-        delete layoutItem;
     }
+    QList<QWidget*> entries;
     QHash<QString, QPointer<MagnifiableItem>> previous;
     previous.swap(m_itemCache);
     auto discard = [](QPointer<MagnifiableItem>& item) {
@@ -328,7 +329,7 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
             continue;
         if (g > 0 && anyEarlierGroup) {
             auto* divider = new StripGroupDivider(m.s, primary, row);
-            box->addWidget(divider, 0, Qt::AlignVCenter);
+            entries.append(divider);
             divider->show();
         }
         anyEarlierGroup = true;
@@ -346,6 +347,12 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
                 item = new MagnifiableItem(decorated, settings.widgetMagnifyOnHover, spacing);
                 item->setObjectName(stripItemId(id));
                 item->setProperty("widgetId", id);
+                // A screen reader names the item after its widget and says what the widget is for;
+                // what the item draws by hand is not text it could read.
+                if (const auto widget = settings::widgetForId(id)) {
+                    item->setAccessibleName(widget->name());
+                    item->setAccessibleDescription(widget->description());
+                }
             } else {
                 item->setMagnifyOnHover(settings.widgetMagnifyOnHover, spacing);
             }
@@ -353,12 +360,12 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
             if (index > 0 && settings.separatorsEnabled && visibleCount >= 2
                 && settings.separatorStyle != StripSeparatorStyle::space) {
                 auto* separator = new StripSeparator(settings.separatorStyle, m.s, primary, row);
-                box->addWidget(separator, 0, Qt::AlignVCenter);
+                entries.append(separator);
                 separator->show();
             }
             if (item->parentWidget() != row)
                 item->setParent(row);
-            box->addWidget(item, 0, Qt::AlignVCenter);
+            entries.append(item);
             item->show();
             m_itemCache.insert(cacheKey, item);
             m_orderedItems.append(item);
@@ -366,6 +373,7 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
     }
     for (auto& item : previous)
         discard(item);
+    row->setEntries(entries);
     box->activate();
     row->setFixedSize(row->sizeHint());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -84,13 +85,68 @@ bool drawFigure(QPainter& painter, const QString& symbol, const QRectF& box, con
 
 } // namespace
 
+QString symbolAccessibleName(const QString& symbol)
+{
+    // Variants (filled, in a circle, with a slash for "off") say the same action as their base symbol.
+    static const QHash<QString, QString> kNames{
+        {QStringLiteral("play"), QStringLiteral("Play")},
+        {QStringLiteral("pause"), QStringLiteral("Pause")},
+        {QStringLiteral("stop"), QStringLiteral("Stop")},
+        {QStringLiteral("forward"), QStringLiteral("Next")},
+        {QStringLiteral("backward"), QStringLiteral("Previous")},
+        {QStringLiteral("trash"), QStringLiteral("Delete")},
+        {QStringLiteral("plus"), QStringLiteral("Add")},
+        {QStringLiteral("xmark"), QStringLiteral("Close")},
+        {QStringLiteral("checkmark"), QStringLiteral("Done")},
+        {QStringLiteral("circle"), QStringLiteral("Mark as done")},
+        {QStringLiteral("checklist"), QStringLiteral("Show the list")},
+        {QStringLiteral("waveform"), QStringLiteral("Record")},
+        {QStringLiteral("mic"), QStringLiteral("Microphone")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings")},
+        {QStringLiteral("gear"), QStringLiteral("Settings")},
+        {QStringLiteral("gearshape"), QStringLiteral("Settings")},
+        {QStringLiteral("person.crop.square.badge.camera"), QStringLiteral("Camera")},
+        {QStringLiteral("folder"), QStringLiteral("Open folder")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("Copy")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh")},
+        {QStringLiteral("pip"), QStringLiteral("Picture in picture")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("Search")},
+        {QStringLiteral("ellipsis"), QStringLiteral("More")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("Share")},
+        {QStringLiteral("moon"), QStringLiteral("Dark mode")},
+        {QStringLiteral("sun.max"), QStringLiteral("Light mode")},
+        {QStringLiteral("cup.and.saucer"), QStringLiteral("Keep awake")},
+        {QStringLiteral("map"), QStringLiteral("Map")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("Collapse")},
+    };
+    QString base = symbol;
+    for (const QLatin1String suffix : {QLatin1String(".fill"), QLatin1String(".circle"), QLatin1String(".square")}) {
+        if (base.endsWith(suffix))
+            base.chop(suffix.size());
+    }
+    const bool off = base.endsWith(QLatin1String(".slash"));
+    if (off)
+        base.chop(6);
+    QString name = kNames.value(base);
+    if (name.isEmpty()) {
+        // An unlisted symbol still reads as words: "arrow.up.doc" says "Arrow up doc".
+        name = base.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        if (name.isEmpty())
+            return QStringLiteral("Button");
+        name[0] = name[0].toUpper();
+    }
+    return off ? name + QStringLiteral(" off") : name;
+}
+
 SymbolButton::SymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol), m_pixelSize(pixelSize)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(symbol);
+    m_nameFromSymbol = symbolAccessibleName(symbol);
+    setAccessibleName(m_nameFromSymbol);
 }
 
 void SymbolButton::setSymbol(const QString& symbol)
@@ -98,7 +154,10 @@ void SymbolButton::setSymbol(const QString& symbol)
     if (m_symbol == symbol)
         return;
     m_symbol = symbol;
-    setAccessibleName(symbol);
+    const bool named = accessibleName() != m_nameFromSymbol;
+    m_nameFromSymbol = symbolAccessibleName(symbol);
+    if (!named)
+        setAccessibleName(m_nameFromSymbol);
     update();
 }
 

@@ -246,17 +246,19 @@ TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
 
 namespace {
 
-// The entry the desktop's application menu starts the program from, and the icon it names.
+// The entry the desktop's application menu starts the program from, and the icon it names. Its file
+// name is the id the program declares, which is how desktops tie the program's windows to it.
 TEST(DesktopEntryFile, StartsTheProgramWithItsIcon)
 {
     const QString folder = QStringLiteral(TESSARINE_APP_SOURCE_DIR);
-    const auto entry = platform::readDesktopEntry(folder + QStringLiteral("/tessarine.desktop"), {folder}, {});
+    const QString id = QStringLiteral("vantorel.Tessarine");
+    const auto entry = platform::readDesktopEntry(folder + QStringLiteral("/") + id + QStringLiteral(".desktop"), {folder}, {});
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->isApplication());
     EXPECT_EQ(entry->name, "Tessarine");
     EXPECT_EQ(entry->exec, "tessarine");
     EXPECT_FALSE(entry->noDisplay || entry->hidden || entry->terminal);
-    EXPECT_EQ(entry->icon, "tessarine");
+    EXPECT_EQ(entry->icon, id);
     const QIcon icon(folder + QStringLiteral("/") + entry->icon + QStringLiteral(".svg"));
     EXPECT_FALSE(icon.pixmap(48).isNull()) << "the icon does not draw";
 }

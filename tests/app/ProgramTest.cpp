@@ -3,6 +3,7 @@
 #include "support/X11Session.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -100,6 +101,39 @@ TEST_F(ProgramTest, StripIsADockOnEveryDesktopAlongTheTopEdge)
     X11Session::waitUntil([&] { return session->geometry(strip) == QRect(screen.x(), screen.y(), screen.width(), 30); },
                           kTimeoutMs);
     EXPECT_EQ(session->geometry(strip), QRect(screen.x(), screen.y(), screen.width(), 30));
+}
+
+// Task managers tie a window to its menu entry through WM_CLASS and show the icon the window carries.
+TEST_F(ProgramTest, StripWindowNamesTheDesktopEntryAndCarriesTheIcon)
+{
+    QProcess* program = launch();
+    const xcb_window_t strip = waitForStrip(program);
+    ASSERT_NE(strip, XCB_NONE) << program->readAllStandardError().toStdString();
+
+    auto readProperty = [&](xcb_atom_t property, xcb_atom_t type) {
+        auto* c = session->x().connection();
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, strip, property, type, 0, 1 << 16), nullptr);
+        QByteArray value;
+        if (reply) {
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+            free(reply);
+        }
+        return value;
+    };
+    // WM_CLASS is the instance name and the class name, each ended by a NUL.
+    const QList<QByteArray> wmClass = readProperty(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    ASSERT_GE(wmClass.size(), 2);
+    QFile entry(QStringLiteral(TESSARINE_APP_SOURCE_DIR "/vantorel.Tessarine.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("\nStartupWMClass=" + wmClass.at(1) + "\n")) << wmClass.at(1).toStdString();
+
+    // _NET_WM_ICON: width, height, then ARGB pixels, for each size offered.
+    const QByteArray icon = readProperty(session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL);
+    ASSERT_GE(icon.size(), int(3 * sizeof(uint32_t)));
+    const auto* words = reinterpret_cast<const uint32_t*>(icon.constData());
+    EXPECT_GT(words[0], 0u);
+    EXPECT_GT(words[1], 0u);
 }
 
 TEST_F(ProgramTest, StripNeverTakesActivationFromTheUsersWindow)

@@ -120,7 +120,7 @@ TEST_F(StatusFeedFixture, FailedFetchKeepsTheLastGoodState)
 
         m_server.route("GET", kPath, c.response);
         m_clock.advanceSeconds(7200);
-        LogCapture log("vantorel.Tessarine.AppStatus");
+        LogCapture log("tessarine.appstatus");
         fetch(*manager);
 
         EXPECT_EQ(manager->latestVersionFromFeed(), version);
@@ -143,7 +143,7 @@ TEST_F(StatusFeedFixture, HangingServerTimesOut)
     m_timeout = std::chrono::milliseconds(200);
     m_server.route("GET", kPath, ScriptedResponse::json(kGoodDocument).after(std::chrono::seconds(3)));
     auto manager = makeManager();
-    LogCapture log("vantorel.Tessarine.AppStatus");
+    LogCapture log("tessarine.appstatus");
     QElapsedTimer elapsed;
     elapsed.start();
 
@@ -297,7 +297,10 @@ TEST_F(StatusFeedFixture, AddressThatDoesNotParseSendsNothing)
         m_feedUrl = address;
         auto manager = makeManager();
         QSignalSpy fetching(manager.get(), &AppStatusManager::isFetchingChanged);
-        LogCapture log("vantorel.Tessarine.AppStatus");
+        LogCapture log("tessarine.appstatus");
+        refresh(*manager);
+        // Every later refresh skips as well, without repeating the line.
+        refresh(*manager);
         refresh(*manager);
         EXPECT_EQ(m_server.requestCount(), 0);
         EXPECT_EQ(fetching.count(), 0);

@@ -576,3 +576,35 @@ TEST(StripPopoverAnchor, APopoverWhoseContentWentAwayStillResizes)
     popover.setContentSize(QSize(300, 200));
     EXPECT_EQ(popover.size().width(), 300);
 }
+
+// Screen readers hear what a symbol-only button does, never the symbol's id.
+TEST(StripSymbolButtonNames, SaidAsActionsAndKeptWhenTheCallerNamedThem)
+{
+    const struct {
+        const char* symbol;
+        const char* name;
+    } cases[] = {
+        {"play.fill", "Play"},
+        {"pause.fill", "Pause"},
+        {"forward.fill", "Next"},
+        {"backward.fill", "Previous"},
+        {"trash", "Delete"},
+        {"plus.circle.fill", "Add"},
+        {"xmark.circle.fill", "Close"},
+        {"mic.slash.fill", "Microphone off"},
+        {"arrow.up.doc", "Arrow up doc"}, // unlisted: words, not an id
+        {"", "Button"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(tessarine::strip::symbolAccessibleName(QString::fromLatin1(c.symbol)), QString::fromLatin1(c.name));
+    }
+
+    tessarine::strip::SymbolButton button(QStringLiteral("play.fill"), 16);
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Play"));
+    button.setSymbol(QStringLiteral("pause.fill"));
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Pause"));
+    button.setAccessibleName(QStringLiteral("Pause the timer"));
+    button.setSymbol(QStringLiteral("play.fill"));
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Pause the timer"));
+}

@@ -4,11 +4,15 @@
 #include "FakeStripDataSource.h"
 
 #include "platform/notifications/NotificationCenter.h"
+#include "settings/WidgetCatalogue.h"
 #include "strip/NotificationCapsule.h"
+#include "strip/StripBody.h"
+#include "strip/SymbolButton.h"
 #include "strip/StripItem.h"
 #include "strip/StripNotifications.h"
 #include "strip/StripView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGraphicsView>
 #include <QLinearGradient>
@@ -553,4 +557,153 @@ TEST(StripNotificationCapsule, LongTextShrinksThenIsCut)
     EXPECT_LT(tight.pixelSize, 10);
     EXPECT_NE(tight.text, capsule.text());
     EXPECT_TRUE(tight.text.endsWith(QChar(0x2026)));
+}
+
+namespace {
+
+// Twenty widgets of the lengths real strip views have (an icon, a short time, a title with text).
+QStringList twentyWidgets(FakeStripDataSource& source)
+{
+    QStringList ids;
+    const int lengths[] = {24, 64, 120, 40, 180, 30, 90, 150, 24, 70, 110, 36, 200, 48, 80, 130, 24, 60, 140, 96};
+    for (int i = 0; i < 20; ++i) {
+        const QString id = QStringLiteral("w%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        source.catalogue.insert(id);
+        source.itemSizes.insert(id, QSize(lengths[i], 20));
+        ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+// Twenty widgets are longer than any edge of the screen: every item stays reachable, on the strip or
+// behind the overflow item, and nothing leaves the screen, on all four edges.
+TEST_F(StripViewTest, TwentyWidgetsStayReachableOnEveryEdge)
+{
+    const QStringList ids = twentyWidgets(source);
+    struct Case {
+        const char* name;
+        TessarineBarPosition position;
+        bool dock;
+        double scale;
+    } cases[] = {
+        {"top", TessarineBarPosition::top, false, 1.0},
+        {"bottom", TessarineBarPosition::bottom, false, 1.0},
+        {"left", TessarineBarPosition::left, false, 1.0},
+        {"right", TessarineBarPosition::right, false, 1.0},
+        {"top-dock", TessarineBarPosition::top, true, 1.0},
+        {"top-scale-2", TessarineBarPosition::top, false, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        source.stripSettings = StripSettings();
+        source.stripSettings.barPosition = c.position;
+        source.stripSettings.dockMode = c.dock;
+        source.stripSettings.menuBarScale = c.scale;
+        source.stripSettings.separatorsEnabled = true;
+        source.showIds(ids);
+        makeView();
+        settle();
+        screenshot(QStringLiteral("twenty-") + QString::fromLatin1(c.name));
+
+        StripRow* row = view->body()->findChild<StripRow*>();
+        ASSERT_NE(row, nullptr);
+        const QList<QWidget*> behind = row->overflowEntries();
+        const QRect screen(QPoint(0, 0), kScreen);
+        QSet<QString> reachable;
+        for (MagnifiableItem* item : view->items()) {
+            if (behind.contains(item)) {
+                reachable.insert(item->property("widgetId").toString());
+                continue;
+            }
+            const QRect frame = view->mapFromStripChild(item, item->rect());
+            EXPECT_TRUE(view->rect().contains(frame)) << item->objectName().toStdString();
+            EXPECT_TRUE(screen.contains(frame.translated(view->mapTo(view->window(), QPoint(0, 0)))));
+            reachable.insert(item->property("widgetId").toString());
+        }
+        EXPECT_EQ(reachable.size(), 20);
+        if (!behind.isEmpty()) {
+            ASSERT_NE(row->overflowItem(), nullptr);
+            const QRect more = view->mapFromStripChild(row->overflowItem(), row->overflowItem()->rect());
+            EXPECT_TRUE(view->rect().contains(more)) << "the overflow item is on screen";
+            EXPECT_EQ(row->fitStep(), StripFitPlan::Step::overflow);
+        } else {
+            EXPECT_EQ(row->overflowItem(), nullptr);
+        }
+        // Fitting never grows the strip's thickness.
+        EXPECT_EQ(row->height(), qRound(30 * c.scale));
+    }
+}
+
+// The overflow item opens a popover holding the items that did not fit, in their order and still
+// clickable; closing it puts them back behind the overflow item.
+TEST_F(StripViewTest, OverflowItemShowsTheRestInItsPopover)
+{
+    // Forty items along the left edge do not fit even as icons.
+    const QStringList ids = twentyWidgets(source) + twentyWidgets(source);
+    source.stripSettings.barPosition = TessarineBarPosition::left;
+    source.showIds(ids);
+    makeView();
+    settle();
+    screenshot(QStringLiteral("forty-left"));
+    StripRow* row = view->body()->findChild<StripRow*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->fitStep(), StripFitPlan::Step::overflow);
+    const QList<QWidget*> behind = row->overflowEntries();
+    ASSERT_FALSE(behind.isEmpty());
+    ASSERT_NE(row->overflowItem(), nullptr);
+
+    row->overflowItem()->click();
+    ASSERT_TRUE(row->overflowOpen());
+    QWidget* shelf = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && (shelf = top->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))))
+                return true;
+        }
+        return false;
+    }));
+    QStringList shown;
+    for (auto* item : shelf->findChildren<MagnifiableItem*>(Qt::FindDirectChildrenOnly))
+        shown.append(item->property("widgetId").toString());
+    QStringList expected;
+    for (QWidget* entry : behind) {
+        if (auto* item = qobject_cast<MagnifiableItem*>(entry))
+            expected.append(item->property("widgetId").toString());
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown.last(), QStringLiteral("w20"));
+    MagnifiableItem* lastItem = view->items().last();
+    ASSERT_EQ(lastItem->parentWidget(), shelf);
+    auto* last = lastItem->findChild<FakeItemView*>(QStringLiteral("fake-w20"));
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(last->clicks, 1);
+
+    row->overflowItem()->click();
+    EXPECT_FALSE(row->overflowOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastItem->parentWidget() == row; }));
+    EXPECT_EQ(row->overflowEntries(), behind);
+
+    // Fewer widgets: everything fits again and the overflow item goes.
+    source.showIds(ids.mid(0, 3));
+    settle();
+    EXPECT_EQ(row->overflowItem(), nullptr);
+    EXPECT_EQ(row->fitStep(), StripFitPlan::Step::natural);
+}
+
+// A screen reader reads each item by its widget's name and what the widget is for.
+TEST_F(StripViewTest, ItemsCarryTheirWidgetsNameAndDescription)
+{
+    source.showIds({QStringLiteral("calendar"), QStringLiteral("weather")});
+    makeView();
+    for (MagnifiableItem* item : view->items()) {
+        const auto widget = tessarine::settings::widgetForId(item->property("widgetId").toString());
+        ASSERT_TRUE(widget);
+        EXPECT_EQ(item->accessibleName(), widget->name());
+        EXPECT_FALSE(item->accessibleDescription().isEmpty());
+        EXPECT_EQ(item->accessibleDescription(), widget->description());
+    }
 }

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcMenuInvoker, "tessarine.menus")
+Q_LOGGING_CATEGORY(lcMenuInvoker, "tessarine.menus", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -15,7 +15,7 @@
 
 namespace tessarine::platform {
 
-Q_LOGGING_CATEGORY(lcBrowser, "tessarine.video")
+Q_LOGGING_CATEGORY(lcBrowser, "tessarine.video", QtInfoMsg)
 
 namespace {
 

@@ -16,7 +16,7 @@ namespace tessarine::platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcContacts, "tessarine.contacts")
+Q_LOGGING_CATEGORY(lcContacts, "tessarine.contacts", QtInfoMsg)
 
 bool isReadableSource(const QFileInfo& info)
 {

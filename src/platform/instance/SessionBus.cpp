@@ -16,7 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcSessionBus, "tessarine.instance")
+Q_LOGGING_CATEGORY(lcSessionBus, "tessarine.instance", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcInstance, "tessarine.instance")
+Q_LOGGING_CATEGORY(lcInstance, "tessarine.instance", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -10,24 +10,24 @@
 // key or the step instead.
 namespace tessarine::platform {
 
-Q_DECLARE_LOGGING_CATEGORY(lcAppStatus)       // "vantorel.Tessarine.AppStatus"
-Q_DECLARE_LOGGING_CATEGORY(lcCalendar)        // "vantorel.Tessarine.Calendar"
-Q_DECLARE_LOGGING_CATEGORY(lcArtwork)         // "vantorel.Tessarine.Artwork"
-Q_DECLARE_LOGGING_CATEGORY(lcGit)             // "vantorel.Tessarine.Git"
-Q_DECLARE_LOGGING_CATEGORY(lcGoogleWorkspace) // "vantorel.Tessarine.GoogleWorkspace"
-Q_DECLARE_LOGGING_CATEGORY(lcJira)            // "vantorel.Tessarine.Jira"
-Q_DECLARE_LOGGING_CATEGORY(lcSlack)           // "vantorel.Tessarine.Slack"
-Q_DECLARE_LOGGING_CATEGORY(lcStocks)          // "vantorel.Tessarine.Stocks"
-Q_DECLARE_LOGGING_CATEGORY(lcWeather)         // "vantorel.Tessarine.Weather"
-Q_DECLARE_LOGGING_CATEGORY(lcClipboard)       // "vantorel.Tessarine.Clipboard"
-Q_DECLARE_LOGGING_CATEGORY(lcEmoji)           // "vantorel.Tessarine.Emoji"
+Q_DECLARE_LOGGING_CATEGORY(lcAppStatus)       // "tessarine.appstatus"
+Q_DECLARE_LOGGING_CATEGORY(lcCalendar)        // "tessarine.calendar"
+Q_DECLARE_LOGGING_CATEGORY(lcArtwork)         // "tessarine.artwork"
+Q_DECLARE_LOGGING_CATEGORY(lcGit)             // "tessarine.git"
+Q_DECLARE_LOGGING_CATEGORY(lcGoogleWorkspace) // "tessarine.googleworkspace"
+Q_DECLARE_LOGGING_CATEGORY(lcJira)            // "tessarine.jira"
+Q_DECLARE_LOGGING_CATEGORY(lcSlack)           // "tessarine.slack"
+Q_DECLARE_LOGGING_CATEGORY(lcStocks)          // "tessarine.stocks"
+Q_DECLARE_LOGGING_CATEGORY(lcWeather)         // "tessarine.weather"
+Q_DECLARE_LOGGING_CATEGORY(lcClipboard)       // "tessarine.clipboard"
+Q_DECLARE_LOGGING_CATEGORY(lcEmoji)           // "tessarine.emoji"
 
 // The platform layer's own areas.
-Q_DECLARE_LOGGING_CATEGORY(lcPreferences)     // "vantorel.Tessarine.Preferences"
-Q_DECLARE_LOGGING_CATEGORY(lcSecrets)         // "vantorel.Tessarine.Secrets"
-Q_DECLARE_LOGGING_CATEGORY(lcPaths)           // "vantorel.Tessarine.Paths"
-Q_DECLARE_LOGGING_CATEGORY(lcBookmarks)       // "vantorel.Tessarine.Bookmarks"
-Q_DECLARE_LOGGING_CATEGORY(lcLocation)        // "vantorel.Tessarine.Location"
-Q_DECLARE_LOGGING_CATEGORY(lcWorkspace)       // "vantorel.Tessarine.Workspace"
+Q_DECLARE_LOGGING_CATEGORY(lcPreferences)     // "tessarine.preferences"
+Q_DECLARE_LOGGING_CATEGORY(lcSecrets)         // "tessarine.secrets"
+Q_DECLARE_LOGGING_CATEGORY(lcPaths)           // "tessarine.paths"
+Q_DECLARE_LOGGING_CATEGORY(lcBookmarks)       // "tessarine.bookmarks"
+Q_DECLARE_LOGGING_CATEGORY(lcLocation)        // "tessarine.location"
+Q_DECLARE_LOGGING_CATEGORY(lcWorkspace)       // "tessarine.workspace"
 
 } // namespace tessarine::platform

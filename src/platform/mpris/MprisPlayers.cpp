@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcMpris, "tessarine.mpris")
+Q_LOGGING_CATEGORY(lcMpris, "tessarine.mpris", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcHttp, "tessarine.net")
+Q_LOGGING_CATEGORY(lcHttp, "tessarine.net", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -9,7 +9,7 @@
 
 #include <canberra.h>
 
-Q_LOGGING_CATEGORY(lcSounds, "vantorel.Tessarine.Sounds", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSounds, "tessarine.sounds", QtInfoMsg)
 
 namespace tessarine::platform {
 

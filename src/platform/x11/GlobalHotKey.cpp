@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(lcHotKey, "tessarine.hotkey")
+Q_LOGGING_CATEGORY(lcHotKey, "tessarine.hotkey", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcKeyInjector, "tessarine.keys")
+Q_LOGGING_CATEGORY(lcKeyInjector, "tessarine.keys", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcX11, "tessarine.x11")
+Q_LOGGING_CATEGORY(lcX11, "tessarine.x11", QtInfoMsg)
 
 namespace tessarine::platform {
 

@@ -1,5 +1,7 @@
 #include "widgets/desk/ClipboardMenuBarView.h"
 
+#include "strip/StripItemChrome.h"
+
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -29,6 +31,12 @@ QList<ClipboardItem> firstN(const QList<ClipboardItem>& items, qint64 count)
     return items.mid(0, static_cast<qsizetype>(std::clamp<qint64>(count, 0, items.size())));
 }
 
+// Dimmed, yet still seen on a grey desktop in the light look.
+QColor emptySymbolColor(const QPalette& palette)
+{
+    return strip::dimmedStripForeground(palette, 0.3, 0.75);
+}
+
 // The dimmed symbol of an empty history: no tooltip, no clicks.
 class EmptyClipboardSymbol : public QWidget {
 public:
@@ -49,7 +57,7 @@ protected:
     {
         QPainter painter(this);
         painter.drawPixmap(rect(), platform::symbolPixmap(QStringLiteral("doc.on.clipboard"), int(std::ceil(m_size)),
-                                                          labelColor(palette(), LabelLevel::tertiary), devicePixelRatioF()));
+                                                          emptySymbolColor(palette()), devicePixelRatioF()));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "widgets/git/GitStripParts.h"
 
+#include "strip/StripItemChrome.h"
+
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
@@ -40,9 +42,9 @@ QColor labelColor(const QWidget* widget)
 
 QColor secondaryColor(const QWidget* widget)
 {
-    QColor color = labelColor(widget);
-    color.setAlphaF(0.55f);
-    return color;
+    // The repository name ("Select repo" before one is picked) must read on a grey desktop in the
+    // light look too.
+    return strip::dimmedStripForeground(widget->palette(), 0.55, 0.85);
 }
 
 QColor pillColor(const QWidget* widget)

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcAppLauncher, "vantorel.Tessarine.AppLauncher", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcAppLauncher, "tessarine.applauncher", QtInfoMsg)
 
 namespace tessarine::widgets::launcher {
 

@@ -13,7 +13,7 @@
 
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcArtwork, "vantorel.Tessarine.Artwork")
+Q_LOGGING_CATEGORY(lcArtwork, "tessarine.artwork", QtInfoMsg)
 
 namespace tessarine::widgets::media {
 

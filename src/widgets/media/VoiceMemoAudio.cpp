@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcVoiceMemoAudio, "tessarine.voicememo.audio")
+Q_LOGGING_CATEGORY(lcVoiceMemoAudio, "tessarine.voicememo.audio", QtInfoMsg)
 
 namespace tessarine::widgets::media {
 

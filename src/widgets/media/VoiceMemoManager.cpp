@@ -16,7 +16,7 @@
 #include <cmath>
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcVoiceMemo, "tessarine.voicememo")
+Q_LOGGING_CATEGORY(lcVoiceMemo, "tessarine.voicememo", QtInfoMsg)
 
 namespace tessarine::widgets::media {
 

@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcQuickActions, "tessarine.quickactions")
+Q_LOGGING_CATEGORY(lcQuickActions, "tessarine.quickactions", QtInfoMsg)
 
 namespace tessarine::widgets::quickactions {
 

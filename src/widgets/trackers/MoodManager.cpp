@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcMood, "vantorel.Tessarine.Mood", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcMood, "tessarine.mood", QtInfoMsg)
 
 namespace tessarine::widgets::trackers {
 

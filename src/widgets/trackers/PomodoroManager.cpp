@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcPomodoro, "vantorel.Tessarine.Pomodoro", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPomodoro, "tessarine.pomodoro", QtInfoMsg)
 
 namespace tessarine::widgets::trackers {
 

@@ -128,7 +128,7 @@ TEST_F(IcsCalendarLibraryTest, AGarbledFileIsSkippedWithOneWarningAndTheOthersAr
     copyFixture(QStringLiteral("today.ics"));
     copyFixture(QStringLiteral("garbled.ics"));
     IcsCalendarLibrary library({{root(), true}});
-    tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
+    tessarine::testing::LogCapture log("tessarine.calendar");
     EXPECT_EQ(library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {}).size(), 9);
     EXPECT_EQ(library.calendars().size(), 1);
     const QStringList warnings = log.problems();

@@ -164,7 +164,7 @@ TEST_F(AgendaViewsTest, CalendarStripScalesExceptInThePreview)
     saveScreenshot(&strip, "calendar-strip-scale2");
 
     // Coming on screen refreshes on the strip, not in the preview.
-    tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
+    tessarine::testing::LogCapture log("tessarine.calendar");
     preview.show();
     EXPECT_TRUE(log.lines().isEmpty());
     strip.show();
@@ -303,7 +303,7 @@ TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
 TEST_F(AgendaViewsTest, CalendarPopoverRefreshesOnShowAndEveryMinuteWhileShown)
 {
     CalendarPopoverContent content(calendarServices());
-    tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
+    tessarine::testing::LogCapture log("tessarine.calendar");
     content.show();
     EXPECT_EQ(log.lines().size(), 1);
     timers.advance(std::chrono::seconds(60));

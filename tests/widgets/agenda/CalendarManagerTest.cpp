@@ -18,7 +18,7 @@ using tessarine::testing::LogCapture;
 
 namespace {
 
-const QByteArray kCategory = "vantorel.Tessarine.Calendar";
+const QByteArray kCategory = "tessarine.calendar";
 
 QDateTime at(int day, int hour, int minute = 0)
 {

@@ -1,5 +1,6 @@
 // The clipboard strip item, its popovers and the main view, offscreen.
 #include "DeskViewFixture.h"
+#include "strip/StripItemChrome.h"
 
 #include "widgets/desk/ClipboardManager.h"
 #include "widgets/desk/ClipboardMenuBarView.h"
@@ -93,6 +94,31 @@ TEST_F(ClipboardViewsTest, EmptyHistoryShowsOnlyTheDimmedSymbol)
     // A negative stored count acts as 0.
     store.setClipboardCountTexts(-3);
     EXPECT_TRUE(view.itemsForType(ClipboardPopoverType::texts).isEmpty());
+}
+
+// Dimmed, the empty-history symbol still stands out from a mid-grey desktop in the light look (3:1,
+// the least a symbol needs), and still reads as dimmed next to full-strength text.
+TEST_F(ClipboardViewsTest, DimmedSymbolStaysVisibleInTheLightLook)
+{
+    const QColor text(28, 28, 30);
+    const QColor desktop(128, 128, 128);
+    ClipboardMenuBarView view(*manager, store, false);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::WindowText, text);
+    view.setPalette(palette);
+    showInWindow(view);
+    QWidget* symbol = view.emptySymbol();
+    ASSERT_NE(symbol, nullptr);
+    QImage image(symbol->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(desktop);
+    symbol->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, tessarine::strip::contrastRatio(image.pixelColor(x, y), desktop));
+    }
+    EXPECT_GE(best, 3.0);
+    EXPECT_LT(best, tessarine::strip::contrastRatio(text, desktop) - 0.5);
 }
 
 TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsTheCategoryCount)

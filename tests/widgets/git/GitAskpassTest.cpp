@@ -53,7 +53,7 @@ TEST(GitAskpass, TheProgramBesideTheExecutableIsUsedOnlyWhenItCanRun)
     const QString dir = home.path() + QStringLiteral("/bin");
     QDir().mkpath(dir);
     const QString program = dir + QStringLiteral("/tessarine-askpass");
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
 
     EXPECT_FALSE(findBundledAskpassHelper(dir));
     EXPECT_TRUE(log.contains(QStringLiteral("ASKPASS: bundled helper not found")));
@@ -76,7 +76,7 @@ TEST(GitAskpass, TheFallbackScriptLivesInAPrivateFolderAndIsMadeOnce)
     ASSERT_TRUE(folder);
     EXPECT_TRUE(folder->startsWith(home.runtimeDir()));
 
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     const auto script = prepareAskpassScript(*folder);
     ASSERT_TRUE(script);
     EXPECT_EQ(*script, *folder + QStringLiteral("/git-askpass.sh"));

@@ -128,7 +128,7 @@ TEST_F(GitHttpRemote, PullAndPushSucceedThroughTheInstalledAskpass)
 
     const QString trace = home.path() + QStringLiteral("/git-trace.txt");
     EnvGuard tracing("GIT_TRACE", trace.toUtf8());
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     GitManager& git = makeManager();
     const int before = m_server->acceptedCount();
     ASSERT_TRUE(runAndWait([&](auto d) { git.pull(d); }));
@@ -163,7 +163,7 @@ TEST_F(GitHttpRemote, PullAndPushSucceedThroughTheInstalledAskpass)
 TEST_F(GitHttpRemote, AWrongTokenFailsAndOpensTheRepositoryFolder)
 {
     storeCredentials(QStringLiteral("wrong-token-for-tests"));
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     GitManager& git = makeManager();
     ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
     EXPECT_TRUE(log.contains(QStringLiteral("push: credential prompt needed, opening in Fork")))

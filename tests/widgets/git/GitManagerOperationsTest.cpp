@@ -151,7 +151,7 @@ TEST_F(GitOperations, WithoutARepositoryNothingRunsAndPushSaysWhy)
     GitManager& git = makeManager(m_standIn);
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
     QSignalSpy message(&git, &GitManager::errorMessageChanged);
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
     ASSERT_TRUE(runAndWait([&](auto d) { git.pull(d); }));
     ASSERT_TRUE(runAndWait([&](auto d) { git.stageAll(d); }));
@@ -187,7 +187,7 @@ TEST_F(GitOperations, CredentialsReachOnlyRemoteRunsThroughTheAskpassProgram)
     store->setGitUsername(QStringLiteral("alice"));
     store->setGitToken(QStringLiteral("fake-token-for-tests"));
     GitManager& git = makeManager(m_standIn);
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
 
     ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
     ASSERT_TRUE(runAndWait([&](auto d) { git.stageAll(d); }));
@@ -238,7 +238,7 @@ TEST_F(GitOperations, APushThatNeededCredentialsOpensTheFolderAndOtherFailuresAr
 {
     select(repo.path());
     GitManager& git = makeManager(m_standIn);
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     {
         tessarine::testing::EnvGuard failure(
             "STAND_IN_STDERR", "fatal: Authentication failed for 'https://alice:fake-token-for-tests@host.test/r.git/'");
@@ -266,7 +266,7 @@ TEST_F(GitOperations, WithoutGitEveryRunFailsAtOnceAndTheStatusStillRefreshes)
 {
     select(repo.path());
     GitManager& git = makeManager(std::nullopt);
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
     ASSERT_TRUE(runAndWait([&](auto d) { git.stageFiles({"a", "b"}, d); }));
     EXPECT_EQ(log.count(QStringLiteral("runGitAsync: git binary not found")), 2);

@@ -169,7 +169,7 @@ TEST_F(GitScopeTest, EachPieceOfWorkGetsTheBestGrantAndAlwaysTheRepositoryItself
             repoBookmark = Bookmarks::createFromPath(path(QString::fromUtf8(c.repoBookmarkOf))).value();
         const QString repoPath = path(QString::fromUtf8(c.repo));
 
-        LogCapture log("vantorel.Tessarine.Git");
+        LogCapture log("tessarine.git");
         std::optional<QString> heldDuringWork;
         int runs = 0;
         QString workedIn;
@@ -196,7 +196,7 @@ TEST_F(GitScopeTest, EachPieceOfWorkGetsTheBestGrantAndAlwaysTheRepositoryItself
 TEST_F(GitScopeTest, TheQuietFormLogsNothing)
 {
     const QString app = repo(QStringLiteral("code/app"));
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     withSecurityScopedAccess(app, std::nullopt, {}, ScopeLogging::silent, [](const QString&) {});
     EXPECT_TRUE(log.lines().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "support/Screenshots.h"
 
 #include "strip/PopoverAnchor.h"
+#include "strip/StripItemChrome.h"
 #include "support/LogCapture.h"
 #include "widgets/git/GitMenuBarSnapshotView.h"
 #include "widgets/git/GitMenuBarView.h"
@@ -122,6 +123,31 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     view.setShowRepoBranchPopover(false);
 }
 
+// In the light look on a mid-grey desktop, "Select repo" reads as text, not grey on grey: at least
+// 3:1 (dimmed as it was, 2.3:1; the strip's full-strength text itself reaches about 4.3:1 there).
+TEST_F(GitViews, SelectRepoReadsOnAGreyDesktopInTheLightLook)
+{
+    GitManager& git = makeManager();
+    GitMenuBarView view(git, *store, false);
+    QPalette light = view.palette();
+    light.setColor(QPalette::WindowText, QColor(28, 28, 30));
+    view.setPalette(light);
+    view.show();
+    settle();
+    const QColor desktop(128, 128, 128);
+    QWidget* button = view.row()->repoButton();
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(desktop);
+    button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The name is the upper line; its darkest pixels are the glyphs' stems.
+    double best = 1;
+    for (int y = 0; y < image.height() / 2; ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, tessarine::strip::contrastRatio(image.pixelColor(x, y), desktop));
+    }
+    EXPECT_GE(best, 3.0);
+}
+
 TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
 {
     makeAheadBehind();
@@ -225,7 +251,7 @@ TEST_F(GitViews, PushAndPullPressesLogTheCountsAsTheyWere)
     makeAheadBehind();
     select(work.path());
     GitManager& git = makeManager(std::nullopt);
-    LogCapture log("vantorel.Tessarine.Git");
+    LogCapture log("tessarine.git");
     GitMenuBarView view(git, *store, false);
     view.onPushPressed();
     view.onPullPressed();

@@ -149,7 +149,7 @@ TEST_F(GoogleWorkspaceManagerTest, AFailingFetchAbortsTheJoinAndPublishesNothing
     google.route("GET", "/tasks/v1/lists/L1/tasks",
                  ScriptedResponse::json(R"({"items":[]})").after(std::chrono::seconds(3)));
     google.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::json(R"({"messagesUnread":99})"));
-    tessarine::testing::LogCapture log("vantorel.Tessarine.GoogleWorkspace");
+    tessarine::testing::LogCapture log("tessarine.googleworkspace");
     QSignalSpy published(&manager(), &Manager::accountEmailChanged);
     QElapsedTimer elapsed;
     elapsed.start();
@@ -346,7 +346,7 @@ TEST_F(GoogleSignInTest, CallbackVariantsAndCancel)
 
     // Nobody comes back: Cancel and the time-out both end quietly.
     browser = [](const QUrl&) { return true; };
-    tessarine::testing::LogCapture log("vantorel.Tessarine.GoogleWorkspace");
+    tessarine::testing::LogCapture log("tessarine.googleworkspace");
     bool done = false;
     manager().startBrowserSignIn([&] { done = true; });
     EXPECT_TRUE(manager().isSigningIn());
