@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+
+#include <memory>
 #include <QLocale>
 #include <QMetaProperty>
 #include <QPainter>
@@ -168,6 +171,33 @@ std::optional<qint64> parseWholeNumber(const QString& text, NumberLimit limit)
             return std::nullopt;
     }
     return value;
+}
+
+void commitWhenEditingEnds(QLineEdit* field, QObject* model, std::function<void(const QString&)> commit)
+{
+    auto pending = std::make_shared<std::optional<QString>>();
+    QPointer<QLineEdit> guarded(field);
+    auto flush = [pending, guarded, commit = std::move(commit)] {
+        if (guarded)
+            guarded->setProperty("tessarineEditing", false);
+        if (!*pending)
+            return;
+        const QString text = **pending;
+        pending->reset();
+        commit(text);
+    };
+    QObject::connect(field, &QLineEdit::textEdited, field, [pending, field](const QString& text) {
+        *pending = text;
+        field->setProperty("tessarineEditing", true);
+    });
+    QObject::connect(field, &QLineEdit::editingFinished, model, flush);
+    // A page closed while its field still has the focus: the typed text is not lost.
+    QObject::connect(field, &QObject::destroyed, model, flush);
+}
+
+bool isEditing(const QLineEdit* field)
+{
+    return field->property("tessarineEditing").toBool();
 }
 
 QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model, const char* property,
