@@ -11,6 +11,7 @@
 #include "support/FakeWorkspace.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QDir>
@@ -167,8 +168,7 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     EXPECT_TRUE(action("focusGroup:fg-a")->property("activeGroup").toBool());
 
     action("focusGroup:fg-b")->trigger();
-    QTest::qWait(10);
-    EXPECT_EQ(groups.activeFocusGroupId(), "fg-b");
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return groups.activeFocusGroupId() == "fg-b"; }));
     emit menu->aboutToShow();
     EXPECT_FALSE(action("focusGroup:fg-a")->property("activeGroup").toBool());
     EXPECT_TRUE(action("focusGroup:fg-b")->property("activeGroup").toBool());
@@ -176,10 +176,21 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     action("addApp")->trigger();
     action("configureAction")->trigger();
     action("quitAction")->trigger();
-    QTest::qWait(10);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return quits == 1; }));
     EXPECT_EQ(added, QStringList({"/usr/share/applications/org.gnome.Nautilus.desktop", "fg-b"}));
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_EQ(quits, 1);
+
+    // A left click on the tray icon opens the menu, as Linux trays expect; the right click's menu
+    // is shown by the tray itself, and a double click opens nothing of ours.
+    for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}) {
+        item.activate(reason);
+        EXPECT_FALSE(menu->isVisible()) << int(reason);
+    }
+    item.activate(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_NE(action("configureAction"), nullptr);
+    menu->close();
 }
 
 TEST(MenuBarMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowClass)
