@@ -1,5 +1,7 @@
 #include "app/AppShell.h"
 #include "app/QuitOnSignal.h"
+#include "configure/SettingsView.h"
+#include "configure/SettingsWindowController.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/instance/SessionBus.h"
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("vantorel"));
     QApplication::setApplicationVersion(QStringLiteral(TESSARINE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
+    // Every window of the program (the configure window, dialogs) shows its icon in task lists.
+    QApplication::setWindowIcon(configure::SettingsWindowController::applicationIcon());
     // The strip and the tray are the program; closing a configure window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -43,8 +47,10 @@ int main(int argc, char** argv)
         }
         // Started again (from the application menu, say): the running one shows its configure
         // window, the only window a user can otherwise reach from the tray alone.
-        if (!instance.sendMessage(app::AppShell::kOpenSettingsMessage))
+        if (!instance.sendMessage(app::AppShell::kOpenSettingsMessage)) {
             std::fprintf(stderr, "Could not reach the running Tessarine.\n");
+            return 1;
+        }
         std::printf("Tessarine is already running.\n");
         return 0;
     }

@@ -176,10 +176,8 @@ std::optional<qint64> parseWholeNumber(const QString& text, NumberLimit limit)
 void commitWhenEditingEnds(QLineEdit* field, QObject* model, std::function<void(const QString&)> commit)
 {
     auto pending = std::make_shared<std::optional<QString>>();
-    QPointer<QLineEdit> guarded(field);
-    auto flush = [pending, guarded, commit = std::move(commit)] {
-        if (guarded)
-            guarded->setProperty("tessarineEditing", false);
+    auto flush = [pending, field, commit = std::move(commit)] {
+        field->setProperty("tessarineEditing", false);
         if (!*pending)
             return;
         const QString text = **pending;
@@ -190,9 +188,8 @@ void commitWhenEditingEnds(QLineEdit* field, QObject* model, std::function<void(
         *pending = text;
         field->setProperty("tessarineEditing", true);
     });
+    // Closing the window or moving to another page takes the focus away first, which ends the edit.
     QObject::connect(field, &QLineEdit::editingFinished, model, flush);
-    // A page closed while its field still has the focus: the typed text is not lost.
-    QObject::connect(field, &QObject::destroyed, model, flush);
 }
 
 bool isEditing(const QLineEdit* field)

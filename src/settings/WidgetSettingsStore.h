@@ -558,6 +558,8 @@ public:
     // page shows for it, naming the credential as `what` ("the API token").
     platform::SecretStore::Problem secretStorageProblem() const { return m_secretStorageProblem; }
     QString secretStorageNotice(const QString& what) const;
+    // Whether a credential is still on its way to the secret store.
+    bool hasSecretWritesOut() const { return !m_secretWritesOut.isEmpty(); }
 
     // Fits the dock-mode and notch flags to the strip style, and the style to the bar position.
     void syncStripAppearance();
