@@ -186,9 +186,17 @@ TEST_F(GitSettingsPage, WithoutASecretServiceThePageSaysTheTokenIsKeptForThisSes
         *defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
     auto page = makePage();
     EXPECT_TRUE(page->secretStorageNote()->isVisibleTo(page.get()));
+    // The edit ends when the focus leaves the field, as it does when the window closes.
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->tokenField()->setFocus();
     QTest::keyClicks(page->tokenField(), QStringLiteral("kept in memory"));
-    QTest::keyClick(page->tokenField(), Qt::Key_Return);
+    EXPECT_EQ(store->gitToken(), QString());
+    page->usernameField()->setFocus();
     EXPECT_EQ(store->gitToken(), QStringLiteral("kept in memory"));
+    EXPECT_EQ(page->secretStorageNote()->text(),
+              QStringLiteral("No secret service is running: the token is kept only until Tessarine quits."));
     EXPECT_FALSE(defaults->contains(QStringLiteral("git.token")));
 }
 
