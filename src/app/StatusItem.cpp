@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -99,6 +100,7 @@ bool StatusItem::showIfHostPresent()
     m_tray = new QSystemTrayIcon(drawIcon(), this);
     m_tray->setToolTip(QStringLiteral("Tessarine"));
     m_tray->setContextMenu(m_menu.get());
+    connect(m_tray, &QSystemTrayIcon::activated, this, &StatusItem::activate);
     m_tray->show();
     if (m_hostWatch) {
         m_hostWatch->deleteLater();
@@ -129,6 +131,14 @@ QIcon StatusItem::drawIcon()
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+void StatusItem::activate(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger || m_menu->isVisible())
+        return;
+    rebuildMenu();
+    m_menu->popup(QCursor::pos());
 }
 
 } // namespace tessarine::app

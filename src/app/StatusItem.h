@@ -3,12 +3,12 @@
 #include "app/MenuBarMenuContent.h"
 
 #include <QObject>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
 
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 
 namespace tessarine::app {
@@ -31,6 +31,10 @@ public:
     // Redraws the menu from the current state.
     void rebuildMenu();
     QList<MenuBarMenuEntry> entries() const { return m_entries; }
+
+    // A click on the icon as the tray reports it. A left click (Trigger) opens the menu at the pointer,
+    // as Linux trays expect; a right click's menu is the tray's own business.
+    void activate(QSystemTrayIcon::ActivationReason reason);
 
     // The tray icon, drawn so that it does not depend on the icon theme.
     static QIcon drawIcon();

@@ -123,8 +123,10 @@ int main(int argc, char** argv)
         }
         // Started again (from the application menu, say): the running one shows its configure
         // window, the only window a user can otherwise reach from the tray alone.
-        if (!instance.sendMessage(app::AppShell::kOpenSettingsMessage))
+        if (!instance.sendMessage(app::AppShell::kOpenSettingsMessage)) {
             std::fprintf(stderr, "Could not reach the running Tessarine.\n");
+            return 1;
+        }
         std::printf("Tessarine is already running.\n");
         return 0;
     }

@@ -106,7 +106,8 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
         auto* row = new QHBoxLayout(m_focusGroupsRow);
         row->setContentsMargins(0, 0, 8, 0);
         row->setSpacing(4);
-        auto* button = rowButton(QStringLiteral("Focus Groups"), QStringLiteral("rectangle.3.group"), m_focusGroupsRow);
+        auto* button = rowButton(QStringLiteral("Focus &Groups"), QStringLiteral("rectangle.3.group"), m_focusGroupsRow);
+        button->setAccessibleName(QStringLiteral("Focus Groups"));
         button->setObjectName(QStringLiteral("focusGroupsButton"));
         row->addWidget(button, 1);
         connect(button, &QPushButton::clicked, this, [this] {
@@ -117,6 +118,7 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
         auto* toggle = settings::makeToggle(QString(), &services.store, "useFocusGroups", m_focusGroupsRow);
         toggle->setObjectName(QStringLiteral("useFocusGroups"));
         toggle->setToolTip(QStringLiteral("Focus Groups"));
+        toggle->setAccessibleName(QStringLiteral("Use Focus Groups"));
         row->addWidget(toggle);
     }
     layout->addWidget(m_focusGroupsRow);
@@ -124,11 +126,14 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("widgetList"));
+    m_list->setAccessibleName(QStringLiteral("Widgets"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, widget.id());
+        // The row is drawn by a widget over an empty item: without this a screen reader hears nothing.
+        item->setData(Qt::AccessibleTextRole, widget.name());
         auto* row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("row:") + widget.id());
         auto* rowLayout = new QHBoxLayout(row);
@@ -136,6 +141,7 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
         rowLayout->setSpacing(10);
         auto* check = new QCheckBox(row);
         check->setObjectName(QStringLiteral("enabled:") + widget.id());
+        check->setAccessibleName(QStringLiteral("Show %1 in the strip").arg(widget.name()));
         rowLayout->addWidget(check);
         auto* icon = new settings::WidgetIconView(widget.icon(), 16, palette().color(QPalette::WindowText), row);
         icon->setObjectName(QStringLiteral("icon"));
@@ -177,7 +183,8 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
         auto* row = new QHBoxLayout(m_settingsRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto* button = rowButton(QStringLiteral("Settings"), QStringLiteral("gearshape"), m_settingsRow);
+        auto* button = rowButton(QStringLiteral("&Settings"), QStringLiteral("gearshape"), m_settingsRow);
+        button->setAccessibleName(QStringLiteral("Settings"));
         button->setObjectName(QStringLiteral("settingsButton"));
         row->addWidget(button, 1);
         connect(button, &QPushButton::clicked, this, [this] { m_selection.setSelectedWidgetId(kSettingsPageId); });

@@ -22,6 +22,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tessarine::configure {
@@ -127,19 +130,29 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
         return label;
     };
     editor->addWidget(headline(QStringLiteral("Focus Groups"), m_editor));
+    // Many groups scroll sideways; "Add" sits beside the scrolled chips, so it never leaves the view.
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setSpacing(8);
     auto* chipScroll = new QScrollArea(m_editor);
+    chipScroll->setObjectName(QStringLiteral("focusGroupChipScroll"));
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_chips = new QWidget;
     m_chips->setObjectName(QStringLiteral("focusGroupChips"));
     m_chipLayout = new QHBoxLayout(m_chips);
     m_chipLayout->setContentsMargins(0, 4, 0, 4);
     m_chipLayout->setSpacing(8);
     chipScroll->setWidget(m_chips);
-    chipScroll->setFixedHeight(48);
-    editor->addWidget(chipScroll);
+    chipScroll->setFixedHeight(48 + chipScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    chipRow->addWidget(chipScroll, 1);
+    m_addButton = new QPushButton(QStringLiteral("&Add"), m_editor);
+    m_addButton->setObjectName(QStringLiteral("addFocusGroup"));
+    m_addButton->setAccessibleName(QStringLiteral("Add Focus Group"));
+    connect(m_addButton, &QPushButton::clicked, this, &FocusGroupsDetailView::addGroup);
+    chipRow->addWidget(m_addButton, 0, Qt::AlignTop);
+    editor->addLayout(chipRow);
 
     m_widgetsHeading = headline(QString(), m_editor);
     m_widgetsHeading->setObjectName(QStringLiteral("widgetsHeading"));
@@ -207,9 +220,14 @@ void FocusGroupsDetailView::rebuildChips()
         chip->setObjectName(QStringLiteral("chip:") + group.id);
         // The active group's chip carries a dot after its name.
         // "&" in a name is text, not a shortcut mark.
-        const QString shown = QString(group.name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        // A long name is elided; the whole of it is in the tool tip and the accessible name.
+        const QString elided = chip->fontMetrics().elidedText(group.name, Qt::ElideRight, kChipNameWidth);
+        const QString shown = QString(elided).replace(QLatin1Char('&'), QStringLiteral("&&"));
         chip->setText(group.id == active ? shown + QStringLiteral("  ●") : shown);
         chip->setProperty("groupName", group.name);
+        if (elided != group.name)
+            chip->setToolTip(group.name);
+        chip->setAccessibleName(group.id == active ? group.name + QStringLiteral(" (active)") : group.name);
         chip->setCheckable(true);
         chip->setChecked(selected);
         QFont font = chip->font();
@@ -234,15 +252,11 @@ void FocusGroupsDetailView::rebuildChips()
         m_chipLayout->addWidget(chip);
         chip->show();
     }
-    auto* add = new QPushButton(QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16, accent, devicePixelRatioF())),
-                                QStringLiteral("Add"), m_chips);
-    add->setObjectName(QStringLiteral("addFocusGroup"));
-    add->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
-                                      "background: %1; color: %2; }")
-                           .arg(rgba(withAlpha(accent, 0.15)), rgba(accent)));
-    connect(add, &QPushButton::clicked, this, &FocusGroupsDetailView::addGroup);
-    m_chipLayout->addWidget(add);
-    add->show();
+    m_addButton->setIcon(
+        QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16, accent, devicePixelRatioF())));
+    m_addButton->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
+                                              "background: %1; color: %2; }")
+                                   .arg(rgba(withAlpha(accent, 0.15)), rgba(accent)));
     m_chipLayout->addStretch(1);
 }
 
@@ -256,7 +270,9 @@ void FocusGroupsDetailView::refreshCards()
             break;
         }
     }
-    m_widgetsHeading->setText(QStringLiteral("Widgets for ") + name);
+    const QString heading = QStringLiteral("Widgets for ") + name;
+    m_widgetsHeading->setText(m_widgetsHeading->fontMetrics().elidedText(heading, Qt::ElideRight, kHeadingWidth));
+    m_widgetsHeading->setToolTip(m_widgetsHeading->text() == heading ? QString() : heading);
     const auto widgets = settings::pickableWidgets();
     for (size_t i = 0; i < widgets.size() && i < static_cast<size_t>(m_cards.size()); ++i)
         m_cards[static_cast<int>(i)]->setChecked(m_services.focusGroups.isWidgetEnabled(widgets[i].id(), edited));
@@ -338,15 +354,26 @@ std::optional<QString> FocusGroupsDetailView::askForName(QWidget* parent, const 
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
-    auto* info = new QLabel(QStringLiteral("Enter a new name for \"") + currentName + QStringLiteral("\""), &dialog);
+    // The dialog keeps its own width whatever the name: a long one is elided here and scrolls in the field.
+    const QString shownName = dialog.fontMetrics().elidedText(currentName, Qt::ElideRight, kChipNameWidth);
+    auto* info = new QLabel(QStringLiteral("Enter a new name for \"") + shownName + QStringLiteral("\""), &dialog);
     info->setTextFormat(Qt::PlainText);
+    if (shownName != currentName)
+        info->setToolTip(currentName);
     layout->addWidget(info);
     auto* field = new QLineEdit(currentName, &dialog);
+    field->setObjectName(QStringLiteral("groupName"));
+    field->setAccessibleName(QStringLiteral("Focus group name"));
     field->setFixedSize(200, 24);
+    field->setCursorPosition(0);
+    field->selectAll();
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    dialog.setObjectName(QStringLiteral("renameFocusGroupDialog"));
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.setMaximumSize(screen->availableGeometry().size());
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

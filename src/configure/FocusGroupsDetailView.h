@@ -39,6 +39,10 @@ public:
 
     static std::optional<QString> askForName(QWidget* parent, const QString& currentName);
 
+    // Widest a group name is drawn on a chip or in the rename dialog; longer ones are elided.
+    static constexpr int kChipNameWidth = 220;
+    static constexpr int kHeadingWidth = 480;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -55,6 +59,7 @@ private:
     QWidget* m_editor = nullptr;
     QWidget* m_chips = nullptr;
     QHBoxLayout* m_chipLayout = nullptr;
+    QPushButton* m_addButton = nullptr;
     QLabel* m_widgetsHeading = nullptr;
     QWidget* m_grid = nullptr;
     QGridLayout* m_gridLayout = nullptr;

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QEvent>
+#include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -112,6 +115,13 @@ void SettingsWindowController::createWindow()
     window->setObjectName(QStringLiteral("configureWindow"));
     window->setWindowTitle(QStringLiteral("Configure Tessarine"));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(applicationIcon());
+    // The keys a desktop window closes with; a control that takes Escape itself (an open list) gets it first.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+    }
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new SettingsView(m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, window);
@@ -212,6 +222,47 @@ void SettingsWindowController::removeAppearanceObservers()
     m_didRegisterAppearanceObservers = false;
 }
 
+QIcon SettingsWindowController::applicationIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"), QIcon(QStringLiteral(":/assets/tessarine.svg")));
+}
+
+QRect SettingsWindowController::fittedGeometry(const QRect& frame, const QRect& geometry, const QRect& visible,
+                                               const QSize& minimum)
+{
+    const int left = geometry.left() - frame.left();
+    const int top = geometry.top() - frame.top();
+    const int right = frame.right() - geometry.right();
+    const int bottom = frame.bottom() - geometry.bottom();
+    QSize size = geometry.size();
+    size.setWidth(std::max(minimum.width(), std::min(size.width(), visible.width() - left - right)));
+    size.setHeight(std::max(minimum.height(), std::min(size.height(), visible.height() - top - bottom)));
+    const int frameWidth = size.width() + left + right;
+    const int frameHeight = size.height() + top + bottom;
+    // The title bar stays on screen before anything else: it is what the window is moved by.
+    const int x = std::max(visible.left(), std::min(frame.left(), visible.left() + visible.width() - frameWidth));
+    const int y = std::max(visible.top(), std::min(frame.top(), visible.top() + visible.height() - frameHeight));
+    return QRect(QPoint(x + left, y + top), size);
+}
+
+void SettingsWindowController::fitFrameToScreen()
+{
+    if (!m_window || m_fitting || !m_window->isVisible() || m_window->isMaximized() || m_window->isFullScreen())
+        return;
+    const std::optional<QRect> visible = m_visibleFrame();
+    if (!visible)
+        return;
+    const QRect frame = m_window->frameGeometry();
+    if (visible->contains(frame))
+        return;
+    const QRect fitted = fittedGeometry(frame, m_window->geometry(), *visible, m_window->minimumSize());
+    if (fitted == m_window->geometry())
+        return;
+    m_fitting = true;
+    m_window->setGeometry(fitted);
+    m_fitting = false;
+}
+
 void SettingsWindowController::saveSize()
 {
     if (!m_window)
@@ -227,6 +278,11 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Resize:
         saveSize();
+        fitFrameToScreen();
+        break;
+    case QEvent::Move:
+    case QEvent::Show:
+        fitFrameToScreen();
         break;
     case QEvent::Close:
         saveSize();

@@ -4,6 +4,7 @@
 #include "configure/ConfigureServices.h"
 
 #include <QDBusVariant>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -46,6 +47,13 @@ public:
     // The content size for a stored (or default) size on a screen with this visible frame.
     static QSize contentSize(double width, double height, std::optional<QRect> visibleFrame);
 
+    // Where a window whose frame (decoration included) is `frame` and whose client area is `geometry`
+    // goes so that the whole frame lies inside `visible`: shrunk no further than `minimum`, moved as
+    // little as it can be.
+    static QRect fittedGeometry(const QRect& frame, const QRect& geometry, const QRect& visible, const QSize& minimum);
+    // The program's icon: the installed theme's, else the built-in one.
+    static QIcon applicationIcon();
+
     QWidget* window() const { return m_window; }
     SettingsView* settingsView() const { return m_view; }
     ConfigureColorSchemeBridge& colorSchemeBridge() { return m_bridge; }
@@ -71,6 +79,9 @@ private:
     void deliverPendingSelection();
     void announceAppearance();
     void saveSize();
+    // The window manager adds its decoration after the size is chosen: once the frame is known, the
+    // whole of it is brought inside the visible screen.
+    void fitFrameToScreen();
     void registerAppearanceObservers();
     void removeAppearanceObservers();
 
@@ -80,6 +91,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<SettingsView> m_view;
     bool m_didRegisterAppearanceObservers = false;
+    bool m_fitting = false;
     ConfigureColorSchemeBridge m_bridge;
     std::optional<QString> m_pendingConfigureWidgetId;
     std::unique_ptr<platform::ObserverToken> m_openToken;

@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+
+#include <memory>
 #include <QLocale>
 #include <QMetaProperty>
 #include <QPainter>
@@ -168,6 +171,30 @@ std::optional<qint64> parseWholeNumber(const QString& text, NumberLimit limit)
             return std::nullopt;
     }
     return value;
+}
+
+void commitWhenEditingEnds(QLineEdit* field, QObject* model, std::function<void(const QString&)> commit)
+{
+    auto pending = std::make_shared<std::optional<QString>>();
+    auto flush = [pending, field, commit = std::move(commit)] {
+        field->setProperty("tessarineEditing", false);
+        if (!*pending)
+            return;
+        const QString text = **pending;
+        pending->reset();
+        commit(text);
+    };
+    QObject::connect(field, &QLineEdit::textEdited, field, [pending, field](const QString& text) {
+        *pending = text;
+        field->setProperty("tessarineEditing", true);
+    });
+    // Closing the window or moving to another page takes the focus away first, which ends the edit.
+    QObject::connect(field, &QLineEdit::editingFinished, model, flush);
+}
+
+bool isEditing(const QLineEdit* field)
+{
+    return field->property("tessarineEditing").toBool();
 }
 
 QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model, const char* property,

@@ -31,6 +31,14 @@ void watchProperty(QObject* model, const char* property, QObject* context, std::
 // A titled group of rows (its title is the section header); rows go into its QVBoxLayout.
 QGroupBox* makeSection(const QString& title, QWidget* parent = nullptr);
 void addRow(QGroupBox* section, QWidget* row);
+
+// For credential fields: the user's typing reaches `commit` once, when editing ends (Return, or the
+// focus leaving the field, as it does when the window closes or another page is chosen), never per
+// keystroke, since each commit writes the keyring. Nothing is committed once `model` is gone. While
+// an edit is not committed, `isEditing(field)` is true, so a page does not overwrite it with the
+// stored value.
+void commitWhenEditingEnds(QLineEdit* field, QObject* model, std::function<void(const QString&)> commit);
+bool isEditing(const QLineEdit* field);
 // Caption font, secondary colour, wrapped.
 QLabel* makeCaption(const QString& text, QWidget* parent = nullptr);
 QLabel* makeSecondaryText(const QString& text, QWidget* parent = nullptr);

@@ -164,10 +164,15 @@ void WidgetSettingsStore::secretArrived(Setting setting, const std::optional<QSt
             m_defaults.remove(spec.key);
         } else {
             arrived = *plain;
-            if (stored(m_secrets.write(spec.key, *plain)))
-                m_defaults.remove(spec.key);
-            else
-                qCWarning(lcSettingsStore) << "Could not move" << spec.key << "to the secret store; left in place";
+            const QString key = spec.key;
+            m_secrets.writeLater(key, *plain, this, [this, key, moved = *plain](Status status) {
+                if (!stored(status)) {
+                    qCWarning(lcSettingsStore) << "Could not move" << key << "to the secret store; left in place";
+                } else if (m_defaults.string(key) == moved) {
+                    m_defaults.remove(key);
+                }
+                noteSecretStoreState();
+            });
         }
     }
     setSecretStorageAvailable(m_secrets.isAvailable());
@@ -181,22 +186,64 @@ void WidgetSettingsStore::secretArrived(Setting setting, const std::optional<QSt
 
 void WidgetSettingsStore::writeSecret(const SettingSpec& spec)
 {
-    const QString value = textAt(spec.id);
-    const Status status = value.isEmpty() ? m_secrets.remove(spec.key) : m_secrets.write(spec.key, value);
-    if (!stored(status))
-        qCWarning(lcSettingsStore) << "Could not store" << spec.key << "in the secret store; kept for this run only";
     // A superseded plain copy must not outlive the assignment.
     if (m_defaults.contains(spec.key))
         m_defaults.remove(spec.key);
-    setSecretStorageAvailable(m_secrets.isAvailable());
+    const int id = static_cast<int>(spec.id);
+    // One write per credential at a time: values set while one is out go in a single write after it.
+    if (m_secretWritesOut.contains(id)) {
+        m_secretWritesQueued.insert(id);
+        return;
+    }
+    startSecretWrite(spec.id);
+}
+
+void WidgetSettingsStore::startSecretWrite(Setting setting)
+{
+    const SettingSpec& spec = settingSpec(setting);
+    const int id = static_cast<int>(setting);
+    const QString value = textAt(setting);
+    m_secretWritesOut.insert(id);
+    m_secrets.writeLater(spec.key, value.isEmpty() ? std::nullopt : std::optional<QString>(value), this,
+                         [this, setting, id](Status status) {
+                             m_secretWritesOut.remove(id);
+                             if (!stored(status))
+                                 qCWarning(lcSettingsStore) << "Could not store" << settingSpec(setting).key
+                                                            << "in the secret store; kept for this run only";
+                             noteSecretStoreState();
+                             if (m_secretWritesQueued.remove(id))
+                                 startSecretWrite(setting);
+                         });
+}
+
+void WidgetSettingsStore::noteSecretStoreState()
+{
+    const platform::SecretStore::Problem problem = m_secrets.problem();
+    const bool available = problem == platform::SecretStore::Problem::None;
+    if (m_secretStorageAvailable == available && m_secretStorageProblem == problem)
+        return;
+    m_secretStorageAvailable = available;
+    m_secretStorageProblem = problem;
+    emit secretStorageAvailableChanged();
+}
+
+QString WidgetSettingsStore::secretStorageNotice(const QString& what) const
+{
+    return platform::secretStoreProblemText(m_secretStorageProblem, what);
 }
 
 void WidgetSettingsStore::setSecretStorageAvailable(bool available)
 {
-    if (m_secretStorageAvailable == available)
+    if (!available && m_secrets.problem() == platform::SecretStore::Problem::None) {
+        // The store could not be reached although it reports nothing specific.
+        if (m_secretStorageAvailable == available)
+            return;
+        m_secretStorageAvailable = false;
+        m_secretStorageProblem = platform::SecretStore::Problem::NoService;
+        emit secretStorageAvailableChanged();
         return;
-    m_secretStorageAvailable = available;
-    emit secretStorageAvailableChanged();
+    }
+    noteSecretStoreState();
 }
 
 bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)

@@ -554,6 +554,12 @@ public:
     QStringList gitWatchedFolderPaths() const;
 
     bool isSecretStorageAvailable() const { return m_secretStorageAvailable; }
+    // Why credentials last for this run only (None while they are stored), and the one line a settings
+    // page shows for it, naming the credential as `what` ("the API token").
+    platform::SecretStore::Problem secretStorageProblem() const { return m_secretStorageProblem; }
+    QString secretStorageNotice(const QString& what) const;
+    // Whether a credential is still on its way to the secret store.
+    bool hasSecretWritesOut() const { return !m_secretWritesOut.isEmpty(); }
 
     // Fits the dock-mode and notch flags to the strip style, and the style to the bar position.
     void syncStripAppearance();
@@ -758,6 +764,8 @@ private:
     void post(const QString& name);
     void emitChanged(Setting setting);
     void setSecretStorageAvailable(bool available);
+    void startSecretWrite(Setting setting);
+    void noteSecretStoreState();
     void assignColor(const QColor& color, Setting red, Setting green, Setting blue, std::optional<Setting> alpha);
     std::optional<SettingRange> screenRange(ScreenBound bound) const;
     static BookmarkResolver defaultBookmarkResolver();
@@ -795,6 +803,10 @@ private:
     // Lists whose stored bytes did not decode; their raw value is kept aside before the first write.
     platform::UnreadableValueKeeper m_unreadable;
     bool m_secretStorageAvailable = true;
+    platform::SecretStore::Problem m_secretStorageProblem = platform::SecretStore::Problem::None;
+    // Credentials being written, and those set again meanwhile.
+    QSet<int> m_secretWritesOut;
+    QSet<int> m_secretWritesQueued;
     // Credentials asked of the secret store and not answered yet, nor set by the user meanwhile.
     QSet<int> m_secretsPending;
 };

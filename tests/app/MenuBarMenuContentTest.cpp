@@ -11,6 +11,7 @@
 #include "support/FakeWorkspace.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QDir>
@@ -167,7 +168,7 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     EXPECT_TRUE(action("focusGroup:fg-a")->property("activeGroup").toBool());
 
     action("focusGroup:fg-b")->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return groups.activeFocusGroupId() == "fg-b"; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return groups.activeFocusGroupId() == "fg-b"; }));
     emit menu->aboutToShow();
     EXPECT_FALSE(action("focusGroup:fg-a")->property("activeGroup").toBool());
     EXPECT_TRUE(action("focusGroup:fg-b")->property("activeGroup").toBool());
@@ -175,10 +176,21 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     action("addApp")->trigger();
     action("configureAction")->trigger();
     action("quitAction")->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return quits == 1; }));
     EXPECT_EQ(added, QStringList({"/usr/share/applications/org.gnome.Nautilus.desktop", "fg-b"}));
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_EQ(quits, 1);
+
+    // A left click on the tray icon opens the menu, as Linux trays expect; the right click's menu
+    // is shown by the tray itself, and a double click opens nothing of ours.
+    for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}) {
+        item.activate(reason);
+        EXPECT_FALSE(menu->isVisible()) << int(reason);
+    }
+    item.activate(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_NE(action("configureAction"), nullptr);
+    menu->close();
 }
 
 TEST(MenuBarMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowClass)
@@ -236,7 +248,7 @@ TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
     app::populateMenuBarMenu(menu, app::menuBarMenuEntries(in), actions);
     groups.activate("fg-c");
     menu.findChild<QAction*>("addApp")->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !launcher.appsByGroupId().value("fg-c").isEmpty(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !launcher.appsByGroupId().value("fg-c").isEmpty(); }));
     ASSERT_EQ(launcher.appsByGroupId().value("fg-c").size(), 1);
     EXPECT_EQ(launcher.appsByGroupId().value("fg-c").first().path, entry);
     EXPECT_TRUE(launcher.apps().isEmpty());

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -259,6 +261,48 @@ TEST_F(ProgramTest, SilentSessionBusHoldsNeitherTheStripNorTheQuit)
     EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
+}
+
+// Two starts at the same instant, again and again: one runs, and the other either reached it (the
+// running one shows its configure window) or exits non-zero. Never an exit 0 that opened nothing.
+TEST_F(ProgramTest, TwoStartsAtOnceNeverEndSilently)
+{
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        QProcess* a = launch();
+        QProcess* b = launch();
+        QProcess* survivor = nullptr;
+        QProcess* ended = nullptr;
+        ASSERT_TRUE(X11Session::waitUntil(
+            [&] {
+                if (a->state() == QProcess::NotRunning)
+                    std::tie(ended, survivor) = std::pair(a, b);
+                else if (b->state() == QProcess::NotRunning)
+                    std::tie(ended, survivor) = std::pair(b, a);
+                return ended != nullptr;
+            },
+            kTimeoutMs + 5000))
+            << "neither start ended";
+        ASSERT_EQ(survivor->state(), QProcess::Running) << "both starts ended";
+        ASSERT_NE(waitForStrip(survivor), XCB_NONE);
+        if (ended->exitCode() == 0) {
+            EXPECT_EQ(ended->readAllStandardOutput(), QByteArray("Tessarine is already running.\n"));
+            EXPECT_TRUE(X11Session::waitUntil(
+                [&] {
+                    return session->xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                                             QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(survivor->processId()), QStringLiteral("--name"),
+                                             QStringLiteral("^Configure Tessarine$")});
+                },
+                kTimeoutMs))
+                << "the second start said it reached the first, which opened nothing";
+        } else {
+            EXPECT_TRUE(ended->readAllStandardError().contains("Could not reach the running Tessarine.\n"));
+        }
+        ::kill(static_cast<pid_t>(survivor->processId()), SIGTERM);
+        ASSERT_TRUE(survivor->waitForFinished(kTimeoutMs));
+    }
 }
 
 } // namespace

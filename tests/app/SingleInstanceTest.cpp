@@ -9,6 +9,11 @@
 #include <QThread>
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +158,49 @@ TEST_F(SingleInstanceTest, NoUsableFolderRunsUnguarded)
     ::chmod(QFile::encodeName(shared).constData(), 0777);
     SingleInstance guard(shared);
     EXPECT_EQ(guard.acquire(), Role::Unguarded);
+}
+
+// Two starts at the same instant: the second may find the lock taken before the first listens, or
+// before its event loop runs. It keeps trying while the first lives, and says it failed (rather than
+// claiming success) only when the first never answers or is gone.
+TEST_F(SingleInstanceTest, ASecondStartWaitsForAFirstThatIsStillStarting)
+{
+    QDir().mkpath(folder());
+    QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QLockFile firstsLock(folder() + QStringLiteral("/tessarine.lock"));
+    firstsLock.setStaleLockTime(0);
+    ASSERT_TRUE(firstsLock.tryLock(0));
+
+    SingleInstance second(folder());
+    ASSERT_EQ(second.acquire(), Role::Secondary);
+
+    // The first starts listening a moment later, and answers only after a further pause.
+    QLocalServer late;
+    QByteArray heard;
+    QObject::connect(&late, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = late.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [&heard, socket] {
+            heard += socket->readAll();
+            if (heard.endsWith('\n'))
+                QTimer::singleShot(300, socket, [socket] { socket->write("ok\n"); socket->flush(); });
+        });
+    });
+    QTimer::singleShot(400, &late, [&] { ASSERT_TRUE(late.listen(second.socketPath())); });
+    EXPECT_TRUE(send(second, "open-settings"));
+    EXPECT_EQ(heard, QByteArray("open-settings\n"));
+    late.close();
+
+    // Nobody ever listens: false once the time is up.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(second.sendMessage("open-settings", 600));
+    EXPECT_GE(elapsed.elapsed(), 500);
+
+    // The first is gone: false at once, without waiting out the time.
+    firstsLock.unlock();
+    elapsed.restart();
+    EXPECT_FALSE(second.sendMessage("open-settings", 5000));
+    EXPECT_LT(elapsed.elapsed(), 2000);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QContextMenuEvent>
 
 namespace tessarine::configure {
@@ -194,6 +196,53 @@ TEST_F(FocusGroupsPageTest, EditedGroupSurvivesLeavingThePage)
     EXPECT_EQ(view->preview()->focusGroupId(), "fg-a");
     store->setUseFocusGroups(true);
     EXPECT_EQ(view->preview()->focusGroupId(), "fg-b");
+}
+
+// A very long group name must not push "Add" out of reach nor make a dialog wider than the screen:
+// it is elided where shown and kept whole in the tool tip, the accessible name and the store.
+TEST_F(FocusGroupsPageTest, AVeryLongNameIsElidedAndEverythingStaysInReach)
+{
+    const QString longName = QString(200, QLatin1Char('W'));
+    focusGroups->renameGroup("fg-b", longName);
+    button("chip:fg-b")->click();
+    settle();
+
+    QPushButton* chip = button("chip:fg-b");
+    EXPECT_LE(chip->sizeHint().width(), FocusGroupsDetailView::kChipNameWidth + 80);
+    EXPECT_EQ(chip->toolTip(), longName);
+    EXPECT_EQ(chip->accessibleName(), longName);
+    EXPECT_EQ(focusGroups->focusGroups().value(1).name, longName);
+    QLabel* heading = view->findChild<QLabel*>("widgetsHeading");
+    EXPECT_LE(heading->sizeHint().width(), FocusGroupsDetailView::kHeadingWidth + 20);
+
+    // Many groups: the chips scroll, "Add" stays whole inside the page.
+    for (int i = 0; i < 12; ++i)
+        focusGroups->addGroup(QStringLiteral("Group with a fairly long name %1").arg(i));
+    settle();
+    QPushButton* add = button("addFocusGroup");
+    const QRect addOnPage(add->mapTo(view.get(), QPoint(0, 0)), add->size());
+    EXPECT_TRUE(view->rect().contains(addOnPage)) << "Add lies outside the window";
+    EXPECT_TRUE(add->isVisibleTo(view.get()));
+    ConfigureTest::saveScreenshot(*view, "focus-groups-long-names");
+
+    // The rename dialog keeps to the screen and keeps its buttons on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect dialogGeometry;
+    bool cancelOnScreen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        dialogGeometry = dialog->frameGeometry();
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == "Cancel")
+                cancelOnScreen = screen.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+        }
+        dialog->close();
+    });
+    EXPECT_FALSE(FocusGroupsDetailView::askForName(view.get(), longName));
+    EXPECT_LE(dialogGeometry.width(), screen.width());
+    EXPECT_TRUE(cancelOnScreen);
 }
 
 } // namespace

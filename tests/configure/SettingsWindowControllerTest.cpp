@@ -7,7 +7,13 @@
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsPanel.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QKeySequence>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QSplitter>
 
 namespace tessarine::configure {
@@ -32,6 +38,37 @@ TEST(ConfigureWindowSize, StaysBetweenTheMinimumAndTheVisibleScreen)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SettingsWindowController::contentSize(c.w, c.h, c.frame), c.expected) << c.name;
+}
+
+// The window manager's title bar and border come on top of the size the controller picks; the frame
+// as a whole must end up inside the visible screen.
+TEST(ConfigureWindowFit, TheWholeFrameLiesOnTheVisibleScreen)
+{
+    const QSize minimum(780, 520);
+    const struct {
+        const char* name;
+        QRect frame, geometry, visible, expected;
+    } cases[] = {
+        {"bottom 3 px past the screen", QRect(100, 16, 1066, 755), QRect(101, 35, 1064, 736), QRect(0, 0, 1280, 768),
+         QRect(101, 32, 1064, 736)},
+        {"taller than the screen with its title bar", QRect(0, 0, 1066, 900), QRect(1, 30, 1064, 869),
+         QRect(0, 0, 1280, 768), QRect(1, 30, 1064, 737)},
+        {"off the left and right", QRect(-50, 10, 1500, 600), QRect(-49, 40, 1498, 569), QRect(0, 0, 1440, 875),
+         QRect(1, 40, 1438, 569)},
+        {"beside a panel at the top", QRect(200, 10, 900, 600), QRect(201, 40, 898, 569), QRect(0, 32, 1440, 843),
+         QRect(201, 62, 898, 569)},
+        {"already inside", QRect(10, 10, 800, 600), QRect(11, 40, 798, 569), QRect(0, 0, 1440, 875),
+         QRect(11, 40, 798, 569)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect fitted = SettingsWindowController::fittedGeometry(c.frame, c.geometry, c.visible, minimum);
+        EXPECT_EQ(fitted, c.expected);
+        const QRect fittedFrame = fitted.adjusted(c.frame.left() - c.geometry.left(), c.frame.top() - c.geometry.top(),
+                                                  c.frame.right() - c.geometry.right(),
+                                                  c.frame.bottom() - c.geometry.bottom());
+        EXPECT_TRUE(c.visible.contains(fittedFrame));
+    }
 }
 
 class ControllerTest : public ConfigureTest {
@@ -89,6 +126,83 @@ TEST_F(ControllerTest, OpeningWithAPageShowsTheWindowThenSelectsThenAnnounces)
     EXPECT_EQ(controller->window(), first);
     EXPECT_EQ(configurePosts(), QStringList({tessarineConfigureSelectWidget, tessarineConfigureWindowDidAppear}));
     EXPECT_EQ(view->panel()->pageKind(), WidgetSettingsPanel::PageKind::stripSettings);
+}
+
+// A desktop window: its own icon in task lists, and it closes with Escape or Ctrl+W wherever the
+// keyboard focus is inside it.
+TEST_F(ControllerTest, ClosesWithEscapeOrCtrlWAndCarriesTheProgramsIcon)
+{
+    auto controller = makeController();
+    const struct {
+        const char* name;
+        QKeyCombination keys;
+    } cases[] = {{"Escape", QKeyCombination(Qt::Key_Escape)}, {"Ctrl+W", QKeyCombination(Qt::ControlModifier, Qt::Key_W)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(QStringLiteral("settings"));
+        settle();
+        QPointer<QWidget> window = controller->window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->windowIcon().isNull());
+        EXPECT_FALSE(window->windowIcon().pixmap(32).isNull());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+        QTest::keyClick(target, c.keys.key(), c.keys.keyboardModifiers());
+        settle();
+        EXPECT_EQ(controller->window(), nullptr);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+    }
+}
+
+// What a screen reader hears, read through Qt's accessibility interface: every control on the
+// sidebar has a name, and the widget rows are named after their widgets.
+TEST_F(ControllerTest, SidebarControlsHaveAccessibleNames)
+{
+    auto controller = makeController();
+    store->setUseFocusGroups(false);
+    open();
+    settle();
+    QWidget* window = controller->window();
+    ASSERT_NE(window, nullptr);
+    FocusGroupAndWidgetListPanel* sidebar = controller->settingsView()->sidebar();
+
+    QStringList unnamed;
+    int checkBoxes = 0;
+    for (QWidget* control : sidebar->findChildren<QWidget*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        if (!accessible || !control->isVisibleTo(window))
+            continue;
+        const QAccessible::Role role = accessible->role();
+        if (role != QAccessible::CheckBox && role != QAccessible::Button && role != QAccessible::List)
+            continue;
+        checkBoxes += role == QAccessible::CheckBox;
+        if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << control->objectName() + QStringLiteral(" (") + control->metaObject()->className() + u')';
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(checkBoxes, 20) << "the widget rows' check boxes were not found";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sidebar->findChild<QWidget*>("enabled:stocks"))->text(QAccessible::Name),
+              "Show Stocks in the strip");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sidebar->findChild<QWidget*>("useFocusGroups"))->text(QAccessible::Name),
+              "Use Focus Groups");
+
+    // The list's rows, as its accessible children.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar->widgetList());
+    ASSERT_NE(list, nullptr);
+    QStringList rowNames;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        if (row && row->role() == QAccessible::ListItem)
+            rowNames << row->text(QAccessible::Name);
+    }
+    EXPECT_EQ(rowNames.size(), sidebar->widgetList()->count());
+    EXPECT_FALSE(rowNames.contains(QString())) << rowNames.join(u'|').toStdString();
+    EXPECT_TRUE(rowNames.contains(QStringLiteral("Stocks")));
+
+    // Keyboard accelerators on the sidebar's own rows.
+    for (const char* name : {"focusGroupsButton", "settingsButton"})
+        EXPECT_FALSE(QKeySequence::mnemonic(sidebar->findChild<QPushButton*>(name)->text()).isEmpty()) << name;
 }
 
 TEST_F(ControllerTest, ARequestWithoutAPageDiscardsOneStillPending)

@@ -10,6 +10,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusVirtualObject>
+#include <QDBusObjectPath>
+#include <QDBusMessage>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
@@ -106,6 +109,18 @@ TEST_F(KeychainSecretStoreTest, WritesReadsAndRemovesForReal)
     EXPECT_FALSE(store.read(key, &status));
     EXPECT_EQ(status, Status::NotFound);
     EXPECT_TRUE(store.isAvailable());
+
+    // The write that does not wait stores for real, and so does its removal.
+    for (const std::optional<QString>& value : {std::optional<QString>(QStringLiteral("written later")),
+                                                std::optional<QString>()}) {
+        std::optional<Status> written;
+        store.writeLater(key, value, &context, [&](Status answer) { written = answer; });
+        EXPECT_FALSE(written) << "the write waited for its answer";
+        ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
+        EXPECT_EQ(*written, Status::Ok);
+        EXPECT_EQ(store.read(key), value);
+    }
+    EXPECT_EQ(store.problem(), KeychainSecretStore::Problem::None);
 }
 
 // A keyring that answers only after the read's bound (one that has just started, on a loaded
@@ -278,6 +293,98 @@ TEST_F(KeychainSecretStoreBound, ReadsThatDoNotWaitAreAnsweredWhenTheBoundPasses
     QCoreApplication::processEvents();
     EXPECT_FALSE(heardByTheGone);
 
+}
+
+// A stand-in Secret Service, as a keyring daemon looks when the user has no default keyring: it
+// opens sessions, finds nothing, answers "/" for the "default" alias and refuses to create a
+// collection (a real daemon would wait for a password prompt nobody sees).
+class NoDefaultCollectionService final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString member = message.member();
+        methods.append(member);
+        QDBusMessage reply;
+        if (member == QLatin1String("GetAll")) {
+            QVariantMap properties;
+            properties.insert(QStringLiteral("Collections"), QVariant::fromValue(QList<QDBusObjectPath>{}));
+            reply = message.createReply(QVariant(properties));
+        } else if (member == QLatin1String("Get")) {
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<QDBusObjectPath>{}))));
+        } else if (member == QLatin1String("OpenSession")) {
+            if (message.arguments().value(0).toString() != QLatin1String("plain"))
+                reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                                 QStringLiteral("only plain sessions"));
+            else
+                reply = message.createReply(
+                    {QVariant::fromValue(QDBusVariant(QString())),
+                     QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/session/s1")))});
+        } else if (member == QLatin1String("ReadAlias")) {
+            reply = message.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))));
+        } else if (member == QLatin1String("SearchItems")) {
+            reply = message.createReply(
+                {QVariant::fromValue(QList<QDBusObjectPath>{}), QVariant::fromValue(QList<QDBusObjectPath>{})});
+        } else if (member == QLatin1String("CreateCollection")) {
+            reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                             QStringLiteral("no prompt can be shown"));
+        } else {
+            reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member);
+        }
+        connection.send(reply);
+        return true;
+    }
+    QStringList methods;
+};
+
+class KeychainWithoutDefaultCollection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isConnected());
+        if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
+            GTEST_SKIP() << "another secret service owns the name on this bus";
+        m_registered = true;
+        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &service, QDBusConnection::SubPath));
+    }
+    void TearDown() override
+    {
+        if (!m_registered)
+            return;
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    NoDefaultCollectionService service;
+
+private:
+    bool m_registered = false;
+};
+
+// The token cannot be kept past this run, and the reason given is the real one: a service runs,
+// but it has no default collection. The write is never waited on in a nested event loop.
+TEST_F(KeychainWithoutDefaultCollection, AWriteSaysThereIsNoDefaultCollection)
+{
+    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), bus, 3000);
+    bool otherEventsRan = false;
+    QTimer::singleShot(0, [&] { otherEventsRan = true; });
+    std::optional<Status> written;
+    QObject context;
+    store.writeLater(QStringLiteral("git.token"), QStringLiteral("ghp_typed"), &context,
+                     [&](Status status) { written = status; });
+    EXPECT_FALSE(otherEventsRan) << "the write ran the event loop before returning";
+    EXPECT_FALSE(written) << "the write waited for its answer";
+
+    ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
+    EXPECT_NE(*written, Status::Ok);
+    EXPECT_EQ(store.problem(), KeychainSecretStore::Problem::NoDefaultCollection);
+    EXPECT_TRUE(service.methods.contains(QStringLiteral("ReadAlias"))) << service.methods.join(' ').toStdString();
+    const QString notice =
+        tessarine::platform::secretStoreProblemText(store.problem(), QStringLiteral("the token"));
+    EXPECT_TRUE(notice.contains(QStringLiteral("no default collection"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("will not survive a restart"))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("No secret service is running")));
 }
 
 } // namespace

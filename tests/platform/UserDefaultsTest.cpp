@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
@@ -185,6 +187,53 @@ TEST_F(UserDefaultsFileTest, AnEntryThatDoesNotDecodeIsWrittenBackUnchanged)
     const QByteArray saved = fileBytes();
     EXPECT_TRUE(saved.contains("\"colour\": \"#ff0000\"")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\"seven\"")) << saved.toStdString();
+}
+
+// A stored list this build cannot decode (broken Base64, a kind from a newer version) shows as absent,
+// so its owner starts from defaults and writes them; that write must keep the old entry, byte for byte,
+// under "<key>.unreadable" instead of destroying it.
+TEST_F(UserDefaultsFileTest, AnUndecodableEntryReplacedByAWriteIsKeptAside)
+{
+    struct Case {
+        const char* name;
+        QString key;
+        QByteArray stored;
+        // Keys already holding an earlier aside copy, which must survive too.
+        QByteArray earlierAside;
+        QString expectedAsideKey;
+    } cases[] = {
+        {"broken base64", QStringLiteral("focusGroups"), R"({"data":"W3siaWQiOi*#not base64"})", {},
+         QStringLiteral("focusGroups.unreadable")},
+        {"kind from a newer version", QStringLiteral("tessarine_habits"), R"({"records":[{"name":"Read"}]})", {},
+         QStringLiteral("tessarine_habits.unreadable")},
+        {"aside name taken", QStringLiteral("focusGroups"), R"({"data":"%%%"})", R"({"string":"older copy"})",
+         QStringLiteral("focusGroups.unreadable.2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(prefsPath());
+        QByteArray values = "\"" + c.key.toUtf8() + "\":" + c.stored;
+        if (!c.earlierAside.isEmpty())
+            values += ",\"" + c.key.toUtf8() + ".unreadable\":" + c.earlierAside;
+        writeFile(R"({"format":"vantorel.Tessarine.preferences","version":1,"values":{)" + values + "}}");
+
+        auto defaults = open();
+        EXPECT_FALSE(defaults->contains(c.key));
+        defaults->setData(c.key, QByteArrayLiteral("[]"));
+        ASSERT_TRUE(defaults->flush());
+        // A second write must neither move the copy again nor lose it.
+        defaults->setData(c.key, QByteArrayLiteral("[{}]"));
+        ASSERT_TRUE(defaults->flush());
+
+        QJsonObject saved = QJsonDocument::fromJson(fileBytes()).object().value(QStringLiteral("values")).toObject();
+        EXPECT_EQ(QJsonDocument(saved.value(c.expectedAsideKey).toObject()).toJson(QJsonDocument::Compact),
+                  QJsonDocument::fromJson(c.stored).toJson(QJsonDocument::Compact));
+        if (!c.earlierAside.isEmpty()) {
+            EXPECT_EQ(open()->string(c.key + QStringLiteral(".unreadable")), QStringLiteral("older copy"));
+        }
+        EXPECT_EQ(open()->data(c.key), QByteArrayLiteral("[{}]"));
+        EXPECT_TRUE(asideFiles().isEmpty());
+    }
 }
 
 TEST_F(UserDefaultsFileTest, SetIsVisibleAtOnceAndWrittenByTheEndOfTheTurn)

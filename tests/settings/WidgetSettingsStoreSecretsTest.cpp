@@ -312,5 +312,101 @@ TEST_F(SecretsStoreTest, APlainValueMovesWhenTheSecretServiceAnswersLate)
     EXPECT_FALSE(fileBytes().contains("plain slack"));
 }
 
+// A keyring that answers writes only when the test says so, as a real one answers from the event loop.
+class WritesAnsweringLater final : public platform::SecretStore {
+public:
+    explicit WritesAnsweringLater(platform::InMemorySecretStore& backing) : m_backing(backing) {}
+
+    bool isAvailable() const override { return m_backing.isAvailable(); }
+    Problem problem() const override { return m_backing.problem(); }
+    std::optional<QString> read(const QString& key, Status* status) override { return m_backing.read(key, status); }
+    Status write(const QString& key, const QString& value) override
+    {
+        ++waitedWrites;
+        return m_backing.write(key, value);
+    }
+    Status remove(const QString& key) override
+    {
+        ++waitedWrites;
+        return m_backing.remove(key);
+    }
+    void writeLater(const QString& key, const std::optional<QString>& value, QObject* context, WriteDone done) override
+    {
+        written.append(value.value_or(QStringLiteral("<removed>")));
+        m_out.append([this, key, value, context = QPointer<QObject>(context), done] {
+            const Status status = value ? m_backing.write(key, *value) : m_backing.remove(key);
+            if (context)
+                done(status);
+        });
+    }
+    qsizetype writesOut() const { return m_out.size(); }
+    void answerWrites()
+    {
+        for (const auto& answer : std::exchange(m_out, {}))
+            answer();
+    }
+
+    QStringList written;
+    int waitedWrites = 0;
+
+private:
+    platform::InMemorySecretStore& m_backing;
+    QList<std::function<void()>> m_out;
+};
+
+// A credential set again and again (a field committing, an import) never queues one keyring write per
+// change: while one write is out, the changes meanwhile go in one write of the last value after it.
+// No write is waited on.
+TEST_F(SecretsStoreTest, ChangesWhileAWriteIsOutBecomeOneWriteOfTheLastValue)
+{
+    WritesAnsweringLater keyring(secrets);
+    WidgetSettingsStore store(*defaults, center, keyring, [this] { return screen; });
+    store.setGitToken(QStringLiteral("g"));
+    for (const QString& typed : {QStringLiteral("gh"), QStringLiteral("ghp"), QStringLiteral("ghp_final")})
+        store.setGitToken(typed);
+    EXPECT_EQ(store.gitToken(), QStringLiteral("ghp_final")) << "the value reads at once";
+    EXPECT_EQ(keyring.written, QStringList({QStringLiteral("g")}));
+
+    keyring.answerWrites();
+    EXPECT_EQ(keyring.written, QStringList({QStringLiteral("g"), QStringLiteral("ghp_final")}));
+    keyring.answerWrites();
+    EXPECT_EQ(keyring.writesOut(), 0);
+    EXPECT_EQ(secrets.read("git.token"), QStringLiteral("ghp_final"));
+    EXPECT_EQ(keyring.waitedWrites, 0) << "a write was waited on";
+
+    // Clearing the field removes the item, the same way.
+    store.setGitToken(QString());
+    keyring.answerWrites();
+    EXPECT_EQ(secrets.read("git.token"), std::nullopt);
+    expectNoCredentialIn(fileBytes());
+}
+
+// A keyring that runs but has no default collection: the value lasts for this run only, and what the
+// page says is the truth about it, not "no secret service".
+TEST_F(SecretsStoreTest, AKeyringWithoutADefaultCollectionIsNamedAsSuch)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->isSecretStorageAvailable());
+    secrets.setProblem(platform::SecretStore::Problem::NoDefaultCollection);
+    QSignalSpy availability(store.get(), &WidgetSettingsStore::secretStorageAvailableChanged);
+    store->setJiraApiToken(QStringLiteral("ATATT-typed"));
+    EXPECT_EQ(store->jiraApiToken(), QStringLiteral("ATATT-typed"));
+    EXPECT_FALSE(store->isSecretStorageAvailable());
+    EXPECT_EQ(availability.count(), 1);
+    EXPECT_EQ(store->secretStorageProblem(), platform::SecretStore::Problem::NoDefaultCollection);
+    const QString notice = store->secretStorageNotice(QStringLiteral("the API token"));
+    EXPECT_TRUE(notice.contains(QStringLiteral("no default collection"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("will not survive a restart"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("the API token")));
+    expectNoCredentialIn(fileBytes());
+
+    // Once the user made a default keyring, the next write stores and the notice goes.
+    secrets.setProblem(platform::SecretStore::Problem::None);
+    store->setJiraApiToken(QStringLiteral("ATATT-again"));
+    EXPECT_TRUE(store->isSecretStorageAvailable());
+    EXPECT_EQ(store->secretStorageNotice(QStringLiteral("the API token")), QString());
+    EXPECT_EQ(secrets.read("jira.apiToken"), QStringLiteral("ATATT-again"));
+}
+
 } // namespace
 } // namespace tessarine::settings::testing

@@ -38,7 +38,9 @@
 //
 // A file that is not JSON, or not of this shape, is unreadable and moved aside. A single entry that
 // does not decode (a kind from a newer build, a hand edit gone wrong) is skipped on load but written
-// back unchanged on save.
+// back unchanged on save. When the program stores a new value under that key, the entry as it stood
+// moves to "<key>.unreadable" (a free numbered name when that one is taken), so the write never
+// destroys what this build could not read.
 
 namespace tessarine::platform {
 
@@ -191,6 +193,21 @@ QVariant FilePreferencesStorage::decodeValue(const QJsonValue& json)
     return {};
 }
 
+void FilePreferencesStorage::keepUndecodableAside(const QVariantMap& values)
+{
+    const QStringList keys = m_undecodable.keys();
+    for (const QString& key : keys) {
+        if (!values.contains(key))
+            continue;
+        QString asideKey = key + QStringLiteral(".unreadable");
+        for (int n = 2; values.contains(asideKey) || m_undecodable.contains(asideKey); ++n)
+            asideKey = key + QStringLiteral(".unreadable.") + QString::number(n);
+        m_undecodable.insert(asideKey, m_undecodable.take(key));
+        qCWarning(lcPreferences) << "Preference" << key << "could not be read and is replaced; its stored entry is kept under"
+                                 << asideKey;
+    }
+}
+
 QVariantMap FilePreferencesStorage::load()
 {
     m_undecodable = {};
@@ -230,7 +247,9 @@ QVariantMap FilePreferencesStorage::load()
         if (value.isValid()) {
             result.insert(it.key(), std::move(value));
         } else {
-            qCWarning(lcPreferences) << "Preference" << it.key() << "could not be read; it is kept in the file";
+            qCWarning(lcPreferences) << "Preference" << it.key()
+                                     << "could not be read; it is kept in the file, and under"
+                                     << it.key() + QStringLiteral(".unreadable") << "once the key is written";
             m_undecodable.insert(it.key(), it.value());
         }
     }
@@ -244,6 +263,7 @@ bool FilePreferencesStorage::save(const QVariantMap& values)
                                  << "could not be kept aside";
         return false;
     }
+    keepUndecodableAside(values);
     QJsonObject entries = m_undecodable;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QJsonValue encoded = encodeValue(it.value());

@@ -31,6 +31,8 @@ public:
 
 private:
     void moveAside(const QString& reason);
+    // Moves each undecodable entry that values is about to replace to a "<key>.unreadable" name.
+    void keepUndecodableAside(const QVariantMap& values);
 
     QString m_filePath;
     QString m_movedAsidePath;

@@ -1,14 +1,20 @@
 #include "platform/instance/SingleInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cerrno>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +44,7 @@ bool ensurePrivateFolder(const QString& path, bool create = true)
 }
 
 constexpr int kReadTimeoutMs = 2000;
+constexpr int kRetryPauseMs = 50;
 
 } // namespace
 
@@ -127,23 +134,44 @@ void SingleInstance::onNewConnection()
     }
 }
 
+bool SingleInstance::primaryAlive() const
+{
+    const QString path = m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    QLockFile lock(path);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    // A lock file without its details yet is one being taken this moment.
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return QFileInfo::exists(path);
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 bool SingleInstance::sendMessage(const QByteArray& message, int timeoutMs) const
 {
     if (message.contains('\n') || message.size() > kMaxMessageBytes)
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(message + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    // The primary answers once it has taken the message, so the caller may exit right after.
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(timeoutMs))
+    // A primary that has just taken the lock may not listen yet, or may not run its event loop yet:
+    // the connection is tried again until the deadline while its process lives.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(int(deadline.remainingTime()))) {
+            socket.write(message + '\n');
+            if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+                return false;
+            // The primary answers once it has taken the message, so the caller may exit right after.
+            while (!socket.canReadLine()) {
+                if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+                    return false;
+            }
+            return socket.readLine().trimmed() == "ok";
+        }
+        if (deadline.hasExpired() || !primaryAlive())
             return false;
+        QThread::msleep(std::min<qint64>(kRetryPauseMs, deadline.remainingTime()));
     }
-    return socket.readLine().trimmed() == "ok";
 }
 
 } // namespace tessarine::platform

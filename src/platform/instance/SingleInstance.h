@@ -34,9 +34,11 @@ public:
     QString folder() const { return m_folder; }
     QString socketPath() const;
 
-    // From a secondary instance: delivers one message to the primary. Returns false when it could not
-    // be delivered within the timeout.
-    bool sendMessage(const QByteArray& message, int timeoutMs = 2000) const;
+    // From a secondary instance: delivers one message to the primary, trying again while a primary
+    // that is still starting does not listen yet. Returns false when it could not be delivered within
+    // the timeout, or at once when no live process holds the lock any more.
+    bool sendMessage(const QByteArray& message, int timeoutMs = kDefaultSendTimeoutMs) const;
+    static constexpr int kDefaultSendTimeoutMs = 8000;
 
     // The per-user private folder: $XDG_RUNTIME_DIR/vantorel.Tessarine when XDG_RUNTIME_DIR is a folder
     // of this user that only this user can enter, else /tmp/tessarine-<uid>. The folder is created
@@ -52,6 +54,7 @@ signals:
 
 private:
     void onNewConnection();
+    bool primaryAlive() const;
 
     QString m_folder;
     QString m_name;

@@ -6,12 +6,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -141,6 +143,8 @@ bool KeychainSecretStore::worthAsking()
 void KeychainSecretStore::noteOutcome(Status status, bool answered)
 {
     m_available = status != Status::Unavailable;
+    if (!m_available)
+        m_problem = Problem::NoService;
     if (!answered)
         m_silentUntil = QDeadlineTimer(kSilentServicePauseMs);
 }
@@ -170,7 +174,17 @@ void KeychainSecretStore::readLater(const QString& key, QObject* context, ReadDo
             done(std::nullopt, Status::Unavailable);
         return;
     }
-    m_awaitingCheck.append({key, context, std::move(done)});
+    whenReachabilityKnown([this, read = LaterRead{key, context, std::move(done)}](bool reachable) {
+        if (reachable && m_silentUntil.hasExpired())
+            startRead(read);
+        else if (read.context)
+            read.done(std::nullopt, Status::Unavailable);
+    });
+}
+
+void KeychainSecretStore::whenReachabilityKnown(std::function<void(bool reachable)> next)
+{
+    m_awaitingCheck.append(std::move(next));
     checkReachableLater();
 }
 
@@ -208,14 +222,119 @@ void KeychainSecretStore::checkReachableLater()
 void KeychainSecretStore::reachabilityKnown(bool reachable)
 {
     m_checking = false;
-    const QList<LaterRead> reads = std::exchange(m_awaitingCheck, {});
+    const QList<std::function<void(bool)>> waiting = std::exchange(m_awaitingCheck, {});
     m_available = reachable;
-    for (const LaterRead& read : reads) {
-        if (reachable && m_silentUntil.hasExpired())
-            startRead(read);
-        else if (read.context)
-            read.done(std::nullopt, Status::Unavailable);
+    if (!reachable)
+        m_problem = Problem::NoService;
+    for (const auto& next : waiting)
+        next(reachable);
+}
+
+void KeychainSecretStore::writeLater(const QString& key, const std::optional<QString>& value, QObject* context,
+                                     WriteDone done)
+{
+    QPointer<QObject> caller(context);
+    if (!m_silentUntil.hasExpired() || !m_bus.isConnected()) {
+        m_available = false;
+        m_problem = Problem::NoService;
+        QMetaObject::invokeMethod(
+            &m_guard, [caller, done] { if (caller && done) done(Status::Unavailable); }, Qt::QueuedConnection);
+        return;
     }
+    whenReachabilityKnown([this, key, value, caller, done](bool reachable) {
+        if (reachable && m_silentUntil.hasExpired()) {
+            startWrite(key, value, caller, done);
+            return;
+        }
+        m_problem = Problem::NoService;
+        if (caller && done)
+            done(Status::Unavailable);
+    });
+}
+
+void KeychainSecretStore::startWrite(const QString& key, const std::optional<QString>& value, QPointer<QObject> context,
+                                     WriteDone done)
+{
+    QKeychain::Job* job = nullptr;
+    if (value) {
+        auto* write = new QKeychain::WritePasswordJob(m_service);
+        write->setTextData(*value);
+        job = write;
+    } else {
+        job = new QKeychain::DeletePasswordJob(m_service);
+    }
+    // The fallback would put the secret in a plain settings file.
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setAutoDelete(true);
+    const char* step = value ? "Writing" : "Removing";
+    auto* bound = new QTimer(&m_guard);
+    bound->setSingleShot(true);
+    auto settled = std::make_shared<bool>(false);
+    auto finish = [this, context, done](Status status) {
+        if (context && done)
+            done(status);
+    };
+    QObject::connect(job, &QKeychain::Job::finished, &m_guard,
+                     [this, bound, settled, step, key, finish](QKeychain::Job* finished) {
+                         if (*settled)
+                             return; // the bound passed first and has been reported
+                         *settled = true;
+                         bound->stop();
+                         bound->deleteLater();
+                         const JobOutcome outcome = outcomeOf(finished, step, key);
+                         const Status status = outcome.status == Status::NotFound && qstrcmp(step, "Removing") == 0
+                                                   ? Status::Ok
+                                                   : outcome.status;
+                         // Handed on from the event loop, not from inside the keychain's own callback.
+                         QMetaObject::invokeMethod(
+                             &m_guard,
+                             [this, status, outcome, finish] {
+                                 if (status == Status::Ok) {
+                                     noteOutcome(status, true);
+                                     m_problem = Problem::None;
+                                     finish(status);
+                                 } else {
+                                     explainFailedWrite(status, outcome.answered, [finish, status] { finish(status); });
+                                 }
+                             },
+                             Qt::QueuedConnection);
+                     });
+    QObject::connect(bound, &QTimer::timeout, &m_guard, [this, bound, settled, step, key, finish] {
+        *settled = true;
+        bound->deleteLater();
+        logUnanswered(step, key, m_timeoutMs);
+        explainFailedWrite(Status::Unavailable, false, [finish] { finish(Status::Unavailable); });
+    });
+    bound->start(m_timeoutMs);
+    job->start();
+}
+
+void KeychainSecretStore::explainFailedWrite(Status status, bool answered, std::function<void()> done)
+{
+    // A keyring without a default collection answers reads but cannot take a new item; asked to
+    // create one, it may wait for a prompt nobody sees. Its "default" alias tells that case apart.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    call << QStringLiteral("default");
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, std::min(m_timeoutMs, 2000)), &m_guard);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_guard,
+                     [this, watcher, status, answered, done = std::move(done)] {
+                         watcher->deleteLater();
+                         const QDBusPendingReply<QDBusObjectPath> alias = *watcher;
+                         if (alias.isValid() && alias.value().path() == QLatin1String("/")) {
+                             m_problem = Problem::NoDefaultCollection;
+                             qCWarning(lcSecrets) << "The secret service has no default collection: secrets are kept "
+                                                     "for this run only";
+                             // The service itself answers: no pause before the next call.
+                             m_available = true;
+                         } else {
+                             noteOutcome(status, answered);
+                             m_problem = alias.isValid() && answered ? Problem::Refused : Problem::NoService;
+                         }
+                         done();
+                     });
 }
 
 void KeychainSecretStore::startRead(LaterRead read)
@@ -286,6 +405,10 @@ SecretStore::Status KeychainSecretStore::write(const QString& key, const QString
     job->setTextData(value);
     const JobOutcome outcome = runJob(job, m_timeoutMs, "Writing", key);
     noteOutcome(outcome.status, outcome.answered);
+    if (outcome.status == Status::Ok)
+        m_problem = Problem::None;
+    else if (outcome.status == Status::Failed)
+        m_problem = Problem::Refused;
     return outcome.status;
 }
 

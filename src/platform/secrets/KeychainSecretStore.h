@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace tessarine::platform {
 
 // The desktop's secret service (Secret Service or KWallet, through QtKeychain), one item per key under
@@ -35,6 +37,11 @@ public:
     void readLater(const QString& key, QObject* context, ReadDone done) override;
     Status write(const QString& key, const QString& value) override;
     Status remove(const QString& key) override;
+    // No nested wait: the job runs on the event loop, and a write that did not store is followed by
+    // a look at the service's "default" alias, so the problem reported is the real one.
+    void writeLater(const QString& key, const std::optional<QString>& value, QObject* context,
+                    WriteDone done) override;
+    Problem problem() const override { return m_problem; }
 
     // Whether a secret service is registered on the bus, or can be started by it.
     bool serviceReachable() const;
@@ -49,10 +56,16 @@ private:
     // Whether to ask the service now: reachable, and not silent a moment ago.
     bool worthAsking();
     void noteOutcome(Status status, bool answered);
-    // The reachability check without waiting; the reads queued meanwhile go out when it answers.
+    // The reachability check without waiting; the calls queued meanwhile go out when it answers.
     void checkReachableLater();
+    void whenReachabilityKnown(std::function<void(bool reachable)> next);
     void reachabilityKnown(bool reachable);
     void startRead(LaterRead read);
+    void startWrite(const QString& key, const std::optional<QString>& value, QPointer<QObject> context,
+                    WriteDone done);
+    // After a write that did not store: asks the service for its default collection, then settles
+    // the problem and runs done with the status.
+    void explainFailedWrite(Status status, bool answered, std::function<void()> done);
 
     QString m_service;
     QDBusConnection m_bus;
@@ -60,7 +73,8 @@ private:
     // Not known before the first call; assumed until then so nothing says "unavailable" early.
     bool m_available = true;
     QDeadlineTimer m_silentUntil;
-    QList<LaterRead> m_awaitingCheck;
+    QList<std::function<void(bool)>> m_awaitingCheck;
+    Problem m_problem = Problem::None;
     bool m_checking = false;
     // Context of the answers still to come: they end with the store.
     QObject m_guard;

@@ -3,6 +3,8 @@
 #include "platform/paths/AppPaths.h"
 #include "platform/secrets/KeychainSecretStore.h"
 
+#include <QObject>
+
 namespace tessarine::platform {
 
 SecretStore& SecretStore::shared()
@@ -17,6 +19,33 @@ void SecretStore::readLater(const QString& key, QObject* context, ReadDone done)
     std::optional<QString> value = read(key, &status);
     if (context)
         done(std::move(value), status);
+}
+
+void SecretStore::writeLater(const QString& key, const std::optional<QString>& value, QObject* context, WriteDone done)
+{
+    const Status status = value ? write(key, *value) : remove(key);
+    if (context && done)
+        done(status);
+}
+
+QString secretStoreProblemText(SecretStore::Problem problem, const QString& what)
+{
+    switch (problem) {
+    case SecretStore::Problem::None:
+        return {};
+    case SecretStore::Problem::NoService:
+        return QStringLiteral("No secret service is running: %1 is kept only until Tessarine quits.").arg(what);
+    case SecretStore::Problem::NoDefaultCollection:
+        return QStringLiteral("The keyring has no default collection, so %1 is kept only until Tessarine quits "
+                              "and will not survive a restart. Create a keyring and set it as the default "
+                              "(in Passwords and Keys: File > New > Password Keyring, then \"Set as Default\").")
+            .arg(what);
+    case SecretStore::Problem::Refused:
+        return QStringLiteral("The keyring refused to store %1 (it may be locked): it is kept only until "
+                              "Tessarine quits.")
+            .arg(what);
+    }
+    return {};
 }
 
 std::optional<QString> InMemorySecretStore::read(const QString& key, Status* status)
@@ -41,6 +70,8 @@ SecretStore::Status InMemorySecretStore::write(const QString& key, const QString
 {
     if (!m_available)
         return Status::Unavailable;
+    if (m_problem != Problem::None)
+        return Status::Failed;
     m_values.insert(key, value);
     return Status::Ok;
 }

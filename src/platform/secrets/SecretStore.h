@@ -17,6 +17,14 @@ class SecretStore {
 public:
     enum class Status { Ok, NotFound, Unavailable, Failed };
     using ReadDone = std::function<void(std::optional<QString> value, Status status)>;
+    using WriteDone = std::function<void(Status status)>;
+    // Why secrets cannot be kept past this run, as far as the store could tell.
+    enum class Problem {
+        None,
+        NoService,           // no secret service runs on the session bus, or it does not answer
+        NoDefaultCollection, // a secret service runs, but has no default keyring to put new items in
+        Refused,             // the service answered the write with an error (a locked keyring, say)
+    };
 
     virtual ~SecretStore() = default;
 
@@ -33,7 +41,17 @@ public:
     virtual void readLater(const QString& key, QObject* context, ReadDone done);
     virtual Status write(const QString& key, const QString& value) = 0;
     virtual Status remove(const QString& key) = 0;
+    // Writes (or, with no value, removes) without waiting: done runs from the event loop once the
+    // service answered or the bound passed, never once context is gone. Stores that answer at once
+    // may run done before returning.
+    virtual void writeLater(const QString& key, const std::optional<QString>& value, QObject* context, WriteDone done);
+    // What kept the last call from storing, or None.
+    virtual Problem problem() const { return isAvailable() ? Problem::None : Problem::NoService; }
 };
+
+// One line for a settings page: why the credential named by `what` ("the API token") will not
+// survive a restart, and what the user can do about it. Empty for Problem::None.
+QString secretStoreProblemText(SecretStore::Problem problem, const QString& what);
 
 // Keeps secrets for the life of the object only (tests; also the fallback when no service runs).
 class InMemorySecretStore final : public SecretStore {
@@ -46,11 +64,15 @@ public:
     void setAvailable(bool available) { m_available = available; }
     // Simulates a keyring that answers but cannot be read: reads fail, writes and removals work.
     void setReadable(bool readable) { m_readable = readable; }
+    // Simulates a service whose keyring takes no new items (no default collection): writes fail.
+    void setProblem(Problem problem) { m_problem = problem; }
+    Problem problem() const override { return m_available ? m_problem : Problem::NoService; }
 
 private:
     QHash<QString, QString> m_values;
     bool m_available = true;
     bool m_readable = true;
+    Problem m_problem = Problem::None;
 };
 
 } // namespace tessarine::platform

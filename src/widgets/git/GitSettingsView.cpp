@@ -52,21 +52,29 @@ QString chooseAppWithDialog(QWidget* parent)
     return dialog.selectedFiles().first();
 }
 
-// A text field that writes a text property on every change and shows the property's changes.
-QLineEdit* makeBoundField(const QString& placeholder, QObject* model, const char* property, QWidget* parent)
+// A text field that writes a text property on every change (a credential: once, when editing ends)
+// and shows the property's changes.
+QLineEdit* makeBoundField(const QString& placeholder, QObject* model, const char* property, QWidget* parent,
+                          bool commitWhenEditingEnds = false)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(property));
     field->setPlaceholderText(placeholder);
     auto show = [field, model, property] {
         const QString value = model->property(property).toString();
-        if (field->text() != value)
+        if (field->text() != value && !settings::isEditing(field))
             field->setText(value);
     };
     show();
     settings::watchProperty(model, property, field, show);
-    QObject::connect(field, &QLineEdit::textEdited, model,
-                     [model, property](const QString& text) { model->setProperty(property, text); });
+    if (commitWhenEditingEnds) {
+        // Every write of a credential goes to the keyring.
+        settings::commitWhenEditingEnds(field, model,
+                                        [model, property](const QString& text) { model->setProperty(property, text); });
+    } else {
+        QObject::connect(field, &QLineEdit::textEdited, model,
+                         [model, property](const QString& text) { model->setProperty(property, text); });
+    }
     return field;
 }
 
@@ -145,7 +153,8 @@ GitSettingsView::GitSettingsView(settings::WidgetSettingsStore& store, std::func
                                     credentials));
     m_username = makeBoundField(QStringLiteral("GitHub username"), &m_store, "gitUsername", credentials);
     addRow(credentials, m_username);
-    m_token = makeBoundField(QStringLiteral("Personal Access Token"), &m_store, "gitToken", credentials);
+    m_token = makeBoundField(QStringLiteral("Personal Access Token"), &m_store, "gitToken", credentials,
+                             /*commitWhenEditingEnds=*/true);
     m_token->setEchoMode(QLineEdit::Password);
     addRow(credentials, m_token);
     m_secretNote = makeCaption(QStringLiteral("No secret service is running: the token is kept for this session only."),
@@ -171,9 +180,12 @@ GitSettingsView::GitSettingsView(settings::WidgetSettingsStore& store, std::func
     connect(&m_store, &Store::gitWatchedFolderBookmarksChanged, this, &GitSettingsView::rebuildFolders);
     connect(&m_store, &Store::gitUsesToolChanged, this, &GitSettingsView::refreshApp);
     connect(&m_store, &Store::gitToolAppPathChanged, this, &GitSettingsView::refreshApp);
-    connect(&m_store, &Store::secretStorageAvailableChanged, this,
-            [this] { m_secretNote->setVisible(!m_store.isSecretStorageAvailable()); });
-    m_secretNote->setVisible(!m_store.isSecretStorageAvailable());
+    auto showSecretNote = [this] {
+        m_secretNote->setText(m_store.secretStorageNotice(QStringLiteral("the token")));
+        m_secretNote->setVisible(!m_store.isSecretStorageAvailable());
+    };
+    connect(&m_store, &Store::secretStorageAvailableChanged, this, showSecretNote);
+    showSecretNote();
     rebuildFolders();
     refreshApp();
 }

@@ -178,7 +178,10 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     outer->addStretch(1);
 
     connect(m_clientId, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setGoogleWorkspaceOAuthClientId);
-    connect(m_clientSecret, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setGoogleWorkspaceOAuthClientSecret);
+    // Written once when editing ends: every write goes to the keyring.
+    settings::commitWhenEditingEnds(m_clientSecret, &m_store, [this](const QString& text) {
+        m_store.setGoogleWorkspaceOAuthClientSecret(text);
+    });
     connect(m_keyPeople, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_keyPeople->signalsBlocked())
             m_store.setGoogleWorkspaceKeyPeopleEmails(m_keyPeople->toPlainText());
@@ -229,7 +232,8 @@ void GoogleWorkspaceSettingsView::refresh()
         }
     };
     show(m_clientId, m_store.googleWorkspaceOAuthClientId());
-    show(m_clientSecret, m_store.googleWorkspaceOAuthClientSecret());
+    if (!settings::isEditing(m_clientSecret))
+        show(m_clientSecret, m_store.googleWorkspaceOAuthClientSecret());
     if (m_keyPeople->toPlainText() != m_store.googleWorkspaceKeyPeopleEmails()) {
         const QSignalBlocker block(m_keyPeople);
         m_keyPeople->setPlainText(m_store.googleWorkspaceKeyPeopleEmails());
@@ -239,6 +243,10 @@ void GoogleWorkspaceSettingsView::refresh()
     m_signIn->setEnabled(!signingIn && !platform::trimmedWhitespaceAndNewlines(m_store.googleWorkspaceOAuthClientId()).isEmpty());
     m_cancel->setVisible(signingIn);
     m_signOut->setVisible(m_manager.isSignedIn());
+    m_secretNotice->setText(
+        m_store.isSecretStorageAvailable()
+            ? QStringLiteral("No secret service is running: the client secret and the sign-in are kept only until Tessarine quits.")
+            : m_store.secretStorageNotice(QStringLiteral("the client secret and the sign-in")));
     m_secretNotice->setVisible(!m_store.isSecretStorageAvailable() || m_manager.isRefreshTokenSessionOnly());
     m_styleRow->setVisible(m_store.googleWorkspaceSeparatorsEnabled());
     const QString style = m_store.googleWorkspaceSeparatorStyle();

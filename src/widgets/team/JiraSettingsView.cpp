@@ -118,7 +118,8 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<voi
     // The user's edits write at once; only the user's own edits write, never a value shown.
     connect(m_site, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraSiteURL);
     connect(m_email, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraEmail);
-    connect(m_token, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraApiToken);
+    // The token is written once when editing ends: every write goes to the keyring.
+    settings::commitWhenEditingEnds(m_token, &m_store, [this](const QString& text) { m_store.setJiraApiToken(text); });
     connect(m_jql, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_jql->signalsBlocked())
             m_store.setJiraJql(m_jql->toPlainText());
@@ -151,7 +152,9 @@ void JiraSettingsView::showStoredValues()
     };
     show(m_site, m_store.jiraSiteURL());
     show(m_email, m_store.jiraEmail());
-    show(m_token, m_store.jiraApiToken());
+    if (!settings::isEditing(m_token))
+        show(m_token, m_store.jiraApiToken());
+    m_tokenNotice->setText(m_store.secretStorageNotice(QStringLiteral("the API token")));
     m_tokenNotice->setVisible(!m_store.isSecretStorageAvailable());
     if (m_jql->toPlainText() != m_store.jiraJql()) {
         const QSignalBlocker blocker(m_jql);

@@ -61,7 +61,8 @@ SlackSettingsView::SlackSettingsView(WidgetSettingsStore& store, std::function<v
     rows->addWidget(refresh);
 
     // Only the user's own edits write, never a value shown.
-    connect(m_token, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setSlackUserToken);
+    // Written once when editing ends: every write goes to the keyring.
+    settings::commitWhenEditingEnds(m_token, &m_store, [this](const QString& text) { m_store.setSlackUserToken(text); });
     connect(refresh, &QPushButton::clicked, this, [refreshNow = std::move(refreshNow)] {
         if (refreshNow)
             refreshNow();
@@ -74,8 +75,9 @@ SlackSettingsView::SlackSettingsView(WidgetSettingsStore& store, std::function<v
 
 void SlackSettingsView::showStoredValues()
 {
-    if (m_token->text() != m_store.slackUserToken())
+    if (m_token->text() != m_store.slackUserToken() && !settings::isEditing(m_token))
         m_token->setText(m_store.slackUserToken());
+    m_tokenNotice->setText(m_store.secretStorageNotice(QStringLiteral("the Slack token")));
     m_tokenNotice->setVisible(!m_store.isSecretStorageAvailable());
     const std::optional<QString> team = m_store.slackTeamId();
     const bool showTeam = team && !team->isEmpty();

@@ -80,6 +80,7 @@ protected:
             tessarine::settings::WidgetSettingsStore writer(*defaults, center, keychain);
             writer.setGitUsername(QString::fromLatin1(kUser));
             writer.setGitToken(token);
+            ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !writer.hasSecretWritesOut(); }, 15000));
         }
         m_keychain = std::make_unique<tessarine::platform::KeychainSecretStore>(QStringLiteral("vantorel.Tessarine.git-test"));
         store = std::make_unique<tessarine::settings::WidgetSettingsStore>(*defaults, center, *m_keychain);

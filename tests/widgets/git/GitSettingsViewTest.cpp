@@ -144,13 +144,19 @@ TEST_F(GitSettingsPage, TheGitAppIsChosenOnlyWhileInUseAndKeptWhenTurnedOff)
     EXPECT_TRUE(store->gitUsesTool());
 }
 
-TEST_F(GitSettingsPage, CredentialsAndTogglesWriteTheStoreAtOnce)
+TEST_F(GitSettingsPage, CredentialsAndTogglesWriteTheStore)
 {
     auto page = makePage();
     EXPECT_EQ(page->tokenField()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(page->usernameField(), QStringLiteral("alice"));
     QTest::keyClicks(page->tokenField(), QStringLiteral("fake-token"));
     EXPECT_EQ(store->gitUsername(), QStringLiteral("alice"));
+    // Each keyring write can be slow: nothing is written per keystroke, the token once when editing
+    // ends, and the stored value does not overwrite the text being typed.
+    EXPECT_EQ(secrets.read(QStringLiteral("git.token")), std::nullopt);
+    store->setGitUsername(QStringLiteral("alice2"));
+    EXPECT_EQ(page->tokenField()->text(), QStringLiteral("fake-token"));
+    QTest::keyClick(page->tokenField(), Qt::Key_Return);
     EXPECT_EQ(store->gitToken(), QStringLiteral("fake-token"));
     EXPECT_EQ(secrets.read(QStringLiteral("git.token")), QStringLiteral("fake-token"));
     EXPECT_FALSE(defaults->contains(QStringLiteral("git.token")));
@@ -180,8 +186,17 @@ TEST_F(GitSettingsPage, WithoutASecretServiceThePageSaysTheTokenIsKeptForThisSes
         *defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
     auto page = makePage();
     EXPECT_TRUE(page->secretStorageNote()->isVisibleTo(page.get()));
+    // The edit ends when the focus leaves the field, as it does when the window closes.
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->tokenField()->setFocus();
     QTest::keyClicks(page->tokenField(), QStringLiteral("kept in memory"));
+    EXPECT_EQ(store->gitToken(), QString());
+    page->usernameField()->setFocus();
     EXPECT_EQ(store->gitToken(), QStringLiteral("kept in memory"));
+    EXPECT_EQ(page->secretStorageNote()->text(),
+              QStringLiteral("No secret service is running: the token is kept only until Tessarine quits."));
     EXPECT_FALSE(defaults->contains(QStringLiteral("git.token")));
 }
 

@@ -107,6 +107,7 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
         GoogleProgram program(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
         program.store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client-1.apps.googleusercontent.com"));
         program.store.setGoogleWorkspaceOAuthClientSecret(QStringLiteral("shh-secret"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.store.hasSecretWritesOut(); }, 15000));
         bool done = false;
         program.manager.startBrowserSignIn([&] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));

@@ -42,6 +42,10 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
         program.store.setJiraSiteURL(QStringLiteral("acme.atlassian.net"));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), token);
+        QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), Qt::Key_Return);
+        // Written once, without waiting: the keyring holds it once the write has come back.
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }, 15000));
+        EXPECT_TRUE(program.store.isSecretStorageAvailable());
         ASSERT_TRUE(program.defaults.flush());
     }
     EXPECT_EQ(keyring.read(QStringLiteral("jira.apiToken")), token);
@@ -72,6 +76,7 @@ TEST(JiraTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRun
         page.show();
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), QStringLiteral("session-only-token"));
+        QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), Qt::Key_Return);
         EXPECT_EQ(program.store.jiraApiToken(), QStringLiteral("session-only-token"));
         program.store.setJiraEmail(QStringLiteral("ada@example.com"));
         ASSERT_TRUE(program.defaults.flush());

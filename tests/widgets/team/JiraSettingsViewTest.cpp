@@ -35,6 +35,9 @@ TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
     auto* token = control<QLineEdit>(page, "jiraApiToken");
     EXPECT_EQ(token->echoMode(), QLineEdit::Password);
     QTest::keyClicks(token, QStringLiteral("tok-123"));
+    // Each keyring write can be slow: nothing is written per keystroke, the token once when editing ends.
+    EXPECT_EQ(secrets.read(QStringLiteral("jira.apiToken")), std::nullopt);
+    QTest::keyClick(token, Qt::Key_Return);
     control<QCheckBox>(page, "jiraUseScopedApiToken")->click();
     control<QCheckBox>(page, "jiraIncludeDoneAssigned")->click();
     QTest::keyClicks(control<QPlainTextEdit>(page, "jiraJql"), QStringLiteral("project = ABC"));
@@ -89,6 +92,7 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
     EXPECT_TRUE(notice->isVisibleTo(&page));
     EXPECT_EQ(notice->text(), QStringLiteral("No secret service is running: the API token is kept only until Tessarine quits."));
     QTest::keyClicks(control<QLineEdit>(page, "jiraApiToken"), QStringLiteral("tok-9"));
+    QTest::keyClick(control<QLineEdit>(page, "jiraApiToken"), Qt::Key_Return);
     EXPECT_EQ(unkept.jiraApiToken(), QStringLiteral("tok-9")) << "kept for this run";
     EXPECT_FALSE(defaults->contains(QStringLiteral("jira.apiToken")));
 }

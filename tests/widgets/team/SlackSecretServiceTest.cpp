@@ -42,6 +42,8 @@ TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
         page.show();
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"))->isVisibleTo(&page));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), token);
+        QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), Qt::Key_Return);
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }, 15000));
         program.store.setSlackTeamId(QStringLiteral("T42"));
         ASSERT_TRUE(program.defaults.flush());
     }
@@ -73,6 +75,7 @@ TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRu
         EXPECT_TRUE(notice->isVisibleTo(&page));
         EXPECT_EQ(notice->text(), QStringLiteral("No secret service is running: the Slack token is kept only until Tessarine quits."));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), QStringLiteral("xoxp-session-only"));
+        QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), Qt::Key_Return);
         EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-session-only"));
         program.store.setSlackSelectedChannelId(QStringLiteral("C1"));
         ASSERT_TRUE(program.defaults.flush());

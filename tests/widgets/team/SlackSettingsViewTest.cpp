@@ -60,6 +60,7 @@ TEST_F(SlackSettingsViewTest, TheTeamLineFollowsTheStoreAndTheButtonRefreshes)
     auto* field = page.findChild<QLineEdit*>(QStringLiteral("slackUserToken"));
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(store.slackUserToken().isEmpty());
     page.findChild<QPushButton*>(QStringLiteral("slackRefreshNow"))->click();
     EXPECT_TRUE(manager.conversations().isEmpty());
