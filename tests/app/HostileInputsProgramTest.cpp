@@ -284,9 +284,9 @@ const std::vector<HostileInput>& hostileInputs()
          }},
         {"git hangs, git popover opened", hangGit, Then::openGit},
         {"a 50 MB text copied", [](Stage&) {}, Then::copyText,
-         "the main thread takes a copied text from its owner in one synchronous X11 selection transfer, "
-         "which for a large text comes in increments with a wait after each (about 1 s for 1 MB, 3 s for "
-         "5 MB, the 5 s transfer limit and more for 50 MB); the transfer has to move off the main thread"},
+         "the clipboard history works the copied text over on the main thread (its category read from "
+         "the whole text, more than once per change): about 1 s frozen for 1 MB, 3 s for 5 MB, 6 s for "
+         "50 MB; entries need a size bound and their derived values worked out once"},
         {"a 4 GB sparse .png copied as a file",
          [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); }, Then::copyFile},
     };
@@ -387,8 +387,15 @@ RowResult runRow(X11Session& session, const HostileInput& row)
         kStartTimeoutMs);
     result.stripShown = strip != XCB_NONE;
     if (result.stripShown) {
-        // Measuring starts once the start's own work is done: the probe answered for a second or so.
-        X11Session::waitUntil([&] { return probe.figures().answered >= 20; }, 10000);
+        // Measuring starts once the start's own work is done (a fresh home's font and icon caches, the
+        // first fetches): a second in which every answer came quickly.
+        for (int second = 0; second < 15; ++second) {
+            probe.reset();
+            X11Session::waitUntil([] { return false; }, 1000);
+            const ProgramProbe::Figures settling = probe.figures();
+            if (settling.answered >= 10 && settling.longestRoundTrip < 100ms)
+                break;
+        }
         probe.reset();
         const QRect frame = session.geometry(strip).value_or(QRect());
         const QList<std::pair<int, int>> items = stripItemSpans(frame);
