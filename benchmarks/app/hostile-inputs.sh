@@ -43,7 +43,7 @@ awk -F' [|] ' '
     for (i = 1; i <= n; i++) {
       r = order[i]
       printf "%-58s %9d %+9d %11.1f %+11.1f %9.1f %9d%s\n", r, stall[r], stall[r] - stall[base], grow[r],
-             grow[r] - grow[base], hw[r], logl[r], lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : ""
+             grow[r] - grow[base], hw[r], logl[r], (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
     }
   }' "$out"
-grep -E '^\[  (FAILED|PASSED) ' "$out" | sort -u || true
+grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true
