@@ -51,7 +51,9 @@ namespace {
 
 // The bounds this table holds the program to.
 constexpr auto kLongestStall = 250ms;
-constexpr qint64 kResidentLimitKiB = 400 * 1024;
+// About four times what the program holds at rest: a body, a picture or a text from outside that is
+// kept whole, or copied a few times on its way, goes past it.
+constexpr qint64 kResidentLimitKiB = 256 * 1024;
 // The longest log line: a body from outside is quoted by its first few hundred characters at most.
 constexpr qsizetype kLongestLogLine = 2048;
 
@@ -391,7 +393,7 @@ RowResult runRow(X11Session& session, const HostileInput& row)
         // first fetches): a second in which every answer came quickly.
         for (int second = 0; second < 15; ++second) {
             probe.reset();
-            X11Session::waitUntil([] { return false; }, 1000);
+            X11Session::waitUntil([] { return false; }, 1000); // one second of watching
             const ProgramProbe::Figures settling = probe.figures();
             if (settling.answered >= 10 && settling.longestRoundTrip < 100ms)
                 break;
@@ -431,20 +433,25 @@ RowResult runRow(X11Session& session, const HostileInput& row)
             break;
         }
         }
-        // The test's own loop keeps serving the clipboard and the loopback server meanwhile.
+        // A watch of fixed length, not a wait for something: the probe looks for stalls all along, and
+        // the test's own loop keeps serving the clipboard and the loopback server meanwhile.
         X11Session::waitUntil([] { return false; }, int(std::chrono::milliseconds(kWatchTime).count()));
+        result.figures = probe.figures();
         // The screen as the row leaves it (an open popover, the widgets' states), for a person to look at.
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             tessarine::testing::screenshotPath(QStringLiteral("hostile-inputs/") + rowFileName(row.name)));
+    } else {
+        result.figures = probe.figures();
     }
-    result.figures = probe.figures();
     if (row.then == Then::copyText || row.then == Then::copyFile)
         QGuiApplication::clipboard()->clear();
 
+    // The program gives itself 3 s to leave after SIGTERM, whatever its main thread is doing; the rest
+    // is the time to reap it on a busy machine.
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    if (!program.waitForFinished(5000)) {
+    if (!program.waitForFinished(3500)) {
         if (result.problem.isEmpty())
-            result.problem = QStringLiteral("SIGTERM did not end the program within 5 s");
+            result.problem = QStringLiteral("SIGTERM did not end the program within 3 s");
         program.kill();
         program.waitForFinished(5000);
     }
