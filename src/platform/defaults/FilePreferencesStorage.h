@@ -21,9 +21,9 @@ public:
     bool save(const QVariantMap& values) override;
 
     QString filePath() const { return m_filePath; }
-    // A larger file is not read (and is kept aside as unreadable): preferences hold settings and small
-    // pictures, so a file this big is damaged or was put there by something else.
-    static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
+    // A larger file is not read (and is kept aside as unreadable): preferences hold settings, notes and
+    // small pictures, so a file this big is damaged or was put there by something else.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
     // Where the last load moved an unreadable file, or empty.
     QString movedAsidePath() const { return m_movedAsidePath; }
 
