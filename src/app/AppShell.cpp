@@ -143,6 +143,8 @@ void AppShell::handleInstanceMessage(const QByteArray& message)
         emit togglePaletteRequested();
         return;
     }
+    if (message == kPingMessage)
+        return;
     if (message == kOpenSettingsMessage) {
         platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
         return;

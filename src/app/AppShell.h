@@ -20,6 +20,9 @@ public:
     // Messages a second `tessarine` forwards to the running one.
     static constexpr const char* kTogglePaletteMessage = "toggle-palette";
     static constexpr const char* kOpenSettingsMessage = "open-settings";
+    // Asks for nothing: the running program's answer to it shows that its main thread is free, which
+    // is how a script or a test sees that the program has not frozen.
+    static constexpr const char* kPingMessage = "ping";
 
     explicit AppShell(QObject* parent = nullptr);
     ~AppShell() override;

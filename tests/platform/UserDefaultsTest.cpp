@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <limits>
 
 using tessarine::platform::FilePreferencesStorage;
@@ -166,6 +167,48 @@ TEST_F(UserDefaultsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
 
         defaults->setString(QStringLiteral("fresh"), QStringLiteral("start"));
         ASSERT_TRUE(defaults->flush());
+        EXPECT_EQ(open()->string(QStringLiteral("fresh")), QStringLiteral("start"));
+    }
+}
+
+// Something other than a file of ours in the preferences' place: a FIFO would block the open for good
+// and a link to /dev/zero would never end, so the start would hang before the strip shows. The store
+// starts empty at once, keeps the odd thing aside under its own name and saves a fresh file.
+TEST_F(UserDefaultsFileTest, AFifoADeviceOrAHugeFileInPlaceOfThePreferencesNeitherHangsNorIsLost)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool keptAsLink;
+    };
+    const Case cases[] = {
+        {"fifo", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
+        {"link to /dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }, true},
+        {"link to /dev/urandom", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path)); }, true},
+        {"sparse file past the limit",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(FilePreferencesStorage::kMaxFileBytes + 1));
+         },
+         false},
+    };
+    const QString folder = QFileInfo(prefsPath()).absolutePath();
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& old : QDir(folder).entryList({QStringLiteral("preferences.json*")}, QDir::AllEntries | QDir::System))
+            QFile::remove(folder + u'/' + old);
+        c.make(prefsPath());
+
+        FilePreferencesStorage storage(prefsPath());
+        EXPECT_TRUE(storage.load().isEmpty());
+        ASSERT_FALSE(storage.movedAsidePath().isEmpty());
+        EXPECT_EQ(QFileInfo(storage.movedAsidePath()).isSymLink(), c.keptAsLink) << "kept as it was, not copied";
+        EXPECT_FALSE(QFileInfo(prefsPath()).exists() || QFileInfo(prefsPath()).isSymLink());
+
+        ASSERT_TRUE(storage.save({{QStringLiteral("fresh"), QStringLiteral("start")}}));
+        EXPECT_TRUE(QFileInfo(prefsPath()).isFile());
         EXPECT_EQ(open()->string(QStringLiteral("fresh")), QStringLiteral("start"));
     }
 }

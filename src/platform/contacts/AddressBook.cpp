@@ -2,6 +2,7 @@
 
 #include "platform/contacts/VCardReader.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/BoundedFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,9 @@ namespace tessarine::platform {
 namespace {
 
 Q_LOGGING_CATEGORY(lcContacts, "tessarine.contacts", QtInfoMsg)
+
+// Room for an export of thousands of cards with their photos; anything larger is not an address book.
+constexpr qint64 kMaxCardFileBytes = 128LL * 1024 * 1024;
 
 bool isReadableSource(const QFileInfo& info)
 {
@@ -106,12 +110,13 @@ std::expected<QList<Contact>, QString> AddressBook::fetchAll() const
         return std::unexpected(QStringLiteral("The address book couldn’t be read."));
     QList<Contact> contacts;
     for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcContacts) << "Skipping unreadable contacts file" << path << file.errorString();
+        // A source named by the user may be a FIFO or a device, or an export of gigabytes.
+        const auto bytes = readRegularFile(path, kMaxCardFileBytes);
+        if (!bytes) {
+            qCWarning(lcContacts) << "Skipping unreadable contacts file" << path << describeFileReadError(bytes.error());
             continue;
         }
-        contacts.append(readVCards(file.readAll(), path));
+        contacts.append(readVCards(*bytes, path));
     }
     return contacts;
 }

@@ -1,5 +1,6 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/log/LogCategories.h"
 
 #include <QDateTime>
@@ -214,18 +215,19 @@ QVariantMap FilePreferencesStorage::load()
     m_movedAsidePath.clear();
     m_keepOffFile = false;
 
-    QFile file(m_filePath);
-    if (!file.exists())
+    // Opening a FIFO put here would wait for a writer for ever, and a link to /dev/zero would never end:
+    // the start would hang before the strip shows. Such a file is kept aside like any unreadable one.
+    const auto bytes = readRegularFile(m_filePath, kMaxFileBytes);
+    if (!bytes && bytes.error() == FileReadError::Missing)
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        moveAside(QStringLiteral("cannot be opened: ") + file.errorString());
+    if (!bytes) {
+        moveAside(QStringLiteral("cannot be read (") + describeFileReadError(bytes.error()) + u')',
+                  bytes.error() == FileReadError::NotRegularFile);
         return {};
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         moveAside(QStringLiteral("is not JSON (%1 at offset %2)")
                       .arg(parseError.errorString())
@@ -310,7 +312,7 @@ bool FilePreferencesStorage::save(const QVariantMap& values)
     return true;
 }
 
-void FilePreferencesStorage::moveAside(const QString& reason)
+void FilePreferencesStorage::moveAside(const QString& reason, bool notRegularFile)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = m_filePath + QStringLiteral(".unreadable-") + stamp;
@@ -322,8 +324,8 @@ void FilePreferencesStorage::moveAside(const QString& reason)
                                            << "; it was kept as" << target << "and the defaults are used";
     } else {
         // Not renamed: the next save would overwrite it, so a copy is made now, and without one the
-        // file is never written over.
-        if (QFile::copy(m_filePath, target))
+        // file is never written over. A copy of a FIFO or a device would block or never end.
+        if (!notRegularFile && QFile::copy(m_filePath, target))
             m_movedAsidePath = target;
         else
             m_keepOffFile = true;

@@ -21,6 +21,9 @@ public:
     bool save(const QVariantMap& values) override;
 
     QString filePath() const { return m_filePath; }
+    // A larger file is not read (and is kept aside as unreadable): preferences hold settings, notes and
+    // small pictures, so a file this big is damaged or was put there by something else.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
     // Where the last load moved an unreadable file, or empty.
     QString movedAsidePath() const { return m_movedAsidePath; }
 
@@ -30,7 +33,7 @@ public:
     static QVariant decodeValue(const QJsonValue& json);
 
 private:
-    void moveAside(const QString& reason);
+    void moveAside(const QString& reason, bool notRegularFile = false);
     // Moves each undecodable entry that values is about to replace to a "<key>.unreadable" name.
     void keepUndecodableAside(const QVariantMap& values);
 

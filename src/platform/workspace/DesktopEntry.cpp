@@ -1,5 +1,7 @@
 #include "platform/workspace/DesktopEntry.h"
 
+#include "platform/files/BoundedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,10 +230,11 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QStringL
 {
     if (!hasDesktopFileExtension(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes)
+    // A FIFO under an entry's name would hold the reader (a worker of the pool) for good.
+    const auto bytes = readRegularFile(path, kMaxEntryBytes);
+    if (!bytes)
         return std::nullopt;
-    auto entry = parseDesktopEntry(file.readAll(), localeKeys);
+    auto entry = parseDesktopEntry(*bytes, localeKeys);
     if (!entry)
         return std::nullopt;
     entry->filePath = QFileInfo(path).absoluteFilePath();

@@ -1,5 +1,7 @@
 #include "widgets/desk/ClipboardImageLoading.h"
 
+#include "platform/files/BoundedFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,9 @@
 namespace tessarine::widgets::desk {
 
 namespace {
+
+// Larger picture files are kept in the history by name only.
+constexpr qint64 kMaxClipboardImageFileBytes = 64LL * 1024 * 1024;
 
 bool decodes(const QByteArray& bytes)
 {
@@ -33,19 +38,16 @@ std::optional<QByteArray> loadImageData(const QString& path, const QString& exte
 {
     if (!clipboardImageExtensions().contains(extension))
         return std::nullopt;
-    // A FIFO or a device named like a picture would block the poll or never end.
-    const QFileInfo info(path);
-    if (!info.isFile())
+    // A FIFO or a device named like a picture would block the poll or never end, and a copied file of
+    // gigabytes would be read whole into the history: none of them is opened.
+    if (!platform::checkRegularFile(path, kMaxClipboardImageFileBytes))
         return std::nullopt;
 
     static const QStringList rawBytesExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
     if (rawBytesExtensions.contains(extension)) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (!bytes.isEmpty() && decodes(bytes))
-                return bytes;
-        }
+        const auto bytes = platform::readRegularFile(path, kMaxClipboardImageFileBytes);
+        if (bytes && !bytes->isEmpty() && decodes(*bytes))
+            return *bytes;
     }
 
     // Anything else becomes PNG of the decoded picture (the first frame of an animation).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tessarine::platform;
 
 namespace {
@@ -89,6 +91,16 @@ TEST(DesktopEntry, ReadsAFileOnlyWithTheExactExtensionAndFallsBackToTheFileName)
     EXPECT_EQ(entry->displayName(), "tool");
     EXPECT_FALSE(readDesktopEntry(dir + "/tool.DESKTOP", {dir}, {}));
     EXPECT_FALSE(readDesktopEntry(dir + "/missing.desktop", {dir}, {}));
+}
+
+// Opening a FIFO for reading waits for a writer; returning at all shows it was never opened.
+TEST(DesktopEntry, AFifoUnderAnEntrysNameIsNoEntry)
+{
+    tessarine::testing::TempHome home;
+    const QString dir = home.file("apps");
+    QDir().mkpath(dir);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.desktop").constData(), 0600), 0);
+    EXPECT_FALSE(readDesktopEntry(dir + "/pipe.desktop", {dir}, {}));
 }
 
 } // namespace

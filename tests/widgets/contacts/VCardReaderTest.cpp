@@ -4,6 +4,7 @@
 #include "platform/contacts/VCardReader.h"
 #include "widgets/contacts/ContactFunctions.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace tessarine;
@@ -170,6 +171,26 @@ TEST_F(ContactsTest, AddressBookReadsFoldersAndTheConfiguredSources)
     ASSERT_TRUE(book.contact("two").has_value());
     EXPECT_EQ(book.contact("two")->givenName, QStringLiteral("Sam"));
     EXPECT_FALSE(book.contact("nobody").has_value());
+}
+
+// An address book export of gigabytes in a source folder is skipped with a warning; the other files
+// still give their contacts.
+TEST_F(ContactsTest, AddressBookSkipsAFileTooLargeToBeAnAddressBook)
+{
+    const QString folder = platform::AddressBook::defaultFolder();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(contactsData("v40.vcf"), folder + "/mine.vcf"));
+    QFile huge(folder + "/huge.vcf");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:huge\r\nFN:Huge\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(huge.resize(3LL << 30));
+    huge.close();
+
+    const auto all = platform::AddressBook({folder}).fetchAll();
+    ASSERT_TRUE(all.has_value());
+    EXPECT_FALSE(all->isEmpty());
+    for (const Contact& contact : *all)
+        EXPECT_NE(contact.identifier, QStringLiteral("huge"));
 }
 
 } // namespace

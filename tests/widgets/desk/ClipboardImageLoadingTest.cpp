@@ -72,6 +72,20 @@ TEST(ClipboardImageLoadingTest, NeverOpensAFifo)
     }
 }
 
+// A copied picture file of gigabytes (here a real PNG start followed by a hole) is kept by name only:
+// reading it whole would take the memory and the time the strip needs.
+TEST(ClipboardImageLoadingTest, AHugePictureFileIsNotRead)
+{
+    testing::TempHome home;
+    for (const QString& name : {QStringLiteral("huge.png"), QStringLiteral("huge.webp")}) {
+        const QString path = home.file(name);
+        ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("pic.png")), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(QFile::resize(path, 3LL << 30));
+        EXPECT_FALSE(loadImageData(path, name.section(u'.', -1))) << name.toStdString();
+    }
+}
+
 TEST(ClipboardImageLoadingTest, ImageObjectsBecomePng)
 {
     QImage image(3, 9, QImage::Format_ARGB32);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# How the whole program bears hostile input: for each row of the hostile-input table (odd preference
+# files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, dripping and flooding
+# servers, a huge clipboard, a hanging git) the longest wait for the main thread's answer on the
+# single-instance socket and the growth of resident memory. The row "nothing hostile" is the same
+# program and probe with ordinary input, run in the same pass: the baseline every other row is read
+# against.
+#
+#   benchmarks/app/hostile-inputs.sh [BUILD_DIR] [REPETITIONS]
+#
+# BUILD_DIR defaults to build/dev (it needs tessarine and tessarine_app_hostile_input_tests built);
+# REPETITIONS (default 1) runs the table that many times and reports each row's worst figures.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${1:-$root/build/dev}"
+repetitions="${2:-1}"
+binary="$(find "$build" -type f -name tessarine_app_hostile_input_tests -perm -u+x | head -n1)"
+[[ -n "$binary" ]] || { echo "hostile-inputs: build tessarine_app_hostile_input_tests in $build first" >&2; exit 2; }
+
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+# Test failures are figures too (a frozen row is what this measures), so the run's status is ignored.
+"$root/tests/support/run-x11" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 >"$out" 2>&1 || true
+
+echo "Hostile input, one program start per row; probe every 50 ms on the single-instance socket."
+echo "stall = longest wait for an answer after the strip showed; rss = resident memory, MiB."
+awk -F' [|] ' '
+  /^hostile-input: / {
+    name = substr($1, 16)
+    for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
+    if (!(name in seen)) { order[++n] = name; seen[name] = 1 }
+    stall[name] = (v["longest-stall-ms"] > stall[name]) ? v["longest-stall-ms"] : stall[name]
+    growth = (v["rss-peak-kib"] - v["rss-start-kib"]) / 1024
+    if (!(name in grow) || growth > grow[name]) grow[name] = growth
+    if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
+    if (v["unanswered"] > lost[name]) lost[name] = v["unanswered"]
+    if (v["longest-log-line"] > logl[name]) logl[name] = v["longest-log-line"]
+  }
+  END {
+    if (n == 0) { print "no figures: the test binary printed no hostile-input lines"; exit 1 }
+    base = "nothing hostile"
+    printf "%-58s %9s %9s %11s %11s %9s %9s\n", "input", "stall ms", "vs base", "rss growth", "vs base", "peak rss", "log line"
+    for (i = 1; i <= n; i++) {
+      r = order[i]
+      printf "%-58s %9d %+9d %11.1f %+11.1f %9.1f %9d%s\n", r, stall[r], stall[r] - stall[base], grow[r],
+             grow[r] - grow[base], hw[r], logl[r], (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
+    }
+  }' "$out"
+grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true

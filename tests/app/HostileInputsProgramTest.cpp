@@ -1,0 +1,511 @@
+// The whole program, started as a user starts it, meets what the outside world can send it: odd files
+// where its preferences or the user's documents are, servers that drip, stall or flood, a huge
+// clipboard, a git that never returns. Whatever arrives, its main thread keeps answering (a probe on
+// the single-instance socket, every 50 ms) and its memory stays bounded.
+//
+// Each row also prints one "hostile-input:" line with its figures; benchmarks/app/hostile-inputs runs
+// this table and reads them.
+
+#include "platform/bookmarks/Bookmarks.h"
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/ProgramProbe.h"
+#include "support/Screenshots.h"
+#include "support/X11Session.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tessarine::testing::LoopbackHttpServer;
+using tessarine::testing::ProgramProbe;
+using tessarine::testing::ScriptedResponse;
+using tessarine::testing::X11Session;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The bounds this table holds the program to.
+constexpr auto kLongestStall = 250ms;
+// About four times what the program holds at rest: a body, a picture or a text from outside that is
+// kept whole, or copied a few times on its way, goes past it.
+constexpr qint64 kResidentLimitKiB = 256 * 1024;
+// The longest log line: a body from outside is quoted by its first few hundred characters at most.
+constexpr qsizetype kLongestLogLine = 2048;
+
+// Long enough for a strip item's popover to open and fill, a poll or two to run, a dripping answer
+// to be well under way.
+constexpr auto kWatchTime = 6s;
+constexpr int kStartTimeoutMs = 30000;
+
+// Every row runs the same strip, so figures compare across rows.
+const QStringList kStripIds = {QStringLiteral("quickfiles"), QStringLiteral("weather"), QStringLiteral("stocks"),
+                               QStringLiteral("clipboard"), QStringLiteral("git")};
+
+const QByteArray kWeatherAnswer = R"({"current":{"temperature_2m":21.5,"weather_code":2}})";
+const QByteArray kQuoteAnswer =
+    "Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,2026-01-14,22:00:09,229.10,1,1,231.47,9\n";
+const QByteArray kChartAnswer = R"({"chart":{"result":[{"meta":{"regularMarketPrice":231.47}}]}})";
+
+// A throw-away home and the services a row sets up around the program.
+struct Stage {
+    QTemporaryDir root;
+    QString home = root.path() + QStringLiteral("/home");
+    QProcessEnvironment environment;
+    LoopbackHttpServer server;
+    QString repository = home + QStringLiteral("/Projects/site");
+
+    QString path(const QString& relative) const { return home + u'/' + relative; }
+    QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
+    QString documents() const { return path(QStringLiteral("Documents")); }
+    QString runtimeDir() const { return root.path() + QStringLiteral("/runtime"); }
+    QString socketPath() const { return runtimeDir() + QStringLiteral("/vantorel.Tessarine/tessarine.socket"); }
+};
+
+// What a row does to the program after its strip is on screen.
+enum class Then { nothing, openFiles, openGit, copyText, copyFile };
+
+struct HostileInput {
+    const char* name;
+    std::function<void(Stage&)> prepare;
+    Then then = Then::nothing;
+    // A fault the program still has with this input, said in a sentence: the row is reported as
+    // skipped with it while it breaks the bounds, and fails once it no longer does, so the mark goes.
+    const char* knownFault = nullptr;
+};
+
+// --- Fixtures ------------------------------------------------------------------------------------
+
+void writeHostileFile(const QString& path, const QByteArray& bytes, qint64 sparseSize = 0)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    if (sparseSize > 0)
+        ASSERT_TRUE(file.resize(sparseSize));
+}
+
+// A PNG that is valid up to its header, which promises a 60000 x 60000 picture, followed by a hole
+// that makes the file `size` bytes long without using the disk.
+void writeHugeSparsePng(const QString& path, qint64 size)
+{
+    QImage seed(1, 1, QImage::Format_RGB32);
+    seed.fill(Qt::red);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(seed.save(&buffer, "PNG"));
+    }
+    // IHDR's width and height follow the 8-byte signature, the chunk length and the chunk type.
+    const quint32 side = 60000;
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char((side >> (24 - 8 * i)) & 0xff);
+        bytes[20 + i] = char((side >> (24 - 8 * i)) & 0xff);
+    }
+    writeHostileFile(path, bytes, size);
+}
+
+void makeFifo(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+void fillFolder(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    const QByteArray base = QFile::encodeName(folder) + "/download-";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = base + QByteArray::number(i) + ".txt";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
+// A `git` first on the program's PATH that never answers, as one stuck on a network file system or a
+// credential prompt does.
+void hangGit(Stage& stage)
+{
+    const QString bin = stage.path(QStringLiteral("bin"));
+    writeHostileFile(bin + QStringLiteral("/git"), "#!/bin/sh\nexec sleep 120\n");
+    QFile::setPermissions(bin + QStringLiteral("/git"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    stage.environment.insert(QStringLiteral("PATH"), bin + u':' + stage.environment.value(QStringLiteral("PATH")));
+}
+
+void writePreferences(Stage& stage)
+{
+    const auto bookmark = tessarine::platform::Bookmarks::createFromPath(stage.repository);
+    ASSERT_TRUE(bookmark.has_value());
+    QJsonArray ids;
+    for (const QString& id : kStripIds)
+        ids.append(id);
+    QJsonArray groups{QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-work")},
+                                  {QStringLiteral("name"), QStringLiteral("Work")},
+                                  {QStringLiteral("widgetIds"), ids}}};
+    for (const char* name : {"Focus", "Dev", "Personal", "Play"})
+        groups.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-") + QString::fromLatin1(name).toLower()},
+                                  {QStringLiteral("name"), QString::fromLatin1(name)},
+                                  {QStringLiteral("widgetIds"), QJsonArray()}});
+    const QVariantMap values{
+        {QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact)},
+        {QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work")},
+        {QStringLiteral("tessarine_stocks_tickers"), QVariantList{QStringLiteral("AAPL")}},
+        {QStringLiteral("git.watchedFolderBookmarks"),
+         QJsonDocument(QJsonArray{QString::fromLatin1(bookmark->toBase64())}).toJson(QJsonDocument::Compact)},
+        {QStringLiteral("git.selectedRepoPath"), stage.repository},
+    };
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(stage.preferencesPath()).save(values));
+}
+
+// Healthy services and a healthy home: what every row starts from before it spoils one part.
+void prepareOrdinaryStage(Stage& stage, const QProcessEnvironment& base)
+{
+    ASSERT_TRUE(stage.root.isValid());
+    ASSERT_TRUE(stage.server.isListening());
+    for (const char* folder : {".config", ".local/share", ".cache", "Documents", "Downloads", "Desktop"})
+        QDir().mkpath(stage.path(QString::fromLatin1(folder)));
+    QDir().mkpath(stage.runtimeDir());
+    QFile::setPermissions(stage.runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeHostileFile(stage.documents() + QStringLiteral("/Notes.txt"), "notes\n");
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(QColor(0x3a, 0x5f, 0x8a));
+    ASSERT_TRUE(picture.save(stage.documents() + QStringLiteral("/Screenshot from 2026-01-15.png")));
+
+    QDir().mkpath(stage.repository);
+    QProcess git;
+    git.setWorkingDirectory(stage.repository);
+    git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+    ASSERT_TRUE(git.waitForFinished(10000) && git.exitCode() == 0);
+    writeHostileFile(stage.repository + QStringLiteral("/index.html"), "<p>hello</p>\n");
+
+    stage.server.route("GET", "/v1/forecast", ScriptedResponse::json(kWeatherAnswer));
+    stage.server.route("GET", "/q/l/", ScriptedResponse::text(kQuoteAnswer));
+    stage.server.route("GET", "/v8/finance/chart/AAPL", ScriptedResponse::json(kChartAnswer));
+    stage.server.route("GET", "/app-status.json", ScriptedResponse::json(R"({"notices":[]})"));
+
+    stage.environment = base;
+    const QString url = stage.server.baseUrl().toString();
+    for (const char* service : {"TESSARINE_OPEN_METEO_URL", "TESSARINE_STOOQ_URL", "TESSARINE_CHART_URL",
+                                "TESSARINE_COINGECKO_URL", "TESSARINE_MUSIC_SEARCH_URL", "TESSARINE_FX_RATES_URL"})
+        stage.environment.insert(QString::fromLatin1(service), url);
+    stage.environment.insert(QStringLiteral("TESSARINE_APP_STATUS_URL"), url + QStringLiteral("/app-status.json"));
+    stage.environment.insert(QStringLiteral("HOME"), stage.home);
+    stage.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), stage.path(QStringLiteral(".config")));
+    stage.environment.insert(QStringLiteral("XDG_DATA_HOME"), stage.path(QStringLiteral(".local/share")));
+    stage.environment.insert(QStringLiteral("XDG_CACHE_HOME"), stage.path(QStringLiteral(".cache")));
+    stage.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), stage.runtimeDir());
+    // No desktop session here: the program must not reach for one of the machine's.
+    stage.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    writePreferences(stage);
+}
+
+// --- The table -------------------------------------------------------------------------------------
+
+const std::vector<HostileInput>& hostileInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"nothing hostile", [](Stage&) {}},
+        // What opening a popover costs by itself, for the rows that open one with hostile files.
+        {"ordinary Documents, files popover opened", [](Stage&) {}, Then::openFiles},
+        {"preferences file is a FIFO",
+         [](Stage& s) {
+             QFile::remove(s.preferencesPath());
+             makeFifo(s.preferencesPath());
+         }},
+        {"preferences file links to /dev/zero",
+         [](Stage& s) {
+             QFile::remove(s.preferencesPath());
+             QFile::link(QStringLiteral("/dev/zero"), s.preferencesPath());
+         }},
+        {"preferences file of 100 MB",
+         [](Stage& s) { writeHostileFile(s.preferencesPath(), "{\"format\":", 100LL * 1024 * 1024); }},
+        {"nine FIFOs named *.png in Documents, files popover opened",
+         [](Stage& s) {
+             for (int i = 1; i <= 9; ++i)
+                 makeFifo(s.documents() + QStringLiteral("/Screenshot %1.png").arg(i));
+         },
+         Then::openFiles},
+        {"a 4 GB sparse .png in Documents, files popover opened",
+         [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Huge.png"), 4LL << 30); }, Then::openFiles},
+        {"100,000 files in Documents, files popover opened",
+         [](Stage& s) { fillFolder(s.documents(), 100000); }, Then::openFiles},
+        {"weather and quote servers answer a byte at a time",
+         [](Stage& s) {
+             s.server.route("GET", "/v1/forecast", ScriptedResponse::json(kWeatherAnswer).dripped(200ms));
+             s.server.route("GET", "/q/l/", ScriptedResponse::text(kQuoteAnswer).dripped(200ms));
+             s.server.route("GET", "/v8/finance/chart/AAPL", ScriptedResponse::json(kChartAnswer).dripped(200ms));
+         }},
+        {"50 MB error bodies from weather, quotes and status",
+         [](Stage& s) {
+             for (const QByteArray& path : {QByteArray("/v1/forecast"), QByteArray("/q/l/"),
+                                            QByteArray("/v8/finance/chart/AAPL"), QByteArray("/app-status.json")})
+                 s.server.route("GET", path, ScriptedResponse::text({}, 500).withGeneratedBody(50LL << 20, 'e'));
+         }},
+        {"200 KB HTML error pages",
+         [](Stage& s) {
+             const QByteArray page = "<!DOCTYPE html><html><body>" + QByteArray(200 * 1024, 'h') + "</body></html>";
+             for (const QByteArray& path : {QByteArray("/v1/forecast"), QByteArray("/q/l/"),
+                                            QByteArray("/v8/finance/chart/AAPL"), QByteArray("/app-status.json")})
+                 s.server.route("GET", path,
+                                ScriptedResponse::text(page, 503).header("Content-Type", "text/html; charset=utf-8"));
+         }},
+        {"quote of 1e308 and a temperature of 1e308",
+         [](Stage& s) {
+             s.server.route("GET", "/v1/forecast",
+                            ScriptedResponse::json(R"({"current":{"temperature_2m":1e308,"weather_code":2}})"));
+             s.server.route("GET", "/q/l/",
+                            ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\n"
+                                                   "AAPL.US,2026-01-14,22:00:09,1e308,1,1,1e308,9\n"));
+         }},
+        {"git hangs, git popover opened", hangGit, Then::openGit},
+        {"a 50 MB text copied", [](Stage&) {}, Then::copyText,
+         "the clipboard history works the copied text over on the main thread (its category read from "
+         "the whole text, more than once per change): about 1 s frozen for 1 MB, 3 s for 5 MB, 6 s for "
+         "50 MB; entries need a size bound and their derived values worked out once"},
+        {"a 4 GB sparse .png copied as a file",
+         [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); }, Then::copyFile},
+    };
+    return rows;
+}
+
+// --- Running one row -------------------------------------------------------------------------------
+
+// "a 50 MB text copied" -> "A50MBTextCopied": a test name and a file name.
+QString rowFileName(const char* name)
+{
+    QString result;
+    bool upper = true;
+    for (const char* c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            result += QLatin1Char(upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c);
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return result;
+}
+
+// The strip's items, left to right, as spans of x found in its pixels: each item sits on a capsule
+// that differs from the strip's own background, and items are further apart than kGap.
+QList<std::pair<int, int>> stripItemSpans(const QRect& strip)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, strip.x(), strip.y(), strip.width(),
+                                                                      strip.height()).toImage();
+    if (image.isNull())
+        return {};
+    const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
+    auto differs = [&](int x) {
+        int count = 0;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background))
+                    + std::abs(qBlue(p) - qBlue(background))
+                > 24)
+                ++count;
+        }
+        return count >= 2;
+    };
+    QList<std::pair<int, int>> spans;
+    int start = -1;
+    int lastContent = -100;
+    constexpr int kGap = 6;
+    for (int x = 0; x <= image.width(); ++x) {
+        const bool content = x < image.width() && differs(x);
+        if (content) {
+            if (start < 0)
+                start = x;
+            lastContent = x;
+        } else if (start >= 0 && x - lastContent > kGap) {
+            spans.append({strip.x() + start, strip.x() + lastContent});
+            start = -1;
+        }
+    }
+    return spans;
+}
+
+struct RowResult {
+    bool stripShown = false;
+    ProgramProbe::Figures figures;
+    qsizetype longestLogLine = 0;
+    QByteArray logTail;
+    QString problem;
+};
+
+RowResult runRow(X11Session& session, const HostileInput& row)
+{
+    RowResult result;
+    Stage stage;
+    prepareOrdinaryStage(stage, session.environment());
+    row.prepare(stage);
+    if (::testing::Test::HasFatalFailure())
+        return result;
+
+    QProcess program;
+    program.setProcessEnvironment(stage.environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray log;
+    QObject::connect(&program, &QProcess::readyRead, [&] { log += program.readAll(); });
+    program.start(QStringLiteral(TESSARINE_PROGRAM));
+    if (!program.waitForStarted(10000)) {
+        result.problem = QStringLiteral("the program did not start");
+        return result;
+    }
+    ProgramProbe probe(stage.socketPath(), program.processId());
+
+    xcb_window_t strip = XCB_NONE;
+    X11Session::waitUntil(
+        [&] {
+            strip = session.clientOfProcess(program.processId());
+            return strip != XCB_NONE && probe.hasAnswered();
+        },
+        kStartTimeoutMs);
+    result.stripShown = strip != XCB_NONE;
+    if (result.stripShown) {
+        // Measuring starts once the start's own work is done (a fresh home's font and icon caches, the
+        // first fetches): a second in which every answer came quickly.
+        for (int second = 0; second < 15; ++second) {
+            probe.reset();
+            X11Session::waitUntil([] { return false; }, 1000); // one second of watching
+            const ProgramProbe::Figures settling = probe.figures();
+            if (settling.answered >= 10 && settling.longestRoundTrip < 100ms)
+                break;
+        }
+        probe.reset();
+        const QRect frame = session.geometry(strip).value_or(QRect());
+        const QList<std::pair<int, int>> items = stripItemSpans(frame);
+        // `offset` from the item's left end: the Documents button of the files item, the repository
+        // and branch button of the git item.
+        auto click = [&](const QString& id, int offset) {
+            const qsizetype index = kStripIds.indexOf(id);
+            if (items.size() != kStripIds.size()) {
+                result.problem = QStringLiteral("found %1 strip items, not %2").arg(items.size()).arg(kStripIds.size());
+                return;
+            }
+            session.xdotool({QStringLiteral("mousemove"), QString::number(items[index].first + offset),
+                             QString::number(frame.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+        };
+        switch (row.then) {
+        case Then::nothing:
+            break;
+        case Then::openFiles:
+            click(QStringLiteral("quickfiles"), 16);
+            break;
+        case Then::openGit:
+            click(QStringLiteral("git"), 30);
+            break;
+        case Then::copyText:
+            QGuiApplication::clipboard()->setText(QString(50 * 1024 * 1024, u'c'));
+            break;
+        case Then::copyFile: {
+            auto* data = new QMimeData;
+            const QUrl url = QUrl::fromLocalFile(stage.documents() + QStringLiteral("/Copied.png"));
+            data->setUrls({url});
+            data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+            QGuiApplication::clipboard()->setMimeData(data);
+            break;
+        }
+        }
+        // A watch of fixed length, not a wait for something: the probe looks for stalls all along, and
+        // the test's own loop keeps serving the clipboard and the loopback server meanwhile.
+        X11Session::waitUntil([] { return false; }, int(std::chrono::milliseconds(kWatchTime).count()));
+        result.figures = probe.figures();
+        // The screen as the row leaves it (an open popover, the widgets' states), for a person to look at.
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            tessarine::testing::screenshotPath(QStringLiteral("hostile-inputs/") + rowFileName(row.name)));
+    } else {
+        result.figures = probe.figures();
+    }
+    if (row.then == Then::copyText || row.then == Then::copyFile)
+        QGuiApplication::clipboard()->clear();
+
+    // The program gives itself 3 s to leave after SIGTERM, whatever its main thread is doing; the rest
+    // is the time to reap it on a busy machine.
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    if (!program.waitForFinished(3500)) {
+        if (result.problem.isEmpty())
+            result.problem = QStringLiteral("SIGTERM did not end the program within 3 s");
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    log += program.readAll();
+    for (const QByteArray& line : log.split('\n'))
+        result.longestLogLine = std::max(result.longestLogLine, line.size());
+    result.logTail = log.right(4000);
+    return result;
+}
+
+void PrintTo(const HostileInput& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HostileInputsProgramTest : public ::testing::TestWithParam<HostileInput> {};
+
+TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    const HostileInput& row = GetParam();
+    const RowResult result = runRow(*session, row);
+    if (HasFatalFailure())
+        return;
+    const ProgramProbe::Figures& f = result.figures;
+    // One line per row for the benchmark script; kept stable.
+    std::printf("hostile-input: %s | longest-stall-ms %lld | answered %d | unanswered %d | rss-start-kib %lld | "
+                "rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld\n",
+                row.name, static_cast<long long>(f.longestRoundTrip.count()), f.answered, f.unanswered,
+                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
+                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine));
+    std::fflush(stdout);
+
+    ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
+    const bool withinBounds = f.longestRoundTrip <= kLongestStall && f.unanswered == 0
+                              && f.highWaterRssKiB <= kResidentLimitKiB && result.longestLogLine <= kLongestLogLine;
+    if (row.knownFault) {
+        ASSERT_FALSE(withinBounds) << "the known fault is gone; drop its mark from the row: " << row.knownFault;
+        GTEST_SKIP() << "known fault (longest stall " << f.longestRoundTrip.count() << " ms): " << row.knownFault;
+    }
+    EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
+    EXPECT_LE(f.longestRoundTrip, kLongestStall) << "the main thread stopped answering";
+    EXPECT_EQ(f.unanswered, 0);
+    EXPECT_GT(f.answered, 20) << "the probe hardly ran";
+    EXPECT_LE(f.highWaterRssKiB, kResidentLimitKiB);
+    EXPECT_LE(result.longestLogLine, kLongestLogLine) << "a log line quotes too much of what arrived";
+}
+
+std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
+{
+    return rowFileName(info.param.name).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
+
+} // namespace
