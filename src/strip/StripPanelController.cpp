@@ -109,6 +109,14 @@ StripPanelController::StripPanelController(StripDataSource& source, StripEnviron
     connect(&m_mouseCheckTimer, &QTimer::timeout, this, &StripPanelController::checkAutoHide);
     m_fullscreenHotZonePollTimer.setInterval(kPollMs);
     connect(&m_fullscreenHotZonePollTimer, &QTimer::timeout, this, &StripPanelController::fullscreenHotZoneStep);
+    // Where the desktop reports pointer motion, a check follows a move by at most one poll interval
+    // and nothing runs while the pointer rests.
+    connect(&m_environment, &StripEnvironment::pointerMoved, this, [this] {
+        if (m_autoHideWatching && !m_mouseCheckTimer.isActive())
+            m_mouseCheckTimer.start();
+        if (m_hotZoneWatching && !m_fullscreenHotZonePollTimer.isActive())
+            m_fullscreenHotZonePollTimer.start();
+    });
     m_stripShowDelayTimer.setSingleShot(true);
     m_stripShowDelayTimer.setInterval(kShowDelayMs);
     connect(&m_stripShowDelayTimer, &QTimer::timeout, this, &StripPanelController::stripShowDelayFired);
@@ -340,7 +348,6 @@ void StripPanelController::applyAutoHide()
         checkAutoHide();
         return;
     }
-    m_mouseCheckTimer.stop();
     stopMouseWatching();
     reframePanel();
     if (m_environment.isFrontmostAppFullScreen()) {
@@ -362,13 +369,37 @@ void StripPanelController::applyAutoHide()
 
 void StripPanelController::startMouseCheckTimer()
 {
-    if (!m_mouseCheckTimer.isActive())
-        m_mouseCheckTimer.start();
+    m_autoHideWatching = true;
+    updatePointerWatch();
 }
 
 void StripPanelController::stopMouseWatching()
 {
-    // The poll is the only watcher; nothing else to remove.
+    m_autoHideWatching = false;
+    m_mouseCheckTimer.stop();
+    updatePointerWatch();
+}
+
+void StripPanelController::updatePointerWatch()
+{
+    const bool wanted = m_autoHideWatching || m_hotZoneWatching;
+    if (wanted && !m_pointerWatchRequested) {
+        m_pointerWatchRequested = true;
+        m_motionNotices = m_environment.watchPointerMotion(true);
+    } else if (!wanted && m_pointerWatchRequested) {
+        m_pointerWatchRequested = false;
+        m_motionNotices = false;
+        m_environment.watchPointerMotion(false);
+    }
+    // With motion notices each check is a single shot started by a move; without, the poll repeats.
+    m_mouseCheckTimer.setSingleShot(m_motionNotices);
+    m_fullscreenHotZonePollTimer.setSingleShot(m_motionNotices);
+    if (!m_motionNotices) {
+        if (m_autoHideWatching && !m_mouseCheckTimer.isActive())
+            m_mouseCheckTimer.start();
+        if (m_hotZoneWatching && !m_fullscreenHotZonePollTimer.isActive())
+            m_fullscreenHotZonePollTimer.start();
+    }
 }
 
 void StripPanelController::checkAutoHide()
@@ -546,14 +577,17 @@ void StripPanelController::applyFullscreenState()
 
 void StripPanelController::startFullscreenHotZoneMonitoring()
 {
-    if (settings().autoHide || m_fullscreenHotZonePollTimer.isActive())
+    if (settings().autoHide || m_hotZoneWatching)
         return;
-    m_fullscreenHotZonePollTimer.start();
+    m_hotZoneWatching = true;
+    updatePointerWatch();
 }
 
 void StripPanelController::stopFullscreenHotZoneMonitoring()
 {
+    m_hotZoneWatching = false;
     m_fullscreenHotZonePollTimer.stop();
+    updatePointerWatch();
 }
 
 void StripPanelController::fullscreenHotZoneStep()

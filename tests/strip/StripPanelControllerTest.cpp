@@ -162,6 +162,36 @@ TEST_F(StripPanelControllerTest, AutoHideSlidesOutAndTheEdgeBringsItBack)
     EXPECT_TRUE(controller().panel()->isVisible());
 }
 
+// Where the desktop reports pointer motion, auto-hide follows the moves and nothing ticks while the
+// pointer rests, wherever it rests.
+TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesWithoutPolling)
+{
+    environment.motionNotices = true;
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 40);
+    controller().showStrip();
+    EXPECT_TRUE(controller().isAutoHidePolling());
+    EXPECT_TRUE(environment.motionWatched);
+    EXPECT_FALSE(controller().isPointerTimerActive());
+
+    environment.movePointer(QPoint(720, 200));
+    ASSERT_TRUE(waitHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().isPointerTimerActive(); }, kSettle)) << "resting pointer, yet a timer runs";
+
+    // Resting at the edge reveals it after the delay, with no move in between.
+    environment.movePointer(QPoint(720, 2));
+    EXPECT_TRUE(waitShownAt(shownFrame()));
+
+    // Auto-hide off: the watch ends with it.
+    source.stripSettings.autoHide = false;
+    notifications.post(tessarine::settings::tessarineSettingsDidChange);
+    EXPECT_FALSE(controller().isAutoHidePolling());
+    EXPECT_FALSE(environment.motionWatched);
+    environment.movePointer(QPoint(720, 600));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller().isPointerTimerActive());
+}
+
 TEST_F(StripPanelControllerTest, APointerBackInReachReversesASlideOut)
 {
     source.stripSettings.autoHide = true;
