@@ -127,19 +127,25 @@ bare_pid="$started_pid"
 bare_first="$first_window"
 
 ticks="$(getconf CLK_TCK)"
-# utime+stime in clock ticks, and voluntary plus involuntary context switches over all threads.
+# utime+stime in clock ticks, then each thread's voluntary plus involuntary context switches as
+# tid:count, so threads that start or end during the period are counted from their own start.
 sample() {
-  local pid="$1" cpu switches=0 f
+  local pid="$1" cpu line="" f tid n
   cpu="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
   for f in /proc/"$pid"/task/*/status; do
-    switches=$((switches + $(awk '/ctxt_switches/ {s += $2} END {print s}' "$f" 2>/dev/null || echo 0)))
+    tid="${f#/proc/"$pid"/task/}"; tid="${tid%/status}"
+    n="$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$f" 2>/dev/null || echo 0)"
+    line+=" $tid:$n"
   done
-  echo "$cpu $switches"
+  echo "$cpu$line"
 }
 rate() {
   awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN {
-    split(a, x, " "); split(b, y, " ");
-    printf "%5.2f %% %7.1f/s", 100 * (y[1] - x[1]) / t / s, (y[2] - x[2]) / s }'
+    na = split(a, x, " "); nb = split(b, y, " ");
+    for (i = 2; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2] }
+    switches = 0
+    for (i = 2; i <= nb; i++) { split(y[i], p, ":"); switches += p[2] - ((p[1] in before) ? before[p[1]] : 0) }
+    printf "%5.2f %% %7.1f/s", 100 * (y[1] - x[1]) / t / s, switches / s }'
 }
 
 preferences() {
