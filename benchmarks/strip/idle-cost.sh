@@ -202,7 +202,8 @@ for i in $(seq 1 9); do
   xmessage -geometry "300x80+$((60 * i))+$((40 + 60 * i))" -title "window $i" "window $i" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 1 200); do
-    w="$(xdotool search --onlyvisible --pid "$!" 2>/dev/null | head -1 || true)"
+    # xmessage sets no _NET_WM_PID: found by its title.
+    w="$(xdotool search --onlyvisible --name "^window $i\$" 2>/dev/null | head -1 || true)"
     [[ -n "$w" ]] && break
     sleep 0.02
   done

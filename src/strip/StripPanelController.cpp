@@ -106,16 +106,24 @@ StripPanelController::StripPanelController(StripDataSource& source, StripEnviron
     : QObject(parent), m_source(source), m_environment(environment), m_notifications(notifications)
 {
     m_mouseCheckTimer.setInterval(kPollMs);
-    connect(&m_mouseCheckTimer, &QTimer::timeout, this, &StripPanelController::checkAutoHide);
+    connect(&m_mouseCheckTimer, &QTimer::timeout, this, [this] {
+        relaxPointerTimer(m_mouseCheckTimer);
+        checkAutoHide();
+    });
     m_fullscreenHotZonePollTimer.setInterval(kPollMs);
-    connect(&m_fullscreenHotZonePollTimer, &QTimer::timeout, this, &StripPanelController::fullscreenHotZoneStep);
-    // Where the desktop reports pointer motion, a check follows a move by at most one poll interval
-    // and nothing runs while the pointer rests.
+    connect(&m_fullscreenHotZonePollTimer, &QTimer::timeout, this, [this] {
+        relaxPointerTimer(m_fullscreenHotZonePollTimer);
+        fullscreenHotZoneStep();
+    });
+    // Where the desktop reports pointer motion, a check follows a move by at most one poll interval;
+    // while the pointer rests only the slow check runs (for pointers moved by warping, which devices
+    // do not report).
     connect(&m_environment, &StripEnvironment::pointerMoved, this, [this] {
-        if (m_autoHideWatching && !m_mouseCheckTimer.isActive())
-            m_mouseCheckTimer.start();
-        if (m_hotZoneWatching && !m_fullscreenHotZonePollTimer.isActive())
-            m_fullscreenHotZonePollTimer.start();
+        for (auto [watching, timer] : {std::pair{m_autoHideWatching, &m_mouseCheckTimer},
+                                       std::pair{m_hotZoneWatching, &m_fullscreenHotZonePollTimer}}) {
+            if (watching && (!timer->isActive() || timer->remainingTime() > kPollMs))
+                timer->start(kPollMs);
+        }
     });
     m_stripShowDelayTimer.setSingleShot(true);
     m_stripShowDelayTimer.setInterval(kShowDelayMs);
@@ -391,15 +399,18 @@ void StripPanelController::updatePointerWatch()
         m_motionNotices = false;
         m_environment.watchPointerMotion(false);
     }
-    // With motion notices each check is a single shot started by a move; without, the poll repeats.
-    m_mouseCheckTimer.setSingleShot(m_motionNotices);
-    m_fullscreenHotZonePollTimer.setSingleShot(m_motionNotices);
-    if (!m_motionNotices) {
-        if (m_autoHideWatching && !m_mouseCheckTimer.isActive())
-            m_mouseCheckTimer.start();
-        if (m_hotZoneWatching && !m_fullscreenHotZonePollTimer.isActive())
-            m_fullscreenHotZonePollTimer.start();
-    }
+    // With motion notices a move brings the next check forward; without, the poll is the watcher.
+    const int interval = m_motionNotices ? kRestingPollMs : kPollMs;
+    if (m_autoHideWatching && !m_mouseCheckTimer.isActive())
+        m_mouseCheckTimer.start(interval);
+    if (m_hotZoneWatching && !m_fullscreenHotZonePollTimer.isActive())
+        m_fullscreenHotZonePollTimer.start(interval);
+}
+
+void StripPanelController::relaxPointerTimer(QTimer& timer)
+{
+    if (m_motionNotices && timer.interval() != kRestingPollMs)
+        timer.setInterval(kRestingPollMs);
 }
 
 void StripPanelController::checkAutoHide()

@@ -162,9 +162,9 @@ TEST_F(StripPanelControllerTest, AutoHideSlidesOutAndTheEdgeBringsItBack)
     EXPECT_TRUE(controller().panel()->isVisible());
 }
 
-// Where the desktop reports pointer motion, auto-hide follows the moves and nothing ticks while the
-// pointer rests, wherever it rests.
-TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesWithoutPolling)
+// Where the desktop reports pointer motion, auto-hide follows the moves at once and checks only
+// slowly while the pointer rests.
+TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksSlowlyAtRest)
 {
     environment.motionNotices = true;
     source.stripSettings.autoHide = true;
@@ -172,13 +172,15 @@ TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesWithoutPolling)
     controller().showStrip();
     EXPECT_TRUE(controller().isAutoHidePolling());
     EXPECT_TRUE(environment.motionWatched);
-    EXPECT_FALSE(controller().isPointerTimerActive());
+    EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kRestingPollMs);
 
     environment.movePointer(QPoint(720, 200));
+    EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kPollMs);
     ASSERT_TRUE(waitHidden());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().isPointerTimerActive(); }, kSettle)) << "resting pointer, yet a timer runs";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller().pointerCheckIntervalMs() == StripPanelController::kRestingPollMs; }, kSettle));
 
-    // Resting at the edge reveals it after the delay, with no move in between.
+    // Resting at the edge reveals it after the delay.
     environment.movePointer(QPoint(720, 2));
     EXPECT_TRUE(waitShownAt(shownFrame()));
 
@@ -188,8 +190,7 @@ TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesWithoutPolling)
     EXPECT_FALSE(controller().isAutoHidePolling());
     EXPECT_FALSE(environment.motionWatched);
     environment.movePointer(QPoint(720, 600));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(controller().isPointerTimerActive());
+    EXPECT_EQ(controller().pointerCheckIntervalMs(), 0);
 }
 
 TEST_F(StripPanelControllerTest, APointerBackInReachReversesASlideOut)
