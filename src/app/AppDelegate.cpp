@@ -26,9 +26,19 @@ void AppDelegate::runLaunchTask()
 {
     if (m_terminated)
         return;
+    // The strip comes first and alone: everything else can wait for it to show (git, the configure
+    // window, the tint and overlay, the hot key, the status feed's network fetch).
+    m_targets.showStrip();
+    m_targets.afterStripShown([self = QPointer<AppDelegate>(this)] {
+        if (self && !self->m_terminated)
+            self->runDeferredLaunchSteps();
+    });
+}
+
+void AppDelegate::runDeferredLaunchSteps()
+{
     m_targets.createGitManager();
     m_targets.createConfigureWindowController();
-    m_targets.showStrip();
     m_targets.startDesktopTint();
     m_targets.startDesktopClutterOverlay();
     if (!m_targets.hasHotKeyHandler())

@@ -17,6 +17,9 @@ public:
     virtual void createGitManager() = 0;
     virtual void createConfigureWindowController() = 0;
     virtual void showStrip() = 0;
+    // Runs `next` once the strip has been drawn the first time (at once where there is nothing to
+    // wait for), so nothing that can wait delays the first picture.
+    virtual void afterStripShown(std::function<void()> next) { next(); }
     virtual void startDesktopTint() = 0;
     virtual void startDesktopClutterOverlay() = 0;
 
@@ -62,6 +65,7 @@ signals:
 
 private:
     void runLaunchTask();
+    void runDeferredLaunchSteps();
 
     LaunchTargets& m_targets;
     bool m_launchTaskFinished = false;

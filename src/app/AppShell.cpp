@@ -27,12 +27,50 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QEvent>
+#include <QWindow>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcApp, "tessarine.app", QtInfoMsg)
 
 namespace tessarine::app {
 
 namespace {
+
+// Runs a step once a window has been exposed (and so painted) for the first time, or after a bound
+// when no window manager ever maps it.
+class FirstExposeWaiter final : public QObject {
+public:
+    static constexpr int kLongestWaitMs = 1500;
+
+    FirstExposeWaiter(QWindow* window, std::function<void()> next) : QObject(window), m_next(std::move(next))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLongestWaitMs, this, [this] { finish(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            // The expose paints the window before this turn of the event loop ends; the step follows it.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (!m_next)
+            return;
+        auto next = std::move(m_next);
+        m_next = nullptr;
+        deleteLater();
+        next();
+    }
+
+    std::function<void()> m_next;
+};
 
 // The shared controllers of the running program.
 class ProgramLaunchTargets final : public LaunchTargets {
@@ -41,6 +79,16 @@ public:
     void createGitManager() override { widgets::git::GitManager::shared(); }
     void createConfigureWindowController() override { configure::SettingsWindowController::shared(); }
     void showStrip() override { sharedStripPanelController().showStrip(); }
+    void afterStripShown(std::function<void()> next) override
+    {
+        strip::StripPanel* panel = sharedStripPanelController().panel();
+        QWindow* window = panel && panel->isVisible() ? panel->windowHandle() : nullptr;
+        if (!window || window->isExposed()) {
+            QTimer::singleShot(0, qApp, std::move(next));
+            return;
+        }
+        new FirstExposeWaiter(window, std::move(next));
+    }
     void startDesktopTint() override { desktop::DesktopTintController::shared().start(); }
     void startDesktopClutterOverlay() override
     {
@@ -50,7 +98,7 @@ public:
         if (!m_desktopObserved) {
             QObject::connect(&platform::WindowSystem::shared(), &platform::WindowSystem::currentDesktopChanged, &overlay,
                              [&overlay] {
-                                 if (overlay.isRunning())
+                                 if (overlay.isTicking())
                                      overlay.forceRefresh();
                              });
             m_desktopObserved = true;

@@ -1,5 +1,6 @@
 #include "app/StatusItem.h"
 
+#include "platform/x11/WindowSystem.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QCoreApplication>
@@ -81,11 +82,23 @@ void StatusItem::show()
     if (showIfHostPresent())
         return;
     // No tray yet: a host that starts later (a panel started after the program, a tray restarted)
-    // still gets the icon. The bus announces its watcher; an XEmbed tray is looked for now and then.
-    m_hostWatch = new QTimer(this);
-    m_hostWatch->setInterval(kHostPollMs);
-    connect(m_hostWatch, &QTimer::timeout, this, &StatusItem::showIfHostPresent);
-    m_hostWatch->start();
+    // still gets the icon. The bus announces its watcher and the X server the owner of the XEmbed
+    // tray's selection; only without an X server to ask is the tray looked for now and then.
+    m_hostWatch = new QObject(this);
+    platform::X11Connection* x11 = platform::X11Connection::forApplication();
+    auto& windows = platform::WindowSystem::shared();
+    if (x11 && windows.watchSelectionOwner("_NET_SYSTEM_TRAY_S" + QByteArray::number(x11->screenNumber()))) {
+        connect(&windows, &platform::WindowSystem::selectionOwnerChanged, m_hostWatch,
+                [this](const QByteArray& selection) {
+                    if (selection.startsWith("_NET_SYSTEM_TRAY_S"))
+                        showIfHostPresent();
+                });
+    } else {
+        auto* poll = new QTimer(m_hostWatch);
+        poll->setInterval(kHostPollMs);
+        connect(poll, &QTimer::timeout, this, &StatusItem::showIfHostPresent);
+        poll->start();
+    }
     auto* watcher = new QDBusServiceWatcher(kStatusNotifierWatcher, QDBusConnection::sessionBus(),
                                             QDBusServiceWatcher::WatchForRegistration, m_hostWatch);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &StatusItem::showIfHostPresent);

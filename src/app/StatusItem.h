@@ -50,7 +50,7 @@ private:
     MenuBarMenuActions m_actions;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
-    QTimer* m_hostWatch = nullptr;
+    QObject* m_hostWatch = nullptr;
     QList<MenuBarMenuEntry> m_entries;
 };
 

@@ -28,7 +28,7 @@ using widgets::desk::QuickSettingsStore;
 DesktopClutterOverlayView::DesktopClutterOverlayView(std::optional<QString> customImagePath,
                                                      std::optional<WallpaperPresentation> system, bool dark,
                                                      const QDateTime& now, QWidget* parent)
-    : QWidget(parent), m_customImagePath(std::move(customImagePath)), m_systemPresentation(std::move(system))
+    : QWidget(parent), m_customImagePath(std::move(customImagePath)), m_systemPresentation(std::move(system)), m_dark(dark)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -70,7 +70,8 @@ QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark,
 void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    // Without a picture, or around one that fits, the desktop's own neutral colour shows, never black.
+    painter.fillRect(rect(), m_dark ? QColor(0x3a, 0x3d, 0x42) : QColor(0xc9, 0xcd, 0xd3));
     if (m_image.isNull())
         return;
     painter.setClipRect(rect());
@@ -110,18 +111,30 @@ DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
 {
     static auto* instance = [] {
         auto isDark = [] { return platform::AppearanceSource::shared().isDark(); };
-        static GnomeWallpaperSource wallpapers(isDark);
-        return new DesktopClutterOverlayController(platform::UserDefaults::shared(), platform::NotificationCenter::shared(),
-                                                   QuickSettingsStore::shared(), wallpapers, platform::Clock::system(),
-                                                   Options{isDark, {}, true});
+        static std::unique_ptr<WallpaperSource> wallpapers = makeDesktopWallpaperSource(isDark);
+        auto* controller = new DesktopClutterOverlayController(platform::UserDefaults::shared(),
+                                                               platform::NotificationCenter::shared(),
+                                                               QuickSettingsStore::shared(), *wallpapers,
+                                                               platform::Clock::system(), Options{isDark, {}, true});
+        // The picture of a light or dark session can differ.
+        QObject::connect(&platform::AppearanceSource::shared(), &platform::AppearanceSource::appearanceChanged, controller,
+                         [controller] {
+                             if (controller->isRunning())
+                                 controller->refresh();
+                         });
+        return controller;
     }();
     return *instance;
 }
 
 void DesktopClutterOverlayController::start()
 {
-    m_updateTimer.stop();
-    m_updateTimer.start();
+    m_started = true;
+    m_preferenceObserver = connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == QuickSettingsStore::kHiddenMirrorKey)
+            refresh();
+    });
+    m_wallpapers.watch([this] { refresh(); });
 
     m_wallpaperSettingsObserver = m_notifications.addObserver(widgets::desk::tessarineDesktopClutterWallpaperChanged,
                                                               [this](const platform::Notification&) { forceRefresh(); });
@@ -149,7 +162,10 @@ void DesktopClutterOverlayController::watchScreen(QScreen* screen)
 
 void DesktopClutterOverlayController::stop()
 {
+    m_started = false;
     m_updateTimer.stop();
+    disconnect(m_preferenceObserver);
+    m_wallpapers.unwatch();
     m_wallpaperSettingsObserver.reset();
     for (const auto& connection : m_screenObservers)
         disconnect(connection);
@@ -180,7 +196,14 @@ void DesktopClutterOverlayController::forceRefresh()
 
 void DesktopClutterOverlayController::refresh()
 {
-    if (!m_defaults.boolValue(QuickSettingsStore::kHiddenMirrorKey)) {
+    // The checks tick only while panels show: the time of day can then pick another frame of the picture
+    // and another window can come over the panels. Everything else arrives as a notice.
+    const bool on = m_defaults.boolValue(QuickSettingsStore::kHiddenMirrorKey);
+    if (on && m_started && !m_updateTimer.isActive())
+        m_updateTimer.start();
+    else if (!on)
+        m_updateTimer.stop();
+    if (!on) {
         removePanels();
         m_lastScreenCount = 0;
         m_lastContentSignature.clear();

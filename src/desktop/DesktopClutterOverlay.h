@@ -24,7 +24,8 @@ class QuickSettingsStore;
 
 namespace tessarine::desktop {
 
-// One screen's picture: the custom picture, or the screen's own desktop picture, over black.
+// One screen's picture: the custom picture, or the screen's own desktop picture, over a neutral colour
+// of the session's appearance.
 class DesktopClutterOverlayView : public QWidget {
     Q_OBJECT
 public:
@@ -46,12 +47,14 @@ protected:
 private:
     std::optional<QString> m_customImagePath;
     std::optional<WallpaperPresentation> m_systemPresentation;
+    bool m_dark = false;
     QImage m_image;
 };
 
 // Hides the desktop's icons while the quick control says so: one click-through panel per screen just
-// above the desktop, showing that screen's desktop picture (or one custom picture). Every half second it
-// checks whether what the panels show is still current and rebuilds them when it is not.
+// above the desktop, showing that screen's desktop picture (or one custom picture). While panels show,
+// every half second it checks whether what they show is still current and rebuilds them when it is not;
+// while they do not, it only listens (the preference, the desktop's picture setting, screens).
 class DesktopClutterOverlayController : public QObject {
     Q_OBJECT
 public:
@@ -88,7 +91,9 @@ public:
     QString lastContentSignature() const { return m_lastContentSignature; }
     int lastScreenCount() const { return m_lastScreenCount; }
     int rebuildCount() const { return m_rebuildCount; }
-    bool isRunning() const { return m_updateTimer.isActive(); }
+    // Started and not stopped, whether or not panels show.
+    bool isRunning() const { return m_started; }
+    bool isTicking() const { return m_updateTimer.isActive(); }
 
 private slots:
     void onPrepareForSleep(bool goingToSleep);
@@ -110,6 +115,8 @@ private:
     std::vector<QPointer<DesktopLayerPanel>> m_panels;
     std::vector<QPointer<DesktopClutterOverlayView>> m_views;
     QTimer m_updateTimer;
+    bool m_started = false;
+    QMetaObject::Connection m_preferenceObserver;
     platform::ObserverToken m_wallpaperSettingsObserver;
     std::vector<QMetaObject::Connection> m_screenObservers;
     bool m_wakeObserved = false;

@@ -2,9 +2,16 @@
 
 #include "platform/work/WorkerPool.h"
 
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
 #include <QImageReader>
 #include <QProcess>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QXmlStreamReader>
 
@@ -36,26 +43,26 @@ WallpaperPresentation WallpaperSource::presentation(const QScreen* screen) const
 
 namespace {
 
-constexpr qint64 kGnomeCacheMs = 5000;
 constexpr int kGsettingsTimeoutMs = 1000;
-
-qint64 monotonicNowMs()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer.elapsed();
-}
+const QString kGnomeBackgroundSchema = QStringLiteral("org.gnome.desktop.background");
 
 } // namespace
 
-GnomeWallpaperSource::GnomeWallpaperSource(std::function<bool()> isDark) : m_isDark(std::move(isDark)) {}
+GnomeWallpaperSource::GnomeWallpaperSource(std::function<bool()> isDark)
+    : m_isDark(std::move(isDark)), m_context(std::make_unique<QObject>())
+{
+}
+
+GnomeWallpaperSource::~GnomeWallpaperSource()
+{
+    unwatch();
+}
 
 QString GnomeWallpaperSource::read(const QString& key)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
+    process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), kGnomeBackgroundSchema, key});
     if (!process.waitForFinished(kGsettingsTimeoutMs)) {
         process.kill();
         process.waitForFinished(kGsettingsTimeoutMs);
@@ -66,32 +73,70 @@ QString GnomeWallpaperSource::read(const QString& key)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-void GnomeWallpaperSource::ensureFresh() const
+void GnomeWallpaperSource::ensureRead() const
 {
-    // gsettings takes about a tenth of a second per key, so it runs on a worker thread; until its
-    // answer arrives the values last read stand (none at first), and the next check takes it up.
-    if (m_reading.isValid()) {
-        if (!m_reading.isFinished())
-            return;
-        const Values values = m_reading.result();
-        m_reading = {};
-        m_uri = values[0];
-        m_darkUri = values[1];
-        m_options = values[2];
-    }
-    const qint64 now = monotonicNowMs();
-    if (m_readAtMs >= 0 && now - m_readAtMs < kGnomeCacheMs)
-        return;
-    m_readAtMs = now;
-    m_reading = QtConcurrent::run(&platform::workerPool(), [] {
-        return Values{read(QStringLiteral("picture-uri")), read(QStringLiteral("picture-uri-dark")),
-                      read(QStringLiteral("picture-options"))};
-    });
+    if (!m_read)
+        const_cast<GnomeWallpaperSource*>(this)->reload();
 }
 
 void GnomeWallpaperSource::reload()
 {
-    m_readAtMs = -1;
+    m_read = true;
+    // gsettings takes about a tenth of a second per key, so it runs on a worker thread; until its answer
+    // arrives the values last read stand (none at first). A change during a reading reads once more.
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    platform::runInBackground(
+        m_context.get(),
+        [] {
+            return Values{read(QStringLiteral("picture-uri")), read(QStringLiteral("picture-uri-dark")),
+                          read(QStringLiteral("picture-options"))};
+        },
+        [this](const Values& values) {
+            m_reading = false;
+            const bool changed = values[0] != m_uri || values[1] != m_darkUri || values[2] != m_options;
+            m_uri = values[0];
+            m_darkUri = values[1];
+            m_options = values[2];
+            if (m_readAgain) {
+                m_readAgain = false;
+                reload();
+            }
+            if (changed && m_onChange)
+                m_onChange();
+        });
+}
+
+void GnomeWallpaperSource::watch(std::function<void()> onChange)
+{
+    m_onChange = std::move(onChange);
+    if (m_monitor)
+        return;
+    // One line per change of a key of the schema; between changes the child sleeps and so do we.
+    m_monitor = new QProcess(m_context.get());
+    m_monitor->setStandardInputFile(QProcess::nullDevice());
+    m_monitor->setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(m_monitor, &QProcess::readyReadStandardOutput, m_context.get(), [this] {
+        m_monitor->readAllStandardOutput();
+        reload();
+    });
+    m_monitor->start(QStringLiteral("gsettings"), {QStringLiteral("monitor"), kGnomeBackgroundSchema});
+    ensureRead();
+}
+
+void GnomeWallpaperSource::unwatch()
+{
+    m_onChange = {};
+    if (!m_monitor)
+        return;
+    m_monitor->disconnect();
+    m_monitor->kill();
+    m_monitor->waitForFinished(kGsettingsTimeoutMs);
+    delete m_monitor;
+    m_monitor = nullptr;
 }
 
 std::optional<QUrl> GnomeWallpaperSource::parseUriValue(const QString& gsettingsOutput)
@@ -133,7 +178,7 @@ QVariantMap GnomeWallpaperSource::optionsFor(const QString& pictureOptions)
 
 std::optional<QUrl> GnomeWallpaperSource::desktopImageURL(const QScreen*) const
 {
-    ensureFresh();
+    ensureRead();
     if (m_isDark && m_isDark()) {
         if (auto dark = parseUriValue(m_darkUri))
             return dark;
@@ -143,8 +188,223 @@ std::optional<QUrl> GnomeWallpaperSource::desktopImageURL(const QScreen*) const
 
 QVariantMap GnomeWallpaperSource::desktopImageOptions(const QScreen*) const
 {
-    ensureFresh();
+    ensureRead();
     return optionsFor(m_options);
+}
+
+// --- KDE Plasma and XFCE ------------------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 kWallpaperSettingsCap = 4 << 20;
+
+QVariantMap wallpaperOptions(int scaling, bool clipping)
+{
+    return {{QString::fromLatin1(WallpaperSource::kScalingOption), scaling},
+            {QString::fromLatin1(WallpaperSource::kAllowClippingOption), clipping}};
+}
+
+std::optional<QUrl> localPictureUrl(QString value)
+{
+    value = value.trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    QUrl url = value.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(value) : QUrl(value, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+FileWallpaperSource::FileWallpaperSource(Desktop desktop, QString path) : m_desktop(desktop), m_path(std::move(path)) {}
+
+FileWallpaperSource::~FileWallpaperSource() = default;
+
+FileWallpaperSource::Reading FileWallpaperSource::parsePlasmaAppletsrc(const QByteArray& text)
+{
+    // Groups look like [Containments][7][Wallpaper][org.kde.image][General]; a containment names its
+    // wallpaper plugin in its own group.
+    Reading reading;
+    QString group;
+    QMap<QString, QString> plugins;
+    QSet<QString> panels;
+    struct Found {
+        QString containment;
+        QString image;
+        int fillMode = 2;
+    };
+    QList<Found> found;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            group = line;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        static const QRegularExpression containment(QStringLiteral("^\\[Containments\\]\\[(\\d+)\\]$"));
+        static const QRegularExpression imageGroup(
+            QStringLiteral("^\\[Containments\\]\\[(\\d+)\\]\\[Wallpaper\\]\\[org\\.kde\\.image\\]\\[General\\]$"));
+        if (const auto match = containment.match(group); match.hasMatch()) {
+            if (key == QLatin1String("wallpaperplugin"))
+                plugins.insert(match.captured(1), value);
+            // Panels (form factors 2 and 3) carry a wallpaper group too, which nobody sees.
+            else if ((key == QLatin1String("formfactor") && (value == QLatin1String("2") || value == QLatin1String("3")))
+                     || (key == QLatin1String("plugin") && value == QLatin1String("org.kde.panel")))
+                panels.insert(match.captured(1));
+        } else if (const auto image = imageGroup.match(group); image.hasMatch()) {
+            auto it = std::find_if(found.begin(), found.end(), [&](const Found& f) { return f.containment == image.captured(1); });
+            if (it == found.end())
+                it = found.insert(found.end(), Found{image.captured(1), {}, 2});
+            if (key == QLatin1String("Image"))
+                it->image = value;
+            else if (key == QLatin1String("FillMode"))
+                it->fillMode = value.toInt();
+        }
+    }
+    for (const Found& f : found) {
+        if (panels.contains(f.containment)
+            || plugins.value(f.containment, QStringLiteral("org.kde.image")) != QLatin1String("org.kde.image"))
+            continue;
+        const auto url = localPictureUrl(f.image);
+        if (!url)
+            continue;
+        reading.url = url;
+        // Plasma's fill modes: 0 stretch, 1 keep proportions, 2 crop (the default), 3 tile, 6 centre.
+        switch (f.fillMode) {
+        case 0: reading.options = wallpaperOptions(1, true); break;
+        case 1: reading.options = wallpaperOptions(3, false); break;
+        case 3:
+        case 6: reading.options = wallpaperOptions(2, false); break;
+        default: reading.options = wallpaperOptions(3, true); break;
+        }
+        break;
+    }
+    return reading;
+}
+
+FileWallpaperSource::Reading FileWallpaperSource::parseXfceDesktopXml(const QByteArray& xml)
+{
+    Reading reading;
+    QXmlStreamReader reader(xml);
+    QStringList path;
+    QHash<QString, int> styles; // per backdrop (the property holding both)
+    QString pictureOwner;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("property")) {
+            const QString name = reader.attributes().value(QLatin1String("name")).toString();
+            const QString owner = path.join(QLatin1Char('/'));
+            path.append(name);
+            const QString value = reader.attributes().value(QLatin1String("value")).toString();
+            // The first backdrop that names a picture wins; its style sits beside it, before or after.
+            if (!reading.url && name == QLatin1String("last-image")) {
+                reading.url = localPictureUrl(value);
+                pictureOwner = owner;
+            } else if (name == QLatin1String("image-style") && !styles.contains(owner)) {
+                styles.insert(owner, value.toInt());
+            }
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("property") && !path.isEmpty()) {
+            path.removeLast();
+        }
+    }
+    if (reading.url) {
+        // XFCE's image styles: 1 centred, 2 tiled, 3 stretched, 4 scaled, 5 zoomed (the default), 6 spanning.
+        switch (styles.value(pictureOwner, 5)) {
+        case 1:
+        case 2: reading.options = wallpaperOptions(2, false); break;
+        case 3: reading.options = wallpaperOptions(1, true); break;
+        case 4: reading.options = wallpaperOptions(3, false); break;
+        default: reading.options = wallpaperOptions(3, true); break;
+        }
+    }
+    return reading;
+}
+
+void FileWallpaperSource::readFile() const
+{
+    // A small settings file, checked to be a regular file of a sane size before it is read.
+    Reading reading;
+    const QFileInfo info(m_path);
+    if (info.isFile() && info.size() <= kWallpaperSettingsCap) {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.read(kWallpaperSettingsCap);
+            reading = m_desktop == Desktop::kde ? parsePlasmaAppletsrc(bytes) : parseXfceDesktopXml(bytes);
+        }
+    }
+    m_reading = reading;
+}
+
+std::optional<QUrl> FileWallpaperSource::desktopImageURL(const QScreen*) const
+{
+    if (!m_reading)
+        readFile();
+    return m_reading->url;
+}
+
+QVariantMap FileWallpaperSource::desktopImageOptions(const QScreen*) const
+{
+    if (!m_reading)
+        readFile();
+    return m_reading->options;
+}
+
+void FileWallpaperSource::reload()
+{
+    m_reading.reset();
+}
+
+void FileWallpaperSource::watch(std::function<void()> onChange)
+{
+    m_onChange = std::move(onChange);
+    if (m_watcher)
+        return;
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    // Desktops save the file by writing a new one and renaming it, which ends a watch of the file
+    // itself; the folder's watch sees the new one.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    m_watcher->addPath(folder);
+    if (QFileInfo::exists(m_path))
+        m_watcher->addPath(m_path);
+    const auto changed = [this] {
+        if (QFileInfo::exists(m_path) && !m_watcher->files().contains(m_path))
+            m_watcher->addPath(m_path);
+        const std::optional<Reading> before = m_reading;
+        readFile();
+        if (before != m_reading && m_onChange)
+            m_onChange();
+    };
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, m_watcher.get(), changed);
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), changed);
+    if (!m_reading)
+        readFile();
+}
+
+void FileWallpaperSource::unwatch()
+{
+    m_onChange = {};
+    m_watcher.reset();
+}
+
+std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark)
+{
+    const QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper();
+    const QString config = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
+                               ? QDir::homePath() + QStringLiteral("/.config")
+                               : qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QStringList names = desktops.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (names.contains(QLatin1String("KDE")))
+        return std::make_unique<FileWallpaperSource>(FileWallpaperSource::Desktop::kde,
+                                                     config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"));
+    if (names.contains(QLatin1String("XFCE")))
+        return std::make_unique<FileWallpaperSource>(
+            FileWallpaperSource::Desktop::xfce, config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"));
+    return std::make_unique<GnomeWallpaperSource>(std::move(isDark));
 }
 
 // --- Dynamic pictures ---------------------------------------------------------------------------

@@ -2,14 +2,18 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
+class QProcess;
 class QScreen;
 
 namespace tessarine::desktop {
@@ -40,21 +44,28 @@ public:
     virtual QVariantMap desktopImageOptions(const QScreen* screen) const = 0;
     // Reads the desktop's settings again (after a change notice, a screen change or wake).
     virtual void reload() {}
+    // Calls `onChange` whenever the desktop's picture or its options may have changed, from a watch
+    // of the desktop's setting (nothing polls), until unwatch().
+    virtual void watch(std::function<void()> onChange) { (void)onChange; }
+    virtual void unwatch() {}
 
     WallpaperPresentation presentation(const QScreen* screen) const;
 };
 
 // The GNOME desktop's picture ("org.gnome.desktop.background": picture-uri, picture-uri-dark in a dark
-// session, picture-options), read with gsettings on a worker thread and kept until reload() or for a
-// few seconds, so the overlay's half-second checks neither start a process each nor wait for one; a
-// fresh reading shows from the check after it arrives. The same picture serves every screen.
+// session, picture-options), read with gsettings on a worker thread once and again only when the
+// setting changes (`gsettings monitor`, one quiet child process, while watched) or on reload(). A
+// fresh reading that differs is announced through the watch. The same picture serves every screen.
 class GnomeWallpaperSource : public WallpaperSource {
 public:
     explicit GnomeWallpaperSource(std::function<bool()> isDark);
+    ~GnomeWallpaperSource() override;
 
     std::optional<QUrl> desktopImageURL(const QScreen* screen) const override;
     QVariantMap desktopImageOptions(const QScreen* screen) const override;
     void reload() override;
+    void watch(std::function<void()> onChange) override;
+    void unwatch() override;
 
     // "'file:///a.jpg'" -> file:///a.jpg; none for an empty or unparsable value or a non-file URL.
     static std::optional<QUrl> parseUriValue(const QString& gsettingsOutput);
@@ -62,18 +73,62 @@ public:
     static QVariantMap optionsFor(const QString& pictureOptions);
 
 private:
-    void ensureFresh() const;
+    void ensureRead() const;
     static QString read(const QString& key);
 
     using Values = std::array<QString, 3>; // picture-uri, picture-uri-dark, picture-options
 
     std::function<bool()> m_isDark;
-    mutable QFuture<Values> m_reading;
-    mutable qint64 m_readAtMs = -1;
+    std::function<void()> m_onChange;
+    std::unique_ptr<QObject> m_context;
+    QProcess* m_monitor = nullptr;
+    mutable bool m_read = false;
+    mutable bool m_reading = false;
+    mutable bool m_readAgain = false;
     mutable QString m_uri;
     mutable QString m_darkUri;
     mutable QString m_options;
 };
+
+// The picture a desktop that keeps it in a file shows: KDE Plasma (the image wallpaper of the
+// desktop containments in plasma-org.kde.plasma.desktop-appletsrc) or XFCE (the backdrop's last-image
+// in xfce4-desktop.xml). The file is read when it changes (a file watch), never on a timer.
+class FileWallpaperSource : public WallpaperSource {
+public:
+    enum class Desktop { kde, xfce };
+    FileWallpaperSource(Desktop desktop, QString path);
+    ~FileWallpaperSource() override;
+
+    std::optional<QUrl> desktopImageURL(const QScreen* screen) const override;
+    QVariantMap desktopImageOptions(const QScreen* screen) const override;
+    void reload() override;
+    void watch(std::function<void()> onChange) override;
+    void unwatch() override;
+
+    struct Reading {
+        std::optional<QUrl> url;
+        QVariantMap options;
+        bool operator==(const Reading&) const = default;
+    };
+    // The first desktop containment's image and fill mode; none without an image wallpaper.
+    static Reading parsePlasmaAppletsrc(const QByteArray& text);
+    // The first backdrop's last-image and image-style; none without a picture.
+    static Reading parseXfceDesktopXml(const QByteArray& xml);
+
+private:
+    void readFile() const;
+
+    Desktop m_desktop;
+    QString m_path;
+    std::function<void()> m_onChange;
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    mutable std::optional<Reading> m_reading;
+};
+
+// The wallpaper source of the running desktop ($XDG_CURRENT_DESKTOP): KDE and XFCE from their files,
+// GNOME and the desktops that share its settings through gsettings, any other through gsettings too
+// (it answers nothing there, and the overlay shows a plain colour).
+std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark);
 
 // The frame of a multi-picture desktop image that matches the appearance or the time of day.
 namespace dynamicwallpaper {

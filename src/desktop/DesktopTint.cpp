@@ -126,10 +126,22 @@ DesktopTintController& DesktopTintController::shared()
 
 void DesktopTintController::start()
 {
-    if (!m_store.pomodoroDesktopTint())
+    if (!m_store.pomodoroDesktopTint() || m_following)
         return;
-    m_updateTimer.stop();
-    m_updateTimer.start();
+    m_following = true;
+    m_followers.push_back(connect(&m_store, &settings::WidgetSettingsStore::pomodoroDesktopTintChanged, this,
+                                  &DesktopTintController::update));
+    m_followers.push_back(
+        connect(&m_manager, &widgets::trackers::PomodoroManager::isRunningChanged, this, &DesktopTintController::followPhase));
+    followPhase();
+}
+
+void DesktopTintController::followPhase()
+{
+    if (m_following && m_manager.isRunning())
+        m_updateTimer.start();
+    else
+        m_updateTimer.stop();
     update();
 }
 
@@ -150,6 +162,10 @@ void DesktopTintController::update()
 void DesktopTintController::stop()
 {
     m_updateTimer.stop();
+    for (const auto& connection : m_followers)
+        disconnect(connection);
+    m_followers.clear();
+    m_following = false;
     removePanels();
 }
 

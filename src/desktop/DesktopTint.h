@@ -81,16 +81,20 @@ public:
 
     static DesktopTintController& shared();
 
-    // Does nothing for the whole run when the tint setting is off now.
+    // Does nothing for the whole run when the tint setting is off now. Otherwise it follows the setting
+    // and keeps its panels at the back only while a focus phase runs (the only time they show colour);
+    // with no phase running nothing ticks.
     void start();
     void update();
     void stop();
 
     const std::vector<QPointer<DesktopLayerPanel>>& panels() const { return m_panels; }
     const std::vector<QPointer<DesktopTintView>>& views() const { return m_views; }
-    bool isRunning() const { return m_updateTimer.isActive(); }
+    bool isRunning() const { return m_following; }
+    bool isTicking() const { return m_updateTimer.isActive(); }
 
 private:
+    void followPhase();
     void buildPanels();
     void removePanels();
 
@@ -100,6 +104,8 @@ private:
     std::vector<QPointer<DesktopLayerPanel>> m_panels;
     std::vector<QPointer<DesktopTintView>> m_views;
     QTimer m_updateTimer;
+    std::vector<QMetaObject::Connection> m_followers;
+    bool m_following = false;
     bool m_warnedNoCompositor = false;
 };
 

@@ -29,6 +29,9 @@ public:
     virtual std::optional<bool> darkAppearance() const = 0;
     // Whether see-through parts of a window show what lies beneath (a compositing manager runs).
     virtual bool compositorActive() const { return true; }
+    // Starts (or stops) notices of pointer motion anywhere on the desktop, as pointerMoved(). False
+    // when the desktop cannot give them; the pointer must then be polled.
+    virtual bool watchPointerMotion(bool on) { (void)on; return false; }
 
     // The main screen, else none.
     std::optional<QRect> targetScreen() const;
@@ -44,6 +47,8 @@ signals:
     void applicationBecameActive();
     void appearanceChanged();
     void compositorChanged();
+    // The pointer moved (at most one notice per batch of motion), while motion is watched.
+    void pointerMoved();
 };
 
 } // namespace tessarine::strip

@@ -128,12 +128,24 @@ bool StripItemChrome::event(QEvent* event)
 
 void StripItemChrome::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect());
     QPainterPath shape;
     shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
-    painter.fillPath(shape, m_background);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_backgroundPicture.size() != pixels || m_backgroundPictureColour != m_background
+        || !qFuzzyCompare(m_backgroundPicture.devicePixelRatio(), ratio)) {
+        m_backgroundPicture = QPixmap(pixels);
+        m_backgroundPicture.setDevicePixelRatio(ratio);
+        m_backgroundPicture.fill(Qt::transparent);
+        QPainter picture(&m_backgroundPicture);
+        picture.setRenderHint(QPainter::Antialiasing);
+        picture.fillPath(shape, m_background);
+        m_backgroundPictureColour = m_background;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(QPointF(0, 0), m_backgroundPicture);
     if (m_spec.kind != ItemChromeSpec::Kind::dropTarget)
         return;
     if (m_dropTargeted)

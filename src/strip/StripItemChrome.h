@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
 namespace tessarine::strip {
@@ -60,6 +61,10 @@ private:
     double m_height;
     double m_cornerRadius;
     QColor m_background;
+    // The rounded background drawn once per size and colour: an antialiased fill is split across
+    // worker threads by Qt's rasterizer, which would wake them at every repaint of a ticking item.
+    QPixmap m_backgroundPicture;
+    QColor m_backgroundPictureColour;
     bool m_dropTargeted = false;
     const char* m_dropProperty = nullptr;
 };

@@ -106,9 +106,25 @@ StripPanelController::StripPanelController(StripDataSource& source, StripEnviron
     : QObject(parent), m_source(source), m_environment(environment), m_notifications(notifications)
 {
     m_mouseCheckTimer.setInterval(kPollMs);
-    connect(&m_mouseCheckTimer, &QTimer::timeout, this, &StripPanelController::checkAutoHide);
+    connect(&m_mouseCheckTimer, &QTimer::timeout, this, [this] {
+        relaxPointerTimer(m_mouseCheckTimer);
+        checkAutoHide();
+    });
     m_fullscreenHotZonePollTimer.setInterval(kPollMs);
-    connect(&m_fullscreenHotZonePollTimer, &QTimer::timeout, this, &StripPanelController::fullscreenHotZoneStep);
+    connect(&m_fullscreenHotZonePollTimer, &QTimer::timeout, this, [this] {
+        relaxPointerTimer(m_fullscreenHotZonePollTimer);
+        fullscreenHotZoneStep();
+    });
+    // Where the desktop reports pointer motion, a check follows a move by at most one poll interval;
+    // while the pointer rests only the slow check runs (for pointers moved by warping, which devices
+    // do not report).
+    connect(&m_environment, &StripEnvironment::pointerMoved, this, [this] {
+        for (auto [watching, timer] : {std::pair{m_autoHideWatching, &m_mouseCheckTimer},
+                                       std::pair{m_hotZoneWatching, &m_fullscreenHotZonePollTimer}}) {
+            if (watching && (!timer->isActive() || timer->remainingTime() > kPollMs))
+                timer->start(kPollMs);
+        }
+    });
     m_stripShowDelayTimer.setSingleShot(true);
     m_stripShowDelayTimer.setInterval(kShowDelayMs);
     connect(&m_stripShowDelayTimer, &QTimer::timeout, this, &StripPanelController::stripShowDelayFired);
@@ -340,7 +356,6 @@ void StripPanelController::applyAutoHide()
         checkAutoHide();
         return;
     }
-    m_mouseCheckTimer.stop();
     stopMouseWatching();
     reframePanel();
     if (m_environment.isFrontmostAppFullScreen()) {
@@ -362,13 +377,40 @@ void StripPanelController::applyAutoHide()
 
 void StripPanelController::startMouseCheckTimer()
 {
-    if (!m_mouseCheckTimer.isActive())
-        m_mouseCheckTimer.start();
+    m_autoHideWatching = true;
+    updatePointerWatch();
 }
 
 void StripPanelController::stopMouseWatching()
 {
-    // The poll is the only watcher; nothing else to remove.
+    m_autoHideWatching = false;
+    m_mouseCheckTimer.stop();
+    updatePointerWatch();
+}
+
+void StripPanelController::updatePointerWatch()
+{
+    const bool wanted = m_autoHideWatching || m_hotZoneWatching;
+    if (wanted && !m_pointerWatchRequested) {
+        m_pointerWatchRequested = true;
+        m_motionNotices = m_environment.watchPointerMotion(true);
+    } else if (!wanted && m_pointerWatchRequested) {
+        m_pointerWatchRequested = false;
+        m_motionNotices = false;
+        m_environment.watchPointerMotion(false);
+    }
+    // With motion notices a move brings the next check forward; without, the poll is the watcher.
+    const int interval = m_motionNotices ? kRestingPollMs : kPollMs;
+    if (m_autoHideWatching && !m_mouseCheckTimer.isActive())
+        m_mouseCheckTimer.start(interval);
+    if (m_hotZoneWatching && !m_fullscreenHotZonePollTimer.isActive())
+        m_fullscreenHotZonePollTimer.start(interval);
+}
+
+void StripPanelController::relaxPointerTimer(QTimer& timer)
+{
+    if (m_motionNotices && timer.interval() != kRestingPollMs)
+        timer.setInterval(kRestingPollMs);
 }
 
 void StripPanelController::checkAutoHide()
@@ -546,14 +588,17 @@ void StripPanelController::applyFullscreenState()
 
 void StripPanelController::startFullscreenHotZoneMonitoring()
 {
-    if (settings().autoHide || m_fullscreenHotZonePollTimer.isActive())
+    if (settings().autoHide || m_hotZoneWatching)
         return;
-    m_fullscreenHotZonePollTimer.start();
+    m_hotZoneWatching = true;
+    updatePointerWatch();
 }
 
 void StripPanelController::stopFullscreenHotZoneMonitoring()
 {
+    m_hotZoneWatching = false;
     m_fullscreenHotZonePollTimer.stop();
+    updatePointerWatch();
 }
 
 void StripPanelController::fullscreenHotZoneStep()

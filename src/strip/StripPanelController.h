@@ -49,7 +49,8 @@ private:
 // the settings and the strip's size reports, keeps its edge free of other windows, follows screen,
 // appearance and compositor changes, hides it for auto-hide and while another application is full
 // screen, and slides it back when the pointer rests at the middle of its edge. It is driven by the
-// desktop's change signals; only the pointer is polled, and only while a hidden strip waits for it.
+// desktop's change signals; the pointer is followed only while a hidden strip waits for it: by motion
+// notices with a slow check while it rests where the desktop gives them, else by a poll.
 class StripPanelController : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +58,8 @@ public:
     static constexpr int kShowDelayMs = 200;
     static constexpr int kSlideMs = 125;
     static constexpr int kPollMs = 50;
+    // With motion notices, the check while the pointer rests.
+    static constexpr int kRestingPollMs = 500;
 
     StripPanelController(StripDataSource& source, StripEnvironment& environment,
                          platform::NotificationCenter& notifications, QObject* parent = nullptr);
@@ -85,8 +88,16 @@ public:
     bool isSlidingOut() const { return m_hideStripSlideInProgress; }
     bool panelHiddenForFullscreen() const { return m_panelHiddenForFullscreen; }
     bool isRevealPending() const { return m_stripShowDelayTimer.isActive(); }
-    bool isAutoHidePolling() const { return m_mouseCheckTimer.isActive(); }
-    bool isFullscreenHotZonePolling() const { return m_fullscreenHotZonePollTimer.isActive(); }
+    // The pointer is followed (by motion notices or a poll) for auto-hide, or for the hot zone over a
+    // full-screen window.
+    bool isAutoHidePolling() const { return m_autoHideWatching; }
+    bool isFullscreenHotZonePolling() const { return m_hotZoneWatching; }
+    // How often the pointer is checked now: 0 when it is not followed.
+    int pointerCheckIntervalMs() const
+    {
+        return m_mouseCheckTimer.isActive() ? m_mouseCheckTimer.interval()
+                                            : m_fullscreenHotZonePollTimer.isActive() ? m_fullscreenHotZonePollTimer.interval() : 0;
+    }
     bool isFullscreenMonitoring() const { return !m_fullscreenWorkspaceObservers.empty(); }
     double stripContentHeight() const { return m_stripContentHeight; }
     double dockContentWidth() const { return m_dockContentWidth; }
@@ -112,6 +123,8 @@ private:
 
     void startMouseCheckTimer();
     void stopMouseWatching();
+    void updatePointerWatch();
+    void relaxPointerTimer(QTimer& timer);
     void startFullscreenMonitoring();
     void stopFullscreenMonitoring();
     void startFullscreenHotZoneMonitoring();
@@ -129,6 +142,10 @@ private:
     QPointer<StripPanel> m_panel;
     QPointer<StripView> m_view;
     QTimer m_mouseCheckTimer;
+    bool m_autoHideWatching = false;
+    bool m_hotZoneWatching = false;
+    bool m_pointerWatchRequested = false;
+    bool m_motionNotices = false;
     std::optional<QString> m_lastNotifiedAppearanceKey;
     bool m_panelHiddenForFullscreen = false;
     std::vector<QMetaObject::Connection> m_fullscreenWorkspaceObservers;

@@ -1,6 +1,7 @@
 #include "strip/WindowSystemStripEnvironment.h"
 
 #include "platform/x11/AppearanceSource.h"
+#include "platform/x11/RawInputWatch.h"
 #include "platform/x11/WindowSystem.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,24 @@ std::optional<bool> WindowSystemStripEnvironment::darkAppearance() const
 bool WindowSystemStripEnvironment::compositorActive() const
 {
     return m_windows.compositorActive();
+}
+
+bool WindowSystemStripEnvironment::watchPointerMotion(bool on)
+{
+    if (!on) {
+        m_motion.reset();
+        return false;
+    }
+    if (m_motion)
+        return true;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !m_windows.isAvailable())
+        return false;
+    auto watch = std::make_unique<platform::RawInputWatch>(platform::RawInputWatch::pointerMotion);
+    if (!watch->isActive())
+        return false;
+    connect(watch.get(), &platform::RawInputWatch::pointerMoved, this, &StripEnvironment::pointerMoved);
+    m_motion = std::move(watch);
+    return true;
 }
 
 void WindowSystemStripEnvironment::forgetFullScreen()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "strip/StripEnvironment.h"
 
 namespace tessarine::platform {
@@ -25,6 +27,8 @@ public:
     bool isFrontmostAppFullScreen() const override;
     std::optional<bool> darkAppearance() const override;
     bool compositorActive() const override;
+    // XInput 2 raw motion over a connection of its own, open only while watched.
+    bool watchPointerMotion(bool on) override;
 
 private:
     struct Frontmost {
@@ -39,6 +43,7 @@ private:
     // Kept until the window system reports a change: the strip asks on every pointer step while it
     // hides, and each fresh answer about another program costs round trips to the X server.
     mutable std::optional<Frontmost> m_frontmost;
+    std::unique_ptr<QObject> m_motion;
 };
 
 } // namespace tessarine::strip

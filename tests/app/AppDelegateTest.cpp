@@ -69,8 +69,9 @@ private:
     feed::AppStatusManager* m_status;
 };
 
-const QStringList kLaunchOrder = {"gitManager",   "configureWindowController", "showStrip",      "startTint",
-                                  "startClutter", "installHandler",            "registerHotKey", "refreshStatus"};
+// The strip first: nothing that can wait comes before it.
+const QStringList kLaunchOrder = {"showStrip",    "gitManager",     "configureWindowController", "startTint",
+                                  "startClutter", "installHandler", "registerHotKey",            "refreshStatus"};
 
 bool waitFor(const std::function<bool()>& condition)
 {

@@ -247,14 +247,145 @@ TEST_F(ClutterOverlayTest, PictureFillsOrFitsByTheClippingOption)
     WallpaperPresentation none{std::nullopt, -1, true};
     DesktopClutterOverlayView black(std::nullopt, none, false, now);
 
+    DesktopClutterOverlayView darkNone(std::nullopt, none, true, now);
+
     const QImage a = renderView(filled), b = renderView(fitted), c = renderView(custom), d = renderView(black);
+    const QImage e = renderView(darkNone);
     a.save(QStringLiteral(TESSARINE_BUILD_DIR "/clutter-fill.png"));
     b.save(QStringLiteral(TESSARINE_BUILD_DIR "/clutter-fit.png"));
+    d.save(QStringLiteral(TESSARINE_BUILD_DIR "/clutter-no-picture.png"));
     EXPECT_EQ(QColor(a.pixel(50, 2)), QColor(Qt::red));
-    EXPECT_EQ(QColor(b.pixel(50, 2)), QColor(Qt::black));
     EXPECT_EQ(QColor(b.pixel(50, 50)), QColor(Qt::red));
     EXPECT_EQ(QColor(c.pixel(50, 2)), QColor(Qt::red));
-    EXPECT_EQ(QColor(d.pixel(50, 50)), QColor(Qt::black));
+    // Bars beside a fitted picture and a desktop without one show a neutral colour, never black; a
+    // light session's is light, a dark one's dark.
+    for (const auto& [what, colour] : {std::pair{"bars", QColor(b.pixel(50, 2))}, std::pair{"light", QColor(d.pixel(50, 50))},
+                                       std::pair{"dark", QColor(e.pixel(50, 50))}})
+        EXPECT_GT(colour.lightness(), 40) << what;
+    EXPECT_GT(QColor(d.pixel(50, 50)).lightness(), 160);
+    EXPECT_LT(QColor(e.pixel(50, 50)).lightness(), 100);
+}
+
+TEST_F(ClutterOverlayTest, ChecksTickOnlyWhilePanelsShow)
+{
+    auto controller = make();
+    controller->start();
+    EXPECT_TRUE(controller->panels().empty());
+    EXPECT_FALSE(controller->isTicking());
+    // The preference is followed as it changes, without a tick.
+    hideClutter(true);
+    EXPECT_FALSE(controller->panels().empty());
+    EXPECT_TRUE(controller->isTicking());
+    hideClutter(false);
+    EXPECT_TRUE(controller->panels().empty());
+    EXPECT_FALSE(controller->isTicking());
+    hideClutter(true);
+    controller->stop();
+    EXPECT_FALSE(controller->isTicking());
+    EXPECT_TRUE(controller->panels().empty());
+}
+
+// Where KDE Plasma and XFCE keep the picture, in the shapes they write.
+TEST(FileWallpaperSource, ReadsThePictureWhereTheDesktopKeepsIt)
+{
+    using desktop::FileWallpaperSource;
+    const QByteArray plasma = R"([ActionPlugins][0]
+RightButton;NoModifier=org.kde.contextmenu
+
+[Containments][1]
+activityId=
+formfactor=2
+plugin=org.kde.panel
+wallpaperplugin=org.kde.image
+
+[Containments][1][Wallpaper][org.kde.image][General]
+Image=file:///usr/share/wallpapers/Panel/contents/images/1x1.png
+
+[Containments][2]
+activityId=a1b2
+formfactor=0
+lastScreen=0
+plugin=org.kde.plasma.folder
+wallpaperplugin=org.kde.color
+
+[Containments][2][Wallpaper][org.kde.color][General]
+Color=0,0,0
+
+[Containments][7]
+activityId=a1b2
+lastScreen=0
+plugin=org.kde.plasma.folder
+wallpaperplugin=org.kde.image
+
+[Containments][7][Wallpaper][org.kde.image][General]
+FillMode=1
+Image=file:///home/me/Pictures/lake%20view.jpg
+SlidePaths=/usr/share/wallpapers/
+)";
+    const QByteArray xfce = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<channel name="xfce4-desktop" version="1.0">
+  <property name="backdrop" type="empty">
+    <property name="screen0" type="empty">
+      <property name="monitorVirtual-1" type="empty">
+        <property name="workspace0" type="empty">
+          <property name="color-style" type="int" value="0"/>
+          <property name="image-style" type="int" value="4"/>
+          <property name="last-image" type="string" value="/usr/share/backgrounds/xfce/xfce-shapes.svg"/>
+        </property>
+      </property>
+    </property>
+  </property>
+  <property name="desktop-icons" type="empty">
+    <property name="style" type="int" value="2"/>
+  </property>
+</channel>
+)";
+    struct Case {
+        const char* what;
+        FileWallpaperSource::Reading reading;
+        std::optional<QUrl> url;
+        bool clipping;
+    };
+    // The panel's containment and the colour wallpaper are not the desktop's picture.
+    const std::vector<Case> cases = {
+        {"plasma", FileWallpaperSource::parsePlasmaAppletsrc(plasma), QUrl::fromLocalFile("/home/me/Pictures/lake view.jpg"), false},
+        {"xfce", FileWallpaperSource::parseXfceDesktopXml(xfce), QUrl::fromLocalFile("/usr/share/backgrounds/xfce/xfce-shapes.svg"), false},
+        {"plasma without a picture", FileWallpaperSource::parsePlasmaAppletsrc("[Containments][2]\nwallpaperplugin=org.kde.color\n"), std::nullopt, true},
+        {"xfce without a picture", FileWallpaperSource::parseXfceDesktopXml("<channel name=\"xfce4-desktop\"/>"), std::nullopt, true},
+        {"not a file", FileWallpaperSource::parseXfceDesktopXml("<channel><property name=\"last-image\" value=\"\"/></channel>"), std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.reading.url, c.url) << c.what;
+        if (c.url)
+            EXPECT_EQ(c.reading.options.value(WallpaperSource::kAllowClippingOption).toBool(), c.clipping) << c.what;
+    }
+}
+
+TEST(FileWallpaperSource, AChangedSettingsFileIsAnnounced)
+{
+    using desktop::FileWallpaperSource;
+    tessarine::testing::TempHome home;
+    const QString path = home.file(QStringLiteral("xfce4-desktop.xml"));
+    const auto write = [&path](const QString& image) {
+        // Written as the desktop does it: a new file renamed over the old one.
+        QFile file(path + QStringLiteral(".new"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<channel name=\"xfce4-desktop\"><property name=\"last-image\" type=\"string\" value=\"" + image.toUtf8()
+                   + "\"/></channel>");
+        file.close();
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+    };
+    write(QStringLiteral("/pictures/one.png"));
+    FileWallpaperSource source(FileWallpaperSource::Desktop::xfce, path);
+    int changes = 0;
+    source.watch([&changes] { ++changes; });
+    EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/one.png"));
+    write(QStringLiteral("/pictures/two.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes >= 1; }, 5000));
+    EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/two.png"));
+    source.unwatch();
 }
 
 } // namespace

@@ -98,8 +98,23 @@ TEST_F(DesktopTintTest, SettingOffAtStartKeepsTheTintOffForTheWholeRun)
     controller->start();
     EXPECT_FALSE(controller->isRunning());
     store.setPomodoroDesktopTint(true);
-    QTest::qWait(DesktopTintController::kUpdateIntervalMs + 200);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(controller->panels().empty());
+}
+
+// The panels show colour only while a phase runs; the rest of the time nothing ticks.
+TEST_F(DesktopTintTest, TicksOnlyWhileAFocusPhaseRuns)
+{
+    auto controller = makeController();
+    controller->start();
+    EXPECT_FALSE(controller->isTicking());
+    pomodoro.start();
+    EXPECT_TRUE(controller->isTicking());
+    pomodoro.pause();
+    EXPECT_FALSE(controller->isTicking());
+    pomodoro.start();
+    controller->stop();
+    EXPECT_FALSE(controller->isTicking());
 }
 
 TEST_F(DesktopTintTest, TurningTheSettingOffAndOnRemovesAndRebuildsThePanels)

@@ -18,6 +18,13 @@ public:
         compositor = value;
         emit compositorChanged();
     }
+    // Moves the pointer; a desktop that gives motion notices reports it while it is watched.
+    void movePointer(QPoint to)
+    {
+        pointer = to;
+        if (motionWatched)
+            emit pointerMoved();
+    }
 
     QList<QRect> screenFrames{QRect(0, 0, 1440, 900)};
     QPoint pointer{720, 450};
@@ -25,6 +32,9 @@ public:
     bool trusted = true;
     std::optional<bool> dark = true;
     bool compositor = true;
+    // Whether this desktop gives motion notices, and whether they are asked for now.
+    bool motionNotices = false;
+    bool motionWatched = false;
 
     QList<QRect> screens() const override { return screenFrames; }
     QPoint pointerPosition() const override { return pointer; }
@@ -32,6 +42,11 @@ public:
     bool isAccessibilityTrusted() const override { return trusted; }
     std::optional<bool> darkAppearance() const override { return dark; }
     bool compositorActive() const override { return compositor; }
+    bool watchPointerMotion(bool on) override
+    {
+        motionWatched = on && motionNotices;
+        return motionWatched;
+    }
 };
 
 } // namespace tessarine::strip::testing

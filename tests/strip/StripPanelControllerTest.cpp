@@ -162,6 +162,37 @@ TEST_F(StripPanelControllerTest, AutoHideSlidesOutAndTheEdgeBringsItBack)
     EXPECT_TRUE(controller().panel()->isVisible());
 }
 
+// Where the desktop reports pointer motion, auto-hide follows the moves at once and checks only
+// slowly while the pointer rests.
+TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksSlowlyAtRest)
+{
+    environment.motionNotices = true;
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 40);
+    controller().showStrip();
+    EXPECT_TRUE(controller().isAutoHidePolling());
+    EXPECT_TRUE(environment.motionWatched);
+    EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kRestingPollMs);
+
+    environment.movePointer(QPoint(720, 200));
+    EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kPollMs);
+    ASSERT_TRUE(waitHidden());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller().pointerCheckIntervalMs() == StripPanelController::kRestingPollMs; }, kSettle));
+
+    // Resting at the edge reveals it after the delay.
+    environment.movePointer(QPoint(720, 2));
+    EXPECT_TRUE(waitShownAt(shownFrame()));
+
+    // Auto-hide off: the watch ends with it.
+    source.stripSettings.autoHide = false;
+    notifications.post(tessarine::settings::tessarineSettingsDidChange);
+    EXPECT_FALSE(controller().isAutoHidePolling());
+    EXPECT_FALSE(environment.motionWatched);
+    environment.movePointer(QPoint(720, 600));
+    EXPECT_EQ(controller().pointerCheckIntervalMs(), 0);
+}
+
 TEST_F(StripPanelControllerTest, APointerBackInReachReversesASlideOut)
 {
     source.stripSettings.autoHide = true;

@@ -1,5 +1,7 @@
 #include "platform/clipboard/Pasteboard.h"
 
+#include "platform/x11/RawInputWatch.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -12,14 +14,49 @@ Pasteboard& Pasteboard::system()
     return *pasteboard;
 }
 
+void Pasteboard::observe(QObject* context, Observer observer)
+{
+    m_observers.emplace_back(context, std::move(observer));
+}
+
+void Pasteboard::notify(Change change)
+{
+    std::erase_if(m_observers, [](const auto& entry) { return entry.first.isNull(); });
+    // An observer may add another while it runs; the copy keeps the loop valid.
+    const auto observers = m_observers;
+    for (const auto& [context, observer] : observers) {
+        if (context)
+            observer(change);
+    }
+}
+
 SystemPasteboard::SystemPasteboard(QObject* parent) : QObject(parent)
 {
+    // On X11 Qt learns of other programs' copies from XFixes selection-owner events: nothing is polled.
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
-                ++m_changeCount;
+            if (mode != QClipboard::Clipboard)
+                return;
+            ++m_changeCount;
+            notify(Change::owner);
         });
     }
+}
+
+SystemPasteboard::~SystemPasteboard() = default;
+
+bool SystemPasteboard::watchCopyGestures()
+{
+    if (m_gestures)
+        return static_cast<RawInputWatch*>(m_gestures.get())->isActive();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto watch = std::make_unique<RawInputWatch>();
+    const bool active = watch->isActive();
+    connect(watch.get(), &RawInputWatch::keyCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
+    connect(watch.get(), &RawInputWatch::pointerCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
+    m_gestures = std::move(watch);
+    return active;
 }
 
 const QMimeData* SystemPasteboard::contents() const
@@ -42,6 +79,13 @@ void MemoryPasteboard::setContents(std::unique_ptr<QMimeData> data)
     m_data = std::move(data);
     ++m_changeCount;
     ++m_writes;
+    notify(Change::owner);
+}
+
+void MemoryPasteboard::replaceContentsKeepingOwner(std::unique_ptr<QMimeData> data)
+{
+    m_data = std::move(data);
+    notify(Change::contentsMayDiffer);
 }
 
 namespace pasteboard {

@@ -4,21 +4,33 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 
 namespace tessarine::platform {
 
-// The desktop clipboard (the CLIPBOARD selection, never the primary selection) as a change counter
-// and its current contents, so a poll costs one integer comparison.
+// The desktop clipboard (the CLIPBOARD selection, never the primary selection) as a change counter,
+// its current contents and change notices, so nobody has to poll it.
 class Pasteboard {
 public:
+    // What a notice says: another program took the clipboard (the counter moved), or the program that
+    // keeps it may have put new contents in it without taking it again (Tk programs do that), so the
+    // contents are worth reading once more.
+    enum class Change { owner, contentsMayDiffer };
+    using Observer = std::function<void(Change)>;
+
     virtual ~Pasteboard() = default;
+
+    // Calls `observer` on every notice while `context` lives.
+    void observe(QObject* context, Observer observer);
 
     // Raised by one for every change of the clipboard, whoever made it (this program included).
     virtual qint64 changeCount() const = 0;
@@ -30,6 +42,12 @@ public:
 
     // The running program's clipboard.
     static Pasteboard& system();
+
+protected:
+    void notify(Change change);
+
+private:
+    std::vector<std::pair<QPointer<QObject>, Observer>> m_observers;
 };
 
 // The real clipboard through QClipboard; its change signal raises the counter (on X11 that signal
@@ -38,6 +56,12 @@ class SystemPasteboard final : public QObject, public Pasteboard {
     Q_OBJECT
 public:
     explicit SystemPasteboard(QObject* parent = nullptr);
+    ~SystemPasteboard() override;
+
+    // Watches the user's copy gestures (Control with a key, a click that may pick "Copy" from a menu) on
+    // the X server, so a copy inside a program that keeps the clipboard is noticed. Costs nothing while
+    // nobody types or clicks. Off until asked for; false without an X server that offers XInput 2.
+    bool watchCopyGestures();
 
     qint64 changeCount() const override { return m_changeCount; }
     const QMimeData* contents() const override;
@@ -45,6 +69,7 @@ public:
 
 private:
     qint64 m_changeCount = 0;
+    std::unique_ptr<QObject> m_gestures;
 };
 
 // An in-process clipboard for tests and benchmarks: what is set is what is read.
@@ -56,6 +81,9 @@ public:
     qint64 changeCount() const override { return m_changeCount; }
     const QMimeData* contents() const override { return m_data.get(); }
     void setContents(std::unique_ptr<QMimeData> data) override;
+    // What a program that keeps the clipboard does: new contents, the same owner, no counter change;
+    // then the copy gesture that made them is reported.
+    void replaceContentsKeepingOwner(std::unique_ptr<QMimeData> data);
 
     // How many times setContents ran.
     int writeCount() const { return m_writes; }

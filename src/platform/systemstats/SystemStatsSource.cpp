@@ -176,7 +176,7 @@ std::optional<QList<InterfaceCounters>> ProcSystemStatsSource::interfaces()
     return text ? parseNetDev(*text) : std::nullopt;
 }
 
-std::optional<double> ProcSystemStatsSource::temperatureCelsius()
+std::optional<QString> ProcSystemStatsSource::findTemperatureInput() const
 {
     const QString hwmonDir = m_sysRoot + QStringLiteral("/class/hwmon");
     const QStringList hwmons = numberedEntries(hwmonDir, QStringLiteral("hwmon*"));
@@ -200,7 +200,7 @@ std::optional<double> ProcSystemStatsSource::temperatureCelsius()
             }
             for (const QString& input : inputs) {
                 if (const auto celsius = readMillidegrees(input); celsius && plausible(*celsius))
-                    return celsius;
+                    return input;
             }
         }
     }
@@ -209,25 +209,61 @@ std::optional<double> ProcSystemStatsSource::temperatureCelsius()
     std::stable_partition(zones.begin(), zones.end(),
                           [](const ThermalZone& zone) { return zone.type == QLatin1String("x86_pkg_temp"); });
     for (const ThermalZone& zone : zones) {
-        if (const auto celsius = readMillidegrees(zone.path + QStringLiteral("/temp")); celsius && plausible(*celsius))
-            return celsius;
+        const QString input = zone.path + QStringLiteral("/temp");
+        if (const auto celsius = readMillidegrees(input); celsius && plausible(*celsius))
+            return input;
     }
     return std::nullopt;
 }
 
-ThermalState ProcSystemStatsSource::thermalState()
+std::optional<double> ProcSystemStatsSource::temperatureCelsius()
 {
-    ThermalState worst = ThermalState::nominal;
+    if (m_temperatureInput) {
+        if (const auto celsius = readMillidegrees(*m_temperatureInput); celsius && plausible(*celsius))
+            return celsius;
+    }
+    // First reading, or the sensor found before went away (a driver unloaded): look again. A machine
+    // with no sensor (a virtual one) is looked at again only every kSensorSearchSpacing readings.
+    if (m_readingsUntilSearch > 0) {
+        --m_readingsUntilSearch;
+        return std::nullopt;
+    }
+    m_temperatureInput = findTemperatureInput();
+    if (!m_temperatureInput)
+        m_readingsUntilSearch = kSensorSearchSpacing;
+    return m_temperatureInput ? readMillidegrees(*m_temperatureInput) : std::nullopt;
+}
+
+QList<ProcSystemStatsSource::ThermalZoneFiles> ProcSystemStatsSource::findThermalZones() const
+{
+    QList<ThermalZoneFiles> result;
     for (const ThermalZone& zone : thermalZones(m_sysRoot + QStringLiteral("/class/thermal"))) {
-        const auto temperature = readMillidegrees(zone.path + QStringLiteral("/temp"));
-        if (!temperature)
-            continue;
-        std::optional<double> passive, hot, critical;
+        ThermalZoneFiles files;
+        files.temperature = zone.path + QStringLiteral("/temp");
         for (const QString& typeFile : numberedEntries(zone.path, QStringLiteral("trip_point_*_type"))) {
-            const QString type = readTrimmed(zone.path + u'/' + typeFile);
             QString tempFile = typeFile;
             tempFile.replace(QStringLiteral("_type"), QStringLiteral("_temp"));
-            const auto trip = readMillidegrees(zone.path + u'/' + tempFile);
+            files.tripPoints.append({readTrimmed(zone.path + u'/' + typeFile), zone.path + u'/' + tempFile});
+        }
+        result.append(files);
+    }
+    return result;
+}
+
+ThermalState ProcSystemStatsSource::thermalState()
+{
+    if (!m_thermalZones)
+        m_thermalZones = findThermalZones();
+    ThermalState worst = ThermalState::nominal;
+    bool anyAnswered = m_thermalZones->isEmpty();
+    for (const ThermalZoneFiles& zone : std::as_const(*m_thermalZones)) {
+        const auto temperature = readMillidegrees(zone.temperature);
+        if (!temperature)
+            continue;
+        anyAnswered = true;
+        std::optional<double> passive, hot, critical;
+        for (const auto& [type, tempFile] : zone.tripPoints) {
+            const auto trip = readMillidegrees(tempFile);
             // Disabled trip points read as 0 or below.
             if (!trip || *trip <= 0)
                 continue;
@@ -244,6 +280,9 @@ ThermalState ProcSystemStatsSource::thermalState()
         }
         worst = std::max(worst, thermalStateForZone(*temperature, passive, hot, critical));
     }
+    // Zones that all stopped answering were replaced (a module reloaded): the next reading looks again.
+    if (!anyAnswered)
+        m_thermalZones.reset();
     return worst;
 }
 

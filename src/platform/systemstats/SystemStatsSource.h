@@ -2,6 +2,7 @@
 
 #include "platform/systemstats/ProcParsers.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -47,10 +48,25 @@ public:
     QString procRoot() const { return m_procRoot; }
     QString sysRoot() const { return m_sysRoot; }
 
+    // Where the sensors are is looked up once, not at every reading: the folders of /sys are listed
+    // again only when a sensor found before stops answering.
+    struct ThermalZoneFiles {
+        QString temperature;
+        // Trip point kind ("passive", "hot", "critical") and its temperature file.
+        QList<std::pair<QString, QString>> tripPoints;
+    };
+
 private:
+    std::optional<QString> findTemperatureInput() const;
+    QList<ThermalZoneFiles> findThermalZones() const;
+
     QString m_procRoot;
     QString m_sysRoot;
     std::uint64_t m_pageSize;
+    static constexpr int kSensorSearchSpacing = 30;
+    std::optional<QString> m_temperatureInput;
+    int m_readingsUntilSearch = 0;
+    std::optional<QList<ThermalZoneFiles>> m_thermalZones;
 };
 
 // The thermal state one zone's temperature and trip points give (degrees Celsius): under passive

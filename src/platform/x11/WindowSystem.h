@@ -103,6 +103,9 @@ public:
     // window manager, as the desktops' launchers do around starting a program. False when it could not
     // be sent.
     virtual bool sendStartupNotification(const QByteArray& message) = 0;
+    // Reports every change of owner of an X selection (a tray's "_NET_SYSTEM_TRAY_S0") as
+    // selectionOwnerChanged(selection) from now on. False where that cannot be watched.
+    virtual bool watchSelectionOwner(const QByteArray& selection) { (void)selection; return false; }
 
     // Full screen: the window manager says so, or the window's client area covers a whole screen
     // within a few pixels while it is not maximised (programs that size themselves to the screen
@@ -123,6 +126,7 @@ signals:
     void clientListChanged();
     // A compositing manager started or stopped.
     void compositorChanged(bool active);
+    void selectionOwnerChanged(const QByteArray& selection);
 };
 
 } // namespace tessarine::platform

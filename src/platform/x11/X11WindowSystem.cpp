@@ -36,17 +36,6 @@ constexpr uint32_t kIconicState = 3;
 // Source indication "pager": the request comes from a program acting for the user.
 constexpr uint32_t kSourcePager = 2;
 
-QString readUtf8Property(X11Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    auto* c = x.connection();
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
-    if (!reply || xcb_get_property_value_length(reply.get()) <= 0)
-        return {};
-    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                             xcb_get_property_value_length(reply.get()));
-}
-
 // A KDE window names its desktop file, with or without ".desktop"; GTK gives the id itself.
 QString applicationIdFromProperty(const QByteArray& value)
 {
@@ -138,35 +127,53 @@ WindowId X11WindowSystem::activeWindow() const
     return window;
 }
 
-std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
+struct X11WindowSystem::WindowQuery {
+    WindowId id = 0;
+    xcb_get_geometry_cookie_t geometry{};
+    xcb_translate_coordinates_cookie_t origin{};
+    xcb_get_property_cookie_t pid{};
+    xcb_get_property_cookie_t types{};
+    xcb_get_property_cookie_t states{};
+    xcb_get_property_cookie_t wmClass{};
+    xcb_get_property_cookie_t title{};
+};
+
+X11WindowSystem::WindowQuery X11WindowSystem::askWindow(WindowId id) const
 {
-    if (!m_x || id == 0)
-        return std::nullopt;
     auto* c = m_x->connection();
     auto* ewmh = m_x->ewmh();
-    // Ask everything at once, then collect the answers: one round trip instead of six.
-    auto geometryCookie = xcb_get_geometry(c, id);
-    auto translateCookie = xcb_translate_coordinates(c, id, m_x->root(), 0, 0);
-    auto pidCookie = xcb_ewmh_get_wm_pid(ewmh, id);
-    auto typeCookie = xcb_ewmh_get_wm_window_type(ewmh, id);
-    auto stateCookie = xcb_ewmh_get_wm_state(ewmh, id);
-    auto classCookie = xcb_icccm_get_wm_class(c, id);
+    WindowQuery query;
+    query.id = id;
+    query.geometry = xcb_get_geometry(c, id);
+    query.origin = xcb_translate_coordinates(c, id, m_x->root(), 0, 0);
+    query.pid = xcb_ewmh_get_wm_pid(ewmh, id);
+    query.types = xcb_ewmh_get_wm_window_type(ewmh, id);
+    query.states = xcb_ewmh_get_wm_state(ewmh, id);
+    query.wmClass = xcb_icccm_get_wm_class(c, id);
+    query.title = xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024);
+    return query;
+}
 
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
+std::optional<WindowInfo> X11WindowSystem::collectWindow(WindowQuery& query) const
+{
+    auto* c = m_x->connection();
+    auto* ewmh = m_x->ewmh();
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, query.geometry, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, query.origin, nullptr));
     uint32_t pid = 0;
-    const bool hasPid = xcb_ewmh_get_wm_pid_reply(ewmh, pidCookie, &pid, nullptr);
+    const bool hasPid = xcb_ewmh_get_wm_pid_reply(ewmh, query.pid, &pid, nullptr);
     xcb_ewmh_get_atoms_reply_t types;
-    const bool hasTypes = xcb_ewmh_get_wm_window_type_reply(ewmh, typeCookie, &types, nullptr);
+    const bool hasTypes = xcb_ewmh_get_wm_window_type_reply(ewmh, query.types, &types, nullptr);
     xcb_ewmh_get_atoms_reply_t states;
-    const bool hasStates = xcb_ewmh_get_wm_state_reply(ewmh, stateCookie, &states, nullptr);
+    const bool hasStates = xcb_ewmh_get_wm_state_reply(ewmh, query.states, &states, nullptr);
     xcb_icccm_get_wm_class_reply_t wmClass;
-    const bool hasClass = xcb_icccm_get_wm_class_reply(c, classCookie, &wmClass, nullptr);
+    const bool hasClass = xcb_icccm_get_wm_class_reply(c, query.wmClass, &wmClass, nullptr);
+    Reply<xcb_get_property_reply_t> title(xcb_get_property_reply(c, query.title, nullptr));
 
     std::optional<WindowInfo> result;
     if (geometry && origin) {
         WindowInfo info;
-        info.id = id;
+        info.id = query.id;
         info.pid = hasPid ? pid : 0;
         info.geometry = toQt(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
         if (hasTypes && types.atoms_len > 0) {
@@ -203,7 +210,9 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
             info.wmClass = QString::fromLocal8Bit(wmClass.class_name);
             info.wmInstance = QString::fromLocal8Bit(wmClass.instance_name);
         }
-        info.title = readUtf8Property(*m_x, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING);
+        if (title && xcb_get_property_value_length(title.get()) > 0)
+            info.title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(title.get())),
+                                           xcb_get_property_value_length(title.get()));
         result = info;
     }
     if (hasTypes)
@@ -215,22 +224,79 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
     return result;
 }
 
+void X11WindowSystem::followWindow(WindowId id) const
+{
+    // Event masks are kept per connection: this never changes what the window's owner receives.
+    xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK, &kActiveWindowEvents);
+}
+
+void X11WindowSystem::refreshWindows(const QList<WindowId>& ids) const
+{
+    std::vector<WindowQuery> queries;
+    for (const WindowId id : ids) {
+        if (id == 0 || (m_windowCache.contains(id) && !m_staleWindows.contains(id)))
+            continue;
+        if (!m_windowCache.contains(id))
+            followWindow(id); // selected before the question, so no change after the answer is missed
+        queries.push_back(askWindow(id));
+    }
+    // Every question goes out before the first answer is read: one round trip however many changed.
+    for (WindowQuery& query : queries) {
+        m_staleWindows.remove(query.id);
+        if (std::optional<WindowInfo> info = collectWindow(query))
+            m_windowCache.insert(query.id, std::move(info));
+        else
+            m_windowCache.remove(query.id); // gone: asked again if anyone asks, never kept
+    }
+}
+
+void X11WindowSystem::forgetWindow(WindowId id)
+{
+    m_windowCache.remove(id);
+    m_staleWindows.remove(id);
+}
+
+std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
+{
+    if (!m_x || id == 0)
+        return std::nullopt;
+    refreshWindows({id});
+    return m_windowCache.value(id);
+}
+
 QList<WindowInfo> X11WindowSystem::stackingOrder() const
 {
     QList<WindowInfo> result;
     if (!m_x)
         return result;
-    auto* ewmh = m_x->ewmh();
-    xcb_ewmh_get_windows_reply_t windows;
-    if (!xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()),
-                                                 &windows, nullptr))
-        return result;
-    for (uint32_t i = 0; i < windows.windows_len; ++i) {
+    if (m_stackingStale) {
+        auto* ewmh = m_x->ewmh();
+        xcb_ewmh_get_windows_reply_t windows;
+        m_stackingIds.clear();
+        if (xcb_ewmh_get_client_list_stacking_reply(
+                ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()), &windows, nullptr)) {
+            for (uint32_t i = 0; i < windows.windows_len; ++i)
+                m_stackingIds.append(windows.windows[i]);
+            xcb_ewmh_get_windows_reply_wipe(&windows);
+        }
+        m_stackingStale = false;
+        // Windows no longer listed are dropped, unless one is still the active window.
+        const QSet<WindowId> listed(m_stackingIds.begin(), m_stackingIds.end());
+        for (auto it = m_windowCache.begin(); it != m_windowCache.end();) {
+            if (!listed.contains(it.key()) && it.key() != m_watchedWindow) {
+                m_staleWindows.remove(it.key());
+                it = m_windowCache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    refreshWindows(m_stackingIds);
+    for (const WindowId id : std::as_const(m_stackingIds)) {
         // A window can go away between the list and the question; it is then left out.
-        if (auto info = window(windows.windows[i]))
+        if (const std::optional<WindowInfo>& info = m_windowCache.value(id))
             result.append(*info);
     }
-    xcb_ewmh_get_windows_reply_wipe(&windows);
     return result;
 }
 
@@ -364,6 +430,24 @@ bool X11WindowSystem::sendStartupNotification(const QByteArray& message)
     return true;
 }
 
+bool X11WindowSystem::watchSelectionOwner(const QByteArray& selection)
+{
+    if (!m_x || m_xfixesFirstEvent == 0 || selection.isEmpty())
+        return false;
+    const xcb_atom_t atom = m_x->atom(selection.constData());
+    if (atom == XCB_NONE)
+        return false;
+    if (m_watchedSelections.contains(atom))
+        return true;
+    m_watchedSelections.insert(atom, selection);
+    xcb_xfixes_select_selection_input(m_x->connection(), m_x->root(), atom,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    m_x->flush();
+    return true;
+}
+
 void X11WindowSystem::readEvents(bool fromSocket)
 {
     if (!m_notifier->isEnabled())
@@ -375,6 +459,7 @@ void X11WindowSystem::readEvents(bool fromSocket)
     bool stackingChanged = false;
     bool clientsChanged = false;
     bool compositorOwnerChanged = false;
+    QList<QByteArray> ownersChanged;
     auto next = [this, fromSocket] {
         return fromSocket ? xcb_poll_for_event(m_x->connection()) : xcb_poll_for_queued_event(m_x->connection());
     };
@@ -389,21 +474,38 @@ void X11WindowSystem::readEvents(bool fromSocket)
                 else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
                     desktopChanged = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
-                    stackingChanged = true;
+                    stackingChanged = m_stackingStale = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST)
                     clientsChanged = true;
-            } else if (notify->window == m_watchedWindow && notify->atom == ewmh->_NET_WM_STATE) {
-                activeStateChanged = true;
+            } else {
+                // Only what a WindowInfo holds makes an entry stale; the rest (icons, user times,
+                // opacity) changes often and is never read.
+                const xcb_atom_t atom = notify->atom;
+                const bool described = atom == ewmh->_NET_WM_STATE || atom == ewmh->_NET_WM_NAME
+                                    || atom == ewmh->_NET_WM_WINDOW_TYPE || atom == ewmh->_NET_WM_PID
+                                    || atom == XCB_ATOM_WM_CLASS;
+                if (described && m_windowCache.contains(notify->window))
+                    m_staleWindows.insert(notify->window);
+                if (notify->window == m_watchedWindow && atom == ewmh->_NET_WM_STATE)
+                    activeStateChanged = true;
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
-            if (reinterpret_cast<xcb_configure_notify_event_t*>(event.get())->window == m_watchedWindow)
+            const xcb_window_t window = reinterpret_cast<xcb_configure_notify_event_t*>(event.get())->window;
+            if (m_windowCache.contains(window))
+                m_staleWindows.insert(window);
+            if (window == m_watchedWindow)
                 activeStateChanged = true;
         } else if (type == XCB_DESTROY_NOTIFY) {
-            if (reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window == m_watchedWindow)
+            const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window;
+            forgetWindow(window);
+            if (window == m_watchedWindow)
                 m_watchedWindow = 0;
         } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
-            if (reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.get())->selection == m_compositorSelection)
+            const xcb_atom_t selection = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.get())->selection;
+            if (selection == m_compositorSelection)
                 compositorOwnerChanged = true;
+            if (const auto it = m_watchedSelections.constFind(selection); it != m_watchedSelections.cend())
+                ownersChanged.append(*it);
         }
     }
     if (xcb_connection_has_error(m_x->connection())) {
@@ -426,6 +528,8 @@ void X11WindowSystem::readEvents(bool fromSocket)
         emit stackingOrderChanged();
     if (clientsChanged)
         emit clientListChanged();
+    for (const QByteArray& selection : std::as_const(ownersChanged))
+        emit selectionOwnerChanged(selection);
     if (compositorOwnerChanged) {
         const bool active = readCompositorOwner();
         if (active != m_compositorActive) {
@@ -440,14 +544,15 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
     if (id == m_watchedWindow)
         return;
     auto* c = m_x->connection();
-    // Event masks are kept per connection, so this never changes what the window's owner receives.
-    if (m_watchedWindow != 0) {
+    // Event masks are kept per connection, so this never changes what the window's owner receives. A
+    // window with an entry stays followed, or its entry would go stale unseen.
+    if (m_watchedWindow != 0 && !m_windowCache.contains(m_watchedWindow)) {
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(c, m_watchedWindow, XCB_CW_EVENT_MASK, &none);
     }
     m_watchedWindow = id;
     if (id != 0)
-        xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &kActiveWindowEvents);
+        followWindow(id);
     m_x->flush();
 }
 

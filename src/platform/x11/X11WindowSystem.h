@@ -4,6 +4,9 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
 
 #include <memory>
 
@@ -16,6 +19,10 @@ namespace tessarine::platform {
 // _NET_CLIENT_LIST), state and geometry changes on the active window and ownership changes of the
 // compositing manager's selection (XFixes), and turns the server's events into signals from the event
 // loop through a socket notifier.
+//
+// What it learns of a window is kept until an event names that window (a property of its own, a move,
+// its end), so a question about the stacking order asks the server only about the windows that
+// changed since, all in one round trip.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -36,8 +43,16 @@ public:
     bool activate(WindowId id) override;
     bool closeWindow(WindowId id) override;
     bool sendStartupNotification(const QByteArray& message) override;
+    bool watchSelectionOwner(const QByteArray& selection) override;
 
 private:
+    struct WindowQuery;
+    WindowQuery askWindow(WindowId id) const;
+    std::optional<WindowInfo> collectWindow(WindowQuery& query) const;
+    // Brings these windows' entries up to date, asking about all stale ones at once.
+    void refreshWindows(const QList<WindowId>& ids) const;
+    void followWindow(WindowId id) const;
+    void forgetWindow(WindowId id);
     void readEvents(bool fromSocket);
     void watchActiveWindow(WindowId id);
     void watchCompositor();
@@ -53,6 +68,11 @@ private:
     bool m_compositorActive = false;
     // _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE, interned on first use.
     mutable xcb_atom_t m_applicationIdAtoms[2] = {XCB_NONE, XCB_NONE};
+    QHash<xcb_atom_t, QByteArray> m_watchedSelections;
+    mutable QHash<WindowId, std::optional<WindowInfo>> m_windowCache;
+    mutable QSet<WindowId> m_staleWindows;
+    mutable QList<WindowId> m_stackingIds;
+    mutable bool m_stackingStale = true;
 };
 
 } // namespace tessarine::platform

@@ -26,8 +26,7 @@ ClipboardEntryRow::ClipboardEntryRow(const ClipboardItem& item, Style style, std
 {
     setObjectName(QStringLiteral("clipboardEntryRow"));
     setCursor(Qt::PointingHandCursor);
-    if (item.imageData)
-        m_image = QImage::fromData(*item.imageData);
+    m_image = item.thumbnail();
     if (style.showSwatch)
         m_swatch = item.swatchColor();
     auto* layout = new QHBoxLayout(this);

@@ -3,6 +3,8 @@
 #include "platform/unicode/Unicode.h"
 #include "settings/SettingsColor.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -257,17 +259,49 @@ ClipboardItemCategory category(ClipboardPopoverType type)
     return ClipboardItemCategory::text;
 }
 
-ClipboardItemCategory ClipboardItem::category() const
+namespace {
+
+// What an entry's derived values were worked out from: the fields' shared buffers, so a field given
+// another value (never an in-place edit: entries are not edited) is told apart without comparing text.
+struct ClipboardFieldIdentity {
+    const void* content = nullptr;
+    qsizetype contentSize = -1;
+    const void* image = nullptr;
+    qsizetype imageSize = -1;
+    const void* path = nullptr;
+    qsizetype pathSize = -1;
+
+    static ClipboardFieldIdentity of(const ClipboardItem& item)
+    {
+        ClipboardFieldIdentity identity;
+        if (item.content) {
+            identity.content = item.content->constData();
+            identity.contentSize = item.content->size();
+        }
+        if (item.imageData) {
+            identity.image = item.imageData->constData();
+            identity.imageSize = item.imageData->size();
+        }
+        if (item.filePath) {
+            identity.path = item.filePath->constData();
+            identity.pathSize = item.filePath->size();
+        }
+        return identity;
+    }
+    bool operator==(const ClipboardFieldIdentity&) const = default;
+};
+
+ClipboardItemCategory categoryOfFields(const ClipboardItem& item)
 {
-    if (imageData)
+    if (item.imageData)
         return ClipboardItemCategory::image;
-    if (filePath)
+    if (item.filePath)
         return ClipboardItemCategory::file;
-    if (looksLikeLink(*this))
+    if (looksLikeLink(item))
         return ClipboardItemCategory::link;
-    if (!content)
+    if (!item.content)
         return ClipboardItemCategory::text;
-    const QString t = content->trimmed();
+    const QString t = item.content->trimmed();
     if (t.isEmpty())
         return ClipboardItemCategory::text;
     if (looksLikeCode(t))
@@ -286,27 +320,87 @@ ClipboardItemCategory ClipboardItem::category() const
     return ClipboardItemCategory::text;
 }
 
-QString ClipboardItem::displayText() const
+QString previewOfFields(const ClipboardItem& item)
 {
-    if (imageData)
+    if (item.imageData)
         return QStringLiteral("Image");
-    if (filePath)
-        return filePath->section(u'/', -1);
-    const QString t = content ? content->trimmed() : QString();
-    const QStringList characters = unicode::graphemes(t);
-    if (characters.size() <= kPreviewLength)
+    if (item.filePath)
+        return item.filePath->section(u'/', -1);
+    const QString t = item.content ? item.content->trimmed() : QString();
+    // Splitting only the start into characters keeps a huge text's preview as cheap as a short one's;
+    // 16 code units per character leave room for the longest emoji sequences.
+    constexpr qsizetype kPrefixUnits = kPreviewLength * 16;
+    const QStringList characters = unicode::graphemes(t.size() > kPrefixUnits ? t.left(kPrefixUnits) : t);
+    if (characters.size() <= kPreviewLength && t.size() <= kPrefixUnits)
         return t.isEmpty() ? QStringLiteral("(empty)") : t;
     return characters.mid(0, kPreviewLength).join(QString()) + QChar(0x2026);
 }
 
+} // namespace
+
+struct ClipboardItem::Derived {
+    ClipboardFieldIdentity identity;
+    ClipboardItemCategory category = ClipboardItemCategory::text;
+    QString displayText;
+    std::optional<QColor> swatch;
+    // Decoded on first use: most entries are never drawn with a picture.
+    mutable std::optional<QImage> thumbnail;
+};
+
+const ClipboardItem::Derived& ClipboardItem::derived() const
+{
+    const ClipboardFieldIdentity identity = ClipboardFieldIdentity::of(*this);
+    if (m_derived && m_derived->identity == identity)
+        return *m_derived;
+    auto values = std::make_shared<Derived>();
+    values->identity = identity;
+    values->category = categoryOfFields(*this);
+    values->displayText = previewOfFields(*this);
+    if (values->category == ClipboardItemCategory::color && content) {
+        if (const QString t = content->trimmed(); !t.isEmpty())
+            values->swatch = parseClipboardColor(t);
+    }
+    m_derived = std::move(values);
+    return *m_derived;
+}
+
+ClipboardItemCategory ClipboardItem::category() const
+{
+    return derived().category;
+}
+
+QString ClipboardItem::displayText() const
+{
+    return derived().displayText;
+}
+
 std::optional<QColor> ClipboardItem::swatchColor() const
 {
-    if (category() != ClipboardItemCategory::color || !content)
-        return std::nullopt;
-    const QString t = content->trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return parseClipboardColor(t);
+    return derived().swatch;
+}
+
+QImage ClipboardItem::thumbnail() const
+{
+    const Derived& values = derived();
+    if (!values.thumbnail) {
+        QImage image;
+        if (imageData) {
+            QByteArray bytes = *imageData;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            // Decoding straight to the small size keeps a screenshot's full pixels out of memory.
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > kThumbnailSide || size.height() > kThumbnailSide))
+                reader.setScaledSize(size.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
+            image = reader.read();
+            if (!image.isNull() && (image.width() > kThumbnailSide || image.height() > kThumbnailSide))
+                image = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        values.thumbnail = image;
+    }
+    return *values.thumbnail;
 }
 
 bool looksLikeLink(const ClipboardItem& item)

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QUuid>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace tessarine::widgets::desk {
@@ -44,11 +46,21 @@ struct ClipboardItem {
     std::optional<QString> filePath;
     QDateTime date;
 
+    // The values below are worked out once per entry and shared by its copies, however large the
+    // text; they are worked out afresh only when a field is given another value.
     ClipboardItemCategory category() const;
     // The one-line preview: "Image", a file name, or the trimmed text cut to 60 characters.
     QString displayText() const;
     // The colour a colour entry names.
     std::optional<QColor> swatchColor() const;
+    // The entry's picture decoded at most kThumbnailSide pixels on its longer side; null without one.
+    QImage thumbnail() const;
+    static constexpr int kThumbnailSide = 256;
+
+private:
+    struct Derived;
+    const Derived& derived() const;
+    mutable std::shared_ptr<const Derived> m_derived;
 };
 
 // The rules behind the categories. All but the first take text already trimmed.

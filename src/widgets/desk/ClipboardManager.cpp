@@ -4,8 +4,10 @@
 #include "platform/log/LogCategories.h"
 #include "widgets/desk/ClipboardImageLoading.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QStringDecoder>
 #include <QUrl>
@@ -51,6 +53,37 @@ std::optional<QString> filePathOfURLData(const QByteArray& bytes)
     return url.toLocalFile();
 }
 
+// Over the size bound, the picture is kept smaller; a picture that cannot be decoded keeps its bytes
+// only when they are within the bound.
+std::optional<QByteArray> clipboardBoundedImage(const QByteArray& bytes)
+{
+    if (bytes.size() <= ClipboardManager::kMaxImageBytes)
+        return bytes;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    constexpr int side = ClipboardManager::kMaxImageSide;
+    if (size.isValid() && (size.width() > side || size.height() > side))
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    std::optional<QByteArray> png = pngDataForImage(image);
+    if (png && png->size() > ClipboardManager::kMaxImageBytes) {
+        // A picture of pure noise stays large as PNG at any size worth looking at.
+        png = pngDataForImage(image.scaled(side / 4, side / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    return png;
+}
+
+size_t clipboardFingerprint(char kind, const QString& text, const QByteArray& bytes = {})
+{
+    return qHashMulti(0, kind, text, bytes);
+}
+
 } // namespace
 
 ClipboardManager::ClipboardManager(platform::Pasteboard& pasteboard, platform::Clock& clock,
@@ -60,13 +93,17 @@ ClipboardManager::ClipboardManager(platform::Pasteboard& pasteboard, platform::C
     qRegisterMetaType<ClipboardItem>();
     loadFromPasteboard();
     startMonitoring();
-    after(kPollIntervalMs, [this] { checkForChanges(); });
 }
 
 ClipboardManager& ClipboardManager::shared()
 {
-    static ClipboardManager* manager = new ClipboardManager(platform::Pasteboard::system(), platform::Clock::system(),
-                                                            platform::scheduleOnTimer, qApp);
+    static ClipboardManager* manager = [] {
+        auto& board = platform::Pasteboard::system();
+        // Only a running history needs to see copies inside programs that keep the clipboard.
+        if (auto* system = dynamic_cast<platform::SystemPasteboard*>(&board))
+            system->watchCopyGestures();
+        return new ClipboardManager(board, platform::Clock::system(), platform::scheduleOnTimer, qApp);
+    }();
     return *manager;
 }
 
@@ -75,15 +112,36 @@ void ClipboardManager::startMonitoring()
     if (m_monitoring)
         return;
     m_monitoring = true;
-    schedulePoll();
+    m_pasteboard.observe(this, [this](platform::Pasteboard::Change change) { onPasteboardChange(change); });
 }
 
-void ClipboardManager::schedulePoll()
+void ClipboardManager::onPasteboardChange(platform::Pasteboard::Change change)
 {
+    if (change == platform::Pasteboard::Change::contentsMayDiffer) {
+        const quint64 gesture = ++m_gestureCount;
+        after(kGestureFirstLookMs, [this, gesture] { lookAfterGesture(gesture); });
+        after(kGestureLastLookMs, [this, gesture] { lookAfterGesture(gesture); });
+        return;
+    }
+    if (m_checkPending)
+        return;
+    m_checkPending = true;
     after(kPollIntervalMs, [this] {
-        schedulePoll();
+        m_checkPending = false;
         checkForChanges();
     });
+}
+
+void ClipboardManager::lookAfterGesture(quint64 gesture)
+{
+    // Only the latest gesture's looks run; a change of owner in between is read by its own notice.
+    if (gesture != m_gestureCount || m_checkPending || m_pasteboard.changeCount() != m_changeCount)
+        return;
+    // Reading a huge copy again for every key pressed with Control would cost more than the rare copy it
+    // could find; the history then waits for the next change of owner.
+    if (!m_lastFingerprint)
+        return;
+    readContents(true);
 }
 
 void ClipboardManager::after(int delayMs, std::function<void()> step)
@@ -93,29 +151,30 @@ void ClipboardManager::after(int delayMs, std::function<void()> step)
 
 void ClipboardManager::checkForChanges()
 {
+    if (!takeChange())
+        return;
+    loadFromPasteboard();
+    // A copy that follows within the same moment is caught by a second look. It treats a change made by
+    // a copy from the history like the first look does, so that copy never comes back and the flag does
+    // not swallow the user's next copy.
+    after(kSecondLookDelayMs, [this] {
+        if (takeChange())
+            loadFromPasteboard();
+    });
+}
+
+bool ClipboardManager::takeChange()
+{
     const qint64 count = m_pasteboard.changeCount();
     if (count == m_changeCount)
-        return;
+        return false;
     m_changeCount = count;
     if (m_ignoreNextChange) {
         m_ignoreNextChange = false;
-        return;
+        // Another program's copy made after ours is folded into the same change; it is still read.
+        return count != m_ownChangeCount;
     }
-    loadFromPasteboard();
-    // A copy that follows within the same moment is caught by a second look. It treats a change made by
-    // a copy from the history like the poll does, so that copy never comes back and the flag does not
-    // swallow the user's next copy.
-    after(kSecondLookDelayMs, [this] {
-        const qint64 now = m_pasteboard.changeCount();
-        if (now == m_changeCount)
-            return;
-        m_changeCount = now;
-        if (m_ignoreNextChange) {
-            m_ignoreNextChange = false;
-            return;
-        }
-        loadFromPasteboard();
-    });
+    return true;
 }
 
 ClipboardItem ClipboardManager::makeItem() const
@@ -128,21 +187,39 @@ ClipboardItem ClipboardManager::makeItem() const
 
 void ClipboardManager::loadFromPasteboard()
 {
+    readContents(false);
+}
+
+void ClipboardManager::readContents(bool onlyIfDifferent)
+{
     const qint64 count = m_pasteboard.changeCount();
     if (count != m_changeCount)
         m_changeCount = count;
     const QMimeData* data = m_pasteboard.contents();
-    if (!data)
+    if (!data) {
+        m_lastFingerprint = clipboardFingerprint('0', {});
         return;
+    }
     // A password manager's copy must not be kept in the history.
     if (pasteboard::isConcealed(*data)) {
+        m_lastFingerprint = clipboardFingerprint('s', {});
         qCDebug(platform::lcClipboard) << "A copy marked as secret was not recorded";
         return;
     }
+    // True when this content was read last time too (a gesture that copied nothing new).
+    const auto seenBefore = [this, onlyIfDifferent](std::optional<size_t> fingerprint) {
+        const bool same = onlyIfDifferent && fingerprint && fingerprint == m_lastFingerprint;
+        m_lastFingerprint = fingerprint;
+        return same;
+    };
 
     if (const std::optional<QByteArray> png = pasteboard::pngData(*data); png && !png->isEmpty()) {
+        // Programs that keep the clipboard offer text; pictures come with a change of owner.
+        seenBefore(std::nullopt);
         ClipboardItem item = makeItem();
-        item.imageData = *png;
+        item.imageData = clipboardBoundedImage(*png);
+        if (!item.imageData)
+            return;
         record(item, DuplicateKey::imageData);
         return;
     }
@@ -152,34 +229,55 @@ void ClipboardManager::loadFromPasteboard()
         filePath = urls.first().toLocalFile();
 
     if (filePath && clipboardImageExtensions().contains(lowerExtension(*filePath))) {
-        recordFile(*data, *filePath);
+        if (!seenBefore(clipboardFingerprint('f', *filePath)))
+            recordFile(*data, *filePath);
         return;
     }
 
     if (const std::optional<QByteArray> png = pngOfImageObject(*data)) {
+        seenBefore(std::nullopt);
         ClipboardItem item = makeItem();
-        item.imageData = *png;
+        item.imageData = clipboardBoundedImage(*png);
+        if (!item.imageData)
+            return;
         record(item, DuplicateKey::imageData);
         return;
     }
 
     if (filePath) {
-        recordFile(*data, *filePath);
+        if (!seenBefore(clipboardFingerprint('f', *filePath)))
+            recordFile(*data, *filePath);
         return;
     }
 
     if (const std::optional<QByteArray> urlData = pasteboard::fileURLData(*data)) {
         if (const std::optional<QString> path = filePathOfURLData(*urlData)) {
-            recordFile(*data, *path);
+            if (!seenBefore(clipboardFingerprint('f', *path)))
+                recordFile(*data, *path);
             return;
         }
     }
 
-    if (const std::optional<QString> text = pasteboard::string(*data); text && !text->isEmpty()) {
+    if (std::optional<QString> text = pasteboard::string(*data); text && !text->isEmpty()) {
+        const bool oversized = text->size() > kMaxTextLength;
+        if (seenBefore(oversized ? std::nullopt : std::optional(clipboardFingerprint('t', *text))))
+            return;
+        if (oversized) {
+            // Cut between whole characters: a surrogate pair is never split.
+            qsizetype length = kMaxTextLength;
+            if (text->at(length - 1).isHighSurrogate())
+                --length;
+            text->truncate(length);
+            text->squeeze();
+        }
         ClipboardItem item = makeItem();
-        item.content = *text;
+        item.content = std::move(*text);
+        // The values every view asks for are worked out here, once, before the entry is shared.
+        item.category();
         record(item, DuplicateKey::text);
+        return;
     }
+    seenBefore(clipboardFingerprint('0', {}));
 }
 
 void ClipboardManager::recordFile(const QMimeData& data, const QString& path)
@@ -191,6 +289,8 @@ void ClipboardManager::recordFile(const QMimeData& data, const QString& path)
     item.imageData = loadImageData(path, extension);
     if (!item.imageData && clipboardImageExtensions().contains(extension))
         item.imageData = pngOfImageObject(data);
+    if (item.imageData)
+        item.imageData = clipboardBoundedImage(*item.imageData);
     if (!item.imageData)
         scheduleImageRetry(path, extension);
     record(item, DuplicateKey::filePath);
@@ -237,7 +337,9 @@ void ClipboardManager::scheduleImageRetry(const QString& path, const QString& ex
 
 void ClipboardManager::retryImageLoad(const QString& path, const QString& extension)
 {
-    const std::optional<QByteArray> data = loadImageData(path, extension);
+    std::optional<QByteArray> data = loadImageData(path, extension);
+    if (data)
+        data = clipboardBoundedImage(*data);
     if (!data)
         return;
     for (ClipboardItem& item : m_items) {
@@ -265,6 +367,14 @@ void ClipboardManager::copyToPasteboard(const ClipboardItem& item)
     }
     m_pasteboard.setContents(std::move(contents));
     m_ignoreNextChange = true;
+    m_ownChangeCount = m_pasteboard.changeCount();
+    // A later copy gesture must not mistake the entry just written back for a new copy.
+    if (item.filePath)
+        m_lastFingerprint = clipboardFingerprint('f', *item.filePath);
+    else if (item.imageData)
+        m_lastFingerprint.reset();
+    else if (item.content)
+        m_lastFingerprint = clipboardFingerprint('t', *item.content);
 }
 
 } // namespace tessarine::widgets::desk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
 #include "widgets/desk/ClipboardItem.h"
 
@@ -8,26 +9,32 @@
 
 class QMimeData;
 
-namespace tessarine::platform {
-class Pasteboard;
-} // namespace tessarine::platform
-
 namespace tessarine::widgets::desk {
 
-// The clipboard history: watches the desktop clipboard by polling its change counter, turns each new
-// copy into one entry (newest first, at most 20, no duplicates) and writes a chosen entry back.
-// Nothing is stored; the history starts afresh with every launch.
+// The clipboard history: follows the desktop clipboard's change notices, turns each new copy into one
+// entry (newest first, at most 20, no duplicates) and writes a chosen entry back. Nothing wakes it
+// while nobody copies. Nothing is stored; the history starts afresh with every launch.
 class ClipboardManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<tessarine::widgets::desk::ClipboardItem> items READ items NOTIFY itemsChanged)
 
 public:
     static constexpr int kMaxItems = 20;
+    // A change notice is acted on this long after it came, so a burst of copies is read once.
     static constexpr int kPollIntervalMs = 100;
     static constexpr int kSecondLookDelayMs = 80;
     static constexpr int kImageRetryDelayMs = 250;
+    // After a copy gesture in a program that keeps the clipboard, its contents are read at these delays
+    // (a slow program may fill the clipboard late).
+    static constexpr int kGestureFirstLookMs = 250;
+    static constexpr int kGestureLastLookMs = 1000;
+    // Bounds per entry. A longer text keeps its first kMaxTextLength characters (what is shown, searched
+    // and pasted back); a picture over kMaxImageBytes is kept at most kMaxImageSide pixels on a side.
+    static constexpr qsizetype kMaxTextLength = 1 << 20;
+    static constexpr qsizetype kMaxImageBytes = 8 << 20;
+    static constexpr int kMaxImageSide = 2560;
 
-    // Reads the clipboard at once and starts polling it. The poll and the delayed steps run through
+    // Reads the clipboard at once and follows its change notices. The delayed steps run through
     // `schedule` (timers in the program, a fake queue in tests).
     ClipboardManager(platform::Pasteboard& pasteboard, platform::Clock& clock,
                      platform::DelayScheduler schedule = platform::scheduleOnTimer, QObject* parent = nullptr);
@@ -44,7 +51,7 @@ public:
 
     // Reads the clipboard's current contents and records at most one new entry.
     void loadFromPasteboard();
-    // One poll step.
+    // Acts on the changes noticed since the last step.
     void checkForChanges();
     // The single delayed second attempt at an image file whose data could not be read yet.
     void scheduleImageRetry(const QString& path, const QString& extension);
@@ -56,7 +63,11 @@ signals:
 private:
     enum class DuplicateKey { imageData, filePath, text };
     void startMonitoring();
-    void schedulePoll();
+    // True when the clipboard changed since the last look, other than by our own write alone.
+    bool takeChange();
+    void onPasteboardChange(platform::Pasteboard::Change change);
+    void lookAfterGesture(quint64 gesture);
+    void readContents(bool onlyIfDifferent);
     void after(int delayMs, std::function<void()> step);
     void record(const ClipboardItem& item, DuplicateKey key);
     // An entry for a copied file; an image file's picture comes from the file, else from the clipboard.
@@ -70,6 +81,12 @@ private:
     qint64 m_changeCount = 0;
     bool m_ignoreNextChange = false;
     bool m_monitoring = false;
+    bool m_checkPending = false;
+    qint64 m_ownChangeCount = -1;
+    quint64 m_gestureCount = 0;
+    // What the last read found, to tell a copy inside the same owner from a gesture that copied nothing;
+    // empty when the last read was too large to read again on every gesture.
+    std::optional<size_t> m_lastFingerprint;
 };
 
 } // namespace tessarine::widgets::desk

@@ -90,16 +90,15 @@ void ClipboardIconButton::showSwatch(std::optional<QColor> color, const QString&
     update();
 }
 
-void ClipboardIconButton::showThumbnail(const QByteArray& imageData, const QString& fallbackSymbol, qreal symbolSize)
+void ClipboardIconButton::showThumbnail(const QImage& picture, const QString& fallbackSymbol, qreal symbolSize)
 {
-    if (imageData != m_imageData || m_thumbnail.isNull()) {
-        m_imageData = imageData;
-        // Decoded once per entry, at the size drawn (the entry keeps only the encoded bytes).
-        const QImage full = QImage::fromData(imageData);
+    // The entry's own small picture, decoded once per entry; scaled here only when it is another one.
+    if (picture.cacheKey() != m_pictureKey || m_thumbnail.isNull()) {
+        m_pictureKey = picture.cacheKey();
         const qreal ratio = devicePixelRatioF() * 2;
-        m_thumbnail = full.isNull() ? QImage()
-                                    : full.scaled(QSizeF(kThumbnailSize * ratio).toSize(), Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation);
+        m_thumbnail = picture.isNull() ? QImage()
+                                       : picture.scaled(QSizeF(kThumbnailSize * ratio).toSize(),
+                                                        Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     }
     m_symbol = fallbackSymbol;
     m_kind = Kind::thumbnail;
@@ -329,7 +328,7 @@ void ClipboardMenuBarView::rebuild()
                     for (const ClipboardItem& item : items) {
                         ClipboardIconButton* button = reuse(QStringLiteral("item:") + item.id.toString(), previous, symbol);
                         if (type == ClipboardPopoverType::images)
-                            button->showThumbnail(item.imageData.value_or(QByteArray()), symbol, size);
+                            button->showThumbnail(item.thumbnail(), symbol, size);
                         else
                             button->showSwatch(item.swatchColor(), symbol, size);
                         button->setMagnifyOnHover(magnify);

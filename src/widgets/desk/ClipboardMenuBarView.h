@@ -38,7 +38,7 @@ public:
     // What the icon draws; a swatch or thumbnail falls back to the symbol when it has nothing to draw.
     void showSymbol(const QString& symbol, qreal size);
     void showSwatch(std::optional<QColor> color, const QString& fallbackSymbol, qreal symbolSize);
-    void showThumbnail(const QByteArray& imageData, const QString& fallbackSymbol, qreal symbolSize);
+    void showThumbnail(const QImage& picture, const QString& fallbackSymbol, qreal symbolSize);
 
     Kind drawnKind() const;
     QString symbol() const { return m_symbol; }
@@ -50,7 +50,7 @@ private:
     Kind m_kind = Kind::symbol;
     QString m_symbol;
     std::optional<QColor> m_swatch;
-    QByteArray m_imageData;
+    qint64 m_pictureKey = 0;
     QImage m_thumbnail;
 };
 

@@ -149,6 +149,40 @@ TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
                                       kTimeoutMs));
 }
 
+// What is known of each window is kept between questions; a change of the window's own (its title, a
+// move, its end) must still show in the next answers, whether or not the window is active.
+TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
+{
+    auto background = showActiveWindow(QStringLiteral("background"), QRect(60, 60, 300, 200));
+    auto front = showActiveWindow(QStringLiteral("front"), QRect(400, 300, 300, 200));
+    const auto entry = [&](WindowId id) -> std::optional<WindowInfo> {
+        for (const WindowInfo& info : windows->stackingOrder()) {
+            if (info.id == id)
+                return info;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return entry(idOf(*background)).has_value(); }, kTimeoutMs));
+    const QRect before = entry(idOf(*background))->geometry;
+
+    // The window that is not active changes: a terminal showing the running command, moved aside.
+    background->setWindowTitle(QStringLiteral("background: make -j2"));
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return entry(idOf(*background))->title == QStringLiteral("background: make -j2"); }, kTimeoutMs));
+    background->move(background->pos() + QPoint(90, 40));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return entry(idOf(*background))->geometry.topLeft() == before.topLeft() + QPoint(90, 40); },
+                                      kTimeoutMs))
+        << "still at " << entry(idOf(*background))->geometry.x() << "," << entry(idOf(*background))->geometry.y();
+    // The active window, asked about directly.
+    front->setWindowTitle(QStringLiteral("front, renamed"));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*front))->title == QStringLiteral("front, renamed"); },
+                                      kTimeoutMs));
+
+    const WindowId gone = idOf(*background);
+    background.reset();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !entry(gone) && !windows->window(gone); }, kTimeoutMs));
+}
+
 TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
 {
     QSignalSpy switched(windows.get(), &X11WindowSystem::currentDesktopChanged);

@@ -285,8 +285,8 @@ TEST_F(ClipboardManagerTest, CopyBackLandingInTheSecondLookIsNotRecordedAndDoesN
     poll();
     advanceMs(ClipboardManager::kSecondLookDelayMs);
     copyText(QStringLiteral("new"));
-    advanceMs(ClipboardManager::kPollIntervalMs - ClipboardManager::kSecondLookDelayMs);
-    ASSERT_EQ(texts(*manager).first(), QStringLiteral("new")); // recorded by a poll, second look 80 ms later
+    poll();
+    ASSERT_EQ(texts(*manager).first(), QStringLiteral("new")); // recorded by a check, second look 80 ms later
     manager->copyToPasteboard(manager->items()[1]);
     advanceMs(ClipboardManager::kSecondLookDelayMs);
     EXPECT_EQ(texts(*manager), (QStringList{QStringLiteral("new"), QStringLiteral("old")}));
@@ -295,6 +295,13 @@ TEST_F(ClipboardManagerTest, CopyBackLandingInTheSecondLookIsNotRecordedAndDoesN
     copyText(QStringLiteral("after"));
     poll();
     EXPECT_EQ(texts(*manager).first(), QStringLiteral("after"));
+
+    // Another program's copy right after a copy-back, before either was looked at, is still kept.
+    manager->copyToPasteboard(manager->items()[1]);
+    copyText(QStringLiteral("racing"));
+    poll();
+    EXPECT_EQ(texts(*manager).first(), QStringLiteral("racing"));
+    EXPECT_FALSE(manager->ignoreNextChange());
 }
 
 TEST_F(ClipboardManagerTest, SecondLookCatchesACopyRightAfterARecordedOne)
@@ -344,6 +351,112 @@ TEST_F(ClipboardManagerTest, EntriesAreWrittenBackInTheirOwnForm)
     broken.imageData = QByteArray("not an image");
     manager->copyToPasteboard(broken);
     EXPECT_TRUE(board.contents()->formats().isEmpty());
+}
+
+TEST_F(ClipboardManagerTest, NothingIsScheduledWhileNobodyCopies)
+{
+    auto manager = makeManager();
+    copyText(QStringLiteral("once"));
+    poll();
+    advanceMs(ClipboardManager::kSecondLookDelayMs);
+    EXPECT_EQ(timers.pendingCount(), 0);
+    advanceMs(60'000);
+    EXPECT_EQ(texts(*manager), QStringList{QStringLiteral("once")});
+}
+
+// A program that keeps the clipboard (Tk) changes its contents without a change of owner; only the
+// user's copy gesture tells the history to look again.
+TEST_F(ClipboardManagerTest, CopyInsideAProgramThatKeepsTheClipboardIsRecordedOnce)
+{
+    auto manager = makeManager();
+    copyText(QStringLiteral("first"));
+    poll();
+    board.replaceContentsKeepingOwner(pasteboard::stringContents(QStringLiteral("second")));
+    advanceMs(ClipboardManager::kGestureFirstLookMs);
+    EXPECT_EQ(texts(*manager), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+
+    // The later look and any gesture that copied nothing leave the history alone (no new entry, no
+    // entry moved or re-dated).
+    const QUuid newest = manager->items()[0].id;
+    QSignalSpy changes(manager.get(), &ClipboardManager::itemsChanged);
+    advanceMs(ClipboardManager::kGestureLastLookMs);
+    board.replaceContentsKeepingOwner(pasteboard::stringContents(QStringLiteral("second")));
+    advanceMs(ClipboardManager::kGestureLastLookMs);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(manager->items()[0].id, newest);
+
+    // An entry written back from the history is not taken for a new copy by the next gesture.
+    manager->copyToPasteboard(manager->items()[1]);
+    poll();
+    board.replaceContentsKeepingOwner(pasteboard::stringContents(QStringLiteral("first")));
+    advanceMs(ClipboardManager::kGestureLastLookMs);
+    EXPECT_EQ(texts(*manager), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+}
+
+TEST_F(ClipboardManagerTest, SlowProgramIsCaughtByTheLaterLook)
+{
+    auto manager = makeManager();
+    copyText(QStringLiteral("before"));
+    poll();
+    board.replaceContentsKeepingOwner(pasteboard::stringContents(QStringLiteral("before")));
+    advanceMs(ClipboardManager::kGestureFirstLookMs);
+    // The program fills the clipboard only now, after the first look; no notice comes with it.
+    const_cast<QMimeData*>(board.contents())->setText(QStringLiteral("late"));
+    advanceMs(ClipboardManager::kGestureLastLookMs - ClipboardManager::kGestureFirstLookMs);
+    EXPECT_EQ(texts(*manager).first(), QStringLiteral("late"));
+}
+
+TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
+{
+    auto manager = makeManager();
+    // A huge text keeps its start, its preview and category are those of that start.
+    const QString huge = QStringLiteral("Line of text 12 Main Street,\n").repeated(150'000);
+    ASSERT_GT(huge.size(), ClipboardManager::kMaxTextLength);
+    copyText(huge);
+    poll();
+    ASSERT_EQ(manager->items().size(), 1);
+    const ClipboardItem& text = manager->items()[0];
+    EXPECT_EQ(text.content->size(), ClipboardManager::kMaxTextLength);
+    EXPECT_TRUE(huge.startsWith(*text.content));
+    EXPECT_EQ(text.category(), ClipboardItemCategory::address);
+    EXPECT_TRUE(text.displayText().startsWith(QStringLiteral("Line of text 12 Main Street,")));
+    EXPECT_TRUE(text.displayText().endsWith(QChar(0x2026)));
+    // Gestures do not read a huge copy again.
+    board.replaceContentsKeepingOwner(pasteboard::stringContents(QStringLiteral("small")));
+    advanceMs(ClipboardManager::kGestureLastLookMs);
+    EXPECT_EQ(manager->items().size(), 1);
+
+    // A cut at the bound never splits a character made of two code units.
+    QString pairs = QString(ClipboardManager::kMaxTextLength - 1, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(4);
+    copyText(pairs);
+    poll();
+    EXPECT_EQ(manager->items()[0].content->size(), ClipboardManager::kMaxTextLength - 1);
+
+    // A picture over the byte bound (noise does not compress) is kept smaller but whole.
+    QImage noise(3000, 1000, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = seed;
+        }
+    }
+    auto image = std::make_unique<QMimeData>();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    ASSERT_GT(png.size(), ClipboardManager::kMaxImageBytes);
+    image->setData(pasteboard::kPngType, png);
+    copy(std::move(image));
+    poll();
+    const ClipboardItem& picture = manager->items()[0];
+    ASSERT_TRUE(picture.imageData.has_value());
+    EXPECT_LE(picture.imageData->size(), ClipboardManager::kMaxImageBytes);
+    const QImage kept = QImage::fromData(*picture.imageData);
+    EXPECT_LE(std::max(kept.width(), kept.height()), ClipboardManager::kMaxImageSide);
+    EXPECT_NEAR(double(kept.width()) / kept.height(), 3.0, 0.05);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/X11Session.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -178,6 +179,49 @@ TEST_F(ClipboardX11Test, FileAndImageEntriesAreWrittenForOtherPrograms)
     manager->copyToPasteboard(picture);
     const QString imageDump = dumpClipboard();
     EXPECT_TRUE(imageDump.contains(QStringLiteral("image 5x6"))) << imageDump.toStdString();
+}
+
+// gitk and git gui keep the clipboard and change what it holds on each copy. A copy made there with
+// the keyboard reaches the history within 2 s, with the program's timers, not a fake clock.
+TEST(ClipboardKeptByItsOwnerTest, CopyInsideTkProgramAppearsWithinTwoSeconds)
+{
+    X11Session* session = X11Session::current();
+    if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    platform::SystemPasteboard board;
+    ASSERT_TRUE(board.watchCopyGestures());
+    platform::FakeClock clock;
+    ClipboardManager manager(board, clock, platform::scheduleOnTimer);
+
+    QProcess tk;
+    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_KEEPS_CLIPBOARD_SCRIPT)});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_EQ(tk.readLine().trimmed(), "owning");
+    const auto newest = [&manager] {
+        return manager.items().isEmpty() ? QString() : manager.items()[0].content.value_or(QString());
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("kept copy 1"); }, 5000)) << newest().toStdString();
+
+    ASSERT_TRUE(session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                  QStringLiteral("keeps-clipboard"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    for (int copy = 2; copy <= 3; ++copy) {
+        // Real key events through XTest, as a keyboard makes them.
+        ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+        const QString expected = QStringLiteral("kept copy %1").arg(copy);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }, 2000))
+            << "after " << elapsed.elapsed() << " ms the newest entry is " << newest().toStdString();
+    }
+    const auto kept = std::count_if(manager.items().begin(), manager.items().end(), [](const ClipboardItem& item) {
+        return item.content.value_or(QString()).startsWith(QStringLiteral("kept copy"));
+    });
+    EXPECT_EQ(kept, 3);
+
+    tk.closeWriteChannel();
+    if (!tk.waitForFinished(3000))
+        tk.kill();
 }
 
 } // namespace

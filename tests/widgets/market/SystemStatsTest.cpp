@@ -138,6 +138,30 @@ TEST(SystemStatsFixtures, EachFigureFailsAlone)
     }
 }
 
+// The sensors are found once; a later reading goes straight to them, and looks again only when the
+// sensor it used stops answering.
+TEST(SystemStatsFixtures, SensorsFoundOnceAndAgainWhenOneGoesAway)
+{
+    MachineCopy machine(QStringLiteral("intel"));
+    ProcSystemStatsSource source(machine.proc(), machine.sys(), kPage);
+    EXPECT_EQ(source.temperatureCelsius(), 52.25);
+    const auto firstState = source.thermalState();
+
+    // The next reading reads the same sensor's new value.
+    machine.write(QStringLiteral("sys/class/hwmon/hwmon2/temp2_input"), "61000\n");
+    EXPECT_EQ(source.temperatureCelsius(), 61.0);
+
+    // The sensor in use goes away with its driver: the package's thermal zone answers at once.
+    machine.remove(QStringLiteral("sys/class/hwmon"));
+    EXPECT_EQ(source.temperatureCelsius(), 84.0);
+    EXPECT_EQ(source.thermalState(), firstState);
+
+    // Every thermal zone goes away: no temperature, a nominal state, nothing stale.
+    machine.remove(QStringLiteral("sys/class/thermal"));
+    EXPECT_FALSE(source.temperatureCelsius());
+    EXPECT_EQ(source.thermalState(), ThermalState::nominal);
+}
+
 TEST(SystemStatsFixtures, CpuShareComesFromTheTicksBetweenReadings)
 {
     MachineCopy machine(QStringLiteral("nosensors"));
