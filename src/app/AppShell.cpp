@@ -169,7 +169,7 @@ void AppShell::start()
     actions.addApp = [](const QString& path) {
         addToAppLauncher(widgets::launcher::AppLauncherManager::shared(), settings::FocusGroupManager::shared(), path);
     };
-    actions.openSettings = [] { platform::NotificationCenter::shared().post(configure::tessarineOpenSettings); };
+    actions.openSettings = [] { openSettingsWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };
     m_statusItem = new StatusItem(&currentMenuInputs, actions, this);
     auto& store = settings::WidgetSettingsStore::shared();
@@ -185,6 +185,15 @@ void AppShell::start()
     m_delegate->applicationDidFinishLaunching();
 }
 
+// The configure window's controller is made by a launch step that waits for the strip's first paint;
+// a request that comes earlier (a second start, a quick tray click) makes it at once rather than being
+// posted to no one.
+void AppShell::openSettingsWindow()
+{
+    configure::SettingsWindowController::shared();
+    platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
+}
+
 void AppShell::handleInstanceMessage(const QByteArray& message)
 {
     if (message == kTogglePaletteMessage) {
@@ -194,7 +203,7 @@ void AppShell::handleInstanceMessage(const QByteArray& message)
     if (message == kPingMessage)
         return;
     if (message == kOpenSettingsMessage) {
-        platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
+        openSettingsWindow();
         return;
     }
     // Only the user's own processes reach the socket; the text is still never interpreted further.

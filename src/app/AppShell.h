@@ -41,6 +41,8 @@ signals:
     void togglePaletteRequested();
 
 private:
+    static void openSettingsWindow();
+
     std::unique_ptr<LaunchTargets> m_targets;
     std::unique_ptr<AppDelegate> m_delegate;
     StatusItem* m_statusItem = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
 #include <QtTest/QTest>
 
@@ -75,7 +76,10 @@ const QStringList kLaunchOrder = {"showStrip",    "gitManager",     "configureWi
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return condition();
 }
 
 TEST(AppDelegate, LaunchQueuesTheTaskAndRunsItsStepsInOrder)

@@ -141,7 +141,7 @@ TEST_F(CanberraWithoutDevice, AnUnknownSoundPlaysNothingAndStopIsReportedOnce)
 
 TEST_F(CanberraWithoutDevice, AMissingOutputIsReportedOnceAndTriedAgainWhenASoundServerAppears)
 {
-    tessarine::testing::LogCapture log("vantorel.Tessarine.Sounds");
+    tessarine::testing::LogCapture log("tessarine.sounds");
     QSignalSpy finished(&player, &SoundPlayer::finished);
     // An alarm repeats its sound while it waits for the user.
     for (int repeat = 1; repeat <= 4; ++repeat) {

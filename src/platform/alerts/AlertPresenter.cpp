@@ -17,7 +17,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcAlerts, "vantorel.Tessarine.Alerts", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcAlerts, "tessarine.alerts", QtInfoMsg)
 
 namespace tessarine::platform {
 

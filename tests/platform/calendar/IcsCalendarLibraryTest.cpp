@@ -290,7 +290,7 @@ TEST_F(IcsCalendarLibraryTest, OnlyRegularFilesUnderTheCapAreReadAndAskingTheSta
     EXPECT_EQ(source.authorizationStatusForEvents(), CalendarAuthorizationStatus::notDetermined)
         << "nothing walked yet: the cheap answer does not look at the folders";
 
-    tessarine::testing::LogCapture log("vantorel.Tessarine.Calendar");
+    tessarine::testing::LogCapture log("tessarine.calendar");
     QObject context;
     std::optional<int> count;
     source.makeStore()->events(localDay(2026, 1, 15), localDay(2026, 1, 16), {}, &context,
