@@ -1,3 +1,4 @@
+#include "support/PlainSessionEnvironment.h"
 #include "support/TempHome.h"
 
 #include <QProcess>
@@ -8,15 +9,7 @@ namespace {
 
 constexpr int kSessionTimeoutMs = 20000;
 
-// The environment of a program started from a desktop's menu: what the session exports, none of the
-// test run's own display or platform choices.
-QProcessEnvironment plainSessionEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "QT_LOGGING_RULES"})
-        environment.remove(QString::fromLatin1(name));
-    return environment;
-}
+using tessarine::testing::plainSessionEnvironment;
 
 // --help and --version over ssh, on a tty or in a script: no window system at all.
 TEST(CommandLineWithoutDisplay, InformationalOptionsAnswerAndExitCleanly)

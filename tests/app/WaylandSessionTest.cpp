@@ -1,4 +1,5 @@
 #include "platform/x11/X11Connection.h"
+#include "support/PlainSessionEnvironment.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -20,15 +21,7 @@ namespace {
 
 constexpr int kSessionTimeoutMs = 20000;
 
-// The environment of a program started from a desktop's menu: what the session exports, none of the
-// test run's own display or platform choices.
-QProcessEnvironment plainSessionEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "QT_LOGGING_RULES"})
-        environment.remove(QString::fromLatin1(name));
-    return environment;
-}
+using tessarine::testing::plainSessionEnvironment;
 
 // A real Wayland compositor (weston, headless) with or without XWayland, in a private runtime folder.
 class WaylandSession : public ::testing::Test {
