@@ -286,9 +286,9 @@ const std::vector<HostileInput>& hostileInputs()
          }},
         {"git hangs, git popover opened", hangGit, Then::openGit},
         {"a 50 MB text copied", [](Stage&) {}, Then::copyText,
-         "the clipboard history works the copied text over on the main thread (its category read from "
-         "the whole text, more than once per change): about 1 s frozen for 1 MB, 3 s for 5 MB, 6 s for "
-         "50 MB; entries need a size bound and their derived values worked out once"},
+         "the clipboard history takes the whole copied text from the toolkit's clipboard on the main "
+         "thread before cutting it to its bound: about 1.1 s frozen for 50 MB; the transfer belongs off "
+         "the main thread, cut at the bound as it arrives"},
         {"a 4 GB sparse .png copied as a file",
          [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); }, Then::copyFile},
     };
