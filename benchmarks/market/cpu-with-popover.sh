@@ -12,14 +12,9 @@ program="${1:-$root/build/release/bin/tessarine}"
 seconds="${2:-60}"
 [[ -x "$program" ]] || { echo "cpu-with-popover: no program at $program (build it first)" >&2; exit 2; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/tessarine-cpu.XXXXXX")"
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; wait "${pids[i]}" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/lib/workdir.sh"
+use_workdir cpu
+work="$workdir"
 
 mkfifo "$work/fd"
 Xvfb -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$work/fd" >"$work/xvfb.log" 2>&1 &

@@ -36,18 +36,8 @@ done
 [[ -x "$program" ]] || { echo "keystroke-latency: no program at $program (scripts/run builds the release)" >&2; exit 1; }
 command -v rofi >/dev/null || { echo "keystroke-latency: rofi is not installed" >&2; exit 1; }
 
-workdir="$(mktemp -d "${TMPDIR:-/tmp}/tessarine-keys.XXXXXX")"
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source "$root/scripts/lib/workdir.sh"
+use_workdir keys
 
 probe="$workdir/probe"
 c++ -O2 -std=c++17 -o "$probe" "$root/benchmarks/palette/KeystrokeProbe.cpp" -lxcb -lxcb-xtest

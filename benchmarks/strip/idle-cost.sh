@@ -32,18 +32,8 @@ if [[ -z "$bare" ]]; then
 fi
 [[ -x "$bare" ]] || { echo "idle-cost: no bare Qt window (build the target tessarine_bare_qt_window)" >&2; exit 1; }
 
-workdir="$(mktemp -d "${TMPDIR:-/tmp}/tessarine-idle.XXXXXX")"
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source "$root/scripts/lib/workdir.sh"
+use_workdir idle
 
 mkfifo "$workdir/displayfd"
 Xvfb -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$workdir/displayfd" >"$workdir/xvfb.log" 2>&1 &
