@@ -1,5 +1,7 @@
 #include "settings/FormControls.h"
 
+#include "settings/SettingDeclaration.h"
+
 #include "platform/symbols/SymbolMap.h"
 
 #include <QCheckBox>
@@ -85,6 +87,14 @@ QHBoxLayout* rowLayout(QWidget* row)
     return layout;
 }
 
+// A control bound to a declared setting is named after the setting, not after the model's "value".
+QString boundControlName(const QObject* model, const char* property)
+{
+    if (qobject_cast<const SettingModel*>(model))
+        return model->objectName();
+    return QString::fromLatin1(property);
+}
+
 } // namespace
 
 void watchProperty(QObject* model, const char* property, QObject* context, std::function<void()> onChange)
@@ -139,7 +149,7 @@ QLabel* makeSecondaryText(const QString& text, QWidget* parent)
 QCheckBox* makeToggle(const QString& label, QObject* model, const char* property, QWidget* parent, bool inverted)
 {
     auto* box = new QCheckBox(label, parent);
-    box->setObjectName(QString::fromLatin1(property));
+    box->setObjectName(boundControlName(model, property));
     auto refresh = [box, model, property, inverted] {
         const bool value = model->property(property).toBool() != inverted;
         if (box->isChecked() != value) {
@@ -205,7 +215,7 @@ QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model
     layout->addWidget(new QLabel(label, row));
     layout->addStretch(1);
     auto* field = new QLineEdit(row);
-    field->setObjectName(QString::fromLatin1(property));
+    field->setObjectName(boundControlName(model, property));
     field->setFixedWidth(50);
     field->setAlignment(Qt::AlignRight);
     layout->addWidget(field);
@@ -236,13 +246,13 @@ QWidget* makeSliderRow(const QString& label, QObject* model, const char* propert
     layout->addWidget(new QLabel(label, row));
     layout->addStretch(1);
     auto* slider = new QSlider(Qt::Horizontal, row);
-    slider->setObjectName(QString::fromLatin1(property));
+    slider->setObjectName(boundControlName(model, property));
     const int steps = static_cast<int>(std::lround((max - min) / step));
     slider->setRange(0, steps);
     slider->setFixedWidth(sliderWidth);
     layout->addWidget(slider);
     auto* value = makeSecondaryText(QString(), row);
-    value->setObjectName(QString::fromLatin1(property) + QStringLiteral(".value"));
+    value->setObjectName(boundControlName(model, property) + QStringLiteral(".value"));
     value->setFixedWidth(valueWidth);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(value);
@@ -261,7 +271,11 @@ QWidget* makeSliderRow(const QString& label, QObject* model, const char* propert
     QObject::connect(slider, &QSlider::valueChanged, model, [=](int position) {
         const double next = min + position * step;
         const QMetaProperty meta = model->metaObject()->property(model->metaObject()->indexOfProperty(property));
-        if (meta.metaType().id() == QMetaType::LongLong)
+        // A declared setting's "value" is a QVariant: its current content tells an integer setting.
+        const bool integral = meta.metaType().id() == QMetaType::LongLong
+            || (meta.metaType().id() == QMetaType::QVariant
+                && model->property(property).metaType().id() == QMetaType::LongLong);
+        if (integral)
             model->setProperty(property, QVariant::fromValue<qint64>(std::llround(next)));
         else
             model->setProperty(property, next);
@@ -283,10 +297,10 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
     layout->addWidget(new QLabel(title, row));
     layout->addStretch(1);
     auto* value = makeSecondaryText(QString(), row);
-    value->setObjectName(QString::fromLatin1(property) + QStringLiteral(".value"));
+    value->setObjectName(boundControlName(model, property) + QStringLiteral(".value"));
     layout->addWidget(value);
     auto* stepper = new QSpinBox(row);
-    stepper->setObjectName(QString::fromLatin1(property));
+    stepper->setObjectName(boundControlName(model, property));
     stepper->setRange(min, max);
     stepper->setSingleStep(step);
     stepper->setFixedWidth(40);
@@ -365,7 +379,7 @@ QWidget* makeColorWellRow(const QString& label, QObject* model, const char* prop
     layout->addWidget(new QLabel(label, row));
     layout->addStretch(1);
     auto* well = new ColorWell(label, supportsAlpha, row);
-    well->setObjectName(QString::fromLatin1(property));
+    well->setObjectName(boundControlName(model, property));
     layout->addWidget(well);
     auto show = [well, model, property] { well->showColor(model->property(property).value<QColor>()); };
     show();

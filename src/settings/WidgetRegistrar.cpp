@@ -1,6 +1,22 @@
 #include "settings/WidgetRegistrar.h"
 
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetSettingsManager.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/notifications/NotificationCenter.h"
+
 namespace tessarine::settings {
+
+WidgetServices WidgetServices::program()
+{
+    return {platform::UserDefaults::shared(), platform::NotificationCenter::shared(), platform::Clock::system(),
+            platform::HttpClient::shared(), WidgetSettingsStore::shared(), WidgetSettingsManager::shared(),
+            FocusGroupManager::shared()};
+}
 
 bool WidgetRegistrar::addViews(const QString& widgetId, WidgetViewMakers makers)
 {

@@ -36,9 +36,10 @@ struct WidgetHooks {
     std::function<bool()> videoHasPageTitle;
 };
 
-// What a widget's settings page or dashboard may read and write. The configure window passes its own
-// instances, so its tests build pages on isolated ones.
-struct WidgetPageServices {
+// The program's shared instances a widget folder works with. They are handed to the folder's one
+// registration function and to its pages, so a folder reaches for no `shared()` of the kit and its tests
+// register it on isolated instances. The configure window hands its own to the pages it builds.
+struct WidgetServices {
     platform::UserDefaults& defaults;
     platform::NotificationCenter& notifications;
     platform::Clock& clock;
@@ -46,7 +47,11 @@ struct WidgetPageServices {
     WidgetSettingsStore& store;
     WidgetSettingsManager& widgetSettings;
     FocusGroupManager& focusGroups;
+
+    // The running program's instances.
+    static WidgetServices program();
 };
+using WidgetPageServices = WidgetServices;
 
 // Builds a widget's settings page or statistics dashboard, parented to `parent`. The page may keep
 // `services` (a copy: the references in it outlive every page).

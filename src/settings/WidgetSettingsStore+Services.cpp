@@ -92,11 +92,10 @@ QVariant WidgetSettingsStore::loadList(const SettingSpec& spec, bool* decoded)
     return value;
 }
 
-void WidgetSettingsStore::writeList(const SettingSpec& spec)
+void WidgetSettingsStore::writeList(const SettingSpec& spec, const QVariant& value)
 {
     m_unreadable.keepAsideBeforeWrite(spec.key);
     QJsonArray array;
-    const QVariant& value = m_values[indexOf(spec.id)];
     if (spec.kind == SettingKind::TextList) {
         for (const QString& text : value.toStringList())
             array.append(text);
@@ -296,11 +295,6 @@ qint64 WidgetSettingsStore::effectiveEmojiWidgetCount() const
 qint64 WidgetSettingsStore::effectiveEmojiGalleryRecentCount() const
 {
     return clampToRange(emojiGalleryRecentCount(), SettingRange{5, 50});
-}
-
-qint64 WidgetSettingsStore::effectiveAppLauncherMaxVisible() const
-{
-    return clampToRange(appLauncherMaxVisible(), SettingRange{1, 12});
 }
 
 qint64 WidgetSettingsStore::effectiveCalendarEventCount() const

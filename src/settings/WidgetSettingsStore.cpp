@@ -285,7 +285,11 @@ void WidgetSettingsStore::afterSet(Setting setting, bool changed)
 
 void WidgetSettingsStore::writeGeneric(const SettingSpec& spec)
 {
-    const QVariant& value = m_values[indexOf(spec.id)];
+    writeValue(spec, m_values[indexOf(spec.id)]);
+}
+
+void WidgetSettingsStore::writeValue(const SettingSpec& spec, const QVariant& value)
+{
     switch (spec.kind) {
     case SettingKind::Bool: m_defaults.setBool(spec.key, value.toBool()); break;
     case SettingKind::Integer: {
@@ -321,7 +325,7 @@ void WidgetSettingsStore::writeGeneric(const SettingSpec& spec)
         break;
     case SettingKind::TextList:
     case SettingKind::DataList:
-        writeList(spec);
+        writeList(spec, value);
         break;
     }
 }
@@ -334,6 +338,7 @@ void WidgetSettingsStore::post(const QString& name)
 void WidgetSettingsStore::emitChanged(Setting setting)
 {
     notifySignals()[indexOf(setting)].invoke(this, Qt::DirectConnection);
+    emit settingChanged(settingSpec(setting).key);
     switch (setting) {
     case Setting::tessarineBackgroundRed:
     case Setting::tessarineBackgroundGreen:

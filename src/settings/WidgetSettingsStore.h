@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSizeF>
@@ -26,6 +27,8 @@ class UserDefaults;
 } // namespace tessarine::platform
 
 namespace tessarine::settings {
+
+struct SettingDeclaration;
 
 // The one in-memory home of the strip's and the widgets' settings. The preferences are read once, in
 // the constructor; afterwards the store is the source of truth and every assignment writes its key at
@@ -112,8 +115,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(QStringList emojiHiddenFromWidget READ emojiHiddenFromWidget WRITE setEmojiHiddenFromWidget NOTIFY emojiHiddenFromWidgetChanged)
     Q_PROPERTY(std::optional<QString> emojiPreferredSkinTone READ emojiPreferredSkinTone WRITE setEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
     Q_PROPERTY(bool mirrorMirrorHorizontally READ mirrorMirrorHorizontally WRITE setMirrorMirrorHorizontally NOTIFY mirrorMirrorHorizontallyChanged)
-    Q_PROPERTY(bool appLauncherExpanded READ appLauncherExpanded WRITE setAppLauncherExpanded NOTIFY appLauncherExpandedChanged)
-    Q_PROPERTY(qint64 appLauncherMaxVisible READ appLauncherMaxVisible WRITE setAppLauncherMaxVisible NOTIFY appLauncherMaxVisibleChanged)
     Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup NOTIFY appLauncherAppsByFocusGroupChanged)
     Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY appLauncherMagnifyOnHoverChanged)
     Q_PROPERTY(bool quickFilesShowDocuments READ quickFilesShowDocuments WRITE setQuickFilesShowDocuments NOTIFY quickFilesShowDocumentsChanged)
@@ -203,7 +204,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(qint64 effectiveEmojiWidgetCount READ effectiveEmojiWidgetCount NOTIFY emojiWidgetCountChanged)
     Q_PROPERTY(qint64 effectiveEmojiGalleryRecentCount READ effectiveEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
     Q_PROPERTY(std::optional<QString> effectiveEmojiPreferredSkinTone READ effectiveEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
-    Q_PROPERTY(qint64 effectiveAppLauncherMaxVisible READ effectiveAppLauncherMaxVisible NOTIFY appLauncherMaxVisibleChanged)
     Q_PROPERTY(qint64 effectiveCalendarEventCount READ effectiveCalendarEventCount NOTIFY calendarEventCountChanged)
     Q_PROPERTY(qint64 effectiveDrivesItemCount READ effectiveDrivesItemCount NOTIFY drivesItemCountChanged)
     Q_PROPERTY(QStringList gitWatchedFolderPaths READ gitWatchedFolderPaths NOTIFY gitWatchedFolderBookmarksChanged)
@@ -374,10 +374,6 @@ public:
     void setEmojiPreferredSkinTone(const std::optional<QString>& value) { assign(Setting::emojiPreferredSkinTone, toVariant(value)); }
     bool mirrorMirrorHorizontally() const { return boolAt(Setting::mirrorMirrorHorizontally); }
     void setMirrorMirrorHorizontally(bool value) { assign(Setting::mirrorMirrorHorizontally, toVariant(value)); }
-    bool appLauncherExpanded() const { return boolAt(Setting::appLauncherExpanded); }
-    void setAppLauncherExpanded(bool value) { assign(Setting::appLauncherExpanded, toVariant(value)); }
-    qint64 appLauncherMaxVisible() const { return integerAt(Setting::appLauncherMaxVisible); }
-    void setAppLauncherMaxVisible(qint64 value) { assign(Setting::appLauncherMaxVisible, toVariant(value)); }
     bool appLauncherAppsByFocusGroup() const { return boolAt(Setting::appLauncherAppsByFocusGroup); }
     void setAppLauncherAppsByFocusGroup(bool value) { assign(Setting::appLauncherAppsByFocusGroup, toVariant(value)); }
     bool appLauncherMagnifyOnHover() const { return boolAt(Setting::appLauncherMagnifyOnHover); }
@@ -544,7 +540,6 @@ public:
     qint64 effectiveEmojiGalleryRecentCount() const;
     // The gallery's skin tone: the stored text as it is (the gallery decides what it names).
     std::optional<QString> effectiveEmojiPreferredSkinTone() const { return emojiPreferredSkinTone(); }
-    qint64 effectiveAppLauncherMaxVisible() const;
     qint64 effectiveCalendarEventCount() const;
     qint64 effectiveDrivesItemCount() const;
 
@@ -571,7 +566,20 @@ public:
     QVariant value(Setting setting) const { return m_values[indexOf(setting)]; }
     void setValue(Setting setting, const QVariant& value) { assign(setting, value); }
 
+    // The settings widget folders declare themselves (settings/SettingDeclaration.h), by declaration
+    // or by key: read from the preferences on first use, written at once on each assignment (also when
+    // unchanged), announced by settingChanged when the value changes. A key nobody declared reads as an
+    // invalid value and ignores assignments.
+    QVariant value(const SettingDeclaration& declaration) const;
+    void setValue(const SettingDeclaration& declaration, const QVariant& value);
+    QVariant value(const QString& key) const;
+    void setValue(const QString& key, const QVariant& value);
+    // One object per declared setting with a property "value", for the configure pages' bound controls.
+    QObject* settingModel(const SettingDeclaration& declaration);
+
 signals:
+    // After any setting's value changed, declared or not, with its preferences key.
+    void settingChanged(const QString& key);
     // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
     void pomodoroShowIconChanged();
     void pomodoroShowPlayButtonChanged();
@@ -647,8 +655,6 @@ signals:
     void emojiHiddenFromWidgetChanged();
     void emojiPreferredSkinToneChanged();
     void mirrorMirrorHorizontallyChanged();
-    void appLauncherExpandedChanged();
-    void appLauncherMaxVisibleChanged();
     void appLauncherAppsByFocusGroupChanged();
     void appLauncherMagnifyOnHoverChanged();
     void quickFilesShowDocumentsChanged();
@@ -759,7 +765,9 @@ private:
     bool afterSetStrip(Setting setting);
     bool afterSetServices(Setting setting, bool changed);
     void writeGeneric(const SettingSpec& spec);
-    void writeList(const SettingSpec& spec);
+    void writeValue(const SettingSpec& spec, const QVariant& value);
+    void writeList(const SettingSpec& spec, const QVariant& value);
+    QVariant loadDeclared(const SettingDeclaration& declaration);
     void writeSecret(const SettingSpec& spec);
     void post(const QString& name);
     void emitChanged(Setting setting);
@@ -800,6 +808,8 @@ private:
     ScreenSizeProvider m_screenSize;
     BookmarkResolver m_resolveBookmark;
     std::array<QVariant, kSettingCount> m_values;
+    mutable QHash<QString, QVariant> m_declaredValues;
+    QHash<QString, QObject*> m_settingModels;
     // Lists whose stored bytes did not decode; their raw value is kept aside before the first write.
     platform::UnreadableValueKeeper m_unreadable;
     bool m_secretStorageAvailable = true;

@@ -97,8 +97,6 @@ const std::array<SettingSpec, kSettingCount>& settingSpecs()
         spec(Setting::emojiHiddenFromWidget, "emojiHiddenFromWidget", "emoji.hiddenFromWidget", SettingKind::TextList, QVariant(QStringList()), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::emojiPreferredSkinTone, "emojiPreferredSkinTone", "emoji.preferredSkinTone", SettingKind::OptionalText, QVariant(), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::mirrorMirrorHorizontally, "mirrorMirrorHorizontally", "mirror.mirrorHorizontally", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::appLauncherExpanded, "appLauncherExpanded", "applauncher.expanded", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::appLauncherMaxVisible, "appLauncherMaxVisible", "applauncher.maxVisible", SettingKind::Integer, QVariant(qint64(6)), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::appLauncherAppsByFocusGroup, "appLauncherAppsByFocusGroup", "applauncher.appsByFocusGroup", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::appLauncherMagnifyOnHover, "appLauncherMagnifyOnHover", "applauncher.magnifyOnHover", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::quickFilesShowDocuments, "quickFilesShowDocuments", "quickfiles.showDocuments", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),

@@ -86,8 +86,6 @@ enum class Setting : int {
     emojiHiddenFromWidget,
     emojiPreferredSkinTone,
     mirrorMirrorHorizontally,
-    appLauncherExpanded,
-    appLauncherMaxVisible,
     appLauncherAppsByFocusGroup,
     appLauncherMagnifyOnHover,
     quickFilesShowDocuments,
@@ -163,9 +161,11 @@ enum class Setting : int {
     pomodoroAutoSwitchToBreak,
     pomodoroAutoSwitchToLongBreak,
     pomodoroAutoSwitchCountdownSeconds,
+    // Not a setting: the number of them.
+    settingCount
 };
 
-inline constexpr std::size_t kSettingCount = 148;
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::settingCount);
 
 inline constexpr std::size_t indexOf(Setting setting) { return static_cast<std::size_t>(setting); }
 

@@ -78,7 +78,6 @@ TEST_F(WidgetStoreTest, BrowsersLoadChromeOnlyFromItsExactRawValue)
 TEST_F(WidgetStoreTest, EffectiveCountsClampWhatThePropertiesKeep)
 {
     defaults->setInteger("todos.count", 0);
-    defaults->setInteger("applauncher.maxVisible", 40);
     defaults->setInteger("drives.itemCount", 3);
     defaults->setInteger("emoji.galleryRecentCount", 99);
     defaults->setInteger("calendar.eventCount", -4);
@@ -86,8 +85,6 @@ TEST_F(WidgetStoreTest, EffectiveCountsClampWhatThePropertiesKeep)
 
     EXPECT_EQ(store->todosCount(), 0);
     EXPECT_EQ(store->effectiveTodosCount(), 1);
-    EXPECT_EQ(store->appLauncherMaxVisible(), 40);
-    EXPECT_EQ(store->effectiveAppLauncherMaxVisible(), 12);
     EXPECT_EQ(store->drivesItemCount(), 5);
     EXPECT_EQ(store->emojiGalleryRecentCount(), 50);
     EXPECT_EQ(store->calendarEventCount(), 1);

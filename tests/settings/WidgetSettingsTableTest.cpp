@@ -3,6 +3,8 @@
 
 #include "StoreFixture.h"
 
+#include "support/SettingsFixtureTable.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QSet>
@@ -127,105 +129,29 @@ void expectWritten(const SettingSpec& spec, const QVariant& stored, const QVaria
 
 // ---- The table against an independent account of it ----------------------------------------------
 
-struct ExpectedRow {
-    int line = 0;
-    QString key, kind, defaultValue, loadRange, writeRange;
-};
+using namespace tessarine::testing::settingsfixture;
 
-std::vector<ExpectedRow> readExpectedRows()
-{
-    QFile file(QStringLiteral(TESSARINE_TEST_DATA_DIR "/settings/table.tsv"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ADD_FAILURE() << "cannot open " << file.fileName().toStdString();
-        return {};
-    }
-    std::vector<ExpectedRow> rows;
-    int line = 0;
-    while (!file.atEnd()) {
-        ++line;
-        const QString text = QString::fromUtf8(file.readLine()).trimmed();
-        if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList cells = text.split(QLatin1Char('\t'));
-        if (cells.size() != 5) {
-            ADD_FAILURE() << "table.tsv line " << line << " has " << cells.size() << " cells";
-            continue;
-        }
-        rows.push_back({line, cells[0], cells[1], cells[2], cells[3], cells[4]});
-    }
-    return rows;
-}
-
-QString kindName(SettingKind kind)
-{
-    switch (kind) {
-    case SettingKind::Bool: return QStringLiteral("boolean");
-    case SettingKind::Integer: return QStringLiteral("integer");
-    case SettingKind::Double: return QStringLiteral("double");
-    case SettingKind::Text: return QStringLiteral("text");
-    case SettingKind::OptionalText: return QStringLiteral("optional-text");
-    case SettingKind::OptionalData: return QStringLiteral("optional-data");
-    case SettingKind::TextList: return QStringLiteral("text-list");
-    case SettingKind::DataList: return QStringLiteral("data-list");
-    case SettingKind::Browser: return QStringLiteral("browser");
-    case SettingKind::BarPosition: return QStringLiteral("bar-position");
-    case SettingKind::StripAppearance: return QStringLiteral("strip-appearance");
-    }
-    return {};
-}
-
-// The range of a setting in the fixture's notation.
-QString rangeName(const std::optional<SettingRange>& range, ScreenBound bound, const char* none)
-{
-    if (bound == ScreenBound::Width)
-        return QStringLiteral("screen-width");
-    if (bound == ScreenBound::Height)
-        return QStringLiteral("screen-height");
-    if (!range)
-        return QString::fromLatin1(none);
-    return QStringLiteral("%1..%2").arg(range->lower).arg(range->upper);
-}
-
-// The default in the fixture's notation: numbers compare by value and type, texts are quoted.
-bool sameDefault(const SettingSpec& spec, const QString& expected)
-{
-    const QVariant& value = spec.defaultValue;
-    switch (spec.kind) {
-    case SettingKind::Bool: return expected == QLatin1String(value.toBool() ? "true" : "false");
-    case SettingKind::Integer: return expected.toLongLong() == value.toLongLong() && value.typeId() == QMetaType::LongLong;
-    case SettingKind::Double: return expected.toDouble() == value.toDouble() && value.typeId() == QMetaType::Double;
-    case SettingKind::OptionalText:
-    case SettingKind::OptionalData: return expected == QLatin1String("nil") && !value.isValid();
-    case SettingKind::TextList: return expected == QLatin1String("[]") && value.toStringList().isEmpty();
-    case SettingKind::DataList: return expected == QLatin1String("[]") && value.value<QByteArrayList>().isEmpty();
-    case SettingKind::Text: return expected == QStringLiteral("\"%1\"").arg(value.toString());
-    case SettingKind::Browser:
-    case SettingKind::BarPosition:
-    case SettingKind::StripAppearance: return expected == QLatin1String("-") || value.toString() == expected;
-    }
-    return false;
-}
-
+// The rows the shared store keeps; the others are declared by widget folders and checked where every
+// folder is linked.
 TEST(SettingTable, MatchesTheIndependentFixtureRowByRow)
 {
     const std::vector<ExpectedRow> rows = readExpectedRows();
-    EXPECT_EQ(rows.size(), kSettingCount);
     QSet<QString> seen;
-    for (const ExpectedRow& row : rows) {
-        SCOPED_TRACE(QStringLiteral("table.tsv line %1: %2").arg(row.line).arg(row.key).toStdString());
-        const auto& specs = settingSpecs();
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const SettingSpec& s) { return s.key == row.key; });
-        if (spec == specs.end()) {
-            ADD_FAILURE() << "no setting has this key";
+    for (const SettingSpec& spec : settingSpecs()) {
+        SCOPED_TRACE(spec.key.toStdString());
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ExpectedRow& r) { return r.key == spec.key; });
+        if (row == rows.end()) {
+            ADD_FAILURE() << "not in table.tsv";
             continue;
         }
-        seen.insert(row.key);
-        EXPECT_EQ(kindName(spec->kind).toStdString(), row.kind.toStdString());
-        EXPECT_TRUE(sameDefault(*spec, row.defaultValue)) << "default " << spec->defaultValue.toString().toStdString();
-        EXPECT_EQ(rangeName(spec->loadRange, spec->screenBound, "-").toStdString(), row.loadRange.toStdString());
-        EXPECT_EQ(rangeName(spec->writeRange, spec->screenBound, "as-is").toStdString(), row.writeRange.toStdString());
+        seen.insert(spec.key);
+        EXPECT_EQ(kindName(spec.kind).toStdString(), row->kind.toStdString());
+        EXPECT_TRUE(sameDefault(spec.kind, spec.defaultValue, row->defaultValue))
+            << "default " << spec.defaultValue.toString().toStdString();
+        EXPECT_EQ(rangeName(spec.loadRange, spec.screenBound, "-").toStdString(), row->loadRange.toStdString());
+        EXPECT_EQ(rangeName(spec.writeRange, spec.screenBound, "as-is").toStdString(), row->writeRange.toStdString());
     }
-    EXPECT_EQ(seen.size(), kSettingCount) << "every setting of the code appears once in the fixture";
+    EXPECT_EQ(seen.size(), kSettingCount) << "every setting of the shared store appears once in the fixture";
 }
 
 // One test per behaviour, each walking every row of the table: a failure names the key.
@@ -377,8 +303,8 @@ TEST(SettingTable, HasEverySettingOnceInDeclarationOrder)
         keys.insert(specs[i].key);
         properties.insert(specs[i].property);
     }
-    EXPECT_EQ(keys.size(), 148);
-    EXPECT_EQ(properties.size(), 148);
+    EXPECT_EQ(keys.size(), kSettingCount);
+    EXPECT_EQ(properties.size(), kSettingCount);
     const auto secretCount = std::count_if(specs.begin(), specs.end(), [](const SettingSpec& s) { return s.secret; });
     EXPECT_EQ(secretCount, 4);
 }

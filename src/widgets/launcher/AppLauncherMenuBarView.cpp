@@ -7,6 +7,7 @@
 #include "widgets/launcher/AppActionsPopoverContent.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherPopoverContent.h"
+#include "widgets/launcher/AppLauncherSettings.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -192,8 +193,8 @@ AppLauncherMenuBarView::AppLauncherMenuBarView(AppLauncherManager& manager, sett
 
     auto rebuildNow = [this] { rebuild(); };
     connect(&m_manager, &AppLauncherManager::currentAppsChanged, this, rebuildNow);
-    connect(&m_store, &settings::WidgetSettingsStore::appLauncherExpandedChanged, this, rebuildNow);
-    connect(&m_store, &settings::WidgetSettingsStore::appLauncherMaxVisibleChanged, this, rebuildNow);
+    launcherSettings::expanded.onChange(m_store, this, rebuildNow);
+    launcherSettings::maxVisible.onChange(m_store, this, rebuildNow);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, rebuildNow);
     rebuild();
 }
@@ -210,7 +211,7 @@ AppLauncherStripMetrics AppLauncherMenuBarView::metrics() const
 
 FavouriteList AppLauncherMenuBarView::visibleApps() const
 {
-    return m_manager.currentApps().mid(0, m_store.effectiveAppLauncherMaxVisible());
+    return m_manager.currentApps().mid(0, launcherSettings::effectiveMaxVisible(m_store));
 }
 
 QList<AppLauncherMenuBarAppIconCell*> AppLauncherMenuBarView::cells() const
@@ -230,7 +231,7 @@ void AppLauncherMenuBarView::rebuild()
     while (QLayoutItem* item = m_row->takeAt(0))
         delete item;
 
-    const bool expanded = m_store.appLauncherExpanded();
+    const bool expanded = launcherSettings::expanded.get(m_store);
     QHash<QUuid, QPointer<AppLauncherMenuBarAppIconCell>> kept;
     if (expanded) {
         if (m_gridButton) {

@@ -8,6 +8,7 @@
 #include "widgets/launcher/AppIconInteractions.h"
 #include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/AppLauncherManager.h"
+#include "widgets/launcher/AppLauncherSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,9 +83,10 @@ AppLauncherWidgetView::AppLauncherWidgetView(AppLauncherManager& manager, settin
 
     // Display
     m_display = settings::makeSection(QStringLiteral("Display"), this);
-    settings::addRow(m_display, settings::makeToggle(QStringLiteral("Collapsed"), &m_store, "appLauncherExpanded",
+    settings::addRow(m_display, settings::makeToggle(QStringLiteral("Collapsed"), launcherSettings::expanded.model(m_store), "value",
                                                      m_display, true));
-    m_stepperRow = settings::makeStepperRow(QString(), QStringLiteral("Max icons"), &m_store, "appLauncherMaxVisible",
+    m_stepperRow = settings::makeStepperRow(QString(), QStringLiteral("Max icons"),
+                                            launcherSettings::maxVisible.model(m_store), "value",
                                             1, 12, 1, [](qint64 value) { return QString::number(value); }, m_display);
     settings::addRow(m_display, m_stepperRow);
     settings::addRow(m_display, settings::makeToggle(QStringLiteral("Magnify on hover"), &m_store,
@@ -141,7 +143,7 @@ AppLauncherWidgetView::AppLauncherWidgetView(AppLauncherManager& manager, settin
     layout->addStretch(1);
 
     auto visibility = [this] { refreshVisibility(); };
-    connect(&m_store, &settings::WidgetSettingsStore::appLauncherExpandedChanged, this, visibility);
+    launcherSettings::expanded.onChange(m_store, this, visibility);
     connect(&m_store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this, visibility);
     connect(&m_store, &settings::WidgetSettingsStore::appLauncherAppsByFocusGroupChanged, this, visibility);
     connect(&m_focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this, visibility);
@@ -221,7 +223,7 @@ QFileDialog* AppLauncherWidgetView::openAddPanel(const std::optional<QString>& g
 
 void AppLauncherWidgetView::refreshVisibility()
 {
-    m_stepperRow->setVisible(m_store.appLauncherExpanded());
+    m_stepperRow->setVisible(launcherSettings::expanded.get(m_store));
     const bool groupsInUse = m_store.useFocusGroups();
     const bool perGroup = groupsInUse && m_store.appLauncherAppsByFocusGroup();
     m_groupsSection->setVisible(groupsInUse);

@@ -3,6 +3,7 @@
 #include "LauncherFixture.h"
 
 #include "widgets/launcher/AppIconView.h"
+#include "widgets/launcher/AppLauncherSettings.h"
 #include "settings/WidgetRegistrar.h"
 #include "widgets/launcher/AppLauncherWidgetView.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
@@ -109,13 +110,13 @@ TEST_F(LauncherPageTest, CollapsedHidesTheStepperWhichShowsTheStoredValue)
     EXPECT_FALSE(collapsed->isChecked());
     EXPECT_EQ(stepper->minimum(), 1);
     EXPECT_EQ(stepper->maximum(), 12);
-    store->setAppLauncherMaxVisible(40);
+    launcherSettings::maxVisible.set(*store, 40);
     EXPECT_EQ(view->findChild<QLabel*>("appLauncherMaxVisible.value")->text(), "40") << "the stored value, unclamped";
 
     collapsed->click();
-    EXPECT_FALSE(store->appLauncherExpanded());
+    EXPECT_FALSE(launcherSettings::expanded.get(*store));
     EXPECT_TRUE(stepper->parentWidget()->isHidden());
-    EXPECT_EQ(store->appLauncherMaxVisible(), 40);
+    EXPECT_EQ(launcherSettings::maxVisible.get(*store), 40);
 }
 
 TEST_F(LauncherPageTest, AddingFromThePanelPutsTheLastChosenFirstAndEmptyingShowsTheEmptyState)

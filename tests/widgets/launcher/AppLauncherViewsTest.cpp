@@ -8,6 +8,7 @@
 #include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/AppLauncherMenuBarView.h"
 #include "widgets/launcher/AppLauncherPopoverContent.h"
+#include "widgets/launcher/AppLauncherSettings.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -148,7 +149,7 @@ TEST_F(LauncherViewsTest, StripShowsAtMostTheClampedMaximumOfTheListShown)
         int shown;
     } cases[] = {{0, 1}, {3, 3}, {20, 12}, {-5, 1}};
     for (const auto& c : cases) {
-        store->setAppLauncherMaxVisible(c.stored);
+        launcherSettings::maxVisible.set(*store, c.stored);
         EXPECT_EQ(view->cells().size(), c.shown) << c.stored;
     }
     EXPECT_EQ(view->cells().first()->app().fileBaseName(), "app00");
@@ -173,13 +174,13 @@ TEST_F(LauncherViewsTest, StripSizesFollowTheScaleExceptInThePreview)
     EXPECT_EQ(view->cells().first()->size(), QSize(78, 78));
     EXPECT_EQ(view->sizeHint().width(), 78 * 2 + 12);
 
-    store->setAppLauncherExpanded(false);
+    launcherSettings::expanded.set(*store, false);
     ASSERT_NE(view->gridButton(), nullptr);
     EXPECT_GE(view->gridButton()->minimumWidth(), 51);
 
     auto preview = stripView(true);
     EXPECT_DOUBLE_EQ(preview->metrics().s, 1.0);
-    store->setAppLauncherExpanded(true);
+    launcherSettings::expanded.set(*store, true);
     EXPECT_EQ(preview->cells().first()->size(), QSize(26, 26));
 }
 
@@ -286,14 +287,14 @@ TEST_F(LauncherViewsTest, CollapsedItemOpensTheLauncherPopoverWithTheWholeList)
     for (int i = 0; i < 12; ++i)
         ids << QStringLiteral("Application %1").arg(i + 1);
     addFavourites(ids);
-    store->setAppLauncherMaxVisible(3);
+    launcherSettings::maxVisible.set(*store, 3);
     auto view = stripView();
     view->show();
     EXPECT_EQ(view->cells().size(), 3);
     EXPECT_FALSE(view->showPopover());
     EXPECT_EQ(view->gridButton(), nullptr) << "expanded: the popover cannot open";
 
-    store->setAppLauncherExpanded(false);
+    launcherSettings::expanded.set(*store, false);
     ASSERT_NE(view->gridButton(), nullptr);
     EXPECT_TRUE(view->cells().isEmpty());
     saveScreenshot(view.get(), "strip-collapsed");
