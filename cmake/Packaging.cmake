@@ -50,6 +50,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tessarine puts a thin strip of small widgets (a focus timer, music, the weather, git, the clipboard, the calendar and more) along an edge of the screen, with a configure window and a command palette.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shared kit ships inside the package; the program's and the modules' links to it are found in the
+# build's copy (one folder: CPack joins several wrongly).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/tessarine)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TESSARINE_RUN_DEPENDS}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${TESSARINE_RUN_RECOMMENDS}")
 include(CPack)

@@ -1,5 +1,5 @@
-# Shared target helpers: one static library per top folder (and per widget folder), and the test
-# executables.
+# Shared target helpers: one library per top folder and per widget folder, and the test executables.
+include(GNUInstallDirs)
 
 set(TESSARINE_WARNINGS -Wall -Wextra
   # A missing return is undefined behaviour, not a style matter.
@@ -19,10 +19,33 @@ function(tessarine_batched name)
   endif()
 endfunction()
 
+# The libraries the program and the widget modules both use are shared objects, so each of their
+# singletons (the settings store, the notification hub, the window system) exists once in a process.
+# A test program does not relink when only the inside of a shared library changed.
+set(TESSARINE_KIT_LIBRARIES tessarine_platform tessarine_settings tessarine_strip tessarine_platform_browser
+  tessarine_platform_calendar tessarine_platform_location tessarine_platform_sounds)
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+set(TESSARINE_KIT_OUTPUT_DIR ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/tessarine)
+set(TESSARINE_MODULE_OUTPUT_DIR ${TESSARINE_KIT_OUTPUT_DIR}/widgets)
+
 # tessarine_library(<name> [WIDGETS] SOURCES ... [LINK ...])
+# A widget folder's library (tessarine_widgets_<folder>) is a module: a shared object the program does
+# not link but loads when one of its widget kinds is first used; test programs link it directly.
 function(tessarine_library name)
   cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINK" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(name MATCHES "^tessarine_widgets_")
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TESSARINE_MODULE_OUTPUT_DIR}
+      INSTALL_RPATH "$ORIGIN/..")
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tessarine/widgets)
+  elseif(name IN_LIST TESSARINE_KIT_LIBRARIES)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TESSARINE_KIT_OUTPUT_DIR}
+      INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tessarine)
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})

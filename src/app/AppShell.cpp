@@ -6,23 +6,24 @@
 #include "app/StatusItem.h"
 #include "app/WidgetRegistrations.h"
 #include "configure/ConfigureNotifications.h"
+#include "configure/ConfigureServices.h"
 #include "configure/SettingsView.h"
 #include "configure/SettingsWindowController.h"
 #include "desktop/DesktopClutterOverlay.h"
 #include "desktop/DesktopTint.h"
 #include "feed/AppStatusManager.h"
 #include "palette/QuickCommandPaletteController.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
+#include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
-#include "widgets/git/GitManager.h"
-#include "widgets/launcher/AppLauncherManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -75,8 +76,18 @@ private:
 // The shared controllers of the running program.
 class ProgramLaunchTargets final : public LaunchTargets {
 public:
-    // Its 5 s poll runs from launch, whether or not the widget is on the strip.
-    void createGitManager() override { widgets::git::GitManager::shared(); }
+    // The chosen repository is followed from launch, whether or not the widget is on the strip; with
+    // none chosen the git module is not even loaded.
+    void createGitManager() override
+    {
+        auto& defaults = platform::UserDefaults::shared();
+        if (!defaults.contains(QStringLiteral("git.selectedRepoPath"))
+            && !defaults.contains(QStringLiteral("git.selectedRepoBookmark")))
+            return;
+        settings::loadWidgetModuleFor(QStringLiteral("git"));
+        if (const auto& create = configure::ConfigureServices::shared().hooks.createGitManager)
+            create();
+    }
     void createConfigureWindowController() override { configure::SettingsWindowController::shared(); }
     void showStrip() override { sharedStripPanelController().showStrip(); }
     void afterStripShown(std::function<void()> next) override
@@ -165,9 +176,11 @@ void AppShell::start()
 
     MenuBarMenuActions actions;
     actions.activateFocusGroup = [](const QString& id) { settings::FocusGroupManager::shared().activate(id); };
-    // The launcher's store comes into being only when an application is first added from here.
+    // The launcher's module and store come into being only when an application is first added from here.
     actions.addApp = [](const QString& path) {
-        addToAppLauncher(widgets::launcher::AppLauncherManager::shared(), settings::FocusGroupManager::shared(), path);
+        settings::loadWidgetModuleFor(QStringLiteral("applauncher"));
+        if (const auto& add = configure::ConfigureServices::shared().hooks.addToAppLauncher)
+            add(path);
     };
     actions.openSettings = [] { openSettingsWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };

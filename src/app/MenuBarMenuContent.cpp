@@ -3,7 +3,6 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/RunningApplications.h"
 #include "settings/FocusGroupManager.h"
-#include "widgets/launcher/AppLauncherManager.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -51,12 +50,6 @@ FrontmostApplication frontmostApplicationFrom(const platform::RunningApplication
     app.bundleIdentifier = running.desktopId();
     app.bundlePath = running.desktopFilePath();
     return app;
-}
-
-void addToAppLauncher(widgets::launcher::AppLauncherManager& launcher, const settings::FocusGroupManager& groups,
-                      const QString& applicationPath)
-{
-    launcher.addApp(applicationPath, groups.activeFocusGroupId());
 }
 
 QString addAppTitle(const FrontmostApplication& app, const QString& groupName)

@@ -18,10 +18,6 @@ namespace tessarine::settings {
 class FocusGroupManager;
 }
 
-namespace tessarine::widgets::launcher {
-class AppLauncherManager;
-}
-
 namespace tessarine::app {
 
 // The application in front of the user when the menu opened: its desktop entry stands where an
@@ -42,10 +38,6 @@ struct FrontmostApplication {
 // and no entry when none matched.
 FrontmostApplication frontmostApplicationFrom(const platform::RunningApplication& running, qint64 ownPid,
                                               const QString& ownId);
-
-// The add item's action: the entry file into the app launcher's list of the group active at the click.
-void addToAppLauncher(widgets::launcher::AppLauncherManager& launcher, const settings::FocusGroupManager& groups,
-                      const QString& applicationPath);
 
 // Everything the tray menu is drawn from, read when it is about to open.
 struct MenuBarMenuInputs {

@@ -1,8 +1,8 @@
 #include "app/PaletteWiring.h"
 
-#include "app/PaletteActivityProviders.h"
-#include "app/PaletteProvidersDesk.h"
 #include "app/SharedStripDataSource.h"
+#include "app/WidgetRegistrations.h"
+#include "configure/ConfigureServices.h"
 #include "configure/ConfigureNotifications.h"
 #include "configure/FileOpening.h"
 #include "palette/AppLaunchHistoryStore.h"
@@ -14,19 +14,15 @@
 #include "palette/QuickCommandPaletteController.h"
 #include "palette/QuickCommandsPaletteView.h"
 #include "palette/QuickCommandsTempOverridesStore.h"
-#include "palette/WidgetCommandProviders.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/x11/AppActivator.h"
 #include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
+#include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripPanelController.h"
-#include "widgets/desk/QuickControlActions.h"
-#include "widgets/files/QuickFilesStore.h"
-#include "widgets/trackers/PomodoroManager.h"
-#include "widgets/trackers/TimerManager.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -56,32 +52,17 @@ palette::PaletteServices programServices()
         return installedAppCommands(InstalledAppsIndexStore::shared(), AppLaunchHistoryStore::shared(),
                                     &platform::Workspace::shared(), text);
     };
-    services.widgetProviders.insert(QStringLiteral("timer"), [](const QString& filter) {
-        auto& timer = widgets::trackers::TimerManager::shared();
-        return timerCommands({[&timer] { timer.start(); }, [&timer] { timer.pause(); }, [&timer] { timer.reset(); },
-                              [&timer](qint64 minutes) { timer.setDuration(minutes); }},
-                             filter);
-    });
-    services.widgetProviders.insert(QStringLiteral("pomodoro"), [](const QString& filter) {
-        auto& pomodoro = widgets::trackers::PomodoroManager::shared();
-        auto& store = settings::WidgetSettingsStore::shared();
-        return pomodoroCommands({[&pomodoro] { pomodoro.start(); }, [&pomodoro] { pomodoro.pause(); },
-                                 [&pomodoro] { pomodoro.reset(); }, [&pomodoro] { pomodoro.switchToWork(); },
-                                 [&pomodoro] { pomodoro.switchToBreak(); }, [&pomodoro] { pomodoro.switchToLongBreak(); },
-                                 [&store] { return store.pomodoroWorkMinutes(); },
-                                 [&store] { return store.pomodoroBreakMinutes(); },
-                                 [&store] { return store.pomodoroLongBreakMinutes(); }},
-                                filter);
-    });
-    addActivityProviders(services.widgetProviders);
-    addDeskCommandProviders(services);
+    // The widgets' rows come from their modules, loaded when the palette is first made.
+    for (auto it = programPaletteRows().cbegin(); it != programPaletteRows().cend(); ++it)
+        services.widgetProviders.insert(it.key(), it.value().provider);
     services.openSettings = [] {
         platform::AppActivator::shared().activate();
         platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
     };
-    services.toggleDarkMode = [] { widgets::desk::QuickControlActions::shared().toggleDarkMode(); };
-    services.togglePreventSleep = [] { widgets::desk::QuickControlActions::shared().togglePreventSleep(); };
-    services.toggleMicrophoneMute = [] { widgets::desk::QuickControlActions::shared().toggleMicrophoneMute(); };
+    const settings::WidgetHooks& hooks = configure::ConfigureServices::shared().hooks;
+    services.toggleDarkMode = hooks.toggleDarkMode;
+    services.togglePreventSleep = hooks.togglePreventSleep;
+    services.toggleMicrophoneMute = hooks.toggleMicrophoneMute;
     services.quit = [] { QCoreApplication::quit(); };
     return services;
 }
@@ -102,19 +83,20 @@ void wirePalette()
 {
     using namespace palette;
     FileSearchIndexStore::setSharedRootsProvider([] {
-        using widgets::files::QuickFileFolder;
-        auto& store = widgets::files::QuickFilesStore::shared();
-        QList<QUrl> roots;
-        for (const auto folder : {QuickFileFolder::documents, QuickFileFolder::downloads, QuickFileFolder::desktop,
-                                  QuickFileFolder::screenshots}) {
-            roots.append(store.folderURL(folder));
-        }
-        return roots;
+        settings::loadWidgetModuleFor(QStringLiteral("quickfiles"));
+        const auto& roots = configure::ConfigureServices::shared().hooks.quickFolderRoots;
+        return roots ? roots() : QList<QUrl>();
     });
     PaletteWindowHooks hooks;
     hooks.makeView = [](std::function<void()> onDismiss) {
+        settings::loadWidgetModules(settings::ModuleNeed::paletteRows);
         auto* view = new QuickCommandsPaletteView(programServices(), programSources(), std::move(onDismiss));
-        watchActivitySources(view->catalogue());
+        // An open palette builds a widget's rows again when what they show changes.
+        QuickCommandCatalogue* catalogue = &view->catalogue();
+        for (const settings::PaletteRowsEntry& rows : programPaletteRows()) {
+            if (rows.watch)
+                rows.watch(catalogue, [catalogue] { catalogue->invalidate(); });
+        }
         return view;
     };
     hooks.stripFrame = []() -> std::optional<QRect> {

@@ -8,13 +8,13 @@
 #include "platform/x11/WindowSystem.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
+#include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/StripMediaState.h"
 #include "strip/StripPanelController.h"
 #include "strip/TessarineNotificationManager.h"
 #include "strip/WindowSystemStripEnvironment.h"
-#include "widgets/media/MusicController.h"
-#include "widgets/media/VideoBrowserController.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -41,8 +41,14 @@ SharedStripDataSource::SharedStripDataSource(Sources sources, QObject* parent)
     watch(&m_sources.store);
     watch(&m_sources.widgetSettings);
     watch(&m_sources.focusGroups);
-    watch(&m_sources.videoController);
-    watch(&m_sources.musicController);
+    const auto followMedia = [this] {
+        if (strip::StripMediaState* media = strip::StripMediaState::program())
+            connect(media, &strip::StripMediaState::changed, this, &strip::StripDataSource::changed, Qt::UniqueConnection);
+        emit changed();
+    };
+    connect(strip::StripMediaState::announcer(), &strip::StripMediaState::programSet, this, followMedia);
+    if (strip::StripMediaState::program())
+        followMedia();
     watch(&m_sources.appNotices);
     watch(&m_sources.appStatus);
     watch(&m_sources.notificationManager);
@@ -57,8 +63,6 @@ SharedStripDataSource& SharedStripDataSource::shared()
         settings::WidgetSettingsManager::shared(),
         settings::FocusGroupManager::shared(),
         palette::QuickCommandsTempOverridesStore::shared(),
-        widgets::media::VideoBrowserController::shared(),
-        widgets::media::MusicController::shared(),
         feed::AppNoticesController::shared(),
         feed::AppStatusManager::shared(),
         strip::TessarineNotificationManager::shared(),
@@ -124,16 +128,39 @@ strip::StripContentsInputs SharedStripDataSource::contentsInputs() const
     in.tempRemovedByGroup = m_sources.overrides.tempRemovedByGroup();
     in.videoAutohide = m_sources.store.videoAutohide();
     in.musicAutohide = m_sources.store.musicAutohide();
-    in.videoPageTitle = m_sources.videoController.pageTitle();
-    in.videoPlaying = m_sources.videoController.isPlaying();
-    in.musicHasContent = m_sources.musicController.hasContent();
+    if (strip::StripMediaState* media = mediaState()) {
+        in.videoPageTitle = media->videoPageTitle();
+        in.videoPlaying = media->videoPlaying();
+        in.musicHasContent = media->musicHasContent();
+    }
     in.shouldShowFeedNotice = m_sources.appNotices.shouldShowFeedNotice(m_sources.appStatus);
     return in;
 }
 
 int SharedStripDataSource::upNextTrackCount() const
 {
-    return m_sources.musicController.upNextTrackCount();
+    const strip::StripMediaState* media = strip::StripMediaState::program();
+    return media ? media->upNextTrackCount() : 0;
+}
+
+strip::StripMediaState* SharedStripDataSource::mediaState() const
+{
+    if (strip::StripMediaState* media = strip::StripMediaState::program())
+        return media;
+    // Music and video items hide by what the media module says, so it comes with either on the strip.
+    const auto shows = [](const QStringList& ids) {
+        return ids.contains(QStringLiteral("music")) || ids.contains(QStringLiteral("video"));
+    };
+    const QString active = m_sources.focusGroups.activeFocusGroupId();
+    bool shown = shows(m_sources.overrides.tempAddedByGroup().value(active));
+    for (const settings::FocusGroup& group : m_sources.focusGroups.focusGroups()) {
+        if (!m_sources.store.useFocusGroups() || group.id == active)
+            shown = shown || shows(group.widgetIds);
+    }
+    if (!shown)
+        return nullptr;
+    settings::loadWidgetModuleFor(QStringLiteral("music"));
+    return strip::StripMediaState::program();
 }
 
 std::optional<QString> SharedStripDataSource::message() const
@@ -151,7 +178,8 @@ QWidget* SharedStripDataSource::makeStripItemView(const QString& widgetId, QWidg
 
 void SharedStripDataSource::startMusicPolling()
 {
-    m_sources.musicController.restartPollLoop();
+    if (strip::StripMediaState* media = mediaState())
+        media->restartMusicPolling();
 }
 
 } // namespace tessarine::app

@@ -10,16 +10,13 @@ class WidgetSettingsStore;
 namespace tessarine::palette {
 class QuickCommandsTempOverridesStore;
 }
-namespace tessarine::widgets::media {
-class MusicController;
-class VideoBrowserController;
-} // namespace tessarine::widgets::media
 
 namespace tessarine::feed {
 class AppNoticesController;
 class AppStatusManager;
 } // namespace tessarine::feed
 namespace tessarine::strip {
+class StripMediaState;
 class StripPanelController;
 class TessarineNotificationManager;
 } // namespace tessarine::strip
@@ -36,8 +33,6 @@ public:
         settings::WidgetSettingsManager& widgetSettings;
         settings::FocusGroupManager& focusGroups;
         palette::QuickCommandsTempOverridesStore& overrides;
-        widgets::media::VideoBrowserController& videoController;
-        widgets::media::MusicController& musicController;
         feed::AppNoticesController& appNotices;
         feed::AppStatusManager& appStatus;
         strip::TessarineNotificationManager& notificationManager;
@@ -57,6 +52,9 @@ public:
 
 private:
     void watch(QObject* object);
+    // The music and video state, once the media module provides it; it is loaded when one of their
+    // kinds is shown (their items hide by what it says).
+    strip::StripMediaState* mediaState() const;
 
     Sources m_sources;
 };

@@ -1,5 +1,6 @@
 #include "app/WidgetRegistrations.h"
 
+#include "app/WidgetModules.h"
 #include "configure/ConfigureServices.h"
 #include "configure/FileOpening.h"
 #include "configure/WidgetSettingsContent.h"
@@ -7,22 +8,11 @@
 #include "feed/FeedWidgets.h"
 #include "palette/QuickCommandPaletteController.h"
 #include "palette/QuickCommandsWidgetViews.h"
+#include "platform/clipboard/Pasteboard.h"
 #include "settings/WidgetCatalogue.h"
-#include "settings/WidgetRegistrar.h"
-#include "widgets/agenda/AgendaWidgets.h"
-#include "widgets/contacts/ContactWidgets.h"
-#include "widgets/desk/DeskWidgets.h"
-#include "widgets/desk/QuickControlActions.h"
-#include "widgets/desk/SearchAndControlsWidgets.h"
-#include "widgets/files/FilesWidgets.h"
-#include "widgets/files/QuickFilesStore.h"
-#include "widgets/git/GitWidgets.h"
-#include "widgets/launcher/AppLauncherWidgets.h"
-#include "widgets/market/MarketWidgets.h"
-#include "widgets/media/MediaWidgets.h"
-#include "widgets/quickactions/QuickActionsWidgets.h"
-#include "widgets/team/TeamWidgets.h"
-#include "widgets/trackers/TrackersWidgets.h"
+#include "settings/WidgetModule.h"
+
+#include <QMimeData>
 
 namespace tessarine::app {
 
@@ -35,29 +25,38 @@ configure::WidgetPageMaker pageOn(settings::WidgetPageMaker maker)
     };
 }
 
+// What the modules may ask of the program above them.
+void setProgramActions()
+{
+    settings::ProgramActions& actions = settings::programActions();
+    actions.dismissPalette = [] { palette::QuickCommandPaletteController::shared().dismiss(false); };
+    actions.rebuildDesktopClutter = [] { desktop::DesktopClutterOverlayController::shared().forceRefresh(); };
+    actions.openURLWithFolderAccess = [](const QUrl& url) { configure::openURLWithSecurityScope(url); };
+    actions.openFileWithFolderAccess = [](const QUrl& url) { configure::openFileURLWithFolderAccess(url); };
+    actions.copyText = [](const QString& text) {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(text);
+        platform::Pasteboard::system().setContents(std::move(data));
+    };
+    actions.paletteIsOpen = [] { return palette::QuickCommandPaletteController::shared().isOpen(); };
+    actions.windowBeforePalette = [] { return palette::QuickCommandPaletteController::shared().previousActiveWindow(); };
+    actions.runAfterPaletteCloses = [](std::function<void()> work) {
+        palette::QuickCommandPaletteController::shared().runAfterClosing(std::move(work));
+    };
+}
+
 } // namespace
 
-void registerWidgetFolders(settings::WidgetRegistrar& registrar)
+void registerBuiltInWidgets(settings::WidgetRegistrar& registrar)
 {
-    // One line per widget folder, in any order: each registers only its own kinds.
     feed::registerFeedWidgets(registrar);
-    widgets::media::registerMediaWidgets(registrar);
-    widgets::agenda::registerAgendaWidgets(registrar);
-    widgets::team::registerTeamWidgets(registrar);
-    widgets::launcher::registerAppLauncherWidgets(registrar);
-    widgets::git::registerGitWidgets(registrar);
-    widgets::trackers::registerTrackersWidgets(registrar);
-    widgets::market::registerMarketWidgets(registrar);
-    widgets::desk::registerDeskWidgets(registrar);
-    widgets::desk::registerSearchAndControlsWidgets(registrar);
-    widgets::quickactions::registerQuickActionsWidgets(registrar);
     palette::registerQuickCommandsWidgets(registrar);
-    widgets::contacts::registerContactWidgets(registrar);
-    widgets::files::registerFilesWidgets(registrar, [](const QUrl& url) { configure::openURLWithSecurityScope(url); });
-    // The file opener finds a file's quick folder through the store, made on first use.
-    configure::FileOpeningServices::defaults().bookmarkedFolder = [](configure::QuickFileFolder folder) {
-        return widgets::files::QuickFilesStore::shared().bookmarkedURL(widgets::files::QuickFileFolder(int(folder)));
-    };
+}
+
+QHash<QString, settings::PaletteRowsEntry>& programPaletteRows()
+{
+    static QHash<QString, settings::PaletteRowsEntry> rows;
+    return rows;
 }
 
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services)
@@ -68,20 +67,37 @@ void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, config
         configure::registerWidgetSettingsPage(it.key(), pageOn(it.value()));
     for (auto it = registrar.dashboards().cbegin(); it != registrar.dashboards().cend(); ++it)
         configure::registerWidgetDashboard(it.key(), pageOn(it.value()));
+    for (auto it = registrar.paletteRows().cbegin(); it != registrar.paletteRows().cend(); ++it)
+        programPaletteRows().insert(it.key(), it.value());
+    services.hooks.mergeFrom(registrar.hooks());
+}
 
-    services.hooks = registrar.hooks();
+WidgetModules& programWidgetModules()
+{
+    static WidgetModules modules(WidgetModules::programFolder(), &settings::WidgetServices::program,
+                                 [](const settings::WidgetRegistrar& registrar) {
+                                     applyWidgetRegistrations(registrar, configure::ConfigureServices::shared());
+                                 });
+    return modules;
 }
 
 void registerWidgets()
 {
-    settings::WidgetRegistrar registrar;
-    registerWidgetFolders(registrar);
-    applyWidgetRegistrations(registrar, configure::ConfigureServices::shared());
+    setProgramActions();
+    settings::WidgetRegistrar builtIn;
+    registerBuiltInWidgets(builtIn);
+    applyWidgetRegistrations(builtIn, configure::ConfigureServices::shared());
 
-    // The quick controls act on the palette and the desktop-clutter cover, which sit above them.
-    auto& quickControls = widgets::desk::QuickControlHooks::program();
-    quickControls.dismissPalette = [] { palette::QuickCommandPaletteController::shared().dismiss(false); };
-    quickControls.rebuildDesktopClutter = [] { desktop::DesktopClutterOverlayController::shared().forceRefresh(); };
+    WidgetModules& modules = programWidgetModules();
+    modules.scan();
+    settings::setWidgetModuleLoader({[&modules](const QString& id) { modules.loadFor(id); },
+                                     [&modules](settings::ModuleNeed need) { modules.loadAll(need); }});
+    // The file opener finds a file's quick folder through the files module, loaded when asked.
+    configure::FileOpeningServices::defaults().bookmarkedFolder = [](configure::QuickFileFolder folder) {
+        settings::loadWidgetModuleFor(QStringLiteral("quickfiles"));
+        const auto& find = configure::ConfigureServices::shared().hooks.bookmarkedQuickFolder;
+        return find ? find(int(folder)) : std::nullopt;
+    };
 }
 
 } // namespace tessarine::app

@@ -1,23 +1,33 @@
 #pragma once
 
+#include "settings/PaletteRows.h"
+#include "settings/WidgetRegistrar.h"
+
+#include <QHash>
+#include <QString>
+
 namespace tessarine::configure {
 struct ConfigureServices;
 }
 
-namespace tessarine::settings {
-class WidgetRegistrar;
-}
-
 namespace tessarine::app {
 
-// Runs the registration of every widget folder (and of the feed notices) into one registrar.
-void registerWidgetFolders(settings::WidgetRegistrar& registrar);
+class WidgetModules;
 
-// Puts what was registered in place: the views in the widget catalogue, the settings pages and
-// dashboards in the configure window's page registry, and the hooks into `services`.
+// Registers the kinds built into the program itself (the feed notices and the quick-commands widget).
+void registerBuiltInWidgets(settings::WidgetRegistrar& registrar);
+
+// Puts what a registration offered in place: the views in the widget catalogue, the settings pages and
+// dashboards in the configure window's page registry, the hooks into `services` and the palette rows
+// among the program's.
 void applyWidgetRegistrations(const settings::WidgetRegistrar& registrar, configure::ConfigureServices& services);
 
-// Both, for the running program: called once at start, before the strip is built.
+// The palette rows every loaded module offered, by widget id.
+QHash<QString, settings::PaletteRowsEntry>& programPaletteRows();
+
+// For the running program, once at start before the strip is built: the built-in kinds, then the widget
+// modules found beside the program, each loaded when one of its kinds is first needed.
 void registerWidgets();
+WidgetModules& programWidgetModules();
 
 } // namespace tessarine::app

@@ -52,15 +52,6 @@ public:
                          QWidget* parent = nullptr);
 };
 
-class WeatherSettingsSection : public QWidget {
-    Q_OBJECT
-public:
-    WeatherSettingsSection(platform::UserDefaults& defaults, QWidget* parent = nullptr);
-
-private:
-    platform::UserDefaults& m_defaults;
-};
-
 class MusicSettingsSection : public QWidget {
     Q_OBJECT
 public:
@@ -71,16 +62,6 @@ class ClipboardSettingsSection : public QWidget {
     Q_OBJECT
 public:
     ClipboardSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
-};
-
-class VideoSettingsSection : public QWidget {
-    Q_OBJECT
-public:
-    VideoSettingsSection(settings::WidgetSettingsStore& store, platform::UserDefaults& defaults, const WidgetHooks& hooks,
-                         QWidget* parent = nullptr);
-
-    // The streaming services whose marks stand in for a video frame, in their fixed order.
-    static const QList<std::pair<QString, QString>>& streamingBrands();
 };
 
 } // namespace tessarine::configure

@@ -6,6 +6,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsTable.h"
 
 #include <QButtonGroup>
@@ -144,6 +145,8 @@ void WidgetSettingsContent::showPage()
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(20, 16, 20, 16);
     m_page = nullptr;
+    // The kind's module registers its page and dashboard as it loads.
+    settings::loadWidgetModuleFor(m_widgetId);
     if (isDashboardWidget(m_widgetId) && m_tab == WidgetDetailTab::dashboard) {
         const auto maker = registry().dashboards.value(m_widgetId);
         m_page = maker ? maker(m_services, holder)
@@ -161,6 +164,7 @@ void WidgetSettingsContent::showPage()
 
 QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureServices& services, QWidget* parent)
 {
+    settings::loadWidgetModuleFor(id);
     if (const auto maker = registry().settings.value(id))
         return maker(services, parent);
     if (id == QLatin1String("pomodoro"))
@@ -169,12 +173,8 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
         return new TimerSettingsSection(services.store, services.hooks.timerApplyDefaultDuration, parent);
     if (id == QLatin1String("music"))
         return new MusicSettingsSection(services.store, parent);
-    if (id == QLatin1String("video"))
-        return new VideoSettingsSection(services.store, services.defaults, services.hooks, parent);
     if (id == QLatin1String("clipboard"))
         return new ClipboardSettingsSection(services.store, parent);
-    if (id == QLatin1String("weather"))
-        return new WeatherSettingsSection(services.defaults, parent);
     static const QStringList otherPages = {
         QStringLiteral("websearch"), QStringLiteral("maps"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
         QStringLiteral("quicktext"), QStringLiteral("facetime"), QStringLiteral("todos"), QStringLiteral("habits"),

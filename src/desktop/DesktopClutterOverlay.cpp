@@ -4,7 +4,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/x11/AppearanceSource.h"
-#include "widgets/desk/QuickSettingsStore.h"
+#include "settings/DesktopClutterSettings.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter", QtInfoMsg)
 
 namespace tessarine::desktop {
 
-using widgets::desk::QuickSettingsStore;
+namespace clutter = settings::desktopClutter;
 
 // --- DesktopClutterOverlayView ------------------------------------------------------------------
 
@@ -87,13 +87,11 @@ void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
 
 DesktopClutterOverlayController::DesktopClutterOverlayController(platform::UserDefaults& defaults,
                                                                  platform::NotificationCenter& notifications,
-                                                                 QuickSettingsStore& quickSettings,
                                                                  WallpaperSource& wallpapers, platform::Clock& clock,
                                                                  Options options, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_notifications(notifications)
-    , m_quickSettings(quickSettings)
     , m_wallpapers(wallpapers)
     , m_clock(clock)
     , m_options(std::move(options))
@@ -114,7 +112,7 @@ DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
         static std::unique_ptr<WallpaperSource> wallpapers = makeDesktopWallpaperSource(isDark);
         auto* controller = new DesktopClutterOverlayController(platform::UserDefaults::shared(),
                                                                platform::NotificationCenter::shared(),
-                                                               QuickSettingsStore::shared(), *wallpapers,
+                                                               *wallpapers,
                                                                platform::Clock::system(), Options{isDark, {}, true});
         // The picture of a light or dark session can differ.
         QObject::connect(&platform::AppearanceSource::shared(), &platform::AppearanceSource::appearanceChanged, controller,
@@ -131,12 +129,12 @@ void DesktopClutterOverlayController::start()
 {
     m_started = true;
     m_preferenceObserver = connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == QuickSettingsStore::kHiddenMirrorKey)
+        if (key == clutter::kHiddenMirrorKey)
             refresh();
     });
     m_wallpapers.watch([this] { refresh(); });
 
-    m_wallpaperSettingsObserver = m_notifications.addObserver(widgets::desk::tessarineDesktopClutterWallpaperChanged,
+    m_wallpaperSettingsObserver = m_notifications.addObserver(clutter::kWallpaperChanged,
                                                               [this](const platform::Notification&) { forceRefresh(); });
     m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
         watchScreen(screen);
@@ -198,7 +196,7 @@ void DesktopClutterOverlayController::refresh()
 {
     // The checks tick only while panels show: the time of day can then pick another frame of the picture
     // and another window can come over the panels. Everything else arrives as a notice.
-    const bool on = m_defaults.boolValue(QuickSettingsStore::kHiddenMirrorKey);
+    const bool on = m_defaults.boolValue(clutter::kHiddenMirrorKey);
     if (on && m_started && !m_updateTimer.isActive())
         m_updateTimer.start();
     else if (!on)
@@ -237,9 +235,9 @@ bool DesktopClutterOverlayController::isDark() const
 
 std::optional<QString> DesktopClutterOverlayController::customImagePath() const
 {
-    if (!m_quickSettings.desktopClutterUseCustomWallpaper())
+    if (!clutter::useCustomWallpaper(m_defaults))
         return std::nullopt;
-    const auto bookmark = m_quickSettings.customDesktopClutterWallpaperBookmarkData();
+    const auto bookmark = clutter::customWallpaperBookmark(m_defaults);
     if (!bookmark)
         return std::nullopt;
     const auto resolved = platform::Bookmarks::resolve(*bookmark);
@@ -250,7 +248,7 @@ std::optional<QString> DesktopClutterOverlayController::customImagePath() const
 
 QString DesktopClutterOverlayController::contentSignature(const QList<QScreen*>& screens) const
 {
-    const QString level = m_quickSettings.desktopClutterCoverDesktopWidgets() ? QStringLiteral("hi") : QStringLiteral("lo");
+    const QString level = clutter::coverDesktopWidgets(m_defaults) ? QStringLiteral("hi") : QStringLiteral("lo");
     if (const auto custom = customImagePath()) {
         const QFileInfo info(*custom);
         double time = 0;
@@ -296,7 +294,7 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
     removePanels();
     ++m_rebuildCount;
     const std::optional<QString> custom = customImagePath();
-    const bool coverWidgets = m_quickSettings.desktopClutterCoverDesktopWidgets();
+    const bool coverWidgets = clutter::coverDesktopWidgets(m_defaults);
     const bool dark = isDark();
     const QDateTime now = m_clock.now();
     for (QScreen* screen : screens) {

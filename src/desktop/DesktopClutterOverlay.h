@@ -18,10 +18,6 @@ namespace tessarine::platform {
 class Clock;
 class UserDefaults;
 } // namespace tessarine::platform
-namespace tessarine::widgets::desk {
-class QuickSettingsStore;
-}
-
 namespace tessarine::desktop {
 
 // One screen's picture: the custom picture, or the screen's own desktop picture, over a neutral colour
@@ -70,7 +66,7 @@ public:
     };
 
     DesktopClutterOverlayController(platform::UserDefaults& defaults, platform::NotificationCenter& notifications,
-                                    widgets::desk::QuickSettingsStore& quickSettings, WallpaperSource& wallpapers,
+                                    WallpaperSource& wallpapers,
                                     platform::Clock& clock, Options options, QObject* parent = nullptr);
     ~DesktopClutterOverlayController() override;
 
@@ -107,7 +103,6 @@ private:
 
     platform::UserDefaults& m_defaults;
     platform::NotificationCenter& m_notifications;
-    widgets::desk::QuickSettingsStore& m_quickSettings;
     WallpaperSource& m_wallpapers;
     platform::Clock& m_clock;
     Options m_options;

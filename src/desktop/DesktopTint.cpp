@@ -1,7 +1,7 @@
 #include "desktop/DesktopTint.h"
 
 #include "settings/WidgetSettingsStore.h"
-#include "widgets/trackers/PomodoroManager.h"
+#include "strip/FocusPhaseSource.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>
@@ -37,7 +37,7 @@ DesktopTintTarget DesktopTintTarget::make(bool isRunning, bool isBreak, bool isL
 
 // --- DesktopTintView ----------------------------------------------------------------------------
 
-DesktopTintView::DesktopTintView(widgets::trackers::PomodoroManager& manager, settings::WidgetSettingsStore& store,
+DesktopTintView::DesktopTintView(strip::FocusPhaseSource& manager, settings::WidgetSettingsStore& store,
                                  QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store)
 {
@@ -53,10 +53,10 @@ DesktopTintView::DesktopTintView(widgets::trackers::PomodoroManager& manager, se
         update();
     });
 
-    using widgets::trackers::PomodoroManager;
-    connect(&manager, &PomodoroManager::isRunningChanged, this, [this] { follow(Cause::running); });
-    connect(&manager, &PomodoroManager::isBreakChanged, this, [this] { follow(Cause::phase); });
-    connect(&manager, &PomodoroManager::isLongBreakChanged, this, [this] { follow(Cause::phase); });
+    using strip::FocusPhaseSource;
+    connect(&manager, &FocusPhaseSource::isRunningChanged, this, [this] { follow(Cause::running); });
+    connect(&manager, &FocusPhaseSource::isBreakChanged, this, [this] { follow(Cause::phase); });
+    connect(&manager, &FocusPhaseSource::isLongBreakChanged, this, [this] { follow(Cause::phase); });
     using settings::WidgetSettingsStore;
     for (auto signal : {&WidgetSettingsStore::pomodoroTintAlphaChanged, &WidgetSettingsStore::pomodoroWorkTintColorChanged,
                         &WidgetSettingsStore::pomodoroBreakTintColorChanged,
@@ -102,7 +102,7 @@ void DesktopTintView::paintEvent(QPaintEvent*)
 // --- DesktopTintController ----------------------------------------------------------------------
 
 DesktopTintController::DesktopTintController(settings::WidgetSettingsStore& store,
-                                             widgets::trackers::PomodoroManager& manager, Options options,
+                                             strip::FocusPhaseSource& manager, Options options,
                                              QObject* parent)
     : QObject(parent), m_store(store), m_manager(manager), m_options(std::move(options))
 {
@@ -119,7 +119,7 @@ DesktopTintController::~DesktopTintController()
 DesktopTintController& DesktopTintController::shared()
 {
     static auto* instance = new DesktopTintController(settings::WidgetSettingsStore::shared(),
-                                                      widgets::trackers::PomodoroManager::shared(),
+                                                      strip::FocusPhaseSource::program(),
                                                       Options{&DesktopLayerPanel::compositorActive});
     return *instance;
 }
@@ -132,7 +132,7 @@ void DesktopTintController::start()
     m_followers.push_back(connect(&m_store, &settings::WidgetSettingsStore::pomodoroDesktopTintChanged, this,
                                   &DesktopTintController::update));
     m_followers.push_back(
-        connect(&m_manager, &widgets::trackers::PomodoroManager::isRunningChanged, this, &DesktopTintController::followPhase));
+        connect(&m_manager, &strip::FocusPhaseSource::isRunningChanged, this, &DesktopTintController::followPhase));
     followPhase();
 }
 

@@ -13,8 +13,8 @@
 namespace tessarine::settings {
 class WidgetSettingsStore;
 }
-namespace tessarine::widgets::trackers {
-class PomodoroManager;
+namespace tessarine::strip {
+class FocusPhaseSource;
 }
 
 namespace tessarine::desktop {
@@ -38,7 +38,7 @@ public:
     static constexpr int kRunningFadeMs = 1200;
     static constexpr int kPhaseFadeMs = 2000;
 
-    DesktopTintView(widgets::trackers::PomodoroManager& manager, settings::WidgetSettingsStore& store,
+    DesktopTintView(strip::FocusPhaseSource& manager, settings::WidgetSettingsStore& store,
                     QWidget* parent = nullptr);
 
     DesktopTintTarget target() const { return m_target; }
@@ -55,7 +55,7 @@ private:
     void follow(Cause cause);
     DesktopTintTarget computeTarget() const;
 
-    widgets::trackers::PomodoroManager& m_manager;
+    strip::FocusPhaseSource& m_manager;
     settings::WidgetSettingsStore& m_store;
     DesktopTintTarget m_target;
     QColor m_current;
@@ -75,7 +75,7 @@ public:
         std::function<bool()> translucencyAvailable;
     };
 
-    DesktopTintController(settings::WidgetSettingsStore& store, widgets::trackers::PomodoroManager& manager,
+    DesktopTintController(settings::WidgetSettingsStore& store, strip::FocusPhaseSource& manager,
                           Options options, QObject* parent = nullptr);
     ~DesktopTintController() override;
 
@@ -99,7 +99,7 @@ private:
     void removePanels();
 
     settings::WidgetSettingsStore& m_store;
-    widgets::trackers::PomodoroManager& m_manager;
+    strip::FocusPhaseSource& m_manager;
     Options m_options;
     std::vector<QPointer<DesktopLayerPanel>> m_panels;
     std::vector<QPointer<DesktopTintView>> m_views;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/PaletteRows.h"
+
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -9,19 +11,7 @@
 
 namespace tessarine::palette {
 
-// One palette row. The id's prefix tells the kind of row ("calc-result", "conv-", "fx-", "show-",
-// "openfile-", ...). A row is a plain value: its action captured what it needs when it was built and
-// reads live state when it runs.
-struct QuickCommand {
-    QString id;
-    QString title;
-    QStringList keywords;
-    // A symbol name, "asset:" and an image name, or emoji text, as the widget icon view draws them.
-    QString icon;
-    QIcon iconImage;
-    QUrl previewFileURL;
-    std::function<void()> action;
-};
+using QuickCommand = settings::QuickCommand;
 
 // Two texts: what a computed row shows and what running it copies.
 struct ConversionPair {

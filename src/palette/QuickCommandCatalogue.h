@@ -22,7 +22,7 @@ namespace tessarine::palette {
 class CurrencyRatesStore;
 class QuickCommandsTempOverridesStore;
 
-using CommandProvider = std::function<QList<QuickCommand>(const QString& text)>;
+using CommandProvider = settings::CommandProvider;
 
 // What the palette's rows reach: the strip's focus groups and overrides, the rates, the indexes'
 // searches, each widget's row provider by widget id, and the five general operations. A missing

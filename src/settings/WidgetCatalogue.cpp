@@ -1,6 +1,7 @@
 #include "settings/WidgetCatalogue.h"
 
 #include "settings/WidgetIconView.h"
+#include "settings/WidgetModule.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -74,6 +75,14 @@ Registry& registry()
 WidgetViewMakers registeredMakers(const QString& id)
 {
     Registry& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        const auto found = r.makers.constFind(id);
+        if (found != r.makers.cend())
+            return *found;
+    }
+    // The kind's module registers its views as it loads (outside the lock: it registers through it).
+    loadWidgetModuleFor(id);
     std::lock_guard lock(r.mutex);
     return r.makers.value(id);
 }

@@ -34,6 +34,40 @@ bool WidgetRegistrar::addSettingsPage(const QString& widgetId, WidgetPageMaker m
     return true;
 }
 
+bool WidgetRegistrar::addPaletteRows(const QString& widgetId, CommandProvider provider, CommandRowsWatch watch)
+{
+    if (!widgetForId(widgetId) || !provider)
+        return false;
+    m_paletteRows.insert(widgetId, PaletteRowsEntry{std::move(provider), std::move(watch)});
+    return true;
+}
+
+ProgramActions& programActions()
+{
+    static ProgramActions actions;
+    return actions;
+}
+
+void WidgetHooks::mergeFrom(const WidgetHooks& other)
+{
+    const auto take = [](auto& mine, const auto& theirs) {
+        if (theirs)
+            mine = theirs;
+    };
+    take(timerApplyDefaultDuration, other.timerApplyDefaultDuration);
+    take(videoIsPlaying, other.videoIsPlaying);
+    take(videoUpdateMusicDucking, other.videoUpdateMusicDucking);
+    take(videoRefresh, other.videoRefresh);
+    take(videoHasPageTitle, other.videoHasPageTitle);
+    take(toggleDarkMode, other.toggleDarkMode);
+    take(togglePreventSleep, other.togglePreventSleep);
+    take(toggleMicrophoneMute, other.toggleMicrophoneMute);
+    take(quickFolderRoots, other.quickFolderRoots);
+    take(bookmarkedQuickFolder, other.bookmarkedQuickFolder);
+    take(addToAppLauncher, other.addToAppLauncher);
+    take(createGitManager, other.createGitManager);
+}
+
 bool WidgetRegistrar::addDashboard(const QString& widgetId, WidgetPageMaker maker)
 {
     if (!hasDashboard(widgetId) || !maker)

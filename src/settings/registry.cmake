@@ -23,6 +23,12 @@ list(APPEND TESSARINE_SETTINGS_SOURCES
   # What a widget folder registers at start, and the controls its settings page is built from.
   ${CMAKE_CURRENT_SOURCE_DIR}/WidgetRegistrar.h
   ${CMAKE_CURRENT_SOURCE_DIR}/WidgetRegistrar.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetModule.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/WidgetModule.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/PaletteRows.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/DesktopClutterSettings.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/PaletteRowBuilders.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/PaletteRowBuilders.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/FormControls.h
   ${CMAKE_CURRENT_SOURCE_DIR}/FormControls.cpp
 )

@@ -10,6 +10,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "support/FakeWorkspace.h"
 #include "widgets/launcher/AppLauncherManager.h"
+#include "widgets/launcher/LauncherWidgetModule.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -241,7 +242,7 @@ TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
     widgets::launcher::AppLauncherManager launcher(*defaults, store, groups, workspace, clock, home.file("icons"));
 
     app::MenuBarMenuActions actions;
-    actions.addApp = [&](const QString& path) { app::addToAppLauncher(launcher, groups, path); };
+    actions.addApp = [&](const QString& path) { widgets::launcher::addToAppLauncher(launcher, groups, path); };
     auto in = inputs();
     in.frontmost->bundlePath = entry;
     QMenu menu;

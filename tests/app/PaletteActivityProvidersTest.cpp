@@ -1,7 +1,6 @@
 // The palette rows of the app launcher, git, music, habits and mood widgets over real managers: typed
 // queries reach the rows through the catalogue's routing, and a picked row acts on the manager (a fake
 // MPRIS player on this test's private session bus, a throw-away git repository, a fake workspace).
-#include "app/PaletteActivityProviders.h"
 
 #include "widgets/media/FakeMprisPlayer.h"
 #include "palette/QuickCommandCatalogue.h"
@@ -20,10 +19,14 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "widgets/git/GitManager.h"
+#include "widgets/git/GitPaletteRows.h"
 #include "widgets/launcher/AppLauncherManager.h"
+#include "widgets/launcher/LauncherPaletteRows.h"
 #include "widgets/media/MusicController.h"
+#include "widgets/media/MusicPaletteRows.h"
 #include "widgets/trackers/HabitManager.h"
 #include "widgets/trackers/MoodManager.h"
+#include "widgets/trackers/TrackersPaletteRows.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
@@ -68,13 +71,13 @@ protected:
     {
         if (!m_catalogue) {
             palette::PaletteServices services;
-            services.widgetProviders.insert(QStringLiteral("habits"), app::habitProvider(*habits));
-            services.widgetProviders.insert(QStringLiteral("mood"), app::moodProvider(*moods));
-            services.widgetProviders.insert(QStringLiteral("music"), app::musicProvider(music));
+            services.widgetProviders.insert(QStringLiteral("habits"), widgets::trackers::habitProvider(*habits));
+            services.widgetProviders.insert(QStringLiteral("mood"), widgets::trackers::moodProvider(*moods));
+            services.widgetProviders.insert(QStringLiteral("music"), widgets::media::musicProvider(music));
             if (launcher)
-                services.widgetProviders.insert(QStringLiteral("applauncher"), app::appLauncherProvider(*launcher));
+                services.widgetProviders.insert(QStringLiteral("applauncher"), widgets::launcher::appLauncherProvider(*launcher));
             if (git)
-                services.widgetProviders.insert(QStringLiteral("git"), app::gitProvider(*git));
+                services.widgetProviders.insert(QStringLiteral("git"), widgets::git::gitProvider(*git));
             m_catalogue = std::make_unique<palette::QuickCommandCatalogue>(std::move(services));
         }
         return *m_catalogue;
@@ -197,7 +200,10 @@ TEST_F(PaletteActivityTest, MusicRowsFindThePausedPlayerAndPlayPauseReachesIt)
 
 TEST_F(PaletteActivityTest, AnOpenPaletteRecomputesItsRowsWhenThePlayerOrAHabitChanges)
 {
-    app::watchActivitySources(catalogue(), music, *habits, *moods);
+    const auto invalidate = [this] { catalogue().invalidate(); };
+    widgets::media::watchMusicRows(music, &catalogue(), invalidate);
+    widgets::trackers::watchHabitRows(*habits, &catalogue(), invalidate);
+    widgets::trackers::watchMoodRows(*moods, &catalogue(), invalidate);
     catalogue().setQuery(QStringLiteral("music"));
     catalogue().filteredCommands();
     const int computed = catalogue().computeCount();

@@ -1,6 +1,9 @@
 // The palette's rows for quick notes, todos, quick files, quick actions and the clipboard, over the
 // widgets' real managers on in-memory preferences and a temporary HOME.
-#include "app/PaletteProvidersDesk.h"
+#include "widgets/agenda/AgendaPaletteRows.h"
+#include "widgets/desk/ClipboardPaletteRows.h"
+#include "widgets/files/FilesPaletteRows.h"
+#include "widgets/quickactions/QuickActionsPaletteRows.h"
 #include "palette/CommandRowIds.h"
 
 #include "palette/QuickCommandCatalogue.h"
@@ -47,7 +50,7 @@ protected:
     }
     QList<QuickCommand> noteRows(const QString& filter)
     {
-        return app::quickNoteCommands(notes(), [this](const QString& text) { copied.append(text); }, filter);
+        return widgets::agenda::quickNoteCommands(notes(), [this](const QString& text) { copied.append(text); }, filter);
     }
     QStringList copied;
 };
@@ -117,9 +120,9 @@ TEST_F(NoteAndTodoRows, TodosShowTheirMarkAfterTheAddRowAndToggleTheTaskTheyWere
         {"✓", {"todo-add"}}, // the mark is not part of the title
     };
     for (const auto& c : cases)
-        EXPECT_EQ(idsOf(app::todoCommands(todos(), QString::fromUtf8(c.filter))), c.ids) << c.filter;
+        EXPECT_EQ(idsOf(widgets::agenda::todoCommands(todos(), QString::fromUtf8(c.filter))), c.ids) << c.filter;
 
-    const auto rows = app::todoCommands(todos(), {});
+    const auto rows = widgets::agenda::todoCommands(todos(), {});
     EXPECT_EQ(titlesOf(rows), (QStringList{"Water plants", "\u2713 Pay rent"}));
     EXPECT_EQ(rows[0].icon, QStringLiteral("circle"));
     EXPECT_EQ(rows[1].icon, QStringLiteral("checkmark.circle.fill"));
@@ -134,7 +137,7 @@ TEST_F(NoteAndTodoRows, ATaskTypedAfterTheWidgetNameIsAddedLowerCasedThroughTheR
 {
     palette::PaletteServices services;
     services.widgetProviders.insert(QStringLiteral("todos"),
-                                    [this](const QString& filter) { return app::todoCommands(todos(), filter); });
+                                    [this](const QString& filter) { return widgets::agenda::todoCommands(todos(), filter); });
     services.widgetProviders.insert(QStringLiteral("quicknote"), [this](const QString& filter) { return noteRows(filter); });
     palette::QuickCommandCatalogue catalogue(services);
 
@@ -161,7 +164,7 @@ class QuickFileRows : public widgets::files::testing::FilesTest {
 protected:
     QList<QuickCommand> rows(const QString& filter)
     {
-        return app::quickFileCommands(quickFiles(),
+        return widgets::files::quickFileCommands(quickFiles(),
                                       {[this](const QUrl& url) { openedFolders.append(url); },
                                        [this](const QUrl& url) { openedFiles.append(url); }},
                                       filter);
@@ -254,11 +257,11 @@ protected:
     QString rowId(int index) const { return QStringLiteral("qa-") + upper(shortcuts[index].id); }
     QList<QuickCommand> rows(bool editorInFront, const QString& filter)
     {
-        app::QuickActionTarget target;
+        widgets::quickactions::QuickActionTarget target;
         if (editorInFront)
             target.application = running(path, 300, 31);
         target.runAfterClosing = [this](std::function<void()> work) { held.push_back(std::move(work)); };
-        return app::quickActionCommands(manager(), target, filter);
+        return widgets::quickactions::quickActionCommands(manager(), target, filter);
     }
     QString path;
     QList<widgets::quickactions::QuickActionShortcut> shortcuts;
@@ -289,8 +292,8 @@ TEST_F(QuickActionRows, TheTargetProgramsActionsOrTheNoticeWhenThereIsNone)
     EXPECT_TRUE(held.empty());
 
     // A program that is not configured has no actions either.
-    app::QuickActionTarget other{running(app(QStringLiteral("viewer")), 301, 32), {}};
-    EXPECT_EQ(idsOf(app::quickActionCommands(manager(), other, {})), QStringList{"qa-none"});
+    widgets::quickactions::QuickActionTarget other{running(app(QStringLiteral("viewer")), 301, 32), {}};
+    EXPECT_EQ(idsOf(widgets::quickactions::quickActionCommands(manager(), other, {})), QStringList{"qa-none"});
 
     const auto all = rows(true, {});
     EXPECT_EQ(titlesOf(all), (QStringList{"Save", "Export", "Build"}));
@@ -352,9 +355,9 @@ TEST_F(ClipboardRows, EntriesNewestFirstCutToSixtyCharactersAndCopiedBack)
         {"first", {"cb-" + upper(items[2].id)}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(idsOf(app::clipboardCommands(manager, QString::fromLatin1(c.filter))), c.ids) << c.filter;
+        EXPECT_EQ(idsOf(widgets::desk::clipboardCommands(manager, QString::fromLatin1(c.filter))), c.ids) << c.filter;
 
-    const auto rows = app::clipboardCommands(manager, {});
+    const auto rows = widgets::desk::clipboardCommands(manager, {});
     EXPECT_EQ(titlesOf(rows), (QStringList{"Copy: padded", "Copy: " + longText.left(60) + QStringLiteral("\u2026"),
                                            "Copy: first note"}));
     EXPECT_EQ(rows[0].keywords, (QStringList{"copy", "clipboard", "padded"}));

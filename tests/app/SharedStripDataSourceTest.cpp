@@ -15,6 +15,7 @@
 #include "strip/StripView.h"
 #include "strip/TessarineNotificationManager.h"
 #include "support/TempHome.h"
+#include "widgets/media/MediaStripState.h"
 #include "widgets/media/MusicController.h"
 #include "widgets/media/VideoBrowserController.h"
 
@@ -39,12 +40,15 @@ struct Program {
     palette::QuickCommandsTempOverridesStore overrides;
     widgets::media::VideoBrowserController video;
     widgets::media::MusicController music;
+    // The media module provides the strip's view of the two controllers when it loads.
+    widgets::media::MediaStripState media{music, video};
+    bool mediaProvided = (strip::StripMediaState::setProgram(&media), true);
     feed::AppNoticesController notices{*defaults, clock};
     platform::HttpClient http;
     feed::AppStatusManager status{*defaults, http, clock, feed::AppStatusManager::Options{}};
     strip::TessarineNotificationManager messages;
     app::SharedStripDataSource source{app::SharedStripDataSource::Sources{
-        store, widgetSettings, focusGroups, overrides, video, music, notices, status, messages}};
+        store, widgetSettings, focusGroups, overrides, notices, status, messages}};
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "settings/SettingDeclaration.h"
 #include "settings/WidgetSettingsTable.h"
 
+#include <QDir>
+#include <QPluginLoader>
 #include <QSet>
 
 #include <algorithm>
@@ -17,6 +19,12 @@ using namespace settingsfixture;
 
 TEST(StoredPreferences, EveryFixtureRowIsDeclaredOnceWithItsKindDefaultAndRanges)
 {
+    // A module declares its settings as it is loaded.
+    const QDir modules(QStringLiteral(TESSARINE_TEST_MODULE_DIR));
+    for (const QString& file : modules.entryList({QStringLiteral("libtessarine_widgets_*.so")}, QDir::Files)) {
+        QPluginLoader loader(modules.absoluteFilePath(file));
+        ASSERT_TRUE(loader.load()) << loader.errorString().toStdString();
+    }
     const std::vector<ExpectedRow> rows = readExpectedRows();
     ASSERT_FALSE(rows.empty());
     QSet<QString> keys;

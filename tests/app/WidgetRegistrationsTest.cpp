@@ -5,6 +5,7 @@
 #include "configure/WidgetSettingsContent.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
+#include "widgets/media/MediaWidgetModule.h"
 
 #include <QLabel>
 
@@ -68,16 +69,19 @@ TEST_F(WidgetRegistrationsTest, ViewsPagesDashboardsAndHooksReachTheirPlaces)
     EXPECT_EQ(applied, QList<qint64>{25});
 }
 
-TEST_F(WidgetRegistrationsTest, TheProgramRegistersTheFeedNoticesAndTheVideoHooks)
+TEST_F(WidgetRegistrationsTest, TheProgramRegistersItsOwnKindsAndTheMediaWidgetModuleTheVideoHooks)
 {
     settings::WidgetRegistrar registrar;
-    registerWidgetFolders(registrar);
-
+    registerBuiltInWidgets(registrar);
     ASSERT_TRUE(registrar.views().contains("feednotices"));
     EXPECT_TRUE(registrar.views().value("feednotices").makeMenuBarView);
     EXPECT_TRUE(registrar.views().value("feednotices").makeView);
-    EXPECT_TRUE(registrar.hooks().videoIsPlaying);
-    EXPECT_TRUE(registrar.hooks().videoHasPageTitle);
+    EXPECT_TRUE(registrar.views().contains("quickcommands"));
+
+    settings::WidgetRegistrar media;
+    widgets::media::MediaWidgetModule().registerWidgets(media, services->pageServices());
+    EXPECT_TRUE(media.hooks().videoIsPlaying);
+    EXPECT_TRUE(media.hooks().videoHasPageTitle);
 }
 
 } // namespace

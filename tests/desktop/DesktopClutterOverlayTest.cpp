@@ -127,7 +127,7 @@ protected:
 
     std::unique_ptr<DesktopClutterOverlayController> make(std::function<QList<QScreen*>()> screens = {})
     {
-        return std::make_unique<DesktopClutterOverlayController>(*defaults, center, quick, wallpapers, clock,
+        return std::make_unique<DesktopClutterOverlayController>(*defaults, center, wallpapers, clock,
                                                                  DesktopClutterOverlayController::Options{[this] { return dark; }, screens, false});
     }
 

@@ -9,6 +9,7 @@
 #include "support/X11Session.h"
 #include "widgets/desk/QuickSettingsStore.h"
 #include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/PomodoroPhaseSource.h"
 #include "widgets/trackers/StandalonePomodoro.h"
 
 #include <QGuiApplication>
@@ -164,6 +165,7 @@ protected:
     settings::WidgetSettingsStore store{*defaults, center, secrets};
     widgets::trackers::testing::StandalonePomodoro focusTimer{*defaults, center, store};
     widgets::trackers::PomodoroManager& pomodoro = focusTimer.engine;
+    widgets::trackers::PomodoroPhaseSource phase{focusTimer.engine};
     widgets::desk::QuickSettingsStore quick{*defaults, center};
     NoWallpaper wallpapers;
     platform::FakeClock clock;
@@ -172,7 +174,7 @@ protected:
 TEST_F(DesktopOverlayWindowsTest, TintCoversEachScreenUnderOtherWindowsAndLetsClicksThrough)
 {
     pomodoro.setRunning(true);
-    desktop::DesktopTintController tint(store, pomodoro, {[] { return true; }});
+    desktop::DesktopTintController tint(store, phase, {[] { return true; }});
     tint.start();
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_EQ(tint.panels().size(), static_cast<size_t>(screens.size()));
@@ -203,7 +205,7 @@ TEST_F(DesktopOverlayWindowsTest, TintCoversEachScreenUnderOtherWindowsAndLetsCl
 // The focus timer's own operations drive the tint: a running work phase tints, a pause clears it.
 TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
 {
-    desktop::DesktopTintController tint(store, pomodoro, {[] { return true; }});
+    desktop::DesktopTintController tint(store, phase, {[] { return true; }});
     tint.start();
     ASSERT_FALSE(tint.views().empty());
     desktop::DesktopTintView* view = tint.views().front();
@@ -233,7 +235,7 @@ TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
 TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsAScreenChange)
 {
     defaults->setBool(widgets::desk::QuickSettingsStore::kHiddenMirrorKey, true);
-    desktop::DesktopClutterOverlayController overlay(*defaults, center, quick, wallpapers, clock, {});
+    desktop::DesktopClutterOverlayController overlay(*defaults, center, wallpapers, clock, {});
     overlay.start();
     ASSERT_EQ(overlay.panels().size(), static_cast<size_t>(QGuiApplication::screens().size()));
     const xcb_window_t panel = idOf(overlay.panels().front());
@@ -290,11 +292,11 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
     strip.show();
 
     pomodoro.setRunning(true);
-    desktop::DesktopTintController tint(store, pomodoro, {&desktop::DesktopLayerPanel::compositorActive});
+    desktop::DesktopTintController tint(store, phase, {&desktop::DesktopLayerPanel::compositorActive});
     tint.start();
     ASSERT_FALSE(tint.panels().empty()) << "a compositor runs, so the tint makes its panels";
     defaults->setBool(widgets::desk::QuickSettingsStore::kHiddenMirrorKey, true);
-    desktop::DesktopClutterOverlayController overlay(*defaults, center, quick, wallpapers, clock, {});
+    desktop::DesktopClutterOverlayController overlay(*defaults, center, wallpapers, clock, {});
     overlay.start();
 
     QWidget usersWindow;

@@ -4,6 +4,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/PomodoroManager.h"
+#include "widgets/trackers/PomodoroPhaseSource.h"
 #include "widgets/trackers/StandalonePomodoro.h"
 
 #include <QGuiApplication>
@@ -24,7 +25,7 @@ class DesktopTintTest : public ::testing::Test {
 protected:
     std::unique_ptr<DesktopTintController> makeController(bool translucency = true)
     {
-        return std::make_unique<DesktopTintController>(store, pomodoro,
+        return std::make_unique<DesktopTintController>(store, phase,
                                                        DesktopTintController::Options{[translucency] { return translucency; }});
     }
 
@@ -34,6 +35,7 @@ protected:
     settings::WidgetSettingsStore store{*defaults, center, secrets};
     widgets::trackers::testing::StandalonePomodoro focusTimer{*defaults, center, store};
     widgets::trackers::PomodoroManager& pomodoro = focusTimer.engine;
+    widgets::trackers::PomodoroPhaseSource phase{focusTimer.engine};
 };
 
 TEST(DesktopTintTarget, ColourFollowsThePhaseAndOpacityTheRunningState)
@@ -59,7 +61,7 @@ TEST(DesktopTintTarget, ColourFollowsThePhaseAndOpacityTheRunningState)
 
 TEST_F(DesktopTintTest, StartingAndStoppingFadeOverOneAndAHalfSecondsAndAPhaseChangeOverTwo)
 {
-    DesktopTintView view(pomodoro, store);
+    DesktopTintView view(phase, store);
     view.resize(40, 40);
     EXPECT_EQ(view.currentColor().alpha(), 0);
 
@@ -83,7 +85,7 @@ TEST_F(DesktopTintTest, ZeroOpacityDrawsNothingWhileRunning)
 {
     store.setPomodoroTintAlpha(0.0);
     pomodoro.setRunning(true);
-    DesktopTintView view(pomodoro, store);
+    DesktopTintView view(phase, store);
     view.resize(20, 20);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -4,8 +4,9 @@ cmake_policy(VERSION 3.25)
 #   cmake -DSRC=<folder> -P CheckLayers.cmake
 # Prints one line per wrong include and exits non-zero when there is any.
 
-# The layers, lowest first. Folders on one line are one layer and may include each other; a folder under
-# widgets/ is a widget folder, which may include the public headers of other widget folders.
+# The layers, lowest first. Folders on one line are one layer and may include each other. A folder under
+# widgets/ is a widget module, loaded by the program when it is first used: no other widget folder and
+# nothing above includes it (the program reaches it only through what it registers).
 set(layers
   "platform"
   "settings"
@@ -52,7 +53,22 @@ foreach(source IN LISTS sources)
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
     string(REGEX MATCH "^[^/]+" to "${header}")
-    if(NOT DEFINED rank_${to} OR to STREQUAL from)
+    if(NOT DEFINED rank_${to})
+      continue()
+    endif()
+    if(to STREQUAL "widgets" AND NOT from STREQUAL "widgets")
+      list(APPEND faults "src/${source}: includes \"${header}\", but widget modules are reached only through their registration")
+      continue()
+    endif()
+    if(from STREQUAL "widgets" AND to STREQUAL "widgets")
+      string(REGEX MATCH "^widgets/[^/]+" own "${source}")
+      string(REGEX MATCH "^widgets/[^/]+" other "${header}")
+      if(NOT own STREQUAL other)
+        list(APPEND faults "src/${source}: includes \"${header}\", but one widget module never includes another")
+      endif()
+      continue()
+    endif()
+    if(to STREQUAL from)
       continue()
     endif()
     if(rank_${from} STREQUAL "standalone" OR rank_${to} STREQUAL "standalone")

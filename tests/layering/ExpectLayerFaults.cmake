@@ -6,7 +6,9 @@ set(expected
   "src/extras: in no layer (add it to the layers in tests/layering/CheckLayers.cmake)"
   "src/askpass/main.cpp: includes \"platform/Clock.h\", but askpass/ and platform/ stand apart"
   "src/configure/Page.cpp: includes \"app/Shell.h\", but app/ is not below configure/"
-  "src/strip/StripItemChrome.cpp: includes \"widgets/files/DropTargetFlags.h\", but widgets/ is not below strip/")
+  "src/configure/Page.cpp: includes \"widgets/media/Player.h\", but widget modules are reached only through their registration"
+  "src/strip/StripItemChrome.cpp: includes \"widgets/files/DropTargetFlags.h\", but widget modules are reached only through their registration"
+  "src/widgets/media/Player.cpp: includes \"widgets/files/DropTargetFlags.h\", but one widget module never includes another")
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_CURRENT_LIST_DIR}/fixture/src -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake

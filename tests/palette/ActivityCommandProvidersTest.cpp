@@ -1,11 +1,11 @@
-#include "palette/ActivityCommandProviders.h"
+#include "settings/PaletteRowBuilders.h"
 
 #include "palette/CommandRowIds.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-using namespace tessarine::palette;
+using namespace tessarine::settings;
 using tessarine::palette::testing::idsOf;
 
 namespace {

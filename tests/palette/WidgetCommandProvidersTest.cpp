@@ -1,4 +1,4 @@
-#include "palette/WidgetCommandProviders.h"
+#include "settings/PaletteRowBuilders.h"
 #include "palette/CommandRowIds.h"
 #include "platform/symbols/SymbolMap.h"
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tessarine::palette;
+using namespace tessarine::settings;
 
 namespace {
 

@@ -1,13 +1,17 @@
 #pragma once
 
-#include "palette/QuickCommand.h"
+#include "settings/PaletteRows.h"
 
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 
-namespace tessarine::palette {
+namespace tessarine::settings {
+
+// The rows of the widgets the palette lists by name, built from plain values and operations the
+// widget modules read from their managers.
 
 // The rows of the app launcher, git, music, habits and mood widgets. Each provider takes what it needs
 // of the widget's manager as plain values and operations, read by the caller when the rows are built;
@@ -65,4 +69,37 @@ QList<QuickCommand> habitCommands(const QList<HabitCommandItem>& habits, const Q
 QList<QuickCommand> moodCommands(const QList<MoodCommandItem>& moods, const QString& todaysMoodId,
                                  const QString& filter);
 
-} // namespace tessarine::palette
+// What the countdown timer's rows call (the timer manager's operations).
+struct TimerCommandOps {
+    std::function<void()> start;
+    std::function<void()> pause;
+    std::function<void()> reset;
+    std::function<void(qint64 minutes)> setDuration;
+};
+
+// What the focus timer's rows call, and its three lengths in minutes as they are now.
+struct PomodoroCommandOps {
+    std::function<void()> start;
+    std::function<void()> pause;
+    std::function<void()> reset;
+    std::function<void()> switchToWork;
+    std::function<void()> switchToBreak;
+    std::function<void()> switchToLongBreak;
+    std::function<qint64()> workMinutes;
+    std::function<qint64()> breakMinutes;
+    std::function<qint64()> longBreakMinutes;
+};
+
+// Start, Pause and Reset always, then the presets (1 to 60 minutes) whose label or minutes hold the
+// filter; a preset loads its length without starting.
+QList<QuickCommand> timerCommands(const TimerCommandOps& ops, const QString& filter);
+// The focus timer's six rows whose title holds the filter.
+QList<QuickCommand> pomodoroCommands(const PomodoroCommandOps& ops, const QString& filter);
+
+// Helpers for a module's own rows: whether a field holds the (lower-case) filter, the first `count`
+// characters the user sees with "…" when there were more, and an id in the rows' upper-case form.
+bool rowFieldMatches(const QString& field, const QString& filter);
+QString cutForRow(const QString& text, qsizetype count);
+QString upperIdText(const QUuid& id);
+
+} // namespace tessarine::settings

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# What starting the program costs: the time to its first window and the shared libraries it maps, for
+# an empty strip and for the default 7 widgets, side by side with a bare Qt window of the strip's size
+# in the same run, and optionally with an earlier build of the program.
+#
+#   benchmarks/app/start-cost.sh [program] [earlier program] [starts]
+#
+# program          default: build/release/bin/tessarine
+# earlier program  another build to compare with (say, a build of an earlier revision); "-" for none
+# starts           starts per configuration (default 7); the median first-window time is printed
+#
+# Each start runs in a throw-away home on a private Xvfb with openbox. The mapped libraries are read from
+# /proc/PID/maps 3 s after the first window; the lists go to the folder $MAPS_OUT when it is set.
+# Needs Xvfb, openbox, xdotool; the bare window is benchmarks/strip/tessarine_bare_qt_window.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+program="${1:-$root/build/release/bin/tessarine}"
+earlier="${2:--}"
+starts="${3:-7}"
+[[ -x "$program" ]] || { echo "start-cost: no program at $program (scripts/run builds the release)" >&2; exit 1; }
+[[ "$earlier" == "-" || -x "$earlier" ]] || { echo "start-cost: no program at $earlier" >&2; exit 1; }
+bare="${BARE_QT_WINDOW:-}"
+if [[ -z "$bare" ]]; then
+  for candidate in "$(dirname "$program")/../benchmarks/strip/tessarine_bare_qt_window" \
+                   "$root"/build/*/benchmarks/strip/tessarine_bare_qt_window; do
+    [[ -x "$candidate" ]] && { bare="$candidate"; break; }
+  done
+fi
+[[ -x "$bare" ]] || { echo "start-cost: no bare Qt window (build the target tessarine_bare_qt_window)" >&2; exit 1; }
+
+source "$root/scripts/lib/workdir.sh"
+use_workdir start-cost
+
+mkfifo "$workdir/displayfd"
+Xvfb -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$workdir/displayfd" >"$workdir/xvfb.log" 2>&1 &
+pids+=($!)
+number=""
+read -r -t 15 number <"$workdir/displayfd" || { echo "start-cost: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+export HOME="$workdir/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$workdir/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.05
+done
+
+# A new home whose strip shows the given widgets.
+home_with() {
+  local ids="" id groups
+  for id in "$@"; do ids+="\"$id\","; done
+  groups='[{"id":"fg-work","name":"Work","widgetIds":['"${ids%,}"']},{"id":"fg-focus","name":"Focus","widgetIds":[]}]'
+  rm -rf "$HOME" && mkdir -p "$XDG_CONFIG_HOME/vantorel.Tessarine" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  cat >"$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json" <<JSON
+{"format":"vantorel.Tessarine.preferences","version":1,"values":{
+ "focusGroups":{"data":"$(printf '%s' "$groups" | base64 -w0)"},
+ "focusGroup.activeId":{"string":"fg-work"}}}
+JSON
+  chmod 600 "$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json"
+}
+
+now_ms() { date +%s%3N; }
+# One start: prints the seconds to the first mapped window; leaves the pid in $started.
+started=""
+start_once() {
+  local t0 t1
+  t0="$(now_ms)"
+  "$@" >"$workdir/program.log" 2>&1 &
+  started=$!
+  pids+=($started)
+  for _ in $(seq 1 2000); do
+    if xdotool search --onlyvisible --pid "$started" >/dev/null 2>&1; then
+      t1="$(now_ms)"
+      awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1000}'
+      return 0
+    fi
+    kill -0 "$started" 2>/dev/null || { echo "start-cost: $1 stopped" >&2; cat "$workdir/program.log" >&2; return 1; }
+    sleep 0.005
+  done
+  echo "start-cost: $1 mapped no window" >&2
+  return 1
+}
+stop_started() {
+  kill "$started" 2>/dev/null || true
+  wait "$started" 2>/dev/null || true
+}
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+libraries_of() { awk '$6 ~ /\.so/ {print $6}' "/proc/$1/maps" | sort -u; }
+
+declare -A medians counts
+# label, then the command; the widgets come from the current home.
+measure() {
+  local label="$1" times="" t
+  shift
+  for _ in $(seq 1 "$starts"); do
+    t="$(start_once "$@")"
+    times+="$t"$'\n'
+    stop_started
+  done
+  medians[$label]="$(printf '%s' "$times" | median)"
+  start_once "$@" >/dev/null
+  sleep 3
+  libraries_of "$started" >"$workdir/maps-${label// /-}"
+  counts[$label]="$(wc -l <"$workdir/maps-${label// /-}")"
+  [[ -n "${MAPS_OUT:-}" ]] && mkdir -p "$MAPS_OUT" && cp "$workdir/maps-${label// /-}" "$MAPS_OUT/"
+  stop_started
+}
+
+default_ids=(pomodoro timer calendar weather clipboard git systemmonitor)
+home_with
+measure "bare Qt window" "$bare"
+labels=("bare Qt window")
+for which in program earlier; do
+  [[ "$which" == earlier && "$earlier" == "-" ]] && continue
+  binary="$program"
+  [[ "$which" == earlier ]] && binary="$earlier"
+  home_with
+  measure "$which, empty strip" "$binary"
+  home_with "${default_ids[@]}"
+  measure "$which, default 7" "$binary"
+  labels+=("$which, empty strip" "$which, default 7")
+done
+
+printf 'First window (median of %s starts) and shared libraries mapped 3 s later\n' "$starts"
+printf '%-24s %10s %8s %10s\n' "" "first s" "x bare" "libraries"
+for label in "${labels[@]}"; do
+  printf '%-24s %10s %8s %10s\n' "$label" "${medians[$label]}" \
+    "$(awk -v a="${medians[$label]}" -v b="${medians["bare Qt window"]}" 'BEGIN {printf "%.2f", a / b}')" \
+    "${counts[$label]}"
+done
+for which in program earlier; do
+  [[ "$which" == earlier && "$earlier" == "-" ]] && continue
+  printf '\n%s: libraries the default 7 map beyond the empty strip:\n' "$which"
+  comm -13 "$workdir/maps-$which,-empty-strip" "$workdir/maps-$which,-default-7" | xargs -rn1 basename | sed 's/^/  /'
+done
+if [[ "$earlier" != "-" ]]; then
+  printf '\nempty strip: mapped by the earlier build only:\n'
+  comm -23 <(xargs -rn1 basename <"$workdir/maps-earlier,-empty-strip" | sort) \
+           <(xargs -rn1 basename <"$workdir/maps-program,-empty-strip" | sort) | sed 's/^/  /'
+  printf 'empty strip: mapped by this build only:\n'
+  comm -13 <(xargs -rn1 basename <"$workdir/maps-earlier,-empty-strip" | sort) \
+           <(xargs -rn1 basename <"$workdir/maps-program,-empty-strip" | sort) | sed 's/^/  /'
+fi

@@ -1,0 +1,124 @@
+#include "app/WidgetModules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPluginLoader>
+
+namespace tessarine::app {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcModules, "tessarine.modules", QtInfoMsg)
+
+QStringList textsOf(const QJsonValue& value)
+{
+    QStringList texts;
+    for (const QJsonValue& item : value.toArray())
+        texts.append(item.toString());
+    return texts;
+}
+
+} // namespace
+
+WidgetModules::WidgetModules(QString folder, std::function<settings::WidgetServices()> services, Apply apply)
+    : m_folder(std::move(folder)), m_services(std::move(services)), m_apply(std::move(apply))
+{
+}
+
+WidgetModules::~WidgetModules() = default;
+
+QString WidgetModules::programFolder()
+{
+    const QString overridden = qEnvironmentVariable("TESSARINE_WIDGET_MODULE_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QDir(QCoreApplication::applicationDirPath())
+        .absoluteFilePath(QStringLiteral("../" TESSARINE_INSTALL_LIBDIR "/tessarine/widgets"));
+}
+
+void WidgetModules::scan()
+{
+    m_modules.clear();
+    const QDir folder(m_folder);
+    const QStringList files = folder.entryList({QStringLiteral("libtessarine_widgets_*.so")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        QPluginLoader reader(folder.absoluteFilePath(file));
+        const QJsonObject meta = reader.metaData();
+        if (meta.value(QLatin1String("IID")).toString() != QLatin1String(TESSARINE_WIDGET_MODULE_IID)) {
+            qCWarning(lcModules) << "Skipping" << file << "(no widget module)";
+            continue;
+        }
+        const QJsonObject own = meta.value(QLatin1String("MetaData")).toObject();
+        Module module;
+        module.path = reader.fileName();
+        module.name = QString(file).remove(QStringLiteral("libtessarine_widgets_")).remove(QStringLiteral(".so"));
+        module.widgets = textsOf(own.value(QLatin1String("widgets")));
+        module.paletteRows = textsOf(own.value(QLatin1String("paletteRows")));
+        m_modules.append(module);
+    }
+    if (m_modules.isEmpty())
+        qCWarning(lcModules) << "No widget modules in" << m_folder << "; the strip shows placeholders";
+}
+
+bool WidgetModules::loadFor(const QString& widgetId)
+{
+    for (Module& module : m_modules) {
+        if (module.widgets.contains(widgetId))
+            return load(module);
+    }
+    return false;
+}
+
+void WidgetModules::loadAll(settings::ModuleNeed need)
+{
+    for (Module& module : m_modules) {
+        if (need == settings::ModuleNeed::everything || !module.paletteRows.isEmpty())
+            load(module);
+    }
+}
+
+QStringList WidgetModules::loadedNames() const
+{
+    QStringList names;
+    for (const Module& module : m_modules) {
+        if (module.loaded)
+            names.append(module.name);
+    }
+    return names;
+}
+
+bool WidgetModules::load(Module& module)
+{
+    if (module.loaded || module.failed)
+        return module.loaded;
+    // A module's registration may ask for its own kinds' views again; it is loading already.
+    if (m_loading)
+        return false;
+    m_loading = true;
+    QElapsedTimer timer;
+    timer.start();
+    auto loader = std::make_unique<QPluginLoader>(module.path);
+    // Symbols stay private to each module; modules share nothing but the kit they all link.
+    loader->setLoadHints(QLibrary::PreventUnloadHint);
+    auto* instance = qobject_cast<settings::WidgetModule*>(loader->instance());
+    if (!instance) {
+        qCWarning(lcModules) << "Could not load the" << module.name << "widgets:" << loader->errorString();
+        module.failed = true;
+        m_loading = false;
+        return false;
+    }
+    settings::WidgetRegistrar registrar;
+    instance->registerWidgets(registrar, m_services());
+    module.loaded = true;
+    m_loaders.push_back(std::move(loader));
+    m_apply(registrar);
+    m_loading = false;
+    qCInfo(lcModules) << "Loaded the" << module.name << "widgets in" << timer.elapsed() << "ms";
+    return true;
+}
+
+} // namespace tessarine::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/WidgetModule.h"
+#include "settings/WidgetRegistrar.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QPluginLoader;
+
+namespace tessarine::app {
+
+// The widget folders built as modules: found by the metadata in their files (read without loading
+// them) and loaded one by one when one of their kinds is first needed. Loading runs the module's
+// registration, and what it registered is handed to `apply` at once.
+class WidgetModules {
+public:
+    struct Module {
+        QString path;
+        QString name;
+        QStringList widgets;
+        QStringList paletteRows;
+        bool loaded = false;
+        bool failed = false;
+    };
+    using Apply = std::function<void(const settings::WidgetRegistrar&)>;
+
+    WidgetModules(QString folder, std::function<settings::WidgetServices()> services, Apply apply);
+    ~WidgetModules();
+
+    // The running program's module folder: the one beside the program (`../<libdir>/tessarine/widgets`
+    // from its folder), or TESSARINE_WIDGET_MODULE_DIR when set.
+    static QString programFolder();
+
+    // Reads every module's metadata; loads nothing. A file that is no module of ours is skipped.
+    void scan();
+    // Loads the module that serves `widgetId`, once. False when none serves it or it failed to load.
+    bool loadFor(const QString& widgetId);
+    void loadAll(settings::ModuleNeed need);
+
+    const QList<Module>& modules() const { return m_modules; }
+    QStringList loadedNames() const;
+
+private:
+    bool load(Module& module);
+
+    QString m_folder;
+    std::function<settings::WidgetServices()> m_services;
+    Apply m_apply;
+    QList<Module> m_modules;
+    std::vector<std::unique_ptr<QPluginLoader>> m_loaders;
+    bool m_loading = false;
+};
+
+} // namespace tessarine::app

@@ -1,0 +1,17 @@
+#include "widgets/git/GitWidgetModule.h"
+
+#include "widgets/git/GitManager.h"
+#include "widgets/git/GitPaletteRows.h"
+#include "widgets/git/GitWidgets.h"
+
+namespace tessarine::widgets::git {
+
+void GitWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+{
+    Q_UNUSED(services);
+    registerGitWidgets(registrar);
+    addGitPaletteRows(registrar);
+    registrar.hooks().createGitManager = [] { GitManager::shared(); };
+}
+
+} // namespace tessarine::widgets::git

@@ -1,0 +1,13 @@
+#include "widgets/team/TeamWidgetModule.h"
+
+#include "widgets/team/TeamWidgets.h"
+
+namespace tessarine::widgets::team {
+
+void TeamWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+{
+    Q_UNUSED(services);
+    registerTeamWidgets(registrar);
+}
+
+} // namespace tessarine::widgets::team

@@ -1,0 +1,134 @@
+// The widget modules as the program meets them: found by their metadata without being loaded, each
+// loaded once when one of its kinds is first needed, registering exactly the kinds it names.
+
+#include "app/WidgetModules.h"
+
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetSettingsManager.h"
+#include "settings/WidgetSettingsStore.h"
+#include "support/TempHome.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/notifications/NotificationCenter.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace tessarine::app {
+namespace {
+
+// The shared objects this process has mapped, by file name.
+QSet<QString> mappedModules()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QSet<QString> names;
+    if (!maps.open(QIODevice::ReadOnly))
+        return names;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("libtessarine_widgets_");
+        if (at >= 0)
+            names.insert(QString::fromUtf8(line.mid(at)));
+    }
+    return names;
+}
+
+class WidgetModulesTest : public ::testing::Test {
+protected:
+    WidgetModulesTest()
+        : modules(QStringLiteral(TESSARINE_TEST_MODULE_DIR), &settings::WidgetServices::program,
+                  [this](const settings::WidgetRegistrar& registrar) {
+                      for (auto it = registrar.views().cbegin(); it != registrar.views().cend(); ++it)
+                          viewsRegistered.append(it.key());
+                      for (auto it = registrar.paletteRows().cbegin(); it != registrar.paletteRows().cend(); ++it)
+                          rowsRegistered.append(it.key());
+                      ++applied;
+                  })
+    {
+    }
+
+    testing::TempHome home;
+    WidgetModules modules;
+    QStringList viewsRegistered;
+    QStringList rowsRegistered;
+    int applied = 0;
+};
+
+TEST_F(WidgetModulesTest, MetadataNamesEveryKindOnceWithoutLoadingAnyModule)
+{
+    modules.scan();
+    ASSERT_EQ(modules.modules().size(), 11);
+    EXPECT_EQ(mappedModules().values().join(u' ').toStdString(), "") << "reading the metadata loads nothing";
+    QHash<QString, QString> servedBy;
+    for (const WidgetModules::Module& module : modules.modules()) {
+        for (const QString& id : module.widgets) {
+            EXPECT_TRUE(settings::widgetForId(id)) << id.toStdString() << " is no kind of the catalogue";
+            EXPECT_FALSE(servedBy.contains(id)) << id.toStdString() << " served twice";
+            servedBy.insert(id, module.name);
+        }
+        for (const QString& id : module.paletteRows)
+            EXPECT_TRUE(module.widgets.contains(id)) << module.name.toStdString() << " rows for another's kind";
+    }
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+        const bool builtIn = widget.id() == QLatin1String("feednotices") || widget.id() == QLatin1String("quickcommands");
+        EXPECT_EQ(servedBy.contains(widget.id()), !builtIn) << widget.id().toStdString();
+    }
+}
+
+TEST_F(WidgetModulesTest, AKindLoadsOnlyItsModuleOnceAndRegistersWhatTheMetadataSays)
+{
+    modules.scan();
+    EXPECT_FALSE(modules.loadFor(QStringLiteral("feednotices"))) << "built in, in no module";
+    ASSERT_TRUE(modules.loadFor(QStringLiteral("git")));
+    EXPECT_TRUE(modules.loadFor(QStringLiteral("git")));
+    EXPECT_EQ(applied, 1) << "a module registers once";
+    EXPECT_EQ(modules.loadedNames(), QStringList{"git"});
+    QStringList mapped = mappedModules().values();
+    mapped.sort();
+    EXPECT_EQ(mapped.join(u' ').toStdString(), "libtessarine_widgets_git.so") << "no other module is mapped";
+    EXPECT_EQ(viewsRegistered, QStringList{"git"});
+    EXPECT_EQ(rowsRegistered, QStringList{"git"});
+
+    // The palette needs every module with rows, and only those.
+    modules.loadAll(settings::ModuleNeed::paletteRows);
+    for (const WidgetModules::Module& module : modules.modules())
+        EXPECT_EQ(module.loaded, !module.paletteRows.isEmpty()) << module.name.toStdString();
+    QStringList declaredRows;
+    for (const WidgetModules::Module& module : modules.modules())
+        declaredRows += module.paletteRows;
+    declaredRows.sort();
+    rowsRegistered.sort();
+    EXPECT_EQ(rowsRegistered, declaredRows) << "the rows registered are the rows the metadata names";
+
+    modules.loadAll(settings::ModuleNeed::everything);
+    QStringList declared;
+    for (const WidgetModules::Module& module : modules.modules()) {
+        EXPECT_TRUE(module.loaded) << module.name.toStdString();
+        declared += module.widgets;
+    }
+    declared.sort();
+    viewsRegistered.sort();
+    EXPECT_EQ(viewsRegistered, declared) << "the views registered are the kinds the metadata names";
+}
+
+TEST_F(WidgetModulesTest, AFolderWithoutModulesOrWithOtherFilesLoadsNothing)
+{
+    testing::TempHome other;
+    const QString folder = other.path() + QStringLiteral("/modules");
+    QDir().mkpath(folder);
+    QFile stray(folder + QStringLiteral("/libtessarine_widgets_stray.so"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("not a shared object");
+    stray.close();
+    WidgetModules none(folder, &settings::WidgetServices::program, [](const settings::WidgetRegistrar&) {});
+    none.scan();
+    EXPECT_TRUE(none.modules().isEmpty());
+    EXPECT_FALSE(none.loadFor(QStringLiteral("git")));
+}
+
+} // namespace
+} // namespace tessarine::app
