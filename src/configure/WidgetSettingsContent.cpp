@@ -167,14 +167,8 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
         return new PomodoroSettingsSection(services.store, services.focusGroups, parent);
     if (id == QLatin1String("timer"))
         return new TimerSettingsSection(services.store, services.hooks.timerApplyDefaultDuration, parent);
-    if (id == QLatin1String("music"))
-        return new MusicSettingsSection(services.store, parent);
-    if (id == QLatin1String("video"))
-        return new VideoSettingsSection(services.store, services.defaults, services.hooks, parent);
     if (id == QLatin1String("clipboard"))
         return new ClipboardSettingsSection(services.store, parent);
-    if (id == QLatin1String("weather"))
-        return new WeatherSettingsSection(services.defaults, parent);
     static const QStringList otherPages = {
         QStringLiteral("websearch"), QStringLiteral("maps"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
         QStringLiteral("quicktext"), QStringLiteral("facetime"), QStringLiteral("todos"), QStringLiteral("habits"),

@@ -31,8 +31,6 @@ struct QuickNoteViewServices {
     settings::WidgetSettingsStore& store;
     // Puts text on the clipboard (the system clipboard by default).
     std::function<void(const QString&)> copyText;
-
-    static QuickNoteViewServices shared();
 };
 
 // The character limit of a note as the views apply it: "quicknote.maxCharacters" held to 1...2000.
@@ -124,10 +122,10 @@ private:
 };
 
 // The quick notes page in the configure window: preview, limits, adding, clearing.
-class QuickNoteSettingsView : public QWidget {
+class QuickNoteSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit QuickNoteSettingsView(QuickNoteViewServices services, QWidget* parent = nullptr);
+    explicit QuickNoteSettingsPage(QuickNoteViewServices services, QWidget* parent = nullptr);
 
     QLineEdit* newNoteField() const { return m_field; }
     QPushButton* addButton() const { return m_add; }

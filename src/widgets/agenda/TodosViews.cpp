@@ -1,5 +1,7 @@
 #include "widgets/agenda/TodosViews.h"
 
+#include "widgets/agenda/TodoSettings.h"
+
 #include "widgets/agenda/AgendaViewKit.h"
 
 #include "platform/clock/Clock.h"
@@ -26,7 +28,6 @@ namespace {
 constexpr double kSubheadline = 12;
 constexpr double kCaption = 11;
 
-
 QPushButton* makeTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent)
 {
     auto* button = new RowButton(parent);
@@ -51,13 +52,7 @@ protected:
     }
 };
 
-
 } // namespace
-
-TodoViewServices TodoViewServices::shared()
-{
-    return {TodoManager::shared(), settings::WidgetSettingsStore::shared(), platform::Clock::system()};
-}
 
 // --- TodoRowLabel --------------------------------------------------------------------------------
 
@@ -132,9 +127,8 @@ TodosMenuBarPopoverContent::TodosMenuBarPopoverContent(TodoViewServices services
     outer->addWidget(scroll);
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosCountChanged, this, &TodosMenuBarPopoverContent::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosUseRemindersChanged, this,
-            &TodosMenuBarPopoverContent::rebuild);
+    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -190,10 +184,10 @@ TodosMenuBarView::TodosMenuBarView(TodoViewServices services, bool configureMenu
 
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarView::redraw);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarView::redraw);
-    for (auto signal : {&settings::WidgetSettingsStore::todosCountChanged,
-                        &settings::WidgetSettingsStore::todosUseRemindersChanged,
-                        &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged})
-        connect(&m_services.store, signal, this, &TodosMenuBarView::redraw);
+    connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &TodosMenuBarView::redraw);
+    todoSettings::count.onChange(m_services.store, this, [this] { redraw(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { redraw(); });
     redraw();
 }
 
@@ -403,8 +397,8 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
     layout->addStretch(1);
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosWidgetView::rebuild);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosWidgetView::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosCountChanged, this, &TodosWidgetView::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosUseRemindersChanged, this, &TodosWidgetView::rebuild);
+    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -423,7 +417,7 @@ void TodosWidgetView::rebuild()
         m_list->addWidget(m_empty);
         return;
     }
-    for (const TodoItem& item : visible.mid(0, m_services.store.effectiveTodosCount())) {
+    for (const TodoItem& item : visible.mid(0, todoSettings::effectiveCount(m_services.store))) {
         QPushButton* row = makeTaskButton(item, kSubheadline, 1, this);
         connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
         m_list->addWidget(row);
@@ -437,9 +431,9 @@ void TodosWidgetView::showEvent(QShowEvent* event)
     m_services.manager.refreshReminders();
 }
 
-// --- TodosSettingsSection ------------------------------------------------------------------------
+// --- TodosSettingsPage ------------------------------------------------------------------------
 
-TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* parent)
+TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("todosSettingsSection"));
@@ -450,8 +444,7 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
 
     QGroupBox* source = makeSection(QStringLiteral("Source"), this);
     QCheckBox* reminders = makeSettingToggle(platform::platformWords(QStringLiteral("Apple Reminders")), store,
-                                             &Store::todosUseReminders, &Store::setTodosUseReminders,
-                                             &Store::todosUseRemindersChanged, source);
+                                             todoSettings::useReminders, source);
     reminders->setObjectName(QStringLiteral("useReminders"));
     source->layout()->addWidget(reminders);
     m_refreshReminders = new QPushButton(QStringLiteral("Refresh Reminders"), source);
@@ -459,16 +452,16 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
     m_refreshReminders->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
     connect(m_refreshReminders, &QPushButton::clicked, this, [this] { m_services.manager.refreshReminders(); });
     source->layout()->addWidget(m_refreshReminders);
-    m_refreshReminders->setVisible(store.todosUseReminders());
-    connect(&store, &Store::todosUseRemindersChanged, this, [this] {
-        m_refreshReminders->setVisible(m_services.store.todosUseReminders());
+    m_refreshReminders->setVisible(todoSettings::useReminders.get(store));
+    todoSettings::useReminders.onChange(store, this, [this] {
+        m_refreshReminders->setVisible(todoSettings::useReminders.get(m_services.store));
         m_services.manager.refreshReminders();
     });
     layout->addWidget(source);
 
     QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Tasks in the strip"), store, &Store::todosCount,
-                                                    &Store::setTodosCount, &Store::todosCountChanged, 1, 20, display));
+    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Tasks in the strip"), store, todoSettings::count,
+                                                    1, 20, display));
     layout->addWidget(display);
 
     QGroupBox* add = makeSection(QStringLiteral("Add task"), this);
@@ -478,8 +471,8 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
     m_add = addRow.button;
     m_add->setObjectName(QStringLiteral("addTask"));
     add->layout()->addWidget(addRow.row);
-    connect(m_field, &QLineEdit::returnPressed, this, &TodosSettingsSection::addTask);
-    connect(m_add, &QPushButton::clicked, this, &TodosSettingsSection::addTask);
+    connect(m_field, &QLineEdit::returnPressed, this, &TodosSettingsPage::addTask);
+    connect(m_add, &QPushButton::clicked, this, &TodosSettingsPage::addTask);
     layout->addWidget(add);
 
     auto* tasks = makeSection(QStringLiteral("Tasks"), this);
@@ -510,12 +503,12 @@ TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* p
     layout->addWidget(tasks);
     layout->addStretch(1);
 
-    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosSettingsSection::rebuildTasks);
-    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosSettingsSection::rebuildTasks);
+    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosSettingsPage::rebuildTasks);
+    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosSettingsPage::rebuildTasks);
     rebuildTasks();
 }
 
-void TodosSettingsSection::rebuildTasks()
+void TodosSettingsPage::rebuildTasks()
 {
     m_rebuilding = true;
     const auto fill = [this](QListWidget* list, const QList<TodoItem>& items, bool removable) {
@@ -547,7 +540,7 @@ void TodosSettingsSection::rebuildTasks()
     m_rebuilding = false;
 }
 
-void TodosSettingsSection::addTask()
+void TodosSettingsPage::addTask()
 {
     const QString text = platform::trimmedSpacesAndTabs(m_field->text());
     if (text.isEmpty())
@@ -556,7 +549,7 @@ void TodosSettingsSection::addTask()
     m_field->clear();
 }
 
-void TodosSettingsSection::removeLocalTodo(const TodoItem& item)
+void TodosSettingsPage::removeLocalTodo(const TodoItem& item)
 {
     if (item.reminderId)
         return;
@@ -564,7 +557,7 @@ void TodosSettingsSection::removeLocalTodo(const TodoItem& item)
         [&](QList<TodoItem>& todos) { todos.removeIf([&](const TodoItem& t) { return t.id == item.id; }); });
 }
 
-void TodosSettingsSection::showEvent(QShowEvent* event)
+void TodosSettingsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_services.manager.refreshReminders();

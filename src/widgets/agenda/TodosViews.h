@@ -31,8 +31,6 @@ struct TodoViewServices {
     settings::WidgetSettingsStore& store;
     platform::Clock& clock;
     platform::DelayScheduler schedule = platform::scheduleOnTimer;
-
-    static TodoViewServices shared();
 };
 
 // The strip line's animation phase. Two phases are equal with the same kind and equal payloads.
@@ -172,10 +170,10 @@ private:
 
 // The todos page in the configure window: task source, tasks on the strip, adding, removing,
 // reordering and ticking tasks.
-class TodosSettingsSection : public QWidget {
+class TodosSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TodosSettingsSection(TodoViewServices services, QWidget* parent = nullptr);
+    explicit TodosSettingsPage(TodoViewServices services, QWidget* parent = nullptr);
 
     QLineEdit* newTodoField() const { return m_field; }
     QPushButton* addButton() const { return m_add; }

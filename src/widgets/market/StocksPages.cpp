@@ -356,9 +356,9 @@ void StocksControls::togglePreset(const QString& ticker)
         m_services.defaults.setString(stocks::kPrimaryTickerKey, firstSelectedOrDefault(m_services.defaults));
 }
 
-// --- StocksSettingsSection ----------------------------------------------------------------------
+// --- StocksSettingsPage ----------------------------------------------------------------------
 
-StocksSettingsSection::StocksSettingsSection(StocksViewServices services, QWidget* parent)
+StocksSettingsPage::StocksSettingsPage(StocksViewServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
 {
@@ -369,7 +369,7 @@ StocksSettingsSection::StocksSettingsSection(StocksViewServices services, QWidge
     layout->addWidget(m_controls);
 }
 
-void StocksSettingsSection::showEvent(QShowEvent* event)
+void StocksSettingsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_services.provider.fetchQuotes(true);

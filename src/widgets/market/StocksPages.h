@@ -66,10 +66,10 @@ private:
 };
 
 // The stocks widget's page in the configure window.
-class StocksSettingsSection : public QWidget {
+class StocksSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit StocksSettingsSection(StocksViewServices services, QWidget* parent = nullptr);
+    explicit StocksSettingsPage(StocksViewServices services, QWidget* parent = nullptr);
     StocksControls* controls() const { return m_controls; }
 
 protected:

@@ -113,10 +113,10 @@ private:
 };
 
 // The voice memo settings page: how many memos are kept, and deleting them all.
-class VoiceMemoSettingsView : public QWidget {
+class VoiceMemoSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    VoiceMemoSettingsView(settings::WidgetSettingsStore& store, VoiceMemoManager& manager, QWidget* parent = nullptr);
+    VoiceMemoSettingsPage(settings::WidgetSettingsStore& store, VoiceMemoManager& manager, QWidget* parent = nullptr);
     QPushButton* deleteAllButton() const { return m_deleteAll; }
 
 private:

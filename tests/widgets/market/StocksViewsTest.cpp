@@ -259,7 +259,7 @@ TEST_F(StocksViewsTest, SettingsPageControlsWriteTheirKeys)
 {
     defaults->setInteger(stocks::kUpdateIntervalKey, 10);
     loadQuotes({QStringLiteral("AAPL")});
-    StocksSettingsSection page(stocksServices());
+    StocksSettingsPage page(stocksServices());
     StocksControls* controls = page.controls();
     EXPECT_EQ(controls->updateFrequencyPicker()->currentText(), QStringLiteral("10 minutes"));
     defaults->setInteger(stocks::kUpdateIntervalKey, 7);
@@ -296,7 +296,7 @@ TEST_F(StocksViewsTest, SettingsPageControlsWriteTheirKeys)
 TEST_F(StocksViewsTest, PresetRowsToggleTickersAndMoveThePrimaryOn)
 {
     loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
-    StocksSettingsSection page(stocksServices());
+    StocksSettingsPage page(stocksServices());
     StocksControls* controls = page.controls();
     EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("First in strip"));
     EXPECT_EQ(controls->presetTrailing(QStringLiteral("AAPL")), QStringLiteral("$231.47|+1.03%"));
@@ -344,7 +344,7 @@ TEST_F(StocksViewsTest, MainViewCardsAndQuoteAreaStates)
 TEST_F(StocksViewsTest, ErrorTextShowsUnderTheAttribution)
 {
     loadQuotes({QStringLiteral("FOO")});
-    StocksSettingsSection page(stocksServices());
+    StocksSettingsPage page(stocksServices());
     EXPECT_EQ(page.controls()->errorText(), QStringLiteral("Error: Could not load prices"));
 }
 
