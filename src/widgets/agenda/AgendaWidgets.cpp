@@ -7,7 +7,9 @@
 #include "widgets/agenda/QuickNoteSettings.h"
 #include "widgets/agenda/TodoSettings.h"
 #include "widgets/agenda/CalendarViews.h"
+#include "widgets/agenda/QuickNoteSettingsPage.h"
 #include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/TodosSettingsPage.h"
 #include "widgets/agenda/TodosViews.h"
 
 #include "settings/WidgetRegistrar.h"

@@ -4,6 +4,7 @@
 #include "widgets/market/MarketModule.h"
 #include "widgets/market/MarketPages.h"
 #include "widgets/market/StocksPages.h"
+#include "widgets/market/StocksSettingsPage.h"
 #include "widgets/market/WeatherSettingsPage.h"
 
 #include <memory>

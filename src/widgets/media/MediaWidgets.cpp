@@ -18,6 +18,7 @@
 #include "widgets/media/VideoSettingsPage.h"
 #include "widgets/media/VideoWidgetView.h"
 #include "widgets/media/VoiceMemoManager.h"
+#include "widgets/media/VoiceMemoSettingsPage.h"
 #include "widgets/media/VoiceMemoViews.h"
 
 namespace tessarine::widgets::media {

@@ -5,7 +5,9 @@
 
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/CalendarViews.h"
+#include "widgets/agenda/QuickNoteSettingsPage.h"
 #include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/TodosSettingsPage.h"
 #include "widgets/agenda/TodosViews.h"
 
 #include "platform/calendar/IcsCalendarSource.h"

@@ -3,6 +3,7 @@
 #include "strip/StripNotifications.h"
 #include "widgets/market/MarketViews.h"
 #include "widgets/market/StocksPages.h"
+#include "widgets/market/StocksSettingsPage.h"
 
 #include <QApplication>
 #include <QCheckBox>

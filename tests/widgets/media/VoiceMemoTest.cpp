@@ -4,6 +4,7 @@
 #include "support/WaitUntil.h"
 #include "strip/SymbolButton.h"
 #include "widgets/media/VoiceMemoManager.h"
+#include "widgets/media/VoiceMemoSettingsPage.h"
 #include "widgets/media/VoiceMemoViews.h"
 #include "widgets/media/VoiceMemoSettings.h"
 
