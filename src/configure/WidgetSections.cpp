@@ -6,7 +6,6 @@
 #include "platform/words/PlatformWords.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
-#include "platform/browser/DevToolsAutomation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -203,30 +202,6 @@ TimerSettingsSection::TimerSettingsSection(WidgetSettingsStore& store,
         settings::watchProperty(&store, "timerDefaultMinutes", this,
                       [&store, applyDefaultDuration] { applyDefaultDuration(store.timerDefaultMinutes()); });
     }
-}
-
-// --- Music ---------------------------------------------------------------------------------------------
-
-MusicSettingsSection::MusicSettingsSection(WidgetSettingsStore& store, QWidget* parent)
-    : QWidget(parent)
-{
-    auto* layout = columnLayout(this);
-    auto* music = settings::makeSection(QStringLiteral("Music"), this);
-    settings::addRow(music, settings::makeToggle(QStringLiteral("Show album art"), &store, "musicShowAlbumArt"));
-    settings::addRow(music, settings::makeToggle(QStringLiteral("Show track title"), &store, "musicShowTitle"));
-    settings::addRow(music, settings::makeToggle(QStringLiteral("Show Audio Visualiser"), &store, "musicShowVisualizer"));
-    settings::addRow(music, settings::makeColorWellRow(QStringLiteral("Visualiser colour"), &store, "musicVisualizerColor", true));
-    settings::addRow(music, settings::makeToggle(QStringLiteral("Autohide"), &store, "musicAutohide"));
-    auto* caption = settings::makeCaption(QStringLiteral(
-        "The strip's music control stays hidden when playback is idle (no current track and, in your music player, "
-        "an empty Up Next list). It still shows when a track is paused or when your music player has tracks up next."));
-    caption->setObjectName(QStringLiteral("musicAutohideCaption"));
-    settings::addRow(music, caption);
-    layout->addWidget(music);
-    layout->addStretch(1);
-    auto refresh = [caption, &store] { caption->setVisible(store.musicAutohide()); };
-    refresh();
-    settings::watchProperty(&store, "musicAutohide", this, refresh);
 }
 
 // --- Clipboard -----------------------------------------------------------------------------------------

@@ -15,9 +15,8 @@ class UserDefaults;
 
 class QComboBox;
 
-// The settings pages of the focus timer, countdown timer, weather, music, clipboard and video widgets.
-// Each is a column of titled groups; every control writes the store (or, for the weather page, its
-// preferences) at once.
+// The settings pages of the focus timer, countdown timer and clipboard widgets. Each is a column of
+// titled groups; every control writes the store at once.
 namespace tessarine::configure {
 
 class PomodoroSettingsSection : public QWidget {
@@ -50,12 +49,6 @@ public:
     // `applyDefaultDuration` runs on each change of the default length while the page exists.
     TimerSettingsSection(settings::WidgetSettingsStore& store, std::function<void(qint64)> applyDefaultDuration,
                          QWidget* parent = nullptr);
-};
-
-class MusicSettingsSection : public QWidget {
-    Q_OBJECT
-public:
-    MusicSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
 };
 
 class ClipboardSettingsSection : public QWidget {

@@ -171,8 +171,6 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
         return new PomodoroSettingsSection(services.store, services.focusGroups, parent);
     if (id == QLatin1String("timer"))
         return new TimerSettingsSection(services.store, services.hooks.timerApplyDefaultDuration, parent);
-    if (id == QLatin1String("music"))
-        return new MusicSettingsSection(services.store, parent);
     if (id == QLatin1String("clipboard"))
         return new ClipboardSettingsSection(services.store, parent);
     static const QStringList otherPages = {

@@ -280,8 +280,6 @@ bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
 
 // ---- Clamped count reads ------------------------------------------------------------------------
 
-qint64 WidgetSettingsStore::effectiveTodosCount() const { return clampToRange(todosCount(), SettingRange{1, 20}); }
-
 qint64 WidgetSettingsStore::effectiveHabitsWidgetCount() const
 {
     return clampToRange(habitsWidgetCount(), SettingRange{1, 10});
@@ -295,11 +293,6 @@ qint64 WidgetSettingsStore::effectiveEmojiWidgetCount() const
 qint64 WidgetSettingsStore::effectiveEmojiGalleryRecentCount() const
 {
     return clampToRange(emojiGalleryRecentCount(), SettingRange{5, 50});
-}
-
-qint64 WidgetSettingsStore::effectiveCalendarEventCount() const
-{
-    return clampToRange(calendarEventCount(), SettingRange{1, 10});
 }
 
 qint64 WidgetSettingsStore::effectiveDrivesItemCount() const

@@ -21,17 +21,6 @@ QVariant WidgetSettingsStore::loadVideoAutohide() const
     return QVariant(legacy.typeId() == QMetaType::Bool && legacy.toBool());
 }
 
-QVariant WidgetSettingsStore::loadVideoMusicDuckingVolume() const
-{
-    const SettingSpec& spec = settingSpec(Setting::videoMusicDuckingVolume);
-    if (const std::optional<qint64> volume = storedInteger(m_defaults.object(spec.key)))
-        return QVariant(clampToRange(*volume, *spec.loadRange));
-    // The older setting stored how far the music is turned down, in points of 5...90.
-    if (const std::optional<qint64> points = storedInteger(m_defaults.object(QStringLiteral("video.musicDuckPoints"))))
-        return QVariant(qint64(100) - std::min<qint64>(std::max<qint64>(*points, 5), 90));
-    return spec.defaultValue;
-}
-
 QVariant WidgetSettingsStore::loadClipboardCount(const SettingSpec& spec, qint64 legacyCount) const
 {
     return QVariant(storedInteger(m_defaults.object(spec.key)).value_or(legacyCount));
@@ -96,18 +85,6 @@ void WidgetSettingsStore::setPomodoroLongBreakTintColor(const QColor& color)
 {
     assignColor(color, Setting::pomodoroLongBreakTintRed, Setting::pomodoroLongBreakTintGreen,
                 Setting::pomodoroLongBreakTintBlue, std::nullopt);
-}
-
-QColor WidgetSettingsStore::musicVisualizerColor() const
-{
-    return colorFromComponents(musicVisualizerRed(), musicVisualizerGreen(), musicVisualizerBlue(),
-                               musicVisualizerAlpha());
-}
-
-void WidgetSettingsStore::setMusicVisualizerColor(const QColor& color)
-{
-    assignColor(color, Setting::musicVisualizerRed, Setting::musicVisualizerGreen, Setting::musicVisualizerBlue,
-                Setting::musicVisualizerAlpha);
 }
 
 } // namespace tessarine::settings

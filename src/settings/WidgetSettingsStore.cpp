@@ -142,7 +142,6 @@ void WidgetSettingsStore::loadAll()
             // Seeded from the dock-mode and notch flags, so it is read after both of them.
             continue;
         case Setting::videoAutohide: value = loadVideoAutohide(); break;
-        case Setting::videoMusicDuckingVolume: value = loadVideoMusicDuckingVolume(); break;
         case Setting::clipboardCountImages:
         case Setting::clipboardCountFiles:
         case Setting::clipboardCountLinks:
@@ -360,12 +359,6 @@ void WidgetSettingsStore::emitChanged(Setting setting)
     case Setting::pomodoroLongBreakTintGreen:
     case Setting::pomodoroLongBreakTintBlue:
         emit pomodoroLongBreakTintColorChanged();
-        break;
-    case Setting::musicVisualizerRed:
-    case Setting::musicVisualizerGreen:
-    case Setting::musicVisualizerBlue:
-    case Setting::musicVisualizerAlpha:
-        emit musicVisualizerColorChanged();
         break;
     default:
         break;

@@ -67,24 +67,11 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(double pomodoroLongBreakTintBlue READ pomodoroLongBreakTintBlue WRITE setPomodoroLongBreakTintBlue NOTIFY pomodoroLongBreakTintBlueChanged)
     Q_PROPERTY(qint64 timerDefaultMinutes READ timerDefaultMinutes WRITE setTimerDefaultMinutes NOTIFY timerDefaultMinutesChanged)
     Q_PROPERTY(bool timerSoundEnabled READ timerSoundEnabled WRITE setTimerSoundEnabled NOTIFY timerSoundEnabledChanged)
-    Q_PROPERTY(bool musicShowAlbumArt READ musicShowAlbumArt WRITE setMusicShowAlbumArt NOTIFY musicShowAlbumArtChanged)
-    Q_PROPERTY(bool musicShowTitle READ musicShowTitle WRITE setMusicShowTitle NOTIFY musicShowTitleChanged)
     Q_PROPERTY(bool musicAutohide READ musicAutohide WRITE setMusicAutohide NOTIFY musicAutohideChanged)
-    Q_PROPERTY(bool musicShowVisualizer READ musicShowVisualizer WRITE setMusicShowVisualizer NOTIFY musicShowVisualizerChanged)
-    Q_PROPERTY(double musicVisualizerRed READ musicVisualizerRed WRITE setMusicVisualizerRed NOTIFY musicVisualizerRedChanged)
-    Q_PROPERTY(double musicVisualizerGreen READ musicVisualizerGreen WRITE setMusicVisualizerGreen NOTIFY musicVisualizerGreenChanged)
-    Q_PROPERTY(double musicVisualizerBlue READ musicVisualizerBlue WRITE setMusicVisualizerBlue NOTIFY musicVisualizerBlueChanged)
-    Q_PROPERTY(double musicVisualizerAlpha READ musicVisualizerAlpha WRITE setMusicVisualizerAlpha NOTIFY musicVisualizerAlphaChanged)
     Q_PROPERTY(bool videoShowThumbnail READ videoShowThumbnail WRITE setVideoShowThumbnail NOTIFY videoShowThumbnailChanged)
-    Q_PROPERTY(bool videoShowLivePreviewWhenAvailable READ videoShowLivePreviewWhenAvailable WRITE setVideoShowLivePreviewWhenAvailable NOTIFY videoShowLivePreviewWhenAvailableChanged)
     Q_PROPERTY(bool videoAutohide READ videoAutohide WRITE setVideoAutohide NOTIFY videoAutohideChanged)
-    Q_PROPERTY(bool videoShowTitle READ videoShowTitle WRITE setVideoShowTitle NOTIFY videoShowTitleChanged)
     Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY videoHideSeekStepButtonsChanged)
     Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY videoHidePlayButtonChanged)
-    Q_PROPERTY(bool videoHideSkipNextEpisodeButton READ videoHideSkipNextEpisodeButton WRITE setVideoHideSkipNextEpisodeButton NOTIFY videoHideSkipNextEpisodeButtonChanged)
-    Q_PROPERTY(qint64 videoSeekSeconds READ videoSeekSeconds WRITE setVideoSeekSeconds NOTIFY videoSeekSecondsChanged)
-    Q_PROPERTY(bool videoMusicDuckingEnabled READ videoMusicDuckingEnabled WRITE setVideoMusicDuckingEnabled NOTIFY videoMusicDuckingEnabledChanged)
-    Q_PROPERTY(qint64 videoMusicDuckingVolume READ videoMusicDuckingVolume WRITE setVideoMusicDuckingVolume NOTIFY videoMusicDuckingVolumeChanged)
     Q_PROPERTY(bool clipboardCollapsed READ clipboardCollapsed WRITE setClipboardCollapsed NOTIFY clipboardCollapsedChanged)
     Q_PROPERTY(bool clipboardMagnifyOnHover READ clipboardMagnifyOnHover WRITE setClipboardMagnifyOnHover NOTIFY clipboardMagnifyOnHoverChanged)
     Q_PROPERTY(qint64 clipboardWidgetImageCount READ clipboardWidgetImageCount WRITE setClipboardWidgetImageCount NOTIFY clipboardWidgetImageCountChanged)
@@ -98,15 +85,9 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(qint64 clipboardCountAddresses READ clipboardCountAddresses WRITE setClipboardCountAddresses NOTIFY clipboardCountAddressesChanged)
     Q_PROPERTY(qint64 clipboardCountTables READ clipboardCountTables WRITE setClipboardCountTables NOTIFY clipboardCountTablesChanged)
     Q_PROPERTY(qint64 clipboardCountTexts READ clipboardCountTexts WRITE setClipboardCountTexts NOTIFY clipboardCountTextsChanged)
-    Q_PROPERTY(qint64 quickNoteMaxCount READ quickNoteMaxCount WRITE setQuickNoteMaxCount NOTIFY quickNoteMaxCountChanged)
-    Q_PROPERTY(bool quickNoteShowPreview READ quickNoteShowPreview WRITE setQuickNoteShowPreview NOTIFY quickNoteShowPreviewChanged)
-    Q_PROPERTY(qint64 quickNoteMaxCharacters READ quickNoteMaxCharacters WRITE setQuickNoteMaxCharacters NOTIFY quickNoteMaxCharactersChanged)
-    Q_PROPERTY(qint64 voiceMemoMaxCount READ voiceMemoMaxCount WRITE setVoiceMemoMaxCount NOTIFY voiceMemoMaxCountChanged)
     Q_PROPERTY(WebSearchBrowser webSearchBrowser READ webSearchBrowser WRITE setWebSearchBrowser NOTIFY webSearchBrowserChanged)
     Q_PROPERTY(WebSearchBrowser mapsBrowser READ mapsBrowser WRITE setMapsBrowser NOTIFY mapsBrowserChanged)
     // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    Q_PROPERTY(qint64 todosCount READ todosCount WRITE setTodosCount NOTIFY todosCountChanged)
-    Q_PROPERTY(bool todosUseReminders READ todosUseReminders WRITE setTodosUseReminders NOTIFY todosUseRemindersChanged)
     Q_PROPERTY(bool habitsCollapsed READ habitsCollapsed WRITE setHabitsCollapsed NOTIFY habitsCollapsedChanged)
     Q_PROPERTY(qint64 habitsWidgetCount READ habitsWidgetCount WRITE setHabitsWidgetCount NOTIFY habitsWidgetCountChanged)
     Q_PROPERTY(bool habitsHideOnComplete READ habitsHideOnComplete WRITE setHabitsHideOnComplete NOTIFY habitsHideOnCompleteChanged)
@@ -114,7 +95,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(qint64 emojiGalleryRecentCount READ emojiGalleryRecentCount WRITE setEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
     Q_PROPERTY(QStringList emojiHiddenFromWidget READ emojiHiddenFromWidget WRITE setEmojiHiddenFromWidget NOTIFY emojiHiddenFromWidgetChanged)
     Q_PROPERTY(std::optional<QString> emojiPreferredSkinTone READ emojiPreferredSkinTone WRITE setEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
-    Q_PROPERTY(bool mirrorMirrorHorizontally READ mirrorMirrorHorizontally WRITE setMirrorMirrorHorizontally NOTIFY mirrorMirrorHorizontallyChanged)
     Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup NOTIFY appLauncherAppsByFocusGroupChanged)
     Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY appLauncherMagnifyOnHoverChanged)
     Q_PROPERTY(bool quickFilesShowDocuments READ quickFilesShowDocuments WRITE setQuickFilesShowDocuments NOTIFY quickFilesShowDocumentsChanged)
@@ -157,11 +137,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(qint64 jiraMaxIssues READ jiraMaxIssues WRITE setJiraMaxIssues NOTIFY jiraMaxIssuesChanged)
     Q_PROPERTY(bool jiraIncludeDoneAssigned READ jiraIncludeDoneAssigned WRITE setJiraIncludeDoneAssigned NOTIFY jiraIncludeDoneAssignedChanged)
     Q_PROPERTY(std::optional<QString> jiraSelectedIssueKey READ jiraSelectedIssueKey WRITE setJiraSelectedIssueKey NOTIFY jiraSelectedIssueKeyChanged)
-    Q_PROPERTY(bool calendarShowEventCount READ calendarShowEventCount WRITE setCalendarShowEventCount NOTIFY calendarShowEventCountChanged)
-    Q_PROPERTY(bool calendarShowUpcomingEvent READ calendarShowUpcomingEvent WRITE setCalendarShowUpcomingEvent NOTIFY calendarShowUpcomingEventChanged)
-    Q_PROPERTY(qint64 calendarEventCount READ calendarEventCount WRITE setCalendarEventCount NOTIFY calendarEventCountChanged)
-    Q_PROPERTY(bool calendarShowStartTime READ calendarShowStartTime WRITE setCalendarShowStartTime NOTIFY calendarShowStartTimeChanged)
-    Q_PROPERTY(bool calendarShowEndTimes READ calendarShowEndTimes WRITE setCalendarShowEndTimes NOTIFY calendarShowEndTimesChanged)
     // Strip
     Q_PROPERTY(bool tessarineShowBackground READ tessarineShowBackground WRITE setTessarineShowBackground NOTIFY tessarineShowBackgroundChanged)
     Q_PROPERTY(bool tessarineBackgroundPerWidget READ tessarineBackgroundPerWidget WRITE setTessarineBackgroundPerWidget NOTIFY tessarineBackgroundPerWidgetChanged)
@@ -196,15 +171,12 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(QColor pomodoroWorkTintColor READ pomodoroWorkTintColor WRITE setPomodoroWorkTintColor NOTIFY pomodoroWorkTintColorChanged)
     Q_PROPERTY(QColor pomodoroBreakTintColor READ pomodoroBreakTintColor WRITE setPomodoroBreakTintColor NOTIFY pomodoroBreakTintColorChanged)
     Q_PROPERTY(QColor pomodoroLongBreakTintColor READ pomodoroLongBreakTintColor WRITE setPomodoroLongBreakTintColor NOTIFY pomodoroLongBreakTintColorChanged)
-    Q_PROPERTY(QColor musicVisualizerColor READ musicVisualizerColor WRITE setMusicVisualizerColor NOTIFY musicVisualizerColorChanged)
 
     // Clamped reads the widgets take their item counts from; they change with their property.
-    Q_PROPERTY(qint64 effectiveTodosCount READ effectiveTodosCount NOTIFY todosCountChanged)
     Q_PROPERTY(qint64 effectiveHabitsWidgetCount READ effectiveHabitsWidgetCount NOTIFY habitsWidgetCountChanged)
     Q_PROPERTY(qint64 effectiveEmojiWidgetCount READ effectiveEmojiWidgetCount NOTIFY emojiWidgetCountChanged)
     Q_PROPERTY(qint64 effectiveEmojiGalleryRecentCount READ effectiveEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
     Q_PROPERTY(std::optional<QString> effectiveEmojiPreferredSkinTone READ effectiveEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
-    Q_PROPERTY(qint64 effectiveCalendarEventCount READ effectiveCalendarEventCount NOTIFY calendarEventCountChanged)
     Q_PROPERTY(qint64 effectiveDrivesItemCount READ effectiveDrivesItemCount NOTIFY drivesItemCountChanged)
     Q_PROPERTY(QStringList gitWatchedFolderPaths READ gitWatchedFolderPaths NOTIFY gitWatchedFolderBookmarksChanged)
 
@@ -279,42 +251,16 @@ public:
     void setTimerDefaultMinutes(qint64 value) { assign(Setting::timerDefaultMinutes, toVariant(value)); }
     bool timerSoundEnabled() const { return boolAt(Setting::timerSoundEnabled); }
     void setTimerSoundEnabled(bool value) { assign(Setting::timerSoundEnabled, toVariant(value)); }
-    bool musicShowAlbumArt() const { return boolAt(Setting::musicShowAlbumArt); }
-    void setMusicShowAlbumArt(bool value) { assign(Setting::musicShowAlbumArt, toVariant(value)); }
-    bool musicShowTitle() const { return boolAt(Setting::musicShowTitle); }
-    void setMusicShowTitle(bool value) { assign(Setting::musicShowTitle, toVariant(value)); }
     bool musicAutohide() const { return boolAt(Setting::musicAutohide); }
     void setMusicAutohide(bool value) { assign(Setting::musicAutohide, toVariant(value)); }
-    bool musicShowVisualizer() const { return boolAt(Setting::musicShowVisualizer); }
-    void setMusicShowVisualizer(bool value) { assign(Setting::musicShowVisualizer, toVariant(value)); }
-    double musicVisualizerRed() const { return doubleAt(Setting::musicVisualizerRed); }
-    void setMusicVisualizerRed(double value) { assign(Setting::musicVisualizerRed, toVariant(value)); }
-    double musicVisualizerGreen() const { return doubleAt(Setting::musicVisualizerGreen); }
-    void setMusicVisualizerGreen(double value) { assign(Setting::musicVisualizerGreen, toVariant(value)); }
-    double musicVisualizerBlue() const { return doubleAt(Setting::musicVisualizerBlue); }
-    void setMusicVisualizerBlue(double value) { assign(Setting::musicVisualizerBlue, toVariant(value)); }
-    double musicVisualizerAlpha() const { return doubleAt(Setting::musicVisualizerAlpha); }
-    void setMusicVisualizerAlpha(double value) { assign(Setting::musicVisualizerAlpha, toVariant(value)); }
     bool videoShowThumbnail() const { return boolAt(Setting::videoShowThumbnail); }
     void setVideoShowThumbnail(bool value) { assign(Setting::videoShowThumbnail, toVariant(value)); }
-    bool videoShowLivePreviewWhenAvailable() const { return boolAt(Setting::videoShowLivePreviewWhenAvailable); }
-    void setVideoShowLivePreviewWhenAvailable(bool value) { assign(Setting::videoShowLivePreviewWhenAvailable, toVariant(value)); }
     bool videoAutohide() const { return boolAt(Setting::videoAutohide); }
     void setVideoAutohide(bool value) { assign(Setting::videoAutohide, toVariant(value)); }
-    bool videoShowTitle() const { return boolAt(Setting::videoShowTitle); }
-    void setVideoShowTitle(bool value) { assign(Setting::videoShowTitle, toVariant(value)); }
     bool videoHideSeekStepButtons() const { return boolAt(Setting::videoHideSeekStepButtons); }
     void setVideoHideSeekStepButtons(bool value) { assign(Setting::videoHideSeekStepButtons, toVariant(value)); }
     bool videoHidePlayButton() const { return boolAt(Setting::videoHidePlayButton); }
     void setVideoHidePlayButton(bool value) { assign(Setting::videoHidePlayButton, toVariant(value)); }
-    bool videoHideSkipNextEpisodeButton() const { return boolAt(Setting::videoHideSkipNextEpisodeButton); }
-    void setVideoHideSkipNextEpisodeButton(bool value) { assign(Setting::videoHideSkipNextEpisodeButton, toVariant(value)); }
-    qint64 videoSeekSeconds() const { return integerAt(Setting::videoSeekSeconds); }
-    void setVideoSeekSeconds(qint64 value) { assign(Setting::videoSeekSeconds, toVariant(value)); }
-    bool videoMusicDuckingEnabled() const { return boolAt(Setting::videoMusicDuckingEnabled); }
-    void setVideoMusicDuckingEnabled(bool value) { assign(Setting::videoMusicDuckingEnabled, toVariant(value)); }
-    qint64 videoMusicDuckingVolume() const { return integerAt(Setting::videoMusicDuckingVolume); }
-    void setVideoMusicDuckingVolume(qint64 value) { assign(Setting::videoMusicDuckingVolume, toVariant(value)); }
     bool clipboardCollapsed() const { return boolAt(Setting::clipboardCollapsed); }
     void setClipboardCollapsed(bool value) { assign(Setting::clipboardCollapsed, toVariant(value)); }
     bool clipboardMagnifyOnHover() const { return boolAt(Setting::clipboardMagnifyOnHover); }
@@ -341,23 +287,11 @@ public:
     void setClipboardCountTables(qint64 value) { assign(Setting::clipboardCountTables, toVariant(value)); }
     qint64 clipboardCountTexts() const { return integerAt(Setting::clipboardCountTexts); }
     void setClipboardCountTexts(qint64 value) { assign(Setting::clipboardCountTexts, toVariant(value)); }
-    qint64 quickNoteMaxCount() const { return integerAt(Setting::quickNoteMaxCount); }
-    void setQuickNoteMaxCount(qint64 value) { assign(Setting::quickNoteMaxCount, toVariant(value)); }
-    bool quickNoteShowPreview() const { return boolAt(Setting::quickNoteShowPreview); }
-    void setQuickNoteShowPreview(bool value) { assign(Setting::quickNoteShowPreview, toVariant(value)); }
-    qint64 quickNoteMaxCharacters() const { return integerAt(Setting::quickNoteMaxCharacters); }
-    void setQuickNoteMaxCharacters(qint64 value) { assign(Setting::quickNoteMaxCharacters, toVariant(value)); }
-    qint64 voiceMemoMaxCount() const { return integerAt(Setting::voiceMemoMaxCount); }
-    void setVoiceMemoMaxCount(qint64 value) { assign(Setting::voiceMemoMaxCount, toVariant(value)); }
     WebSearchBrowser webSearchBrowser() const { return browserAt(Setting::webSearchBrowser); }
     void setWebSearchBrowser(WebSearchBrowser value) { assign(Setting::webSearchBrowser, toVariant(value)); }
     WebSearchBrowser mapsBrowser() const { return browserAt(Setting::mapsBrowser); }
     void setMapsBrowser(WebSearchBrowser value) { assign(Setting::mapsBrowser, toVariant(value)); }
     // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    qint64 todosCount() const { return integerAt(Setting::todosCount); }
-    void setTodosCount(qint64 value) { assign(Setting::todosCount, toVariant(value)); }
-    bool todosUseReminders() const { return boolAt(Setting::todosUseReminders); }
-    void setTodosUseReminders(bool value) { assign(Setting::todosUseReminders, toVariant(value)); }
     bool habitsCollapsed() const { return boolAt(Setting::habitsCollapsed); }
     void setHabitsCollapsed(bool value) { assign(Setting::habitsCollapsed, toVariant(value)); }
     qint64 habitsWidgetCount() const { return integerAt(Setting::habitsWidgetCount); }
@@ -372,8 +306,6 @@ public:
     void setEmojiHiddenFromWidget(const QStringList& value) { assign(Setting::emojiHiddenFromWidget, toVariant(value)); }
     std::optional<QString> emojiPreferredSkinTone() const { return optionalTextAt(Setting::emojiPreferredSkinTone); }
     void setEmojiPreferredSkinTone(const std::optional<QString>& value) { assign(Setting::emojiPreferredSkinTone, toVariant(value)); }
-    bool mirrorMirrorHorizontally() const { return boolAt(Setting::mirrorMirrorHorizontally); }
-    void setMirrorMirrorHorizontally(bool value) { assign(Setting::mirrorMirrorHorizontally, toVariant(value)); }
     bool appLauncherAppsByFocusGroup() const { return boolAt(Setting::appLauncherAppsByFocusGroup); }
     void setAppLauncherAppsByFocusGroup(bool value) { assign(Setting::appLauncherAppsByFocusGroup, toVariant(value)); }
     bool appLauncherMagnifyOnHover() const { return boolAt(Setting::appLauncherMagnifyOnHover); }
@@ -458,16 +390,6 @@ public:
     void setJiraIncludeDoneAssigned(bool value) { assign(Setting::jiraIncludeDoneAssigned, toVariant(value)); }
     std::optional<QString> jiraSelectedIssueKey() const { return optionalTextAt(Setting::jiraSelectedIssueKey); }
     void setJiraSelectedIssueKey(const std::optional<QString>& value) { assign(Setting::jiraSelectedIssueKey, toVariant(value)); }
-    bool calendarShowEventCount() const { return boolAt(Setting::calendarShowEventCount); }
-    void setCalendarShowEventCount(bool value) { assign(Setting::calendarShowEventCount, toVariant(value)); }
-    bool calendarShowUpcomingEvent() const { return boolAt(Setting::calendarShowUpcomingEvent); }
-    void setCalendarShowUpcomingEvent(bool value) { assign(Setting::calendarShowUpcomingEvent, toVariant(value)); }
-    qint64 calendarEventCount() const { return integerAt(Setting::calendarEventCount); }
-    void setCalendarEventCount(qint64 value) { assign(Setting::calendarEventCount, toVariant(value)); }
-    bool calendarShowStartTime() const { return boolAt(Setting::calendarShowStartTime); }
-    void setCalendarShowStartTime(bool value) { assign(Setting::calendarShowStartTime, toVariant(value)); }
-    bool calendarShowEndTimes() const { return boolAt(Setting::calendarShowEndTimes); }
-    void setCalendarShowEndTimes(bool value) { assign(Setting::calendarShowEndTimes, toVariant(value)); }
     // Strip
     bool tessarineShowBackground() const { return boolAt(Setting::tessarineShowBackground); }
     void setTessarineShowBackground(bool value) { assign(Setting::tessarineShowBackground, toVariant(value)); }
@@ -531,16 +453,12 @@ public:
     void setPomodoroBreakTintColor(const QColor& color);
     QColor pomodoroLongBreakTintColor() const;
     void setPomodoroLongBreakTintColor(const QColor& color);
-    QColor musicVisualizerColor() const;
-    void setMusicVisualizerColor(const QColor& color);
 
-    qint64 effectiveTodosCount() const;
     qint64 effectiveHabitsWidgetCount() const;
     qint64 effectiveEmojiWidgetCount() const;
     qint64 effectiveEmojiGalleryRecentCount() const;
     // The gallery's skin tone: the stored text as it is (the gallery decides what it names).
     std::optional<QString> effectiveEmojiPreferredSkinTone() const { return emojiPreferredSkinTone(); }
-    qint64 effectiveCalendarEventCount() const;
     qint64 effectiveDrivesItemCount() const;
 
     // The item count of a clipboard category ("images", "files", ... "texts"); 5 for any other key.
@@ -607,24 +525,11 @@ signals:
     void pomodoroLongBreakTintBlueChanged();
     void timerDefaultMinutesChanged();
     void timerSoundEnabledChanged();
-    void musicShowAlbumArtChanged();
-    void musicShowTitleChanged();
     void musicAutohideChanged();
-    void musicShowVisualizerChanged();
-    void musicVisualizerRedChanged();
-    void musicVisualizerGreenChanged();
-    void musicVisualizerBlueChanged();
-    void musicVisualizerAlphaChanged();
     void videoShowThumbnailChanged();
-    void videoShowLivePreviewWhenAvailableChanged();
     void videoAutohideChanged();
-    void videoShowTitleChanged();
     void videoHideSeekStepButtonsChanged();
     void videoHidePlayButtonChanged();
-    void videoHideSkipNextEpisodeButtonChanged();
-    void videoSeekSecondsChanged();
-    void videoMusicDuckingEnabledChanged();
-    void videoMusicDuckingVolumeChanged();
     void clipboardCollapsedChanged();
     void clipboardMagnifyOnHoverChanged();
     void clipboardWidgetImageCountChanged();
@@ -638,15 +543,9 @@ signals:
     void clipboardCountAddressesChanged();
     void clipboardCountTablesChanged();
     void clipboardCountTextsChanged();
-    void quickNoteMaxCountChanged();
-    void quickNoteShowPreviewChanged();
-    void quickNoteMaxCharactersChanged();
-    void voiceMemoMaxCountChanged();
     void webSearchBrowserChanged();
     void mapsBrowserChanged();
     // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    void todosCountChanged();
-    void todosUseRemindersChanged();
     void habitsCollapsedChanged();
     void habitsWidgetCountChanged();
     void habitsHideOnCompleteChanged();
@@ -654,7 +553,6 @@ signals:
     void emojiGalleryRecentCountChanged();
     void emojiHiddenFromWidgetChanged();
     void emojiPreferredSkinToneChanged();
-    void mirrorMirrorHorizontallyChanged();
     void appLauncherAppsByFocusGroupChanged();
     void appLauncherMagnifyOnHoverChanged();
     void quickFilesShowDocumentsChanged();
@@ -697,11 +595,6 @@ signals:
     void jiraMaxIssuesChanged();
     void jiraIncludeDoneAssignedChanged();
     void jiraSelectedIssueKeyChanged();
-    void calendarShowEventCountChanged();
-    void calendarShowUpcomingEventChanged();
-    void calendarEventCountChanged();
-    void calendarShowStartTimeChanged();
-    void calendarShowEndTimesChanged();
     // Strip
     void tessarineShowBackgroundChanged();
     void tessarineBackgroundPerWidgetChanged();
@@ -735,7 +628,6 @@ signals:
     void pomodoroWorkTintColorChanged();
     void pomodoroBreakTintColorChanged();
     void pomodoroLongBreakTintColorChanged();
-    void musicVisualizerColorChanged();
     void secretStorageAvailableChanged();
     // A credential read from the secret store after the start has changed what the setting holds (its
     // own change signal came first). Unlike the user typing one, this is the moment a widget that
@@ -748,7 +640,6 @@ private:
     QVariant loadGeneric(const SettingSpec& spec) const;
     QVariant loadStripAppearance() const;
     QVariant loadVideoAutohide() const;
-    QVariant loadVideoMusicDuckingVolume() const;
     QVariant loadClipboardCount(const SettingSpec& spec, qint64 legacyCount) const;
     QVariant loadBrowser(const SettingSpec& spec) const;
     QVariant loadList(const SettingSpec& spec, bool* decoded);

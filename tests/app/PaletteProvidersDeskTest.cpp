@@ -14,6 +14,7 @@
 #include "widgets/agenda/AgendaFixture.h"
 #include "widgets/files/FilesFixture.h"
 #include "widgets/quickactions/QuickActionsFixture.h"
+#include "widgets/agenda/QuickNoteSettings.h"
 
 #include <QMimeData>
 #include <QTest>
@@ -90,7 +91,7 @@ TEST_F(NoteAndTodoRows, NotesListNewestFirstAfterTheAddRowAndMatchTextOrDisplayT
 TEST_F(NoteAndTodoRows, TheAddRowShowsFiftyCharactersAndAddsTheWholeText)
 {
     const QString text = QString(50, u'a') + u'b';
-    settings().setQuickNoteMaxCharacters(2000); // the note manager's own cut stays out of the way
+    widgets::agenda::quickNoteSettings::maxCharacters.set(settings(), 2000); // the note manager's own cut stays out of the way
     const auto rows = noteRows(text);
     ASSERT_EQ(idsOf(rows), QStringList{"qn-add"});
     EXPECT_EQ(rows[0].title, QStringLiteral("Add note: ") + QString(50, u'a') + QStringLiteral("\u2026"));

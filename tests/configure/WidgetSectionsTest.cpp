@@ -152,48 +152,6 @@ TEST_F(SectionsTest, TimerAppliesTheNewLengthAndPersistsItClamped)
     EXPECT_EQ(defaults->boolValue("timer.soundEnabled", true), false);
 }
 
-TEST_F(SectionsTest, WeatherWritesItsOwnPreferences)
-{
-    open("weather");
-    for (const char* key : {"tessarine_weather_show_icon", "tessarine_weather_show_temperature", "tessarine_weather_show_forecast"})
-        EXPECT_TRUE(find<QCheckBox>(key)->isChecked()) << key;
-    auto* lookAhead = find<QComboBox>("tessarine_weather_forecast_window_minutes");
-    auto* interval = find<QComboBox>("tessarine_weather_update_interval_minutes");
-    EXPECT_EQ(lookAhead->currentText(), "15 minutes");
-    EXPECT_EQ(interval->currentText(), "10 minutes");
-    EXPECT_TRUE(defaults->allKeys().filter("weather").isEmpty()) << "nothing written just by looking";
-
-    interval->setCurrentIndex(4);
-    emit interval->activated(4);
-    EXPECT_EQ(defaults->integer("tessarine_weather_update_interval_minutes"), 60);
-    find<QCheckBox>("tessarine_weather_show_forecast")->click();
-    EXPECT_EQ(defaults->boolValue("tessarine_weather_show_forecast", true), false);
-    EXPECT_FALSE(lookAhead->isEnabledTo(content.get()));
-
-    // A stored value outside the options selects nothing and stays stored.
-    defaults->setInteger("tessarine_weather_update_interval_minutes", 20);
-    open("weather");
-    EXPECT_EQ(find<QComboBox>("tessarine_weather_update_interval_minutes")->currentIndex(), -1);
-    EXPECT_EQ(defaults->integer("tessarine_weather_update_interval_minutes"), 20);
-}
-
-TEST_F(SectionsTest, MusicWritesItsKeys)
-{
-    open("music");
-    EXPECT_TRUE(visible("musicAutohideCaption"));
-    find<QCheckBox>("musicAutohide")->click();
-    EXPECT_EQ(defaults->boolValue("music.autohide", true), false);
-    EXPECT_FALSE(visible("musicAutohideCaption"));
-    find<QCheckBox>("musicShowTitle")->click();
-    EXPECT_EQ(defaults->boolValue("music.showTitle"), true);
-    auto* well = find<settings::ColorWell>("musicVisualizerColor");
-    EXPECT_NEAR(well->color().alphaF(), 0.4, 0.01);
-    well->setColor(QColor(255, 0, 0));
-    EXPECT_DOUBLE_EQ(defaults->doubleValue("music.visualizerRed"), 1.0);
-    EXPECT_DOUBLE_EQ(defaults->doubleValue("music.visualizerGreen", -1), 0.0);
-    EXPECT_DOUBLE_EQ(defaults->doubleValue("music.visualizerAlpha"), 1.0);
-}
-
 TEST_F(SectionsTest, ClipboardStepperBounds)
 {
     open("clipboard");
@@ -212,54 +170,12 @@ TEST_F(SectionsTest, ClipboardStepperBounds)
     EXPECT_EQ(find<QLabel>("clipboardCountTables.value")->text(), "0");
 }
 
-TEST_F(SectionsTest, VideoWritesItsKeysAndTellsTheRemote)
-{
-    QList<bool> ducked;
-    int refreshes = 0;
-    services->hooks.videoIsPlaying = [] { return true; };
-    services->hooks.videoUpdateMusicDucking = [&](bool playing) { ducked << playing; };
-    services->hooks.videoRefresh = [&] { ++refreshes; };
-    open("video");
-    EXPECT_TRUE(ducked.isEmpty()) << "nothing is called just for showing the page";
-    EXPECT_FALSE(visible("videoDuckingBlock"));
-    find<QCheckBox>("videoMusicDuckingEnabled")->click();
-    EXPECT_TRUE(visible("videoDuckingBlock"));
-    find<QSlider>("videoMusicDuckingVolume")->setValue(426); // 42.6
-    EXPECT_EQ(defaults->integer("video.musicDuckingVolume", -1), 43);
-    EXPECT_EQ(find<QLabel>("videoMusicDuckingVolume.value")->text(), "43");
-    EXPECT_EQ(ducked, QList<bool>({true, true}));
-
-    auto* seek = find<QSpinBox>("videoSeekSeconds");
-    EXPECT_EQ(find<QLabel>("videoSeekSeconds.value")->text(), "10 sec");
-    seek->stepDown();
-    EXPECT_EQ(store->videoSeekSeconds(), 5);
-    seek->stepDown();
-    EXPECT_EQ(store->videoSeekSeconds(), 5);
-
-    find<QCheckBox>("videoShowLivePreviewWhenAvailable")->click();
-    settle();
-    EXPECT_EQ(refreshes, 1);
-    find<QCheckBox>("videoAutohide")->click();
-    EXPECT_TRUE(visible("videoAutohideCaption"));
-    EXPECT_EQ(content->findChildren<QWidget*>(QRegularExpression("^brand:")).size(), 10);
-    EXPECT_EQ(content->findChildren<QWidget*>(QRegularExpression("^brandMark:")).size(), 10);
-
-    // The port is stored, and the launch line follows it with a profile of its own.
-    EXPECT_TRUE(find<QLabel>("videoLaunchCommand")->text().contains("--remote-debugging-port=9222"));
-    find<QSpinBox>("videoRemoteDebuggingPort")->setValue(9333);
-    EXPECT_EQ(defaults->integer("video.remoteDebuggingPort"), 9333);
-    EXPECT_TRUE(find<QLabel>("videoLaunchCommand")->text().contains("--remote-debugging-port=9333 --user-data-dir="));
-    settle();
-    EXPECT_EQ(refreshes, 2);
-    ConfigureTest::saveScreenshot(*content, "video");
-}
-
 TEST_F(SectionsTest, WidgetsWithoutTheirOwnPageEditTheStore)
 {
-    open("quicknote");
-    find<QCheckBox>("quickNoteShowPreview")->click();
-    EXPECT_FALSE(store->quickNoteShowPreview());
-    EXPECT_EQ(defaults->boolValue("quicknote.showPreview", true), false);
+    open("habits");
+    find<QCheckBox>("habitsCollapsed")->click();
+    EXPECT_TRUE(store->habitsCollapsed());
+    EXPECT_EQ(defaults->boolValue("habits.collapsed"), true);
 
     open("feednotices");
     EXPECT_EQ(content->page(), nullptr) << "no page: an empty form";

@@ -246,25 +246,6 @@ TEST_F(StripStoreTest, DerivedColoursReadAndWriteTheirComponents)
     EXPECT_NEAR(store->pomodoroWorkTintBlue(), 0.0, kColourPrecision);
     EXPECT_DOUBLE_EQ(store->pomodoroWorkTintColor().alphaF(), 1.0);
     EXPECT_FALSE(defaults->contains("pomodoro.workTintAlpha"));
-
-    // An invalid colour carries no components and changes nothing.
-    store->setMusicVisualizerColor(QColor());
-    EXPECT_DOUBLE_EQ(store->musicVisualizerAlpha(), 0.4);
-}
-
-TEST_F(StripStoreTest, StoredComponentsOutsideTheUnitRangeStillGiveAColour)
-{
-    defaults->setDouble("music.visualizerRed", 1.5);
-    defaults->setDouble("music.visualizerGreen", std::nan(""));
-    defaults->setDouble("music.visualizerAlpha", 7);
-    auto store = makeStore();
-
-    EXPECT_DOUBLE_EQ(store->musicVisualizerRed(), 1.5); // kept unclamped as stored
-    const QColor colour = store->musicVisualizerColor();
-    ASSERT_TRUE(colour.isValid());
-    EXPECT_FLOAT_EQ(colour.redF(), 1.5f);
-    EXPECT_FLOAT_EQ(colour.greenF(), 0.0f);
-    EXPECT_FLOAT_EQ(colour.alphaF(), 1.0f);
 }
 
 } // namespace

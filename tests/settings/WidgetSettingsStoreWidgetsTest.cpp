@@ -28,13 +28,6 @@ TEST_F(WidgetStoreTest, LegacyKeysAreHonouredAndLeftInPlace)
          {{"video.autohide", "true"}, {"video.hideWhenNothingPlaying", true}}, Setting::videoAutohide, false},
         {"current autohide key", {{"video.autohide", true}, {"video.hideWhenNothingPlaying", false}},
          Setting::videoAutohide, true},
-        {"duck points 75", {{"video.musicDuckPoints", 75}}, Setting::videoMusicDuckingVolume, qint64(25)},
-        {"duck points below 5", {{"video.musicDuckPoints", 2}}, Setting::videoMusicDuckingVolume, qint64(95)},
-        {"duck points above 90", {{"video.musicDuckPoints", 95}}, Setting::videoMusicDuckingVolume, qint64(10)},
-        {"volume wins over points", {{"video.musicDuckingVolume", 40}, {"video.musicDuckPoints", 75}},
-         Setting::videoMusicDuckingVolume, qint64(40)},
-        {"volume clamped", {{"video.musicDuckingVolume", 130}}, Setting::videoMusicDuckingVolume, qint64(100)},
-        {"points of the wrong kind", {{"video.musicDuckPoints", "75"}}, Setting::videoMusicDuckingVolume, qint64(25)},
         {"category count wins", {{"clipboard.quickCopyCount", 8}, {"clipboard.count.links", 3}},
          Setting::clipboardCountLinks, qint64(3)},
         {"old quick-copy count, unclamped", {{"clipboard.quickCopyCount", 80}}, Setting::clipboardCountImages,
@@ -77,20 +70,13 @@ TEST_F(WidgetStoreTest, BrowsersLoadChromeOnlyFromItsExactRawValue)
 
 TEST_F(WidgetStoreTest, EffectiveCountsClampWhatThePropertiesKeep)
 {
-    defaults->setInteger("todos.count", 0);
     defaults->setInteger("drives.itemCount", 3);
     defaults->setInteger("emoji.galleryRecentCount", 99);
-    defaults->setInteger("calendar.eventCount", -4);
     auto store = makeStore();
 
-    EXPECT_EQ(store->todosCount(), 0);
-    EXPECT_EQ(store->effectiveTodosCount(), 1);
     EXPECT_EQ(store->drivesItemCount(), 5);
     EXPECT_EQ(store->emojiGalleryRecentCount(), 50);
-    EXPECT_EQ(store->calendarEventCount(), 1);
 
-    store->setTodosCount(99);
-    EXPECT_EQ(store->effectiveTodosCount(), 20);
     store->setHabitsWidgetCount(0);
     EXPECT_EQ(defaults->integer("habits.widgetCount"), 1);
     EXPECT_EQ(store->habitsWidgetCount(), 0);

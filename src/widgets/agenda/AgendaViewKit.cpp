@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::widgets::agenda {
@@ -180,6 +182,38 @@ QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** value
     layout->addWidget(spin);
     *spinBox = spin;
     *valueLabel = value;
+    return row;
+}
+
+QCheckBox* makeSettingToggle(const QString& label, settings::WidgetSettingsStore& store,
+                             const settings::DeclaredSetting<bool>& setting, QWidget* parent)
+{
+    auto* box = new QCheckBox(label, parent);
+    auto refresh = [box, &store, &setting] {
+        const QSignalBlocker blocker(box);
+        box->setChecked(setting.get(store));
+    };
+    refresh();
+    setting.onChange(store, box, refresh);
+    QObject::connect(box, &QCheckBox::toggled, box, [&store, &setting](bool checked) { setting.set(store, checked); });
+    return box;
+}
+
+QWidget* makeSettingStepper(const QString& title, settings::WidgetSettingsStore& store,
+                            const settings::DeclaredSetting<qint64>& setting, int min, int max, QWidget* parent)
+{
+    QSpinBox* spin = nullptr;
+    QLabel* value = nullptr;
+    QWidget* row = makeStepperRow(title, &spin, &value, min, max, parent);
+    auto refresh = [spin, value, &store, &setting] {
+        const qint64 stored = setting.get(store);
+        value->setText(QString::number(stored));
+        const QSignalBlocker blocker(spin);
+        spin->setValue(int(std::clamp<qint64>(stored, spin->minimum(), spin->maximum())));
+    };
+    refresh();
+    setting.onChange(store, row, refresh);
+    QObject::connect(spin, &QSpinBox::valueChanged, row, [&store, &setting](int v) { setting.set(store, v); });
     return row;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/SettingDeclaration.h"
 #include "strip/ElidedLabel.h"
 #include "strip/SymbolView.h"
 
@@ -10,10 +11,7 @@
 #include <QWidget>
 #include <QCheckBox>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QSpinBox>
-
-#include <algorithm>
 
 #include <functional>
 
@@ -65,52 +63,15 @@ AddRow makeAddRow(const QString& placeholder, double symbolSize, QWidget* parent
 
 // A titled section of a settings page (the title is the section's header).
 QGroupBox* makeSection(const QString& title, QWidget* parent);
-// A check box showing a bool setting of `store` and writing it back; it follows the setting's change
-// signal.
-template <typename Store, typename Signal>
-QCheckBox* makeSettingToggle(const QString& label, Store& store, bool (Store::*get)() const, void (Store::*set)(bool),
-                             Signal changed, QWidget* parent);
+// A check box showing a bool setting and writing it back; it follows the setting's changes.
+QCheckBox* makeSettingToggle(const QString& label, settings::WidgetSettingsStore& store,
+                             const settings::DeclaredSetting<bool>& setting, QWidget* parent);
 // "title", flexible space, the value in the secondary colour, and a stepper over [min, max]. The
 // caller binds the stepper.
 QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max, QWidget* parent);
 // The stepper row bound to an integer setting: the stepper starts at the stored value held to
 // [min, max], and every step writes the setting.
-template <typename Store, typename Signal>
-QWidget* makeSettingStepper(const QString& title, Store& store, qint64 (Store::*get)() const,
-                            void (Store::*set)(qint64), Signal changed, int min, int max, QWidget* parent);
-
-template <typename Store, typename Signal>
-QCheckBox* makeSettingToggle(const QString& label, Store& store, bool (Store::*get)() const, void (Store::*set)(bool),
-                             Signal changed, QWidget* parent)
-{
-    auto* box = new QCheckBox(label, parent);
-    auto refresh = [box, &store, get] {
-        const QSignalBlocker blocker(box);
-        box->setChecked((store.*get)());
-    };
-    refresh();
-    QObject::connect(&store, changed, box, refresh);
-    QObject::connect(box, &QCheckBox::toggled, box, [&store, set](bool checked) { (store.*set)(checked); });
-    return box;
-}
-
-template <typename Store, typename Signal>
-QWidget* makeSettingStepper(const QString& title, Store& store, qint64 (Store::*get)() const,
-                            void (Store::*set)(qint64), Signal changed, int min, int max, QWidget* parent)
-{
-    QSpinBox* spin = nullptr;
-    QLabel* value = nullptr;
-    QWidget* row = makeStepperRow(title, &spin, &value, min, max, parent);
-    auto refresh = [spin, value, &store, get] {
-        const qint64 stored = (store.*get)();
-        value->setText(QString::number(stored));
-        const QSignalBlocker blocker(spin);
-        spin->setValue(int(std::clamp<qint64>(stored, spin->minimum(), spin->maximum())));
-    };
-    refresh();
-    QObject::connect(&store, changed, row, refresh);
-    QObject::connect(spin, &QSpinBox::valueChanged, row, [&store, set](int v) { (store.*set)(v); });
-    return row;
-}
+QWidget* makeSettingStepper(const QString& title, settings::WidgetSettingsStore& store,
+                            const settings::DeclaredSetting<qint64>& setting, int min, int max, QWidget* parent);
 
 } // namespace tessarine::widgets::agenda

@@ -1,47 +1,63 @@
 #include "widgets/agenda/AgendaWidgets.h"
 
+#include "widgets/agenda/AgendaModule.h"
+// The folder's settings are declared wherever registration is linked in, so the preferences read
+// them before any view does.
+#include "widgets/agenda/CalendarSettings.h"
+#include "widgets/agenda/QuickNoteSettings.h"
+#include "widgets/agenda/TodoSettings.h"
 #include "widgets/agenda/CalendarViews.h"
+#include "widgets/agenda/QuickNoteSettingsPage.h"
 #include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/TodosSettingsPage.h"
 #include "widgets/agenda/TodosViews.h"
 
 #include "settings/WidgetRegistrar.h"
 
 namespace tessarine::widgets::agenda {
 
+void registerAgendaWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+{
+    registerAgendaWidgets(registrar, std::make_shared<AgendaModule>(services));
+}
+
 void registerAgendaWidgets(settings::WidgetRegistrar& registrar)
 {
-    // The shared models are made when a view first needs them, not here.
+    registerAgendaWidgets(registrar, AgendaModule::program());
+}
+
+void registerAgendaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<AgendaModule> module)
+{
+    // The models are made when a view first needs them, not here.
     registrar.addViews(QStringLiteral("calendar"),
-                       {[](QWidget* parent) -> QWidget* { return new CalendarWidgetView(CalendarViewServices::shared(), parent); },
-                        [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-                            return new CalendarMenuBarView(CalendarViewServices::shared(), context.configureMenuBarPreview,
+                       {[module](QWidget* parent) -> QWidget* { return new CalendarWidgetView(module->calendarViews(), parent); },
+                        [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+                            return new CalendarMenuBarView(module->calendarViews(), context.configureMenuBarPreview,
                                                            parent);
                         },
                         {}});
-    registrar.addSettingsPage(QStringLiteral("calendar"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new CalendarWidgetView({CalendarManager::shared(), page.store, page.clock, page.defaults}, parent);
+    registrar.addSettingsPage(QStringLiteral("calendar"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new CalendarWidgetView({module->calendar(), page.store, page.clock, page.defaults}, parent);
     });
 
     registrar.addViews(QStringLiteral("todos"),
-                       {[](QWidget* parent) -> QWidget* { return new TodosWidgetView(TodoViewServices::shared(), parent); },
-                        [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-                            return new TodosMenuBarView(TodoViewServices::shared(), context.configureMenuBarPreview, parent);
+                       {[module](QWidget* parent) -> QWidget* { return new TodosWidgetView(module->todoViews(), parent); },
+                        [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+                            return new TodosMenuBarView(module->todoViews(), context.configureMenuBarPreview, parent);
                         },
                         {}});
-    registrar.addSettingsPage(QStringLiteral("todos"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new TodosSettingsSection({TodoManager::shared(), page.store, page.clock}, parent);
+    registrar.addSettingsPage(QStringLiteral("todos"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new TodosSettingsPage({module->todos(), page.store, page.clock}, parent);
     });
 
     registrar.addViews(QStringLiteral("quicknote"),
-                       {[](QWidget* parent) -> QWidget* { return new QuickNoteWidgetView(QuickNoteViewServices::shared(), parent); },
-                        [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-                            return new QuickNoteMenuBarView(QuickNoteViewServices::shared(),
-                                                            context.configureMenuBarPreview, parent);
+                       {[module](QWidget* parent) -> QWidget* { return new QuickNoteWidgetView(module->noteViews(), parent); },
+                        [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+                            return new QuickNoteMenuBarView(module->noteViews(), context.configureMenuBarPreview, parent);
                         },
                         {}});
-    registrar.addSettingsPage(QStringLiteral("quicknote"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        QuickNoteViewServices services = QuickNoteViewServices::shared();
-        return new QuickNoteSettingsView({services.manager, page.store, services.copyText}, parent);
+    registrar.addSettingsPage(QStringLiteral("quicknote"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new QuickNoteSettingsPage({module->notes(), page.store, module->copyText}, parent);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/agenda/CalendarViews.h"
 
+#include "widgets/agenda/CalendarSettings.h"
+
 #include "widgets/agenda/AgendaViewKit.h"
 
 #include "platform/calendar/CalendarApplication.h"
@@ -54,12 +56,6 @@ CalendarOpening CalendarOpening::defaults()
         [] { platform::openCalendarApplication(); },
         [] { platform::openCalendarsFolder(); },
     };
-}
-
-CalendarViewServices CalendarViewServices::shared()
-{
-    return {CalendarManager::shared(), settings::WidgetSettingsStore::shared(), platform::Clock::system(),
-            platform::UserDefaults::shared()};
 }
 
 // --- CalendarPopoverStatRow ----------------------------------------------------------------------
@@ -133,10 +129,8 @@ CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QW
     outer->addWidget(scroll);
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarPopoverContent::rebuild);
     connect(&m_services.manager, &CalendarManager::isAuthorizedChanged, this, &CalendarPopoverContent::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::calendarShowStartTimeChanged, this,
-            &CalendarPopoverContent::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::calendarShowEndTimesChanged, this,
-            &CalendarPopoverContent::rebuild);
+    calendarSettings::showStartTime.onChange(m_services.store, this, [this] { rebuild(); });
+    calendarSettings::showEndTimes.onChange(m_services.store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -160,8 +154,8 @@ void CalendarPopoverContent::rebuild()
             m_list->addWidget(m_message);
         }
         for (const CalendarEvent& event : events) {
-            const QString time = CalendarManager::eventTimeText(event, m_services.store.calendarShowStartTime(),
-                                                                m_services.store.calendarShowEndTimes());
+            const QString time = CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
+                                                                calendarSettings::showEndTimes.get(m_services.store));
             auto* button = new RowButton(body);
             // A button is one line high by default; a title on two lines makes the row taller.
             button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -251,13 +245,11 @@ CalendarMenuBarView::CalendarMenuBarView(CalendarViewServices services, bool con
 
     auto& store = m_services.store;
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarMenuBarView::redraw);
-    for (auto signal : {&settings::WidgetSettingsStore::calendarShowEventCountChanged,
-                        &settings::WidgetSettingsStore::calendarShowUpcomingEventChanged,
-                        &settings::WidgetSettingsStore::calendarEventCountChanged,
-                        &settings::WidgetSettingsStore::calendarShowStartTimeChanged,
-                        &settings::WidgetSettingsStore::calendarShowEndTimesChanged,
-                        &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged})
-        connect(&store, signal, this, &CalendarMenuBarView::redraw);
+    connect(&store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &CalendarMenuBarView::redraw);
+    for (const auto* setting : {&calendarSettings::showEventCount, &calendarSettings::showUpcomingEvent,
+                                &calendarSettings::showStartTime, &calendarSettings::showEndTimes})
+        setting->onChange(store, this, [this] { redraw(); });
+    calendarSettings::eventCount.onChange(store, this, [this] { redraw(); });
     redraw();
 }
 
@@ -275,7 +267,7 @@ QList<CalendarEvent> CalendarMenuBarView::upcomingEvents() const
 {
     const QDateTime now = m_services.clock.now();
     QList<CalendarEvent> upcoming;
-    const qint64 limit = m_services.store.effectiveCalendarEventCount();
+    const qint64 limit = calendarSettings::effectiveEventCount(m_services.store);
     for (const CalendarEvent& event : m_services.manager.todaysEvents()) {
         // An event without an end counts as ended.
         if (event.endDate && *event.endDate > now)
@@ -288,12 +280,12 @@ QList<CalendarEvent> CalendarMenuBarView::upcomingEvents() const
 
 QString CalendarMenuBarView::upcomingText() const
 {
-    if (!m_services.store.calendarShowUpcomingEvent())
+    if (!calendarSettings::showUpcomingEvent.get(m_services.store))
         return {};
     QStringList lines;
     for (const CalendarEvent& event : upcomingEvents())
-        lines.append(CalendarManager::eventLineText(event, m_services.store.calendarShowStartTime(),
-                                                    m_services.store.calendarShowEndTimes()));
+        lines.append(CalendarManager::eventLineText(event, calendarSettings::showStartTime.get(m_services.store),
+                                                    calendarSettings::showEndTimes.get(m_services.store)));
     return lines.join(kSeparator);
 }
 
@@ -310,7 +302,7 @@ void CalendarMenuBarView::redraw()
     countFont.setFamily(QStringLiteral("monospace"));
     m_count->setFont(countFont);
     m_count->setText(QString::number(m_services.manager.todaysEvents().size()));
-    m_count->setVisible(m_services.store.calendarShowEventCount());
+    m_count->setVisible(calendarSettings::showEventCount.get(m_services.store));
     m_upcoming->setFont(systemFont(13 * s));
     const QString text = upcomingText();
     m_upcoming->setText(text);
@@ -394,21 +386,15 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
     Store& store = m_services.store;
     QGroupBox* display = makeSection(QStringLiteral("Display"), m_settings);
     display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show event count in the strip"), store,
-                                                   &Store::calendarShowEventCount, &Store::setCalendarShowEventCount,
-                                                   &Store::calendarShowEventCountChanged, display));
+                                                   calendarSettings::showEventCount, display));
     display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show upcoming event in the strip"), store,
-                                                   &Store::calendarShowUpcomingEvent,
-                                                   &Store::setCalendarShowUpcomingEvent,
-                                                   &Store::calendarShowUpcomingEventChanged, display));
-    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Events to show"), store, &Store::calendarEventCount,
-                                                    &Store::setCalendarEventCount, &Store::calendarEventCountChanged,
-                                                    1, 10, display));
+                                                   calendarSettings::showUpcomingEvent, display));
+    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Events to show"), store,
+                                                    calendarSettings::eventCount, 1, 10, display));
     display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show start time"), store,
-                                                   &Store::calendarShowStartTime, &Store::setCalendarShowStartTime,
-                                                   &Store::calendarShowStartTimeChanged, display));
-    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show end time"), store, &Store::calendarShowEndTimes,
-                                                   &Store::setCalendarShowEndTimes, &Store::calendarShowEndTimesChanged,
-                                                   display));
+                                                   calendarSettings::showStartTime, display));
+    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show end time"), store,
+                                                   calendarSettings::showEndTimes, display));
     settingsLayout->addWidget(display);
 
     QGroupBox* today = makeSection(QStringLiteral("Today's events"), m_settings);
@@ -430,8 +416,8 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
 
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarWidgetView::rebuild);
     connect(&m_services.manager, &CalendarManager::isAuthorizedChanged, this, &CalendarWidgetView::rebuild);
-    connect(&store, &Store::calendarShowStartTimeChanged, this, &CalendarWidgetView::rebuild);
-    connect(&store, &Store::calendarShowEndTimesChanged, this, &CalendarWidgetView::rebuild);
+    calendarSettings::showStartTime.onChange(store, this, [this] { rebuild(); });
+    calendarSettings::showEndTimes.onChange(store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -456,8 +442,8 @@ void CalendarWidgetView::rebuild()
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 4, 0, 4);
         rowLayout->setSpacing(8);
-        const QString time = CalendarManager::eventTimeText(event, m_services.store.calendarShowStartTime(),
-                                                            m_services.store.calendarShowEndTimes());
+        const QString time = CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
+                                                            calendarSettings::showEndTimes.get(m_services.store));
         if (!time.isEmpty()) {
             auto* timeLabel = makeSecondaryLabel(time, 13 * c, row);
             timeLabel->setObjectName(QStringLiteral("time"));

@@ -55,8 +55,6 @@ struct CalendarViewServices {
     platform::UserDefaults& defaults;
     platform::DelayScheduler schedule = platform::scheduleOnTimer;
     CalendarOpening opening = CalendarOpening::defaults();
-
-    static CalendarViewServices shared();
 };
 
 // One row of the popover: a symbol, the title on up to two lines, and the value at the trailing edge.

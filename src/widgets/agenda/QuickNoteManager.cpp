@@ -1,5 +1,7 @@
 #include "widgets/agenda/QuickNoteManager.h"
 
+#include "widgets/agenda/QuickNoteSettings.h"
+
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/words/TextUnits.h"
@@ -35,7 +37,7 @@ void QuickNoteManager::setNotes(QList<QuickNoteItem> notes)
 
 void QuickNoteManager::addNote(const QString& text)
 {
-    const qint64 maxCharacters = m_settings.quickNoteMaxCharacters();
+    const qint64 maxCharacters = quickNoteSettings::maxCharacters.get(m_settings);
     const QString trimmed = platform::trimmedWhitespaceAndNewlines(text);
     if (trimmed.isEmpty())
         return;

@@ -1,5 +1,7 @@
 #include "widgets/agenda/QuickNoteViews.h"
 
+#include "widgets/agenda/QuickNoteSettings.h"
+
 #include "widgets/agenda/AgendaViewKit.h"
 
 #include "platform/words/TextUnits.h"
@@ -26,7 +28,6 @@ namespace tessarine::widgets::agenda {
 namespace {
 
 constexpr double kNoteTextSize = 12;
-
 
 // One note: its text on up to three lines, with copy and delete.
 class NoteRow : public QWidget {
@@ -77,22 +78,11 @@ protected:
     }
 };
 
-
 } // namespace
-
-QuickNoteViewServices QuickNoteViewServices::shared()
-{
-    return {QuickNoteManager::shared(), settings::WidgetSettingsStore::shared(),
-            [](const QString& text) {
-                QClipboard* clipboard = QGuiApplication::clipboard();
-                clipboard->clear();
-                clipboard->setText(text);
-            }};
-}
 
 qint64 noteCharacterLimit(const settings::WidgetSettingsStore& store)
 {
-    return std::clamp<qint64>(store.quickNoteMaxCharacters(), 1, QuickNoteManager::kMaxCharacters);
+    return std::clamp<qint64>(quickNoteSettings::maxCharacters.get(store), 1, QuickNoteManager::kMaxCharacters);
 }
 
 std::optional<QString> limitNoteInput(const QString& text, const settings::WidgetSettingsStore& store)
@@ -182,15 +172,14 @@ QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget
     connect(m_input, &NoteInputField::submitted, this, &QuickNoteWidgetView::submitNote);
     connect(m_add, &QPushButton::clicked, this, &QuickNoteWidgetView::submitNote);
     connect(&m_services.manager, &QuickNoteManager::notesChanged, this, &QuickNoteWidgetView::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::quickNoteMaxCountChanged, this,
-            &QuickNoteWidgetView::rebuild);
+    quickNoteSettings::maxCount.onChange(m_services.store, this, [this] { rebuild(); });
     inputChanged();
     rebuild();
 }
 
 qint64 QuickNoteWidgetView::effectiveMaxNotes() const
 {
-    return std::clamp<qint64>(m_services.store.quickNoteMaxCount(), 1, QuickNoteManager::kMaxNotes);
+    return std::clamp<qint64>(quickNoteSettings::maxCount.get(m_services.store), 1, QuickNoteManager::kMaxNotes);
 }
 
 void QuickNoteWidgetView::inputChanged()
@@ -254,10 +243,10 @@ QuickNoteMenuBarView::QuickNoteMenuBarView(QuickNoteViewServices services, bool 
     layout->addWidget(m_preview, 0, Qt::AlignVCenter);
     m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false});
     connect(&m_services.manager, &QuickNoteManager::notesChanged, this, &QuickNoteMenuBarView::redraw);
-    for (auto signal : {&settings::WidgetSettingsStore::quickNoteShowPreviewChanged,
-                        &settings::WidgetSettingsStore::quickNoteMaxCharactersChanged,
-                        &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged})
-        connect(&m_services.store, signal, this, &QuickNoteMenuBarView::redraw);
+    connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &QuickNoteMenuBarView::redraw);
+    quickNoteSettings::showPreview.onChange(m_services.store, this, [this] { redraw(); });
+    quickNoteSettings::maxCharacters.onChange(m_services.store, this, [this] { redraw(); });
     redraw();
 }
 
@@ -290,7 +279,7 @@ void QuickNoteMenuBarView::redraw()
     // Moved 2 points up.
     m_icon->setContentsMargins(0, 0, 0, 4);
     const std::optional<QuickNoteItem> note = firstNote();
-    const bool show = note && m_services.store.quickNoteShowPreview();
+    const bool show = note && quickNoteSettings::showPreview.get(m_services.store);
     m_preview->setVisible(show);
     if (show) {
         const QFont font = systemFont(13 * s);
@@ -338,74 +327,6 @@ void QuickNoteMenuBarView::updatePopover()
 QWidget* QuickNoteMenuBarView::popover() const
 {
     return m_anchor->popover();
-}
-
-// --- QuickNoteSettingsView -----------------------------------------------------------------------
-
-QuickNoteSettingsView::QuickNoteSettingsView(QuickNoteViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services))
-{
-    setObjectName(QStringLiteral("quickNoteSettingsView"));
-    using Store = settings::WidgetSettingsStore;
-    Store& store = m_services.store;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show note preview in the strip"), store,
-                                                   &Store::quickNoteShowPreview, &Store::setQuickNoteShowPreview,
-                                                   &Store::quickNoteShowPreviewChanged, display));
-    layout->addWidget(display);
-
-    QGroupBox* storage = makeSection(QStringLiteral("Storage"), this);
-    QWidget* maxNotes = makeSettingStepper(QStringLiteral("Max notes"), store, &Store::quickNoteMaxCount,
-                                           &Store::setQuickNoteMaxCount, &Store::quickNoteMaxCountChanged, 3, 30, storage);
-    maxNotes->setObjectName(QStringLiteral("maxNotes"));
-    storage->layout()->addWidget(maxNotes);
-    QWidget* maxCharacters = makeSettingStepper(QStringLiteral("Max characters"), store, &Store::quickNoteMaxCharacters,
-                                                &Store::setQuickNoteMaxCharacters,
-                                                &Store::quickNoteMaxCharactersChanged, 1, 2000, storage);
-    maxCharacters->setObjectName(QStringLiteral("maxCharacters"));
-    storage->layout()->addWidget(maxCharacters);
-    layout->addWidget(storage);
-
-    QGroupBox* add = makeSection(QStringLiteral("Add note"), this);
-    const AddRow addRow = makeAddRow(QStringLiteral("Add a quick note\u2026"), 16, add);
-    m_field = addRow.field;
-    m_field->setObjectName(QStringLiteral("newNoteText"));
-    m_add = addRow.button;
-    m_add->setObjectName(QStringLiteral("addNote"));
-    add->layout()->addWidget(addRow.row);
-    layout->addWidget(add);
-    // Typing or pasting past the limit keeps the first characters.
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (const std::optional<QString> cut = limitNoteInput(text, m_services.store))
-            m_field->setText(*cut);
-    });
-    connect(m_field, &QLineEdit::returnPressed, this, &QuickNoteSettingsView::submitNote);
-    connect(m_add, &QPushButton::clicked, this, &QuickNoteSettingsView::submitNote);
-
-    QGroupBox* manage = makeSection(QStringLiteral("Manage"), this);
-    m_manage = manage;
-    m_clear = new QPushButton(QStringLiteral("Clear all notes"), manage);
-    m_clear->setObjectName(QStringLiteral("clearAllNotes"));
-    setTextColor(m_clear, QColor(255, 59, 48));
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_services.manager.setNotes({}); });
-    manage->layout()->addWidget(m_clear);
-    layout->addWidget(manage);
-    layout->addStretch(1);
-    auto updateManage = [this] { m_manage->setVisible(!m_services.manager.notes().isEmpty()); };
-    updateManage();
-    connect(&m_services.manager, &QuickNoteManager::notesChanged, this, updateManage);
-}
-
-void QuickNoteSettingsView::submitNote()
-{
-    const QString text = platform::trimmedSpacesAndTabs(m_field->text());
-    if (text.isEmpty())
-        return;
-    m_services.manager.addNote(text);
-    m_field->clear();
 }
 
 } // namespace tessarine::widgets::agenda

@@ -31,8 +31,6 @@ struct QuickNoteViewServices {
     settings::WidgetSettingsStore& store;
     // Puts text on the clipboard (the system clipboard by default).
     std::function<void(const QString&)> copyText;
-
-    static QuickNoteViewServices shared();
 };
 
 // The character limit of a note as the views apply it: "quicknote.maxCharacters" held to 1...2000.
@@ -121,26 +119,6 @@ private:
     SymbolView* m_icon = nullptr;
     QLabel* m_preview = nullptr;
     strip::PopoverAnchor* m_anchor = nullptr;
-};
-
-// The quick notes page in the configure window: preview, limits, adding, clearing.
-class QuickNoteSettingsView : public QWidget {
-    Q_OBJECT
-public:
-    explicit QuickNoteSettingsView(QuickNoteViewServices services, QWidget* parent = nullptr);
-
-    QLineEdit* newNoteField() const { return m_field; }
-    QPushButton* addButton() const { return m_add; }
-    QWidget* manageSection() const { return m_manage; }
-    QPushButton* clearButton() const { return m_clear; }
-    void submitNote();
-
-private:
-    QuickNoteViewServices m_services;
-    QLineEdit* m_field = nullptr;
-    QPushButton* m_add = nullptr;
-    QWidget* m_manage = nullptr;
-    QPushButton* m_clear = nullptr;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -1,5 +1,7 @@
 #include "widgets/agenda/TodoManager.h"
 
+#include "widgets/agenda/TodoSettings.h"
+
 #include "widgets/agenda/RemindersManager.h"
 
 #include "platform/clock/Clock.h"
@@ -106,8 +108,8 @@ void TodoManager::toggleTodo(const TodoItem& item)
 
 QList<TodoItem> TodoManager::visibleTodos() const
 {
-    const qint64 count = m_settings.effectiveTodosCount();
-    QList<TodoItem> source = m_settings.todosUseReminders() ? m_reminderTodos + m_localTodos : m_localTodos;
+    const qint64 count = todoSettings::effectiveCount(m_settings);
+    QList<TodoItem> source = todoSettings::useReminders.get(m_settings) ? m_reminderTodos + m_localTodos : m_localTodos;
     if (source.size() > count)
         source.resize(count);
     return source;
@@ -139,7 +141,7 @@ void TodoManager::moveTodos(const QList<int>& fromOffsets, int toOffset)
 
 void TodoManager::refreshReminders()
 {
-    if (!m_settings.todosUseReminders()) {
+    if (!todoSettings::useReminders.get(m_settings)) {
         setReminderTodos({});
         return;
     }

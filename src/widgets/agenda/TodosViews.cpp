@@ -1,5 +1,7 @@
 #include "widgets/agenda/TodosViews.h"
 
+#include "widgets/agenda/TodoSettings.h"
+
 #include "widgets/agenda/AgendaViewKit.h"
 
 #include "platform/clock/Clock.h"
@@ -14,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,8 +27,9 @@ namespace {
 constexpr double kSubheadline = 12;
 constexpr double kCaption = 11;
 
+} // namespace
 
-QPushButton* makeTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent)
+QPushButton* makeTodoTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent)
 {
     auto* button = new RowButton(parent);
     button->setObjectName(QStringLiteral("task:") + item.title);
@@ -35,28 +37,6 @@ QPushButton* makeTaskButton(const TodoItem& item, double pixelSize, int lines, Q
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(new TodoRowLabel(item, pixelSize, lines, button));
     return button;
-}
-
-// A list whose rows span its whole width, so a row's trailing button sits at the trailing edge.
-class TaskList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QListWidget::resizeEvent(event);
-        for (int i = 0; i < count(); ++i)
-            item(i)->setSizeHint(QSize(viewport()->width(), item(i)->sizeHint().height()));
-    }
-};
-
-
-} // namespace
-
-TodoViewServices TodoViewServices::shared()
-{
-    return {TodoManager::shared(), settings::WidgetSettingsStore::shared(), platform::Clock::system()};
 }
 
 // --- TodoRowLabel --------------------------------------------------------------------------------
@@ -132,9 +112,8 @@ TodosMenuBarPopoverContent::TodosMenuBarPopoverContent(TodoViewServices services
     outer->addWidget(scroll);
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosCountChanged, this, &TodosMenuBarPopoverContent::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosUseRemindersChanged, this,
-            &TodosMenuBarPopoverContent::rebuild);
+    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -153,7 +132,7 @@ void TodosMenuBarPopoverContent::rebuild()
         return;
     }
     for (const TodoItem& item : visible) {
-        QPushButton* row = makeTaskButton(item, kSubheadline, 2, body);
+        QPushButton* row = makeTodoTaskButton(item, kSubheadline, 2, body);
         connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
         m_list->addWidget(row);
         m_rows.append(row);
@@ -190,10 +169,10 @@ TodosMenuBarView::TodosMenuBarView(TodoViewServices services, bool configureMenu
 
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarView::redraw);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarView::redraw);
-    for (auto signal : {&settings::WidgetSettingsStore::todosCountChanged,
-                        &settings::WidgetSettingsStore::todosUseRemindersChanged,
-                        &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged})
-        connect(&m_services.store, signal, this, &TodosMenuBarView::redraw);
+    connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &TodosMenuBarView::redraw);
+    todoSettings::count.onChange(m_services.store, this, [this] { redraw(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { redraw(); });
     redraw();
 }
 
@@ -403,8 +382,8 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
     layout->addStretch(1);
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosWidgetView::rebuild);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosWidgetView::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosCountChanged, this, &TodosWidgetView::rebuild);
-    connect(&m_services.store, &settings::WidgetSettingsStore::todosUseRemindersChanged, this, &TodosWidgetView::rebuild);
+    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -423,8 +402,8 @@ void TodosWidgetView::rebuild()
         m_list->addWidget(m_empty);
         return;
     }
-    for (const TodoItem& item : visible.mid(0, m_services.store.effectiveTodosCount())) {
-        QPushButton* row = makeTaskButton(item, kSubheadline, 1, this);
+    for (const TodoItem& item : visible.mid(0, todoSettings::effectiveCount(m_services.store))) {
+        QPushButton* row = makeTodoTaskButton(item, kSubheadline, 1, this);
         connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
         m_list->addWidget(row);
         m_rows.append(row);
@@ -432,139 +411,6 @@ void TodosWidgetView::rebuild()
 }
 
 void TodosWidgetView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_services.manager.refreshReminders();
-}
-
-// --- TodosSettingsSection ------------------------------------------------------------------------
-
-TodosSettingsSection::TodosSettingsSection(TodoViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services))
-{
-    setObjectName(QStringLiteral("todosSettingsSection"));
-    using Store = settings::WidgetSettingsStore;
-    Store& store = m_services.store;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    QGroupBox* source = makeSection(QStringLiteral("Source"), this);
-    QCheckBox* reminders = makeSettingToggle(platform::platformWords(QStringLiteral("Apple Reminders")), store,
-                                             &Store::todosUseReminders, &Store::setTodosUseReminders,
-                                             &Store::todosUseRemindersChanged, source);
-    reminders->setObjectName(QStringLiteral("useReminders"));
-    source->layout()->addWidget(reminders);
-    m_refreshReminders = new QPushButton(QStringLiteral("Refresh Reminders"), source);
-    m_refreshReminders->setObjectName(QStringLiteral("refreshReminders"));
-    m_refreshReminders->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
-    connect(m_refreshReminders, &QPushButton::clicked, this, [this] { m_services.manager.refreshReminders(); });
-    source->layout()->addWidget(m_refreshReminders);
-    m_refreshReminders->setVisible(store.todosUseReminders());
-    connect(&store, &Store::todosUseRemindersChanged, this, [this] {
-        m_refreshReminders->setVisible(m_services.store.todosUseReminders());
-        m_services.manager.refreshReminders();
-    });
-    layout->addWidget(source);
-
-    QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Tasks in the strip"), store, &Store::todosCount,
-                                                    &Store::setTodosCount, &Store::todosCountChanged, 1, 20, display));
-    layout->addWidget(display);
-
-    QGroupBox* add = makeSection(QStringLiteral("Add task"), this);
-    const AddRow addRow = makeAddRow(QStringLiteral("Add a task\u2026"), 18, add);
-    m_field = addRow.field;
-    m_field->setObjectName(QStringLiteral("newTodoText"));
-    m_add = addRow.button;
-    m_add->setObjectName(QStringLiteral("addTask"));
-    add->layout()->addWidget(addRow.row);
-    connect(m_field, &QLineEdit::returnPressed, this, &TodosSettingsSection::addTask);
-    connect(m_add, &QPushButton::clicked, this, &TodosSettingsSection::addTask);
-    layout->addWidget(add);
-
-    auto* tasks = makeSection(QStringLiteral("Tasks"), this);
-    m_tasks = tasks;
-    m_reminderList = new TaskList(tasks);
-    m_reminderList->setObjectName(QStringLiteral("reminderTasks"));
-    m_localList = new TaskList(tasks);
-    m_localList->setObjectName(QStringLiteral("localTasks"));
-    m_localList->setDragDropMode(QAbstractItemView::InternalMove);
-    m_localList->setDefaultDropAction(Qt::MoveAction);
-    for (QListWidget* list : {m_reminderList, m_localList}) {
-        list->setFrameShape(QFrame::NoFrame);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        tasks->layout()->addWidget(list);
-    }
-    // A drop in the list moves the rows; the store takes the move and the list is rebuilt from it.
-    connect(m_localList->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
-                if (m_rebuilding)
-                    return;
-                QList<int> from;
-                for (int i = start; i <= end; ++i)
-                    from.append(i);
-                QMetaObject::invokeMethod(this, [this, from, row] { m_services.manager.moveTodos(from, row); },
-                                          Qt::QueuedConnection);
-            });
-    layout->addWidget(tasks);
-    layout->addStretch(1);
-
-    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosSettingsSection::rebuildTasks);
-    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosSettingsSection::rebuildTasks);
-    rebuildTasks();
-}
-
-void TodosSettingsSection::rebuildTasks()
-{
-    m_rebuilding = true;
-    const auto fill = [this](QListWidget* list, const QList<TodoItem>& items, bool removable) {
-        list->clear();
-        for (const TodoItem& item : items) {
-            auto* entry = new QListWidgetItem(list);
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("taskRow:") + item.title);
-            auto* rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(4, 2, 4, 2);
-            QPushButton* toggle = makeTaskButton(item, 13, 0, row);
-            connect(toggle, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
-            rowLayout->addWidget(toggle, 1);
-            if (removable) {
-                QPushButton* remove = makeSymbolButton(QStringLiteral("xmark.circle.fill"), kCaption + 2, row);
-                remove->setObjectName(QStringLiteral("remove"));
-                connect(remove, &QPushButton::clicked, this, [this, item] { removeLocalTodo(item); });
-                rowLayout->addWidget(remove);
-            }
-            entry->setSizeHint(QSize(std::max(list->viewport()->width(), row->sizeHint().width()), row->sizeHint().height()));
-            list->setItemWidget(entry, row);
-        }
-        list->setFixedHeight(list->sizeHintForRow(0) * int(items.size()) + 2 * list->frameWidth());
-        list->setVisible(!items.isEmpty());
-    };
-    fill(m_reminderList, m_services.manager.reminderTodos(), false);
-    fill(m_localList, m_services.manager.localTodos(), true);
-    m_tasks->setVisible(!m_services.manager.localTodos().isEmpty() || !m_services.manager.reminderTodos().isEmpty());
-    m_rebuilding = false;
-}
-
-void TodosSettingsSection::addTask()
-{
-    const QString text = platform::trimmedSpacesAndTabs(m_field->text());
-    if (text.isEmpty())
-        return;
-    m_services.manager.addTodo(text);
-    m_field->clear();
-}
-
-void TodosSettingsSection::removeLocalTodo(const TodoItem& item)
-{
-    if (item.reminderId)
-        return;
-    m_services.manager.modifyLocalTodos(
-        [&](QList<TodoItem>& todos) { todos.removeIf([&](const TodoItem& t) { return t.id == item.id; }); });
-}
-
-void TodosSettingsSection::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_services.manager.refreshReminders();

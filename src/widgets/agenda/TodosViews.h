@@ -31,9 +31,10 @@ struct TodoViewServices {
     settings::WidgetSettingsStore& store;
     platform::Clock& clock;
     platform::DelayScheduler schedule = platform::scheduleOnTimer;
-
-    static TodoViewServices shared();
 };
+
+// A task as a flat button as wide as its row: its mark and its title on up to `lines` lines (0: no limit).
+QPushButton* makeTodoTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent);
 
 // The strip line's animation phase. Two phases are equal with the same kind and equal payloads.
 struct TodoDisplayPhase {
@@ -168,39 +169,6 @@ private:
     QVBoxLayout* m_list = nullptr;
     QList<QPushButton*> m_rows;
     QLabel* m_empty = nullptr;
-};
-
-// The todos page in the configure window: task source, tasks on the strip, adding, removing,
-// reordering and ticking tasks.
-class TodosSettingsSection : public QWidget {
-    Q_OBJECT
-public:
-    explicit TodosSettingsSection(TodoViewServices services, QWidget* parent = nullptr);
-
-    QLineEdit* newTodoField() const { return m_field; }
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* refreshRemindersButton() const { return m_refreshReminders; }
-    QWidget* tasksSection() const { return m_tasks; }
-    QListWidget* reminderList() const { return m_reminderList; }
-    QListWidget* localList() const { return m_localList; }
-
-    void addTask();
-    void removeLocalTodo(const TodoItem& item);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void rebuildTasks();
-
-    TodoViewServices m_services;
-    QLineEdit* m_field = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_refreshReminders = nullptr;
-    QWidget* m_tasks = nullptr;
-    QListWidget* m_reminderList = nullptr;
-    QListWidget* m_localList = nullptr;
-    bool m_rebuilding = false;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -1,42 +1,57 @@
 #include "widgets/market/MarketWidgets.h"
 
 #include "settings/WidgetRegistrar.h"
+#include "widgets/market/MarketModule.h"
 #include "widgets/market/MarketPages.h"
 #include "widgets/market/StocksPages.h"
-#include "widgets/market/StocksProvider.h"
+#include "widgets/market/StocksSettingsPage.h"
+#include "widgets/market/WeatherSettingsPage.h"
+
+#include <memory>
 
 namespace tessarine::widgets::market {
 
 void registerMarketWidgets(settings::WidgetRegistrar& registrar)
 {
+    registerMarketWidgets(registrar, settings::WidgetServices::program());
+}
+
+void registerMarketWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+{
+    // The providers are made when a view first needs them, not here.
+    auto module = std::make_shared<MarketModule>(services);
+
     settings::WidgetViewMakers stocks;
-    stocks.makeView = [](QWidget* parent) -> QWidget* { return new StocksWidgetView(StocksViewServices::shared(), parent); };
-    stocks.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new StocksMenuBarView(StocksViewServices::shared(), context.configureMenuBarPreview, parent);
+    stocks.makeView = [module](QWidget* parent) -> QWidget* { return new StocksWidgetView(module->stocksViews(), parent); };
+    stocks.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new StocksMenuBarView(module->stocksViews(), context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("stocks"), std::move(stocks));
-    registrar.addSettingsPage(QStringLiteral("stocks"), [](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-        return new StocksSettingsSection(
-            StocksViewServices{StocksProvider::shared(), services.defaults, services.store, services.notifications}, parent);
+    registrar.addSettingsPage(QStringLiteral("stocks"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new StocksSettingsPage(StocksViewServices{module->stocks(), page.defaults, page.store, page.notifications},
+                                      parent);
     });
 
     settings::WidgetViewMakers weather;
-    weather.makeView = [](QWidget* parent) -> QWidget* { return new WeatherWidgetView(WeatherViewServices::shared(), parent); };
-    weather.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new WeatherMenuBarView(WeatherViewServices::shared(), context.configureMenuBarPreview, parent);
+    weather.makeView = [module](QWidget* parent) -> QWidget* { return new WeatherWidgetView(module->weatherViews(), parent); };
+    weather.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new WeatherMenuBarView(module->weatherViews(), context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("weather"), std::move(weather));
+    registrar.addSettingsPage(QStringLiteral("weather"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new WeatherSettingsPage(page.defaults, parent);
+    });
 
     settings::WidgetViewMakers monitor;
-    monitor.makeView = [](QWidget* parent) -> QWidget* {
-        return new SystemMonitorWidgetView(SystemMonitorViewServices::shared().defaults, parent);
+    monitor.makeView = [module](QWidget* parent) -> QWidget* {
+        return new SystemMonitorWidgetView(module->services().defaults, parent);
     };
-    monitor.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new SystemMonitorMenuBarView(SystemMonitorViewServices::shared(), context.configureMenuBarPreview, parent);
+    monitor.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new SystemMonitorMenuBarView(module->systemMonitorViews(), context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("systemmonitor"), std::move(monitor));
-    registrar.addSettingsPage(QStringLiteral("systemmonitor"), [](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-        return new SystemMonitorWidgetView(services.defaults, parent);
+    registrar.addSettingsPage(QStringLiteral("systemmonitor"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new SystemMonitorWidgetView(page.defaults, parent);
     });
 }
 

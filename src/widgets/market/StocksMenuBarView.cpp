@@ -88,12 +88,6 @@ StyledTextView* secondaryLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-StocksViewServices StocksViewServices::shared()
-{
-    return {StocksProvider::shared(), platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
-            platform::NotificationCenter::shared()};
-}
-
 // --- StocksStripPopoverList ---------------------------------------------------------------------
 
 StocksStripPopoverList::StocksStripPopoverList(StocksProvider& provider, QFont rowFont,

@@ -32,14 +32,12 @@ namespace tessarine::widgets::market {
 
 class StocksProvider;
 
-// The shared instances the stocks views read; tests build them on isolated ones.
+// The instances the stocks views read; tests build them on isolated ones.
 struct StocksViewServices {
     StocksProvider& provider;
     platform::UserDefaults& defaults;
     settings::WidgetSettingsStore& store;
     platform::NotificationCenter& notifications;
-
-    static StocksViewServices shared();
 };
 
 // The price list the collapsed strip item opens: every quote with arrow, price and change, whatever

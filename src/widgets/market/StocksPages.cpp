@@ -356,25 +356,6 @@ void StocksControls::togglePreset(const QString& ticker)
         m_services.defaults.setString(stocks::kPrimaryTickerKey, firstSelectedOrDefault(m_services.defaults));
 }
 
-// --- StocksSettingsSection ----------------------------------------------------------------------
-
-StocksSettingsSection::StocksSettingsSection(StocksViewServices services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-{
-    setObjectName(QStringLiteral("stocksSettingsSection"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_controls = new StocksControls(services, StocksControls::Variant::settingsPage, this);
-    layout->addWidget(m_controls);
-}
-
-void StocksSettingsSection::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_services.provider.fetchQuotes(true);
-}
-
 // --- StocksWidgetView ---------------------------------------------------------------------------
 
 StocksWidgetView::StocksWidgetView(StocksViewServices services, QWidget* parent)

@@ -65,21 +65,6 @@ private:
     QHash<QString, QWidget*> m_presetRows;
 };
 
-// The stocks widget's page in the configure window.
-class StocksSettingsSection : public QWidget {
-    Q_OBJECT
-public:
-    explicit StocksSettingsSection(StocksViewServices services, QWidget* parent = nullptr);
-    StocksControls* controls() const { return m_controls; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    StocksViewServices m_services;
-    StocksControls* m_controls;
-};
-
 // The stocks widget's main view: the same controls and presets, and a card per quote.
 class StocksWidgetView : public QWidget {
     Q_OBJECT

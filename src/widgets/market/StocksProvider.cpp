@@ -78,14 +78,6 @@ StocksProvider::StocksProvider(platform::UserDefaults& defaults, platform::HttpC
 
 StocksProvider::~StocksProvider() = default;
 
-StocksProvider& StocksProvider::shared()
-{
-    static StocksProvider* instance = new StocksProvider(platform::UserDefaults::shared(), platform::HttpClient::shared(),
-                                                         platform::Clock::system(),
-                                                         StocksServiceAddresses::fromEnvironment());
-    return *instance;
-}
-
 void StocksProvider::fetchQuotes(bool force)
 {
     if (m_isLoading)

@@ -49,7 +49,6 @@ public:
                    StocksServiceAddresses addresses, QObject* parent = nullptr);
     ~StocksProvider() override;
 
-    static StocksProvider& shared();
 
     const QList<StockData>& stocks() const { return m_stocks; }
     bool isLoading() const { return m_isLoading; }

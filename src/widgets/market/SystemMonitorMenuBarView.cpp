@@ -69,11 +69,6 @@ int SystemMonitorSettings::enabledMetricCount() const
     return int(showCpu) + int(showRam) + int(showDownload) + int(showUpload) + int(showThermal);
 }
 
-SystemMonitorViewServices SystemMonitorViewServices::shared()
-{
-    return {SystemStatsProvider::shared(), platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared()};
-}
-
 // --- MetricCell ---------------------------------------------------------------------------------
 
 MetricCell::MetricCell(QString label, QString value, QString templateText, double scale, QWidget* parent)

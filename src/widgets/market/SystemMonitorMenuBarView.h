@@ -53,13 +53,11 @@ struct SystemMonitorSettings {
     int enabledMetricCount() const;
 };
 
-// The shared instances the system monitor's views read; tests build them on isolated ones.
+// The instances the system monitor's views read; tests build them on isolated ones.
 struct SystemMonitorViewServices {
     SystemStatsProvider& provider;
     platform::UserDefaults& defaults;
     settings::WidgetSettingsStore& store;
-
-    static SystemMonitorViewServices shared();
 };
 
 // One figure of the strip item: a small label over its value. A template, drawn invisibly, keeps the

@@ -65,12 +65,6 @@ SystemStatsProvider::SystemStatsProvider(platform::SystemStatsSource& source, QO
 
 SystemStatsProvider::~SystemStatsProvider() = default;
 
-SystemStatsProvider& SystemStatsProvider::shared()
-{
-    static SystemStatsProvider* instance = new SystemStatsProvider(platform::ProcSystemStatsSource::shared());
-    return *instance;
-}
-
 void SystemStatsProvider::startSampling(double seconds)
 {
     sampleStats();

@@ -47,7 +47,6 @@ public:
     explicit SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent = nullptr);
     ~SystemStatsProvider() override;
 
-    static SystemStatsProvider& shared();
 
     const SystemStats& stats() const { return m_stats; }
     const std::optional<platform::CpuTicks>& lastCpuInfo() const { return m_lastCpuInfo; }

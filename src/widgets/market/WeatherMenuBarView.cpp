@@ -22,12 +22,6 @@
 
 namespace tessarine::widgets::market {
 
-WeatherViewServices WeatherViewServices::shared()
-{
-    return {WeatherProvider::shared(), platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
-            platform::Workspace::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); }};
-}
-
 QUrl weatherForecastPage(const platform::UserDefaults& defaults, double latitude, double longitude)
 {
     QString page = defaults.string(weather::kForecastPageKey, weather::kDefaultForecastPage);

@@ -23,7 +23,7 @@ namespace tessarine::widgets::market {
 
 class WeatherProvider;
 
-// The shared instances the weather views read; tests build them on isolated ones.
+// The instances the weather views read; tests build them on isolated ones.
 struct WeatherViewServices {
     WeatherProvider& provider;
     platform::UserDefaults& defaults;
@@ -31,8 +31,6 @@ struct WeatherViewServices {
     platform::Workspace& workspace;
     // Hands a web page to the desktop.
     std::function<void(const QUrl&)> openUrl;
-
-    static WeatherViewServices shared();
 };
 
 // Opens the first installed weather application of the configured desktop ids; without one, the

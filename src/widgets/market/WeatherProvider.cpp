@@ -31,16 +31,6 @@ WeatherProvider::WeatherProvider(platform::UserDefaults& defaults, platform::Htt
 
 WeatherProvider::~WeatherProvider() = default;
 
-WeatherProvider& WeatherProvider::shared()
-{
-    static WeatherProvider* instance = new WeatherProvider(
-        platform::UserDefaults::shared(), platform::HttpClient::shared(), platform::Clock::system(),
-        platform::HttpClient::baseUrlFromEnvironment(QStringLiteral("open-meteo"),
-                                                     QUrl(QStringLiteral("https://api.open-meteo.com"))),
-        [] { return std::make_unique<platform::PositioningLocationManager>(); });
-    return *instance;
-}
-
 double WeatherProvider::weatherUpdateIntervalSeconds() const
 {
     return market::weatherUpdateIntervalSeconds(m_defaults);

@@ -46,9 +46,6 @@ public:
                     QUrl openMeteoBase, LocationManagerFactory locationManagerFactory, QObject* parent = nullptr);
     ~WeatherProvider() override;
 
-    // The running program's provider: TESSARINE_OPEN_METEO_URL moves the service; the location comes
-    // from the desktop's location service.
-    static WeatherProvider& shared();
 
     const std::optional<WeatherData>& weather() const { return m_weather; }
     bool isLoading() const { return m_isLoading; }

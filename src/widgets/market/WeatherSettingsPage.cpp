@@ -1,23 +1,20 @@
 #include "widgets/market/WeatherSettingsPage.h"
 
-#include "platform/defaults/UserDefaults.h"
-#include "platform/words/PlatformWords.h"
-#include "settings/FormControls.h"
 #include "widgets/market/MarketPages.h"
 
+#include "platform/words/PlatformWords.h"
+#include "settings/FormControls.h"
+
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tessarine::widgets::market {
 
 WeatherSettingsPage::WeatherSettingsPage(platform::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent)
-    , m_defaults(defaults)
 {
-    // The same bound controls and option lists as the weather widget's own page.
+    // The same bound controls and option lists as the weather widget's own view.
     const WeatherSettingControls controls = makeWeatherSettingControls(defaults, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

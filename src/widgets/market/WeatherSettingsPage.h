@@ -4,18 +4,16 @@
 
 namespace tessarine::platform {
 class UserDefaults;
-}
+} // namespace tessarine::platform
 
 namespace tessarine::widgets::market {
 
-// The weather's page in the configure window: the same bound controls as the widget's own view.
+// The weather widget's page in the configure window: what the strip item shows, the forecast's
+// look-ahead and how often the weather is fetched.
 class WeatherSettingsPage : public QWidget {
     Q_OBJECT
 public:
     explicit WeatherSettingsPage(platform::UserDefaults& defaults, QWidget* parent = nullptr);
-
-private:
-    platform::UserDefaults& m_defaults;
 };
 
 } // namespace tessarine::widgets::market

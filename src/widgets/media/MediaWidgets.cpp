@@ -1,87 +1,96 @@
 #include "widgets/media/MediaWidgets.h"
 
 #include "settings/WidgetRegistrar.h"
-#include "settings/WidgetSettingsStore.h"
+#include "widgets/media/MediaModule.h"
+// The folder's settings are declared wherever registration is linked in, so the preferences read
+// them before any view does.
+#include "widgets/media/MirrorSettings.h"
+#include "widgets/media/MusicSettings.h"
+#include "widgets/media/VideoSettings.h"
+#include "widgets/media/VoiceMemoSettings.h"
 #include "widgets/media/MirrorCameraSession.h"
 #include "widgets/media/MirrorViews.h"
 #include "widgets/media/MusicController.h"
+#include "widgets/media/MusicSettingsPage.h"
 #include "widgets/media/MusicViews.h"
 #include "widgets/media/VideoBrowserController.h"
 #include "widgets/media/VideoMenuBarView.h"
+#include "widgets/media/VideoSettingsPage.h"
 #include "widgets/media/VideoWidgetView.h"
 #include "widgets/media/VoiceMemoManager.h"
+#include "widgets/media/VoiceMemoSettingsPage.h"
 #include "widgets/media/VoiceMemoViews.h"
 
 namespace tessarine::widgets::media {
 
+void registerMediaWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+{
+    registerMediaWidgets(registrar, std::make_shared<MediaModule>(services));
+}
+
 void registerMediaWidgets(settings::WidgetRegistrar& registrar)
 {
+    registerMediaWidgets(registrar, MediaModule::program());
+}
+
+void registerMediaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<MediaModule> module)
+{
     promoteAacEncoder();
-    // The shared models are created by the first view that needs them, not here.
+    // The models are made by the first view that needs them, not here.
     settings::WidgetViewMakers music;
-    music.makeView = [](QWidget* parent) -> QWidget* {
-        return new MusicWidgetView(MusicController::shared(), settings::WidgetSettingsStore::shared(), parent);
+    music.makeView = [module](QWidget* parent) -> QWidget* {
+        return new MusicWidgetView(module->music(), module->services().store, parent);
     };
-    music.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new MusicMenuBarView(MusicController::shared(), settings::WidgetSettingsStore::shared(),
-                                    context.configureMenuBarPreview, parent);
+    music.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new MusicMenuBarView(module->music(), module->services().store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("music"), std::move(music));
-    registerVideoWidgets(registrar);
-    registerMirrorWidgets(registrar);
-    registerVoiceMemoWidgets(registrar);
-}
+    registrar.addSettingsPage(QStringLiteral("music"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new MusicSettingsPage(page.store, parent);
+    });
 
-void registerVideoWidgets(settings::WidgetRegistrar& registrar)
-{
     settings::WidgetViewMakers video;
-    video.makeView = [](QWidget* parent) -> QWidget* {
-        return new VideoWidgetView(VideoBrowserController::shared(), settings::WidgetSettingsStore::shared(), parent);
+    video.makeView = [module](QWidget* parent) -> QWidget* {
+        return new VideoWidgetView(module->video(), module->services().store, parent);
     };
-    video.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new VideoMenuBarView(VideoBrowserController::shared(), settings::WidgetSettingsStore::shared(),
-                                    context.configureMenuBarPreview, parent);
+    video.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new VideoMenuBarView(module->video(), module->services().store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("video"), std::move(video));
-
     auto& hooks = registrar.hooks();
-    hooks.videoIsPlaying = [] { return VideoBrowserController::shared().isPlaying(); };
-    hooks.videoHasPageTitle = [] { return VideoBrowserController::shared().pageTitle().has_value(); };
-    hooks.videoUpdateMusicDucking = [](bool isPlaying) { VideoBrowserController::shared().updateMusicDucking(isPlaying); };
-    hooks.videoRefresh = [] { VideoBrowserController::shared().refresh(); };
-}
+    hooks.videoIsPlaying = [module] { return module->video().isPlaying(); };
+    hooks.videoHasPageTitle = [module] { return module->video().pageTitle().has_value(); };
+    hooks.videoUpdateMusicDucking = [module](bool isPlaying) { module->video().updateMusicDucking(isPlaying); };
+    hooks.videoRefresh = [module] { module->video().refresh(); };
+    // The page tells the remote of its changes through the same hooks.
+    registrar.addSettingsPage(QStringLiteral("video"), [hooks](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new VideoSettingsPage(page.store, page.defaults, hooks, parent);
+    });
 
-void registerMirrorWidgets(settings::WidgetRegistrar& registrar)
-{
     settings::WidgetViewMakers mirror;
-    mirror.makeView = [](QWidget* parent) -> QWidget* {
-        return new MirrorWidgetView(settings::WidgetSettingsStore::shared(), parent);
+    mirror.makeView = [module](QWidget* parent) -> QWidget* {
+        return new MirrorWidgetView(module->services().store, parent);
     };
-    mirror.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new MirrorMenuBarView(MirrorCameraSession::shared(), settings::WidgetSettingsStore::shared(),
-                                     context.configureMenuBarPreview, parent);
+    mirror.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new MirrorMenuBarView(module->camera(), module->services().store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("mirror"), std::move(mirror));
-    registrar.addSettingsPage(QStringLiteral("mirror"), [](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-        return new MirrorWidgetView(services.store, parent);
+    registrar.addSettingsPage(QStringLiteral("mirror"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new MirrorWidgetView(page.store, parent);
     });
-}
 
-void registerVoiceMemoWidgets(settings::WidgetRegistrar& registrar)
-{
     settings::WidgetViewMakers memos;
-    memos.makeView = [](QWidget* parent) -> QWidget* {
-        return new VoiceMemoWidgetView(VoiceMemoManager::shared(), settings::WidgetSettingsStore::shared(), parent);
+    memos.makeView = [module](QWidget* parent) -> QWidget* {
+        return new VoiceMemoWidgetView(module->voiceMemos(), module->services().store, parent);
     };
-    memos.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new VoiceMemoMenuBarView(VoiceMemoManager::shared(), settings::WidgetSettingsStore::shared(),
-                                        context.configureMenuBarPreview, parent);
+    memos.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new VoiceMemoMenuBarView(module->voiceMemos(), module->services().store, context.configureMenuBarPreview,
+                                        parent);
     };
     registrar.addViews(QStringLiteral("voicememo"), std::move(memos));
-    registrar.addSettingsPage(QStringLiteral("voicememo"),
-                              [](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-                                  return new VoiceMemoSettingsView(services.store, VoiceMemoManager::shared(), parent);
-                              });
+    registrar.addSettingsPage(QStringLiteral("voicememo"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new VoiceMemoSettingsPage(page.store, module->voiceMemos(), parent);
+    });
 }
 
 } // namespace tessarine::widgets::media

@@ -1,5 +1,7 @@
 #include "widgets/media/MirrorViews.h"
 
+#include "widgets/media/MirrorSettings.h"
+
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -129,8 +131,7 @@ MirrorPopoverContent::MirrorPopoverContent(MirrorCameraSession& camera, settings
 
     connect(&m_camera, &MirrorCameraSession::authorizationStatusChanged, this, &MirrorPopoverContent::refresh);
     connect(&m_camera, &MirrorCameraSession::setupErrorChanged, this, &MirrorPopoverContent::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::mirrorMirrorHorizontallyChanged, this,
-            &MirrorPopoverContent::refresh);
+    mirrorSettings::mirrorHorizontally.onChange(m_store, this, [this] { refresh(); });
     connect(m_camera.videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
         if (m_capturing)
             m_preview->setFrame(frame.toImage());
@@ -158,7 +159,7 @@ MirrorPopoverContent::Shown MirrorPopoverContent::shown() const
 
 void MirrorPopoverContent::refresh()
 {
-    m_preview->setMirrored(m_store.mirrorMirrorHorizontally());
+    m_preview->setMirrored(mirrorSettings::mirrorHorizontally.get(m_store));
     m_error->setText(m_camera.setupErrorText());
     switch (shown()) {
     case Shown::preview: m_stack->setCurrentWidget(m_preview); break;
@@ -255,8 +256,8 @@ MirrorWidgetView::MirrorWidgetView(settings::WidgetSettingsStore& store, QWidget
                        "while the preview is open."),
         this));
     QGroupBox* preview = settings::makeSection(QStringLiteral("Preview"), this);
-    settings::addRow(preview, settings::makeToggle(QStringLiteral("Flip like a mirror"), &store,
-                                                   "mirrorMirrorHorizontally", preview));
+    settings::addRow(preview, settings::makeToggle(QStringLiteral("Flip like a mirror"),
+                                                   mirrorSettings::mirrorHorizontally.model(store), "value", preview));
     settings::addRow(preview, settings::makeCaption(
                                   QStringLiteral("When on, the preview is mirrored horizontally so it feels like looking "
                                                  "into a mirror. Turn off to see the camera\u2019s normal left\u2013right "

@@ -1,5 +1,7 @@
 #include "widgets/media/MusicViews.h"
 
+#include "widgets/media/MusicSettings.h"
+
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolView.h"
 #include "strip/SymbolButton.h"
@@ -227,11 +229,9 @@ MusicMenuBarView::MusicMenuBarView(MusicController& controller, settings::Widget
     for (auto signal : {&MusicController::isPlayingChanged, &MusicController::nowPlayingChanged,
                         &MusicController::artworkImageChanged})
         connect(&m_controller, signal, this, &MusicMenuBarView::refresh);
-    for (auto signal : {&settings::WidgetSettingsStore::musicShowAlbumArtChanged,
-                        &settings::WidgetSettingsStore::musicShowTitleChanged,
-                        &settings::WidgetSettingsStore::musicShowVisualizerChanged,
-                        &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged})
-        connect(&m_store, signal, this, &MusicMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &MusicMenuBarView::refresh);
+    for (const auto* setting : {&musicSettings::showAlbumArt, &musicSettings::showTitle, &musicSettings::showVisualizer})
+        setting->onChange(m_store, this, [this] { refresh(); });
     refresh();
 }
 
@@ -243,16 +243,16 @@ double MusicMenuBarView::scale() const
 void MusicMenuBarView::refresh()
 {
     const double s = scale();
-    const bool showArt = m_store.musicShowAlbumArt();
+    const bool showArt = musicSettings::showAlbumArt.get(m_store);
     m_art->setVisible(showArt);
     m_art->setSide(20 * s, 26 * s);
     m_art->setImage(m_controller.artworkImage());
     for (strip::SymbolButton* button : {m_previous, m_playPause, m_next})
         button->setPixelSize(17 * s);
     m_playPause->setSymbol(m_controller.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    m_visualizer->setVisible(m_store.musicShowVisualizer());
+    m_visualizer->setVisible(musicSettings::showVisualizer.get(m_store));
     m_visualizer->setIsPlaying(m_controller.isPlaying());
-    const bool showTitle = m_store.musicShowTitle() && m_controller.nowPlaying().has_value();
+    const bool showTitle = musicSettings::showTitle.get(m_store) && m_controller.nowPlaying().has_value();
     m_title->setVisible(showTitle);
     if (showTitle) {
         m_title->setFont(sizedFont(13 * s));
@@ -318,7 +318,7 @@ MusicWidgetView::MusicWidgetView(MusicController& controller, settings::WidgetSe
     m_playPause->setObjectName(QStringLiteral("musicPlayPause"));
     auto* next = new strip::SymbolButton(QStringLiteral("forward.fill"), 17, this);
     next->setObjectName(QStringLiteral("musicNext"));
-    m_visualizer = new MusicVisualizerView(false, 48, m_store.musicVisualizerColor(), 3, 3, this);
+    m_visualizer = new MusicVisualizerView(false, 48, musicSettings::visualizerColor(m_store), 3, 3, this);
     buttons->addStretch(1);
     for (QWidget* child : {static_cast<QWidget*>(previous), static_cast<QWidget*>(m_playPause),
                            static_cast<QWidget*>(next), static_cast<QWidget*>(m_visualizer)})
@@ -332,10 +332,9 @@ MusicWidgetView::MusicWidgetView(MusicController& controller, settings::WidgetSe
     for (auto signal : {&MusicController::isPlayingChanged, &MusicController::nowPlayingChanged,
                         &MusicController::artworkImageChanged})
         connect(&m_controller, signal, this, &MusicWidgetView::refresh);
-    for (auto signal : {&settings::WidgetSettingsStore::musicShowAlbumArtChanged,
-                        &settings::WidgetSettingsStore::musicShowVisualizerChanged,
-                        &settings::WidgetSettingsStore::musicVisualizerColorChanged})
-        connect(&m_store, signal, this, &MusicWidgetView::refresh);
+    for (const auto* setting : {&musicSettings::showAlbumArt, &musicSettings::showVisualizer})
+        setting->onChange(m_store, this, [this] { refresh(); });
+    musicSettings::onVisualizerColorChange(m_store, this, [this] { refresh(); });
     refresh();
 }
 
@@ -344,14 +343,14 @@ void MusicWidgetView::refresh()
     const bool hasTrack = m_controller.nowPlaying().has_value();
     m_trackRow->setVisible(hasTrack);
     m_nothing->setVisible(!hasTrack);
-    m_art->setVisible(m_store.musicShowAlbumArt());
+    m_art->setVisible(musicSettings::showAlbumArt.get(m_store));
     m_art->setImage(m_controller.artworkImage());
     m_title->setText(m_controller.nowPlayingTitle());
     m_artist->setText(m_controller.nowPlayingArtist());
     m_playPause->setSymbol(m_controller.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    m_visualizer->setVisible(m_store.musicShowVisualizer());
+    m_visualizer->setVisible(musicSettings::showVisualizer.get(m_store));
     m_visualizer->setIsPlaying(m_controller.isPlaying());
-    m_visualizer->setColor(m_store.musicVisualizerColor());
+    m_visualizer->setColor(musicSettings::visualizerColor(m_store));
 }
 
 void MusicWidgetView::showEvent(QShowEvent* event)

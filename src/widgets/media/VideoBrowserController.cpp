@@ -1,5 +1,7 @@
 #include "widgets/media/VideoBrowserController.h"
 
+#include "widgets/media/VideoSettings.h"
+
 #include "platform/browser/DevToolsAutomation.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -176,7 +178,7 @@ bool VideoBrowserController::showThumbnail() const
 
 bool VideoBrowserController::preferLivePreview() const
 {
-    return m_services.store ? m_services.store->videoShowLivePreviewWhenAvailable() : true;
+    return m_services.store ? videoSettings::showLivePreviewWhenAvailable.get(*m_services.store) : true;
 }
 
 QString VideoBrowserController::probeScript(bool thumbnail) const
@@ -552,7 +554,7 @@ void VideoBrowserController::togglePlayPause()
 
 void VideoBrowserController::seekBackward()
 {
-    const int step = m_services.store ? int(m_services.store->videoSeekSeconds()) : 10;
+    const int step = m_services.store ? int(videoSettings::seekSeconds.get(*m_services.store)) : 10;
     runPageCommand(buildSeekScript(-step), [this](std::optional<QString>) {
         sleepThen(kSeekFollowUpMs, [this] { refresh(); });
     });
@@ -560,7 +562,7 @@ void VideoBrowserController::seekBackward()
 
 void VideoBrowserController::seekForward()
 {
-    const int step = m_services.store ? int(m_services.store->videoSeekSeconds()) : 10;
+    const int step = m_services.store ? int(videoSettings::seekSeconds.get(*m_services.store)) : 10;
     runPageCommand(buildSeekScript(step), [this](std::optional<QString>) {
         sleepThen(kSeekFollowUpMs, [this] { refresh(); });
     });
@@ -734,7 +736,7 @@ void VideoBrowserController::autoReenterPictureInPictureIfNeeded()
 
 void VideoBrowserController::updateMusicDucking(bool videoIsPlaying)
 {
-    const bool enabled = m_services.store && m_services.store->videoMusicDuckingEnabled();
+    const bool enabled = m_services.store && videoSettings::musicDuckingEnabled.get(*m_services.store);
     if (!videoIsPlaying || !enabled) {
         restoreMusicVolume();
         return;
@@ -742,7 +744,7 @@ void VideoBrowserController::updateMusicDucking(bool videoIsPlaying)
     MusicController* music = m_services.music;
     if (!music || !music->isMusicAppRunning())
         return;
-    const int target = int(std::clamp<qint64>(m_services.store->videoMusicDuckingVolume(), 0, 100));
+    const int target = int(std::clamp<qint64>(videoSettings::musicDuckingVolume.get(*m_services.store), 0, 100));
     if (!m_musicVolumeBeforeDuck) {
         const auto volume = music->readMusicVolume();
         if (!volume)

@@ -1,5 +1,7 @@
 #include "widgets/media/VideoMenuBarView.h"
 
+#include "widgets/media/VideoSettings.h"
+
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolView.h"
 #include "widgets/media/VideoBrowserController.h"
@@ -54,10 +56,11 @@ VideoMenuBarView::VideoMenuBarView(VideoBrowserController& controller, settings:
                         &C::isPictureInPictureActiveChanged, &C::stickyPictureInPictureEnabledChanged})
         connect(&m_controller, signal, this, &VideoMenuBarView::relayout);
     using S = settings::WidgetSettingsStore;
-    for (auto signal : {&S::videoShowThumbnailChanged, &S::videoShowTitleChanged, &S::videoHidePlayButtonChanged,
-                        &S::videoHideSeekStepButtonsChanged, &S::videoHideSkipNextEpisodeButtonChanged,
-                        &S::tessarineMenuBarScaleChanged})
+    for (auto signal : {&S::videoShowThumbnailChanged, &S::videoHidePlayButtonChanged,
+                        &S::videoHideSeekStepButtonsChanged, &S::tessarineMenuBarScaleChanged})
         connect(&m_store, signal, this, &VideoMenuBarView::relayout);
+    videoSettings::showTitle.onChange(m_store, this, [this] { relayout(); });
+    videoSettings::hideSkipNextEpisodeButton.onChange(m_store, this, [this] { relayout(); });
     relayout();
 }
 
@@ -94,12 +97,12 @@ VideoMenuBarView::Layout VideoMenuBarView::layoutRow() const
         button(VideoControl::playPause, m_controller.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     if (!m_store.videoHideSeekStepButtons())
         button(VideoControl::seekForward, QStringLiteral("goforward.10"));
-    if (!m_store.videoHideSkipNextEpisodeButton() && hasVideo)
+    if (!videoSettings::hideSkipNextEpisodeButton.get(m_store) && hasVideo)
         button(VideoControl::nextEpisode, QStringLiteral("arrow.right.circle.fill"));
     if (hasVideo)
         button(VideoControl::pictureInPicture,
                m_controller.isPictureInPictureActive() ? QStringLiteral("pip.fill") : QStringLiteral("pip"));
-    if (m_store.videoShowTitle() && hasVideo) {
+    if (videoSettings::showTitle.get(m_store) && hasVideo) {
         QFont font = this->font();
         font.setPixelSize(qRound(13 * s));
         const QFontMetricsF metrics(font);

@@ -1,22 +1,27 @@
 #include "widgets/media/VideoSettingsPage.h"
 
+#include "widgets/media/VideoSettings.h"
+#include "widgets/media/VideoStreamingServiceBrand.h"
+
 #include "platform/browser/DevToolsAutomation.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/FormControls.h"
+#include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
-#include "widgets/media/VideoStreamingServiceBrand.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tessarine::widgets::media {
 
@@ -32,7 +37,7 @@ const QList<std::pair<QString, QString>>& VideoSettingsPage::streamingBrands()
 }
 
 VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platform::UserDefaults& defaults,
-                                           const settings::WidgetHooks& hooks, QWidget* parent)
+                                     const settings::WidgetHooks& hooks, QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -40,10 +45,13 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
     layout->setSpacing(12);
     auto* video = settings::makeSection(QStringLiteral("Video"), this);
     settings::addRow(video, settings::makeToggle(QStringLiteral("Show thumbnail"), &store, "videoShowThumbnail"));
-    settings::addRow(video, settings::makeToggle(QStringLiteral("Show live preview when available"), &store, "videoShowLivePreviewWhenAvailable"));
-    settings::addRow(video, settings::makeToggle(QStringLiteral("Show page title in the strip"), &store, "videoShowTitle"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Show live preview when available"),
+                                                 videoSettings::showLivePreviewWhenAvailable.model(store), "value"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Show page title in the strip"),
+                                                 videoSettings::showTitle.model(store), "value"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Hide seek step buttons"), &store, "videoHideSeekStepButtons"));
-    settings::addRow(video, settings::makeToggle(QStringLiteral("Hide next episode button"), &store, "videoHideSkipNextEpisodeButton"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Hide next episode button"),
+                                                 videoSettings::hideSkipNextEpisodeButton.model(store), "value"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Hide play button"), &store, "videoHidePlayButton"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Autohide"), &store, "videoAutohide"));
     auto* autohideCaption = settings::makeCaption(QStringLiteral(
@@ -51,9 +59,10 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
         "hides when you pause or leave the video."));
     autohideCaption->setObjectName(QStringLiteral("videoAutohideCaption"));
     settings::addRow(video, autohideCaption);
-    settings::addRow(video, settings::makeStepperRow(QString(), QStringLiteral("Seek step (± buttons)"), &store, "videoSeekSeconds", 5, 60,
+    settings::addRow(video, settings::makeStepperRow(QString(), QStringLiteral("Seek step (± buttons)"), videoSettings::seekSeconds.model(store), "value", 5, 60,
                                  5, [](qint64 value) { return QString::number(value) + QStringLiteral(" sec"); }));
-    settings::addRow(video, settings::makeToggle(QStringLiteral("Music Ducking"), &store, "videoMusicDuckingEnabled"));
+    settings::addRow(video, settings::makeToggle(QStringLiteral("Music Ducking"),
+                                                 videoSettings::musicDuckingEnabled.model(store), "value"));
     auto* ducking = new QWidget(video);
     ducking->setObjectName(QStringLiteral("videoDuckingBlock"));
     {
@@ -67,20 +76,21 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
         value->setObjectName(QStringLiteral("videoMusicDuckingVolume.value"));
         header->addWidget(value);
         block->addLayout(header);
-        // Tenths of a volume step, so a drag lands between whole numbers and rounds like the original.
+        // Tenths of a volume step, so a drag lands between whole numbers and rounds to the nearest one.
         auto* slider = new QSlider(Qt::Horizontal, ducking);
         slider->setObjectName(QStringLiteral("videoMusicDuckingVolume"));
         slider->setRange(0, 1000);
         block->addWidget(slider);
         auto show = [&store, slider, value] {
             const QSignalBlocker blocker(slider);
-            slider->setValue(static_cast<int>(store.videoMusicDuckingVolume() * 10));
-            value->setText(QString::number(store.videoMusicDuckingVolume()));
+            const qint64 volume = videoSettings::musicDuckingVolume.get(store);
+            slider->setValue(static_cast<int>(volume * 10));
+            value->setText(QString::number(volume));
         };
         show();
-        settings::watchProperty(&store, "videoMusicDuckingVolume", ducking, show);
+        videoSettings::musicDuckingVolume.onChange(store, ducking, show);
         connect(slider, &QSlider::valueChanged, this, [&store](int tenths) {
-            store.setVideoMusicDuckingVolume(std::llround(tenths / 10.0));
+            videoSettings::musicDuckingVolume.set(store, std::llround(tenths / 10.0));
         });
     }
     settings::addRow(video, ducking);
@@ -190,20 +200,20 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
 
     auto refresh = [&store, autohideCaption, ducking] {
         autohideCaption->setVisible(store.videoAutohide());
-        ducking->setVisible(store.videoMusicDuckingEnabled());
+        ducking->setVisible(videoSettings::musicDuckingEnabled.get(store));
     };
     refresh();
     settings::watchProperty(&store, "videoAutohide", this, refresh);
-    settings::watchProperty(&store, "videoMusicDuckingEnabled", this, refresh);
+    videoSettings::musicDuckingEnabled.onChange(store, this, refresh);
 
     // Changes made here reach the remote at once instead of at its next poll.
     auto duck = [hooks] {
         if (hooks.videoUpdateMusicDucking)
             hooks.videoUpdateMusicDucking(hooks.videoIsPlaying ? hooks.videoIsPlaying() : false);
     };
-    settings::watchProperty(&store, "videoMusicDuckingEnabled", this, duck);
-    settings::watchProperty(&store, "videoMusicDuckingVolume", this, duck);
-    settings::watchProperty(&store, "videoShowLivePreviewWhenAvailable", this, [hooks] {
+    videoSettings::musicDuckingEnabled.onChange(store, this, duck);
+    videoSettings::musicDuckingVolume.onChange(store, this, duck);
+    videoSettings::showLivePreviewWhenAvailable.onChange(store, this, [hooks] {
         if (hooks.videoRefresh)
             QMetaObject::invokeMethod(qApp, hooks.videoRefresh, Qt::QueuedConnection);
     });

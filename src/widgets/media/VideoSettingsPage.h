@@ -1,16 +1,25 @@
 #pragma once
 
-#include "settings/WidgetRegistrar.h"
-
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <utility>
 
+namespace tessarine::platform {
+class UserDefaults;
+} // namespace tessarine::platform
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+struct WidgetHooks;
+} // namespace tessarine::settings
+
 namespace tessarine::widgets::media {
 
-// The video remote's page in the configure window.
+// The video remote's page in the configure window: the strip item's buttons, music ducking, the
+// streaming marks and the browser's remote debugging port. Changes that the remote acts on reach it
+// through `hooks` at once rather than at its next poll.
 class VideoSettingsPage : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "widgets/media/VideoWidgetView.h"
 
+#include "widgets/media/VideoSettings.h"
+
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolView.h"
 #include "widgets/media/VideoBrowserController.h"
@@ -212,9 +214,9 @@ VideoWidgetView::VideoWidgetView(VideoBrowserController& controller, settings::W
                         &C::isPictureInPictureActiveChanged, &C::stickyPictureInPictureEnabledChanged})
         connect(&m_controller, signal, this, &VideoWidgetView::refresh);
     using S = settings::WidgetSettingsStore;
-    for (auto signal : {&S::videoShowThumbnailChanged, &S::videoHidePlayButtonChanged, &S::videoHideSeekStepButtonsChanged,
-                        &S::videoHideSkipNextEpisodeButtonChanged})
+    for (auto signal : {&S::videoShowThumbnailChanged, &S::videoHidePlayButtonChanged, &S::videoHideSeekStepButtonsChanged})
         connect(&m_store, signal, this, &VideoWidgetView::refresh);
+    videoSettings::hideSkipNextEpisodeButton.onChange(m_store, this, [this] { refresh(); });
     refresh();
 }
 
@@ -254,7 +256,7 @@ void VideoWidgetView::refresh()
     m_seekForward->setVisible(seek);
     m_playPause->setVisible(!m_store.videoHidePlayButton());
     m_playPause->setSymbol(m_controller.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    m_nextEpisode->setVisible(!m_store.videoHideSkipNextEpisodeButton() && hasVideo);
+    m_nextEpisode->setVisible(!videoSettings::hideSkipNextEpisodeButton.get(m_store) && hasVideo);
     m_pip->setVisible(hasVideo);
     m_pip->setSymbol(m_controller.isPictureInPictureActive() ? QStringLiteral("pip.fill") : QStringLiteral("pip"));
     m_pip->setMuted(m_controller.stickyPictureInPictureEnabled() && !m_controller.isPictureInPictureActive());

@@ -1,5 +1,7 @@
 #include "widgets/media/VoiceMemoManager.h"
 
+#include "widgets/media/VoiceMemoSettings.h"
+
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/paths/OwnedFiles.h"
@@ -288,7 +290,7 @@ void VoiceMemoManager::finishForQuit(int waitMs)
 
 void VoiceMemoManager::trimToMaxCount()
 {
-    const qint64 limit = std::clamp<qint64>(m_store.voiceMemoMaxCount(), 1, 50);
+    const qint64 limit = std::clamp<qint64>(voiceMemoSettings::maxCount.get(m_store), 1, 50);
     while (m_memos.size() > limit) {
         QList<VoiceMemoItem> memos = m_memos;
         const VoiceMemoItem oldest = memos.takeLast();

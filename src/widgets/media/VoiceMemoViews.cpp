@@ -1,5 +1,7 @@
 #include "widgets/media/VoiceMemoViews.h"
 
+#include "widgets/media/VoiceMemoSettings.h"
+
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
@@ -255,7 +257,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     connect(&m_manager, &VoiceMemoManager::recordingElapsedChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_manager, &VoiceMemoManager::recordingErrorChanged, this, &VoiceMemoWidgetView::refreshBar);
     connect(&m_manager, &VoiceMemoManager::microphoneAvailabilityChanged, this, &VoiceMemoWidgetView::refreshBar);
-    connect(&m_store, &settings::WidgetSettingsStore::voiceMemoMaxCountChanged, this, &VoiceMemoWidgetView::rebuildList);
+    voiceMemoSettings::maxCount.onChange(m_store, this, [this] { rebuildList(); });
     rebuildList();
 }
 
@@ -287,7 +289,7 @@ void VoiceMemoWidgetView::rebuildList()
     for (VoiceMemoRow* row : rows())
         delete row;
     const QList<VoiceMemoItem> memos = m_manager.memos();
-    const qint64 shown = std::max<qint64>(0, m_store.voiceMemoMaxCount());
+    const qint64 shown = std::max<qint64>(0, voiceMemoSettings::maxCount.get(m_store));
     for (qsizetype i = 0; i < memos.size() && i < shown; ++i) {
         const VoiceMemoItem& memo = memos.at(i);
         m_list->addWidget(new VoiceMemoRow(m_manager, memo.id, memo.durationSeconds, memo.createdAt,
@@ -397,32 +399,6 @@ void VoiceMemoMenuBarView::updatePopover()
 strip::StripPopover* VoiceMemoMenuBarView::popover() const
 {
     return m_anchor->popover();
-}
-
-VoiceMemoSettingsView::VoiceMemoSettingsView(settings::WidgetSettingsStore& store, VoiceMemoManager& manager,
-                                             QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("voiceMemoSettingsView"));
-    auto* layout = new QVBoxLayout(this);
-    QGroupBox* storage = settings::makeSection(QStringLiteral("Storage"), this);
-    settings::addRow(storage, settings::makeStepperRow(QString(), QStringLiteral("Max memos kept"), &store,
-                                                       "voiceMemoMaxCount", 5, 50, 1,
-                                                       [](qint64 value) { return QString::number(value); }, storage));
-    layout->addWidget(storage);
-    QGroupBox* manage = settings::makeSection(QStringLiteral("Manage"), this);
-    m_deleteAll = new QPushButton(QStringLiteral("Delete all voice memos"), manage);
-    m_deleteAll->setObjectName(QStringLiteral("voiceMemoDeleteAll"));
-    QPalette red = m_deleteAll->palette();
-    red.setColor(QPalette::ButtonText, QColor(255, 59, 48));
-    m_deleteAll->setPalette(red);
-    settings::addRow(manage, m_deleteAll);
-    layout->addWidget(manage);
-    layout->addStretch(1);
-    connect(m_deleteAll, &QPushButton::clicked, &manager, [&manager] { manager.deleteAllMemos(); });
-    auto refresh = [this, &manager] { m_deleteAll->setVisible(!manager.memos().isEmpty()); };
-    connect(&manager, &VoiceMemoManager::memosChanged, this, refresh);
-    refresh();
 }
 
 } // namespace tessarine::widgets::media

@@ -112,15 +112,4 @@ private:
     strip::MenuBarRightClickOverlay* m_overlay;
 };
 
-// The voice memo settings page: how many memos are kept, and deleting them all.
-class VoiceMemoSettingsView : public QWidget {
-    Q_OBJECT
-public:
-    VoiceMemoSettingsView(settings::WidgetSettingsStore& store, VoiceMemoManager& manager, QWidget* parent = nullptr);
-    QPushButton* deleteAllButton() const { return m_deleteAll; }
-
-private:
-    QPushButton* m_deleteAll;
-};
-
 } // namespace tessarine::widgets::media

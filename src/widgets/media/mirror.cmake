@@ -2,6 +2,7 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 list(APPEND TESSARINE_MEDIA_SOURCES
   PrivacySettings.h PrivacySettings.cpp
+  MirrorSettings.h
   MirrorCameraSession.h MirrorCameraSession.cpp
   MirrorViews.h MirrorViews.cpp)
 list(APPEND TESSARINE_MEDIA_LINKS Qt6::Multimedia)

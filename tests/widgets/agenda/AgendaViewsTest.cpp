@@ -5,7 +5,9 @@
 
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/CalendarViews.h"
+#include "widgets/agenda/QuickNoteSettingsPage.h"
 #include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/TodosSettingsPage.h"
 #include "widgets/agenda/TodosViews.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
@@ -13,6 +15,9 @@
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "widgets/agenda/CalendarSettings.h"
+#include "widgets/agenda/QuickNoteSettings.h"
+#include "widgets/agenda/TodoSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,7 +125,7 @@ TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
     loadEvents({viewEvent("Ended", viewTime(9), viewTime(10)), viewEvent("Running", viewTime(11), viewTime(13)), viewEvent("No end", viewTime(12, 30), {}),
                 viewEvent("Later", viewTime(14), viewTime(15)), viewEvent("Last", viewTime(16), viewTime(17))});
     CalendarMenuBarView view(calendarServices(), false);
-    settings().setCalendarEventCount(2);
+    calendarSettings::eventCount.set(settings(), 2);
     EXPECT_EQ(view.countLabel()->text(), "5") << "all of today's events, ended ones included";
     EXPECT_EQ(view.upcomingText(), QStringLiteral("11:00 Running  \u2022  14:00 Later"));
     saveScreenshot(&view, "calendar-strip");
@@ -132,20 +137,20 @@ TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
                  {false, false, "Running  \u2022  Later"},
                  {false, true, "13:00 Running  \u2022  15:00 Later"}};
     for (const auto& c : cases) {
-        settings().setCalendarShowStartTime(c.start);
-        settings().setCalendarShowEndTimes(c.end);
+        calendarSettings::showStartTime.set(settings(), c.start);
+        calendarSettings::showEndTimes.set(settings(), c.end);
         EXPECT_EQ(view.upcomingLabel()->text(), QString::fromUtf8(c.text));
     }
 
-    settings().setCalendarShowUpcomingEvent(false);
+    calendarSettings::showUpcomingEvent.set(settings(), false);
     EXPECT_FALSE(view.upcomingLabel()->isVisibleTo(&view));
     EXPECT_TRUE(view.countLabel()->isVisibleTo(&view));
-    settings().setCalendarShowUpcomingEvent(true);
+    calendarSettings::showUpcomingEvent.set(settings(), true);
     clock.set(viewTime(18));
     loadEvents(calendarSource.events); // the view redraws when the store assigns
     EXPECT_TRUE(view.upcomingText().isEmpty());
     EXPECT_EQ(view.countLabel()->text(), "5");
-    settings().setCalendarShowEventCount(false);
+    calendarSettings::showEventCount.set(settings(), false);
     EXPECT_FALSE(view.countLabel()->isVisibleTo(&view));
 }
 
@@ -190,7 +195,7 @@ TEST_F(AgendaViewsTest, CalendarPopoverStates)
     content.openEvent(calendar().todaysEvents()[1]);
     EXPECT_EQ(m_opened, (QStringList{"calendar application", "https://meet.example.com/s"}));
 
-    settings().setCalendarShowStartTime(false);
+    calendarSettings::showStartTime.set(settings(), false);
     EXPECT_EQ(content.rows()[1]->value(), QStringLiteral("\u2014")) << "both time settings off";
 
     loadEvents({});
@@ -227,7 +232,7 @@ TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
     tessarine::platform::IcsCalendarSource source(library);
     CalendarManager manager(source, clock);
     CalendarViewServices services{manager, settings(), clock, *defaults, timers.scheduler()};
-    settings().setCalendarEventCount(4);
+    calendarSettings::eventCount.set(settings(), 4);
     CalendarMenuBarView strip(services, true);
     QSignalSpy changed(&manager, &CalendarManager::todaysEventsChanged);
     manager.refresh();
@@ -368,7 +373,7 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
         if (box->text() == "Show start time")
             box->setChecked(false);
     }
-    EXPECT_FALSE(settings().calendarShowStartTime());
+    EXPECT_FALSE(calendarSettings::showStartTime.get(settings()));
     EXPECT_TRUE(labelTexts(page.eventRows()[0], "time").isEmpty()) << "no time column with both settings off";
 
     auto* stepper = page.findChild<QSpinBox*>("stepper");
@@ -377,11 +382,11 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
     EXPECT_EQ(stepper->maximum(), 10);
     stepper->setValue(10);
     stepper->stepUp();
-    EXPECT_EQ(settings().calendarEventCount(), 10);
+    EXPECT_EQ(calendarSettings::eventCount.get(settings()), 10);
     EXPECT_EQ(page.findChild<QLabel*>("stepperValue")->text(), "10");
     stepper->setValue(1);
     stepper->stepDown();
-    EXPECT_EQ(settings().calendarEventCount(), 1);
+    EXPECT_EQ(calendarSettings::eventCount.get(settings()), 1);
     EXPECT_EQ(page.findChild<QLabel*>("stepperValue")->text(), "1");
 
     loadEvents({});
@@ -512,7 +517,7 @@ TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheSc
 TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
 {
     TodosWidgetView full(todoServices());
-    TodosSettingsSection section(todoServices());
+    TodosSettingsPage section(todoServices());
     ASSERT_TRUE(full.emptyLabel());
     EXPECT_EQ(full.emptyLabel()->text(), "No tasks yet");
     EXPECT_FALSE(section.tasksSection()->isVisibleTo(&section));
@@ -536,7 +541,7 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     EXPECT_TRUE(section.tasksSection()->isVisibleTo(&section));
     EXPECT_EQ(section.localList()->count(), 3);
     EXPECT_EQ(full.rows().size(), 3);
-    settings().setTodosCount(2);
+    todoSettings::count.set(settings(), 2);
     EXPECT_EQ(full.rows().size(), 2);
     section.resize(480, 600);
     saveScreenshot(&section, "todos-settings", QColor(246, 246, 248));
@@ -578,11 +583,11 @@ TEST_F(AgendaViewsTest, QuickNoteStripPreviewWidthAndScale)
         int width;
     } widths[] = {{5, 96}, {9, 96}, {14, 132}, {50, 420}, {2000, 420}};
     for (const auto& w : widths) {
-        settings().setQuickNoteMaxCharacters(w.characters);
+        quickNoteSettings::maxCharacters.set(settings(), w.characters);
         EXPECT_EQ(view.previewMaximumWidth(), w.width) << w.characters;
         EXPECT_LE(view.previewLabel()->fontMetrics().horizontalAdvance(view.previewLabel()->text()), w.width);
     }
-    settings().setQuickNoteMaxCharacters(14);
+    quickNoteSettings::maxCharacters.set(settings(), 14);
     saveScreenshot(&view, "quicknote-strip");
     settings().setTessarineMenuBarScale(2);
     EXPECT_EQ(view.icon()->pixelSize(), 34);
@@ -592,10 +597,10 @@ TEST_F(AgendaViewsTest, QuickNoteStripPreviewWidthAndScale)
     EXPECT_EQ(preview.icon()->pixelSize(), 17);
     EXPECT_EQ(preview.previewLabel()->font().pixelSize(), 13);
 
-    settings().setQuickNoteShowPreview(false);
+    quickNoteSettings::showPreview.set(settings(), false);
     EXPECT_FALSE(view.previewLabel()->isVisibleTo(&view));
 
-    settings().setQuickNoteShowPreview(true);
+    quickNoteSettings::showPreview.set(settings(), true);
     notes().setNotes({QuickNoteItem{QUuid::createUuid(), " \n ", clock.now()}});
     EXPECT_EQ(view.previewLabel()->text(), "(empty)");
 }
@@ -643,7 +648,7 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     for (int i = 12; i >= 1; --i)
         twelve.append(QuickNoteItem{QUuid::createUuid(), QStringLiteral("note %1").arg(i), clock.now().addSecs(i)});
     notes().setNotes(twelve);
-    settings().setQuickNoteMaxCount(3);
+    quickNoteSettings::maxCount.set(settings(), 3);
     ASSERT_EQ(view->rows().size(), 3);
     EXPECT_EQ(view->rows()[0]->findChild<QLabel*>("noteText")->text(), "note 12");
     view->rows()[0]->findChild<QPushButton*>("delete")->click();
@@ -669,7 +674,7 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
 
 TEST_F(AgendaViewsTest, QuickNoteSettingsPage)
 {
-    QuickNoteSettingsView page(noteServices());
+    QuickNoteSettingsPage page(noteServices());
     EXPECT_FALSE(page.manageSection()->isVisibleTo(&page));
     page.newNoteField()->setText("  hello  ");
     QTest::keyClick(page.newNoteField(), Qt::Key_Return);

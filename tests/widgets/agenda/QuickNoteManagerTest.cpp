@@ -1,4 +1,5 @@
 #include "AgendaFixture.h"
+#include "widgets/agenda/QuickNoteSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,7 +41,7 @@ TEST_F(QuickNoteManagerTest, AddingTrimsCutsToTheCharacterLimitAndPutsTheNoteOnT
         {5000, QString(2500, u'z'), QString(2000, u'z')},
     };
     for (const auto& c : cases) {
-        settings().setQuickNoteMaxCharacters(c.limit);
+        quickNoteSettings::maxCharacters.set(settings(), c.limit);
         // The setter keeps its own range; the store's cut works on whatever it reads.
         notes().addNote(c.text);
         EXPECT_EQ(notes().notes().first().text, c.stored) << c.limit;

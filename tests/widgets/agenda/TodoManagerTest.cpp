@@ -1,6 +1,7 @@
 #include "AgendaFixture.h"
 
 #include "platform/defaults/StoredRecords.h"
+#include "widgets/agenda/TodoSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,7 +122,7 @@ TEST_F(TodoManagerTest, AStoredListThatDoesNotDecodeIsShownEmptyAndKeptAside)
 
 TEST_F(TodoManagerTest, VisibleTasksPutTheUsersTasksFirstAndHonourTheCount)
 {
-    settings().setTodosUseReminders(true);
+    todoSettings::useReminders.set(settings(), true);
     reminderSource.reminders = QList<Reminder>{reminder("r1", "R1", QDateTime(QDate(2026, 1, 3), QTime(9, 0))),
                                                reminder("r2", "R2", QDateTime(QDate(2026, 1, 1), QTime(9, 0))),
                                                reminder("r3", "R3", QDateTime(QDate(2026, 1, 2), QTime(9, 0)))};
@@ -135,11 +136,11 @@ TEST_F(TodoManagerTest, VisibleTasksPutTheUsersTasksFirstAndHonourTheCount)
         qsizetype visible;
     } counts[] = {{1, 1}, {0, 1}, {-4, 1}, {20, 6}, {21, 6}};
     for (const auto& c : counts) {
-        settings().setTodosCount(c.count);
+        todoSettings::count.set(settings(), c.count);
         EXPECT_EQ(todos().visibleTodos().size(), c.visible) << c.count;
     }
 
-    settings().setTodosUseReminders(false);
+    todoSettings::useReminders.set(settings(), false);
     todos().refreshReminders();
     EXPECT_TRUE(todos().reminderTodos().isEmpty()) << "emptied at once, without asking the source";
     EXPECT_EQ(titles(todos().visibleTodos()), (QStringList{"l1", "l2", "l3"}));
@@ -150,7 +151,7 @@ TEST_F(TodoManagerTest, TheUsersTasksAreReadEverySixtySecondsWhileTheSettingIsOn
     todos();
     settle();
     EXPECT_EQ(reminderSource.fetches, 0) << "off: nothing is read";
-    settings().setTodosUseReminders(true);
+    todoSettings::useReminders.set(settings(), true);
     reminderSource.reminders = QList<Reminder>{reminder("r1", "R1")};
     timers.advance(std::chrono::seconds(59));
     settle();
@@ -163,7 +164,7 @@ TEST_F(TodoManagerTest, TheUsersTasksAreReadEverySixtySecondsWhileTheSettingIsOn
     settle();
     EXPECT_EQ(reminderSource.fetches, 3);
 
-    settings().setTodosUseReminders(false);
+    todoSettings::useReminders.set(settings(), false);
     timers.advance(std::chrono::seconds(60));
     settle();
     EXPECT_EQ(reminderSource.fetches, 3);
@@ -172,7 +173,7 @@ TEST_F(TodoManagerTest, TheUsersTasksAreReadEverySixtySecondsWhileTheSettingIsOn
 
 TEST_F(TodoManagerTest, TickingATaskOfTheUsersListCompletesItThereAndReadsAgain)
 {
-    settings().setTodosUseReminders(true);
+    todoSettings::useReminders.set(settings(), true);
     reminderSource.reminders = QList<Reminder>{reminder("r1", "R1"), reminder("r2", "R2")};
     todos();
     settle();
@@ -208,7 +209,7 @@ TEST_F(TodoManagerTest, TickingATaskOfTheUsersListCompletesItThereAndReadsAgain)
 
 TEST_F(TodoManagerTest, TheUsersTasksBecomeItems)
 {
-    settings().setTodosUseReminders(true);
+    todoSettings::useReminders.set(settings(), true);
     const QString uuid = "7C0A9E1B-2D3F-4A5B-8C6D-0E1F2A3B4C5D";
     const QDateTime same(QDate(2026, 1, 2), QTime(9, 0));
     reminderSource.reminders = QList<Reminder>{

@@ -3,6 +3,7 @@
 #include "strip/StripNotifications.h"
 #include "widgets/market/MarketViews.h"
 #include "widgets/market/StocksPages.h"
+#include "widgets/market/StocksSettingsPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -259,7 +260,7 @@ TEST_F(StocksViewsTest, SettingsPageControlsWriteTheirKeys)
 {
     defaults->setInteger(stocks::kUpdateIntervalKey, 10);
     loadQuotes({QStringLiteral("AAPL")});
-    StocksSettingsSection page(stocksServices());
+    StocksSettingsPage page(stocksServices());
     StocksControls* controls = page.controls();
     EXPECT_EQ(controls->updateFrequencyPicker()->currentText(), QStringLiteral("10 minutes"));
     defaults->setInteger(stocks::kUpdateIntervalKey, 7);
@@ -296,7 +297,7 @@ TEST_F(StocksViewsTest, SettingsPageControlsWriteTheirKeys)
 TEST_F(StocksViewsTest, PresetRowsToggleTickersAndMoveThePrimaryOn)
 {
     loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
-    StocksSettingsSection page(stocksServices());
+    StocksSettingsPage page(stocksServices());
     StocksControls* controls = page.controls();
     EXPECT_EQ(controls->primaryPickerLabel(), QStringLiteral("First in strip"));
     EXPECT_EQ(controls->presetTrailing(QStringLiteral("AAPL")), QStringLiteral("$231.47|+1.03%"));
@@ -344,7 +345,7 @@ TEST_F(StocksViewsTest, MainViewCardsAndQuoteAreaStates)
 TEST_F(StocksViewsTest, ErrorTextShowsUnderTheAttribution)
 {
     loadQuotes({QStringLiteral("FOO")});
-    StocksSettingsSection page(stocksServices());
+    StocksSettingsPage page(stocksServices());
     EXPECT_EQ(page.controls()->errorText(), QStringLiteral("Error: Could not load prices"));
 }
 

@@ -6,6 +6,7 @@
 #include "strip/SymbolButton.h"
 #include "widgets/media/MirrorCameraSession.h"
 #include "widgets/media/MirrorViews.h"
+#include "widgets/media/MirrorSettings.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -161,7 +162,7 @@ TEST_F(MirrorViewsTest, PreviewIsMirroredUnlessTurnedOff)
     EXPECT_EQ(mirrored.pixelColor(280, 120), QColor(Qt::red));
     saveScreenshot(content, QStringLiteral("mirror-popover"), true);
 
-    store.setMirrorMirrorHorizontally(false);
+    mirrorSettings::mirrorHorizontally.set(store, false);
     const QImage plain = content.preview()->grab().toImage();
     EXPECT_EQ(plain.pixelColor(40, 120), QColor(Qt::red));
     EXPECT_EQ(plain.pixelColor(280, 120), QColor(Qt::blue));
@@ -193,5 +194,5 @@ TEST_F(MirrorViewsTest, SettingsPageFlipsTheStoredSwitch)
     EXPECT_EQ(toggle->text(), QStringLiteral("Flip like a mirror"));
     EXPECT_TRUE(toggle->isChecked());
     toggle->click();
-    EXPECT_FALSE(store.mirrorMirrorHorizontally());
+    EXPECT_FALSE(mirrorSettings::mirrorHorizontally.get(store));
 }

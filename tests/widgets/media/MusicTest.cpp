@@ -8,6 +8,7 @@
 #include "widgets/media/MusicArtwork.h"
 #include "widgets/media/MusicController.h"
 #include "widgets/media/MusicViews.h"
+#include "widgets/media/MusicSettings.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -265,8 +266,8 @@ TEST_F(MusicViewsTest, StripItemLayoutFollowsSettingsAndScale)
     EXPECT_FALSE(view.titleLabel()->isVisible()) << "title off by default";
 
     store.setTessarineMenuBarScale(2);
-    store.setMusicShowTitle(true);
-    store.setMusicShowAlbumArt(false);
+    musicSettings::showTitle.set(store, true);
+    musicSettings::showAlbumArt.set(store, false);
     controller.setNowPlaying(QStringLiteral("A title far too long to fit the strip at all"), QStringLiteral("X"));
     EXPECT_EQ(view.height(), 52);
     EXPECT_EQ(view.playPauseButton()->pixelSize(), 34);
@@ -303,7 +304,7 @@ TEST_F(MusicViewsTest, StripItemPlayingWithArtwork)
 {
     controller.applyPollResult(true, MusicWidgetPlaybackTarget::appleMusic,
                                snapshot(true, QStringLiteral("Blue in Green"), 0, QStringLiteral("Miles Davis")));
-    store.setMusicShowTitle(true);
+    musicSettings::showTitle.set(store, true);
     MusicMenuBarView view(controller, store, true);
     QImage cover(40, 40, QImage::Format_RGB32);
     cover.fill(QColor(200, 60, 40));

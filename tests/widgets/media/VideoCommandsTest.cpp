@@ -1,4 +1,5 @@
 #include "VideoFixture.h"
+#include "widgets/media/VideoSettings.h"
 
 #include <QSignalSpy>
 
@@ -52,7 +53,7 @@ TEST_F(VideoCommandsTest, CommandsGoToTheRememberedTabBeforeTheFrontTab)
 {
     auto controller = startWithVideo();
     automation.chrome.frontId = "news";
-    store.setVideoSeekSeconds(30);
+    videoSettings::seekSeconds.set(store, 30);
     controller->seekBackward();
     EXPECT_EQ(automation.log, QStringList({"running chrome", "tab chrome v command"}));
     EXPECT_TRUE(automation.scripts.last().contains("var d=-30;"));
@@ -186,15 +187,15 @@ TEST_F(VideoCommandsTest, ArmedReentryWaitsOutTheSuspensionThenReopens)
 
 TEST_F(VideoCommandsTest, DuckingLowersOnceRestoresOnPauseAndFollowsANewLevel)
 {
-    store.setVideoMusicDuckingEnabled(true);
-    store.setVideoMusicDuckingVolume(25);
+    videoSettings::musicDuckingEnabled.set(store, true);
+    videoSettings::musicDuckingVolume.set(store, 25);
     auto controller = startWithVideo();
     EXPECT_EQ(music.sent, (QList<std::pair<int, bool>>{{25, false}}));
     EXPECT_EQ(controller->musicVolumeBeforeDuck(), 70);
     controller->refresh();
     EXPECT_EQ(music.sent.size(), 1); // nothing sent while the level holds
 
-    store.setVideoMusicDuckingVolume(40);
+    videoSettings::musicDuckingVolume.set(store, 40);
     controller->refresh();
     EXPECT_EQ(music.sent.last(), std::make_pair(40, false));
     EXPECT_EQ(controller->musicVolumeBeforeDuck(), 70);
@@ -210,7 +211,7 @@ TEST_F(VideoCommandsTest, DuckingLowersOnceRestoresOnPauseAndFollowsANewLevel)
 
 TEST_F(VideoCommandsTest, DuckingLeavesAPlayerThatIsNotRunningAlone)
 {
-    store.setVideoMusicDuckingEnabled(true);
+    videoSettings::musicDuckingEnabled.set(store, true);
     music.running = false;
     auto controller = startWithVideo();
     EXPECT_TRUE(music.sent.isEmpty());
@@ -230,7 +231,7 @@ TEST_F(VideoCommandsTest, DuckingLeavesAPlayerThatIsNotRunningAlone)
 
 TEST_F(VideoCommandsTest, RestoreAtQuitWaitsForThePlayer)
 {
-    store.setVideoMusicDuckingEnabled(true);
+    videoSettings::musicDuckingEnabled.set(store, true);
     auto controller = startWithVideo();
     music.sent.clear();
     controller->restoreMusicVolume(true);

@@ -1,6 +1,7 @@
 #include "VideoFixture.h"
 
 #include "widgets/media/VideoStreamingServiceBrand.h"
+#include "widgets/media/VideoSettings.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -151,7 +152,7 @@ TEST_F(VideoTest, ThumbnailFollowsTheServiceAndTheLivePreviewSetting)
         {"other", false, true, nothing},         {"", true, true, liveFrame},
     };
     for (const auto& c : cases) {
-        store.setVideoShowLivePreviewWhenAvailable(c.preferLive);
+        videoSettings::showLivePreviewWhenAvailable.set(store, c.preferLive);
         auto p = playing("Film");
         p.svc = QString::fromLatin1(c.svc);
         if (c.withFrame)

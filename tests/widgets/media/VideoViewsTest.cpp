@@ -4,6 +4,7 @@
 #include "widgets/media/VideoStreamingServiceBrand.h"
 #include "widgets/media/VideoViewParts.h"
 #include "widgets/media/VideoWidgetView.h"
+#include "widgets/media/VideoSettings.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -49,7 +50,7 @@ TEST_F(VideoViewsTest, StripItemRowFollowsTheSettingsAndTheVideo)
 
     store.setVideoHideSeekStepButtons(true);
     store.setVideoHidePlayButton(true);
-    store.setVideoHideSkipNextEpisodeButton(true);
+    videoSettings::hideSkipNextEpisodeButton.set(store, true);
     EXPECT_EQ(controlsOf(view), QList<C>{C::thumbnail}); // the tile toggles play and pause
     EXPECT_EQ(view.width(), qCeil(3 + 320.0 / 9));        // no trailing inset
     store.setVideoShowThumbnail(false);
@@ -58,8 +59,8 @@ TEST_F(VideoViewsTest, StripItemRowFollowsTheSettingsAndTheVideo)
     store.setVideoShowThumbnail(true);
     store.setVideoHideSeekStepButtons(false);
     store.setVideoHidePlayButton(false);
-    store.setVideoHideSkipNextEpisodeButton(false);
-    store.setVideoShowTitle(true);
+    videoSettings::hideSkipNextEpisodeButton.set(store, false);
+    videoSettings::showTitle.set(store, true);
     controller->setPageTitle(QStringLiteral("A rather long page title that will not fit"));
     EXPECT_EQ(controlsOf(view), (QList<C>{C::seekBack, C::playPause, C::seekForward, C::nextEpisode, C::pictureInPicture}));
     EXPECT_LE(view.titleRect().width(), 80);
@@ -99,7 +100,7 @@ TEST_F(VideoViewsTest, StripItemWithLiveFrameAndWithPoster)
     automation.chrome.tabs = {tab(1, "t", encodedPayload(payload))};
     automation.chrome.frontId = "t";
     auto controller = makeController();
-    store.setVideoShowTitle(true);
+    videoSettings::showTitle.set(store, true);
     controller->refresh();
     VideoMenuBarView view(*controller, store, true);
     EXPECT_FALSE(controller->thumbnailImage().isNull());

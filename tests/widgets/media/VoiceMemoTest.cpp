@@ -4,7 +4,9 @@
 #include "support/WaitUntil.h"
 #include "strip/SymbolButton.h"
 #include "widgets/media/VoiceMemoManager.h"
+#include "widgets/media/VoiceMemoSettingsPage.h"
 #include "widgets/media/VoiceMemoViews.h"
+#include "widgets/media/VoiceMemoSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -198,7 +200,7 @@ TEST_F(VoiceMemoTest, TrimmingKeepsTheNewestAndRemovesTheirFiles)
         record(*m);
     }
     const QList<VoiceMemoItem> before = m->memos();
-    store.setVoiceMemoMaxCount(5);
+    voiceMemoSettings::maxCount.set(store, 5);
     m->trimToMaxCount();
     ASSERT_EQ(m->memos().size(), 5);
     EXPECT_EQ(m->memos(), before.mid(0, 5));
@@ -361,7 +363,7 @@ TEST_F(VoiceMemoTest, PopoverListsTrimmedMemosAndTheRecordingBar)
         clock.advanceSeconds(90);
         record(*m);
     }
-    store.setVoiceMemoMaxCount(5);
+    voiceMemoSettings::maxCount.set(store, 5);
     VoiceMemoWidgetView view(*m, store);
     view.resize(300, 320);
     showInWindow(view);
@@ -431,7 +433,7 @@ TEST_F(VoiceMemoTest, PopoverWithoutAMicrophoneShowsItsPanelFirst)
 TEST_F(VoiceMemoTest, SettingsPageOffersDeleteAllOnlyWithMemos)
 {
     auto m = manager();
-    VoiceMemoSettingsView page(store, *m);
+    VoiceMemoSettingsPage page(store, *m);
     page.show();
     EXPECT_FALSE(page.deleteAllButton()->isVisible());
     record(*m);
