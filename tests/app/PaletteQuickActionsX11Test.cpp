@@ -1,6 +1,6 @@
 // A quick action chosen in the palette, inside a private X server: its keys reach the window the
 // palette was opened over, not the palette.
-#include "app/PaletteProvidersDesk.h"
+#include "widgets/quickactions/QuickActionsPaletteRows.h"
 
 #include "palette/QuickCommandCatalogue.h"
 #include "palette/QuickCommandPaletteController.h"
@@ -63,10 +63,10 @@ TEST(PaletteQuickActionsX11, AShortcutChosenInThePaletteTypesIntoTheWindowItWasO
     hooks.makeView = [&](std::function<void()> onDismiss) {
         palette::PaletteServices services;
         services.widgetProviders.insert(QStringLiteral("quickactions"), [&](const QString& filter) {
-            app::QuickActionTarget target{
+            widgets::quickactions::QuickActionTarget target{
                 tessarine::testing::FakeWorkspace::runningFor(editorPath, 500, controller.previousActiveWindow()),
                 [&](std::function<void()> work) { controller.runAfterClosing(std::move(work)); }};
-            return app::quickActionCommands(manager, target, filter);
+            return widgets::quickactions::quickActionCommands(manager, target, filter);
         });
         return new palette::QuickCommandsPaletteView(services, {}, std::move(onDismiss));
     };
