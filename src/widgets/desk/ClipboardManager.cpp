@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <utility>
+
 namespace tessarine::widgets::desk {
 
 namespace pasteboard = platform::pasteboard;
@@ -192,10 +194,25 @@ void ClipboardManager::loadFromPasteboard()
 
 void ClipboardManager::readContents(bool onlyIfDifferent)
 {
+    if (m_reading) {
+        m_queuedRead = m_queuedRead.value_or(true) && onlyIfDifferent;
+        return;
+    }
     const qint64 count = m_pasteboard.changeCount();
     if (count != m_changeCount)
         m_changeCount = count;
-    const QMimeData* data = m_pasteboard.contents();
+    m_reading = true;
+    const platform::Pasteboard::ReadLimits limits{kMaxTextLength, kMaxImageReadBytes};
+    m_pasteboard.readContents(this, limits, [this, onlyIfDifferent](const QMimeData* data) {
+        m_reading = false;
+        applyContents(data, onlyIfDifferent);
+        if (const std::optional<bool> queued = std::exchange(m_queuedRead, std::nullopt))
+            readContents(*queued);
+    });
+}
+
+void ClipboardManager::applyContents(const QMimeData* data, bool onlyIfDifferent)
+{
     if (!data) {
         m_lastFingerprint = clipboardFingerprint('0', {});
         return;
