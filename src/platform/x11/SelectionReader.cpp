@@ -3,9 +3,6 @@
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QStringDecoder>
-
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -13,9 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <vector>
-
 #include <poll.h>
+#include <vector>
+#include <xcb/xcb.h>
 
 Q_LOGGING_CATEGORY(lcSelection, "tessarine.x11.selection", QtInfoMsg)
 
@@ -25,8 +22,7 @@ namespace {
 struct SelectionReplyFree {
     void operator()(void* reply) const { std::free(reply); }
 };
-template <typename T>
-using SelectionReply = std::unique_ptr<T, SelectionReplyFree>;
+template <typename T> using SelectionReply = std::unique_ptr<T, SelectionReplyFree>;
 
 // Where the bytes of one conversion go, chunk by chunk.
 class SelectionSink {
@@ -45,7 +41,10 @@ public:
 // Bytes of a type other than text: kept only when the whole of them fits the bound.
 class SelectionBytesSink final : public SelectionSink {
 public:
-    explicit SelectionBytesSink(qsizetype bound) : m_bound(bound) {}
+    explicit SelectionBytesSink(qsizetype bound)
+        : m_bound(bound)
+    {
+    }
     qsizetype byteBound() const override { return m_bound + 1; }
     bool expect(qint64 size) override
     {
@@ -80,7 +79,11 @@ private:
 // its first part.
 class SelectionTextSink final : public SelectionSink {
 public:
-    SelectionTextSink(qsizetype maxLength, xcb_atom_t latin1Type) : m_maxLength(maxLength), m_latin1Type(latin1Type) {}
+    SelectionTextSink(qsizetype maxLength, xcb_atom_t latin1Type)
+        : m_maxLength(maxLength)
+        , m_latin1Type(latin1Type)
+    {
+    }
     // A UTF-16 unit takes at most three bytes of UTF-8 (four bytes make two units).
     qsizetype byteBound() const override { return (m_maxLength + 1) * 3 + 4; }
     bool expect(qint64) override { return true; }
@@ -117,7 +120,7 @@ private:
 
     qsizetype m_maxLength;
     xcb_atom_t m_latin1Type;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_decoder { QStringDecoder::Utf8 };
     QString m_text;
     bool m_cut = false;
 };
@@ -127,7 +130,8 @@ class SelectionTransfer {
 public:
     enum class Outcome { done, refused, failed };
 
-    SelectionTransfer(const QByteArray& displayName, QDeadlineTimer deadline) : m_deadline(deadline)
+    SelectionTransfer(const QByteArray& displayName, QDeadlineTimer deadline)
+        : m_deadline(deadline)
     {
         int screenNumber = 0;
         m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
@@ -141,7 +145,7 @@ public:
         m_window = xcb_generate_id(m_connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     }
 
     ~SelectionTransfer()
@@ -184,7 +188,8 @@ public:
         for (const auto cookie : cookies) {
             SelectionReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
             if (reply)
-                names.append(QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get())));
+                names.append(QString::fromLatin1(
+                    xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get())));
         }
         return names;
     }
@@ -198,7 +203,8 @@ public:
 
     // Asks the owner to convert `selection` to `target` into `property` of our window, and feeds what
     // arrives to `sink`, whole or in increments.
-    Outcome convert(xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incrType, SelectionSink& sink)
+    Outcome convert(
+        xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incrType, SelectionSink& sink)
     {
         xcb_convert_selection(m_connection, m_window, selection, target, property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
@@ -240,7 +246,8 @@ public:
                 if ((candidate->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(candidate);
-                return notify->window == m_window && notify->atom == property && notify->state == XCB_PROPERTY_NEW_VALUE;
+                return notify->window == m_window && notify->atom == property
+                    && notify->state == XCB_PROPERTY_NEW_VALUE;
             }));
             if (!change)
                 return Outcome::failed;
@@ -265,9 +272,8 @@ public:
 private:
     xcb_get_property_reply_t* property_(xcb_atom_t property, bool remove, uint32_t words) const
     {
-        return xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, remove, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
-            nullptr);
+        return xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, remove, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr);
     }
 
     // The first event that matches, or null at the deadline or when the connection breaks. Other events
@@ -285,7 +291,7 @@ private:
             const qint64 remaining = m_deadline.remainingTime();
             if (remaining == 0)
                 return nullptr;
-            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
             const int timeout = remaining < 0 ? -1 : int(std::min<qint64>(remaining, INT_MAX));
             if (::poll(&descriptor, 1, timeout) < 0 && errno != EINTR)
                 return nullptr;
@@ -298,14 +304,13 @@ private:
 };
 
 // The text targets, best first: UTF-8 where the owner offers it, Latin-1 otherwise.
-const QList<QByteArray> kSelectionTextTargets = {QByteArrayLiteral("UTF8_STRING"),
-                                                 QByteArrayLiteral("text/plain;charset=utf-8"),
-                                                 QByteArrayLiteral("STRING"), QByteArrayLiteral("text/plain")};
+const QList<QByteArray> kSelectionTextTargets = { QByteArrayLiteral("UTF8_STRING"),
+    QByteArrayLiteral("text/plain;charset=utf-8"), QByteArrayLiteral("STRING"), QByteArrayLiteral("text/plain") };
 
 } // namespace
 
-SelectionContents readSelection(const QByteArray& displayName, const QStringList& types, const SelectionReadLimits& limits,
-                                const QByteArray& selection)
+SelectionContents readSelection(const QByteArray& displayName, const QStringList& types,
+    const SelectionReadLimits& limits, const QByteArray& selection)
 {
     SelectionContents contents;
     SelectionTransfer transfer(displayName, QDeadlineTimer(limits.deadline));
@@ -314,8 +319,8 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
         return contents;
     }
     enum AtomIndex { kSelection, kTargets, kIncr, kTargetsProperty };
-    const std::vector<xcb_atom_t> fixed = transfer.atoms(
-        {selection, QByteArrayLiteral("TARGETS"), QByteArrayLiteral("INCR"), QByteArrayLiteral("TESSARINE_SELECTION_TARGETS")});
+    const std::vector<xcb_atom_t> fixed = transfer.atoms({ selection, QByteArrayLiteral("TARGETS"),
+        QByteArrayLiteral("INCR"), QByteArrayLiteral("TESSARINE_SELECTION_TARGETS") });
     if (!transfer.hasOwner(fixed[kSelection])) {
         contents.answered = true;
         return contents;
@@ -324,7 +329,8 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
     // Every conversion lands in a property of its own, so a late increment of one that was given up on
     // never mixes into the next.
     SelectionBytesSink targetSink(64 * 1024);
-    const auto targetsOutcome = transfer.convert(fixed[kSelection], fixed[kTargets], fixed[kTargetsProperty], fixed[kIncr], targetSink);
+    const auto targetsOutcome
+        = transfer.convert(fixed[kSelection], fixed[kTargets], fixed[kTargetsProperty], fixed[kIncr], targetSink);
     if (targetsOutcome == SelectionTransfer::Outcome::failed) {
         qCInfo(lcSelection) << "The selection's owner did not answer within" << limits.deadline.count() << "ms";
         return contents;
@@ -346,9 +352,10 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
             if (type == QLatin1String("image/*")) {
                 if (explicitImage)
                     continue;
-                const auto picture = std::find_if(contents.offered.cbegin(), contents.offered.cend(), [&types](const QString& name) {
-                    return name.startsWith(QLatin1String("image/")) && !types.contains(name);
-                });
+                const auto picture
+                    = std::find_if(contents.offered.cbegin(), contents.offered.cend(), [&types](const QString& name) {
+                          return name.startsWith(QLatin1String("image/")) && !types.contains(name);
+                      });
                 if (picture != contents.offered.cend())
                     dataTargets.append(picture->toLatin1());
             } else if (contents.offered.contains(type)) {
@@ -358,7 +365,7 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
         }
     } else {
         // An owner without a list of targets still answers for text, as the oldest programs do.
-        textTargets = {QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING")};
+        textTargets = { QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING") };
     }
 
     QList<QByteArray> names = dataTargets + textTargets;
@@ -383,13 +390,13 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
             continue;
         }
         imageRead = imageRead || image;
-        contents.data.append({QString::fromLatin1(dataTargets[i]), sink.take()});
+        contents.data.append({ QString::fromLatin1(dataTargets[i]), sink.take() });
     }
     for (qsizetype i = 0; i < textTargets.size() && !transfer.timedOut(); ++i) {
         const qsizetype index = dataTargets.size() + i;
         SelectionTextSink sink(limits.maxTextLength, latin1);
-        const auto outcome = transfer.convert(fixed[kSelection], atoms[size_t(index)], atoms[size_t(targetCount + index)],
-                                              fixed[kIncr], sink);
+        const auto outcome = transfer.convert(
+            fixed[kSelection], atoms[size_t(index)], atoms[size_t(targetCount + index)], fixed[kIncr], sink);
         if (outcome == SelectionTransfer::Outcome::refused)
             continue;
         // A text broken off by the deadline is not the text that was copied, unless it was cut anyway.

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -19,7 +18,7 @@ struct SelectionReadLimits {
     qsizetype maxTextLength = 1 << 20;
     qsizetype maxImageBytes = 64 << 20;
     qsizetype maxOtherBytes = 4 << 20;
-    std::chrono::milliseconds deadline{5000};
+    std::chrono::milliseconds deadline { 5000 };
 };
 
 // What a selection held, in MIME terms.
@@ -40,7 +39,7 @@ struct SelectionContents {
 // with the incremental protocol large owners use. `types` are the MIME types to read besides text; an
 // entry "image/*" stands for the first picture type offered. Blocks until done or the deadline: call
 // it on a worker thread, never on the main one.
-SelectionContents readSelection(const QByteArray& displayName, const QStringList& types, const SelectionReadLimits& limits,
-                                const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"));
+SelectionContents readSelection(const QByteArray& displayName, const QStringList& types,
+    const SelectionReadLimits& limits, const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"));
 
 } // namespace tessarine::platform

@@ -9,13 +9,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <xcb/xcb.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
+#include <xcb/xcb.h>
 
 using tessarine::platform::readSelection;
 using tessarine::platform::SelectionContents;
@@ -27,9 +24,8 @@ namespace {
 
 constexpr int kOwnerStartMs = 15000;
 
-const QStringList kClipboardTypes = {QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("text/uri-list"),
-                                     QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("image/png"),
-                                     QStringLiteral("image/*")};
+const QStringList kClipboardTypes = { QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("text/uri-list"),
+    QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("image/png"), QStringLiteral("image/*") };
 
 // One-, two-, three- and four-byte characters in turn, so a cut by bytes would land inside one. Tk 8.6
 // keeps characters beyond the first plane as broken surrogates and sends them as such, so its texts
@@ -90,8 +86,8 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, arguments);
-        if (!X11Session::waitUntil([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-                                   kOwnerStartMs))
+        if (!X11Session::waitUntil(
+                [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kOwnerStartMs))
             return false;
         return m_process.readLine().trimmed() == "owning";
     }
@@ -102,11 +98,11 @@ public:
         switch (toolkit) {
         case Toolkit::qt:
             return start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER),
-                         {QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("text/plain"), file});
+                { QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("text/plain"), file });
         case Toolkit::gtk:
-            return start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARINE_GTK_CLIPBOARD_OWNER), file});
+            return start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(TESSARINE_GTK_CLIPBOARD_OWNER), file });
         case Toolkit::tk:
-            return start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_TK_CLIPBOARD_OWNER), file});
+            return start(QStringLiteral("wish"), { QStringLiteral(TESSARINE_TK_CLIPBOARD_OWNER), file });
         }
         return false;
     }
@@ -144,12 +140,13 @@ protected:
 TEST_F(SelectionReaderTest, TextOfEachToolkitArrivesWhole)
 {
     // Small enough to arrive in one property, and large enough for GTK and Tk to send it in increments.
-    for (const Toolkit toolkit : {Toolkit::qt, Toolkit::gtk, Toolkit::tk}) {
+    for (const Toolkit toolkit : { Toolkit::qt, Toolkit::gtk, Toolkit::tk }) {
         const bool beyondFirstPlane = toolkit != Toolkit::tk;
         const std::vector<std::pair<const char*, QString>> texts = {
-            {"a line", beyondFirstPlane ? QStringLiteral("Grüße, €5 and 😀 from the clipboard")
-                                        : QStringLiteral("Grüße, €5 and ✓ from the clipboard")},
-            {"300 KB", mixedText(150 * 1024, beyondFirstPlane)},
+            { "a line",
+                beyondFirstPlane ? QStringLiteral("Grüße, €5 and 😀 from the clipboard")
+                                 : QStringLiteral("Grüße, €5 and ✓ from the clipboard") },
+            { "300 KB", mixedText(150 * 1024, beyondFirstPlane) },
         };
         for (const auto& [what, text] : texts) {
             SCOPED_TRACE(std::string(toolkitName(toolkit)) + ", " + what);
@@ -158,7 +155,8 @@ TEST_F(SelectionReaderTest, TextOfEachToolkitArrivesWhole)
             ASSERT_TRUE(owner.copyText(toolkit, file));
             const SelectionContents contents = read();
             EXPECT_TRUE(contents.answered);
-            EXPECT_TRUE(contents.offered.contains(QStringLiteral("UTF8_STRING"))) << contents.offered.join(u' ').toStdString();
+            EXPECT_TRUE(contents.offered.contains(QStringLiteral("UTF8_STRING")))
+                << contents.offered.join(u' ').toStdString();
             ASSERT_TRUE(contents.text.has_value());
             EXPECT_EQ(contents.text->size(), text.size());
             EXPECT_TRUE(*contents.text == text) << firstDifference(*contents.text, text);
@@ -178,9 +176,9 @@ TEST_F(SelectionReaderTest, HugeTextIsCutAtTheBoundAsItArrives)
         qsizetype bound;
     };
     const std::vector<Case> cases = {
-        {Toolkit::qt, 30 << 20, 1 << 20}, // about 40 MB of UTF-8, which Qt sends in increments of megabytes
-        {Toolkit::gtk, 2 << 20, 300000},
-        {Toolkit::tk, 1 << 20, 100001},
+        { Toolkit::qt, 30 << 20, 1 << 20 }, // about 40 MB of UTF-8, which Qt sends in increments of megabytes
+        { Toolkit::gtk, 2 << 20, 300000 },
+        { Toolkit::tk, 1 << 20, 100001 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toolkitName(c.toolkit));
@@ -217,8 +215,8 @@ TEST_F(SelectionReaderTest, PicturesAndFileListsArriveWithinTheirBounds)
 
     ClipboardOwner owner;
     ASSERT_TRUE(owner.start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER),
-                            {QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("image/png"), pngFile.fileName(),
-                             QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriFile}));
+        { QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("image/png"), pngFile.fileName(),
+            QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriFile }));
     const auto valueOf = [](const SelectionContents& contents, const QString& type) -> std::optional<QByteArray> {
         for (const auto& [name, bytes] : contents.data) {
             if (name == type)
@@ -233,8 +231,8 @@ TEST_F(SelectionReaderTest, PicturesAndFileListsArriveWithinTheirBounds)
     EXPECT_EQ(valueOf(contents, QStringLiteral("text/uri-list")), uris);
     // The PNG stands for every picture type the owner offers besides it.
     EXPECT_EQ(std::count_if(contents.data.cbegin(), contents.data.cend(),
-                            [](const auto& entry) { return entry.first.startsWith(QLatin1String("image/")); }),
-              1);
+                  [](const auto& entry) { return entry.first.startsWith(QLatin1String("image/")); }),
+        1);
 
     // Over its bound, a picture is left out whole, never kept cut.
     SelectionReadLimits limits;
@@ -253,13 +251,13 @@ public:
         m_connection = xcb_connect(display.constData(), nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         const xcb_window_t window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         const auto cookie = xcb_intern_atom(m_connection, 0, 9, "CLIPBOARD");
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(m_connection, cookie, nullptr);
         xcb_set_selection_owner(m_connection, window, atom->atom, XCB_CURRENT_TIME);
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
+        xcb_get_selection_owner_reply_t* owner
+            = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
         m_owning = owner && owner->owner == window;
         std::free(owner);
         std::free(atom);
