@@ -285,10 +285,7 @@ const std::vector<HostileInput>& hostileInputs()
                                                    "AAPL.US,2026-01-14,22:00:09,1e308,1,1,1e308,9\n"));
          }},
         {"git hangs, git popover opened", hangGit, Then::openGit},
-        {"a 50 MB text copied", [](Stage&) {}, Then::copyText,
-         "the clipboard history takes the whole copied text from the toolkit's clipboard on the main "
-         "thread before cutting it to its bound: about 1.1 s frozen for 50 MB; the transfer belongs off "
-         "the main thread, cut at the bound as it arrives"},
+        {"a 50 MB text copied", [](Stage&) {}, Then::copyText},
         {"a 4 GB sparse .png copied as a file",
          [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); }, Then::copyFile},
     };

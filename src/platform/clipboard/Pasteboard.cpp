@@ -1,9 +1,13 @@
 #include "platform/clipboard/Pasteboard.h"
 
+#include "platform/work/WorkerPool.h"
 #include "platform/x11/RawInputWatch.h"
+#include "platform/x11/SelectionReader.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMimeData>
 
 namespace tessarine::platform {
@@ -17,6 +21,12 @@ Pasteboard& Pasteboard::system()
 void Pasteboard::observe(QObject* context, Observer observer)
 {
     m_observers.emplace_back(context, std::move(observer));
+}
+
+void Pasteboard::readContents(QObject* context, const ReadLimits&, ContentsHandler done)
+{
+    if (context)
+        done(contents());
 }
 
 void Pasteboard::notify(Change change)
@@ -69,6 +79,69 @@ void SystemPasteboard::setContents(std::unique_ptr<QMimeData> data)
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setMimeData(data.release(), QClipboard::Clipboard);
+}
+
+namespace {
+
+// What a worker fetched of the clipboard, ready to become MIME data on the main thread.
+struct FetchedClipboard {
+    SelectionContents contents;
+    // A picture offered in another format than PNG, decoded on the worker.
+    QImage picture;
+};
+
+FetchedClipboard fetchClipboard(const QByteArray& display, const SelectionReadLimits& limits)
+{
+    static const QStringList types = {pasteboard::kPasswordManagerHintType, pasteboard::kUriListType,
+                                      pasteboard::kCopiedFilesType, pasteboard::kPngType, QStringLiteral("image/*")};
+    FetchedClipboard fetched{readSelection(display, types, limits), {}};
+    for (qsizetype i = 0; i < fetched.contents.data.size(); ++i) {
+        auto& [type, bytes] = fetched.contents.data[i];
+        if (!type.startsWith(QLatin1String("image/")) || type == pasteboard::kPngType)
+            continue;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        fetched.picture = reader.read();
+        fetched.contents.data.removeAt(i);
+        break;
+    }
+    return fetched;
+}
+
+std::unique_ptr<QMimeData> mimeDataOf(FetchedClipboard fetched)
+{
+    if (!fetched.contents.answered)
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    for (auto& [type, bytes] : fetched.contents.data)
+        data->setData(type, bytes);
+    if (!fetched.picture.isNull())
+        data->setImageData(fetched.picture);
+    if (fetched.contents.text)
+        data->setText(*fetched.contents.text);
+    return data;
+}
+
+} // namespace
+
+void SystemPasteboard::readContents(QObject* context, const ReadLimits& limits, ContentsHandler done)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // What this program put on the clipboard itself is at hand without a transfer.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !clipboard || clipboard->ownsClipboard()) {
+        Pasteboard::readContents(context, limits, std::move(done));
+        return;
+    }
+    SelectionReadLimits bounds;
+    bounds.maxTextLength = limits.maxTextLength;
+    bounds.maxImageBytes = limits.maxImageBytes;
+    runInBackground(
+        context, [display = qgetenv("DISPLAY"), bounds] { return fetchClipboard(display, bounds); },
+        [done = std::move(done)](FetchedClipboard fetched) {
+            const std::unique_ptr<QMimeData> data = mimeDataOf(std::move(fetched));
+            done(data.get());
+        });
 }
 
 MemoryPasteboard::MemoryPasteboard() = default;

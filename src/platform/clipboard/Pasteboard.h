@@ -37,6 +37,18 @@ public:
     // What the clipboard holds now; null when it holds nothing or there is no clipboard (no X11
     // session). Valid until the next change or the next call.
     virtual const QMimeData* contents() const = 0;
+    // Bounds for one read of the contents: a text longer than `maxTextLength` characters may arrive cut
+    // to one character more (so the reader still sees it was longer); a picture over `maxImageBytes`
+    // may be left out.
+    struct ReadLimits {
+        qsizetype maxTextLength = 1 << 20;
+        qsizetype maxImageBytes = 64 << 20;
+    };
+    using ContentsHandler = std::function<void(const QMimeData*)>;
+    // Hands what the clipboard holds (null as for `contents`) to `done` on the main thread: at once
+    // here, later where the contents must be fetched from the program that keeps them. Nothing is
+    // handed over once `context` is gone.
+    virtual void readContents(QObject* context, const ReadLimits& limits, ContentsHandler done);
     // Replaces the contents in one change (no separate clearing step).
     virtual void setContents(std::unique_ptr<QMimeData> data) = 0;
 
@@ -50,8 +62,8 @@ private:
     std::vector<std::pair<QPointer<QObject>, Observer>> m_observers;
 };
 
-// The real clipboard through QClipboard; its change signal raises the counter (on X11 that signal
-// comes from XFixes for other programs' copies and at once for our own).
+// The real clipboard: QClipboard's change signal raises the counter (on X11 that signal comes from
+// XFixes for other programs' copies and at once for our own), and writes go through it.
 class SystemPasteboard final : public QObject, public Pasteboard {
     Q_OBJECT
 public:
@@ -65,6 +77,10 @@ public:
 
     qint64 changeCount() const override { return m_changeCount; }
     const QMimeData* contents() const override;
+    // On X11 the selection is fetched on a worker with a connection of its own, cut to the bounds as it
+    // arrives and within a deadline, so a huge or silent owner never holds the main thread. Elsewhere
+    // (Wayland) and for this program's own copies, the toolkit's contents.
+    void readContents(QObject* context, const ReadLimits& limits, ContentsHandler done) override;
     void setContents(std::unique_ptr<QMimeData> data) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/log/LogCategories.h"
+#include "platform/work/WorkerPool.h"
 #include "widgets/desk/ClipboardImageLoading.h"
 
 #include <QBuffer>
@@ -11,6 +12,8 @@
 #include <QMimeData>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <utility>
 
 namespace tessarine::widgets::desk {
 
@@ -192,10 +195,50 @@ void ClipboardManager::loadFromPasteboard()
 
 void ClipboardManager::readContents(bool onlyIfDifferent)
 {
+    if (m_reading) {
+        m_queuedRead = m_queuedRead.value_or(true) && onlyIfDifferent;
+        return;
+    }
     const qint64 count = m_pasteboard.changeCount();
     if (count != m_changeCount)
         m_changeCount = count;
-    const QMimeData* data = m_pasteboard.contents();
+    m_reading = true;
+    const platform::Pasteboard::ReadLimits limits{kMaxTextLength, kMaxImageReadBytes};
+    m_pasteboard.readContents(this, limits, [this, onlyIfDifferent](const QMimeData* data) {
+        m_reading = false;
+        applyContents(data, onlyIfDifferent);
+        readQueued();
+    });
+}
+
+void ClipboardManager::readQueued()
+{
+    if (m_reading)
+        return;
+    if (const std::optional<bool> queued = std::exchange(m_queuedRead, std::nullopt))
+        readContents(*queued);
+}
+
+void ClipboardManager::recordPrepared(ClipboardItem item, DuplicateKey key, std::function<bool(ClipboardItem&)> prepare)
+{
+    m_reading = true;
+    platform::runInBackground(
+        this,
+        [item = std::move(item), prepare = std::move(prepare)]() mutable -> std::optional<ClipboardItem> {
+            if (!prepare(item))
+                return std::nullopt;
+            return item;
+        },
+        [this, key](std::optional<ClipboardItem> item) {
+            m_reading = false;
+            if (item)
+                record(*item, key);
+            readQueued();
+        });
+}
+
+void ClipboardManager::applyContents(const QMimeData* data, bool onlyIfDifferent)
+{
     if (!data) {
         m_lastFingerprint = clipboardFingerprint('0', {});
         return;
@@ -217,10 +260,16 @@ void ClipboardManager::readContents(bool onlyIfDifferent)
         // Programs that keep the clipboard offer text; pictures come with a change of owner.
         seenBefore(std::nullopt);
         ClipboardItem item = makeItem();
-        item.imageData = clipboardBoundedImage(*png);
-        if (!item.imageData)
+        if (png->size() <= kMaxImageBytes) {
+            item.imageData = *png;
+            record(item, DuplicateKey::imageData);
             return;
-        record(item, DuplicateKey::imageData);
+        }
+        // A picture over the bound is decoded to be made smaller, which is slow work for a worker.
+        recordPrepared(std::move(item), DuplicateKey::imageData, [png = *png](ClipboardItem& entry) {
+            entry.imageData = clipboardBoundedImage(png);
+            return entry.imageData.has_value();
+        });
         return;
     }
 
@@ -273,6 +322,13 @@ void ClipboardManager::readContents(bool onlyIfDifferent)
         ClipboardItem item = makeItem();
         item.content = std::move(*text);
         // The values every view asks for are worked out here, once, before the entry is shared.
+        if (item.content->size() > kLongTextLength) {
+            recordPrepared(std::move(item), DuplicateKey::text, [](ClipboardItem& entry) {
+                entry.category();
+                return true;
+            });
+            return;
+        }
         item.category();
         record(item, DuplicateKey::text);
         return;

@@ -33,6 +33,11 @@ public:
     static constexpr qsizetype kMaxTextLength = 1 << 20;
     static constexpr qsizetype kMaxImageBytes = 8 << 20;
     static constexpr int kMaxImageSide = 2560;
+    // A copied picture larger than this is not taken from the clipboard at all.
+    static constexpr qsizetype kMaxImageReadBytes = 64 << 20;
+    // A text longer than this has its category and preview worked out on a worker: on a long text that
+    // work takes long enough to be felt.
+    static constexpr qsizetype kLongTextLength = 64 * 1024;
 
     // Reads the clipboard at once and follows its change notices. The delayed steps run through
     // `schedule` (timers in the program, a fake queue in tests).
@@ -44,6 +49,9 @@ public:
     const QList<ClipboardItem>& items() const { return m_items; }
     qint64 changeCount() const { return m_changeCount; }
     bool ignoreNextChange() const { return m_ignoreNextChange; }
+    // A read of the clipboard is under way: the contents of another program arrive later, and a large
+    // entry is prepared on a worker before it is recorded.
+    bool isReading() const { return m_reading; }
 
     // Writes the entry to the clipboard: a file entry as its file URL, an image entry as an image, a
     // text entry as text. The change this makes is not recorded as a new entry.
@@ -68,6 +76,11 @@ private:
     void onPasteboardChange(platform::Pasteboard::Change change);
     void lookAfterGesture(quint64 gesture);
     void readContents(bool onlyIfDifferent);
+    void applyContents(const QMimeData* data, bool onlyIfDifferent);
+    void readQueued();
+    // Records the entry once `prepare` has run on a worker (false from it: nothing is recorded). Reads
+    // wait for it, so entries keep the order of the copies.
+    void recordPrepared(ClipboardItem item, DuplicateKey key, std::function<bool(ClipboardItem&)> prepare);
     void after(int delayMs, std::function<void()> step);
     void record(const ClipboardItem& item, DuplicateKey key);
     // An entry for a copied file; an image file's picture comes from the file, else from the clipboard.
@@ -87,6 +100,9 @@ private:
     // What the last read found, to tell a copy inside the same owner from a gesture that copied nothing;
     // empty when the last read was too large to read again on every gesture.
     std::optional<size_t> m_lastFingerprint;
+    bool m_reading = false;
+    // A read asked for while one was under way runs after it (true: only if the contents differ).
+    std::optional<bool> m_queuedRead;
 };
 
 } // namespace tessarine::widgets::desk

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -414,6 +415,9 @@ TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
     ASSERT_GT(huge.size(), ClipboardManager::kMaxTextLength);
     copyText(huge);
     poll();
+    // A long text's values are worked out on a worker before the entry is recorded.
+    ASSERT_TRUE(manager->isReading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isReading(); }, 10000));
     ASSERT_EQ(manager->items().size(), 1);
     const ClipboardItem& text = manager->items()[0];
     EXPECT_EQ(text.content->size(), ClipboardManager::kMaxTextLength);
@@ -430,6 +434,7 @@ TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
     QString pairs = QString(ClipboardManager::kMaxTextLength - 1, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(4);
     copyText(pairs);
     poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isReading(); }, 10000));
     EXPECT_EQ(manager->items()[0].content->size(), ClipboardManager::kMaxTextLength - 1);
 
     // A picture over the byte bound (noise does not compress) is kept smaller but whole.
@@ -451,6 +456,7 @@ TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
     image->setData(pasteboard::kPngType, png);
     copy(std::move(image));
     poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isReading(); }, 10000));
     const ClipboardItem& picture = manager->items()[0];
     ASSERT_TRUE(picture.imageData.has_value());
     EXPECT_LE(picture.imageData->size(), ClipboardManager::kMaxImageBytes);

@@ -30,6 +30,7 @@ protected:
         if (!X11Session::current() || QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
         manager = std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
+        settle();
     }
 
     void TearDown() override
@@ -84,7 +85,16 @@ protected:
     platform::SystemPasteboard board;
     platform::FakeClock clock;
     tessarine::testing::FakeTimerQueue timers{clock};
-    void advanceMs(qint64 ms) { timers.advance(std::chrono::milliseconds(ms)); }
+    // Runs the steps due within `ms`, then lets a read of another program's clipboard they started end.
+    void advanceMs(qint64 ms)
+    {
+        timers.advance(std::chrono::milliseconds(ms));
+        settle();
+    }
+    void settle()
+    {
+        ASSERT_TRUE(X11Session::waitUntil([this] { return !manager->isReading(); }, 15000));
+    }
     std::unique_ptr<ClipboardManager> manager;
     std::vector<std::unique_ptr<QProcess>> owners;
 };
@@ -179,6 +189,31 @@ TEST_F(ClipboardX11Test, FileAndImageEntriesAreWrittenForOtherPrograms)
     manager->copyToPasteboard(picture);
     const QString imageDump = dumpClipboard();
     EXPECT_TRUE(imageDump.contains(QStringLiteral("image 5x6"))) << imageDump.toStdString();
+}
+
+// A huge copy reaches the history as its first characters, cut between whole ones, and the history
+// goes on recording copies after it.
+TEST_F(ClipboardX11Test, HugeCopiedTextBecomesItsFirstCharacters)
+{
+    // Every emoji is a surrogate pair; after the leading letter, the bound falls inside one.
+    QString text = QStringLiteral("a");
+    const QString emoji = QStringLiteral("😀");
+    text.reserve(24 << 20);
+    while (text.size() < (24 << 20))
+        text += emoji;
+    const QString file = writeFile(QStringLiteral("huge.txt"), text.toUtf8());
+    ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--type"), QStringLiteral("text/plain"), file}));
+    poll();
+    ASSERT_EQ(manager->items().size(), 1);
+    const QString kept = manager->items()[0].content.value_or(QString());
+    ASSERT_EQ(kept.size(), ClipboardManager::kMaxTextLength - 1);
+    EXPECT_TRUE(kept == text.left(ClipboardManager::kMaxTextLength - 1));
+
+    advanceMs(ClipboardManager::kSecondLookDelayMs);
+    ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("after the huge one")}));
+    poll();
+    ASSERT_EQ(manager->items().size(), 2);
+    EXPECT_EQ(manager->items()[0].content, QStringLiteral("after the huge one"));
 }
 
 // gitk and git gui keep the clipboard and change what it holds on each copy. A copy made there with

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace tessarine::platform {
+
+// What one read of a selection may take. A text longer than `maxTextLength` UTF-16 units is cut as it
+// arrives; one unit more than the bound is kept, so the caller can tell the text was longer. A picture
+// over `maxImageBytes` or any other type over `maxOtherBytes` is left out. The whole read ends at
+// `deadline`, whatever the owner does.
+struct SelectionReadLimits {
+    qsizetype maxTextLength = 1 << 20;
+    qsizetype maxImageBytes = 64 << 20;
+    qsizetype maxOtherBytes = 4 << 20;
+    std::chrono::milliseconds deadline { 5000 };
+};
+
+// What a selection held, in MIME terms.
+struct SelectionContents {
+    // False when the display could not be reached or the owner did not answer within the deadline.
+    bool answered = false;
+    // The targets the owner offered, by their X11 names (MIME types, UTF8_STRING, TARGETS, ...).
+    QStringList offered;
+    // The bytes of each requested type that was offered and read whole, in the order asked for.
+    QList<std::pair<QString, QByteArray>> data;
+    // The owner's text, from the first of its text targets that converted; none without one.
+    std::optional<QString> text;
+    // The text was longer than the bound and was cut.
+    bool textCut = false;
+};
+
+// Reads a selection of an X display ($DISPLAY when `displayName` is empty) on a connection of its own,
+// with the incremental protocol large owners use. `types` are the MIME types to read besides text; an
+// entry "image/*" stands for the first picture type offered. Blocks until done or the deadline: call
+// it on a worker thread, never on the main one.
+SelectionContents readSelection(const QByteArray& displayName, const QStringList& types,
+    const SelectionReadLimits& limits, const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"));
+
+} // namespace tessarine::platform

@@ -1,0 +1,305 @@
+// The selection reader against real owners: Qt, GTK 3 and Tk programs, texts large enough for the
+// incremental protocol each of them speaks, and an owner that takes the clipboard and never answers.
+#include "platform/x11/SelectionReader.h"
+
+#include "support/X11Session.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <xcb/xcb.h>
+
+using tessarine::platform::readSelection;
+using tessarine::platform::SelectionContents;
+using tessarine::platform::SelectionReadLimits;
+using tessarine::testing::X11Session;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kOwnerStartMs = 15000;
+
+const QStringList kClipboardTypes = { QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("text/uri-list"),
+    QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("image/png"), QStringLiteral("image/*") };
+
+// One-, two-, three- and four-byte characters in turn, so a cut by bytes would land inside one. Tk 8.6
+// keeps characters beyond the first plane as broken surrogates and sends them as such, so its texts
+// stay within that plane.
+QString mixedText(qsizetype atLeast, bool beyondFirstPlane = true)
+{
+    const QString pattern = beyondFirstPlane ? QStringLiteral("a é € 😀 Ж\n") : QStringLiteral("a é € ✓ Ж\n");
+    QString text;
+    text.reserve(atLeast + pattern.size());
+    while (text.size() < atLeast)
+        text += pattern;
+    return text;
+}
+
+// Where two texts part, for a failure message that a person can act on.
+std::string firstDifference(const QString& actual, const QString& expected)
+{
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    const auto around = [at](const QString& text) {
+        QString part;
+        for (qsizetype i = std::max<qsizetype>(0, at - 4); i < std::min(text.size(), at + 6); ++i)
+            part += QStringLiteral("%1 ").arg(text[i].unicode(), 4, 16, QLatin1Char('0'));
+        return part.toStdString();
+    };
+    return "first difference at " + std::to_string(at) + ": got " + around(actual) + "| expected " + around(expected);
+}
+
+enum class Toolkit { qt, gtk, tk };
+
+const char* toolkitName(Toolkit toolkit)
+{
+    switch (toolkit) {
+    case Toolkit::qt:
+        return "Qt";
+    case Toolkit::gtk:
+        return "GTK 3";
+    case Toolkit::tk:
+        return "Tk";
+    }
+    return "?";
+}
+
+// Another program that holds the clipboard until it is let go.
+class ClipboardOwner {
+public:
+    ~ClipboardOwner()
+    {
+        m_process.closeWriteChannel();
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    // Starts the owner; true once it says it owns the selection.
+    bool start(const QString& program, const QStringList& arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+        if (!X11Session::waitUntil(
+                [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kOwnerStartMs))
+            return false;
+        return m_process.readLine().trimmed() == "owning";
+    }
+
+    // Copies the text with the toolkit's own clipboard.
+    bool copyText(Toolkit toolkit, const QString& file)
+    {
+        switch (toolkit) {
+        case Toolkit::qt:
+            return start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER),
+                { QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("text/plain"), file });
+        case Toolkit::gtk:
+            return start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(TESSARINE_GTK_CLIPBOARD_OWNER), file });
+        case Toolkit::tk:
+            return start(QStringLiteral("wish"), { QStringLiteral(TESSARINE_TK_CLIPBOARD_OWNER), file });
+        }
+        return false;
+    }
+
+private:
+    QProcess m_process;
+};
+
+class SelectionReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = X11Session::current();
+        ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return file.fileName();
+    }
+
+    SelectionContents read(const SelectionReadLimits& limits = {})
+    {
+        return readSelection(session->display(), kClipboardTypes, limits);
+    }
+
+    X11Session* session = nullptr;
+    QTemporaryDir folder;
+};
+
+TEST_F(SelectionReaderTest, TextOfEachToolkitArrivesWhole)
+{
+    // Small enough to arrive in one property, and large enough for GTK and Tk to send it in increments.
+    for (const Toolkit toolkit : { Toolkit::qt, Toolkit::gtk, Toolkit::tk }) {
+        const bool beyondFirstPlane = toolkit != Toolkit::tk;
+        const std::vector<std::pair<const char*, QString>> texts = {
+            { "a line",
+                beyondFirstPlane ? QStringLiteral("Grüße, €5 and 😀 from the clipboard")
+                                 : QStringLiteral("Grüße, €5 and ✓ from the clipboard") },
+            { "300 KB", mixedText(150 * 1024, beyondFirstPlane) },
+        };
+        for (const auto& [what, text] : texts) {
+            SCOPED_TRACE(std::string(toolkitName(toolkit)) + ", " + what);
+            const QString file = writeFile(QStringLiteral("copied.txt"), text.toUtf8());
+            ClipboardOwner owner;
+            ASSERT_TRUE(owner.copyText(toolkit, file));
+            const SelectionContents contents = read();
+            EXPECT_TRUE(contents.answered);
+            EXPECT_TRUE(contents.offered.contains(QStringLiteral("UTF8_STRING")))
+                << contents.offered.join(u' ').toStdString();
+            ASSERT_TRUE(contents.text.has_value());
+            EXPECT_EQ(contents.text->size(), text.size());
+            EXPECT_TRUE(*contents.text == text) << firstDifference(*contents.text, text);
+            EXPECT_FALSE(contents.textCut);
+            EXPECT_TRUE(contents.data.isEmpty());
+        }
+    }
+}
+
+// A huge copy costs its first part only: the transfer stops once the bound is passed, one character
+// beyond it is kept to tell the text was longer, and a character is never split.
+TEST_F(SelectionReaderTest, HugeTextIsCutAtTheBoundAsItArrives)
+{
+    struct Case {
+        Toolkit toolkit;
+        qsizetype length;
+        qsizetype bound;
+    };
+    const std::vector<Case> cases = {
+        { Toolkit::qt, 30 << 20, 1 << 20 }, // about 40 MB of UTF-8, which Qt sends in increments of megabytes
+        { Toolkit::gtk, 2 << 20, 300000 },
+        { Toolkit::tk, 1 << 20, 100001 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toolkitName(c.toolkit));
+        const QString text = mixedText(c.length, c.toolkit != Toolkit::tk);
+        const QString file = writeFile(QStringLiteral("huge.txt"), text.toUtf8());
+        ClipboardOwner owner;
+        ASSERT_TRUE(owner.copyText(c.toolkit, file));
+        SelectionReadLimits limits;
+        limits.maxTextLength = c.bound;
+        limits.deadline = 20s;
+        const SelectionContents contents = read(limits);
+        EXPECT_TRUE(contents.answered);
+        ASSERT_TRUE(contents.text.has_value());
+        EXPECT_TRUE(contents.textCut);
+        ASSERT_EQ(contents.text->size(), c.bound + 1);
+        EXPECT_TRUE(*contents.text == text.left(c.bound + 1)) << firstDifference(*contents.text, text);
+    }
+}
+
+TEST_F(SelectionReaderTest, PicturesAndFileListsArriveWithinTheirBounds)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    {
+        QFile out(folder.filePath(QStringLiteral("picture.png")));
+        ASSERT_TRUE(picture.save(&out, "PNG"));
+    }
+    QFile pngFile(folder.filePath(QStringLiteral("picture.png")));
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    png = pngFile.readAll();
+    const QByteArray uris = "file:///home/user/report.pdf\r\nfile:///home/user/photo.jpg\r\n";
+    const QString uriFile = writeFile(QStringLiteral("uris"), uris);
+
+    ClipboardOwner owner;
+    ASSERT_TRUE(owner.start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER),
+        { QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("image/png"), pngFile.fileName(),
+            QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriFile }));
+    const auto valueOf = [](const SelectionContents& contents, const QString& type) -> std::optional<QByteArray> {
+        for (const auto& [name, bytes] : contents.data) {
+            if (name == type)
+                return bytes;
+        }
+        return std::nullopt;
+    };
+
+    const SelectionContents contents = read();
+    ASSERT_TRUE(contents.answered);
+    EXPECT_EQ(valueOf(contents, QStringLiteral("image/png")), png);
+    EXPECT_EQ(valueOf(contents, QStringLiteral("text/uri-list")), uris);
+    // The PNG stands for every picture type the owner offers besides it.
+    EXPECT_EQ(std::count_if(contents.data.cbegin(), contents.data.cend(),
+                  [](const auto& entry) { return entry.first.startsWith(QLatin1String("image/")); }),
+        1);
+
+    // Over its bound, a picture is left out whole, never kept cut.
+    SelectionReadLimits limits;
+    limits.maxImageBytes = png.size() - 1;
+    const SelectionContents bounded = read(limits);
+    EXPECT_TRUE(bounded.answered);
+    EXPECT_FALSE(valueOf(bounded, QStringLiteral("image/png")).has_value());
+    EXPECT_EQ(valueOf(bounded, QStringLiteral("text/uri-list")), uris);
+}
+
+// A program that took the clipboard and then stopped answering (hung, or stopped in a debugger).
+class SilentOwner {
+public:
+    explicit SilentOwner(const QByteArray& display)
+    {
+        m_connection = xcb_connect(display.constData(), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto cookie = xcb_intern_atom(m_connection, 0, 9, "CLIPBOARD");
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+        xcb_set_selection_owner(m_connection, window, atom->atom, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner
+            = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
+        m_owning = owner && owner->owner == window;
+        std::free(owner);
+        std::free(atom);
+    }
+    ~SilentOwner() { xcb_disconnect(m_connection); }
+    bool owning() const { return m_owning; }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    bool m_owning = false;
+};
+
+TEST_F(SelectionReaderTest, OwnerThatNeverAnswersEndsTheReadAtItsDeadline)
+{
+    SilentOwner owner(session->display());
+    ASSERT_TRUE(owner.owning());
+    SelectionReadLimits limits;
+    limits.deadline = 300ms;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const SelectionContents contents = read(limits);
+    // Bounded by the deadline, with room for a loaded machine: the point is that it ends at all.
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_FALSE(contents.answered);
+    EXPECT_FALSE(contents.text.has_value());
+    EXPECT_TRUE(contents.data.isEmpty());
+}
+
+TEST_F(SelectionReaderTest, EmptyClipboardAndMissingDisplayAreAnsweredAtOnce)
+{
+    {
+        // The owner leaves; the selection has none.
+        SilentOwner owner(session->display());
+        ASSERT_TRUE(owner.owning());
+    }
+    const SelectionContents empty = read();
+    EXPECT_TRUE(empty.answered);
+    EXPECT_FALSE(empty.text.has_value());
+    EXPECT_TRUE(empty.offered.isEmpty());
+
+    const SelectionContents unreachable = readSelection(QByteArrayLiteral(":9999"), kClipboardTypes, {});
+    EXPECT_FALSE(unreachable.answered);
+}
+
+} // namespace
