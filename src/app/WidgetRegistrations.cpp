@@ -46,7 +46,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::team::registerTeamWidgets(registrar);
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
-    widgets::trackers::registerTrackersWidgets(registrar);
+    widgets::trackers::registerTrackersWidgets(registrar, settings::WidgetServices::program());
     widgets::market::registerMarketWidgets(registrar);
     widgets::desk::registerDeskWidgets(registrar);
     widgets::desk::registerSearchAndControlsWidgets(registrar);

@@ -163,10 +163,6 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
 {
     if (const auto maker = registry().settings.value(id))
         return maker(services, parent);
-    if (id == QLatin1String("pomodoro"))
-        return new PomodoroSettingsSection(services.store, services.focusGroups, parent);
-    if (id == QLatin1String("timer"))
-        return new TimerSettingsSection(services.store, services.hooks.timerApplyDefaultDuration, parent);
     if (id == QLatin1String("music"))
         return new MusicSettingsSection(services.store, parent);
     if (id == QLatin1String("video"))

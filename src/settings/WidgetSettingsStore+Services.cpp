@@ -282,11 +282,6 @@ bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
 
 qint64 WidgetSettingsStore::effectiveTodosCount() const { return clampToRange(todosCount(), SettingRange{1, 20}); }
 
-qint64 WidgetSettingsStore::effectiveHabitsWidgetCount() const
-{
-    return clampToRange(habitsWidgetCount(), SettingRange{1, 10});
-}
-
 qint64 WidgetSettingsStore::effectiveEmojiWidgetCount() const
 {
     return clampToRange(emojiWidgetCount(), SettingRange{1, 12});

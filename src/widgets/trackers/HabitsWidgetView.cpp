@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ElidedLabel.h"
 #include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -97,13 +98,13 @@ HabitsWidgetView::HabitsWidgetView(HabitManager& manager, settings::WidgetSettin
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsWidgetView::refresh);
     connect(&m_manager, &HabitManager::completionsChanged, this, &HabitsWidgetView::refresh);
     connect(&m_manager, &HabitManager::habitStripVisibleUntilChanged, this, &HabitsWidgetView::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::habitsHideOnCompleteChanged, this, &HabitsWidgetView::refresh);
+    trackerSettings::habitsHideOnComplete.onChange(m_store, this, [this] { refresh(); });
     refresh();
 }
 
 QList<Habit> HabitsWidgetView::visibleHabits() const
 {
-    return m_showAll ? habitsNotDoneFirst(m_manager) : filteredHabits(m_manager, m_store.habitsHideOnComplete());
+    return m_showAll ? habitsNotDoneFirst(m_manager) : filteredHabits(m_manager, trackerSettings::habitsHideOnComplete.get(m_store));
 }
 
 void HabitsWidgetView::refresh()

@@ -2,7 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/symbols/SymbolMap.h"
-#include "widgets/trackers/FlowLayout.h"
+#include "strip/FlowLayout.h"
 #include "widgets/trackers/MoodDayViews.h"
 #include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerStyle.h"
@@ -173,7 +173,7 @@ void MoodDashboardView::refresh()
         empty->setContentsMargins(0, 8, 0, 8);
         page->addWidget(empty);
     } else {
-        auto* flow = new FlowLayout(12);
+        auto* flow = new strip::FlowLayout(12);
         for (const MoodDistributionPair& pair : distribution)
             flow->addWidget(new MoodDistributionCard(pair.mood, pair.count, total, scale, m_content));
         page->addLayout(flow);

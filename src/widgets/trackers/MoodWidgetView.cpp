@@ -1,7 +1,7 @@
 #include "widgets/trackers/MoodWidgetView.h"
 
 #include "strip/PopoverAnchor.h"
-#include "widgets/trackers/FlowLayout.h"
+#include "strip/FlowLayout.h"
 #include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerStyle.h"
 
@@ -75,7 +75,7 @@ MoodWidgetView::MoodWidgetView(MoodManager& manager, std::function<double()> sca
     layout->setContentsMargins(kMoodPopoverPadding, kMoodPopoverPadding, kMoodPopoverPadding, kMoodPopoverPadding);
     layout->setSpacing(12);
     m_empty = addViewHeading(layout, this, QStringLiteral("How are you feeling?"), kEmptyText, QStringLiteral("moodEmptyText"));
-    m_flow = new FlowLayout(10);
+    m_flow = new strip::FlowLayout(10);
     layout->addLayout(m_flow);
     layout->addStretch(1);
     connect(&m_manager, &MoodManager::moodsChanged, this, &MoodWidgetView::refresh);

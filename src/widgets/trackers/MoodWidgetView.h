@@ -10,12 +10,12 @@
 class QLabel;
 
 namespace tessarine::strip {
+class FlowLayout;
 class PopoverAnchor;
-}
+} // namespace tessarine::strip
 
 namespace tessarine::widgets::trackers {
 
-class FlowLayout;
 class MoodIconView;
 
 // A mood in the popover: its icon over its name on a rounded tile, highlighted while it is today's
@@ -57,7 +57,7 @@ private:
 
     MoodManager& m_manager;
     std::function<double()> m_scale;
-    FlowLayout* m_flow = nullptr;
+    strip::FlowLayout* m_flow = nullptr;
     QLabel* m_empty = nullptr;
     QList<MoodButton*> m_buttons;
 };

@@ -3,6 +3,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -175,11 +176,10 @@ PomodoroCycleRow::PomodoroCycleRow(PomodoroManager& manager, settings::WidgetSet
 
     connect(&m_manager, &PomodoroManager::cyclesCompletedChanged, this, &PomodoroCycleRow::refresh);
     connect(&m_manager, &PomodoroManager::cyclesCompletedTodayChanged, this, &PomodoroCycleRow::refresh);
-    for (auto signal : {&settings::WidgetSettingsStore::pomodoroShowCompletedCyclesChanged,
-                        &settings::WidgetSettingsStore::pomodoroShowRemainingCyclesChanged})
-        connect(&m_store, signal, this, &PomodoroCycleRow::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::pomodoroCycleSpacingChanged, this, &PomodoroCycleRow::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::pomodoroDailyCycleCountChanged, this, &PomodoroCycleRow::refresh);
+    for (const auto* setting : {&trackerSettings::pomodoroShowCompletedCycles, &trackerSettings::pomodoroShowRemainingCycles})
+        setting->onChange(m_store, this, [this] { refresh(); });
+    trackerSettings::pomodoroCycleSpacing.onChange(m_store, this, [this] { refresh(); });
+    trackerSettings::pomodoroDailyCycleCount.onChange(m_store, this, [this] { refresh(); });
     refresh();
 }
 
@@ -194,14 +194,14 @@ qint64 PomodoroCycleRow::remainingMarks(qint64 dailyGoal, qint64 cyclesToday)
 
 void PomodoroCycleRow::refresh()
 {
-    const double spacing = static_cast<double>(std::max<qint64>(m_store.pomodoroCycleSpacing(), 0));
+    const double spacing = static_cast<double>(std::max<qint64>(trackerSettings::pomodoroCycleSpacing.get(m_store), 0));
     layout()->setSpacing(int(std::lround(std::min(spacing, 1000.0))));
     m_completed->setSpacing(spacing);
     m_remaining->setSpacing(spacing);
     m_completed->setCount(m_manager.cyclesCompleted());
-    m_remaining->setCount(remainingMarks(m_store.pomodoroDailyCycleCount(), m_manager.cyclesCompletedToday()));
-    m_completed->setVisible(m_store.pomodoroShowCompletedCycles());
-    m_remaining->setVisible(m_store.pomodoroShowRemainingCycles());
+    m_remaining->setCount(remainingMarks(trackerSettings::pomodoroDailyCycleCount.get(m_store), m_manager.cyclesCompletedToday()));
+    m_completed->setVisible(trackerSettings::pomodoroShowCompletedCycles.get(m_store));
+    m_remaining->setVisible(trackerSettings::pomodoroShowRemainingCycles.get(m_store));
 }
 
 } // namespace tessarine::widgets::trackers

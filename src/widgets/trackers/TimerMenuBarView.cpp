@@ -4,7 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/MenuBarTimeText.h"
 #include "strip/PopoverAnchor.h"
-#include "widgets/trackers/FlowLayout.h"
+#include "strip/FlowLayout.h"
 #include "widgets/trackers/MinutesField.h"
 #include "widgets/trackers/TimerManager.h"
 #include "widgets/trackers/TimerPresets.h"
@@ -85,7 +85,7 @@ TimerPopoverContent::TimerPopoverContent(TimerManager& manager, qint64 customMin
 
     layout->addWidget(divider(this));
     layout->addWidget(heading(QStringLiteral("Presets"), this));
-    auto* presets = new FlowLayout(8);
+    auto* presets = new strip::FlowLayout(8);
     m_presets = addTimerPresetButtons(presets, this, [&manager, onDismiss = actions.onDismiss](qint64 minutes) {
         manager.setDuration(minutes);
         manager.reset();

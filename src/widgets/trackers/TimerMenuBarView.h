@@ -12,13 +12,13 @@ class WidgetSettingsStore;
 }
 
 namespace tessarine::strip {
+class FlowLayout;
 class MenuBarTimeText;
 class PopoverAnchor;
 } // namespace tessarine::strip
 
 namespace tessarine::widgets::trackers {
 
-class FlowLayout;
 class MinutesField;
 class TimerManager;
 

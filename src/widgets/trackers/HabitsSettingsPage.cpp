@@ -1,4 +1,4 @@
-#include "widgets/trackers/HabitsSettingsSection.h"
+#include "widgets/trackers/HabitsSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
@@ -6,6 +6,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackerSettingsKit.h"
 #include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -238,9 +239,9 @@ void HabitSettingsRow::store(const std::function<void(Habit&)>& change)
     }
 }
 
-// --- HabitsSettingsSection ----------------------------------------------------------------------------
+// --- HabitsSettingsPage ----------------------------------------------------------------------------
 
-HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
+HabitsSettingsPage::HabitsSettingsPage(HabitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store)
 {
     setObjectName(QStringLiteral("habitsSettingsSection"));
@@ -250,8 +251,8 @@ HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::Wi
     layout->addWidget(settings::makeCaption(QStringLiteral("Track daily habits. Tap to mark complete for today."), this));
 
     QGroupBox* display = settings::makeSection(QStringLiteral("Display"), this);
-    settings::addRow(display, settings::makeToggle(QStringLiteral("Collapse"), &m_store, "habitsCollapsed"));
-    settings::addRow(display, settings::makeToggle(QStringLiteral("Hide on complete"), &m_store, "habitsHideOnComplete"));
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Collapse"), trackerSettings::habitsCollapsed.model(m_store), "value"));
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Hide on complete"), trackerSettings::habitsHideOnComplete.model(m_store), "value"));
     auto* countRow = new QWidget(display);
     auto* countLayout = new QHBoxLayout(countRow);
     countLayout->setContentsMargins(0, 2, 0, 2);
@@ -268,14 +269,14 @@ HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::Wi
     stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     countLayout->addWidget(stepper);
     auto showCount = [this, stepper, countValue] {
-        const qint64 count = m_store.habitsWidgetCount();
+        const qint64 count = trackerSettings::habitsWidgetCount.get(m_store);
         countValue->setText(QString::number(count));
         const QSignalBlocker block(stepper);
         stepper->setValue(int(std::clamp<qint64>(count, 1, 10)));
     };
     showCount();
-    connect(&m_store, &settings::WidgetSettingsStore::habitsWidgetCountChanged, countRow, showCount);
-    connect(stepper, &QSpinBox::valueChanged, this, [this](int value) { m_store.setHabitsWidgetCount(value); });
+    trackerSettings::habitsWidgetCount.onChange(m_store, countRow, showCount);
+    connect(stepper, &QSpinBox::valueChanged, this, [this](int value) { trackerSettings::habitsWidgetCount.set(m_store, value); });
     settings::addRow(display, countRow);
     settings::addRow(display, settings::makeCaption(
                                   QStringLiteral("Hide on complete removes a habit from the strip and widget 2 seconds after you "
@@ -293,11 +294,11 @@ HabitsSettingsSection::HabitsSettingsSection(HabitManager& manager, settings::Wi
     layout->addWidget(list.section);
     layout->addStretch(1);
 
-    connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsSettingsSection::refresh);
+    connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsSettingsPage::refresh);
     refresh();
 }
 
-void HabitsSettingsSection::refresh()
+void HabitsSettingsPage::refresh()
 {
     const QList<Habit> habits = m_manager.habits();
     m_empty->setVisible(habits.isEmpty());

@@ -66,13 +66,13 @@ private:
 };
 
 // The mood page: the list of moods to pick from, with its icon picker.
-class MoodSettingsSection : public QWidget {
+class MoodSettingsPage : public QWidget {
     Q_OBJECT
 public:
     // Asks the user for a picture file and hands its path on (not called when the user cancels).
     using FileChooser = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
 
-    MoodSettingsSection(MoodManager& manager, std::function<double()> menuBarScale, QWidget* parent = nullptr);
+    MoodSettingsPage(MoodManager& manager, std::function<double()> menuBarScale, QWidget* parent = nullptr);
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 

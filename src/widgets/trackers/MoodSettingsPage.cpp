@@ -1,8 +1,8 @@
-#include "widgets/trackers/MoodSettingsSection.h"
+#include "widgets/trackers/MoodSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/FormControls.h"
-#include "widgets/trackers/FlowLayout.h"
+#include "strip/FlowLayout.h"
 #include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerSettingsKit.h"
 #include "widgets/trackers/TrackerStyle.h"
@@ -44,7 +44,7 @@ MoodIconPickerView::MoodIconPickerView(const Mood& mood, const QStringList& asse
     auto* images = new QLabel(QStringLiteral("Images"), this);
     applyTextStyle(images, TextStyle::caption, QFont::Normal, Shade::secondary);
     layout->addWidget(images);
-    auto* grid = new FlowLayout(8);
+    auto* grid = new strip::FlowLayout(8);
     for (const QString& name : assetIcons) {
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("moodAsset:") + name);
@@ -159,9 +159,9 @@ void MoodSettingsRow::setMood(const Mood& mood)
     m_revert->setVisible(mood.customIconPath.has_value());
 }
 
-// --- MoodSettingsSection ------------------------------------------------------------------------------
+// --- MoodSettingsPage ------------------------------------------------------------------------------
 
-MoodSettingsSection::MoodSettingsSection(MoodManager& manager, std::function<double()> menuBarScale, QWidget* parent)
+MoodSettingsPage::MoodSettingsPage(MoodManager& manager, std::function<double()> menuBarScale, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_scale(std::move(menuBarScale))
 {
     setObjectName(QStringLiteral("moodSettingsSection"));
@@ -183,18 +183,18 @@ MoodSettingsSection::MoodSettingsSection(MoodManager& manager, std::function<dou
     const EditableList list = makeEditableList(QStringLiteral("Moods"), QStringLiteral("Add Mood"), QStringLiteral("No moods"), this);
     m_list = list.section;
     list.addButton->setObjectName(QStringLiteral("addMoodButton"));
-    connect(list.addButton, &QPushButton::clicked, this, &MoodSettingsSection::addNewMood);
+    connect(list.addButton, &QPushButton::clicked, this, &MoodSettingsPage::addNewMood);
     m_empty = list.emptyText;
     m_empty->setObjectName(QStringLiteral("moodsEmptyText"));
     m_rowsLayout = list.rows;
     layout->addWidget(list.section);
     layout->addStretch(1);
 
-    connect(&m_manager, &MoodManager::moodsChanged, this, &MoodSettingsSection::refresh);
+    connect(&m_manager, &MoodManager::moodsChanged, this, &MoodSettingsPage::refresh);
     refresh();
 }
 
-void MoodSettingsSection::refresh()
+void MoodSettingsPage::refresh()
 {
     const QList<Mood> moods = m_manager.activeMoods();
     m_empty->setVisible(moods.isEmpty());
@@ -207,17 +207,17 @@ void MoodSettingsSection::refresh()
         });
 }
 
-void MoodSettingsSection::addNewMood()
+void MoodSettingsPage::addNewMood()
 {
     m_manager.addMood(QStringLiteral("New Mood"), QStringLiteral("face.smiling"));
 }
 
-MoodIconPickerView* MoodSettingsSection::picker() const
+MoodIconPickerView* MoodSettingsPage::picker() const
 {
     return m_picker ? m_picker->findChild<MoodIconPickerView*>() : nullptr;
 }
 
-void MoodSettingsSection::presentIconPicker(const Mood& mood)
+void MoodSettingsPage::presentIconPicker(const Mood& mood)
 {
     if (m_picker)
         m_picker->close();
@@ -244,17 +244,17 @@ void MoodSettingsSection::presentIconPicker(const Mood& mood)
     popover->setFocus(Qt::PopupFocusReason);
 }
 
-void MoodSettingsSection::applyAssetIcon(const QString& asset, const Mood& mood)
+void MoodSettingsPage::applyAssetIcon(const QString& asset, const Mood& mood)
 {
     m_manager.applyAssetIcon(asset, mood);
     dismissIconPicker();
 }
 
-void MoodSettingsSection::chooseCustomImage(const Mood& mood)
+void MoodSettingsPage::chooseCustomImage(const Mood& mood)
 {
     if (!m_chooseFile)
         return;
-    QPointer<MoodSettingsSection> self(this);
+    QPointer<MoodSettingsPage> self(this);
     m_chooseFile(window(), [self, mood](const QString& path) {
         if (!self)
             return;
@@ -263,7 +263,7 @@ void MoodSettingsSection::chooseCustomImage(const Mood& mood)
     });
 }
 
-void MoodSettingsSection::dismissIconPicker()
+void MoodSettingsPage::dismissIconPicker()
 {
     if (m_picker) {
         QFrame* picker = m_picker;

@@ -101,10 +101,10 @@ private:
 };
 
 // The habits page: display options and the editable list of habits.
-class HabitsSettingsSection : public QWidget {
+class HabitsSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    HabitsSettingsSection(HabitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+    HabitsSettingsPage(HabitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
 
     QList<HabitSettingsRow*> rows() const { return m_rows; }
     QLabel* emptyText() const { return m_empty; }
