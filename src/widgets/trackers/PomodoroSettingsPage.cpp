@@ -6,6 +6,7 @@
 #include "widgets/trackers/TrackersSettings.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackersSettings.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
