@@ -4,8 +4,8 @@
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackerTime.h"
-#include "widgets/trackers/TrackersSettings.h"
 #include "widgets/trackers/TrackersModule.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,6 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
-#include "widgets/trackers/HabitsWidgetView.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackersSettings.h"
 

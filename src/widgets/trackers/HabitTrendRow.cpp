@@ -2,7 +2,6 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "strip/ElidedLabel.h"
-#include "widgets/trackers/StatCard.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackerTime.h"
 

@@ -1,7 +1,7 @@
 #include "widgets/trackers/MoodButton.h"
 
-#include "strip/PopoverAnchor.h"
 #include "strip/FlowLayout.h"
+#include "strip/PopoverAnchor.h"
 #include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerStyle.h"
 

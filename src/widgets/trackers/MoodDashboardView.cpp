@@ -7,7 +7,6 @@
 #include "widgets/trackers/MoodHistoryList.h"
 #include "widgets/trackers/MoodMonthGridView.h"
 #include "widgets/trackers/MoodWeekView.h"
-#include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerStyle.h"
 
 #include <QHBoxLayout>

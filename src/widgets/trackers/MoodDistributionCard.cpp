@@ -4,9 +4,6 @@
 #include "platform/symbols/SymbolMap.h"
 #include "strip/FlowLayout.h"
 #include "widgets/trackers/MoodDayParts.h"
-#include "widgets/trackers/MoodHistoryList.h"
-#include "widgets/trackers/MoodMonthGridView.h"
-#include "widgets/trackers/MoodWeekView.h"
 #include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerStyle.h"
 

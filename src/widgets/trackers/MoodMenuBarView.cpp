@@ -1,9 +1,9 @@
 #include "widgets/trackers/MoodMenuBarView.h"
-#include "widgets/trackers/MoodWidgetView.h"
 
-#include "strip/PopoverAnchor.h"
 #include "strip/FlowLayout.h"
+#include "strip/PopoverAnchor.h"
 #include "widgets/trackers/MoodIconView.h"
+#include "widgets/trackers/MoodWidgetView.h"
 #include "widgets/trackers/TrackerStyle.h"
 
 #include <QEvent>

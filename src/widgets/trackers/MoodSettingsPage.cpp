@@ -3,7 +3,6 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/FormControls.h"
 #include "strip/FlowLayout.h"
-#include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerSettingsKit.h"
 #include "widgets/trackers/TrackerStyle.h"
 

@@ -1,9 +1,7 @@
 #include "widgets/trackers/MoodWeekView.h"
 
-#include "widgets/trackers/MoodDayParts.h"
-
 #include "platform/symbols/SymbolMap.h"
-#include "widgets/trackers/MoodIconView.h"
+#include "widgets/trackers/MoodDayParts.h"
 #include "widgets/trackers/TrackerStyle.h"
 
 #include <QGridLayout>

@@ -1,8 +1,7 @@
 #include "widgets/trackers/MoodWidgetView.h"
 
-#include "strip/PopoverAnchor.h"
 #include "strip/FlowLayout.h"
-#include "widgets/trackers/MoodIconView.h"
+#include "strip/PopoverAnchor.h"
 #include "widgets/trackers/TrackerStyle.h"
 
 #include <QEvent>

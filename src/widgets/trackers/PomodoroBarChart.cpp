@@ -2,7 +2,6 @@
 
 #include "platform/clock/Clock.h"
 #include "widgets/trackers/PomodoroManager.h"
-#include "widgets/trackers/StatCard.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackerTime.h"
 

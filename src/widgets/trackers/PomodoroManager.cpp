@@ -9,8 +9,8 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/PhaseCountdownPanel.h"
 #include "widgets/trackers/TrackerTime.h"
-#include "widgets/trackers/TrackersSettings.h"
 #include "widgets/trackers/TrackersModule.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

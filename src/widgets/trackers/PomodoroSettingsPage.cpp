@@ -5,8 +5,8 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackersSettings.h"
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>

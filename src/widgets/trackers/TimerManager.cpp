@@ -8,8 +8,8 @@
 #include "settings/SettingsNotifications.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackerTime.h"
-#include "widgets/trackers/TrackersSettings.h"
 #include "widgets/trackers/TrackersModule.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QPointer>
 

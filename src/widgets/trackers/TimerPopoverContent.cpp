@@ -1,13 +1,13 @@
 #include "widgets/trackers/TimerPopoverContent.h"
-#include "widgets/trackers/TimerMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/FlowLayout.h"
 #include "strip/MenuBarTimeText.h"
 #include "strip/PopoverAnchor.h"
-#include "strip/FlowLayout.h"
 #include "widgets/trackers/MinutesField.h"
 #include "widgets/trackers/TimerManager.h"
+#include "widgets/trackers/TimerMenuBarView.h"
 #include "widgets/trackers/TimerPresets.h"
 #include "widgets/trackers/TrackerStyle.h"
 

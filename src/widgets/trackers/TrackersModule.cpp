@@ -25,14 +25,8 @@ TrackersModule::TrackersModule(const settings::WidgetServices& services)
     setObjectName(kTrackersModuleName);
 }
 
-// The engines go before the beat they run on.
-TrackersModule::~TrackersModule()
-{
-    m_ownPomodoro.reset();
-    m_ownTimer.reset();
-    m_ownHabits.reset();
-    m_ownMood.reset();
-}
+// The engines, declared after the beat they run on, go before it.
+TrackersModule::~TrackersModule() = default;
 
 TrackersModule& TrackersModule::forServices(const settings::WidgetServices& services)
 {
