@@ -15,7 +15,10 @@
 #include "widgets/trackers/PomodoroMenuBarView.h"
 #include "widgets/trackers/TimerManager.h"
 #include "widgets/trackers/TimerMenuBarView.h"
+#include "widgets/trackers/SecondTicker.h"
+#include "widgets/trackers/TrackersModule.h"
 #include "widgets/trackers/TrackersWidgets.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,37 +33,43 @@ using widgets::trackers::TimerManager;
 
 namespace {
 
-// The strip showing only the two timers, with engines of their own.
+// The strip showing only the two timers, with engines of their own: on the one beat the trackers
+// module gives them, or (as before they shared it) each on its own.
 struct Program : benchmarks::IsolatedStrip {
-    PomodoroManager pomodoro{{*defaults, store, focusGroups, platform::Clock::system(), platform::SoundPlayer::shared(),
-                              platform::AlertPresenter::shared(), platform::AppActivator::shared(), {}}};
-    TimerManager timer{{*defaults, store, focusGroups, notifications, platform::SoundPlayer::shared(),
-                        platform::AlertPresenter::shared(), platform::AppActivator::shared()}};
+    widgets::trackers::SecondTicker beat;
+    PomodoroManager pomodoro;
+    TimerManager timer;
 
-    Program()
+    explicit Program(bool oneBeat = true)
+        : pomodoro{{*defaults, store, focusGroups, platform::Clock::system(), platform::SoundPlayer::shared(),
+                    platform::AlertPresenter::shared(), platform::AppActivator::shared(), {}, oneBeat ? &beat : nullptr}}
+        , timer{{*defaults, store, focusGroups, notifications, platform::SoundPlayer::shared(),
+                 platform::AlertPresenter::shared(), platform::AppActivator::shared(), oneBeat ? &beat : nullptr}}
     {
+        const settings::WidgetServices services{*defaults, notifications, clock, *http, store, widgetSettings, focusGroups};
+        auto& module = widgets::trackers::TrackersModule::forServices(services);
+        module.usePomodoro(pomodoro);
+        module.useTimer(timer);
         settings::WidgetRegistrar registrar;
-        widgets::trackers::registerTrackersWidgets(
-            registrar, {[this]() -> PomodoroManager& { return pomodoro; }, [this]() -> TimerManager& { return timer; },
-                        [this]() -> settings::WidgetSettingsStore& { return store; }});
+        widgets::trackers::registerTrackersWidgets(registrar, services);
         for (auto it = registrar.views().cbegin(); it != registrar.views().cend(); ++it)
             settings::registerWidgetViews(it.key(), it.value());
         // The focus timer with everything it can show, so its redraw is the largest it gets.
-        store.setPomodoroShowFillBar(true);
-        store.setPomodoroShowCompletedCycles(true);
-        store.setPomodoroShowRemainingCycles(true);
+        widgets::trackers::trackerSettings::pomodoroShowFillBar.set(store, true);
+        widgets::trackers::trackerSettings::pomodoroShowCompletedCycles.set(store, true);
+        widgets::trackers::trackerSettings::pomodoroShowRemainingCycles.set(store, true);
         focusGroups.setWidgetIds({QStringLiteral("pomodoro"), QStringLiteral("timer")}, focusGroups.activeFocusGroupId());
     }
     ~Program() { settings::resetWidgetViewRegistrations(); }
 };
 
-void runStrip(benchmark::State& state, bool timersRunning)
+void runStrip(benchmark::State& state, bool timersRunning, bool oneBeat = true)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         state.SkipWithError("needs an X server: run under tests/support/run-x11");
         return;
     }
-    Program program;
+    Program program(oneBeat);
     strip::WindowSystemStripEnvironment environment(platform::WindowSystem::shared(), platform::AppearanceSource::shared());
     strip::StripPanelController controller(program.source, environment, program.notifications);
     controller.showStrip();
@@ -92,6 +101,13 @@ void BM_StripWithBothTimersRunning(benchmark::State& state)
     runStrip(state, true);
 }
 BENCHMARK(BM_StripWithBothTimersRunning)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same, each timer on a beat of its own (as before they shared one).
+void BM_StripWithBothTimersRunningOnTwoBeats(benchmark::State& state)
+{
+    runStrip(state, true, false);
+}
+BENCHMARK(BM_StripWithBothTimersRunningOnTwoBeats)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_StripWithBothTimersStopped(benchmark::State& state)
 {

@@ -167,10 +167,6 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
     settings::loadWidgetModuleFor(id);
     if (const auto maker = registry().settings.value(id))
         return maker(services, parent);
-    if (id == QLatin1String("pomodoro"))
-        return new PomodoroSettingsSection(services.store, services.focusGroups, parent);
-    if (id == QLatin1String("timer"))
-        return new TimerSettingsSection(services.store, services.hooks.timerApplyDefaultDuration, parent);
     if (id == QLatin1String("clipboard"))
         return new ClipboardSettingsSection(services.store, parent);
     static const QStringList otherPages = {

@@ -280,10 +280,6 @@ bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
 
 // ---- Clamped count reads ------------------------------------------------------------------------
 
-qint64 WidgetSettingsStore::effectiveHabitsWidgetCount() const
-{
-    return clampToRange(habitsWidgetCount(), SettingRange{1, 10});
-}
 
 qint64 WidgetSettingsStore::effectiveEmojiWidgetCount() const
 {

@@ -41,19 +41,9 @@ class WidgetSettingsStore final : public QObject {
     Q_OBJECT
 
     // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    Q_PROPERTY(bool pomodoroShowIcon READ pomodoroShowIcon WRITE setPomodoroShowIcon NOTIFY pomodoroShowIconChanged)
-    Q_PROPERTY(bool pomodoroShowPlayButton READ pomodoroShowPlayButton WRITE setPomodoroShowPlayButton NOTIFY pomodoroShowPlayButtonChanged)
-    Q_PROPERTY(bool pomodoroShowFillBar READ pomodoroShowFillBar WRITE setPomodoroShowFillBar NOTIFY pomodoroShowFillBarChanged)
-    Q_PROPERTY(bool pomodoroShowTime READ pomodoroShowTime WRITE setPomodoroShowTime NOTIFY pomodoroShowTimeChanged)
-    Q_PROPERTY(bool pomodoroShowCompletedCycles READ pomodoroShowCompletedCycles WRITE setPomodoroShowCompletedCycles NOTIFY pomodoroShowCompletedCyclesChanged)
-    Q_PROPERTY(bool pomodoroShowRemainingCycles READ pomodoroShowRemainingCycles WRITE setPomodoroShowRemainingCycles NOTIFY pomodoroShowRemainingCyclesChanged)
-    Q_PROPERTY(qint64 pomodoroCycleSpacing READ pomodoroCycleSpacing WRITE setPomodoroCycleSpacing NOTIFY pomodoroCycleSpacingChanged)
-    Q_PROPERTY(qint64 pomodoroDailyCycleCount READ pomodoroDailyCycleCount WRITE setPomodoroDailyCycleCount NOTIFY pomodoroDailyCycleCountChanged)
     Q_PROPERTY(qint64 pomodoroWorkMinutes READ pomodoroWorkMinutes WRITE setPomodoroWorkMinutes NOTIFY pomodoroWorkMinutesChanged)
     Q_PROPERTY(qint64 pomodoroBreakMinutes READ pomodoroBreakMinutes WRITE setPomodoroBreakMinutes NOTIFY pomodoroBreakMinutesChanged)
     Q_PROPERTY(qint64 pomodoroLongBreakMinutes READ pomodoroLongBreakMinutes WRITE setPomodoroLongBreakMinutes NOTIFY pomodoroLongBreakMinutesChanged)
-    Q_PROPERTY(qint64 pomodoroLongBreakAfterCycles READ pomodoroLongBreakAfterCycles WRITE setPomodoroLongBreakAfterCycles NOTIFY pomodoroLongBreakAfterCyclesChanged)
-    Q_PROPERTY(qint64 pomodoroAddMinutes READ pomodoroAddMinutes WRITE setPomodoroAddMinutes NOTIFY pomodoroAddMinutesChanged)
     Q_PROPERTY(bool pomodoroDesktopTint READ pomodoroDesktopTint WRITE setPomodoroDesktopTint NOTIFY pomodoroDesktopTintChanged)
     Q_PROPERTY(double pomodoroTintAlpha READ pomodoroTintAlpha WRITE setPomodoroTintAlpha NOTIFY pomodoroTintAlphaChanged)
     Q_PROPERTY(double pomodoroWorkTintRed READ pomodoroWorkTintRed WRITE setPomodoroWorkTintRed NOTIFY pomodoroWorkTintRedChanged)
@@ -65,8 +55,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(double pomodoroLongBreakTintRed READ pomodoroLongBreakTintRed WRITE setPomodoroLongBreakTintRed NOTIFY pomodoroLongBreakTintRedChanged)
     Q_PROPERTY(double pomodoroLongBreakTintGreen READ pomodoroLongBreakTintGreen WRITE setPomodoroLongBreakTintGreen NOTIFY pomodoroLongBreakTintGreenChanged)
     Q_PROPERTY(double pomodoroLongBreakTintBlue READ pomodoroLongBreakTintBlue WRITE setPomodoroLongBreakTintBlue NOTIFY pomodoroLongBreakTintBlueChanged)
-    Q_PROPERTY(qint64 timerDefaultMinutes READ timerDefaultMinutes WRITE setTimerDefaultMinutes NOTIFY timerDefaultMinutesChanged)
-    Q_PROPERTY(bool timerSoundEnabled READ timerSoundEnabled WRITE setTimerSoundEnabled NOTIFY timerSoundEnabledChanged)
     Q_PROPERTY(bool musicAutohide READ musicAutohide WRITE setMusicAutohide NOTIFY musicAutohideChanged)
     Q_PROPERTY(bool videoShowThumbnail READ videoShowThumbnail WRITE setVideoShowThumbnail NOTIFY videoShowThumbnailChanged)
     Q_PROPERTY(bool videoAutohide READ videoAutohide WRITE setVideoAutohide NOTIFY videoAutohideChanged)
@@ -88,9 +76,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(WebSearchBrowser webSearchBrowser READ webSearchBrowser WRITE setWebSearchBrowser NOTIFY webSearchBrowserChanged)
     Q_PROPERTY(WebSearchBrowser mapsBrowser READ mapsBrowser WRITE setMapsBrowser NOTIFY mapsBrowserChanged)
     // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    Q_PROPERTY(bool habitsCollapsed READ habitsCollapsed WRITE setHabitsCollapsed NOTIFY habitsCollapsedChanged)
-    Q_PROPERTY(qint64 habitsWidgetCount READ habitsWidgetCount WRITE setHabitsWidgetCount NOTIFY habitsWidgetCountChanged)
-    Q_PROPERTY(bool habitsHideOnComplete READ habitsHideOnComplete WRITE setHabitsHideOnComplete NOTIFY habitsHideOnCompleteChanged)
     Q_PROPERTY(qint64 emojiWidgetCount READ emojiWidgetCount WRITE setEmojiWidgetCount NOTIFY emojiWidgetCountChanged)
     Q_PROPERTY(qint64 emojiGalleryRecentCount READ emojiGalleryRecentCount WRITE setEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
     Q_PROPERTY(QStringList emojiHiddenFromWidget READ emojiHiddenFromWidget WRITE setEmojiHiddenFromWidget NOTIFY emojiHiddenFromWidgetChanged)
@@ -157,14 +142,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(bool tessarineWidgetMagnifyOnHover READ tessarineWidgetMagnifyOnHover WRITE setTessarineWidgetMagnifyOnHover NOTIFY tessarineWidgetMagnifyOnHoverChanged)
     Q_PROPERTY(double tessarineMenuBarScale READ tessarineMenuBarScale WRITE setTessarineMenuBarScale NOTIFY tessarineMenuBarScaleChanged)
     Q_PROPERTY(bool useFocusGroups READ useFocusGroups WRITE setUseFocusGroups NOTIFY useFocusGroupsChanged)
-    // Focus timer: automatic switch of focus groups
-    Q_PROPERTY(std::optional<QString> pomodoroWorkFocusGroupId READ pomodoroWorkFocusGroupId WRITE setPomodoroWorkFocusGroupId NOTIFY pomodoroWorkFocusGroupIdChanged)
-    Q_PROPERTY(std::optional<QString> pomodoroBreakFocusGroupId READ pomodoroBreakFocusGroupId WRITE setPomodoroBreakFocusGroupId NOTIFY pomodoroBreakFocusGroupIdChanged)
-    Q_PROPERTY(bool pomodoroAutoSwitchFocusGroups READ pomodoroAutoSwitchFocusGroups WRITE setPomodoroAutoSwitchFocusGroups NOTIFY pomodoroAutoSwitchFocusGroupsChanged)
-    Q_PROPERTY(bool pomodoroAutoSwitchToWork READ pomodoroAutoSwitchToWork WRITE setPomodoroAutoSwitchToWork NOTIFY pomodoroAutoSwitchToWorkChanged)
-    Q_PROPERTY(bool pomodoroAutoSwitchToBreak READ pomodoroAutoSwitchToBreak WRITE setPomodoroAutoSwitchToBreak NOTIFY pomodoroAutoSwitchToBreakChanged)
-    Q_PROPERTY(bool pomodoroAutoSwitchToLongBreak READ pomodoroAutoSwitchToLongBreak WRITE setPomodoroAutoSwitchToLongBreak NOTIFY pomodoroAutoSwitchToLongBreakChanged)
-    Q_PROPERTY(qint64 pomodoroAutoSwitchCountdownSeconds READ pomodoroAutoSwitchCountdownSeconds WRITE setPomodoroAutoSwitchCountdownSeconds NOTIFY pomodoroAutoSwitchCountdownSecondsChanged)
 
     // Derived colours: nothing of their own, built from the component settings above.
     Q_PROPERTY(QColor tessarineBackgroundColor READ tessarineBackgroundColor WRITE setTessarineBackgroundColor NOTIFY tessarineBackgroundColorChanged)
@@ -173,7 +150,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(QColor pomodoroLongBreakTintColor READ pomodoroLongBreakTintColor WRITE setPomodoroLongBreakTintColor NOTIFY pomodoroLongBreakTintColorChanged)
 
     // Clamped reads the widgets take their item counts from; they change with their property.
-    Q_PROPERTY(qint64 effectiveHabitsWidgetCount READ effectiveHabitsWidgetCount NOTIFY habitsWidgetCountChanged)
     Q_PROPERTY(qint64 effectiveEmojiWidgetCount READ effectiveEmojiWidgetCount NOTIFY emojiWidgetCountChanged)
     Q_PROPERTY(qint64 effectiveEmojiGalleryRecentCount READ effectiveEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
     Q_PROPERTY(std::optional<QString> effectiveEmojiPreferredSkinTone READ effectiveEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
@@ -199,32 +175,12 @@ public:
     static WidgetSettingsStore& shared();
 
     // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    bool pomodoroShowIcon() const { return boolAt(Setting::pomodoroShowIcon); }
-    void setPomodoroShowIcon(bool value) { assign(Setting::pomodoroShowIcon, toVariant(value)); }
-    bool pomodoroShowPlayButton() const { return boolAt(Setting::pomodoroShowPlayButton); }
-    void setPomodoroShowPlayButton(bool value) { assign(Setting::pomodoroShowPlayButton, toVariant(value)); }
-    bool pomodoroShowFillBar() const { return boolAt(Setting::pomodoroShowFillBar); }
-    void setPomodoroShowFillBar(bool value) { assign(Setting::pomodoroShowFillBar, toVariant(value)); }
-    bool pomodoroShowTime() const { return boolAt(Setting::pomodoroShowTime); }
-    void setPomodoroShowTime(bool value) { assign(Setting::pomodoroShowTime, toVariant(value)); }
-    bool pomodoroShowCompletedCycles() const { return boolAt(Setting::pomodoroShowCompletedCycles); }
-    void setPomodoroShowCompletedCycles(bool value) { assign(Setting::pomodoroShowCompletedCycles, toVariant(value)); }
-    bool pomodoroShowRemainingCycles() const { return boolAt(Setting::pomodoroShowRemainingCycles); }
-    void setPomodoroShowRemainingCycles(bool value) { assign(Setting::pomodoroShowRemainingCycles, toVariant(value)); }
-    qint64 pomodoroCycleSpacing() const { return integerAt(Setting::pomodoroCycleSpacing); }
-    void setPomodoroCycleSpacing(qint64 value) { assign(Setting::pomodoroCycleSpacing, toVariant(value)); }
-    qint64 pomodoroDailyCycleCount() const { return integerAt(Setting::pomodoroDailyCycleCount); }
-    void setPomodoroDailyCycleCount(qint64 value) { assign(Setting::pomodoroDailyCycleCount, toVariant(value)); }
     qint64 pomodoroWorkMinutes() const { return integerAt(Setting::pomodoroWorkMinutes); }
     void setPomodoroWorkMinutes(qint64 value) { assign(Setting::pomodoroWorkMinutes, toVariant(value)); }
     qint64 pomodoroBreakMinutes() const { return integerAt(Setting::pomodoroBreakMinutes); }
     void setPomodoroBreakMinutes(qint64 value) { assign(Setting::pomodoroBreakMinutes, toVariant(value)); }
     qint64 pomodoroLongBreakMinutes() const { return integerAt(Setting::pomodoroLongBreakMinutes); }
     void setPomodoroLongBreakMinutes(qint64 value) { assign(Setting::pomodoroLongBreakMinutes, toVariant(value)); }
-    qint64 pomodoroLongBreakAfterCycles() const { return integerAt(Setting::pomodoroLongBreakAfterCycles); }
-    void setPomodoroLongBreakAfterCycles(qint64 value) { assign(Setting::pomodoroLongBreakAfterCycles, toVariant(value)); }
-    qint64 pomodoroAddMinutes() const { return integerAt(Setting::pomodoroAddMinutes); }
-    void setPomodoroAddMinutes(qint64 value) { assign(Setting::pomodoroAddMinutes, toVariant(value)); }
     bool pomodoroDesktopTint() const { return boolAt(Setting::pomodoroDesktopTint); }
     void setPomodoroDesktopTint(bool value) { assign(Setting::pomodoroDesktopTint, toVariant(value)); }
     double pomodoroTintAlpha() const { return doubleAt(Setting::pomodoroTintAlpha); }
@@ -247,10 +203,6 @@ public:
     void setPomodoroLongBreakTintGreen(double value) { assign(Setting::pomodoroLongBreakTintGreen, toVariant(value)); }
     double pomodoroLongBreakTintBlue() const { return doubleAt(Setting::pomodoroLongBreakTintBlue); }
     void setPomodoroLongBreakTintBlue(double value) { assign(Setting::pomodoroLongBreakTintBlue, toVariant(value)); }
-    qint64 timerDefaultMinutes() const { return integerAt(Setting::timerDefaultMinutes); }
-    void setTimerDefaultMinutes(qint64 value) { assign(Setting::timerDefaultMinutes, toVariant(value)); }
-    bool timerSoundEnabled() const { return boolAt(Setting::timerSoundEnabled); }
-    void setTimerSoundEnabled(bool value) { assign(Setting::timerSoundEnabled, toVariant(value)); }
     bool musicAutohide() const { return boolAt(Setting::musicAutohide); }
     void setMusicAutohide(bool value) { assign(Setting::musicAutohide, toVariant(value)); }
     bool videoShowThumbnail() const { return boolAt(Setting::videoShowThumbnail); }
@@ -292,12 +244,6 @@ public:
     WebSearchBrowser mapsBrowser() const { return browserAt(Setting::mapsBrowser); }
     void setMapsBrowser(WebSearchBrowser value) { assign(Setting::mapsBrowser, toVariant(value)); }
     // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    bool habitsCollapsed() const { return boolAt(Setting::habitsCollapsed); }
-    void setHabitsCollapsed(bool value) { assign(Setting::habitsCollapsed, toVariant(value)); }
-    qint64 habitsWidgetCount() const { return integerAt(Setting::habitsWidgetCount); }
-    void setHabitsWidgetCount(qint64 value) { assign(Setting::habitsWidgetCount, toVariant(value)); }
-    bool habitsHideOnComplete() const { return boolAt(Setting::habitsHideOnComplete); }
-    void setHabitsHideOnComplete(bool value) { assign(Setting::habitsHideOnComplete, toVariant(value)); }
     qint64 emojiWidgetCount() const { return integerAt(Setting::emojiWidgetCount); }
     void setEmojiWidgetCount(qint64 value) { assign(Setting::emojiWidgetCount, toVariant(value)); }
     qint64 emojiGalleryRecentCount() const { return integerAt(Setting::emojiGalleryRecentCount); }
@@ -429,21 +375,6 @@ public:
     void setTessarineMenuBarScale(double value) { assign(Setting::tessarineMenuBarScale, toVariant(value)); }
     bool useFocusGroups() const { return boolAt(Setting::useFocusGroups); }
     void setUseFocusGroups(bool value) { assign(Setting::useFocusGroups, toVariant(value)); }
-    // Focus timer: automatic switch of focus groups
-    std::optional<QString> pomodoroWorkFocusGroupId() const { return optionalTextAt(Setting::pomodoroWorkFocusGroupId); }
-    void setPomodoroWorkFocusGroupId(const std::optional<QString>& value) { assign(Setting::pomodoroWorkFocusGroupId, toVariant(value)); }
-    std::optional<QString> pomodoroBreakFocusGroupId() const { return optionalTextAt(Setting::pomodoroBreakFocusGroupId); }
-    void setPomodoroBreakFocusGroupId(const std::optional<QString>& value) { assign(Setting::pomodoroBreakFocusGroupId, toVariant(value)); }
-    bool pomodoroAutoSwitchFocusGroups() const { return boolAt(Setting::pomodoroAutoSwitchFocusGroups); }
-    void setPomodoroAutoSwitchFocusGroups(bool value) { assign(Setting::pomodoroAutoSwitchFocusGroups, toVariant(value)); }
-    bool pomodoroAutoSwitchToWork() const { return boolAt(Setting::pomodoroAutoSwitchToWork); }
-    void setPomodoroAutoSwitchToWork(bool value) { assign(Setting::pomodoroAutoSwitchToWork, toVariant(value)); }
-    bool pomodoroAutoSwitchToBreak() const { return boolAt(Setting::pomodoroAutoSwitchToBreak); }
-    void setPomodoroAutoSwitchToBreak(bool value) { assign(Setting::pomodoroAutoSwitchToBreak, toVariant(value)); }
-    bool pomodoroAutoSwitchToLongBreak() const { return boolAt(Setting::pomodoroAutoSwitchToLongBreak); }
-    void setPomodoroAutoSwitchToLongBreak(bool value) { assign(Setting::pomodoroAutoSwitchToLongBreak, toVariant(value)); }
-    qint64 pomodoroAutoSwitchCountdownSeconds() const { return integerAt(Setting::pomodoroAutoSwitchCountdownSeconds); }
-    void setPomodoroAutoSwitchCountdownSeconds(qint64 value) { assign(Setting::pomodoroAutoSwitchCountdownSeconds, toVariant(value)); }
 
     QColor tessarineBackgroundColor() const;
     void setTessarineBackgroundColor(const QColor& color);
@@ -454,7 +385,6 @@ public:
     QColor pomodoroLongBreakTintColor() const;
     void setPomodoroLongBreakTintColor(const QColor& color);
 
-    qint64 effectiveHabitsWidgetCount() const;
     qint64 effectiveEmojiWidgetCount() const;
     qint64 effectiveEmojiGalleryRecentCount() const;
     // The gallery's skin tone: the stored text as it is (the gallery decides what it names).
@@ -499,19 +429,9 @@ signals:
     // After any setting's value changed, declared or not, with its preferences key.
     void settingChanged(const QString& key);
     // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    void pomodoroShowIconChanged();
-    void pomodoroShowPlayButtonChanged();
-    void pomodoroShowFillBarChanged();
-    void pomodoroShowTimeChanged();
-    void pomodoroShowCompletedCyclesChanged();
-    void pomodoroShowRemainingCyclesChanged();
-    void pomodoroCycleSpacingChanged();
-    void pomodoroDailyCycleCountChanged();
     void pomodoroWorkMinutesChanged();
     void pomodoroBreakMinutesChanged();
     void pomodoroLongBreakMinutesChanged();
-    void pomodoroLongBreakAfterCyclesChanged();
-    void pomodoroAddMinutesChanged();
     void pomodoroDesktopTintChanged();
     void pomodoroTintAlphaChanged();
     void pomodoroWorkTintRedChanged();
@@ -523,8 +443,6 @@ signals:
     void pomodoroLongBreakTintRedChanged();
     void pomodoroLongBreakTintGreenChanged();
     void pomodoroLongBreakTintBlueChanged();
-    void timerDefaultMinutesChanged();
-    void timerSoundEnabledChanged();
     void musicAutohideChanged();
     void videoShowThumbnailChanged();
     void videoAutohideChanged();
@@ -546,9 +464,6 @@ signals:
     void webSearchBrowserChanged();
     void mapsBrowserChanged();
     // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    void habitsCollapsedChanged();
-    void habitsWidgetCountChanged();
-    void habitsHideOnCompleteChanged();
     void emojiWidgetCountChanged();
     void emojiGalleryRecentCountChanged();
     void emojiHiddenFromWidgetChanged();
@@ -615,14 +530,6 @@ signals:
     void tessarineWidgetMagnifyOnHoverChanged();
     void tessarineMenuBarScaleChanged();
     void useFocusGroupsChanged();
-    // Focus timer: automatic switch of focus groups
-    void pomodoroWorkFocusGroupIdChanged();
-    void pomodoroBreakFocusGroupIdChanged();
-    void pomodoroAutoSwitchFocusGroupsChanged();
-    void pomodoroAutoSwitchToWorkChanged();
-    void pomodoroAutoSwitchToBreakChanged();
-    void pomodoroAutoSwitchToLongBreakChanged();
-    void pomodoroAutoSwitchCountdownSecondsChanged();
 
     void tessarineBackgroundColorChanged();
     void pomodoroWorkTintColorChanged();

@@ -23,19 +23,9 @@ const std::array<SettingSpec, kSettingCount>& settingSpecs()
 {
     static const std::array<SettingSpec, kSettingCount> specs{{
         // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-        spec(Setting::pomodoroShowIcon, "pomodoroShowIcon", "pomodoro.showIcon", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroShowPlayButton, "pomodoroShowPlayButton", "pomodoro.showPlayButton", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroShowFillBar, "pomodoroShowFillBar", "pomodoro.showFillBar", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroShowTime, "pomodoroShowTime", "pomodoro.showTime", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroShowCompletedCycles, "pomodoroShowCompletedCycles", "pomodoro.showCompletedCycles", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroShowRemainingCycles, "pomodoroShowRemainingCycles", "pomodoro.showRemainingCycles", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroCycleSpacing, "pomodoroCycleSpacing", "pomodoro.cycleSpacing", SettingKind::Integer, QVariant(qint64(5)), SettingRange{0, 20}, SettingRange{0, 20}, ScreenBound::None, false),
-        spec(Setting::pomodoroDailyCycleCount, "pomodoroDailyCycleCount", "pomodoro.dailyCycleCount", SettingKind::Integer, QVariant(qint64(8)), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroWorkMinutes, "pomodoroWorkMinutes", "pomodoro.workMinutes", SettingKind::Integer, QVariant(qint64(25)), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroBreakMinutes, "pomodoroBreakMinutes", "pomodoro.breakMinutes", SettingKind::Integer, QVariant(qint64(5)), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroLongBreakMinutes, "pomodoroLongBreakMinutes", "pomodoro.longBreakMinutes", SettingKind::Integer, QVariant(qint64(30)), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroLongBreakAfterCycles, "pomodoroLongBreakAfterCycles", "pomodoro.longBreakAfterCycles", SettingKind::Integer, QVariant(qint64(4)), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroAddMinutes, "pomodoroAddMinutes", "pomodoro.addMinutes", SettingKind::Integer, QVariant(qint64(5)), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroDesktopTint, "pomodoroDesktopTint", "pomodoro.desktopTint", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroTintAlpha, "pomodoroTintAlpha", "pomodoro.tintAlpha", SettingKind::Double, QVariant(0.12), SettingRange{0, 1}, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroWorkTintRed, "pomodoroWorkTintRed", "pomodoro.workTintRed", SettingKind::Double, QVariant(1.0), std::nullopt, std::nullopt, ScreenBound::None, false),
@@ -47,8 +37,6 @@ const std::array<SettingSpec, kSettingCount>& settingSpecs()
         spec(Setting::pomodoroLongBreakTintRed, "pomodoroLongBreakTintRed", "pomodoro.longBreakTintRed", SettingKind::Double, QVariant(0.5), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroLongBreakTintGreen, "pomodoroLongBreakTintGreen", "pomodoro.longBreakTintGreen", SettingKind::Double, QVariant(0.4), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroLongBreakTintBlue, "pomodoroLongBreakTintBlue", "pomodoro.longBreakTintBlue", SettingKind::Double, QVariant(0.9), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::timerDefaultMinutes, "timerDefaultMinutes", "timer.defaultMinutes", SettingKind::Integer, QVariant(qint64(5)), SettingRange{1, 120}, SettingRange{1, 120}, ScreenBound::None, false),
-        spec(Setting::timerSoundEnabled, "timerSoundEnabled", "timer.soundEnabled", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::musicAutohide, "musicAutohide", "music.autohide", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::videoShowThumbnail, "videoShowThumbnail", "video.showThumbnail", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::videoAutohide, "videoAutohide", "video.autohide", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
@@ -70,9 +58,6 @@ const std::array<SettingSpec, kSettingCount>& settingSpecs()
         spec(Setting::webSearchBrowser, "webSearchBrowser", "websearch.browser", SettingKind::Browser, QVariant(QStringLiteral("safari")), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::mapsBrowser, "mapsBrowser", "maps.browser", SettingKind::Browser, QVariant(QStringLiteral("safari")), std::nullopt, std::nullopt, ScreenBound::None, false),
         // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-        spec(Setting::habitsCollapsed, "habitsCollapsed", "habits.collapsed", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::habitsWidgetCount, "habitsWidgetCount", "habits.widgetCount", SettingKind::Integer, QVariant(qint64(3)), SettingRange{1, 10}, SettingRange{1, 10}, ScreenBound::None, false),
-        spec(Setting::habitsHideOnComplete, "habitsHideOnComplete", "habits.hideOnComplete", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::emojiWidgetCount, "emojiWidgetCount", "emoji.widgetCount", SettingKind::Integer, QVariant(qint64(6)), SettingRange{1, 12}, SettingRange{1, 12}, ScreenBound::None, false),
         spec(Setting::emojiGalleryRecentCount, "emojiGalleryRecentCount", "emoji.galleryRecentCount", SettingKind::Integer, QVariant(qint64(20)), SettingRange{5, 50}, SettingRange{5, 50}, ScreenBound::None, false),
         spec(Setting::emojiHiddenFromWidget, "emojiHiddenFromWidget", "emoji.hiddenFromWidget", SettingKind::TextList, QVariant(QStringList()), std::nullopt, std::nullopt, ScreenBound::None, false),
@@ -139,14 +124,6 @@ const std::array<SettingSpec, kSettingCount>& settingSpecs()
         spec(Setting::tessarineWidgetMagnifyOnHover, "tessarineWidgetMagnifyOnHover", "tessarine.widgetMagnifyOnHover", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::tessarineMenuBarScale, "tessarineMenuBarScale", "tessarine.menuBarScale", SettingKind::Double, QVariant(1.0), SettingRange{1, 3}, SettingRange{1, 3}, ScreenBound::None, false),
         spec(Setting::useFocusGroups, "useFocusGroups", "focusGroups.useFocusGroups", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        // Focus timer: automatic switch of focus groups
-        spec(Setting::pomodoroWorkFocusGroupId, "pomodoroWorkFocusGroupId", "pomodoro.workFocusGroupId", SettingKind::OptionalText, QVariant(), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroBreakFocusGroupId, "pomodoroBreakFocusGroupId", "pomodoro.breakFocusGroupId", SettingKind::OptionalText, QVariant(), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroAutoSwitchFocusGroups, "pomodoroAutoSwitchFocusGroups", "pomodoro.autoSwitchFocusGroups", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroAutoSwitchToWork, "pomodoroAutoSwitchToWork", "pomodoro.autoSwitchToWork", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroAutoSwitchToBreak, "pomodoroAutoSwitchToBreak", "pomodoro.autoSwitchToBreak", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroAutoSwitchToLongBreak, "pomodoroAutoSwitchToLongBreak", "pomodoro.autoSwitchToLongBreak", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroAutoSwitchCountdownSeconds, "pomodoroAutoSwitchCountdownSeconds", "pomodoro.autoSwitchCountdownSeconds", SettingKind::Integer, QVariant(qint64(3)), SettingRange{1, 60}, SettingRange{1, 60}, ScreenBound::None, false),
     }};
     return specs;
 }

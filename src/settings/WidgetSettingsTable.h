@@ -12,19 +12,9 @@ namespace tessarine::settings {
 // Every persisted setting of the strip and the widgets, in loading order.
 enum class Setting : int {
     // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    pomodoroShowIcon,
-    pomodoroShowPlayButton,
-    pomodoroShowFillBar,
-    pomodoroShowTime,
-    pomodoroShowCompletedCycles,
-    pomodoroShowRemainingCycles,
-    pomodoroCycleSpacing,
-    pomodoroDailyCycleCount,
     pomodoroWorkMinutes,
     pomodoroBreakMinutes,
     pomodoroLongBreakMinutes,
-    pomodoroLongBreakAfterCycles,
-    pomodoroAddMinutes,
     pomodoroDesktopTint,
     pomodoroTintAlpha,
     pomodoroWorkTintRed,
@@ -36,8 +26,6 @@ enum class Setting : int {
     pomodoroLongBreakTintRed,
     pomodoroLongBreakTintGreen,
     pomodoroLongBreakTintBlue,
-    timerDefaultMinutes,
-    timerSoundEnabled,
     musicAutohide,
     videoShowThumbnail,
     videoAutohide,
@@ -59,9 +47,6 @@ enum class Setting : int {
     webSearchBrowser,
     mapsBrowser,
     // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    habitsCollapsed,
-    habitsWidgetCount,
-    habitsHideOnComplete,
     emojiWidgetCount,
     emojiGalleryRecentCount,
     emojiHiddenFromWidget,
@@ -128,14 +113,6 @@ enum class Setting : int {
     tessarineWidgetMagnifyOnHover,
     tessarineMenuBarScale,
     useFocusGroups,
-    // Focus timer: automatic switch of focus groups
-    pomodoroWorkFocusGroupId,
-    pomodoroBreakFocusGroupId,
-    pomodoroAutoSwitchFocusGroups,
-    pomodoroAutoSwitchToWork,
-    pomodoroAutoSwitchToBreak,
-    pomodoroAutoSwitchToLongBreak,
-    pomodoroAutoSwitchCountdownSeconds,
     // Not a setting: the number of them.
     settingCount
 };

@@ -69,56 +69,16 @@ TEST(DurationField, RefusesValuesWhoseSecondsOverflow)
     EXPECT_FALSE(settings::parseWholeNumber("99999999999999999999", settings::NumberLimit::None));
 }
 
-TEST_F(SectionsTest, PomodoroWritesItsKeys)
+TEST_F(SectionsTest, AWidgetWithADashboardShowsTwoTabsAndFillsTheChosenOne)
 {
+    registerWidgetSettingsPage("pomodoro", [](ConfigureServices&, QWidget* parent) {
+        auto* page = new QLabel("Focus timer page", parent);
+        page->setObjectName("pomodoroOwnPage");
+        return page;
+    });
     open("pomodoro");
     EXPECT_TRUE(visible("tab:Settings"));
-    type("pomodoroWorkMinutes", "50");
-    EXPECT_EQ(defaults->integer("pomodoro.workMinutes"), 50);
-    type("pomodoroBreakMinutes", "0");
-    EXPECT_EQ(defaults->integer("pomodoro.breakMinutes"), 0) << "stored as typed";
-    type("pomodoroWorkMinutes", "153722867280912931"); // one more than fits as seconds
-    EXPECT_EQ(store->pomodoroWorkMinutes(), 50);
-    EXPECT_EQ(find<QLineEdit>("pomodoroWorkMinutes")->text(), "50") << "the field shows the kept value again";
-    type("pomodoroWorkMinutes", "soon");
-    EXPECT_EQ(store->pomodoroWorkMinutes(), 50);
-
-    EXPECT_FALSE(visible("pomodoroShowCompletedCycles"));
-    find<QCheckBox>("pomodoroShowFillBar")->click();
-    EXPECT_TRUE(visible("pomodoroShowCompletedCycles"));
-    find<QCheckBox>("pomodoroHideTime")->click();
-    EXPECT_EQ(defaults->boolValue("pomodoro.showTime", true), false);
-    type("pomodoroCycleSpacing", "50");
-    EXPECT_EQ(store->pomodoroCycleSpacing(), 50);
-    EXPECT_EQ(defaults->integer("pomodoro.cycleSpacing"), 20);
-
-    EXPECT_EQ(find<QLabel>("pomodoroTintAlpha.value")->text(), "12%");
-    auto* alpha = find<QSlider>("pomodoroTintAlpha");
-    alpha->setValue(alpha->maximum());
-    EXPECT_DOUBLE_EQ(defaults->doubleValue("pomodoro.tintAlpha"), 0.5);
-    find<settings::ColorWell>("pomodoroWorkTintColor")->setColor(QColor::fromRgbF(0.0f, 0.5f, 1.0f, 0.3f));
-    EXPECT_DOUBLE_EQ(defaults->doubleValue("pomodoro.workTintRed", -1), 0.0);
-    EXPECT_DOUBLE_EQ(defaults->doubleValue("pomodoro.workTintBlue", -1), 1.0);
-
-    // Focus groups: the section appears with the switch; "None" removes the key.
-    EXPECT_FALSE(visible("section:Focus groups"));
-    useGroups({{"fg-a", "Deep", {}}, {"fg-b", "Rest", {}}}, "fg-a");
-    store->setUseFocusGroups(true);
-    EXPECT_TRUE(visible("section:Focus groups"));
-    auto* work = find<QComboBox>("pomodoroWorkFocusGroupId");
-    ASSERT_EQ(work->count(), 3);
-    EXPECT_EQ(work->itemText(0), "None");
-    work->setCurrentIndex(2);
-    emit work->activated(2);
-    EXPECT_EQ(defaults->string("pomodoro.workFocusGroupId"), "fg-b");
-    work->setCurrentIndex(0);
-    emit work->activated(0);
-    EXPECT_FALSE(defaults->contains("pomodoro.workFocusGroupId"));
-    focusGroups->renameGroup("fg-b", "Recover");
-    EXPECT_EQ(work->itemText(2), "Recover");
-    type("pomodoroAutoSwitchCountdownSeconds", "0");
-    EXPECT_EQ(defaults->integer("pomodoro.autoSwitchCountdownSeconds"), 1);
-    ConfigureTest::saveScreenshot(*content, "pomodoro");
+    EXPECT_TRUE(visible("pomodoroOwnPage"));
 
     // The chosen tab is filled with the selection colour, the other is not.
     auto fillOf = [](QPushButton* tab) {
@@ -134,22 +94,11 @@ TEST_F(SectionsTest, PomodoroWritesItsKeys)
     EXPECT_EQ(content->selectedTab(), WidgetDetailTab::dashboard);
     EXPECT_EQ(fillOf(dashboardTab), highlight);
     EXPECT_NE(fillOf(settingsTab), highlight);
-    EXPECT_EQ(content->findChild<QLineEdit*>("pomodoroWorkMinutes"), nullptr);
-}
+    EXPECT_EQ(content->findChild<QLabel*>("pomodoroOwnPage"), nullptr);
+    resetWidgetPageRegistrations();
 
-TEST_F(SectionsTest, TimerAppliesTheNewLengthAndPersistsItClamped)
-{
-    QList<qint64> applied;
-    services->hooks.timerApplyDefaultDuration = [&](qint64 minutes) { applied << minutes; };
     open("timer");
-    EXPECT_FALSE(visible("detailTabs"));
-    type("timerDefaultMinutes", "10");
-    type("timerDefaultMinutes", "500");
-    type("timerDefaultMinutes", "-3");
-    EXPECT_EQ(applied, QList<qint64>({10, 500, -3}));
-    EXPECT_EQ(defaults->integer("timer.defaultMinutes"), 1);
-    find<QCheckBox>("timerSoundEnabled")->click();
-    EXPECT_EQ(defaults->boolValue("timer.soundEnabled", true), false);
+    EXPECT_FALSE(visible("detailTabs")) << "no dashboard, no tabs";
 }
 
 TEST_F(SectionsTest, ClipboardStepperBounds)

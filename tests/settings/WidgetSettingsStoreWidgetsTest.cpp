@@ -77,10 +77,6 @@ TEST_F(WidgetStoreTest, EffectiveCountsClampWhatThePropertiesKeep)
     EXPECT_EQ(store->drivesItemCount(), 5);
     EXPECT_EQ(store->emojiGalleryRecentCount(), 50);
 
-    store->setHabitsWidgetCount(0);
-    EXPECT_EQ(defaults->integer("habits.widgetCount"), 1);
-    EXPECT_EQ(store->habitsWidgetCount(), 0);
-    EXPECT_EQ(store->effectiveHabitsWidgetCount(), 1);
     store->setDrivesItemCount(80);
     EXPECT_EQ(defaults->integer("drives.itemCount"), 80);
     EXPECT_EQ(store->effectiveDrivesItemCount(), 50);
@@ -244,16 +240,16 @@ TEST_F(WidgetStoreTest, ANewSlackTokenForgetsTheTeamAndConversation)
 TEST_F(WidgetStoreTest, OptionalTextRemovesItsKeyOnNoneAndRewritesQuietly)
 {
     auto store = makeStore();
-    store->setPomodoroWorkFocusGroupId(QStringLiteral("fg-work"));
-    QSignalSpy changed(store.get(), &WidgetSettingsStore::pomodoroWorkFocusGroupIdChanged);
+    store->setEmojiPreferredSkinTone(QStringLiteral("medium"));
+    QSignalSpy changed(store.get(), &WidgetSettingsStore::emojiPreferredSkinToneChanged);
 
-    defaults->remove("pomodoro.workFocusGroupId");
-    store->setPomodoroWorkFocusGroupId(QStringLiteral("fg-work"));
-    EXPECT_EQ(defaults->string("pomodoro.workFocusGroupId"), QStringLiteral("fg-work"));
+    defaults->remove("emoji.preferredSkinTone");
+    store->setEmojiPreferredSkinTone(QStringLiteral("medium"));
+    EXPECT_EQ(defaults->string("emoji.preferredSkinTone"), QStringLiteral("medium"));
     EXPECT_EQ(changed.count(), 0);
 
-    store->setPomodoroWorkFocusGroupId(std::nullopt);
-    EXPECT_FALSE(defaults->contains("pomodoro.workFocusGroupId"));
+    store->setEmojiPreferredSkinTone(std::nullopt);
+    EXPECT_FALSE(defaults->contains("emoji.preferredSkinTone"));
     EXPECT_EQ(changed.count(), 1);
 
     // An empty text is a value, not none.

@@ -4,6 +4,8 @@
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackerTime.h"
+#include "widgets/trackers/TrackersModule.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,9 +104,7 @@ HabitManager::HabitManager(platform::UserDefaults& defaults, settings::WidgetSet
 
 HabitManager& HabitManager::shared()
 {
-    static HabitManager* manager = new HabitManager(platform::UserDefaults::shared(),
-                                                    settings::WidgetSettingsStore::shared(), platform::Clock::system());
-    return *manager;
+    return TrackersModule::program().habits();
 }
 
 QList<Habit> HabitManager::defaultHabits()
@@ -210,7 +210,7 @@ void HabitManager::toggleHabitToday(const Habit& habit)
 
 void HabitManager::updateStripVisibility(const QUuid& id, bool wasDone, bool isDone)
 {
-    if (!(m_store.habitsHideOnComplete() && isDone)) {
+    if (!(trackerSettings::habitsHideOnComplete.get(m_store) && isDone)) {
         setStripVisibleUntil(id, std::nullopt);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/trackers/HabitTrendRow.h"
+
 #include "widgets/trackers/HabitManager.h"
 
 #include <QDateTime>
@@ -17,21 +19,6 @@ class StatCard;
 QStringList lastFourteenDayKeys(const QDateTime& now);
 // The share of `dates` found in `done`, each date counted once; 0 for no dates.
 double habitCompletionRate(const QStringList& done, const QStringList& dates);
-// The rate as a whole percentage, truncated: "7%", "92%", "100%".
-QString habitPercentText(double rate);
-
-// A habit's line on the dashboard: symbol, name, percentage and a small filled bar.
-class HabitTrendRow : public QWidget {
-    Q_OBJECT
-public:
-    HabitTrendRow(const Habit& habit, double rate, QWidget* parent = nullptr);
-    double rate() const { return m_rate; }
-    QLabel* percentText() const { return m_percent; }
-
-private:
-    double m_rate;
-    QLabel* m_percent = nullptr;
-};
 
 // The habits' Dashboard tab: habits done today, the streak, and each habit's last 14 days.
 class HabitsDashboardView : public QWidget {

@@ -6,6 +6,7 @@
 #include "strip/RightClickOverlay.h"
 #include "widgets/trackers/HabitsWidgetView.h"
 #include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,32 +17,6 @@
 #include <cmath>
 
 namespace tessarine::widgets::trackers {
-
-// --- HabitStripButton ---------------------------------------------------------------------------------
-
-HabitStripButton::HabitStripButton(const Habit& habit, bool done, double scale, QWidget* parent)
-    : QAbstractButton(parent), m_habit(habit), m_done(done), m_side(std::max(1, int(std::lround(17 * scale))))
-{
-    setObjectName(QStringLiteral("habitStripButton"));
-    setToolTip(habit.name.toHtmlEscaped());
-    setFixedSize(sizeHint());
-}
-
-QSize HabitStripButton::sizeHint() const
-{
-    return {2 * m_side + 2, m_side};
-}
-
-void HabitStripButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QColor color = palette().color(QPalette::WindowText);
-    const qreal ratio = devicePixelRatioF();
-    painter.drawPixmap(QRect(0, 0, m_side, m_side), platform::symbolPixmap(m_habit.icon, m_side, color, ratio));
-    painter.drawPixmap(QRect(m_side + 2, 0, m_side, m_side),
-                       platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                              m_side, color, ratio));
-}
 
 // --- HabitsMenuBarView --------------------------------------------------------------------------------
 
@@ -67,9 +42,9 @@ HabitsMenuBarView::HabitsMenuBarView(HabitManager& manager, settings::WidgetSett
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsMenuBarView::refresh);
     connect(&m_manager, &HabitManager::completionsChanged, this, &HabitsMenuBarView::refresh);
     connect(&m_manager, &HabitManager::habitStripVisibleUntilChanged, this, &HabitsMenuBarView::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::habitsCollapsedChanged, this, &HabitsMenuBarView::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::habitsHideOnCompleteChanged, this, &HabitsMenuBarView::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::habitsWidgetCountChanged, this, &HabitsMenuBarView::refresh);
+    for (const auto* setting : {&trackerSettings::habitsCollapsed, &trackerSettings::habitsHideOnComplete})
+        setting->onChange(m_store, this, [this] { refresh(); });
+    trackerSettings::habitsWidgetCount.onChange(m_store, this, [this] { refresh(); });
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &HabitsMenuBarView::refresh);
     refresh();
 }
@@ -81,7 +56,7 @@ double HabitsMenuBarView::scale() const
 
 QList<Habit> HabitsMenuBarView::visibleHabits() const
 {
-    return filteredHabits(m_manager, m_store.habitsHideOnComplete(), m_store.effectiveHabitsWidgetCount());
+    return filteredHabits(m_manager, trackerSettings::habitsHideOnComplete.get(m_store), trackerSettings::effectiveHabitsWidgetCount(m_store));
 }
 
 int HabitsMenuBarView::completedVisibleCount() const
@@ -101,7 +76,7 @@ void HabitsMenuBarView::refresh()
         button->deleteLater();
     }
     m_buttons.clear();
-    const bool collapsed = m_store.habitsCollapsed();
+    const bool collapsed = trackerSettings::habitsCollapsed.get(m_store);
     const QList<Habit> visible = visibleHabits();
     m_heart->setVisible(collapsed);
     m_count->setVisible(collapsed);
@@ -145,7 +120,7 @@ void HabitsMenuBarView::resizeEvent(QResizeEvent* event)
 void HabitsMenuBarView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_store.habitsCollapsed())
+    if (event->type() == QEvent::PaletteChange && trackerSettings::habitsCollapsed.get(m_store))
         setStripSymbol(m_heart, QStringLiteral("heart"), scale(), palette().color(QPalette::WindowText));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/trackers/HabitStripButton.h"
+
 #include "widgets/trackers/HabitManager.h"
 
 #include <QAbstractButton>
@@ -18,24 +20,6 @@ class PopoverAnchor;
 } // namespace tessarine::strip
 
 namespace tessarine::widgets::trackers {
-
-// A habit on the strip: its symbol and its tick; a click toggles today.
-class HabitStripButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    HabitStripButton(const Habit& habit, bool done, double scale, QWidget* parent = nullptr);
-    const Habit& habit() const { return m_habit; }
-    bool isDone() const { return m_done; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Habit m_habit;
-    bool m_done;
-    int m_side;
-};
 
 // The habits on the strip: the first few side by side, or (collapsed) a heart and "done/shown". A
 // right-click anywhere over the item opens or closes the popover listing every habit; the configure

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "widgets/trackers/MoodDistributionCard.h"
+
+#include "widgets/trackers/MoodStatRow.h"
+
 #include "widgets/trackers/MoodStatistics.h"
 
 #include <QWidget>
@@ -9,38 +13,6 @@
 class QVBoxLayout;
 
 namespace tessarine::widgets::trackers {
-
-// A statistic of the last 14 days: its label over a mood (icon and name) or a weekday with a star.
-class MoodStatRow : public QWidget {
-    Q_OBJECT
-public:
-    MoodStatRow(const QString& label, std::optional<Mood> mood, std::optional<QString> weekday, double scale,
-                QWidget* parent = nullptr);
-    QString label() const { return m_label; }
-    QString valueText() const { return m_value; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_label;
-    QString m_value;
-};
-
-// A mood's share of the last 14 days: "3 (42%)".
-class MoodDistributionCard : public QWidget {
-    Q_OBJECT
-public:
-    MoodDistributionCard(const Mood& mood, int count, int total, double scale, QWidget* parent = nullptr);
-    static QString countText(int count, int total);
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-};
 
 // The mood's Dashboard tab: the fortnight's statistics, the week, the distribution, the month grid and
 // 30 days of history. Redrawn whenever the moods or the check-ins change.

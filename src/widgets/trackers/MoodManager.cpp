@@ -5,6 +5,7 @@
 #include "platform/paths/OwnedFiles.h"
 #include "platform/words/TextUnits.h"
 #include "widgets/trackers/TrackerTime.h"
+#include "widgets/trackers/TrackersModule.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,8 +116,7 @@ MoodManager::MoodManager(platform::UserDefaults& defaults, platform::Clock& cloc
 
 MoodManager& MoodManager::shared()
 {
-    static MoodManager* manager = new MoodManager(platform::UserDefaults::shared(), platform::Clock::system());
-    return *manager;
+    return TrackersModule::program().mood();
 }
 
 QString MoodManager::defaultIconFolder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/trackers/PomodoroBarChart.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QWidget>
@@ -13,12 +15,6 @@ namespace tessarine::widgets::trackers {
 class PomodoroManager;
 class StatCard;
 
-struct DayCount {
-    QDateTime date;
-    qint64 count = 0;
-    bool operator==(const DayCount&) const = default;
-};
-
 // The cycles of the 14 days up to `now`, oldest first: each day at `now`'s time of day, counted as
 // the engine counts it (today's running count, other days from the archive).
 QList<DayCount> lastFourteenDays(const PomodoroManager& manager, const QDateTime& now);
@@ -26,36 +22,6 @@ QList<DayCount> lastFourteenDays(const PomodoroManager& manager, const QDateTime
 qint64 weekTotal(const QList<DayCount>& days);
 // The week's daily average with one decimal ("1.4"); "0.0" for an empty week.
 QString dailyAverageText(qint64 weekTotal);
-
-// A bar per day, left to right: bars share the width, the largest count (at least 2) reaches
-// `maxBarHeight`, every bar is at least 4 high, and each carries its "M/d" date below.
-class PomodoroBarChart : public QWidget {
-    Q_OBJECT
-public:
-    PomodoroBarChart(const QList<DayCount>& data, double maxBarHeight, QWidget* parent = nullptr);
-
-    QList<DayCount> data() const { return m_data; }
-    void setData(const QList<DayCount>& data);
-    double maxBarHeight() const { return m_maxBarHeight; }
-
-    // The divisor of the bar heights: the largest count, or 1 when it is below 2 or there is no data.
-    static double scale(const QList<DayCount>& data);
-    static double barHeight(qint64 count, double scale, double maxBarHeight);
-    // Where each bar is drawn for the current size.
-    QList<QRectF> barRects() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double columnWidth() const;
-    double labelHeight() const;
-
-    QList<DayCount> m_data;
-    double m_maxBarHeight;
-};
 
 // The focus timer's Dashboard tab: a heading, three cards (today, this week, daily average) and the
 // bar chart of the last 14 days; it follows the engine's counts as they change.

@@ -8,6 +8,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackerTime.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QPointer>
 
@@ -65,11 +66,11 @@ void PomodoroManager::completePomodoroPhase()
 
 bool PomodoroManager::shouldAutoStart(bool nextIsWork, bool nextIsLongBreak) const
 {
-    if (!m_store.useFocusGroups() || !m_store.pomodoroAutoSwitchFocusGroups())
+    if (!m_store.useFocusGroups() || !trackerSettings::pomodoroAutoSwitchFocusGroups.get(m_store))
         return false;
     if (nextIsWork)
-        return m_store.pomodoroAutoSwitchToWork();
-    return nextIsLongBreak ? m_store.pomodoroAutoSwitchToLongBreak() : m_store.pomodoroAutoSwitchToBreak();
+        return trackerSettings::pomodoroAutoSwitchToWork.get(m_store);
+    return nextIsLongBreak ? trackerSettings::pomodoroAutoSwitchToLongBreak.get(m_store) : trackerSettings::pomodoroAutoSwitchToBreak.get(m_store);
 }
 
 void PomodoroManager::applyPhaseFocusGroup()
@@ -77,7 +78,7 @@ void PomodoroManager::applyPhaseFocusGroup()
     if (!m_store.useFocusGroups())
         return;
     const std::optional<QString> groupId =
-        m_isBreak ? m_store.pomodoroBreakFocusGroupId() : m_store.pomodoroWorkFocusGroupId();
+        m_isBreak ? trackerSettings::pomodoroBreakFocusGroupId.get(m_store) : trackerSettings::pomodoroWorkFocusGroupId.get(m_store);
     if (groupId)
         m_focusGroups.activate(*groupId);
 }
@@ -104,7 +105,7 @@ void PomodoroManager::showPhaseEndAlert()
 {
     const bool breakEnded = m_isBreak;
     const bool longBreakNext = !breakEnded && (m_cyclesCompleted + 1) % cyclesPerLongBreak() == 0;
-    const QString addTime = QStringLiteral("Add ") + QString::number(m_store.pomodoroAddMinutes()) + QStringLiteral(" min");
+    const QString addTime = QStringLiteral("Add ") + QString::number(trackerSettings::pomodoroAddMinutes.get(m_store)) + QStringLiteral(" min");
 
     platform::Alert alert;
     if (breakEnded) {
@@ -125,7 +126,7 @@ void PomodoroManager::showPhaseEndAlert()
         beginWork();
     } else {
         // The phase that ended goes on for the extra minutes; nothing counted, the group untouched.
-        setTimeRemaining(saturatingMinutesToSeconds(std::max<qint64>(m_store.pomodoroAddMinutes(), 1)));
+        setTimeRemaining(saturatingMinutesToSeconds(std::max<qint64>(trackerSettings::pomodoroAddMinutes.get(m_store), 1)));
         start();
     }
 }
@@ -133,7 +134,7 @@ void PomodoroManager::showPhaseEndAlert()
 void PomodoroManager::showAutoStartCountdown(bool nextIsWork, bool nextIsLongBreak)
 {
     auto countdown = std::make_shared<Countdown>();
-    countdown->remaining = std::clamp<qint64>(m_store.pomodoroAutoSwitchCountdownSeconds(), 1, 60);
+    countdown->remaining = std::clamp<qint64>(trackerSettings::pomodoroAutoSwitchCountdownSeconds.get(m_store), 1, 60);
     countdown->nextIsWork = nextIsWork;
     countdown->nextIsLongBreak = nextIsLongBreak;
     countdown->name = nextIsWork ? QStringLiteral("Work") : nextIsLongBreak ? QStringLiteral("Long break") : QStringLiteral("Break");

@@ -9,6 +9,8 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/PhaseCountdownPanel.h"
 #include "widgets/trackers/TrackerTime.h"
+#include "widgets/trackers/TrackersModule.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,11 +55,11 @@ PomodoroManager::PomodoroManager(Services services, QObject* parent)
     , m_alerts(services.alerts)
     , m_activator(services.activator)
     , m_countdownPanels(std::move(services.countdownPanels))
+    , m_ownTicker(services.ticker ? nullptr : std::make_unique<SecondTicker>())
+    , m_tick(services.ticker ? *services.ticker : *m_ownTicker, this, [this] { tick(); })
 {
     m_timeRemaining = workDuration();
     loadDailyState();
-    m_timer.setInterval(kTickIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &PomodoroManager::tick);
     m_dailyCheckTimer.setInterval(kDayCheckIntervalMs);
     connect(&m_dailyCheckTimer, &QTimer::timeout, this, &PomodoroManager::checkDayRollover);
     m_dailyCheckTimer.start();
@@ -67,19 +69,7 @@ PomodoroManager::~PomodoroManager() = default;
 
 PomodoroManager& PomodoroManager::shared()
 {
-    static auto* instance = new PomodoroManager(Services{
-        platform::UserDefaults::shared(),
-        settings::WidgetSettingsStore::shared(),
-        settings::FocusGroupManager::shared(),
-        platform::Clock::system(),
-        platform::SoundPlayer::shared(),
-        platform::AlertPresenter::shared(),
-        platform::AppActivator::shared(),
-        [](const QString& title, const QString& text) -> std::unique_ptr<CountdownPanel> {
-            return PhaseCountdownPanel::open(title, text, &platform::AppActivator::shared());
-        },
-    });
-    return *instance;
+    return TrackersModule::program().pomodoro();
 }
 
 // --- State ------------------------------------------------------------------------------------------
@@ -170,7 +160,7 @@ qint64 PomodoroManager::currentPhaseDuration() const
 
 qint64 PomodoroManager::cyclesPerLongBreak() const
 {
-    return std::max<qint64>(m_store.pomodoroLongBreakAfterCycles(), 1);
+    return std::max<qint64>(trackerSettings::pomodoroLongBreakAfterCycles.get(m_store), 1);
 }
 
 // --- Operations -------------------------------------------------------------------------------------
@@ -180,12 +170,12 @@ void PomodoroManager::start()
     if (m_timeRemaining <= 0)
         return;
     setIsRunning(true);
-    m_timer.start();
+    m_tick.start();
 }
 
 void PomodoroManager::pause()
 {
-    m_timer.stop();
+    m_tick.stop();
     setIsRunning(false);
 }
 

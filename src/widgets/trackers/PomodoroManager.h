@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/trackers/CountdownPanel.h"
+#include "widgets/trackers/SecondTicker.h"
 
 #include <QMap>
 #include <QObject>
@@ -45,7 +46,7 @@ public:
     static inline const QString kCyclesByDateUnreadableKey = QStringLiteral("pomodoro.cyclesByDate.unreadable");
     // The theme sound played when a phase runs out.
     static inline const QString kPhaseEndSound = QStringLiteral("complete");
-    static constexpr int kTickIntervalMs = 1000;
+    static constexpr int kTickIntervalMs = SecondTicker::kIntervalMs;
     static constexpr int kDayCheckIntervalMs = 60 * 1000;
 
     enum class Phase { work, shortBreak, longBreak };
@@ -63,6 +64,8 @@ public:
         platform::AlertPresenter& alerts;
         platform::AppActivator& activator;
         CountdownPanelFactory countdownPanels;
+        // The beat shared with the folder's other timer; a private one when absent.
+        SecondTicker* ticker = nullptr;
     };
 
     // Loads today's count and the per-day counts, and starts the 60 s day check.
@@ -133,7 +136,7 @@ public:
     // One second of the countdown shown by showAutoStartCountdown (its timer's work); false when none runs.
     bool autoStartCountdownTick();
     bool isAutoStartCountdownRunning() const;
-    bool isTickTimerActive() const { return m_timer.isActive(); }
+    bool isTickTimerActive() const { return m_tick.isActive(); }
 
 signals:
     void timeRemainingChanged();
@@ -179,7 +182,8 @@ private:
     bool m_isLongBreak = false;
     qint64 m_cyclesCompleted = 0;
     qint64 m_cyclesCompletedToday = 0;
-    QTimer m_timer;
+    std::unique_ptr<SecondTicker> m_ownTicker;
+    SecondTicker::Runner m_tick;
     QTimer m_dailyCheckTimer;
     QMap<QString, qint64> m_cyclesByDate;
     // The stored per-day counts could not be read; they are kept aside before the first save.

@@ -6,6 +6,7 @@
 #include "widgets/trackers/PomodoroCycleRow.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,16 +43,17 @@ PomodoroMenuBarView::PomodoroMenuBarView(PomodoroManager& manager, WidgetSetting
 
     connect(&m_manager, &PomodoroManager::timeRemainingChanged, this, &PomodoroMenuBarView::refresh);
     connect(&m_manager, &PomodoroManager::isRunningChanged, this, &PomodoroMenuBarView::refresh);
-    for (auto signal : {&WidgetSettingsStore::pomodoroShowIconChanged, &WidgetSettingsStore::pomodoroShowPlayButtonChanged,
-                        &WidgetSettingsStore::pomodoroShowFillBarChanged, &WidgetSettingsStore::pomodoroShowTimeChanged,
-                        &WidgetSettingsStore::tessarineMenuBarScaleChanged})
-        connect(&m_store, signal, this, &PomodoroMenuBarView::refresh);
+    connect(&m_store, &WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &PomodoroMenuBarView::refresh);
+    for (const auto* setting : {&trackerSettings::pomodoroShowIcon, &trackerSettings::pomodoroShowPlayButton,
+                                &trackerSettings::pomodoroShowFillBar, &trackerSettings::pomodoroShowTime})
+        setting->onChange(m_store, this, [this] { refresh(); });
     // A stopped timer shows a new length at once; the preview leaves the timer alone.
     if (!m_preview) {
         for (auto signal : {&WidgetSettingsStore::pomodoroWorkMinutesChanged, &WidgetSettingsStore::pomodoroBreakMinutesChanged,
-                            &WidgetSettingsStore::pomodoroLongBreakMinutesChanged,
-                            &WidgetSettingsStore::pomodoroLongBreakAfterCyclesChanged})
+                            &WidgetSettingsStore::pomodoroLongBreakMinutesChanged})
             connect(&m_store, signal, &m_manager, &PomodoroManager::syncDurationIfIdle);
+        trackerSettings::pomodoroLongBreakAfterCycles.onChange(m_store, &m_manager,
+                                                               [this] { m_manager.syncDurationIfIdle(); });
     }
     refresh();
 }
@@ -63,11 +65,11 @@ double PomodoroMenuBarView::scale() const
 
 void PomodoroMenuBarView::refresh()
 {
-    const bool showFillBar = m_store.pomodoroShowFillBar();
-    m_icon->setVisible(m_store.pomodoroShowIcon());
+    const bool showFillBar = trackerSettings::pomodoroShowFillBar.get(m_store);
+    m_icon->setVisible(trackerSettings::pomodoroShowIcon.get(m_store));
     m_cycleRow->setVisible(showFillBar);
-    m_time->setVisible(!showFillBar || m_store.pomodoroShowTime());
-    m_play->setVisible(m_store.pomodoroShowPlayButton());
+    m_time->setVisible(!showFillBar || trackerSettings::pomodoroShowTime.get(m_store));
+    m_play->setVisible(trackerSettings::pomodoroShowPlayButton.get(m_store));
     setStripTextSize(m_time, scale());
     m_time->setText(m_manager.formattedTime(PomodoroManager::TimeFormat::unpadded));
     refreshSymbols();
@@ -103,7 +105,7 @@ void PomodoroMenuBarView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     // With the play button shown, it is the only control that starts and pauses.
-    if (m_preview || m_store.pomodoroShowPlayButton())
+    if (m_preview || trackerSettings::pomodoroShowPlayButton.get(m_store))
         return;
     m_manager.isRunning() ? m_manager.pause() : m_manager.start();
 }

@@ -5,6 +5,7 @@
 #include "widgets/trackers/PomodoroCycleRow.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -75,13 +76,13 @@ PomodoroWidgetView::PomodoroWidgetView(PomodoroManager& manager, WidgetSettingsS
     for (auto signal : {&PomodoroManager::timeRemainingChanged, &PomodoroManager::isRunningChanged,
                         &PomodoroManager::isBreakChanged, &PomodoroManager::isLongBreakChanged})
         connect(&m_manager, signal, this, &PomodoroWidgetView::refresh);
-    for (auto signal : {&WidgetSettingsStore::pomodoroShowPlayButtonChanged, &WidgetSettingsStore::pomodoroShowFillBarChanged,
-                        &WidgetSettingsStore::pomodoroShowTimeChanged})
-        connect(&m_store, signal, this, &PomodoroWidgetView::refresh);
+    for (const auto* setting : {&trackerSettings::pomodoroShowPlayButton, &trackerSettings::pomodoroShowFillBar,
+                                &trackerSettings::pomodoroShowTime})
+        setting->onChange(m_store, this, [this] { refresh(); });
     for (auto signal : {&WidgetSettingsStore::pomodoroWorkMinutesChanged, &WidgetSettingsStore::pomodoroBreakMinutesChanged,
-                        &WidgetSettingsStore::pomodoroLongBreakMinutesChanged,
-                        &WidgetSettingsStore::pomodoroLongBreakAfterCyclesChanged})
+                        &WidgetSettingsStore::pomodoroLongBreakMinutesChanged})
         connect(&m_store, signal, &m_manager, &PomodoroManager::syncDurationIfIdle);
+    trackerSettings::pomodoroLongBreakAfterCycles.onChange(m_store, &m_manager, [this] { m_manager.syncDurationIfIdle(); });
     setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
     refresh();
 }
@@ -95,11 +96,11 @@ QString PomodoroWidgetView::phaseName(bool isBreak, bool isLongBreak)
 
 void PomodoroWidgetView::refresh()
 {
-    const bool showFillBar = m_store.pomodoroShowFillBar();
+    const bool showFillBar = trackerSettings::pomodoroShowFillBar.get(m_store);
     m_cycleRow->setVisible(showFillBar);
-    m_time->setVisible(!showFillBar || m_store.pomodoroShowTime());
+    m_time->setVisible(!showFillBar || trackerSettings::pomodoroShowTime.get(m_store));
     m_time->setText(m_manager.formattedTime(PomodoroManager::TimeFormat::padded));
-    m_play->setVisible(m_store.pomodoroShowPlayButton());
+    m_play->setVisible(trackerSettings::pomodoroShowPlayButton.get(m_store));
     m_play->setText(m_manager.isRunning() ? QStringLiteral("Pause") : QStringLiteral("Start"));
     setButtonSymbol(m_play, m_manager.isRunning() ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
     m_phase->setText(phaseName(m_manager.isBreak(), m_manager.isLongBreak()));
@@ -116,7 +117,7 @@ void PomodoroWidgetView::changeEvent(QEvent* event)
 
 void PomodoroWidgetView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || m_store.pomodoroShowPlayButton())
+    if (event->button() != Qt::LeftButton || trackerSettings::pomodoroShowPlayButton.get(m_store))
         return;
     m_manager.isRunning() ? m_manager.pause() : m_manager.start();
 }

@@ -8,6 +8,8 @@
 #include "settings/SettingsNotifications.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/trackers/TrackerTime.h"
+#include "widgets/trackers/TrackersModule.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QPointer>
 
@@ -23,13 +25,13 @@ TimerManager::TimerManager(Services services, QObject* parent)
     , m_sounds(services.sounds)
     , m_alerts(services.alerts)
     , m_activator(services.activator)
+    , m_ownTicker(services.ticker ? nullptr : std::make_unique<SecondTicker>())
+    , m_tick(services.ticker ? *services.ticker : *m_ownTicker, this, [this] { tick(); })
 {
-    m_timer.setInterval(kTickIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &TimerManager::tick);
     m_alarmRepeat.setInterval(kAlarmRepeatMs);
     connect(&m_alarmRepeat, &QTimer::timeout, this, &TimerManager::repeatAlarmSound);
 
-    m_targetSeconds = saturatingMinutesToSeconds(m_store.timerDefaultMinutes());
+    m_targetSeconds = saturatingMinutesToSeconds(trackerSettings::timerDefaultMinutes.get(m_store));
     m_secondsRemaining = m_targetSeconds;
     m_timerWasVisible = timerIsOnStrip();
     // The reaction runs after whatever posted the change has finished (a focus-group switch may post it
@@ -45,16 +47,7 @@ TimerManager::~TimerManager() = default;
 
 TimerManager& TimerManager::shared()
 {
-    static auto* instance = new TimerManager(Services{
-        platform::UserDefaults::shared(),
-        settings::WidgetSettingsStore::shared(),
-        settings::FocusGroupManager::shared(),
-        platform::NotificationCenter::shared(),
-        platform::SoundPlayer::shared(),
-        platform::AlertPresenter::shared(),
-        platform::AppActivator::shared(),
-    });
-    return *instance;
+    return TrackersModule::program().timer();
 }
 
 void TimerManager::setSecondsRemaining(qint64 value)
@@ -99,12 +92,12 @@ void TimerManager::start()
     if (m_secondsRemaining <= 0)
         return;
     setIsRunning(true);
-    m_timer.start();
+    m_tick.start();
 }
 
 void TimerManager::pause()
 {
-    m_timer.stop();
+    m_tick.stop();
     setIsRunning(false);
 }
 
@@ -127,7 +120,7 @@ void TimerManager::applyDefaultDuration()
 {
     if (m_isRunning)
         return;
-    setTargetSeconds(saturatingMinutesToSeconds(m_store.timerDefaultMinutes()));
+    setTargetSeconds(saturatingMinutesToSeconds(trackerSettings::timerDefaultMinutes.get(m_store)));
     setSecondsRemaining(m_targetSeconds);
     m_defaults.setInteger(kTargetSecondsKey, m_targetSeconds);
 }
@@ -171,7 +164,7 @@ void TimerManager::repeatAlarmSound()
 void TimerManager::handleTimerCompletion()
 {
     m_activator.activate();
-    const bool soundEnabled = m_store.timerSoundEnabled();
+    const bool soundEnabled = trackerSettings::timerSoundEnabled.get(m_store);
     const bool sounding = soundEnabled && m_sounds.hasSound(kAlarmSound);
     if (sounding) {
         m_alarmRepeat.start();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/notifications/NotificationCenter.h"
+#include "widgets/trackers/SecondTicker.h"
 
 #include <QList>
 #include <QObject>
 #include <QTimer>
+
+#include <memory>
 
 namespace tessarine::platform {
 class AlertPresenter;
@@ -33,7 +36,7 @@ class TimerManager : public QObject {
 public:
     static inline const QString kTargetSecondsKey = QStringLiteral("tessarine_timer_target_seconds");
     static inline const QString kAlarmSound = QStringLiteral("alarm-clock-elapsed");
-    static constexpr int kTickIntervalMs = 1000;
+    static constexpr int kTickIntervalMs = SecondTicker::kIntervalMs;
     static constexpr int kAlarmRepeatMs = 1200;
     // The minutes the popover and the full view offer, in order.
     static inline const QList<qint64> timerPresetMinutes = {1, 5, 10, 15, 20, 25, 30, 45, 60};
@@ -46,6 +49,8 @@ public:
         platform::SoundPlayer& sounds;
         platform::AlertPresenter& alerts;
         platform::AppActivator& activator;
+        // The beat shared with the folder's other timer; a private one when absent.
+        SecondTicker* ticker = nullptr;
     };
 
     // Takes the default length and starts following what the strip shows.
@@ -88,7 +93,7 @@ public:
     // One firing of the alarm's repeat timer: asks for the sound again (nothing happens while it plays).
     void repeatAlarmSound();
     bool isAlarmRepeating() const { return m_alarmRepeat.isActive(); }
-    bool isTickTimerActive() const { return m_timer.isActive(); }
+    bool isTickTimerActive() const { return m_tick.isActive(); }
 
 signals:
     void secondsRemainingChanged();
@@ -113,7 +118,8 @@ private:
     qint64 m_secondsRemaining = 0;
     bool m_isRunning = false;
     qint64 m_targetSeconds = 300;
-    QTimer m_timer;
+    std::unique_ptr<SecondTicker> m_ownTicker;
+    SecondTicker::Runner m_tick;
     bool m_timerWasVisible = false;
     QTimer m_alarmRepeat;
     platform::ObserverToken m_settingsObserver;

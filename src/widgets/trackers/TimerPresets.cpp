@@ -1,13 +1,13 @@
 #include "widgets/trackers/TimerPresets.h"
 
-#include "widgets/trackers/FlowLayout.h"
+#include "strip/FlowLayout.h"
 #include "widgets/trackers/TimerManager.h"
 
 #include <QPushButton>
 
 namespace tessarine::widgets::trackers {
 
-QList<QPushButton*> addTimerPresetButtons(FlowLayout* flow, QWidget* parent, const std::function<void(qint64)>& picked)
+QList<QPushButton*> addTimerPresetButtons(strip::FlowLayout* flow, QWidget* parent, const std::function<void(qint64)>& picked)
 {
     QList<QPushButton*> buttons;
     for (qint64 minutes : TimerManager::timerPresetMinutes) {

@@ -2,11 +2,12 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
-#include "widgets/trackers/FlowLayout.h"
+#include "strip/FlowLayout.h"
 #include "widgets/trackers/MinutesField.h"
 #include "widgets/trackers/TimerManager.h"
 #include "widgets/trackers/TimerPresets.h"
 #include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -66,7 +67,7 @@ TimerWidgetView::TimerWidgetView(TimerManager& manager, settings::WidgetSettings
     quickSet->setTextFormat(Qt::PlainText);
     applyTextStyle(quickSet, TextStyle::subheadline, QFont::Medium);
     content->addWidget(quickSet);
-    auto* presets = new FlowLayout(8);
+    auto* presets = new strip::FlowLayout(8);
     m_presets = addTimerPresetButtons(presets, section, [this](qint64 minutes) {
         m_manager.setDuration(minutes);
         m_manager.reset();
@@ -98,7 +99,7 @@ TimerWidgetView::TimerWidgetView(TimerManager& manager, settings::WidgetSettings
 
     connect(&m_manager, &TimerManager::secondsRemainingChanged, this, &TimerWidgetView::refresh);
     connect(&m_manager, &TimerManager::isRunningChanged, this, &TimerWidgetView::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::timerSoundEnabledChanged, this, &TimerWidgetView::refresh);
+    trackerSettings::timerSoundEnabled.onChange(m_store, this, [this] { refresh(); });
     setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
     refresh();
 }
@@ -127,7 +128,7 @@ void TimerWidgetView::refresh()
     m_startPause->setText(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
     setButtonSymbol(m_startPause, running ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
     m_startPause->setEnabled(m_manager.secondsRemaining() != 0);
-    m_caption->setText(captionText(m_store.timerSoundEnabled()));
+    m_caption->setText(captionText(trackerSettings::timerSoundEnabled.get(m_store)));
 }
 
 void TimerWidgetView::changeEvent(QEvent* event)

@@ -9,8 +9,7 @@ namespace tessarine::widgets::trackers {
 
 void TrackersWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    Q_UNUSED(services);
-    registerTrackersWidgets(registrar);
+    registerTrackersWidgets(registrar, services);
     addTrackersPaletteRows(registrar);
     // The desktop tint follows the focus timer from here on (a phase restored at start included).
     strip::FocusPhaseSource::provide(new PomodoroPhaseSource(PomodoroManager::shared()));

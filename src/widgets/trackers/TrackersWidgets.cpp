@@ -5,85 +5,92 @@
 #include "widgets/trackers/HabitManager.h"
 #include "widgets/trackers/HabitsDashboardView.h"
 #include "widgets/trackers/HabitsMenuBarView.h"
-#include "widgets/trackers/HabitsSettingsSection.h"
+#include "widgets/trackers/HabitsSettingsPage.h"
 #include "widgets/trackers/HabitsWidgetView.h"
 #include "widgets/trackers/MoodDashboardView.h"
 #include "widgets/trackers/MoodManager.h"
-#include "widgets/trackers/MoodSettingsSection.h"
+#include "widgets/trackers/MoodSettingsPage.h"
 #include "widgets/trackers/MoodWidgetView.h"
 #include "widgets/trackers/PomodoroDashboardView.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/PomodoroMenuBarView.h"
+#include "widgets/trackers/PomodoroSettingsPage.h"
 #include "widgets/trackers/PomodoroWidgetView.h"
 #include "widgets/trackers/TimerManager.h"
 #include "widgets/trackers/TimerMenuBarView.h"
+#include "widgets/trackers/TimerSettingsPage.h"
 #include "widgets/trackers/TimerWidgetView.h"
+#include "widgets/trackers/TrackersModule.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 namespace tessarine::widgets::trackers {
 
-TrackersInstances TrackersInstances::shared()
+void registerTrackersWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    return {&PomodoroManager::shared, &TimerManager::shared, &settings::WidgetSettingsStore::shared, &HabitManager::shared,
-            &MoodManager::shared};
-}
+    TrackersModule* module = &TrackersModule::forServices(services);
+    settings::WidgetSettingsStore* store = &services.store;
 
-void registerTrackersWidgets(settings::WidgetRegistrar& registrar, TrackersInstances instances)
-{
     settings::WidgetViewMakers pomodoro;
-    pomodoro.makeView = [instances](QWidget* parent) -> QWidget* {
-        return new PomodoroWidgetView(instances.pomodoro(), instances.store(), parent);
+    pomodoro.makeView = [module, store](QWidget* parent) -> QWidget* {
+        return new PomodoroWidgetView(module->pomodoro(), *store, parent);
     };
-    pomodoro.makeMenuBarView = [instances](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new PomodoroMenuBarView(instances.pomodoro(), instances.store(), context.configureMenuBarPreview, parent);
+    pomodoro.makeMenuBarView = [module, store](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new PomodoroMenuBarView(module->pomodoro(), *store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("pomodoro"), std::move(pomodoro));
 
     settings::WidgetViewMakers timer;
-    timer.makeView = [instances](QWidget* parent) -> QWidget* {
-        return new TimerWidgetView(instances.timer(), instances.store(), parent);
+    timer.makeView = [module, store](QWidget* parent) -> QWidget* {
+        return new TimerWidgetView(module->timer(), *store, parent);
     };
-    timer.makeMenuBarView = [instances](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new TimerMenuBarView(instances.timer(), instances.store(), context.configureMenuBarPreview, parent);
+    timer.makeMenuBarView = [module, store](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new TimerMenuBarView(module->timer(), *store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("timer"), std::move(timer));
 
-    registrar.addDashboard(QStringLiteral("pomodoro"), [instances](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-        return new PomodoroDashboardView(instances.pomodoro(), services.clock, parent);
-    });
     settings::WidgetViewMakers habits;
-    habits.makeView = [instances](QWidget* parent) -> QWidget* {
-        return new HabitsWidgetView(instances.habits(), instances.store(), false, parent);
+    habits.makeView = [module, store](QWidget* parent) -> QWidget* {
+        return new HabitsWidgetView(module->habits(), *store, false, parent);
     };
-    habits.makeMenuBarView = [instances](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new HabitsMenuBarView(instances.habits(), instances.store(), context.configureMenuBarPreview, parent);
+    habits.makeMenuBarView = [module, store](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new HabitsMenuBarView(module->habits(), *store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("habits"), std::move(habits));
 
     // The mood views read the strip's scale when they draw.
-    auto menuBarScale = [instances] { return instances.store().tessarineMenuBarScale(); };
+    auto menuBarScale = [store] { return store->tessarineMenuBarScale(); };
     settings::WidgetViewMakers mood;
-    mood.makeView = [instances, menuBarScale](QWidget* parent) -> QWidget* {
-        return new MoodWidgetView(instances.mood(), menuBarScale, parent);
+    mood.makeView = [module, menuBarScale](QWidget* parent) -> QWidget* {
+        return new MoodWidgetView(module->mood(), menuBarScale, parent);
     };
-    mood.makeMenuBarView = [instances, menuBarScale](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new MoodMenuBarView(instances.mood(), menuBarScale, context.configureMenuBarPreview, parent);
+    mood.makeMenuBarView = [module, menuBarScale](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new MoodMenuBarView(module->mood(), menuBarScale, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("mood"), std::move(mood));
 
-    registrar.addDashboard(QStringLiteral("habits"), [instances](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new HabitsDashboardView(instances.habits(), parent);
+    registrar.addDashboard(QStringLiteral("pomodoro"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new PomodoroDashboardView(module->pomodoro(), page.clock, parent);
     });
-    registrar.addDashboard(QStringLiteral("mood"), [instances, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new MoodDashboardView(instances.mood(), menuBarScale, parent);
+    registrar.addDashboard(QStringLiteral("habits"), [module](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new HabitsDashboardView(module->habits(), parent);
     });
-    registrar.addSettingsPage(QStringLiteral("habits"), [instances](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new HabitsSettingsSection(instances.habits(), instances.store(), parent);
+    registrar.addDashboard(QStringLiteral("mood"), [module, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new MoodDashboardView(module->mood(), menuBarScale, parent);
     });
-    registrar.addSettingsPage(QStringLiteral("mood"), [instances, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new MoodSettingsSection(instances.mood(), menuBarScale, parent);
+
+    registrar.addSettingsPage(QStringLiteral("pomodoro"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new PomodoroSettingsPage(page.store, page.focusGroups, parent);
     });
-    // The configure window's timer page has already stored the new default; the countdown reads it.
-    registrar.hooks().timerApplyDefaultDuration = [instances](qint64) { instances.timer().applyDefaultDuration(); };
+    // A stopped countdown takes a new default length at once (and keeps it as its target).
+    registrar.addSettingsPage(QStringLiteral("timer"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new TimerSettingsPage(page.store, [module] { module->timer().applyDefaultDuration(); }, parent);
+    });
+    registrar.addSettingsPage(QStringLiteral("habits"), [module, store](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new HabitsSettingsPage(module->habits(), *store, parent);
+    });
+    registrar.addSettingsPage(QStringLiteral("mood"), [module, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+        return new MoodSettingsPage(module->mood(), menuBarScale, parent);
+    });
 }
 
 } // namespace tessarine::widgets::trackers

@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "widgets/trackers/HabitManager.h"
 #include "widgets/trackers/TrackerTime.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,7 +127,10 @@ TEST_F(HabitManagerTest, UnreadableValuesAreKeptAsideAndNeverOverwrittenAtStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults = platform::UserDefaults::inMemory();
+        // The store keeps reading these preferences: the case starts from them emptied, not replaced.
+        for (const QString& key : {HabitManager::habitsKey, HabitManager::completionsKey})
+            for (const QString& stored : {key, key + ".unreadable"})
+                defaults->remove(stored);
         defaults->setObject(HabitManager::habitsKey, c.habits);
         defaults->setObject(HabitManager::completionsKey, c.completions);
         HabitManager manager(*defaults, store, clock, queue.scheduler());
@@ -191,7 +195,7 @@ TEST_F(HabitManagerTest, AddUpdateAndDelete)
 
 TEST_F(HabitManagerTest, StripDeadlineExpiresOnlyWhenUnchanged)
 {
-    store.setHabitsHideOnComplete(true);
+    trackerSettings::habitsHideOnComplete.set(store, true);
     auto manager = makeWithABC();
     const Habit a = manager->habits().at(0);
 
@@ -220,7 +224,7 @@ TEST_F(HabitManagerTest, StripDeadlineExpiresOnlyWhenUnchanged)
     queue.advance(1000ms);
     EXPECT_FALSE(manager->habitStripVisibleUntil().contains(kA));
 
-    store.setHabitsHideOnComplete(false);
+    trackerSettings::habitsHideOnComplete.set(store, false);
     manager->toggleHabitToday(manager->habits().at(1));
     EXPECT_TRUE(manager->habitStripVisibleUntil().isEmpty());
 }

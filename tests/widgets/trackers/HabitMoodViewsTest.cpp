@@ -8,15 +8,19 @@
 #include "support/TempHome.h"
 #include "widgets/trackers/HabitsDashboardView.h"
 #include "widgets/trackers/HabitsMenuBarView.h"
-#include "widgets/trackers/HabitsSettingsSection.h"
+#include "widgets/trackers/HabitsSettingsPage.h"
 #include "widgets/trackers/HabitsWidgetView.h"
 #include "widgets/trackers/MoodDashboardView.h"
-#include "widgets/trackers/MoodDayViews.h"
+#include "widgets/trackers/MoodDayParts.h"
+#include "widgets/trackers/MoodHistoryList.h"
+#include "widgets/trackers/MoodMonthGridView.h"
+#include "widgets/trackers/MoodWeekView.h"
 #include "widgets/trackers/MoodIconView.h"
-#include "widgets/trackers/MoodSettingsSection.h"
+#include "widgets/trackers/MoodSettingsPage.h"
 #include "widgets/trackers/MoodWidgetView.h"
 #include "widgets/trackers/StatCard.h"
 #include "widgets/trackers/TrackerTime.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -138,7 +142,7 @@ TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
     EXPECT_TRUE(item.buttons().first()->isDone());
 
     // Hide on complete: a ticked habit stays two seconds, then the next ones move up.
-    store.setHabitsHideOnComplete(true);
+    trackerSettings::habitsHideOnComplete.set(store, true);
     QTest::mouseClick(item.buttons().first(), Qt::LeftButton);
     settle();
     EXPECT_EQ(habitNames(item.visibleHabits()), (QStringList{"B", "C", "D"})) << "A was ticked before the switch";
@@ -151,10 +155,10 @@ TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
     EXPECT_EQ(item.buttons().first()->habit().name, QStringLiteral("C"));
 
     // Collapsed: the heart and done/shown of what the strip would show.
-    store.setHabitsCollapsed(true);
+    trackerSettings::habitsCollapsed.set(store, true);
     EXPECT_TRUE(item.buttons().isEmpty());
     EXPECT_EQ(item.countText()->text(), QStringLiteral("0/3"));
-    store.setHabitsHideOnComplete(false);
+    trackerSettings::habitsHideOnComplete.set(store, false);
     EXPECT_EQ(item.countText()->text(), QStringLiteral("2/3"));
     saveHabitMoodPicture(&strip.window, "trackers-habits-item-collapsed");
 
@@ -249,7 +253,7 @@ TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
     all.resize(228, 200);
     saveHabitMoodPicture(&all, "trackers-habits-view");
 
-    store.setHabitsHideOnComplete(true);
+    trackerSettings::habitsHideOnComplete.set(store, true);
     EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "C"})) << "done on an earlier run, no window left";
     QTest::mouseClick(filtered.rows().first(), Qt::LeftButton);
     settle();
@@ -544,11 +548,11 @@ TEST_F(HabitMoodViewsTest, DatesFollowTheLocale)
 
 // --- Settings ---------------------------------------------------------------------------------------------
 
-TEST_F(HabitMoodViewsTest, HabitsSettingsSectionEditsTheStore)
+TEST_F(HabitMoodViewsTest, HabitsSettingsPageEditsTheStore)
 {
     auto habits = makeHabits({});
     habits->setHabits({});
-    HabitsSettingsSection section(*habits, store);
+    HabitsSettingsPage section(*habits, store);
     section.resize(520, 600);
     section.show();
     EXPECT_TRUE(section.emptyText()->isVisible());
@@ -608,10 +612,10 @@ TEST_F(HabitMoodViewsTest, HabitsSettingsSectionEditsTheStore)
     auto* collapse = section.findChild<QCheckBox*>("habitsCollapsed");
     ASSERT_NE(collapse, nullptr);
     collapse->click();
-    EXPECT_TRUE(store.habitsCollapsed());
+    EXPECT_TRUE(trackerSettings::habitsCollapsed.get(store));
     auto* count = section.findChild<QSpinBox*>("habitsWidgetCount");
     count->setValue(12);
-    EXPECT_EQ(store.habitsWidgetCount(), 10);
+    EXPECT_EQ(trackerSettings::habitsWidgetCount.get(store), 10);
     EXPECT_EQ(section.findChild<QLabel*>("habitsWidgetCountValue")->text(), QStringLiteral("10"));
     saveHabitMoodPicture(&section, "trackers-habits-settings");
 
@@ -622,10 +626,10 @@ TEST_F(HabitMoodViewsTest, HabitsSettingsSectionEditsTheStore)
     EXPECT_TRUE(section.emptyText()->isVisible());
 }
 
-TEST_F(HabitMoodViewsTest, MoodSettingsSectionAndItsIconPicker)
+TEST_F(HabitMoodViewsTest, MoodSettingsPageAndItsIconPicker)
 {
     auto mood = makeMood();
-    MoodSettingsSection section(*mood, scale());
+    MoodSettingsPage section(*mood, scale());
     QStringList chosen;
     std::function<void(const QString&)> pending;
     section.setFileChooser([&](QWidget*, std::function<void(const QString&)> done) { pending = std::move(done); });

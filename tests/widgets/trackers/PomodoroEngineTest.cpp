@@ -1,4 +1,5 @@
 #include "TrackersFixture.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/TempHome.h"
@@ -163,7 +164,7 @@ TEST_F(PomodoroEngineTest, HugeMinuteSettingsSaturateInsteadOfOverflowing)
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     store.setPomodoroWorkMinutes(kMax);
     store.setPomodoroBreakMinutes(std::numeric_limits<qint64>::min());
-    store.setPomodoroAddMinutes(kMax / 2);
+    trackerSettings::pomodoroAddMinutes.set(store, kMax / 2);
     auto pomodoro = makePomodoro();
     EXPECT_EQ(pomodoro->workDuration(), kMax);
     EXPECT_EQ(pomodoro->breakDuration(), std::numeric_limits<qint64>::min());

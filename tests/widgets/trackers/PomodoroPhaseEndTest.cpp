@@ -2,6 +2,7 @@
 
 #include "platform/alerts/AlertPresenter.h"
 #include "widgets/trackers/PhaseCountdownPanel.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,9 +40,9 @@ protected:
     void useGroups(bool autoStart)
     {
         store.setUseFocusGroups(true);
-        store.setPomodoroWorkFocusGroupId(QStringLiteral("fg-dev"));
-        store.setPomodoroBreakFocusGroupId(QStringLiteral("fg-play"));
-        store.setPomodoroAutoSwitchFocusGroups(autoStart);
+        trackerSettings::pomodoroWorkFocusGroupId.set(store, QStringLiteral("fg-dev"));
+        trackerSettings::pomodoroBreakFocusGroupId.set(store, QStringLiteral("fg-play"));
+        trackerSettings::pomodoroAutoSwitchFocusGroups.set(store, autoStart);
     }
 
     static QStringList texts(const platform::Alert& alert)
@@ -74,7 +75,7 @@ TEST_F(PomodoroPhaseEndTest, EachAlertRowOffersItsButtonsAndCarriesOutTheChoice)
         {"a break, then add time", 4, true, 1, {"Break over", "Time to focus!", "Start Work", "Add 5 min"}, Phase::shortBreak, 300, 0},
     };
     for (const Case& c : cases) {
-        store.setPomodoroLongBreakAfterCycles(c.longBreakAfter);
+        trackerSettings::pomodoroLongBreakAfterCycles.set(store, c.longBreakAfter);
         alerts.shown.clear();
         auto pomodoro = makePomodoro();
         if (c.fromBreak)
@@ -119,7 +120,7 @@ TEST_F(PomodoroPhaseEndTest, TheFourthCycleSinceStartIsFollowedByALongBreakAndSk
 TEST_F(PomodoroPhaseEndTest, AddTimeResumesTheEndedLongBreakWithTheStoredMinutesAtLeastOne)
 {
     auto pomodoro = makePomodoro();
-    store.setPomodoroAddMinutes(0);
+    trackerSettings::pomodoroAddMinutes.set(store, 0);
     pomodoro->switchToLongBreak();
     alerts.answers = {1};
     runOut(*pomodoro);
@@ -149,7 +150,7 @@ TEST_F(PomodoroPhaseEndTest, PhaseChangesActivateTheGroupTiedToWorkOrBreaks)
     EXPECT_EQ(focusGroups.activeFocusGroupId(), QStringLiteral("fg-dev"));
     // Added time leaves the group alone.
     focusGroups.activate(QStringLiteral("fg-focus"));
-    store.setPomodoroLongBreakAfterCycles(1);
+    trackerSettings::pomodoroLongBreakAfterCycles.set(store, 1);
     alerts.answers = {1};
     runOut(*pomodoro);
     EXPECT_EQ(focusGroups.activeFocusGroupId(), QStringLiteral("fg-focus"));
@@ -169,13 +170,13 @@ TEST_F(PomodoroPhaseEndTest, GroupsStayPutWithoutFocusGroupsOrWithoutAGroupForTh
     EXPECT_EQ(alerts.shown.size(), 1);
 
     store.setUseFocusGroups(true);
-    store.setPomodoroBreakFocusGroupId(std::nullopt);
+    trackerSettings::pomodoroBreakFocusGroupId.set(store, std::nullopt);
     pomodoro->switchToWork();
     EXPECT_EQ(focusGroups.activeFocusGroupId(), QStringLiteral("fg-dev"));
     pomodoro->switchToBreak();
     EXPECT_EQ(focusGroups.activeFocusGroupId(), QStringLiteral("fg-dev")) << "the work group stays";
 
-    store.setPomodoroWorkFocusGroupId(QStringLiteral("fg-gone"));
+    trackerSettings::pomodoroWorkFocusGroupId.set(store, QStringLiteral("fg-gone"));
     focusGroups.activate(QStringLiteral("fg-focus"));
     pomodoro->switchToWork();
     EXPECT_EQ(focusGroups.activeFocusGroupId(), QStringLiteral("fg-focus")) << "an unknown group id changes nothing";
@@ -184,7 +185,7 @@ TEST_F(PomodoroPhaseEndTest, GroupsStayPutWithoutFocusGroupsOrWithoutAGroupForTh
 TEST_F(PomodoroPhaseEndTest, TheAutomaticStartCountsDownInThePanelThenBeginsTheNextPhase)
 {
     useGroups(true);
-    store.setPomodoroAutoSwitchCountdownSeconds(3);
+    trackerSettings::pomodoroAutoSwitchCountdownSeconds.set(store, 3);
     auto pomodoro = makePomodoro();
     focusGroups.activate(QStringLiteral("fg-dev"));
     runOut(*pomodoro);
@@ -222,8 +223,8 @@ TEST_F(PomodoroPhaseEndTest, TheAutomaticStartCountsDownInThePanelThenBeginsTheN
 TEST_F(PomodoroPhaseEndTest, CancellingTheCountdownHandsTheSamePhaseEndToTheAlert)
 {
     useGroups(true);
-    store.setPomodoroAutoSwitchToLongBreak(true);
-    store.setPomodoroLongBreakAfterCycles(1);
+    trackerSettings::pomodoroAutoSwitchToLongBreak.set(store, true);
+    trackerSettings::pomodoroLongBreakAfterCycles.set(store, 1);
     auto pomodoro = makePomodoro();
     runOut(*pomodoro);
     ASSERT_EQ(panels.size(), 1u);
@@ -249,7 +250,7 @@ TEST_F(PomodoroPhaseEndTest, TheCountdownLengthIsHeldWithinOneToSixtySecondsAndE
     useGroups(true);
     for (auto [stored, shown] : {std::pair<qint64, const char*>{0, "1"}, {99, "60"}}) {
         panels.clear();
-        store.setPomodoroAutoSwitchCountdownSeconds(stored);
+        trackerSettings::pomodoroAutoSwitchCountdownSeconds.set(store, stored);
         // The store keeps the assigned value in memory; the countdown holds it within range.
         auto pomodoro = makePomodoro();
         runOut(*pomodoro);
@@ -257,7 +258,7 @@ TEST_F(PomodoroPhaseEndTest, TheCountdownLengthIsHeldWithinOneToSixtySecondsAndE
         EXPECT_EQ(panels.front()->text(), QStringLiteral("Starting Break in ") + QString::fromLatin1(shown) + QStringLiteral("..."));
     }
 
-    store.setPomodoroAutoSwitchToBreak(false);
+    trackerSettings::pomodoroAutoSwitchToBreak.set(store, false);
     panels.clear();
     alerts.shown.clear();
     auto pomodoro = makePomodoro();

@@ -1,4 +1,5 @@
 #include "TrackersFixture.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include "platform/alerts/AlertPresenter.h"
 
@@ -37,7 +38,7 @@ protected:
 
 TEST_F(TimerManagerTest, StartsAtTheDefaultLengthWithoutWritingIt)
 {
-    store.setTimerDefaultMinutes(7);
+    trackerSettings::timerDefaultMinutes.set(store, 7);
     showTimerOnStrip(true);
     auto timer = makeTimer();
     EXPECT_EQ(timer->targetSeconds(), 420);
@@ -93,7 +94,7 @@ TEST_F(TimerManagerTest, TheAlarmRepeatsItsSoundWhileTheAlertWaitsAndSilencesAtS
         {"sound on, none in the theme", true, false, "Your timer has finished. Click Stop to silence the alarm.", 0},
     };
     for (const Case& c : cases) {
-        store.setTimerSoundEnabled(c.soundEnabled);
+        trackerSettings::timerSoundEnabled.set(store, c.soundEnabled);
         sounds.available = c.soundExists ? QSet<QString>{TimerManager::kAlarmSound} : QSet<QString>{};
         sounds.requests.clear();
         sounds.started.clear();
@@ -199,7 +200,7 @@ TEST_F(TimerManagerTest, TimeTexts)
 TEST_F(TimerManagerTest, TheDefaultLengthReachesOnlyAStoppedCountdown)
 {
     auto timer = makeTimer();
-    store.setTimerDefaultMinutes(12);
+    trackerSettings::timerDefaultMinutes.set(store, 12);
     timer->start();
     timer->applyDefaultDuration();
     EXPECT_EQ(timer->targetSeconds(), 300);
@@ -213,7 +214,7 @@ TEST_F(TimerManagerTest, TheDefaultLengthReachesOnlyAStoppedCountdown)
 
 TEST_F(TimerManagerTest, JoiningTheStripResetsAStoppedCountdownOnTheNextTurn)
 {
-    store.setTimerDefaultMinutes(5);
+    trackerSettings::timerDefaultMinutes.set(store, 5);
     auto timer = makeTimer();
     ASSERT_FALSE(timer->timerWasVisible());
     leave(*timer, 120);
@@ -245,7 +246,7 @@ TEST_F(TimerManagerTest, JoiningTheStripResetsAStoppedCountdownOnTheNextTurn)
 TEST_F(TimerManagerTest, AFocusTimerGroupSwitchReachesTheCountdownAfterThePhaseChange)
 {
     store.setUseFocusGroups(true);
-    store.setPomodoroBreakFocusGroupId(QStringLiteral("fg-play"));
+    trackerSettings::pomodoroBreakFocusGroupId.set(store, QStringLiteral("fg-play"));
     focusGroups.addWidget(QStringLiteral("timer"), QStringLiteral("fg-play"));
     focusGroups.activate(QStringLiteral("fg-work"));
     auto timer = makeTimer();

@@ -8,6 +8,7 @@
 #include "widgets/trackers/PomodoroWidgetView.h"
 #include "widgets/trackers/TimerMenuBarView.h"
 #include "widgets/trackers/TimerWidgetView.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 #include <QAction>
 #include <QLabel>
@@ -95,24 +96,24 @@ TEST_F(TrackerViewsTest, FocusTimerStripItemShowsWhatTheSettingsAskAndStartsOnAC
     EXPECT_FALSE(pomodoro->isRunning());
 
     // With the fill bar on, the time follows its own switch and the marks appear as asked.
-    store.setPomodoroShowFillBar(true);
-    store.setPomodoroShowTime(false);
+    trackerSettings::pomodoroShowFillBar.set(store, true);
+    trackerSettings::pomodoroShowTime.set(store, false);
     EXPECT_TRUE(item.cycleRow()->isVisible());
     EXPECT_FALSE(item.timeText()->isVisible());
     EXPECT_EQ(item.cycleRow()->fillBar()->size(), QSize(40, 6));
-    store.setPomodoroShowCompletedCycles(true);
-    store.setPomodoroShowRemainingCycles(true);
-    store.setPomodoroDailyCycleCount(8);
+    trackerSettings::pomodoroShowCompletedCycles.set(store, true);
+    trackerSettings::pomodoroShowRemainingCycles.set(store, true);
+    trackerSettings::pomodoroDailyCycleCount.set(store, 8);
     for (int i = 0; i < 3; ++i)
         pomodoro->recordCompletedCycle();
     EXPECT_EQ(item.cycleRow()->completedMarks()->count(), 0) << "cycles since start, not today's";
     EXPECT_EQ(item.cycleRow()->remainingMarksView()->count(), 5);
-    store.setPomodoroShowTime(true);
+    trackerSettings::pomodoroShowTime.set(store, true);
     QCoreApplication::processEvents();
     savePicture(&item, "trackers-pomodoro-item-fillbar");
 
     // The play button becomes the only control.
-    store.setPomodoroShowPlayButton(true);
+    trackerSettings::pomodoroShowPlayButton.set(store, true);
     QTest::mouseClick(item.icon(), Qt::LeftButton);
     EXPECT_FALSE(pomodoro->isRunning());
     QTest::mouseClick(item.playButton(), Qt::LeftButton);
@@ -136,7 +137,7 @@ TEST_F(TrackerViewsTest, BothStripItemsDrawAtTheStripsScaleAndAtOneInThePreview)
 {
     auto pomodoro = makePomodoro();
     auto timer = makeTimer();
-    store.setPomodoroShowPlayButton(true);
+    trackerSettings::pomodoroShowPlayButton.set(store, true);
     for (double scale : {1.0, 2.0, 3.0}) {
         store.setTessarineMenuBarScale(scale);
         for (bool preview : {false, true}) {
@@ -173,7 +174,7 @@ TEST_F(TrackerViewsTest, FocusTimerStripItemInThePreviewIgnoresClicksButNotTheLe
     pomodoro->tick();
     pomodoro->pause();
     EXPECT_EQ(pomodoro->timeRemaining(), 1499);
-    store.setPomodoroLongBreakAfterCycles(6);
+    trackerSettings::pomodoroLongBreakAfterCycles.set(store, 6);
     EXPECT_EQ(pomodoro->timeRemaining(), 1500);
 }
 
@@ -215,7 +216,7 @@ TEST_F(TrackerViewsTest, TheContextMenuSetsThePhaseAndResetsAlsoInThePreview)
 TEST_F(TrackerViewsTest, TheFillBarFollowsTheFractionInTheLengthOfATick)
 {
     store.setPomodoroWorkMinutes(1);
-    store.setPomodoroShowFillBar(true);
+    trackerSettings::pomodoroShowFillBar.set(store, true);
     auto pomodoro = makePomodoro();
     PomodoroWidgetView view(*pomodoro, store);
     view.resize(360, 200);
@@ -263,7 +264,7 @@ TEST_F(TrackerViewsTest, FocusTimerFullViewShowsTimeResetAndPhaseAndStartsOnACli
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_FALSE(pomodoro->isRunning());
 
-    store.setPomodoroShowPlayButton(true);
+    trackerSettings::pomodoroShowPlayButton.set(store, true);
     EXPECT_EQ(view.playButton()->text(), QStringLiteral("Start"));
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_FALSE(pomodoro->isRunning());
@@ -287,8 +288,8 @@ TEST_F(TrackerViewsTest, FocusTimerFullViewShowsTimeResetAndPhaseAndStartsOnACli
     store.setPomodoroLongBreakMinutes(15);
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("15:00"));
 
-    store.setPomodoroShowFillBar(true);
-    store.setPomodoroShowTime(false);
+    trackerSettings::pomodoroShowFillBar.set(store, true);
+    trackerSettings::pomodoroShowTime.set(store, false);
     EXPECT_FALSE(view.timeLabel()->isVisible());
     EXPECT_TRUE(view.cycleRow()->isVisible());
 }
@@ -410,7 +411,7 @@ TEST_F(TrackerViewsTest, CountdownFullViewFollowsTheCountdownAndTheSoundSetting)
     EXPECT_EQ(view.startPauseButton()->text(), QStringLiteral("Start"));
     EXPECT_EQ(view.customMinutes(), 5);
     EXPECT_EQ(view.caption()->text(), QStringLiteral("When the timer ends, an alarm will sound until you click Stop."));
-    store.setTimerSoundEnabled(false);
+    trackerSettings::timerSoundEnabled.set(store, false);
     EXPECT_EQ(view.caption()->text(),
               QStringLiteral("When the timer ends, an alert appears (enable sound in Configure \u2192 Timer)."));
     savePicture(&view, "trackers-timer-view");

@@ -60,7 +60,8 @@ private:
 // 2026-03-05 10:00 local time, and the attention doubles.
 class TrackersTest : public ::testing::Test {
 protected:
-    std::unique_ptr<PomodoroManager> makePomodoro()
+    // On `ticker` when given, else on a beat of its own.
+    std::unique_ptr<PomodoroManager> makePomodoro(SecondTicker* ticker = nullptr)
     {
         return std::make_unique<PomodoroManager>(PomodoroManager::Services{
             *defaults, store, focusGroups, clock, sounds, alerts, activator,
@@ -70,13 +71,14 @@ protected:
                 log->texts.append(text);
                 panels.push_back(log);
                 return std::make_unique<FakeCountdownPanel>(log);
-            }});
+            },
+            ticker});
     }
 
-    std::unique_ptr<TimerManager> makeTimer()
+    std::unique_ptr<TimerManager> makeTimer(SecondTicker* ticker = nullptr)
     {
         return std::make_unique<TimerManager>(
-            TimerManager::Services{*defaults, store, focusGroups, center, sounds, alerts, activator});
+            TimerManager::Services{*defaults, store, focusGroups, center, sounds, alerts, activator, ticker});
     }
 
     // Runs what was queued for the next turns of the event loop (and deferred deletions).

@@ -8,18 +8,24 @@
 #include "widgets/trackers/HabitManager.h"
 #include "widgets/trackers/HabitsDashboardView.h"
 #include "widgets/trackers/HabitsMenuBarView.h"
-#include "widgets/trackers/HabitsSettingsSection.h"
+#include "widgets/trackers/HabitsSettingsPage.h"
 #include "widgets/trackers/HabitsWidgetView.h"
 #include "widgets/trackers/MoodDashboardView.h"
 #include "widgets/trackers/MoodManager.h"
-#include "widgets/trackers/MoodSettingsSection.h"
+#include "widgets/trackers/MoodSettingsPage.h"
 #include "widgets/trackers/MoodWidgetView.h"
 #include "widgets/trackers/PomodoroDashboardView.h"
 #include "widgets/trackers/PomodoroMenuBarView.h"
 #include "widgets/trackers/PomodoroWidgetView.h"
 #include "widgets/trackers/TimerMenuBarView.h"
+#include "widgets/trackers/TimerSettingsPage.h"
 #include "widgets/trackers/TimerWidgetView.h"
+#include "widgets/trackers/TrackersModule.h"
 #include "widgets/trackers/TrackersWidgets.h"
+#include "widgets/trackers/TrackersSettings.h"
+
+#include <QPointer>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -34,14 +40,18 @@ protected:
         timer = makeTimer();
         habits = std::make_unique<HabitManager>(*defaults, store, clock);
         mood = std::make_unique<MoodManager>(*defaults, clock, home.dataHome() + QStringLiteral("/MoodIcons"));
-        registerTrackersWidgets(registrar, {[this]() -> PomodoroManager& { return *pomodoro; },
-                                            [this]() -> TimerManager& { return *timer; },
-                                            [this]() -> settings::WidgetSettingsStore& { return store; },
-                                            [this]() -> HabitManager& { return *habits; },
-                                            [this]() -> MoodManager& { return *mood; }});
+        TrackersModule& module = TrackersModule::forServices(services);
+        module.usePomodoro(*pomodoro);
+        module.useTimer(*timer);
+        module.useHabits(*habits);
+        module.useMood(*mood);
+        registerTrackersWidgets(registrar, services);
     }
     ~TrackersRegistrationTest() override { settings::resetWidgetViewRegistrations(); }
 
+    platform::HttpClient http;
+    settings::WidgetSettingsManager widgetSettings{*defaults, center};
+    settings::WidgetServices services{*defaults, center, clock, http, store, widgetSettings, focusGroups};
     std::unique_ptr<PomodoroManager> pomodoro;
     std::unique_ptr<TimerManager> timer;
     tessarine::testing::TempHome home;
@@ -88,22 +98,66 @@ TEST_F(TrackersRegistrationTest, BothCatalogueRowsGetTheirStripItemsFullViewsAnd
     EXPECT_NE(qobject_cast<TimerWidgetView*>(countdownView.get()), nullptr);
 }
 
-TEST_F(TrackersRegistrationTest, TheDashboardAndTheDefaultLengthHookReachTheEngines)
+TEST_F(TrackersRegistrationTest, TheDashboardAndTheTimerPageReachTheEngines)
 {
     EXPECT_TRUE(registrar.dashboards().contains(QStringLiteral("pomodoro")));
-    platform::HttpClient http;
-    settings::WidgetSettingsManager widgetSettings(*defaults, center);
-    settings::WidgetPageServices services{*defaults, center, clock, http, store, widgetSettings, focusGroups};
     pomodoro->recordCompletedCycle();
     std::unique_ptr<QWidget> page(registrar.dashboards().value(QStringLiteral("pomodoro"))(services, nullptr));
     auto* dashboard = qobject_cast<PomodoroDashboardView*>(page.get());
     ASSERT_NE(dashboard, nullptr);
     EXPECT_EQ(dashboard->chart()->data().last().count, 1);
 
-    ASSERT_TRUE(registrar.hooks().timerApplyDefaultDuration);
-    store.setTimerDefaultMinutes(25);
-    registrar.hooks().timerApplyDefaultDuration(25);
+    // The countdown's page hands a new default length to the stopped countdown, and only while it is open.
+    std::unique_ptr<QWidget> timerPage(registrar.settingsPages().value(QStringLiteral("timer"))(services, nullptr));
+    ASSERT_NE(qobject_cast<TimerSettingsPage*>(timerPage.get()), nullptr);
+    trackerSettings::timerDefaultMinutes.set(store, 25);
     EXPECT_EQ(timer->secondsRemaining(), 1500);
+    EXPECT_EQ(defaults->integer(TimerManager::kTargetSecondsKey), 1500);
+    timerPage.reset();
+    trackerSettings::timerDefaultMinutes.set(store, 10);
+    EXPECT_EQ(timer->secondsRemaining(), 1500);
+}
+
+TEST_F(TrackersRegistrationTest, OneModulePerStoreGoesWithItsStore)
+{
+    TrackersModule& module = TrackersModule::forServices(services);
+    EXPECT_EQ(&TrackersModule::forServices(services), &module);
+    EXPECT_EQ(&module.pomodoro(), pomodoro.get());
+
+    // Another store (another program's preferences) gets a module of its own, gone with the store.
+    platform::NotificationCenter otherCenter;
+    auto otherStore = std::make_unique<settings::WidgetSettingsStore>(*defaults, otherCenter, secrets);
+    settings::WidgetServices other{*defaults, otherCenter, clock, http, *otherStore, widgetSettings, focusGroups};
+    QPointer<TrackersModule> otherModule = &TrackersModule::forServices(other);
+    EXPECT_NE(otherModule.data(), &module);
+    otherStore.reset();
+    EXPECT_TRUE(otherModule.isNull());
+}
+
+TEST_F(TrackersRegistrationTest, BothTimersRunOnOneBeat)
+{
+    SecondTicker ticker;
+    auto focus = makePomodoro(&ticker);
+    auto countdown = makeTimer(&ticker);
+    EXPECT_EQ(ticker.runnerCount(), 2);
+    EXPECT_FALSE(ticker.isBeating());
+
+    focus->start();
+    countdown->start();
+    EXPECT_TRUE(ticker.isBeating());
+    EXPECT_TRUE(focus->isTickTimerActive() && countdown->isTickTimerActive());
+    const qint64 focusLeft = focus->timeRemaining();
+    const qint64 countdownLeft = countdown->secondsRemaining();
+    QSignalSpy beat(countdown.get(), &TimerManager::secondsRemainingChanged);
+    ASSERT_TRUE(beat.wait(3000));
+    EXPECT_EQ(countdown->secondsRemaining(), countdownLeft - 1);
+    EXPECT_EQ(focus->timeRemaining(), focusLeft - 1) << "one beat moves both";
+
+    focus->pause();
+    EXPECT_TRUE(ticker.isBeating()) << "the countdown still runs";
+    countdown.reset();
+    EXPECT_EQ(ticker.runnerCount(), 1);
+    EXPECT_FALSE(ticker.isBeating()) << "a destroyed timer leaves the beat";
 }
 
 TEST_F(TrackersRegistrationTest, HabitsAndMoodGetTheirViewsDashboardsAndSettingsPages)
@@ -136,17 +190,14 @@ TEST_F(TrackersRegistrationTest, HabitsAndMoodGetTheirViewsDashboardsAndSettings
     EXPECT_DOUBLE_EQ(qobject_cast<MoodMenuBarView*>(moodSnapshot.get())->scale(), 1.0);
     EXPECT_NE(qobject_cast<MoodWidgetView*>(moodView.get()), nullptr);
 
-    platform::HttpClient http;
-    settings::WidgetSettingsManager widgetSettings(*defaults, center);
-    settings::WidgetPageServices services{*defaults, center, clock, http, store, widgetSettings, focusGroups};
     std::unique_ptr<QWidget> habitsDashboard(registrar.dashboards().value(QStringLiteral("habits"))(services, nullptr));
     std::unique_ptr<QWidget> moodDashboard(registrar.dashboards().value(QStringLiteral("mood"))(services, nullptr));
     std::unique_ptr<QWidget> habitsPage(registrar.settingsPages().value(QStringLiteral("habits"))(services, nullptr));
     std::unique_ptr<QWidget> moodPage(registrar.settingsPages().value(QStringLiteral("mood"))(services, nullptr));
     EXPECT_NE(qobject_cast<HabitsDashboardView*>(habitsDashboard.get()), nullptr);
     EXPECT_NE(qobject_cast<MoodDashboardView*>(moodDashboard.get()), nullptr);
-    EXPECT_NE(qobject_cast<HabitsSettingsSection*>(habitsPage.get()), nullptr);
-    EXPECT_NE(qobject_cast<MoodSettingsSection*>(moodPage.get()), nullptr);
+    EXPECT_NE(qobject_cast<HabitsSettingsPage*>(habitsPage.get()), nullptr);
+    EXPECT_NE(qobject_cast<MoodSettingsPage*>(moodPage.get()), nullptr);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tessarine::widgets::trackers {
+namespace tessarine::strip {
 
 // Where a flow of items goes: rows filled left to right, top-aligned, wrapped when the next item would
 // pass the width. The first item of a row never wraps, even when it is wider than the row.
@@ -16,17 +16,20 @@ struct FlowArrangement {
     QSizeF size;              // (the width used, the height of all rows)
 };
 
-// Lays out items of the given (ideal) sizes within `width`, 300 when none is given, with `spacing`
-// both between the items of a row and between rows.
-FlowArrangement flowArrangement(const QList<QSizeF>& itemSizes, std::optional<double> width, double spacing);
-
-// The wrapping layout of preset and mood buttons: each item keeps its ideal size and goes where
-// flowArrangement puts it for the width the layout is given.
+// The wrapping layout of small buttons and tiles (timer presets, moods, emoji): each item keeps its
+// ideal size and goes where `arrange` puts it for the width the layout is given; a hidden item takes
+// no place. Its width is the row width it is offered (300 when none is).
 class FlowLayout : public QLayout {
     Q_OBJECT
 public:
+    static constexpr double kDefaultRowWidth = 300;
+
+    // `spacing` both between the items of a row and between rows.
     explicit FlowLayout(double spacing, QWidget* parent = nullptr);
     ~FlowLayout() override;
+
+    // Where items of these (ideal) sizes go within `width`, kDefaultRowWidth when none is given.
+    static FlowArrangement arrange(const QList<QSizeF>& itemSizes, std::optional<double> width, double spacing);
 
     double flowSpacing() const { return m_spacing; }
 
@@ -51,4 +54,4 @@ private:
     double m_spacing;
 };
 
-} // namespace tessarine::widgets::trackers
+} // namespace tessarine::strip

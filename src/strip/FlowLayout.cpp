@@ -1,15 +1,15 @@
-#include "widgets/trackers/FlowLayout.h"
+#include "strip/FlowLayout.h"
 
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
-namespace tessarine::widgets::trackers {
+namespace tessarine::strip {
 
-FlowArrangement flowArrangement(const QList<QSizeF>& itemSizes, std::optional<double> width, double spacing)
+FlowArrangement FlowLayout::arrange(const QList<QSizeF>& itemSizes, std::optional<double> width, double spacing)
 {
-    const double maxWidth = width.value_or(300.0);
+    const double maxWidth = width.value_or(kDefaultRowWidth);
     FlowArrangement result;
     double x = 0, y = 0, rowHeight = 0;
     for (const QSizeF& size : itemSizes) {
@@ -73,14 +73,14 @@ int FlowLayout::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
     const double inner = std::max(0, width - margins.left() - margins.right());
-    const double height = flowArrangement(itemSizes(), inner, m_spacing).size.height();
+    const double height = arrange(itemSizes(), inner, m_spacing).size.height();
     return int(std::ceil(height)) + margins.top() + margins.bottom();
 }
 
 QSize FlowLayout::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    const QSizeF size = flowArrangement(itemSizes(), std::nullopt, m_spacing).size;
+    const QSizeF size = arrange(itemSizes(), std::nullopt, m_spacing).size;
     return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())))
         + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
@@ -98,7 +98,7 @@ void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    const FlowArrangement arrangement = flowArrangement(itemSizes(), inner.width(), m_spacing);
+    const FlowArrangement arrangement = arrange(itemSizes(), inner.width(), m_spacing);
     qsizetype i = 0;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
@@ -108,4 +108,4 @@ void FlowLayout::setGeometry(const QRect& rect)
     }
 }
 
-} // namespace tessarine::widgets::trackers
+} // namespace tessarine::strip

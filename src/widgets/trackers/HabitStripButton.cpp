@@ -1,0 +1,44 @@
+#include "widgets/trackers/HabitStripButton.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "widgets/trackers/TrackerStyle.h"
+#include "widgets/trackers/TrackersSettings.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <cmath>
+
+namespace tessarine::widgets::trackers {
+
+HabitStripButton::HabitStripButton(const Habit& habit, bool done, double scale, QWidget* parent)
+    : QAbstractButton(parent), m_habit(habit), m_done(done), m_side(std::max(1, int(std::lround(17 * scale))))
+{
+    setObjectName(QStringLiteral("habitStripButton"));
+    setToolTip(habit.name.toHtmlEscaped());
+    setFixedSize(sizeHint());
+}
+
+QSize HabitStripButton::sizeHint() const
+{
+    return {2 * m_side + 2, m_side};
+}
+
+void HabitStripButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor color = palette().color(QPalette::WindowText);
+    const qreal ratio = devicePixelRatioF();
+    painter.drawPixmap(QRect(0, 0, m_side, m_side), platform::symbolPixmap(m_habit.icon, m_side, color, ratio));
+    painter.drawPixmap(QRect(m_side + 2, 0, m_side, m_side),
+                       platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                              m_side, color, ratio));
+}
+
+} // namespace tessarine::widgets::trackers
