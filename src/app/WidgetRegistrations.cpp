@@ -44,13 +44,13 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::media::registerMediaWidgets(registrar);
     widgets::agenda::registerAgendaWidgets(registrar);
     widgets::team::registerTeamWidgets(registrar);
-    widgets::launcher::registerAppLauncherWidgets(registrar);
-    widgets::git::registerGitWidgets(registrar);
+    widgets::launcher::registerAppLauncherWidgets(registrar, settings::WidgetServices::program());
+    widgets::git::registerGitWidgets(registrar, settings::WidgetServices::program());
     widgets::trackers::registerTrackersWidgets(registrar);
     widgets::market::registerMarketWidgets(registrar);
     widgets::desk::registerDeskWidgets(registrar);
     widgets::desk::registerSearchAndControlsWidgets(registrar);
-    widgets::quickactions::registerQuickActionsWidgets(registrar);
+    widgets::quickactions::registerQuickActionsWidgets(registrar, settings::WidgetServices::program());
     palette::registerQuickCommandsWidgets(registrar);
     widgets::contacts::registerContactWidgets(registrar);
     widgets::files::registerFilesWidgets(registrar, [](const QUrl& url) { configure::openURLWithSecurityScope(url); });
