@@ -1,6 +1,5 @@
 #include "settings/WidgetSettingsStore.h"
 
-#include "platform/bookmarks/Bookmarks.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secrets/SecretStore.h"
 
@@ -8,7 +7,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
-// Todos through calendar: JSON lists, the git folder and repository settings, the Slack token, the
+// Todos through calendar: JSON lists, the Slack token, the
 // credentials kept in the secret store, and the clamped count reads.
 
 namespace tessarine::settings {
@@ -104,30 +103,6 @@ void WidgetSettingsStore::writeList(const SettingSpec& spec, const QVariant& val
             array.append(QString::fromLatin1(bytes.toBase64(QByteArray::Base64Encoding)));
     }
     m_defaults.setData(spec.key, QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-// ---- Git ----------------------------------------------------------------------------------------
-
-void WidgetSettingsStore::removeLegacyRepoPath()
-{
-    const QString legacyKey = QStringLiteral("git.repoPath");
-    const std::optional<QString> legacy = m_defaults.string(legacyKey);
-    if (legacy && !legacy->isEmpty())
-        m_defaults.remove(legacyKey);
-}
-
-QVariant WidgetSettingsStore::loadGitToolAppPath() const
-{
-    const QString trimmed = m_defaults.string(QStringLiteral("git.toolAppPath"), QString()).trimmed();
-    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
-}
-
-QStringList WidgetSettingsStore::gitWatchedFolderPaths() const
-{
-    QStringList paths;
-    for (const QByteArray& bookmark : gitWatchedFolderBookmarks())
-        paths.append(m_resolveBookmark(bookmark).value_or(QStringLiteral("Unknown")));
-    return paths;
 }
 
 // ---- Credentials --------------------------------------------------------------------------------
@@ -257,22 +232,6 @@ bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
             setSlackSelectedChannelId(std::nullopt);
         }
         return true;
-    case Setting::gitSelectedRepoPath:
-        if (gitSelectedRepoPath()) {
-            m_defaults.setString(spec.key, *gitSelectedRepoPath());
-        } else {
-            m_defaults.remove(spec.key);
-            setGitSelectedRepoBookmark(std::nullopt);
-        }
-        return true;
-    case Setting::gitToolAppPath: {
-        const std::optional<QString> path = gitToolAppPath();
-        if (path && !path->isEmpty())
-            m_defaults.setString(spec.key, *path);
-        else
-            m_defaults.remove(spec.key);
-        return true;
-    }
     default:
         return false;
     }
@@ -294,15 +253,6 @@ qint64 WidgetSettingsStore::effectiveEmojiGalleryRecentCount() const
 qint64 WidgetSettingsStore::effectiveDrivesItemCount() const
 {
     return clampToRange(drivesItemCount(), SettingRange{5, 50});
-}
-
-WidgetSettingsStore::BookmarkResolver WidgetSettingsStore::defaultBookmarkResolver()
-{
-    // Staleness is ignored: a folder replaced at the same path is still listed by that path.
-    return [](const QByteArray& bookmark) -> std::optional<QString> {
-        const auto resolved = platform::Bookmarks::resolve(bookmark);
-        return resolved ? std::optional<QString>(resolved->path) : std::nullopt;
-    };
 }
 
 } // namespace tessarine::settings

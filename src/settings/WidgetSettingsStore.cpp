@@ -102,18 +102,14 @@ std::optional<QSizeF> primaryScreenSize()
 } // namespace
 
 WidgetSettingsStore::WidgetSettingsStore(platform::UserDefaults& defaults, platform::NotificationCenter& center,
-                                         platform::SecretStore& secrets, ScreenSizeProvider screenSize,
-                                         BookmarkResolver resolveBookmark, QObject* parent)
+                                         platform::SecretStore& secrets, ScreenSizeProvider screenSize, QObject* parent)
     : QObject(parent),
       m_defaults(defaults),
       m_center(center),
       m_secrets(secrets),
       m_screenSize(screenSize ? std::move(screenSize) : ScreenSizeProvider(primaryScreenSize)),
-      m_resolveBookmark(std::move(resolveBookmark)),
       m_unreadable(defaults)
 {
-    if (!m_resolveBookmark)
-        m_resolveBookmark = defaultBookmarkResolver();
     loadAll();
 }
 
@@ -158,19 +154,6 @@ void WidgetSettingsStore::loadAll()
             value = loadBrowser(spec);
             break;
         case Setting::emojiHiddenFromWidget: value = loadList(spec, nullptr); break;
-        case Setting::gitWatchedFolderBookmarks: {
-            bool decoded = false;
-            value = loadList(spec, &decoded);
-            const QString legacyKey = QStringLiteral("git.watchedFolders");
-            if (!decoded && m_defaults.contains(legacyKey))
-                m_defaults.remove(legacyKey);
-            break;
-        }
-        case Setting::gitSelectedRepoPath:
-            removeLegacyRepoPath();
-            value = loadGeneric(spec);
-            break;
-        case Setting::gitToolAppPath: value = loadGitToolAppPath(); break;
         default:
             if (spec.secret) {
                 loadSecretLater(spec);

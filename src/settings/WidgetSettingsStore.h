@@ -87,18 +87,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(bool quickFilesShowDesktop READ quickFilesShowDesktop WRITE setQuickFilesShowDesktop NOTIFY quickFilesShowDesktopChanged)
     Q_PROPERTY(bool quickFilesShowScreenshots READ quickFilesShowScreenshots WRITE setQuickFilesShowScreenshots NOTIFY quickFilesShowScreenshotsChanged)
     Q_PROPERTY(qint64 drivesItemCount READ drivesItemCount WRITE setDrivesItemCount NOTIFY drivesItemCountChanged)
-    Q_PROPERTY(QByteArrayList gitWatchedFolderBookmarks READ gitWatchedFolderBookmarks WRITE setGitWatchedFolderBookmarks NOTIFY gitWatchedFolderBookmarksChanged)
-    Q_PROPERTY(std::optional<QString> gitSelectedRepoPath READ gitSelectedRepoPath WRITE setGitSelectedRepoPath NOTIFY gitSelectedRepoPathChanged)
-    Q_PROPERTY(std::optional<QByteArray> gitSelectedRepoBookmark READ gitSelectedRepoBookmark WRITE setGitSelectedRepoBookmark NOTIFY gitSelectedRepoBookmarkChanged)
-    Q_PROPERTY(bool gitShowBranch READ gitShowBranch WRITE setGitShowBranch NOTIFY gitShowBranchChanged)
-    Q_PROPERTY(bool gitShowAheadBehind READ gitShowAheadBehind WRITE setGitShowAheadBehind NOTIFY gitShowAheadBehindChanged)
-    Q_PROPERTY(bool gitShowChangedCount READ gitShowChangedCount WRITE setGitShowChangedCount NOTIFY gitShowChangedCountChanged)
-    Q_PROPERTY(bool gitStage READ gitStage WRITE setGitStage NOTIFY gitStageChanged)
-    Q_PROPERTY(bool gitCommit READ gitCommit WRITE setGitCommit NOTIFY gitCommitChanged)
-    Q_PROPERTY(bool gitPushPull READ gitPushPull WRITE setGitPushPull NOTIFY gitPushPullChanged)
-    Q_PROPERTY(bool gitUsesTool READ gitUsesTool WRITE setGitUsesTool NOTIFY gitUsesToolChanged)
-    Q_PROPERTY(std::optional<QString> gitToolAppPath READ gitToolAppPath WRITE setGitToolAppPath NOTIFY gitToolAppPathChanged)
-    Q_PROPERTY(QString gitUsername READ gitUsername WRITE setGitUsername NOTIFY gitUsernameChanged)
     Q_PROPERTY(QString gitToken READ gitToken WRITE setGitToken NOTIFY gitTokenChanged)
     Q_PROPERTY(QString slackUserToken READ slackUserToken WRITE setSlackUserToken NOTIFY slackUserTokenChanged)
     Q_PROPERTY(std::optional<QString> slackTeamId READ slackTeamId WRITE setSlackTeamId NOTIFY slackTeamIdChanged)
@@ -154,7 +142,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(qint64 effectiveEmojiGalleryRecentCount READ effectiveEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
     Q_PROPERTY(std::optional<QString> effectiveEmojiPreferredSkinTone READ effectiveEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
     Q_PROPERTY(qint64 effectiveDrivesItemCount READ effectiveDrivesItemCount NOTIFY drivesItemCountChanged)
-    Q_PROPERTY(QStringList gitWatchedFolderPaths READ gitWatchedFolderPaths NOTIFY gitWatchedFolderBookmarksChanged)
 
     // False while the secret service cannot be reached: credentials then last for this run only.
     Q_PROPERTY(bool secretStorageAvailable READ isSecretStorageAvailable NOTIFY secretStorageAvailableChanged)
@@ -162,13 +149,10 @@ class WidgetSettingsStore final : public QObject {
 public:
     // Width and height of the main screen's frame, or none when no screen is attached.
     using ScreenSizeProvider = std::function<std::optional<QSizeF>()>;
-    // The file-system path a folder bookmark resolves to, or none when it no longer resolves.
-    using BookmarkResolver = std::function<std::optional<QString>(const QByteArray&)>;
 
-    // Null providers fall back to the primary screen and the platform's bookmark codec.
+    // A null provider falls back to the primary screen.
     WidgetSettingsStore(platform::UserDefaults& defaults, platform::NotificationCenter& center,
-                        platform::SecretStore& secrets, ScreenSizeProvider screenSize = {},
-                        BookmarkResolver resolveBookmark = {}, QObject* parent = nullptr);
+                        platform::SecretStore& secrets, ScreenSizeProvider screenSize = {}, QObject* parent = nullptr);
     ~WidgetSettingsStore() override;
 
     // The running program's store, created on first use and kept for the life of the process.
@@ -266,30 +250,6 @@ public:
     void setQuickFilesShowScreenshots(bool value) { assign(Setting::quickFilesShowScreenshots, toVariant(value)); }
     qint64 drivesItemCount() const { return integerAt(Setting::drivesItemCount); }
     void setDrivesItemCount(qint64 value) { assign(Setting::drivesItemCount, toVariant(value)); }
-    QByteArrayList gitWatchedFolderBookmarks() const { return dataListAt(Setting::gitWatchedFolderBookmarks); }
-    void setGitWatchedFolderBookmarks(const QByteArrayList& value) { assign(Setting::gitWatchedFolderBookmarks, toVariant(value)); }
-    std::optional<QString> gitSelectedRepoPath() const { return optionalTextAt(Setting::gitSelectedRepoPath); }
-    void setGitSelectedRepoPath(const std::optional<QString>& value) { assign(Setting::gitSelectedRepoPath, toVariant(value)); }
-    std::optional<QByteArray> gitSelectedRepoBookmark() const { return optionalDataAt(Setting::gitSelectedRepoBookmark); }
-    void setGitSelectedRepoBookmark(const std::optional<QByteArray>& value) { assign(Setting::gitSelectedRepoBookmark, toVariant(value)); }
-    bool gitShowBranch() const { return boolAt(Setting::gitShowBranch); }
-    void setGitShowBranch(bool value) { assign(Setting::gitShowBranch, toVariant(value)); }
-    bool gitShowAheadBehind() const { return boolAt(Setting::gitShowAheadBehind); }
-    void setGitShowAheadBehind(bool value) { assign(Setting::gitShowAheadBehind, toVariant(value)); }
-    bool gitShowChangedCount() const { return boolAt(Setting::gitShowChangedCount); }
-    void setGitShowChangedCount(bool value) { assign(Setting::gitShowChangedCount, toVariant(value)); }
-    bool gitStage() const { return boolAt(Setting::gitStage); }
-    void setGitStage(bool value) { assign(Setting::gitStage, toVariant(value)); }
-    bool gitCommit() const { return boolAt(Setting::gitCommit); }
-    void setGitCommit(bool value) { assign(Setting::gitCommit, toVariant(value)); }
-    bool gitPushPull() const { return boolAt(Setting::gitPushPull); }
-    void setGitPushPull(bool value) { assign(Setting::gitPushPull, toVariant(value)); }
-    bool gitUsesTool() const { return boolAt(Setting::gitUsesTool); }
-    void setGitUsesTool(bool value) { assign(Setting::gitUsesTool, toVariant(value)); }
-    std::optional<QString> gitToolAppPath() const { return optionalTextAt(Setting::gitToolAppPath); }
-    void setGitToolAppPath(const std::optional<QString>& value) { assign(Setting::gitToolAppPath, toVariant(value)); }
-    QString gitUsername() const { return textAt(Setting::gitUsername); }
-    void setGitUsername(const QString& value) { assign(Setting::gitUsername, toVariant(value)); }
     QString gitToken() const { return textAt(Setting::gitToken); }
     void setGitToken(const QString& value) { assign(Setting::gitToken, toVariant(value)); }
     QString slackUserToken() const { return textAt(Setting::slackUserToken); }
@@ -394,7 +354,6 @@ public:
     // The item count of a clipboard category ("images", "files", ... "texts"); 5 for any other key.
     Q_INVOKABLE qint64 clipboardCount(const QString& category) const;
     // One path per watched-folder bookmark, in order; "Unknown" where a bookmark no longer resolves.
-    QStringList gitWatchedFolderPaths() const;
 
     bool isSecretStorageAvailable() const { return m_secretStorageAvailable; }
     // Why credentials last for this run only (None while they are stored), and the one line a settings
@@ -475,18 +434,6 @@ signals:
     void quickFilesShowDesktopChanged();
     void quickFilesShowScreenshotsChanged();
     void drivesItemCountChanged();
-    void gitWatchedFolderBookmarksChanged();
-    void gitSelectedRepoPathChanged();
-    void gitSelectedRepoBookmarkChanged();
-    void gitShowBranchChanged();
-    void gitShowAheadBehindChanged();
-    void gitShowChangedCountChanged();
-    void gitStageChanged();
-    void gitCommitChanged();
-    void gitPushPullChanged();
-    void gitUsesToolChanged();
-    void gitToolAppPathChanged();
-    void gitUsernameChanged();
     void gitTokenChanged();
     void slackUserTokenChanged();
     void slackTeamIdChanged();
@@ -550,12 +497,10 @@ private:
     QVariant loadClipboardCount(const SettingSpec& spec, qint64 legacyCount) const;
     QVariant loadBrowser(const SettingSpec& spec) const;
     QVariant loadList(const SettingSpec& spec, bool* decoded);
-    QVariant loadGitToolAppPath() const;
     // Credentials arrive from the secret store later; until then a setting reads as the plain copy an
     // earlier version left in the preferences, else empty.
     void loadSecretLater(const SettingSpec& spec);
     void secretArrived(Setting setting, const std::optional<QString>& value, platform::SecretStore::Status status);
-    void removeLegacyRepoPath();
 
     // Assignment: compare, store, tell observers on a change, then the after-set action.
     void assign(Setting setting, const QVariant& value);
@@ -574,7 +519,6 @@ private:
     void noteSecretStoreState();
     void assignColor(const QColor& color, Setting red, Setting green, Setting blue, std::optional<Setting> alpha);
     std::optional<SettingRange> screenRange(ScreenBound bound) const;
-    static BookmarkResolver defaultBookmarkResolver();
 
     bool boolAt(Setting s) const { return m_values[indexOf(s)].toBool(); }
     qint64 integerAt(Setting s) const { return m_values[indexOf(s)].toLongLong(); }
@@ -604,7 +548,6 @@ private:
     platform::NotificationCenter& m_center;
     platform::SecretStore& m_secrets;
     ScreenSizeProvider m_screenSize;
-    BookmarkResolver m_resolveBookmark;
     std::array<QVariant, kSettingCount> m_values;
     mutable QHash<QString, QVariant> m_declaredValues;
     QHash<QString, QObject*> m_settingModels;

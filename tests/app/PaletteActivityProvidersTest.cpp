@@ -20,6 +20,7 @@
 #include "support/WaitUntil.h"
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitPaletteRows.h"
+#include "widgets/git/GitSettings.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/LauncherPaletteRows.h"
 #include "widgets/media/MusicController.h"
@@ -246,7 +247,7 @@ TEST_F(PaletteActivityTest, GitRowsStageEverythingAndOpenTheRepository)
     tessarine::testing::GitRepo repo;
     ASSERT_TRUE(repo.isValid());
     repo.writeFile(QStringLiteral("notes.txt"), "first\n");
-    store.setGitSelectedRepoPath(repo.path());
+    widgets::git::gitSettings::setSelectedRepoPath(store, repo.path());
     QList<QUrl> opened;
     widgets::git::GitManager::Options options;
     options.gitPath = [] { return std::optional<QString>(QStringLiteral("/usr/bin/git")); };

@@ -19,8 +19,8 @@
 
 namespace tessarine::settings::testing {
 
-// An isolated store: in-memory preferences, its own notification hub and secret store, a main screen
-// of 1512 x 982 points unless a test changes it, and bookmarks resolved from a table.
+// An isolated store: in-memory preferences, its own notification hub and secret store, and a main
+// screen of 1512 x 982 points unless a test changes it.
 class StoreTest : public ::testing::Test {
 protected:
     StoreTest()
@@ -32,12 +32,7 @@ protected:
     std::unique_ptr<WidgetSettingsStore> makeStore()
     {
         posted.clear();
-        return std::make_unique<WidgetSettingsStore>(
-            *defaults, center, secrets, [this] { return screen; },
-            [this](const QByteArray& bookmark) -> std::optional<QString> {
-                const auto it = bookmarkPaths.constFind(bookmark);
-                return it == bookmarkPaths.cend() ? std::nullopt : std::optional<QString>(*it);
-            });
+        return std::make_unique<WidgetSettingsStore>(*defaults, center, secrets, [this] { return screen; });
     }
 
     // Keys whose stored value differs from `before` (added, removed or changed).
@@ -69,7 +64,6 @@ protected:
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
     std::optional<QSizeF> screen = QSizeF(1512, 982);
-    QHash<QByteArray, QString> bookmarkPaths;
     QStringList posted;
 
     const QString& S = tessarineSettingsDidChange;

@@ -5,6 +5,8 @@
 #include "support/SecretsAnsweringLater.h"
 #include "StoreFixture.h"
 
+#include "settings/SettingDeclaration.h"
+
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/TempHome.h"
 
@@ -64,8 +66,10 @@ protected:
 
 TEST_F(SecretsStoreTest, CredentialsNeverReachThePreferencesFile)
 {
+    // A plain text setting, written beside the credentials.
+    static const DeclaredSetting<QString> plainText{"secretsTestUserName", "secretsTest.userName", QString()};
     auto store = makeStore();
-    store->setGitUsername(QStringLiteral("octocat"));
+    plainText.set(*store, QStringLiteral("octocat"));
     for (const auto& [setting, value] : kCredentials)
         store->setValue(setting, value);
 

@@ -1,13 +1,9 @@
 // Widget settings with behaviour of their own: legacy keys read at start, clamped count reads, JSON
-// lists, the git folder and repository settings and the Slack token.
+// lists and the Slack token.
 
 #include "StoreFixture.h"
 
-#include "platform/bookmarks/Bookmarks.h"
-
-#include <QDir>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 namespace tessarine::settings::testing {
 namespace {
@@ -115,105 +111,6 @@ TEST_F(WidgetStoreTest, UnreadableListLoadsEmptyAndIsKeptAsideBeforeTheFirstWrit
         store->setEmojiHiddenFromWidget({});
         EXPECT_EQ(defaults->object("emoji.hiddenFromWidget.unreadable"), row.stored);
     }
-
-    // The folder list holds Base64 elements; one that does not decode makes the list unreadable.
-    const QByteArray badElement = R"(["AAEC", "not base64!"])";
-    defaults = platform::UserDefaults::inMemory();
-    defaults->setData("git.watchedFolderBookmarks", badElement);
-    auto store = makeStore();
-    EXPECT_TRUE(store->gitWatchedFolderBookmarks().isEmpty());
-    EXPECT_FALSE(defaults->contains("git.watchedFolderBookmarks.unreadable"));
-    store->setGitWatchedFolderBookmarks({QByteArray("\x01\x02", 2)});
-    EXPECT_EQ(defaults->data("git.watchedFolderBookmarks.unreadable"), badElement);
-}
-
-TEST_F(WidgetStoreTest, GitFolderListCleansUpTheLegacyKeyOnlyWhenNothingDecodes)
-{
-    struct Row {
-        const char* name;
-        std::optional<QVariant> stored;
-        bool legacyRemoved;
-    };
-    const std::vector<Row> rows = {
-        {"absent", std::nullopt, true},
-        {"not data", QVariant(QStringLiteral("[]")), true},
-        {"not base64", QVariant(QByteArray(R"(["not base64!"])")), true},
-        {"unpadded base64", QVariant(QByteArray(R"(["YWI"])")), true},
-        {"empty array", QVariant(QByteArray("[]")), false},
-        {"one folder", QVariant(QByteArray(R"(["YWI="])")), false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        defaults = platform::UserDefaults::inMemory();
-        defaults->setStringArray("git.watchedFolders", {"/old"});
-        if (row.stored)
-            defaults->setObject("git.watchedFolderBookmarks", *row.stored);
-        auto store = makeStore();
-        EXPECT_EQ(defaults->contains("git.watchedFolders"), !row.legacyRemoved);
-        if (!row.legacyRemoved && row.stored->toByteArray() != "[]") {
-            EXPECT_EQ(store->gitWatchedFolderBookmarks(), QByteArrayList{"ab"});
-        }
-    }
-}
-
-TEST_F(WidgetStoreTest, WatchedFolderPathsResolveEachBookmarkInOrder)
-{
-    const QByteArray gone("\x00gone", 5);
-    const QByteArray present("\xffpresent", 8);
-    bookmarkPaths.insert(present, QStringLiteral("/home/me/src/tessarine"));
-    auto store = makeStore();
-    EXPECT_TRUE(store->gitWatchedFolderPaths().isEmpty());
-
-    QSignalSpy pathsChanged(store.get(), &WidgetSettingsStore::gitWatchedFolderBookmarksChanged);
-    store->setGitWatchedFolderBookmarks({gone, present});
-    EXPECT_EQ(pathsChanged.count(), 1);
-    EXPECT_EQ(store->gitWatchedFolderPaths(), (QStringList{"Unknown", "/home/me/src/tessarine"}));
-
-    auto reloaded = makeStore();
-    EXPECT_EQ(reloaded->gitWatchedFolderBookmarks(), (QByteArrayList{gone, present}));
-}
-
-TEST_F(WidgetStoreTest, ClearingTheRepositoryPathClearsItsBookmark)
-{
-    defaults->setString("git.repoPath", "/legacy/repo");
-    auto store = makeStore();
-    EXPECT_FALSE(defaults->contains("git.repoPath"));
-    EXPECT_FALSE(store->gitSelectedRepoPath());
-
-    store->setGitSelectedRepoBookmark(QByteArray("bookmark"));
-    store->setGitSelectedRepoPath(QStringLiteral("/home/me/repo"));
-    EXPECT_EQ(store->gitSelectedRepoBookmark(), QByteArray("bookmark"));
-
-    QSignalSpy bookmarkChanged(store.get(), &WidgetSettingsStore::gitSelectedRepoBookmarkChanged);
-    store->setGitSelectedRepoPath(std::nullopt);
-    EXPECT_FALSE(defaults->contains("git.selectedRepoPath"));
-    EXPECT_FALSE(defaults->contains("git.selectedRepoBookmark"));
-    EXPECT_FALSE(store->gitSelectedRepoBookmark());
-    EXPECT_EQ(bookmarkChanged.count(), 1);
-
-    // An empty legacy value is not a path and stays.
-    defaults->setString("git.repoPath", "");
-    auto next = makeStore();
-    EXPECT_TRUE(defaults->contains("git.repoPath"));
-}
-
-TEST_F(WidgetStoreTest, GitToolPathIsTrimmedOnLoadAndWrittenAsAssigned)
-{
-    struct Row {
-        QString stored;
-        std::optional<QString> loaded;
-    };
-    for (const Row& row : {Row{" \t/usr/bin/gitg\n", QStringLiteral("/usr/bin/gitg")}, Row{"   \n", std::nullopt}}) {
-        defaults->setString("git.toolAppPath", row.stored);
-        auto store = makeStore();
-        EXPECT_EQ(store->gitToolAppPath(), row.loaded);
-    }
-
-    auto store = makeStore();
-    store->setGitToolAppPath(QStringLiteral("  "));
-    EXPECT_EQ(defaults->string("git.toolAppPath"), QStringLiteral("  "));
-    store->setGitToolAppPath(QString());
-    EXPECT_FALSE(defaults->contains("git.toolAppPath"));
 }
 
 TEST_F(WidgetStoreTest, ANewSlackTokenForgetsTheTeamAndConversation)
@@ -267,27 +164,6 @@ TEST_F(WidgetStoreTest, WidgetSettersPostNoNotification)
         store->setValue(spec.id, store->value(spec.id));
     }
     EXPECT_TRUE(posted.isEmpty()) << posted.join(", ").toStdString();
-}
-
-} // namespace
-} // namespace tessarine::settings::testing
-
-namespace tessarine::settings::testing {
-namespace {
-
-TEST_F(WidgetStoreTest, WatchedFoldersUseTheBookmarkCodecByDefault)
-{
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkpath("kept") && QDir(root.path()).mkpath("removed"));
-    const QString kept = root.filePath("kept");
-    const auto keptBookmark = platform::Bookmarks::createFromPath(kept);
-    const auto removedBookmark = platform::Bookmarks::createFromPath(root.filePath("removed"));
-    ASSERT_TRUE(keptBookmark && removedBookmark);
-    ASSERT_TRUE(QDir(root.filePath("removed")).removeRecursively());
-
-    WidgetSettingsStore store(*defaults, center, secrets, [this] { return screen; });
-    store.setGitWatchedFolderBookmarks({*removedBookmark, *keptBookmark});
-    EXPECT_EQ(store.gitWatchedFolderPaths(), (QStringList{"Unknown", kept}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/process/ProcessRunner.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -132,7 +133,7 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
             done(RunResult{false, QString(), QString(), QStringLiteral("git was not found")});
         return;
     }
-    const Credentials credentials{m_store.gitUsername(), m_store.gitToken()};
+    const Credentials credentials{gitSettings::username.get(m_store), m_store.gitToken()};
     qCWarning(lcGit, "store snapshot before capture: usernameSet=%s tokenLen=%ld",
               qUtf8Printable(boolText(!credentials.username.isEmpty())), long(credentials.token.size()));
     const AskpassPlaces places{m_options.askpassProgramDir, m_options.askpassScriptFolder};
@@ -191,8 +192,8 @@ void GitManager::runOperation(Body body, Done done)
         return;
     }
     // The grant stays open until the body's last git run is over.
-    auto scope = std::make_shared<GitScope>(GitScope::open(*repo, m_store.gitSelectedRepoBookmark(),
-                                                           m_store.gitWatchedFolderBookmarks(), ScopeLogging::silent));
+    auto scope = std::make_shared<GitScope>(GitScope::open(*repo, gitSettings::selectedRepoBookmark.get(m_store),
+                                                           gitSettings::watchedFolderBookmarks.get(m_store), ScopeLogging::silent));
     QPointer<GitManager> self(this);
     body(*repo, [self, scope, done]() mutable {
         scope.reset();

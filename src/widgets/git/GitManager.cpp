@@ -8,12 +8,14 @@
 #include "widgets/git/GitRepoFiles.h"
 #include "widgets/git/GitToolApp.h"
 #include "strip/TessarineNotificationManager.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -89,9 +91,8 @@ GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QO
         QTimer::singleShot(0, this, &GitManager::refresh);
     }
     // The manager follows the selection itself, so no view has to be on the strip for it.
-    using Store = settings::WidgetSettingsStore;
-    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, &GitManager::refresh);
-    connect(&m_store, &Store::gitWatchedFolderBookmarksChanged, this, [this] {
+    gitSettings::selectedRepoPath.onChange(m_store, this, [this] { refresh(); });
+    gitSettings::watchedFolderBookmarks.onChange(m_store, this, [this] {
         reloadRepos();
         refresh();
     });
@@ -104,12 +105,21 @@ GitManager::~GitManager()
 
 GitManager& GitManager::shared()
 {
-    // Kept for the life of the process, like the poll it runs.
-    static auto* manager = [] {
+    // Kept for the life of the process, like the store it follows and the poll it runs.
+    return forStore(settings::WidgetSettingsStore::shared());
+}
+
+GitManager& GitManager::forStore(settings::WidgetSettingsStore& store)
+{
+    // A manager goes with its store, which leaves a null pointer here for a store made later at the
+    // same address.
+    static QHash<const settings::WidgetSettingsStore*, QPointer<GitManager>> managers;
+    QPointer<GitManager>& manager = managers[&store];
+    if (!manager) {
         Options options;
         options.messages = &strip::TessarineNotificationManager::shared();
-        return new GitManager(settings::WidgetSettingsStore::shared(), options);
-    }();
+        manager = new GitManager(store, options, &store);
+    }
     return *manager;
 }
 
@@ -138,8 +148,8 @@ void GitManager::postToMain(std::function<void()> work)
 
 void GitManager::refresh()
 {
-    const std::optional<QString> selected = m_store.gitSelectedRepoPath();
-    const qsizetype watchedCount = m_store.gitWatchedFolderPaths().size();
+    const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_store);
+    const qsizetype watchedCount = gitSettings::watchedFolderBookmarks.get(m_store).size();
 
     if (selected && !selected->isEmpty()) {
         const QString path = standardizedPath(*selected);
@@ -175,8 +185,8 @@ void GitManager::refresh()
 
 void GitManager::startStatusRun(const QString& path)
 {
-    const std::optional<QByteArray> repoBookmark = m_store.gitSelectedRepoBookmark();
-    const QByteArrayList folderBookmarks = m_store.gitWatchedFolderBookmarks();
+    const std::optional<QByteArray> repoBookmark = gitSettings::selectedRepoBookmark.get(m_store);
+    const QByteArrayList folderBookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
     const std::optional<QString> git = gitPath();
     const auto timeout = m_options.queryTimeout;
     const quint64 run = ++m_statusRunsStarted;
@@ -212,7 +222,7 @@ void GitManager::applyStatus(const QString& capturedPath, const StatusReading& r
         m_newestRunInFlight = false;
     if (capturedPath == m_newestRunPath)
         m_lastRunMs = reading.elapsedMs;
-    if (standardizedPath(m_store.gitSelectedRepoPath().value_or(QString())) != capturedPath || run < m_statusRunApplied) {
+    if (standardizedPath(gitSettings::selectedRepoPath.get(m_store).value_or(QString())) != capturedPath || run < m_statusRunApplied) {
         emit statusRunFinished(false);
         if (!m_newestRunInFlight && m_refreshPending)
             refresh();
@@ -364,7 +374,7 @@ void GitManager::setErrorMessage(const std::optional<QString>& value)
 
 std::optional<QString> GitManager::selectedRepoURL() const
 {
-    const std::optional<QString> stored = m_store.gitSelectedRepoPath();
+    const std::optional<QString> stored = gitSettings::selectedRepoPath.get(m_store);
     if (!stored || stored->isEmpty())
         return std::nullopt;
     // Tested as stored: a "~/..." path refreshes but offers no folder to operations.
@@ -382,12 +392,12 @@ std::optional<QString> GitManager::selectedRepoURL() const
 
 QList<RepoEntry> GitManager::listRepos()
 {
-    const QString selected = m_store.gitSelectedRepoPath().value_or(QString());
-    return git::listRepos(m_store.gitWatchedFolderBookmarks(), selected, [this](const QString& repoPath) {
+    const QString selected = gitSettings::selectedRepoPath.get(m_store).value_or(QString());
+    return git::listRepos(gitSettings::watchedFolderBookmarks.get(m_store), selected, [this](const QString& repoPath) {
         const auto bookmark = platform::Bookmarks::createFromPath(repoPath);
         if (!bookmark)
             return;
-        m_store.setGitSelectedRepoBookmark(*bookmark);
+        gitSettings::selectedRepoBookmark.set(m_store, *bookmark);
         qCDebug(lcGit, "discoverRepos: created bookmark for selected repo %s", qUtf8Printable(repoPath));
     });
 }
@@ -400,8 +410,8 @@ void GitManager::reloadRepos()
     }
     m_reposListing = true;
     m_reposListAgain = false;
-    const QByteArrayList folders = m_store.gitWatchedFolderBookmarks();
-    const QString selected = m_store.gitSelectedRepoPath().value_or(QString());
+    const QByteArrayList folders = gitSettings::watchedFolderBookmarks.get(m_store);
+    const QString selected = gitSettings::selectedRepoPath.get(m_store).value_or(QString());
     struct Listing {
         QList<RepoEntry> repos;
         QString selectedPath;
@@ -417,8 +427,8 @@ void GitManager::reloadRepos()
         postToMain([this, listing, selected] {
             m_reposListing = false;
             // The bookmark is stored only while the repository it names is still the one selected.
-            if (listing.selectedBookmark && m_store.gitSelectedRepoPath().value_or(QString()) == selected) {
-                m_store.setGitSelectedRepoBookmark(*listing.selectedBookmark);
+            if (listing.selectedBookmark && gitSettings::selectedRepoPath.get(m_store).value_or(QString()) == selected) {
+                gitSettings::selectedRepoBookmark.set(m_store, *listing.selectedBookmark);
                 qCDebug(lcGit, "discoverRepos: created bookmark for selected repo %s", qUtf8Printable(listing.selectedPath));
             }
             if (m_repos != listing.repos) {
@@ -463,13 +473,13 @@ QStringList readBranchNames(const std::optional<QString>& git, const QString& re
 
 QList<ChangedFile> GitManager::changedFiles(const QString& repoPath)
 {
-    return readChangedFiles(gitPath(), repoPath, m_store.gitSelectedRepoBookmark(), m_store.gitWatchedFolderBookmarks(),
+    return readChangedFiles(gitPath(), repoPath, gitSettings::selectedRepoBookmark.get(m_store), gitSettings::watchedFolderBookmarks.get(m_store),
                             m_options.queryTimeout);
 }
 
 QStringList GitManager::branchNames(const QString& repoPath)
 {
-    return readBranchNames(gitPath(), repoPath, m_store.gitSelectedRepoBookmark(), m_store.gitWatchedFolderBookmarks(),
+    return readBranchNames(gitPath(), repoPath, gitSettings::selectedRepoBookmark.get(m_store), gitSettings::watchedFolderBookmarks.get(m_store),
                            m_options.queryTimeout);
 }
 
@@ -487,8 +497,8 @@ void GitManager::loadSelected(QObject* context, Read read, std::function<void(co
         return;
     }
     const std::optional<QString> git = gitPath();
-    const std::optional<QByteArray> repoBookmark = m_store.gitSelectedRepoBookmark();
-    const QByteArrayList folderBookmarks = m_store.gitWatchedFolderBookmarks();
+    const std::optional<QByteArray> repoBookmark = gitSettings::selectedRepoBookmark.get(m_store);
+    const QByteArrayList folderBookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
     const auto timeout = m_options.queryTimeout;
     m_pool.start([this, guard, done, read, git, repo = *repo, repoBookmark, folderBookmarks, timeout] {
         Result result = read(git, repo, repoBookmark, folderBookmarks, timeout);
@@ -513,7 +523,7 @@ void GitManager::loadBranchNames(QObject* context, std::function<void(const QStr
 
 std::optional<QString> GitManager::gitToolAppURL() const
 {
-    return gitToolAppPath(m_store.gitUsesTool(), m_store.gitToolAppPath());
+    return gitToolAppPath(gitSettings::usesTool.get(m_store), gitSettings::toolAppPath.get(m_store));
 }
 
 void GitManager::openRepo()
@@ -531,7 +541,7 @@ void GitManager::openRepo()
 
 void GitManager::openInWorkspace(const QString& repoPath, const QString& filePath)
 {
-    withSecurityScopedAccess(repoPath, m_store.gitSelectedRepoBookmark(), m_store.gitWatchedFolderBookmarks(),
+    withSecurityScopedAccess(repoPath, gitSettings::selectedRepoBookmark.get(m_store), gitSettings::watchedFolderBookmarks.get(m_store),
                              ScopeLogging::logged,
                              [&](const QString&) { m_options.openUrl(QUrl::fromLocalFile(filePath)); });
 }

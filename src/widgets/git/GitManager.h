@@ -116,7 +116,11 @@ public:
     // Waits for the git runs it started.
     ~GitManager() override;
 
+    // The manager of the program's store.
     static GitManager& shared();
+    // The one manager following `store`, made on first use and released with the store. A second
+    // manager on the same store would poll and run git twice.
+    static GitManager& forStore(settings::WidgetSettingsStore& store);
 
     settings::WidgetSettingsStore& store() const { return m_store; }
 

@@ -8,6 +8,7 @@
 #include "widgets/git/GitScope.h"
 #include "widgets/git/GitStripParts.h"
 #include "widgets/git/GitToolApp.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -45,13 +46,10 @@ GitMenuBarSnapshotView::GitMenuBarSnapshotView(settings::WidgetSettingsStore& st
     m_row = new GitStripRow(store, true, this);
     layout->addWidget(m_row);
 
-    using Store = settings::WidgetSettingsStore;
     auto refresh = [this] { refreshRow(); };
-    for (auto signal : {&Store::gitShowChangedCountChanged, &Store::gitShowAheadBehindChanged, &Store::gitStageChanged,
-                        &Store::gitCommitChanged, &Store::gitPushPullChanged, &Store::gitShowBranchChanged,
-                        &Store::gitUsesToolChanged, &Store::gitToolAppPathChanged, &Store::tessarineMenuBarScaleChanged})
-        connect(&m_store, signal, this, refresh);
-    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, [this] {
+    gitSettings::onAnyChange(m_store, this, gitSettings::displayKeys(), refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, refresh);
+    gitSettings::selectedRepoPath.onChange(m_store, this, [this] {
         refreshRow();
         refreshSnapshot();
     });
@@ -66,12 +64,12 @@ void GitMenuBarSnapshotView::showEvent(QShowEvent* event)
 
 QString GitMenuBarSnapshotView::snapshotKey() const
 {
-    const QString path = m_store.gitSelectedRepoPath().value_or(QString()).trimmed();
+    const QString path = gitSettings::selectedRepoPath.get(m_store).value_or(QString()).trimmed();
     size_t hash = 0;
-    if (const std::optional<QByteArray> bookmark = m_store.gitSelectedRepoBookmark())
+    if (const std::optional<QByteArray> bookmark = gitSettings::selectedRepoBookmark.get(m_store))
         hash = qHash(*bookmark);
     else
-        hash = qHash(m_store.gitWatchedFolderBookmarks());
+        hash = qHash(gitSettings::watchedFolderBookmarks.get(m_store));
     return path + u'|' + QString::number(quint64(hash));
 }
 
@@ -87,7 +85,7 @@ QString GitMenuBarSnapshotView::cachedSnapshotKey()
 
 void GitMenuBarSnapshotView::refreshSnapshot()
 {
-    const QString path = m_store.gitSelectedRepoPath().value_or(QString()).trimmed();
+    const QString path = gitSettings::selectedRepoPath.get(m_store).value_or(QString()).trimmed();
     const QString key = snapshotKey();
     if (path.isEmpty())
         return;
@@ -98,8 +96,8 @@ void GitMenuBarSnapshotView::refreshSnapshot()
     if (key == m_lastSnapshotKey || m_snapshotTaskInFlight)
         return;
     m_snapshotTaskInFlight = true;
-    const std::optional<QByteArray> repoBookmark = m_store.gitSelectedRepoBookmark();
-    const QByteArrayList folderBookmarks = m_store.gitWatchedFolderBookmarks();
+    const std::optional<QByteArray> repoBookmark = gitSettings::selectedRepoBookmark.get(m_store);
+    const QByteArrayList folderBookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
     const GitLocator locate = m_locateGit;
     QPointer<GitMenuBarSnapshotView> self(this);
     platform::workerPool().start([self, key, path, repoBookmark, folderBookmarks, locate] {
@@ -139,8 +137,8 @@ void GitMenuBarSnapshotView::applySnapshot(const QString& key, const std::option
 
 void GitMenuBarSnapshotView::refreshRow()
 {
-    const QString path = m_store.gitSelectedRepoPath().value_or(QString()).trimmed();
-    const std::optional<QString> app = gitToolAppPath(m_store.gitUsesTool(), m_store.gitToolAppPath());
+    const QString path = gitSettings::selectedRepoPath.get(m_store).value_or(QString()).trimmed();
+    const std::optional<QString> app = gitToolAppPath(gitSettings::usesTool.get(m_store), gitSettings::toolAppPath.get(m_store));
 
     GitStripRow::State state;
     // The preview always draws at the factor 1.
@@ -148,15 +146,15 @@ void GitMenuBarSnapshotView::refreshRow()
     state.showAppCell = app.has_value();
     state.appPath = app;
     state.name = path.isEmpty() ? QStringLiteral("Repo") : lastPathComponent(path);
-    state.branchSecondary = !m_store.gitShowBranch();
+    state.branchSecondary = !gitSettings::showBranch.get(m_store);
     state.branch = state.branchSecondary || m_snapshotBranch.isEmpty() ? QString(kNoBranch) : m_snapshotBranch;
-    state.showChanged = m_store.gitShowChangedCount();
+    state.showChanged = gitSettings::showChangedCount.get(m_store);
     state.changedCount = m_snapshotChangedCount;
-    state.showStage = m_store.gitStage();
-    state.showCommit = m_store.gitCommit();
+    state.showStage = gitSettings::stage.get(m_store);
+    state.showCommit = gitSettings::commit.get(m_store);
     state.showRemoteGap = true;
-    state.showRemote = m_store.gitShowAheadBehind();
-    state.pushPull = m_store.gitPushPull();
+    state.showRemote = gitSettings::showAheadBehind.get(m_store);
+    state.pushPull = gitSettings::pushPull.get(m_store);
     state.ahead = m_snapshotAhead;
     state.behind = m_snapshotBehind;
     state.showFetch = true;

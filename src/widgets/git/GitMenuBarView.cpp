@@ -9,6 +9,7 @@
 #include "widgets/git/GitStripParts.h"
 #include "widgets/git/GitToolApp.h"
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -62,14 +63,11 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
         refreshRow();
     });
     m_repos = m_manager.repos();
-    using Store = settings::WidgetSettingsStore;
-    for (auto signal : {&Store::gitShowChangedCountChanged, &Store::gitShowAheadBehindChanged, &Store::gitStageChanged,
-                        &Store::gitCommitChanged, &Store::gitPushPullChanged, &Store::tessarineMenuBarScaleChanged,
-                        &Store::gitUsesToolChanged, &Store::gitToolAppPathChanged})
-        connect(&m_store, signal, this, refresh);
+    gitSettings::onAnyChange(m_store, this, gitSettings::displayKeys(), refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, refresh);
     // The manager reads a newly selected repository and lists the watched folders again itself.
-    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, refresh);
-    connect(&m_store, &Store::gitWatchedFolderBookmarksChanged, this, refresh);
+    gitSettings::onAnyChange(m_store, this, {gitSettings::selectedRepoPath.key(), gitSettings::watchedFolderBookmarks.key()},
+                             refresh);
     refreshRow();
 }
 
@@ -108,7 +106,7 @@ void GitMenuBarView::reloadRepos()
 
 QString GitMenuBarView::repoName() const
 {
-    const std::optional<QString> selected = m_store.gitSelectedRepoPath();
+    const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_store);
     if (!selected)
         return QStringLiteral("Select repo");
     for (const RepoEntry& entry : m_repos) {
@@ -120,7 +118,7 @@ QString GitMenuBarView::repoName() const
 
 void GitMenuBarView::refreshRow()
 {
-    const std::optional<QString> selectedPath = m_store.gitSelectedRepoPath();
+    const std::optional<QString> selectedPath = gitSettings::selectedRepoPath.get(m_store);
     const bool selected = selectedPath && !selectedPath->isEmpty();
     const QString branch = m_manager.branch();
     const std::optional<QString> app = m_manager.gitToolAppURL();
@@ -158,13 +156,13 @@ void GitMenuBarView::refreshRow()
     // The live item reports its operations; the configure window's preview does not run any.
     if (!m_preview)
         state.operation = m_manager.operationStatus();
-    state.showChanged = selected && m_store.gitShowChangedCount();
+    state.showChanged = selected && gitSettings::showChangedCount.get(m_store);
     state.changedCount = m_manager.changedCount();
-    state.showStage = selected && m_store.gitStage();
-    state.showCommit = selected && m_store.gitCommit();
+    state.showStage = selected && gitSettings::stage.get(m_store);
+    state.showCommit = selected && gitSettings::commit.get(m_store);
     state.showRemoteGap = selected;
-    state.showRemote = selected && m_store.gitShowAheadBehind();
-    state.pushPull = m_store.gitPushPull();
+    state.showRemote = selected && gitSettings::showAheadBehind.get(m_store);
+    state.pushPull = gitSettings::pushPull.get(m_store);
     state.ahead = m_manager.ahead();
     state.behind = m_manager.behind();
     state.showFetch = selected;
@@ -244,16 +242,16 @@ QMenu* GitMenuBarView::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("gitContextMenu"));
-    const std::optional<QString> selectedPath = m_store.gitSelectedRepoPath();
+    const std::optional<QString> selectedPath = gitSettings::selectedRepoPath.get(m_store);
     const bool selected = selectedPath && !selectedPath->isEmpty();
     if (selected) {
         menu->addAction(QStringLiteral("Open repo"), this, [this] { m_manager.openRepo(); });
         menu->addSeparator();
         menu->addAction(QStringLiteral("Commit..."), this, [this] { setShowCommitPopover(true); });
     }
-    if (m_store.gitStage())
+    if (gitSettings::stage.get(m_store))
         menu->addAction(QStringLiteral("Stage All"), this, [this] { m_manager.stageAll(); });
-    if (m_store.gitPushPull()) {
+    if (gitSettings::pushPull.get(m_store)) {
         menu->addAction(QStringLiteral("Push"), this, [this] { m_manager.push(); });
         menu->addAction(QStringLiteral("Pull"), this, [this] { m_manager.pull(); });
     }

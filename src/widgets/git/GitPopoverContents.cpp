@@ -4,6 +4,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitManager.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -181,8 +182,7 @@ GitRepoBranchPopoverContent::GitRepoBranchPopoverContent(QList<RepoEntry> repos,
     frame->addWidget(m_status);
 
     settings::WidgetSettingsStore& store = m_manager.store();
-    connect(&store, &settings::WidgetSettingsStore::gitSelectedRepoPathChanged, this,
-            &GitRepoBranchPopoverContent::rebuildColumns);
+    gitSettings::selectedRepoPath.onChange(store, this, [this] { rebuildColumns(); });
     connect(&m_manager, &GitManager::branchChanged, this, &GitRepoBranchPopoverContent::rebuildColumns);
     connect(&m_manager, &GitManager::reposChanged, this, [this] {
         m_repos = m_manager.repos();
@@ -226,7 +226,7 @@ QWidget* GitRepoBranchPopoverContent::makeColumn(const QString& title, QVBoxLayo
 
 void GitRepoBranchPopoverContent::rebuildRepoColumn()
 {
-    const std::optional<QString> selected = m_manager.store().gitSelectedRepoPath();
+    const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_manager.store());
     clearLayout(m_repoRows);
     for (const RepoEntry& entry : m_repos) {
         auto* row = new GitPickerRow(entry.name, selected && *selected == entry.path);
@@ -240,7 +240,7 @@ void GitRepoBranchPopoverContent::rebuildRepoColumn()
 void GitRepoBranchPopoverContent::rebuildColumns()
 {
     rebuildRepoColumn();
-    const std::optional<QString> selected = m_manager.store().gitSelectedRepoPath();
+    const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_manager.store());
     if (!selected || selected->isEmpty()) {
         ++m_branchRequest;
         showBranches({});
@@ -291,7 +291,7 @@ QString GitRepoBranchPopoverContent::statusText() const
 
 void GitRepoBranchPopoverContent::selectRepo(const RepoEntry& entry)
 {
-    m_manager.store().setGitSelectedRepoPath(entry.path);
+    gitSettings::setSelectedRepoPath(m_manager.store(), entry.path);
     // Listing again stores a fresh bookmark for the repository just picked; the manager reads its
     // status as the selection changes.
     m_manager.reloadRepos();

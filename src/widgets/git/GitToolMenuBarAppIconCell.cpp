@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QEasingCurve>
 #include <QFileIconProvider>
@@ -55,7 +56,7 @@ GitToolMenuBarAppIconCell::GitToolMenuBarAppIconCell(settings::WidgetSettingsSto
 void GitToolMenuBarAppIconCell::setApp(const std::optional<QString>& appPath, const std::optional<QString>& appName,
                                        std::function<void()> onLaunch)
 {
-    m_icon = appPath && m_store.gitUsesTool() ? gitToolAppIcon(*appPath) : QIcon();
+    m_icon = appPath && gitSettings::usesTool.get(m_store) ? gitToolAppIcon(*appPath) : QIcon();
     m_onLaunch = std::move(onLaunch);
     setToolTip(appName ? QStringLiteral("Open ") + *appName : QStringLiteral("Open app"));
     // Without an icon the cell only keeps its place.

@@ -8,8 +8,7 @@ namespace tessarine::widgets::git {
 
 void GitWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    Q_UNUSED(services);
-    registerGitWidgets(registrar);
+    registerGitWidgets(registrar, services);
     addGitPaletteRows(registrar);
     registrar.hooks().createGitManager = [] { GitManager::shared(); };
 }

@@ -9,6 +9,7 @@
 #include "widgets/git/GitPopoverContents.h"
 #include "widgets/git/GitToolApp.h"
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -95,7 +96,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
         if (m_fillingPicker || index < 0)
             return;
         const QString path = m_picker->itemData(index).toString();
-        m_store.setGitSelectedRepoPath(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+        gitSettings::setSelectedRepoPath(m_store, path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     });
     m_selectHint = settings::makeSecondaryText(QStringLiteral("Select a project above"), m_content);
     m_selectHint->setObjectName(QStringLiteral("selectHint"));
@@ -147,7 +148,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_openRepo->setIcon(platform::symbolIcon(QStringLiteral("folder")));
     connect(m_openRepo, &QPushButton::clicked, this, [this] {
         // Always the folder, never the Git app.
-        const QString path = m_store.gitSelectedRepoPath().value_or(QString());
+        const QString path = gitSettings::selectedRepoPath.get(m_store).value_or(QString());
         m_manager.openInWorkspace(path, path);
     });
     rows->addWidget(hbox(m_repoRows, 10, {m_appButton, m_openRepo}));
@@ -193,15 +194,12 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_operationText->setTextFormat(Qt::PlainText);
     rows->addWidget(m_operationText);
 
-    using Store = settings::WidgetSettingsStore;
     auto rebuildOnChange = [this] { rebuild(); };
-    for (auto signal : {&Store::gitWatchedFolderBookmarksChanged, &Store::gitShowBranchChanged,
-                        &Store::gitShowAheadBehindChanged, &Store::gitShowChangedCountChanged, &Store::gitStageChanged,
-                        &Store::gitCommitChanged, &Store::gitPushPullChanged, &Store::gitUsesToolChanged,
-                        &Store::gitToolAppPathChanged, &Store::tessarineMenuBarScaleChanged})
-        connect(&m_store, signal, this, rebuildOnChange);
+    gitSettings::onAnyChange(m_store, this, gitSettings::displayKeys() << gitSettings::watchedFolderBookmarks.key(),
+                             rebuildOnChange);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, rebuildOnChange);
     // The manager reads a newly selected repository itself.
-    connect(&m_store, &Store::gitSelectedRepoPathChanged, this, rebuildOnChange);
+    gitSettings::selectedRepoPath.onChange(m_store, this, rebuildOnChange);
     for (auto signal : {&GitManager::branchChanged, &GitManager::aheadChanged, &GitManager::behindChanged,
                         &GitManager::changedCountChanged, &GitManager::reposChanged, &GitManager::repoStateChanged,
                         &GitManager::operationStatusChanged})
@@ -235,7 +233,7 @@ void GitWidgetView::fillPicker(const QList<RepoEntry>& repos)
     m_picker->addItem(QStringLiteral("Select project"), QString());
     for (const RepoEntry& entry : repos)
         m_picker->addItem(entry.name, entry.path);
-    const QString selected = m_store.gitSelectedRepoPath().value_or(QString());
+    const QString selected = gitSettings::selectedRepoPath.get(m_store).value_or(QString());
     const int index = m_picker->findData(selected);
     // A stored path no listed repository carries selects no item.
     m_picker->setCurrentIndex(index);
@@ -244,7 +242,7 @@ void GitWidgetView::fillPicker(const QList<RepoEntry>& repos)
 
 void GitWidgetView::rebuild()
 {
-    const QStringList watched = m_store.gitWatchedFolderPaths();
+    const QStringList watched = gitSettings::watchedFolderPaths(m_store);
     const QList<RepoEntry> repos = watched.isEmpty() ? QList<RepoEntry>() : m_manager.repos();
     if (watched.isEmpty() || repos.isEmpty()) {
         const bool noFolders = watched.isEmpty();
@@ -261,7 +259,7 @@ void GitWidgetView::rebuild()
     m_content->show();
     fillPicker(repos);
 
-    const std::optional<QString> selected = m_store.gitSelectedRepoPath();
+    const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_store);
     const bool hasSelection = selected && !selected->isEmpty();
     m_selectHint->setVisible(!hasSelection);
     m_repoRows->setVisible(hasSelection);
@@ -277,10 +275,10 @@ void GitWidgetView::rebuild()
                                                                               : branch + QStringLiteral(" (") + doing + u')';
     }
     m_branchName->setText(branch);
-    m_branchRow->setVisible(m_store.gitShowBranch() && !branch.isEmpty());
+    m_branchRow->setVisible(gitSettings::showBranch.get(m_store) && !branch.isEmpty());
     m_remoteText->setFont(countFont(s));
     m_remoteText->setText(QStringLiteral("\u2191%1 \u2193%2").arg(m_manager.ahead()).arg(m_manager.behind()));
-    m_remoteRow->setVisible(m_store.gitShowAheadBehind() && (m_manager.ahead() > 0 || m_manager.behind() > 0));
+    m_remoteRow->setVisible(gitSettings::showAheadBehind.get(m_store) && (m_manager.ahead() > 0 || m_manager.behind() > 0));
     if (auto* symbol = m_changesRow->findChild<QLabel*>(QStringLiteral("changesSymbol"))) {
         QColor color = palette().color(QPalette::WindowText);
         color.setAlphaF(0.6f);
@@ -288,7 +286,7 @@ void GitWidgetView::rebuild()
     }
     m_changesText->setFont(countFont(s));
     m_changesText->setText(QString::number(m_manager.changedCount()) + QStringLiteral(" changed file(s)"));
-    m_changesRow->setVisible(m_store.gitShowChangedCount() && m_manager.changedCount() > 0);
+    m_changesRow->setVisible(gitSettings::showChangedCount.get(m_store) && m_manager.changedCount() > 0);
 
     const std::optional<QString> app = m_manager.gitToolAppURL();
     const QIcon icon = app ? gitToolAppIcon(*app) : QIcon();
@@ -298,9 +296,9 @@ void GitWidgetView::rebuild()
         m_appButton->setToolTip(QStringLiteral("Open repo in ") + gitToolAppDisplayName(*app));
     }
     m_openRepo->setEnabled(hasSelection);
-    m_stageAll->setVisible(m_store.gitStage());
-    m_commitGroup->setVisible(m_store.gitCommit());
-    m_pushPullRow->setVisible(m_store.gitPushPull());
+    m_stageAll->setVisible(gitSettings::stage.get(m_store));
+    m_commitGroup->setVisible(gitSettings::commit.get(m_store));
+    m_pushPullRow->setVisible(gitSettings::pushPull.get(m_store));
 
     // What needs the user first: a repository that is gone, then the last operation's outcome.
     QString status;

@@ -4,10 +4,12 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/FocusGroupManager.h"
+#include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
@@ -43,10 +45,20 @@ AppLauncherManager::AppLauncherManager(platform::UserDefaults& defaults, setting
 
 AppLauncherManager& AppLauncherManager::shared()
 {
-    static AppLauncherManager instance(platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
-                                       settings::FocusGroupManager::shared(), platform::Workspace::shared(),
-                                       platform::Clock::system());
-    return instance;
+    return forServices(settings::WidgetServices::program());
+}
+
+AppLauncherManager& AppLauncherManager::forServices(const settings::WidgetServices& services)
+{
+    // A manager goes with its store, which leaves a null pointer here for a store made later at the
+    // same address.
+    static QHash<const settings::WidgetSettingsStore*, QPointer<AppLauncherManager>> managers;
+    QPointer<AppLauncherManager>& manager = managers[&services.store];
+    if (!manager)
+        manager = new AppLauncherManager(services.defaults, services.store, services.focusGroups,
+                                         platform::Workspace::shared(), services.clock, defaultIconFolder(),
+                                         &services.store);
+    return *manager;
 }
 
 QString AppLauncherManager::defaultIconFolder()

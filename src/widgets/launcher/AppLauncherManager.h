@@ -23,6 +23,7 @@ class Workspace;
 namespace tessarine::settings {
 class FocusGroupManager;
 class WidgetSettingsStore;
+struct WidgetServices;
 } // namespace tessarine::settings
 
 namespace tessarine::widgets::launcher {
@@ -51,6 +52,8 @@ public:
 
     // The running program's store, created on first use and kept for the life of the process.
     static AppLauncherManager& shared();
+    // The one manager over the services' store, made on first use and released with the store.
+    static AppLauncherManager& forServices(const settings::WidgetServices& services);
     // Where custom icons live: $XDG_DATA_HOME/Tessarine/CustomAppIcons.
     static QString defaultIconFolder();
 

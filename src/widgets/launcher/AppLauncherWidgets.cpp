@@ -1,12 +1,11 @@
 #include "widgets/launcher/AppLauncherWidgets.h"
 
-#include "platform/defaults/UserDefaults.h"
-#include "settings/FocusGroupManager.h"
 #include "settings/WidgetRegistrar.h"
-#include "settings/WidgetSettingsStore.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherMenuBarView.h"
-#include "widgets/launcher/AppLauncherWidgetView.h"
+#include "widgets/launcher/AppLauncherSettingsPage.h"
+
+#include <memory>
 
 namespace tessarine::widgets::launcher {
 
@@ -14,23 +13,31 @@ namespace {
 
 const QString kWidgetId = QStringLiteral("applauncher");
 
+// What the launcher's views are made from: the kit instances the folder was registered with and the
+// favourites manager over them, made on first use.
+struct AppLauncherModule {
+    settings::WidgetServices services;
+
+    AppLauncherManager& manager() const { return AppLauncherManager::forServices(services); }
+};
+
 } // namespace
 
-void registerAppLauncherWidgets(settings::WidgetRegistrar& registrar)
+void registerAppLauncherWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
+    const auto module = std::make_shared<AppLauncherModule>(AppLauncherModule{services});
     settings::WidgetViewMakers makers;
-    makers.makeView = [](QWidget* parent) -> QWidget* {
-        return new AppLauncherWidgetView(AppLauncherManager::shared(), settings::WidgetSettingsStore::shared(),
-                                         settings::FocusGroupManager::shared(), platform::UserDefaults::shared(), parent);
+    makers.makeView = [module](QWidget* parent) -> QWidget* {
+        const settings::WidgetServices& kit = module->services;
+        return new AppLauncherSettingsPage(module->manager(), kit.store, kit.focusGroups, kit.defaults, parent);
     };
-    makers.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new AppLauncherMenuBarView(AppLauncherManager::shared(), settings::WidgetSettingsStore::shared(), context,
-                                          parent);
+    makers.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new AppLauncherMenuBarView(module->manager(), module->services.store, context, parent);
     };
     registrar.addViews(kWidgetId, std::move(makers));
-    registrar.addSettingsPage(kWidgetId, [](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-        return new AppLauncherWidgetView(AppLauncherManager::shared(), services.store, services.focusGroups,
-                                         services.defaults, parent);
+    registrar.addSettingsPage(kWidgetId, [](settings::WidgetServices page, QWidget* parent) -> QWidget* {
+        return new AppLauncherSettingsPage(AppLauncherManager::forServices(page), page.store, page.focusGroups,
+                                           page.defaults, parent);
     });
 }
 

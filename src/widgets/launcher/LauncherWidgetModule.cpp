@@ -15,7 +15,7 @@ void addToAppLauncher(AppLauncherManager& launcher, const settings::FocusGroupMa
 
 void LauncherWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    registerAppLauncherWidgets(registrar);
+    registerAppLauncherWidgets(registrar, services);
     addLauncherPaletteRows(registrar);
     // The launcher's store comes into being only when an application is first added from the tray.
     registrar.hooks().addToAppLauncher = [&groups = services.focusGroups](const QString& path) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/x11/KeyInjector.h"
+#include "widgets/quickactions/BoxedField.h"
+#include "widgets/quickactions/KeyRecorderButton.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 
 #include <QFrame>
@@ -16,51 +18,6 @@ class QToolButton;
 namespace tessarine::widgets::quickactions {
 
 class ResignableTextField;
-
-// A field on a rounded box of the base colour (so it reads in the light and the dark look), padded
-// 8 by 4.
-class BoxedField : public QFrame {
-    Q_OBJECT
-public:
-    BoxedField(ResignableTextField* field, qreal fillOpacity, bool useTextColour, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    qreal m_opacity;
-    bool m_useTextColour;
-};
-
-// Waits, once pressed, for the next key pressed anywhere in the program and hands it out with its
-// modifiers. Modifier keys alone do not end the wait; the key is taken (it reaches nothing else).
-// A recorder that is hidden or destroyed while waiting stops waiting and hands out nothing.
-class KeyRecorderButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit KeyRecorderButton(QWidget* parent = nullptr);
-    ~KeyRecorderButton() override;
-
-    bool isRecording() const { return m_recording; }
-    void startRecording();
-    void stopRecording();
-    void setKeyText(const QString& text);
-
-signals:
-    void keyRecorded(const tessarine::platform::KeyCombination& keys);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void refreshText();
-
-    bool m_recording = false;
-    bool m_filterInstalled = false;
-    QString m_keyText;
-};
 
 // One action on the settings page, always editable: its title, symbol, type and the type's own
 // editor (key recorder, menu path or shell command), and a delete button. Every change is handed out

@@ -9,11 +9,14 @@
 #include "platform/workspace/Workspace.h"
 #include "platform/x11/KeyInjector.h"
 #include "platform/x11/WindowSystem.h"
+#include "settings/WidgetRegistrar.h"
+#include "settings/WidgetSettingsStore.h"
 #include "widgets/quickactions/ShellCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
@@ -34,11 +37,22 @@ QuickActionManager::QuickActionManager(platform::UserDefaults& defaults, platfor
 
 QuickActionManager& QuickActionManager::shared()
 {
-    static QuickActionManager instance(
-        platform::UserDefaults::shared(), platform::Workspace::shared(), platform::WindowSystem::shared(),
-        QuickActionBackends{&platform::KeyInjector::shared(), &platform::MenuInvoker::shared(),
-                            [](const QString& command) { return startShellCommand(systemShellProgram(), command); }});
-    return instance;
+    return forServices(settings::WidgetServices::program());
+}
+
+QuickActionManager& QuickActionManager::forServices(const settings::WidgetServices& services)
+{
+    // A manager goes with the store of its services, which leaves a null pointer here for a store made
+    // later at the same address.
+    static QHash<const settings::WidgetSettingsStore*, QPointer<QuickActionManager>> managers;
+    QPointer<QuickActionManager>& manager = managers[&services.store];
+    if (!manager)
+        manager = new QuickActionManager(
+            services.defaults, platform::Workspace::shared(), platform::WindowSystem::shared(),
+            QuickActionBackends{&platform::KeyInjector::shared(), &platform::MenuInvoker::shared(),
+                                [](const QString& command) { return startShellCommand(systemShellProgram(), command); }},
+            defaultIconFolder(), currentPid(), &services.store);
+    return *manager;
 }
 
 QString QuickActionManager::defaultIconFolder()

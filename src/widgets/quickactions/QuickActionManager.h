@@ -19,6 +19,10 @@ class WindowSystem;
 class Workspace;
 } // namespace tessarine::platform
 
+namespace tessarine::settings {
+struct WidgetServices;
+} // namespace tessarine::settings
+
 namespace tessarine::widgets::quickactions {
 
 // What running an action reaches out to: synthetic keys, other programs' menus, and the shell.
@@ -47,6 +51,9 @@ public:
 
     // The running program's store, created on first use and kept for the life of the process.
     static QuickActionManager& shared();
+    // The one manager over the services' preferences, made on first use and kept as long as their
+    // store.
+    static QuickActionManager& forServices(const settings::WidgetServices& services);
     // Where custom icons live: $XDG_DATA_HOME/Tessarine/QuickActionIcons.
     static QString defaultIconFolder();
     static qint64 currentPid();

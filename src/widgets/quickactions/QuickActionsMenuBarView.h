@@ -2,6 +2,7 @@
 
 #include "settings/TessarineWidget.h"
 #include "widgets/quickactions/QuickActionRecords.h"
+#include "widgets/quickactions/QuickActionsPopoverContent.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -25,49 +26,6 @@ class StripPopover;
 namespace tessarine::widgets::quickactions {
 
 class QuickActionManager;
-
-// An action's symbol as a picture of `side` pixels; a name the symbol table lacks draws nothing, so
-// the button keeps its place and still works.
-QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio);
-
-// One action in the popover: its symbol, its title, and what it does in small secondary text, on a
-// faint rounded background. A click runs the action.
-class QuickActionPopoverRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    QuickActionPopoverRow(const QuickActionShortcut& shortcut, QWidget* parent = nullptr);
-    QString titleText() const;
-    QString detailText() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QLabel* m_title = nullptr;
-    QLabel* m_detail = nullptr;
-};
-
-// The popover's content: the in-front application's actions as rows, or a hint why there are none.
-class QuickActionsPopoverContent : public QWidget {
-    Q_OBJECT
-public:
-    QuickActionsPopoverContent(QuickActionManager& manager, std::function<void()> onDismiss, QWidget* parent = nullptr);
-
-    QString heading() const;
-    // The hint under the heading, empty while rows are shown.
-    QString hint() const;
-    QList<QuickActionPopoverRow*> rows() const { return m_rows; }
-
-private:
-    void rebuild();
-
-    QuickActionManager& m_manager;
-    std::function<void()> m_onDismiss;
-    QVBoxLayout* m_layout = nullptr;
-    QLabel* m_heading = nullptr;
-    QLabel* m_hint = nullptr;
-    QList<QuickActionPopoverRow*> m_rows;
-};
 
 // The quick actions strip item: the in-front configured application's icon and one symbol button per
 // action, or a lone bolt when that application has no actions or none is configured. The icon or

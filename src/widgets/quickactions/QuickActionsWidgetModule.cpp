@@ -7,8 +7,7 @@ namespace tessarine::widgets::quickactions {
 
 void QuickActionsWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    Q_UNUSED(services);
-    registerQuickActionsWidgets(registrar);
+    registerQuickActionsWidgets(registrar, services);
     addQuickActionsPaletteRows(registrar);
 }
 

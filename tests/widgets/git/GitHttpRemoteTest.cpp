@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/WaitUntil.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QUuid>
 #include <QDBusConnection>
@@ -78,7 +79,7 @@ protected:
         {
             tessarine::platform::KeychainSecretStore keychain(QStringLiteral("vantorel.Tessarine.git-test"));
             tessarine::settings::WidgetSettingsStore writer(*defaults, center, keychain);
-            writer.setGitUsername(QString::fromLatin1(kUser));
+            gitSettings::username.set(writer, QString::fromLatin1(kUser));
             writer.setGitToken(token);
             ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !writer.hasSecretWritesOut(); }, 15000));
         }

@@ -10,6 +10,7 @@
 #include "support/GitRepo.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -101,7 +102,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    void select(const QString& path) { store->setGitSelectedRepoPath(path); }
+    void select(const QString& path) { gitSettings::setSelectedRepoPath(*store, path); }
 
     // A Git app: a desktop entry under the temporary HOME.
     QString writeDesktopEntry(const QString& name, const QString& icon = QString())
@@ -134,7 +135,7 @@ protected:
         QByteArrayList bookmarks;
         for (const QString& folder : folders)
             bookmarks.append(platform::Bookmarks::createFromPath(folder).value());
-        store->setGitWatchedFolderBookmarks(bookmarks);
+        gitSettings::watchedFolderBookmarks.set(*store, bookmarks);
     }
 
     ::tessarine::testing::TempHome home;

@@ -9,6 +9,7 @@
 #include "widgets/git/GitMenuBarView.h"
 #include "widgets/git/GitPopoverContents.h"
 #include "widgets/git/GitStripParts.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -184,7 +185,7 @@ TEST_F(GitOperations, OperationsRunInTheRepositoryAlsoWhenReachedThroughAWatched
 TEST_F(GitOperations, CredentialsReachOnlyRemoteRunsThroughTheAskpassProgram)
 {
     select(repo.path());
-    store->setGitUsername(QStringLiteral("alice"));
+    gitSettings::username.set(*store, QStringLiteral("alice"));
     store->setGitToken(QStringLiteral("fake-token-for-tests"));
     GitManager& git = makeManager(m_standIn);
     LogCapture log("tessarine.git");
@@ -211,7 +212,7 @@ TEST_F(GitOperations, CredentialsReachOnlyRemoteRunsThroughTheAskpassProgram)
 TEST_F(GitOperations, WithoutATokenThereIsNoAskpassButNoTerminalPromptEither)
 {
     select(repo.path());
-    store->setGitUsername(QStringLiteral("alice"));
+    gitSettings::username.set(*store, QStringLiteral("alice"));
     GitManager& git = makeManager(m_standIn);
     ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
     ASSERT_EQ(runs().size(), 1);
@@ -222,7 +223,7 @@ TEST_F(GitOperations, WithoutATokenThereIsNoAskpassButNoTerminalPromptEither)
 TEST_F(GitOperations, AMissingAskpassProgramFallsBackToThePrivateScriptNeverTheRepository)
 {
     select(repo.path());
-    store->setGitUsername(QStringLiteral("alice"));
+    gitSettings::username.set(*store, QStringLiteral("alice"));
     store->setGitToken(QStringLiteral("fake-token-for-tests"));
     askpassProgramDir = home.path() + QStringLiteral("/no-program-here");
     GitManager& git = makeManager(m_standIn);
@@ -480,11 +481,11 @@ TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)
     GitManager& git = makeManager();
     const QString app = writeDesktopEntry(QStringLiteral("Client"));
 
-    store->setGitToolAppPath(QStringLiteral("  ") + app + QStringLiteral("\n"));
+    gitSettings::setToolAppPath(*store, QStringLiteral("  ") + app + QStringLiteral("\n"));
     git.openRepo();
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(repo.path())}) << "the app is not in use yet";
 
-    store->setGitUsesTool(true);
+    gitSettings::usesTool.set(*store, true);
     opened.clear();
     EXPECT_EQ(git.gitToolAppURL(), app);
     git.openRepo();
@@ -495,7 +496,7 @@ TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)
     git.openRepo();
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(repo.path())}) << "a deleted app counts as none";
 
-    store->setGitSelectedRepoPath(std::nullopt);
+    gitSettings::setSelectedRepoPath(*store, std::nullopt);
     opened.clear();
     git.openRepo();
     EXPECT_TRUE(opened.isEmpty());

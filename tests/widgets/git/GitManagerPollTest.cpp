@@ -4,6 +4,7 @@
 #include "widgets/git/GitManagerFixture.h"
 
 #include "support/WaitUntil.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -78,7 +79,7 @@ TEST_F(GitManagerPoll, WithoutARepositoryNothingPollsOrWatches)
     EXPECT_TRUE(git.watchedPaths().contains(repo.path() + QStringLiteral("/.git/refs/heads")));
 
     // And none again once the choice is cleared.
-    store->setGitSelectedRepoPath(std::nullopt);
+    gitSettings::setSelectedRepoPath(*store, std::nullopt);
     ASSERT_TRUE(statusRunsLanded());
     EXPECT_FALSE(git.refreshTimer()->isActive());
     EXPECT_TRUE(git.watchedPaths().isEmpty());

@@ -15,6 +15,7 @@
 #include "widgets/git/GitToolApp.h"
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
 #include "widgets/git/GitWidgetView.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,8 +111,8 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     // The context menu offers only what the stage and push-and-pull settings allow.
     std::unique_ptr<QMenu> menu(view.makeContextMenu(nullptr));
     EXPECT_EQ(actionTexts(menu.get()), (QStringList{"Stage All", "Push", "Pull"}));
-    store->setGitStage(false);
-    store->setGitPushPull(false);
+    gitSettings::stage.set(*store, false);
+    gitSettings::pushPull.set(*store, false);
     menu.reset(view.makeContextMenu(nullptr));
     EXPECT_TRUE(menu->isEmpty());
 
@@ -178,24 +179,24 @@ TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
     watch({watched});
     EXPECT_EQ(view->repoName(), QFileInfo(work.path()).fileName());
 
-    store->setGitPushPull(false);
+    gitSettings::pushPull.set(*store, false);
     settle();
     EXPECT_TRUE(view->row()->aheadBehindText()->isVisible());
     EXPECT_EQ(view->row()->aheadBehindText()->text(), QStringLiteral("\u21913 \u21931"));
     EXPECT_FALSE(view->row()->pushButton()->isVisible());
 
-    store->setGitShowAheadBehind(false);
+    gitSettings::showAheadBehind.set(*store, false);
     EXPECT_FALSE(view->row()->aheadBehindText()->isVisibleTo(view));
     EXPECT_FALSE(view->row()->pushButton()->isVisibleTo(view));
 
     // Stage on and commit off: the stage button runs straight into the 4-point gap.
-    store->setGitCommit(false);
+    gitSettings::commit.set(*store, false);
     EXPECT_FALSE(view->row()->stageCommitGap()->isVisibleTo(view));
     EXPECT_FALSE(view->row()->commitButton()->isVisibleTo(view));
     EXPECT_TRUE(view->row()->remoteGap()->isVisibleTo(view));
     EXPECT_TRUE(view->row()->fetchButton()->isVisibleTo(view));
 
-    store->setGitShowChangedCount(false);
+    gitSettings::showChangedCount.set(*store, false);
     EXPECT_FALSE(view->row()->changedCount()->isVisibleTo(view));
 
     // Every size doubles at scale 2.
@@ -272,7 +273,7 @@ TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
     EXPECT_TRUE(cell.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(cell.size(), QSize(26, 26));
 
-    store->setGitUsesTool(true);
+    gitSettings::usesTool.set(*store, true);
     cell.setApp(app, QStringLiteral("Git Client"), [&] { ++launches; });
     ASSERT_TRUE(cell.hasIcon());
     EXPECT_EQ(cell.toolTip(), QStringLiteral("Open Git Client"));
@@ -330,12 +331,12 @@ TEST_F(GitViews, ThePreviewTakesItsOwnSnapshotAndReusesTheLastOneWithoutGit)
     EXPECT_EQ(located, 1);
 
     // Without the branch setting the line is a secondary dash.
-    store->setGitShowBranch(false);
+    gitSettings::showBranch.set(*store, false);
     EXPECT_EQ(second.row()->repoButton()->branch(), QStringLiteral("\u2014"));
     EXPECT_TRUE(second.row()->repoButton()->isBranchSecondary());
 
     // Clearing the selection names it "Repo" and keeps the values.
-    store->setGitSelectedRepoPath(std::nullopt);
+    gitSettings::setSelectedRepoPath(*store, std::nullopt);
     EXPECT_EQ(second.row()->repoButton()->name(), QStringLiteral("Repo"));
     EXPECT_EQ(second.snapshotAhead(), 3);
 }
@@ -502,11 +503,11 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     // bookmark is stored.
     content.selectRepo(RepoEntry{beta, QStringLiteral("beta")});
     settle();
-    EXPECT_EQ(store->gitSelectedRepoPath(), beta);
+    EXPECT_EQ(gitSettings::selectedRepoPath.get(*store), beta);
     // The listing that stores it runs on a worker.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const auto bookmark = store->gitSelectedRepoBookmark();
+            const auto bookmark = gitSettings::selectedRepoBookmark.get(*store);
             if (!bookmark)
                 return false;
             const auto resolved = tessarine::platform::Bookmarks::resolve(*bookmark);
@@ -604,7 +605,7 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
 
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
     view.projectPicker()->setCurrentIndex(1);
-    EXPECT_EQ(store->gitSelectedRepoPath(), repo);
+    EXPECT_EQ(gitSettings::selectedRepoPath.get(*store), repo);
     ASSERT_TRUE(refreshed.wait(20000));
     settle();
     EXPECT_FALSE(view.selectHint()->isVisible());
@@ -618,16 +619,16 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
     QTest::keyClicks(view.commitField(), QStringLiteral("   "));
     EXPECT_FALSE(view.commitButton()->isEnabled());
 
-    store->setGitStage(false);
-    store->setGitCommit(false);
-    store->setGitPushPull(false);
+    gitSettings::stage.set(*store, false);
+    gitSettings::commit.set(*store, false);
+    gitSettings::pushPull.set(*store, false);
     EXPECT_FALSE(view.stageAllButton()->isVisibleTo(&view));
     EXPECT_FALSE(view.commitField()->isVisibleTo(&view));
     EXPECT_FALSE(view.pushPullRow()->isVisibleTo(&view));
 
     // "Select project" removes the selection.
     view.projectPicker()->setCurrentIndex(0);
-    EXPECT_EQ(store->gitSelectedRepoPath(), std::nullopt);
+    EXPECT_EQ(gitSettings::selectedRepoPath.get(*store), std::nullopt);
     EXPECT_TRUE(view.selectHint()->isVisible());
 
     // A stored path no listed repository carries still counts as a selection.
@@ -636,8 +637,8 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
     EXPECT_FALSE(view.selectHint()->isVisible());
 
     // "Open repo" opens the folder, never the Git app.
-    store->setGitUsesTool(true);
-    store->setGitToolAppPath(home.file(QStringLiteral("tool")));
+    gitSettings::usesTool.set(*store, true);
+    gitSettings::setToolAppPath(*store, home.file(QStringLiteral("tool")));
     QFile(home.file(QStringLiteral("tool"))).open(QIODevice::WriteOnly);
     QTest::mouseClick(view.openRepoButton(), Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(work.path())});

@@ -4,8 +4,10 @@
 
 #include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/AppLauncherSettings.h"
+#include "platform/net/HttpClient.h"
 #include "settings/WidgetRegistrar.h"
-#include "widgets/launcher/AppLauncherWidgetView.h"
+#include "settings/WidgetSettingsManager.h"
+#include "widgets/launcher/AppLauncherSettingsPage.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 
 #include <QCheckBox>
@@ -24,13 +26,13 @@ namespace {
 
 class LauncherPageTest : public LauncherTest {
 protected:
-    std::unique_ptr<AppLauncherWidgetView> page()
+    std::unique_ptr<AppLauncherSettingsPage> page()
     {
-        auto view = std::make_unique<AppLauncherWidgetView>(manager(), *store, *focusGroups, *defaults);
+        auto view = std::make_unique<AppLauncherSettingsPage>(manager(), *store, *focusGroups, *defaults);
         view->resize(560, 640);
         return view;
     }
-    QStringList tileNames(const AppLauncherWidgetView& view) const
+    QStringList tileNames(const AppLauncherSettingsPage& view) const
     {
         QStringList names;
         for (AppIconView* tile : view.tiles())
@@ -169,10 +171,14 @@ TEST_F(LauncherPageTest, DroppingATileOnAnotherMovesItInItsOwnList)
 
 namespace {
 
-TEST(AppLauncherRegistration, PutsTheStripItemAndThePageInPlaceOfTheStandIns)
+using AppLauncherRegistration = LauncherTest;
+
+TEST_F(AppLauncherRegistration, PutsTheStripItemAndThePageInPlaceOfTheStandIns)
 {
+    platform::HttpClient http;
+    settings::WidgetSettingsManager widgetSettings(*defaults, center);
     settings::WidgetRegistrar registrar;
-    registerAppLauncherWidgets(registrar);
+    registerAppLauncherWidgets(registrar, {*defaults, center, clock, http, *store, widgetSettings, *focusGroups});
     ASSERT_TRUE(registrar.views().contains("applauncher"));
     EXPECT_TRUE(registrar.views().value("applauncher").makeMenuBarView);
     EXPECT_TRUE(registrar.views().value("applauncher").makeView);

@@ -8,9 +8,10 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/quickactions/ActionsAppIconView.h"
 #include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/QuickActionsMenuBarView.h"
-#include "widgets/quickactions/QuickActionsWidgetView.h"
+#include "widgets/quickactions/QuickActionsSettingsPage.h"
 #include "widgets/quickactions/ResignableTextField.h"
 
 #include <QApplication>
@@ -436,7 +437,7 @@ class QuickActionsPage : public QuickActionsViews {};
 
 TEST_F(QuickActionsPage, selectionFollowsTheList)
 {
-    QuickActionsWidgetView page(manager());
+    QuickActionsSettingsPage page(manager());
     page.resize(760, 520);
     page.show();
     EXPECT_TRUE(page.showsEmptyState());
@@ -474,7 +475,7 @@ TEST_F(QuickActionsPage, theFirstApplicationIsSelectedWhenThePageComesOnScreen)
 {
     configured(QStringLiteral("editor"), 2, "Editor");
     configured(QStringLiteral("viewer"), 0, "Viewer");
-    QuickActionsWidgetView page(manager());
+    QuickActionsSettingsPage page(manager());
     EXPECT_FALSE(page.selectedAppId());
     page.resize(760, 520);
     page.show();
@@ -508,13 +509,13 @@ TEST_F(QuickActionsPage, searchMatchesNamesOnlyAndNeverMovesTheSelection)
                             {QStringLiteral("e"), {"Notes"}}};
     for (const Case& c : cases) {
         QStringList shown;
-        for (const auto& app : QuickActionsWidgetView::filterApps(apps, c.query))
+        for (const auto& app : QuickActionsSettingsPage::filterApps(apps, c.query))
             shown << app.name;
         EXPECT_EQ(shown, c.shown) << c.query.toStdString();
     }
 
     configured(QStringLiteral("safari"), 1, "Safari");
-    QuickActionsWidgetView page(manager());
+    QuickActionsSettingsPage page(manager());
     page.show();
     QTest::keyClicks(page.searchField(), QStringLiteral("zzz"));
     EXPECT_TRUE(page.tiles().isEmpty());
@@ -525,7 +526,7 @@ TEST_F(QuickActionsPage, searchMatchesNamesOnlyAndNeverMovesTheSelection)
 TEST_F(QuickActionsPage, theTileMenuOffersRemovingTheCustomIconOnlyWhenThereIsOne)
 {
     configured(QStringLiteral("editor"), 0, "Editor");
-    QuickActionsWidgetView page(manager());
+    QuickActionsSettingsPage page(manager());
     page.show();
     EXPECT_EQ(page.tiles().first()->menuTitles(),
               (QStringList{"Set Custom Icon...", "-", "Remove App"}));
@@ -540,7 +541,7 @@ TEST_F(QuickActionsPage, theTileMenuOffersRemovingTheCustomIconOnlyWhenThereIsOn
 TEST_F(QuickActionsPage, aClickOutsideTheFieldBeingEditedEndsTheEdit)
 {
     configured(QStringLiteral("editor"), 0, "Editor");
-    QuickActionsWidgetView page(manager());
+    QuickActionsSettingsPage page(manager());
     page.resize(760, 520);
     page.show();
     QApplication::setActiveWindow(&page);

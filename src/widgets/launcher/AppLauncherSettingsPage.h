@@ -32,12 +32,12 @@ class AppLauncherManager;
 // all focus groups or one per group, and the favourites themselves as tiles (add, remove, reorder by
 // dragging, launch, custom icons). Every change goes straight to the stores; the page keeps only the
 // focus group it is editing.
-class AppLauncherWidgetView : public QWidget {
+class AppLauncherSettingsPage : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kEmptyTitle = QStringLiteral("No apps added yet");
 
-    AppLauncherWidgetView(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
+    AppLauncherSettingsPage(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
                           settings::FocusGroupManager& focusGroups, const platform::UserDefaults& defaults,
                           QWidget* parent = nullptr);
 

@@ -4,7 +4,8 @@
 #include "widgets/git/GitManagerFixture.h"
 #include "support/Screenshots.h"
 
-#include "widgets/git/GitSettingsView.h"
+#include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitSettingsPage.h"
 #include "widgets/git/GitWidgets.h"
 
 #include "platform/clock/Clock.h"
@@ -12,6 +13,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,12 +26,12 @@ using namespace tessarine::widgets::git;
 
 namespace {
 
-class GitSettingsPage : public GitManagerTest {
+class GitSettingsPageTest : public GitManagerTest {
 protected:
-    std::unique_ptr<GitSettingsView> makePage()
+    std::unique_ptr<GitSettingsPage> makePage()
     {
         makeManager();
-        return std::make_unique<GitSettingsView>(
+        return std::make_unique<GitSettingsPage>(
             *store, [this] { manager->refresh(); }, nullptr, [this](QWidget*) { return browsedFolder; },
             [this](QWidget*) { return chosenApp; });
     }
@@ -44,7 +46,7 @@ protected:
     QString chosenApp;
 };
 
-TEST_F(GitSettingsPage, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
+TEST_F(GitSettingsPageTest, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
 {
     const QString projects = folder(QStringLiteral("Projects"));
     const QString work = folder(QStringLiteral("Work"));
@@ -61,7 +63,7 @@ TEST_F(GitSettingsPage, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
     QTest::keyClicks(page->newFolderField(), QStringLiteral("~/Projects"));
     ASSERT_TRUE(page->addButton()->isEnabled());
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    EXPECT_EQ(store->gitWatchedFolderPaths(), QStringList{projects});
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store), QStringList{projects});
     EXPECT_TRUE(page->newFolderField()->text().isEmpty());
     EXPECT_EQ(manager->errorMessage(), QStringLiteral("Select a project")) << "the manager re-read its settings";
 
@@ -69,7 +71,7 @@ TEST_F(GitSettingsPage, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
     for (const QString& again : {projects + QStringLiteral("/"), projects + QStringLiteral("/./"), QStringLiteral("Projects")}) {
         page->newFolderField()->setText(again);
         page->addTypedFolder();
-        EXPECT_EQ(store->gitWatchedFolderPaths().size(), 1) << again.toStdString();
+        EXPECT_EQ(gitSettings::watchedFolderPaths(*store).size(), 1) << again.toStdString();
         EXPECT_TRUE(page->newFolderField()->text().isEmpty());
     }
 
@@ -78,12 +80,12 @@ TEST_F(GitSettingsPage, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
     page->addTypedFolder();
     page->newFolderField()->setText(home.path() + QStringLiteral("/Sites/site.git"));
     page->addTypedFolder();
-    EXPECT_EQ(store->gitWatchedFolderPaths(), (QStringList{projects, repo, home.path() + QStringLiteral("/Sites")}));
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store), (QStringList{projects, repo, home.path() + QStringLiteral("/Sites")}));
 
     // A folder that does not exist is not added.
     page->newFolderField()->setText(home.path() + QStringLiteral("/missing"));
     page->addTypedFolder();
-    EXPECT_EQ(store->gitWatchedFolderPaths().size(), 3);
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store).size(), 3);
 
     // Browsing: a new folder is added, one already watched is not.
     browsedFolder = work;
@@ -92,21 +94,21 @@ TEST_F(GitSettingsPage, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
     page->browseForFolder();
     browsedFolder.clear();
     page->browseForFolder();
-    EXPECT_EQ(store->gitWatchedFolderPaths(), (QStringList{projects, repo, home.path() + QStringLiteral("/Sites"), work}));
-    EXPECT_EQ(page->folderRowTexts(), store->gitWatchedFolderPaths());
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store), (QStringList{projects, repo, home.path() + QStringLiteral("/Sites"), work}));
+    EXPECT_EQ(page->folderRowTexts(), gitSettings::watchedFolderPaths(*store));
 
     page->removeFolder(0);
     page->removeFolder(7);
-    EXPECT_EQ(store->gitWatchedFolderPaths(), (QStringList{repo, home.path() + QStringLiteral("/Sites"), work}));
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store), (QStringList{repo, home.path() + QStringLiteral("/Sites"), work}));
 
     // A folder gone since shows as "Unknown" and can still be removed.
     QDir(work).removeRecursively();
-    EXPECT_EQ(store->gitWatchedFolderPaths().last(), QStringLiteral("Unknown"));
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store).last(), QStringLiteral("Unknown"));
     page->removeFolder(2);
-    EXPECT_EQ(store->gitWatchedFolderPaths().size(), 2);
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store).size(), 2);
 }
 
-TEST_F(GitSettingsPage, TheGitAppIsChosenOnlyWhileInUseAndKeptWhenTurnedOff)
+TEST_F(GitSettingsPageTest, TheGitAppIsChosenOnlyWhileInUseAndKeptWhenTurnedOff)
 {
     const QString app = writeDesktopEntry(QStringLiteral("Git Client"));
     auto page = makePage();
@@ -116,45 +118,45 @@ TEST_F(GitSettingsPage, TheGitAppIsChosenOnlyWhileInUseAndKeptWhenTurnedOff)
     EXPECT_FALSE(page->clearAppButton()->isEnabled());
 
     page->findChild<QCheckBox*>(QStringLiteral("gitUsesTool"))->setChecked(true);
-    EXPECT_TRUE(store->gitUsesTool());
+    EXPECT_TRUE(gitSettings::usesTool.get(*store));
     EXPECT_TRUE(page->chooseAppButton()->isEnabled());
     EXPECT_FALSE(page->clearAppButton()->isEnabled());
 
     chosenApp = app;
     QTest::mouseClick(page->chooseAppButton(), Qt::LeftButton);
-    EXPECT_EQ(store->gitToolAppPath(), app);
+    EXPECT_EQ(gitSettings::toolAppPath.get(*store), app);
     EXPECT_EQ(page->appName()->text(), QStringLiteral("Git Client"));
     EXPECT_TRUE(page->clearAppButton()->isEnabled());
 
     // Off keeps the app and its name; only the buttons go.
-    store->setGitUsesTool(false);
-    EXPECT_EQ(store->gitToolAppPath(), app);
+    gitSettings::usesTool.set(*store, false);
+    EXPECT_EQ(gitSettings::toolAppPath.get(*store), app);
     EXPECT_EQ(page->appName()->text(), QStringLiteral("Git Client"));
     EXPECT_FALSE(page->chooseAppButton()->isEnabled());
     EXPECT_FALSE(page->clearAppButton()->isEnabled());
 
     // An app deleted since reads as none; "Clear" still removes the stored path.
-    store->setGitUsesTool(true);
+    gitSettings::usesTool.set(*store, true);
     QFile::remove(app);
-    store->setGitToolAppPath(app + QStringLiteral(" "));
+    gitSettings::setToolAppPath(*store, app + QStringLiteral(" "));
     EXPECT_EQ(page->appName()->text(), QStringLiteral("No app selected"));
     EXPECT_TRUE(page->clearAppButton()->isEnabled());
     QTest::mouseClick(page->clearAppButton(), Qt::LeftButton);
-    EXPECT_EQ(store->gitToolAppPath(), std::nullopt);
-    EXPECT_TRUE(store->gitUsesTool());
+    EXPECT_EQ(gitSettings::toolAppPath.get(*store), std::nullopt);
+    EXPECT_TRUE(gitSettings::usesTool.get(*store));
 }
 
-TEST_F(GitSettingsPage, CredentialsAndTogglesWriteTheStore)
+TEST_F(GitSettingsPageTest, CredentialsAndTogglesWriteTheStore)
 {
     auto page = makePage();
     EXPECT_EQ(page->tokenField()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(page->usernameField(), QStringLiteral("alice"));
     QTest::keyClicks(page->tokenField(), QStringLiteral("fake-token"));
-    EXPECT_EQ(store->gitUsername(), QStringLiteral("alice"));
+    EXPECT_EQ(gitSettings::username.get(*store), QStringLiteral("alice"));
     // Each keyring write can be slow: nothing is written per keystroke, the token once when editing
     // ends, and the stored value does not overwrite the text being typed.
     EXPECT_EQ(secrets.read(QStringLiteral("git.token")), std::nullopt);
-    store->setGitUsername(QStringLiteral("alice2"));
+    gitSettings::username.set(*store, QStringLiteral("alice2"));
     EXPECT_EQ(page->tokenField()->text(), QStringLiteral("fake-token"));
     QTest::keyClick(page->tokenField(), Qt::Key_Return);
     EXPECT_EQ(store->gitToken(), QStringLiteral("fake-token"));
@@ -162,13 +164,14 @@ TEST_F(GitSettingsPage, CredentialsAndTogglesWriteTheStore)
     EXPECT_FALSE(defaults->contains(QStringLiteral("git.token")));
     EXPECT_FALSE(page->secretStorageNote()->isVisibleTo(page.get()));
 
-    for (const char* property : {"gitShowBranch", "gitShowAheadBehind", "gitShowChangedCount", "gitStage", "gitCommit",
-                                 "gitPushPull"}) {
-        auto* toggle = page->findChild<QCheckBox*>(QString::fromLatin1(property));
-        ASSERT_TRUE(toggle) << property;
-        EXPECT_TRUE(toggle->isChecked()) << property;
+    for (const auto* setting : {&gitSettings::showBranch, &gitSettings::showAheadBehind, &gitSettings::showChangedCount,
+                                &gitSettings::stage, &gitSettings::commit, &gitSettings::pushPull}) {
+        const char* name = setting->name();
+        auto* toggle = page->findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_TRUE(toggle) << name;
+        EXPECT_TRUE(toggle->isChecked()) << name;
         toggle->setChecked(false);
-        EXPECT_FALSE(store->property(property).toBool()) << property;
+        EXPECT_FALSE(setting->get(*store)) << name;
     }
 
     page->resize(560, page->sizeHint().height());
@@ -179,7 +182,7 @@ TEST_F(GitSettingsPage, CredentialsAndTogglesWriteTheStore)
     tessarine::testing::saveScreenshot(*scroll.widget(), QStringLiteral("git-settings-page"));
 }
 
-TEST_F(GitSettingsPage, WithoutASecretServiceThePageSaysTheTokenIsKeptForThisSessionOnly)
+TEST_F(GitSettingsPageTest, WithoutASecretServiceThePageSaysTheTokenIsKeptForThisSessionOnly)
 {
     secrets.setAvailable(false);
     store = std::make_unique<tessarine::settings::WidgetSettingsStore>(
@@ -200,25 +203,35 @@ TEST_F(GitSettingsPage, WithoutASecretServiceThePageSaysTheTokenIsKeptForThisSes
     EXPECT_FALSE(defaults->contains(QStringLiteral("git.token")));
 }
 
-TEST_F(GitSettingsPage, TheFolderRegistersTheGitViewsAndAPageBuiltOnThePagesOwnStore)
+TEST_F(GitSettingsPageTest, TheFolderRegistersItsViewsAndPageOnTheServicesItIsHanded)
 {
-    tessarine::settings::WidgetRegistrar registrar;
-    registerGitWidgets(registrar);
-    ASSERT_TRUE(registrar.views().contains(QStringLiteral("git")));
-    const tessarine::settings::WidgetViewMakers& makers = registrar.views().value(QStringLiteral("git"));
-    EXPECT_TRUE(makers.makeView && makers.makeMenuBarView && makers.makeMenuBarSnapshotView);
-    ASSERT_TRUE(registrar.settingsPages().contains(QStringLiteral("git")));
-
+    defaults->setString(QStringLiteral("git.repoPath"), QStringLiteral("/legacy/repo"));
     tessarine::platform::FakeClock clock;
     tessarine::platform::HttpClient http;
     tessarine::settings::WidgetSettingsManager widgetSettings(*defaults, center);
     tessarine::settings::FocusGroupManager focusGroups(*defaults, center);
-    std::unique_ptr<QWidget> page(registrar.settingsPages().value(QStringLiteral("git"))(
-        {*defaults, center, clock, http, *store, widgetSettings, focusGroups}, nullptr));
-    auto* view = qobject_cast<GitSettingsView*>(page.get());
+    const tessarine::settings::WidgetServices services{*defaults, center, clock, http, *store, widgetSettings,
+                                                       focusGroups};
+    tessarine::settings::WidgetRegistrar registrar;
+    registerGitWidgets(registrar, services);
+    EXPECT_FALSE(defaults->contains(QStringLiteral("git.repoPath"))) << "registering clears the legacy key";
+    ASSERT_TRUE(registrar.views().contains(QStringLiteral("git")));
+    const tessarine::settings::WidgetViewMakers& makers = registrar.views().value(QStringLiteral("git"));
+    ASSERT_TRUE(makers.makeView && makers.makeMenuBarView && makers.makeMenuBarSnapshotView);
+    ASSERT_TRUE(registrar.settingsPages().contains(QStringLiteral("git")));
+
+    // The strip item follows the store it was registered with, through that store's one manager.
+    std::unique_ptr<QWidget> item(makers.makeMenuBarView(tessarine::settings::StripViewContext{}, nullptr));
+    auto* stripView = qobject_cast<GitMenuBarView*>(item.get());
+    ASSERT_TRUE(stripView);
+    EXPECT_EQ(&GitManager::forStore(*store).store(), store.get());
+    EXPECT_EQ(&GitManager::forStore(*store), &GitManager::forStore(*store));
+
+    std::unique_ptr<QWidget> page(registrar.settingsPages().value(QStringLiteral("git"))(services, nullptr));
+    auto* view = qobject_cast<GitSettingsPage*>(page.get());
     ASSERT_TRUE(view);
     view->findChild<QCheckBox*>(QStringLiteral("gitStage"))->setChecked(false);
-    EXPECT_FALSE(store->gitStage());
+    EXPECT_FALSE(gitSettings::stage.get(*store));
 }
 
 } // namespace

@@ -22,53 +22,18 @@ class QHBoxLayout;
 namespace tessarine::widgets::quickactions {
 
 class ActionRow;
+class ActionsAppIconView;
 class QuickActionManager;
 class ResignableTextField;
-
-// One configured application on the page: its picture (the only part that reacts to a click) and
-// its name, on an accent-tinted card while selected; a context menu sets or removes its picture and
-// removes it.
-class ActionsAppIconView : public QWidget {
-    Q_OBJECT
-public:
-    struct Actions {
-        std::function<void()> onSelect;
-        std::function<void()> onRemove;
-        std::function<void(const QString& imagePath)> onSetIcon;
-        std::function<void()> onRemoveIcon;
-    };
-    ActionsAppIconView(const QuickActionApp& app, const QIcon& picture, bool isSelected, Actions actions,
-                       QWidget* parent = nullptr);
-
-    const QuickActionApp& app() const { return m_app; }
-    bool isSelected() const { return m_selected; }
-    QToolButton* pictureButton() const { return m_picture; }
-    QString nameText() const;
-    // The context menu's entries as they would show now (titles, "-" for the divider).
-    QStringList menuTitles() const;
-    QMenu* makeMenu();
-    QFileDialog* openIconPanel();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    QuickActionApp m_app;
-    bool m_selected;
-    Actions m_actions;
-    QToolButton* m_picture = nullptr;
-    QLabel* m_name = nullptr;
-};
 
 // The quick actions page: the configured applications as tiles (search, add, remove, custom
 // pictures), and the selected application's actions as editable rows. Every change goes straight to
 // the store; the page keeps only its selection and search text.
-class QuickActionsWidgetView : public QWidget {
+class QuickActionsSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit QuickActionsWidgetView(QuickActionManager& manager, QWidget* parent = nullptr);
-    ~QuickActionsWidgetView() override;
+    explicit QuickActionsSettingsPage(QuickActionManager& manager, QWidget* parent = nullptr);
+    ~QuickActionsSettingsPage() override;
 
     std::optional<QUuid> selectedAppId() const { return m_selectedAppId; }
     void setSelectedAppId(const std::optional<QUuid>& id);

@@ -1,4 +1,4 @@
-#include "widgets/launcher/AppLauncherWidgetView.h"
+#include "widgets/launcher/AppLauncherSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlatformWords.h"
@@ -59,7 +59,7 @@ QWidget* emptyState(QWidget* parent)
     secondary.setAlphaF(0.6);
     symbol->setPixmap(platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignLeft);
-    auto* title = new QLabel(AppLauncherWidgetView::kEmptyTitle, box);
+    auto* title = new QLabel(AppLauncherSettingsPage::kEmptyTitle, box);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -72,7 +72,7 @@ QWidget* emptyState(QWidget* parent)
 
 } // namespace
 
-AppLauncherWidgetView::AppLauncherWidgetView(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
+AppLauncherSettingsPage::AppLauncherSettingsPage(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
                                              settings::FocusGroupManager& focusGroups,
                                              const platform::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store), m_focusGroups(focusGroups), m_defaults(defaults)
@@ -147,12 +147,12 @@ AppLauncherWidgetView::AppLauncherWidgetView(AppLauncherManager& manager, settin
     connect(&m_store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this, visibility);
     connect(&m_store, &settings::WidgetSettingsStore::appLauncherAppsByFocusGroupChanged, this, visibility);
     connect(&m_focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this, visibility);
-    connect(&m_manager, &AppLauncherManager::appsChanged, this, &AppLauncherWidgetView::refreshTiles);
-    connect(&m_manager, &AppLauncherManager::appsByGroupIdChanged, this, &AppLauncherWidgetView::refreshTiles);
+    connect(&m_manager, &AppLauncherManager::appsChanged, this, &AppLauncherSettingsPage::refreshTiles);
+    connect(&m_manager, &AppLauncherManager::appsByGroupIdChanged, this, &AppLauncherSettingsPage::refreshTiles);
     refreshVisibility();
 }
 
-QString AppLauncherWidgetView::effectiveGroupId() const
+QString AppLauncherSettingsPage::effectiveGroupId() const
 {
     if (!m_selectedGroupId.isEmpty())
         return m_selectedGroupId;
@@ -160,7 +160,7 @@ QString AppLauncherWidgetView::effectiveGroupId() const
     return groups.isEmpty() ? QString() : groups.first().id;
 }
 
-QString AppLauncherWidgetView::groupName() const
+QString AppLauncherSettingsPage::groupName() const
 {
     const QString id = effectiveGroupId();
     for (const auto& group : m_focusGroups.focusGroups()) {
@@ -170,7 +170,7 @@ QString AppLauncherWidgetView::groupName() const
     return QStringLiteral("Group");
 }
 
-void AppLauncherWidgetView::setSelectedGroupId(const QString& id)
+void AppLauncherSettingsPage::setSelectedGroupId(const QString& id)
 {
     if (m_selectedGroupId == id)
         return;
@@ -179,7 +179,7 @@ void AppLauncherWidgetView::setSelectedGroupId(const QString& id)
     refreshTiles();
 }
 
-QWidget* AppLauncherWidgetView::makeTileArea(const QString& name)
+QWidget* AppLauncherSettingsPage::makeTileArea(const QString& name)
 {
     auto* holder = new QWidget(this);
     holder->setObjectName(name);
@@ -188,7 +188,7 @@ QWidget* AppLauncherWidgetView::makeTileArea(const QString& name)
     return holder;
 }
 
-QPushButton* AppLauncherWidgetView::makeAddButton(const QString& name, bool forGroup)
+QPushButton* AppLauncherSettingsPage::makeAddButton(const QString& name, bool forGroup)
 {
     auto* button = new QPushButton(platform::symbolIcon(QStringLiteral("plus")), QStringLiteral("Add App"), this);
     button->setObjectName(name);
@@ -201,7 +201,7 @@ QPushButton* AppLauncherWidgetView::makeAddButton(const QString& name, bool forG
     return button;
 }
 
-QFileDialog* AppLauncherWidgetView::openAddPanel(const std::optional<QString>& groupId)
+QFileDialog* AppLauncherSettingsPage::openAddPanel(const std::optional<QString>& groupId)
 {
     auto* dialog = new QFileDialog(this, QStringLiteral("Choose an App"));
     dialog->setObjectName(QStringLiteral("chooseAppDialog"));
@@ -221,7 +221,7 @@ QFileDialog* AppLauncherWidgetView::openAddPanel(const std::optional<QString>& g
     return dialog;
 }
 
-void AppLauncherWidgetView::refreshVisibility()
+void AppLauncherSettingsPage::refreshVisibility()
 {
     m_stepperRow->setVisible(launcherSettings::expanded.get(m_store));
     const bool groupsInUse = m_store.useFocusGroups();
@@ -239,7 +239,7 @@ void AppLauncherWidgetView::refreshVisibility()
     refreshTiles();
 }
 
-void AppLauncherWidgetView::refreshPicker()
+void AppLauncherSettingsPage::refreshPicker()
 {
     const QSignalBlocker blocker(m_picker);
     m_picker->clear();
@@ -253,7 +253,7 @@ void AppLauncherWidgetView::refreshPicker()
     m_groupTitle->setText(QStringLiteral("Apps for ") + groupName());
 }
 
-void AppLauncherWidgetView::fillTiles(QWidget* area, const FavouriteList& apps, const std::optional<QString>& groupId)
+void AppLauncherSettingsPage::fillTiles(QWidget* area, const FavouriteList& apps, const std::optional<QString>& groupId)
 {
     // Old rows go on the next turn: a tile may be the one whose click changed the list.
     for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -291,7 +291,7 @@ void AppLauncherWidgetView::fillTiles(QWidget* area, const FavouriteList& apps, 
     area->updateGeometry();
 }
 
-void AppLauncherWidgetView::refreshTiles()
+void AppLauncherSettingsPage::refreshTiles()
 {
     const bool perGroup = m_store.useFocusGroups() && m_store.appLauncherAppsByFocusGroup();
     const QString group = effectiveGroupId();
@@ -301,7 +301,7 @@ void AppLauncherWidgetView::refreshTiles()
         fillTiles(m_appTiles, m_manager.apps(), std::nullopt);
 }
 
-QStringList AppLauncherWidgetView::visibleSectionTitles() const
+QStringList AppLauncherSettingsPage::visibleSectionTitles() const
 {
     QStringList titles;
     for (QGroupBox* section : {m_display, m_groupsSection, m_appsSection}) {
@@ -311,7 +311,7 @@ QStringList AppLauncherWidgetView::visibleSectionTitles() const
     return titles;
 }
 
-QList<AppIconView*> AppLauncherWidgetView::tiles() const
+QList<AppIconView*> AppLauncherSettingsPage::tiles() const
 {
     QWidget* area = m_appsSection->isHidden() ? m_groupTiles : m_appTiles;
     QList<AppIconView*> result;
@@ -323,12 +323,12 @@ QList<AppIconView*> AppLauncherWidgetView::tiles() const
     return result;
 }
 
-QPushButton* AppLauncherWidgetView::addAppButton() const
+QPushButton* AppLauncherSettingsPage::addAppButton() const
 {
     return m_appsSection->isHidden() ? m_groupAdd : m_appsAdd;
 }
 
-bool AppLauncherWidgetView::showsEmptyState() const
+bool AppLauncherSettingsPage::showsEmptyState() const
 {
     QWidget* area = m_appsSection->isHidden() ? m_groupTiles : m_appTiles;
     for (QWidget* child : area->findChildren<QWidget*>(QStringLiteral("emptyState"))) {

@@ -20,7 +20,7 @@ namespace tessarine::widgets::git {
 // under, the Git app, the user name and token for push and pull over HTTPS, and which parts of the
 // strip item show and act. Every control writes its setting at once; the page keeps only the text of
 // the folder being typed.
-class GitSettingsView : public QWidget {
+class GitSettingsPage : public QWidget {
     Q_OBJECT
 public:
     // Ask the user for a folder or for the Git app (its desktop entry); an empty text when cancelled.
@@ -28,7 +28,7 @@ public:
 
     // `foldersChanged` runs after a watched folder was added or removed (the program refreshes its git
     // manager there).
-    GitSettingsView(settings::WidgetSettingsStore& store, std::function<void()> foldersChanged, QWidget* parent = nullptr,
+    GitSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> foldersChanged, QWidget* parent = nullptr,
                     ChoosePath chooseFolder = {}, ChoosePath chooseApp = {});
 
     void addTypedFolder();

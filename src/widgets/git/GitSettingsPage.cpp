@@ -1,11 +1,13 @@
-#include "widgets/git/GitSettingsView.h"
+#include "widgets/git/GitSettingsPage.h"
 
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/symbols/SymbolMap.h"
 #include "settings/FormControls.h"
+#include "settings/SettingDeclaration.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitOutput.h"
 #include "widgets/git/GitToolApp.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,7 +60,9 @@ QLineEdit* makeBoundField(const QString& placeholder, QObject* model, const char
                           bool commitWhenEditingEnds = false)
 {
     auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(property));
+    // A declared setting's model names the field after the setting, as the store's own properties do.
+    field->setObjectName(qobject_cast<const settings::SettingModel*>(model) ? model->objectName()
+                                                                            : QString::fromLatin1(property));
     field->setPlaceholderText(placeholder);
     auto show = [field, model, property] {
         const QString value = model->property(property).toString();
@@ -80,7 +84,7 @@ QLineEdit* makeBoundField(const QString& placeholder, QObject* model, const char
 
 } // namespace
 
-GitSettingsView::GitSettingsView(settings::WidgetSettingsStore& store, std::function<void()> foldersChanged,
+GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> foldersChanged,
                                  QWidget* parent, ChoosePath chooseFolder, ChoosePath chooseApp)
     : QWidget(parent)
     , m_store(store)
@@ -119,12 +123,12 @@ GitSettingsView::GitSettingsView(settings::WidgetSettingsStore& store, std::func
     layout->addWidget(folders);
     connect(m_newFolder, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_add->setEnabled(!text.trimmed().isEmpty()); });
-    connect(m_add, &QPushButton::clicked, this, &GitSettingsView::addTypedFolder);
-    connect(browse, &QPushButton::clicked, this, &GitSettingsView::browseForFolder);
+    connect(m_add, &QPushButton::clicked, this, &GitSettingsPage::addTypedFolder);
+    connect(browse, &QPushButton::clicked, this, &GitSettingsPage::browseForFolder);
 
     // The Git app.
     QGroupBox* tool = makeSection(QStringLiteral("Git tool"), this);
-    addRow(tool, makeToggle(QStringLiteral("Use a Git app"), &m_store, "gitUsesTool", tool));
+    addRow(tool, makeToggle(QStringLiteral("Use a Git app"), gitSettings::usesTool.model(m_store), "value", tool));
     auto* appRow = new QWidget(tool);
     auto* appLayout = new QHBoxLayout(appRow);
     appLayout->setContentsMargins(0, 0, 0, 0);
@@ -143,15 +147,16 @@ GitSettingsView::GitSettingsView(settings::WidgetSettingsStore& store, std::func
                                             "selected repo."),
                              tool));
     layout->addWidget(tool);
-    connect(m_chooseApp, &QPushButton::clicked, this, &GitSettingsView::chooseGitApp);
-    connect(m_clearApp, &QPushButton::clicked, this, &GitSettingsView::clearGitApp);
+    connect(m_chooseApp, &QPushButton::clicked, this, &GitSettingsPage::chooseGitApp);
+    connect(m_clearApp, &QPushButton::clicked, this, &GitSettingsPage::clearGitApp);
 
     // Credentials.
     QGroupBox* credentials = makeSection(QStringLiteral("Push/Pull Credentials (HTTPS)"), this);
     addRow(credentials, makeCaption(QStringLiteral("For push/pull to work with GitHub over HTTPS, add your username "
                                                    "and Personal Access Token."),
                                     credentials));
-    m_username = makeBoundField(QStringLiteral("GitHub username"), &m_store, "gitUsername", credentials);
+    m_username = makeBoundField(QStringLiteral("GitHub username"), gitSettings::username.model(m_store), "value",
+                                credentials);
     addRow(credentials, m_username);
     m_token = makeBoundField(QStringLiteral("Personal Access Token"), &m_store, "gitToken", credentials,
                              /*commitWhenEditingEnds=*/true);
@@ -164,22 +169,22 @@ GitSettingsView::GitSettingsView(settings::WidgetSettingsStore& store, std::func
     layout->addWidget(credentials);
 
     QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    addRow(display, makeToggle(QStringLiteral("Show current branch"), &m_store, "gitShowBranch", display));
-    addRow(display, makeToggle(QStringLiteral("Show ahead/behind"), &m_store, "gitShowAheadBehind", display));
-    addRow(display, makeToggle(QStringLiteral("Show changed file count"), &m_store, "gitShowChangedCount", display));
+    addRow(display, makeToggle(QStringLiteral("Show current branch"), gitSettings::showBranch.model(m_store), "value", display));
+    addRow(display, makeToggle(QStringLiteral("Show ahead/behind"), gitSettings::showAheadBehind.model(m_store), "value", display));
+    addRow(display, makeToggle(QStringLiteral("Show changed file count"), gitSettings::showChangedCount.model(m_store), "value", display));
     layout->addWidget(display);
 
     QGroupBox* actions = makeSection(QStringLiteral("Actions"), this);
-    addRow(actions, makeToggle(QStringLiteral("Stage files"), &m_store, "gitStage", actions));
-    addRow(actions, makeToggle(QStringLiteral("Commit"), &m_store, "gitCommit", actions));
-    addRow(actions, makeToggle(QStringLiteral("Tap ahead/behind to push/pull"), &m_store, "gitPushPull", actions));
+    addRow(actions, makeToggle(QStringLiteral("Stage files"), gitSettings::stage.model(m_store), "value", actions));
+    addRow(actions, makeToggle(QStringLiteral("Commit"), gitSettings::commit.model(m_store), "value", actions));
+    addRow(actions, makeToggle(QStringLiteral("Tap ahead/behind to push/pull"), gitSettings::pushPull.model(m_store), "value", actions));
     layout->addWidget(actions);
     layout->addStretch(1);
 
     using Store = settings::WidgetSettingsStore;
-    connect(&m_store, &Store::gitWatchedFolderBookmarksChanged, this, &GitSettingsView::rebuildFolders);
-    connect(&m_store, &Store::gitUsesToolChanged, this, &GitSettingsView::refreshApp);
-    connect(&m_store, &Store::gitToolAppPathChanged, this, &GitSettingsView::refreshApp);
+    gitSettings::watchedFolderBookmarks.onChange(m_store, this, [this] { rebuildFolders(); });
+    gitSettings::onAnyChange(m_store, this, {gitSettings::usesTool.key(), gitSettings::toolAppPath.key()},
+                             [this] { refreshApp(); });
     auto showSecretNote = [this] {
         m_secretNote->setText(m_store.secretStorageNotice(QStringLiteral("the token")));
         m_secretNote->setVisible(!m_store.isSecretStorageAvailable());
@@ -190,7 +195,7 @@ GitSettingsView::GitSettingsView(settings::WidgetSettingsStore& store, std::func
     refreshApp();
 }
 
-QStringList GitSettingsView::folderRowTexts() const
+QStringList GitSettingsPage::folderRowTexts() const
 {
     QStringList texts;
     for (int i = 0; i < m_folderRows->count(); ++i) {
@@ -202,14 +207,14 @@ QStringList GitSettingsView::folderRowTexts() const
     return texts;
 }
 
-void GitSettingsView::rebuildFolders()
+void GitSettingsPage::rebuildFolders()
 {
     while (QLayoutItem* item = m_folderRows->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    const QStringList paths = m_store.gitWatchedFolderPaths();
+    const QStringList paths = gitSettings::watchedFolderPaths(m_store);
     for (int position = 0; position < paths.size(); ++position) {
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
@@ -233,9 +238,9 @@ void GitSettingsView::rebuildFolders()
     }
 }
 
-void GitSettingsView::refreshApp()
+void GitSettingsPage::refreshApp()
 {
-    const std::optional<QString> stored = m_store.gitToolAppPath();
+    const std::optional<QString> stored = gitSettings::toolAppPath.get(m_store);
     const QString trimmed = stored.value_or(QString()).trimmed();
     const bool exists = !trimmed.isEmpty() && QFileInfo::exists(trimmed);
     m_appName->setText(exists ? gitToolAppDisplayName(trimmed) : QStringLiteral("No app selected"));
@@ -245,26 +250,26 @@ void GitSettingsView::refreshApp()
         color.setAlphaF(0.6f);
     palette.setColor(QPalette::WindowText, color);
     m_appName->setPalette(palette);
-    const bool uses = m_store.gitUsesTool();
+    const bool uses = gitSettings::usesTool.get(m_store);
     m_chooseApp->setEnabled(uses);
     m_clearApp->setEnabled(uses && stored && !stored->isEmpty());
 }
 
-void GitSettingsView::addFolder(const QString& path)
+void GitSettingsPage::addFolder(const QString& path)
 {
-    if (m_store.gitWatchedFolderPaths().contains(path))
+    if (gitSettings::watchedFolderPaths(m_store).contains(path))
         return;
     const auto bookmark = platform::Bookmarks::createFromPath(path);
     if (!bookmark)
         return;
-    QByteArrayList bookmarks = m_store.gitWatchedFolderBookmarks();
+    QByteArrayList bookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
     bookmarks.append(*bookmark);
-    m_store.setGitWatchedFolderBookmarks(bookmarks);
+    gitSettings::watchedFolderBookmarks.set(m_store, bookmarks);
     if (m_foldersChanged)
         m_foldersChanged();
 }
 
-void GitSettingsView::addTypedFolder()
+void GitSettingsPage::addTypedFolder()
 {
     const QString typed = m_newFolder->text().trimmed();
     if (typed.isEmpty())
@@ -280,34 +285,34 @@ void GitSettingsView::addTypedFolder()
     m_newFolder->clear();
 }
 
-void GitSettingsView::browseForFolder()
+void GitSettingsPage::browseForFolder()
 {
     const QString chosen = m_askForFolder(this);
     if (!chosen.isEmpty())
         addFolder(QDir::cleanPath(chosen));
 }
 
-void GitSettingsView::removeFolder(int position)
+void GitSettingsPage::removeFolder(int position)
 {
-    QByteArrayList bookmarks = m_store.gitWatchedFolderBookmarks();
+    QByteArrayList bookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
     if (position < 0 || position >= bookmarks.size())
         return;
     bookmarks.removeAt(position);
-    m_store.setGitWatchedFolderBookmarks(bookmarks);
+    gitSettings::watchedFolderBookmarks.set(m_store, bookmarks);
     if (m_foldersChanged)
         m_foldersChanged();
 }
 
-void GitSettingsView::chooseGitApp()
+void GitSettingsPage::chooseGitApp()
 {
     const QString chosen = m_askForApp(this);
     if (!chosen.isEmpty())
-        m_store.setGitToolAppPath(chosen);
+        gitSettings::setToolAppPath(m_store, chosen);
 }
 
-void GitSettingsView::clearGitApp()
+void GitSettingsPage::clearGitApp()
 {
-    m_store.setGitToolAppPath(std::nullopt);
+    gitSettings::setToolAppPath(m_store, std::nullopt);
 }
 
 } // namespace tessarine::widgets::git

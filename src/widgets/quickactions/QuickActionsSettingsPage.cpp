@@ -1,8 +1,9 @@
-#include "widgets/quickactions/QuickActionsWidgetView.h"
+#include "widgets/quickactions/QuickActionsSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
 #include "widgets/quickactions/ActionRow.h"
+#include "widgets/quickactions/ActionsAppIconView.h"
 #include "widgets/quickactions/QuickActionManager.h"
 #include "widgets/quickactions/QuickActionsMenuBarView.h"
 #include "widgets/quickactions/ResignableTextField.h"
@@ -54,120 +55,9 @@ QPushButton* prominentButton(const QString& title, const QString& name, QWidget*
 
 } // namespace
 
-// --- Tile -----------------------------------------------------------------------------------------
-
-ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& picture, bool isSelected, Actions actions,
-                                       QWidget* parent)
-    : QWidget(parent), m_app(app), m_selected(isSelected), m_actions(std::move(actions))
-{
-    setObjectName(QStringLiteral("quickActionsTile:") + app.idString());
-    setFixedWidth(72 + 16);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(4);
-    m_picture = new QToolButton(this);
-    m_picture->setObjectName(QStringLiteral("tilePicture"));
-    m_picture->setAutoRaise(true);
-    m_picture->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    m_picture->setIcon(picture);
-    m_picture->setIconSize(QSize(48, 48));
-    m_picture->setFixedSize(48, 48);
-    connect(m_picture, &QToolButton::clicked, this, [this] {
-        if (m_actions.onSelect)
-            m_actions.onSelect();
-    });
-    layout->addWidget(m_picture, 0, Qt::AlignHCenter);
-    m_name = new QLabel(this);
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_name->setWordWrap(true);
-    m_name->setFixedSize(64, 28);
-    QFont small = m_name->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    m_name->setFont(small);
-    // Two lines at most, cut in the middle.
-    const QFontMetrics metrics(small);
-    QString shown = app.name;
-    if (metrics.boundingRect(QRect(0, 0, 64, 1000), Qt::TextWordWrap, shown).height() > 2 * metrics.lineSpacing())
-        shown = metrics.elidedText(app.name, Qt::ElideMiddle, 64 * 2 - metrics.averageCharWidth() * 2);
-    m_name->setText(shown);
-    m_name->setToolTip(app.name);
-    layout->addWidget(m_name, 0, Qt::AlignHCenter);
-}
-
-QString ActionsAppIconView::nameText() const
-{
-    return m_name->text();
-}
-
-void ActionsAppIconView::paintEvent(QPaintEvent*)
-{
-    if (!m_selected)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::Highlight);
-    fill.setAlphaF(0.25);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, fill);
-}
-
-QMenu* ActionsAppIconView::makeMenu()
-{
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Set Custom Icon..."), this, [this] { openIconPanel(); });
-    if (m_app.customIconPath) {
-        menu->addAction(QStringLiteral("Remove Custom Icon"), this, [this] {
-            if (m_actions.onRemoveIcon)
-                m_actions.onRemoveIcon();
-        });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove App"), this, [this] {
-        if (m_actions.onRemove)
-            m_actions.onRemove();
-    });
-    return menu;
-}
-
-QStringList ActionsAppIconView::menuTitles() const
-{
-    QStringList titles{QStringLiteral("Set Custom Icon...")};
-    if (m_app.customIconPath)
-        titles << QStringLiteral("Remove Custom Icon");
-    titles << QStringLiteral("-") << QStringLiteral("Remove App");
-    return titles;
-}
-
-void ActionsAppIconView::contextMenuEvent(QContextMenuEvent* event)
-{
-    makeMenu()->popup(event->globalPos());
-}
-
-QFileDialog* ActionsAppIconView::openIconPanel()
-{
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Choose Custom Icon"));
-    dialog->setObjectName(QStringLiteral("chooseCustomIconDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.icns)"));
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QDir(pictures).exists())
-        dialog->setDirectory(pictures);
-    auto onSetIcon = m_actions.onSetIcon;
-    connect(dialog, &QFileDialog::fileSelected, dialog, [onSetIcon](const QString& file) {
-        if (onSetIcon && !file.isEmpty())
-            onSetIcon(file);
-    });
-    dialog->open();
-    return dialog;
-}
-
 // --- Page -----------------------------------------------------------------------------------------
 
-QuickActionsWidgetView::QuickActionsWidgetView(QuickActionManager& manager, QWidget* parent)
+QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, QWidget* parent)
     : QWidget(parent), m_manager(manager)
 {
     setObjectName(QStringLiteral("quickActionsWidgetView"));
@@ -262,18 +152,18 @@ QuickActionsWidgetView::QuickActionsWidgetView(QuickActionManager& manager, QWid
     layout->addStretch(1);
 
     m_knownCount = m_manager.apps().size();
-    connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsWidgetView::appsChanged);
+    connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsSettingsPage::appsChanged);
     refreshTiles();
     refreshActions();
 }
 
-QuickActionsWidgetView::~QuickActionsWidgetView()
+QuickActionsSettingsPage::~QuickActionsSettingsPage()
 {
     if (m_clickMonitor)
         qApp->removeEventFilter(this);
 }
 
-void QuickActionsWidgetView::setSelectedAppId(const std::optional<QUuid>& id)
+void QuickActionsSettingsPage::setSelectedAppId(const std::optional<QUuid>& id)
 {
     if (m_selectedAppId == id)
         return;
@@ -282,7 +172,7 @@ void QuickActionsWidgetView::setSelectedAppId(const std::optional<QUuid>& id)
     refreshActions();
 }
 
-std::optional<QuickActionApp> QuickActionsWidgetView::selectedApp() const
+std::optional<QuickActionApp> QuickActionsSettingsPage::selectedApp() const
 {
     if (!m_selectedAppId)
         return std::nullopt;
@@ -293,7 +183,7 @@ std::optional<QuickActionApp> QuickActionsWidgetView::selectedApp() const
     return std::nullopt;
 }
 
-QuickActionAppList QuickActionsWidgetView::filterApps(const QuickActionAppList& apps, const QString& searchText)
+QuickActionAppList QuickActionsSettingsPage::filterApps(const QuickActionAppList& apps, const QString& searchText)
 {
     const QString query = platform::trimmedSpacesAndTabs(searchText).toLower();
     if (query.isEmpty())
@@ -306,12 +196,12 @@ QuickActionAppList QuickActionsWidgetView::filterApps(const QuickActionAppList& 
     return shown;
 }
 
-QuickActionAppList QuickActionsWidgetView::filteredApps() const
+QuickActionAppList QuickActionsSettingsPage::filteredApps() const
 {
     return filterApps(m_manager.apps(), m_searchText);
 }
 
-QList<ActionsAppIconView*> QuickActionsWidgetView::tiles() const
+QList<ActionsAppIconView*> QuickActionsSettingsPage::tiles() const
 {
     QList<ActionsAppIconView*> result;
     for (int i = 0; i < m_tileLayout->count(); ++i) {
@@ -321,7 +211,7 @@ QList<ActionsAppIconView*> QuickActionsWidgetView::tiles() const
     return result;
 }
 
-QList<ActionRow*> QuickActionsWidgetView::actionRows() const
+QList<ActionRow*> QuickActionsSettingsPage::actionRows() const
 {
     QList<ActionRow*> result;
     for (int i = 0; i < m_rowsLayout->count(); ++i) {
@@ -331,22 +221,22 @@ QList<ActionRow*> QuickActionsWidgetView::actionRows() const
     return result;
 }
 
-bool QuickActionsWidgetView::showsEmptyState() const
+bool QuickActionsSettingsPage::showsEmptyState() const
 {
     return !m_emptyState->isHidden();
 }
 
-bool QuickActionsWidgetView::showsActionsSection() const
+bool QuickActionsSettingsPage::showsActionsSection() const
 {
     return !m_actionsSection->isHidden();
 }
 
-bool QuickActionsWidgetView::showsNoActions() const
+bool QuickActionsSettingsPage::showsNoActions() const
 {
     return !m_noActions->isHidden();
 }
 
-QFileDialog* QuickActionsWidgetView::openAddPanel()
+QFileDialog* QuickActionsSettingsPage::openAddPanel()
 {
     auto* dialog = new QFileDialog(window(), QStringLiteral("Choose an App"));
     dialog->setObjectName(QStringLiteral("chooseAppDialog"));
@@ -366,7 +256,7 @@ QFileDialog* QuickActionsWidgetView::openAddPanel()
     return dialog;
 }
 
-void QuickActionsWidgetView::appsChanged()
+void QuickActionsSettingsPage::appsChanged()
 {
     const qsizetype count = m_manager.apps().size();
     if (count != m_knownCount) {
@@ -378,7 +268,7 @@ void QuickActionsWidgetView::appsChanged()
     refreshActions();
 }
 
-void QuickActionsWidgetView::refreshTiles()
+void QuickActionsSettingsPage::refreshTiles()
 {
     while (QLayoutItem* item = m_tileLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -417,7 +307,7 @@ void QuickActionsWidgetView::refreshTiles()
     }
 }
 
-void QuickActionsWidgetView::refreshActions()
+void QuickActionsSettingsPage::refreshActions()
 {
     const std::optional<QuickActionApp> app = selectedApp();
     m_actionsSection->setVisible(app.has_value());
@@ -475,20 +365,20 @@ void QuickActionsWidgetView::refreshActions()
     m_rows = kept;
 }
 
-void QuickActionsWidgetView::refreshEmptyBolt()
+void QuickActionsSettingsPage::refreshEmptyBolt()
 {
     m_emptyBolt->setPixmap(
         quickActionSymbol(QStringLiteral("bolt.fill"), 40, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
 }
 
-void QuickActionsWidgetView::changeEvent(QEvent* event)
+void QuickActionsSettingsPage::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_emptyBolt)
         refreshEmptyBolt();
 }
 
-void QuickActionsWidgetView::showEvent(QShowEvent* event)
+void QuickActionsSettingsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_selectedAppId && !m_manager.apps().isEmpty())
@@ -499,7 +389,7 @@ void QuickActionsWidgetView::showEvent(QShowEvent* event)
     }
 }
 
-void QuickActionsWidgetView::hideEvent(QHideEvent* event)
+void QuickActionsSettingsPage::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (m_clickMonitor) {
@@ -508,7 +398,7 @@ void QuickActionsWidgetView::hideEvent(QHideEvent* event)
     }
 }
 
-bool QuickActionsWidgetView::eventFilter(QObject* watched, QEvent* event)
+bool QuickActionsSettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_clickMonitor && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
