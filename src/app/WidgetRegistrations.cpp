@@ -13,7 +13,7 @@
 #include "widgets/contacts/ContactWidgets.h"
 #include "widgets/desk/DeskWidgets.h"
 #include "widgets/desk/QuickControlActions.h"
-#include "widgets/desk/SearchAndControlsWidgets.h"
+#include "widgets/files/FilesViewKit.h"
 #include "widgets/files/FilesWidgets.h"
 #include "widgets/files/QuickFilesStore.h"
 #include "widgets/git/GitWidgets.h"
@@ -48,12 +48,12 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::git::registerGitWidgets(registrar);
     widgets::trackers::registerTrackersWidgets(registrar);
     widgets::market::registerMarketWidgets(registrar);
-    widgets::desk::registerDeskWidgets(registrar);
-    widgets::desk::registerSearchAndControlsWidgets(registrar);
+    widgets::desk::registerDeskWidgets(registrar, settings::WidgetServices::program());
     widgets::quickactions::registerQuickActionsWidgets(registrar);
     palette::registerQuickCommandsWidgets(registrar);
     widgets::contacts::registerContactWidgets(registrar);
-    widgets::files::registerFilesWidgets(registrar, [](const QUrl& url) { configure::openURLWithSecurityScope(url); });
+    widgets::files::registerFilesWidgets(registrar, settings::WidgetServices::program());
+    widgets::files::FileOpening::shared().openURL = [](const QUrl& url) { configure::openURLWithSecurityScope(url); };
     // The file opener finds a file's quick folder through the store, made on first use.
     configure::FileOpeningServices::defaults().bookmarkedFolder = [](configure::QuickFileFolder folder) {
         return widgets::files::QuickFilesStore::shared().bookmarkedURL(widgets::files::QuickFileFolder(int(folder)));

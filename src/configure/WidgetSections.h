@@ -15,7 +15,7 @@ class UserDefaults;
 
 class QComboBox;
 
-// The settings pages of the focus timer, countdown timer, weather, music, clipboard and video widgets.
+// The settings pages of the focus timer, countdown timer, weather, music and video widgets.
 // Each is a column of titled groups; every control writes the store (or, for the weather page, its
 // preferences) at once.
 namespace tessarine::configure {
@@ -65,12 +65,6 @@ class MusicSettingsSection : public QWidget {
     Q_OBJECT
 public:
     MusicSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
-};
-
-class ClipboardSettingsSection : public QWidget {
-    Q_OBJECT
-public:
-    ClipboardSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
 };
 
 class VideoSettingsSection : public QWidget {

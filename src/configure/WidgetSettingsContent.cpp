@@ -171,8 +171,6 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
         return new MusicSettingsSection(services.store, parent);
     if (id == QLatin1String("video"))
         return new VideoSettingsSection(services.store, services.defaults, services.hooks, parent);
-    if (id == QLatin1String("clipboard"))
-        return new ClipboardSettingsSection(services.store, parent);
     if (id == QLatin1String("weather"))
         return new WeatherSettingsSection(services.defaults, parent);
     static const QStringList otherPages = {

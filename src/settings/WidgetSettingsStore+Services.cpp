@@ -287,24 +287,9 @@ qint64 WidgetSettingsStore::effectiveHabitsWidgetCount() const
     return clampToRange(habitsWidgetCount(), SettingRange{1, 10});
 }
 
-qint64 WidgetSettingsStore::effectiveEmojiWidgetCount() const
-{
-    return clampToRange(emojiWidgetCount(), SettingRange{1, 12});
-}
-
-qint64 WidgetSettingsStore::effectiveEmojiGalleryRecentCount() const
-{
-    return clampToRange(emojiGalleryRecentCount(), SettingRange{5, 50});
-}
-
 qint64 WidgetSettingsStore::effectiveCalendarEventCount() const
 {
     return clampToRange(calendarEventCount(), SettingRange{1, 10});
-}
-
-qint64 WidgetSettingsStore::effectiveDrivesItemCount() const
-{
-    return clampToRange(drivesItemCount(), SettingRange{5, 50});
 }
 
 WidgetSettingsStore::BookmarkResolver WidgetSettingsStore::defaultBookmarkResolver()

@@ -32,37 +32,12 @@ QVariant WidgetSettingsStore::loadVideoMusicDuckingVolume() const
     return spec.defaultValue;
 }
 
-QVariant WidgetSettingsStore::loadClipboardCount(const SettingSpec& spec, qint64 legacyCount) const
-{
-    return QVariant(storedInteger(m_defaults.object(spec.key)).value_or(legacyCount));
-}
-
 QVariant WidgetSettingsStore::loadBrowser(const SettingSpec& spec) const
 {
     const WebSearchBrowser browser = m_defaults.string(spec.key) == QStringLiteral("chrome")
         ? WebSearchBrowser::chrome
         : WebSearchBrowser::safari;
     return QVariant(toString(browser));
-}
-
-qint64 WidgetSettingsStore::clipboardCount(const QString& category) const
-{
-    static const std::array<std::pair<QLatin1StringView, Setting>, 9> categories{{
-        {QLatin1StringView("images"), Setting::clipboardCountImages},
-        {QLatin1StringView("files"), Setting::clipboardCountFiles},
-        {QLatin1StringView("links"), Setting::clipboardCountLinks},
-        {QLatin1StringView("code"), Setting::clipboardCountCode},
-        {QLatin1StringView("colors"), Setting::clipboardCountColors},
-        {QLatin1StringView("emails"), Setting::clipboardCountEmails},
-        {QLatin1StringView("addresses"), Setting::clipboardCountAddresses},
-        {QLatin1StringView("tables"), Setting::clipboardCountTables},
-        {QLatin1StringView("texts"), Setting::clipboardCountTexts},
-    }};
-    for (const auto& [key, setting] : categories) {
-        if (category == key)
-            return integerAt(setting);
-    }
-    return 5;
 }
 
 QColor WidgetSettingsStore::pomodoroWorkTintColor() const

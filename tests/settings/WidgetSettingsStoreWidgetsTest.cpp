@@ -35,12 +35,6 @@ TEST_F(WidgetStoreTest, LegacyKeysAreHonouredAndLeftInPlace)
          Setting::videoMusicDuckingVolume, qint64(40)},
         {"volume clamped", {{"video.musicDuckingVolume", 130}}, Setting::videoMusicDuckingVolume, qint64(100)},
         {"points of the wrong kind", {{"video.musicDuckPoints", "75"}}, Setting::videoMusicDuckingVolume, qint64(25)},
-        {"category count wins", {{"clipboard.quickCopyCount", 8}, {"clipboard.count.links", 3}},
-         Setting::clipboardCountLinks, qint64(3)},
-        {"old quick-copy count, unclamped", {{"clipboard.quickCopyCount", 80}}, Setting::clipboardCountImages,
-         qint64(80)},
-        {"old quick-copy count of the wrong kind", {{"clipboard.quickCopyCount", "8"}}, Setting::clipboardCountTexts,
-         qint64(5)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -55,38 +49,14 @@ TEST_F(WidgetStoreTest, LegacyKeysAreHonouredAndLeftInPlace)
     }
 }
 
-TEST_F(WidgetStoreTest, ClipboardCountLooksUpExactCategoryKeys)
-{
-    defaults->setInteger("clipboard.quickCopyCount", 8);
-    defaults->setInteger("clipboard.count.links", 3);
-    auto store = makeStore();
-    EXPECT_EQ(store->clipboardCount("links"), 3);
-    EXPECT_EQ(store->clipboardCount("images"), 8);
-    EXPECT_EQ(store->clipboardCount("Links"), 5);
-    EXPECT_EQ(store->clipboardCount(""), 5);
-}
-
-TEST_F(WidgetStoreTest, BrowsersLoadChromeOnlyFromItsExactRawValue)
-{
-    defaults->setString("websearch.browser", "chrome");
-    defaults->setString("maps.browser", "Chrome");
-    auto store = makeStore();
-    EXPECT_EQ(store->webSearchBrowser(), WebSearchBrowser::chrome);
-    EXPECT_EQ(store->mapsBrowser(), WebSearchBrowser::safari);
-}
-
 TEST_F(WidgetStoreTest, EffectiveCountsClampWhatThePropertiesKeep)
 {
     defaults->setInteger("todos.count", 0);
-    defaults->setInteger("drives.itemCount", 3);
-    defaults->setInteger("emoji.galleryRecentCount", 99);
     defaults->setInteger("calendar.eventCount", -4);
     auto store = makeStore();
 
     EXPECT_EQ(store->todosCount(), 0);
     EXPECT_EQ(store->effectiveTodosCount(), 1);
-    EXPECT_EQ(store->drivesItemCount(), 5);
-    EXPECT_EQ(store->emojiGalleryRecentCount(), 50);
     EXPECT_EQ(store->calendarEventCount(), 1);
 
     store->setTodosCount(99);
@@ -95,45 +65,10 @@ TEST_F(WidgetStoreTest, EffectiveCountsClampWhatThePropertiesKeep)
     EXPECT_EQ(defaults->integer("habits.widgetCount"), 1);
     EXPECT_EQ(store->habitsWidgetCount(), 0);
     EXPECT_EQ(store->effectiveHabitsWidgetCount(), 1);
-    store->setDrivesItemCount(80);
-    EXPECT_EQ(defaults->integer("drives.itemCount"), 80);
-    EXPECT_EQ(store->effectiveDrivesItemCount(), 50);
-    store->setEmojiWidgetCount(13);
-    EXPECT_EQ(store->effectiveEmojiWidgetCount(), 12);
-
-    auto next = makeStore();
-    EXPECT_EQ(next->drivesItemCount(), 50);
 }
 
 TEST_F(WidgetStoreTest, UnreadableListLoadsEmptyAndIsKeptAsideBeforeTheFirstWrite)
 {
-    const QByteArray notStrings = R"(["😀", 2])";
-    struct Row {
-        const char* name;
-        QVariant stored;
-    };
-    for (const Row& row : {Row{"a string instead of data", QStringLiteral("[\"😀\"]")},
-                           Row{"data that is not an array of strings", notStrings},
-                           Row{"data that is not JSON", QByteArray("\x01\x02", 2)}}) {
-        SCOPED_TRACE(row.name);
-        defaults = platform::UserDefaults::inMemory();
-        defaults->setObject("emoji.hiddenFromWidget", row.stored);
-        auto store = makeStore();
-        EXPECT_TRUE(store->emojiHiddenFromWidget().isEmpty());
-        // Loading leaves the unreadable value alone.
-        EXPECT_EQ(defaults->object("emoji.hiddenFromWidget"), row.stored);
-        EXPECT_FALSE(defaults->contains("emoji.hiddenFromWidget.unreadable"));
-
-        store->setEmojiHiddenFromWidget({QStringLiteral("🙂"), QStringLiteral("👍")});
-        EXPECT_EQ(defaults->object("emoji.hiddenFromWidget.unreadable"), row.stored);
-        const QJsonDocument written = QJsonDocument::fromJson(*defaults->data("emoji.hiddenFromWidget"));
-        EXPECT_EQ(written.toVariant(), QVariant(QVariantList{"🙂", "👍"}));
-
-        // Once kept aside, later writes do not overwrite the copy.
-        store->setEmojiHiddenFromWidget({});
-        EXPECT_EQ(defaults->object("emoji.hiddenFromWidget.unreadable"), row.stored);
-    }
-
     // The folder list holds Base64 elements; one that does not decode makes the list unreadable.
     const QByteArray badElement = R"(["AAEC", "not base64!"])";
     defaults = platform::UserDefaults::inMemory();
@@ -269,10 +204,6 @@ TEST_F(WidgetStoreTest, OptionalTextRemovesItsKeyOnNoneAndRewritesQuietly)
     store->setPomodoroWorkFocusGroupId(std::nullopt);
     EXPECT_FALSE(defaults->contains("pomodoro.workFocusGroupId"));
     EXPECT_EQ(changed.count(), 1);
-
-    // An empty text is a value, not none.
-    store->setEmojiPreferredSkinTone(QString());
-    EXPECT_EQ(defaults->string("emoji.preferredSkinTone"), QString());
 }
 
 TEST_F(WidgetStoreTest, WidgetSettersPostNoNotification)

@@ -3,6 +3,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiManager.h"
+#include "widgets/desk/EmojiSettings.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -168,15 +169,15 @@ EmojiGalleryPopover::EmojiGalleryPopover(EmojiManager& manager, settings::Widget
     connect(m_search, &QLineEdit::textChanged, this, &EmojiGalleryPopover::evaluate);
     auto request = [this] { m_refresh.request(); };
     connect(&m_manager, &EmojiManager::recentEmojisChanged, this, request);
-    connect(&m_store, &settings::WidgetSettingsStore::emojiGalleryRecentCountChanged, this, request);
-    connect(&m_store, &settings::WidgetSettingsStore::emojiPreferredSkinToneChanged, this, request);
+    emojiSettings::galleryRecentCount.onChange(m_store, this, request);
+    emojiSettings::preferredSkinTone.onChange(m_store, this, request);
     evaluate();
 }
 
 GallerySections EmojiGalleryPopover::sections() const
 {
-    return gallerySections(m_manager.recentEmojis(), m_store.effectiveEmojiGalleryRecentCount(),
-                           m_store.effectiveEmojiPreferredSkinTone());
+    return gallerySections(m_manager.recentEmojis(), emojiSettings::effectiveGalleryRecentCount(m_store),
+                           emojiSettings::preferredSkinTone.get(m_store));
 }
 
 QList<EmojiGrid*> EmojiGalleryPopover::grids() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/desk/SearchHistory.h"
+#include "widgets/desk/SearchSettings.h"
 #include "widgets/desk/SearchTargets.h"
 
 #include <QWidget>
@@ -34,9 +35,8 @@ struct SearchWidgetKind {
     QString helpText;
     QString emptyHistoryText;
     QString clearTitle;
-    WebSearchBrowser (settings::WidgetSettingsStore::*browser)() const;
-    void (settings::WidgetSettingsStore::*setBrowser)(WebSearchBrowser);
-    void (settings::WidgetSettingsStore::*browserChanged)();
+    // The browser the widget opens its results in.
+    const settings::DeclaredSetting<WebSearchBrowser>* browser;
     void (*open)(const QString& text, WebSearchBrowser browser, BrowserLauncher& launcher);
 
     static const SearchWidgetKind& web();
@@ -50,8 +50,6 @@ struct SearchViewServices {
     // Whether the desktop is dark, so the popover takes the same look; light when empty.
     std::function<bool()> isDark = {};
 
-    static SearchViewServices sharedWeb();
-    static SearchViewServices sharedMaps();
 };
 
 // Trims the query; unless blank, opens it in the widget's browser and then records it.
@@ -102,31 +100,6 @@ private:
     strip::PopoverAnchor* m_anchor = nullptr;
     QString m_query;
     bool m_showPopover = false;
-};
-
-// The widget's page: the browser picker and the history, with removal and clearing.
-class SearchSettingsView : public QWidget {
-    Q_OBJECT
-public:
-    SearchSettingsView(const SearchWidgetKind& kind, SearchViewServices services, QWidget* parent = nullptr);
-
-    QComboBox* browserPicker() const { return m_picker; }
-    QLabel* emptyLabel() const { return m_empty; }
-    QPushButton* clearButton() const { return m_clear; }
-    QList<QWidget*> historyRows() const { return m_rows; }
-    // Asks before clearing; the dialog is a child of the page.
-    void confirmClear();
-
-private:
-    void rebuildHistory();
-
-    const SearchWidgetKind& m_kind;
-    SearchViewServices m_services;
-    QComboBox* m_picker = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QLabel* m_empty = nullptr;
-    QPushButton* m_clear = nullptr;
-    QList<QWidget*> m_rows;
 };
 
 class WebSearchMenuBarView : public SearchMenuBarView {

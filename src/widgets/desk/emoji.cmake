@@ -6,4 +6,5 @@ list(APPEND TESSARINE_DESK_SOURCES
   EmojiMenuBarView.h EmojiMenuBarView.cpp
   FlowLayout.h FlowLayout.cpp
   EmojiWidgetView.h EmojiWidgetView.cpp
-  EmojiSettingsSection.h EmojiSettingsSection.cpp)
+  EmojiSettings.h
+  EmojiSettingsPage.h EmojiSettingsPage.cpp)

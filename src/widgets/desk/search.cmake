@@ -1,8 +1,8 @@
-# Web search and maps: the history stores, the address rules and browser opening, the field, the views;
-# and the registration of these and the quick controls.
+# Web search and maps: the history stores, the address rules and browser opening, the field, the views.
 list(APPEND TESSARINE_DESK_SOURCES
   SearchHistory.h SearchHistory.cpp
   SearchTargets.h SearchTargets.cpp
   SearchFieldWithSuggestions.h SearchFieldWithSuggestions.cpp
+  SearchSettings.h
   SearchWidgetViews.h SearchWidgetViews.cpp
-  SearchAndControlsWidgets.h SearchAndControlsWidgets.cpp)
+  SearchSettingsPage.h SearchSettingsPage.cpp)

@@ -1,4 +1,5 @@
 #include "widgets/files/DrivesViews.h"
+#include "widgets/files/DrivesSettings.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
@@ -48,12 +49,6 @@ QUrl rootVolume()
 }
 
 } // namespace
-
-DrivesViewServices DrivesViewServices::shared()
-{
-    return {DrivesVolumeMonitor::shared(), QuickFilesStore::shared(), settings::WidgetSettingsStore::shared(),
-            platform::UserDefaults::shared()};
-}
 
 void openDrive(const DrivesViewServices& services, const QUrl& volumeURL)
 {
@@ -137,7 +132,7 @@ void DrivesPopoverContent::loadItems()
     m_listing.cancel();
     m_listing = m_services.quickFiles.listItemsInBackground(
         this, folder, m_services.monitor.hasDriveBookmark(m_volumeURL), m_holdsScope, false,
-        m_services.store.effectiveDrivesItemCount(), false, [this](const QList<FolderItem>& items, bool finished) {
+        drivesSettings::effectiveItemCount(m_services.store), false, [this](const QList<FolderItem>& items, bool finished) {
             m_items = items;
             m_loaded = finished;
             m_section->setItems(m_items, m_onFileOpen, finished);
@@ -226,7 +221,7 @@ void DrivesMenuBarView::resizeEvent(QResizeEvent* event)
 
 QSize DrivesMenuBarView::popoverSize() const
 {
-    return {folderPopoverWidth(m_services.store.effectiveDrivesItemCount()), 140};
+    return {folderPopoverWidth(drivesSettings::effectiveItemCount(m_services.store)), 140};
 }
 
 void DrivesMenuBarView::leftClick(const QUrl& volumeURL)
@@ -293,52 +288,6 @@ void DrivesWidgetView::rebuild()
     connect(button, &QPushButton::clicked, this, [this, first] { openDrive(m_services, first); });
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, button);
     m_button = button;
-}
-
-DrivesSettingsView::DrivesSettingsView(DrivesViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(services)
-{
-    setObjectName(QStringLiteral("drivesSettingsView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settings::makeSecondaryText(
-        platform::platformWords(QStringLiteral("Left-click a drive for recent files; right-click opens that volume in "
-                                               "Finder. Sort order matches Files.")),
-        this));
-    auto* display = settings::makeSection(QStringLiteral("Display"), this);
-    std::vector<std::pair<QString, qint64>> counts;
-    for (qint64 value : {5, 10, 15, 20, 25, 50})
-        counts.emplace_back(QString::number(value), value);
-    settings::WidgetSettingsStore* store = &services.store;
-    settings::addRow(display, settings::makeIntegerPicker(
-                                  QStringLiteral("Items per drive"), counts, [store] { return store->drivesItemCount(); },
-                                  [store](qint64 value) { store->setDrivesItemCount(value); },
-                                  QStringLiteral("itemsPerDrive"), display));
-    layout->addWidget(display);
-    auto* access = settings::makeSection(QStringLiteral("Access"), this);
-    settings::addRow(access, settings::makeCaption(
-                                 QStringLiteral("If a drive looks empty or inaccessible, use Grant access in the popover."),
-                                 access));
-    layout->addWidget(access);
-    auto* open = new QPushButton(QStringLiteral("Open a drive"), this);
-    open->setObjectName(QStringLiteral("openADriveButton"));
-    open->setIcon(platform::themeIcon(QStringLiteral("drive-harddisk")));
-    open->setDefault(true);
-    connect(open, &QPushButton::clicked, this, [this] {
-        const QList<QUrl> volumes = m_services.monitor.volumeURLs();
-        if (volumes.isEmpty())
-            FileOpening::shared().openURL(QUrl::fromLocalFile(platform::platformWords(QStringLiteral("/Volumes"))));
-        else
-            openDrive(m_services, volumes.first());
-    });
-    layout->addWidget(open);
-    layout->addStretch(1);
-}
-
-void DrivesSettingsView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_services.monitor.refresh();
 }
 
 } // namespace tessarine::widgets::files

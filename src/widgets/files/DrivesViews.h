@@ -23,8 +23,6 @@ struct DrivesViewServices {
     QuickFilesStore& quickFiles;
     settings::WidgetSettingsStore& store;
     platform::UserDefaults& defaults;
-
-    static DrivesViewServices shared();
 };
 
 // Opens the volume's granted folder (else the volume) in the file manager.
@@ -115,18 +113,6 @@ private:
     void rebuild();
     DrivesViewServices m_services;
     QWidget* m_button = nullptr;
-};
-
-class DrivesSettingsView : public QWidget {
-    Q_OBJECT
-public:
-    explicit DrivesSettingsView(DrivesViewServices services, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    DrivesViewServices m_services;
 };
 
 } // namespace tessarine::widgets::files

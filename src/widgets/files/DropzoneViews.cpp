@@ -30,12 +30,6 @@
 
 namespace tessarine::widgets::files {
 
-DropzoneViewServices DropzoneViewServices::shared()
-{
-    return {DropzoneManager::shared(), DropzoneSettingsStore::shared(), settings::WidgetSettingsStore::shared(),
-            platform::UserDefaults::shared()};
-}
-
 bool acceptFileDrop(DropzoneManager& manager, const QMimeData* data)
 {
     bool taken = false;
@@ -413,28 +407,6 @@ void DropzoneMenuBarView::updateAnchors()
 bool DropzoneMenuBarView::takeDrop(const QMimeData* data)
 {
     return acceptFileDrop(m_services.manager, data);
-}
-
-DropzoneSettingsView::DropzoneSettingsView(DropzoneViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(services)
-{
-    setObjectName(QStringLiteral("dropzoneSettingsView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settings::makeCaption(
-        QStringLiteral("Drag files onto the Drop Zone icon to store them. Left-click the icon for the file list; "
-                       "right-click the strip for the same popover (Clear all and per-file actions)."),
-        this));
-    layout->addWidget(makeZoneDisplaySection(m_services.settings.defaults(), DropzoneSettingsStore::collapseKey,
-                                             m_services.settings.collapse(), DropzoneSettingsStore::maxItemsKey,
-                                             m_services.settings.maxItems(), this));
-    layout->addStretch(1);
-}
-
-void DropzoneSettingsView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_services.settings.migrateLegacyCollapse();
 }
 
 } // namespace tessarine::widgets::files

@@ -31,8 +31,6 @@ struct DropzoneViewServices {
     DropzoneSettingsStore& settings;
     settings::WidgetSettingsStore& store;
     platform::UserDefaults& defaults;
-
-    static DropzoneViewServices shared();
 };
 
 // Adds every file of a drop; true when at least one was added.
@@ -172,19 +170,6 @@ private:
     strip::PopoverAnchor* m_rightAnchor = nullptr;
     bool m_showPopover = false;
     bool m_showRightClickPopover = false;
-};
-
-// The configure page: how many files the item shows and whether it shows them.
-class DropzoneSettingsView : public QWidget {
-    Q_OBJECT
-public:
-    explicit DropzoneSettingsView(DropzoneViewServices services, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    DropzoneViewServices m_services;
 };
 
 } // namespace tessarine::widgets::files

@@ -1,4 +1,5 @@
 #include "widgets/files/QuickFilesViews.h"
+#include "widgets/files/QuickFilesSettings.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
@@ -21,10 +22,10 @@
 
 namespace tessarine::widgets::files {
 
-namespace {
-
-const QString kHowTo = QStringLiteral(
-    "Left-click an icon to see recent files. Right-click an icon to open that folder in Finder.");
+QString quickFilesHowTo()
+{
+    return QStringLiteral("Left-click an icon to see recent files. Right-click an icon to open that folder in Finder.");
+}
 
 QPushButton* makeOpenFilesButton(QWidget* parent, std::function<void()> action)
 {
@@ -35,13 +36,6 @@ QPushButton* makeOpenFilesButton(QWidget* parent, std::function<void()> action)
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(button, &QPushButton::clicked, button, std::move(action));
     return button;
-}
-
-} // namespace
-
-QuickFilesViewServices QuickFilesViewServices::shared()
-{
-    return {QuickFilesStore::shared(), settings::WidgetSettingsStore::shared(), platform::UserDefaults::shared()};
 }
 
 void openFolderInFinder(const QuickFilesViewServices& services, QuickFileFolder folder)
@@ -161,12 +155,10 @@ QuickFilesMenuBarView::QuickFilesMenuBarView(QuickFilesViewServices services, bo
             openFolderInFinder(m_services, m_folders.value(slot));
     };
     auto& store = m_services.store;
-    for (auto signal : {&settings::WidgetSettingsStore::quickFilesShowDocumentsChanged,
-                        &settings::WidgetSettingsStore::quickFilesShowDownloadsChanged,
-                        &settings::WidgetSettingsStore::quickFilesShowDesktopChanged,
-                        &settings::WidgetSettingsStore::quickFilesShowScreenshotsChanged,
-                        &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged})
-        connect(&store, signal, this, &QuickFilesMenuBarView::rebuild);
+    connect(&store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &QuickFilesMenuBarView::rebuild);
+    for (const auto* shown : {&quickFilesSettings::showDocuments, &quickFilesSettings::showDownloads,
+                              &quickFilesSettings::showDesktop, &quickFilesSettings::showScreenshots})
+        shown->onChange(store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -248,89 +240,9 @@ QuickFilesWidgetView::QuickFilesWidgetView(QuickFilesViewServices services, QWid
     setObjectName(QStringLiteral("quickFilesWidgetView"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    layout->addWidget(settings::makeSecondaryText(platform::platformWords(kHowTo), this));
+    layout->addWidget(settings::makeSecondaryText(platform::platformWords(quickFilesHowTo()), this));
     layout->addWidget(makeOpenFilesButton(this, [services] { openFiles(services); }));
     layout->addStretch(1);
-}
-
-QuickFilesSettingsView::QuickFilesSettingsView(QuickFilesViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(services)
-{
-    setObjectName(QStringLiteral("quickFilesSettingsView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settings::makeSecondaryText(platform::platformWords(kHowTo), this));
-
-    auto* folders = settings::makeSection(QStringLiteral("Folders"), this);
-    const std::pair<const char*, const char*> toggles[] = {{"Documents", "quickFilesShowDocuments"},
-                                                           {"Downloads", "quickFilesShowDownloads"},
-                                                           {"Desktop", "quickFilesShowDesktop"},
-                                                           {"Screenshots", "quickFilesShowScreenshots"}};
-    for (const auto& [label, property] : toggles)
-        settings::addRow(folders, settings::makeToggle(QLatin1String(label), &services.store, property, folders));
-    layout->addWidget(folders);
-
-    auto* display = settings::makeSection(QStringLiteral("Display"), this);
-    // Seeded once; from then on only the page's own changes write the keys.
-    auto itemCount = std::make_shared<qint64>(services.quickFiles.itemCount());
-    std::vector<std::pair<QString, qint64>> counts;
-    for (qint64 value : {5, 10, 15, 20, 25, 50})
-        counts.emplace_back(QString::number(value), value);
-    platform::UserDefaults* defaults = &services.defaults;
-    settings::addRow(display, settings::makeIntegerPicker(
-                                  QStringLiteral("Items per folder"), counts, [itemCount] { return *itemCount; },
-                                  [itemCount, defaults](qint64 value) {
-                                      *itemCount = value;
-                                      defaults->setInteger(QuickFilesStore::itemCountKey, value);
-                                  },
-                                  QStringLiteral("itemsPerFolder"), display));
-    auto* sortRow = new QWidget(display);
-    auto* sortLayout = new QHBoxLayout(sortRow);
-    sortLayout->setContentsMargins(0, 0, 0, 0);
-    sortLayout->addWidget(new QLabel(QStringLiteral("Sort by"), sortRow));
-    sortLayout->addStretch(1);
-    auto* sortGroup = new QButtonGroup(sortRow);
-    const FolderSortOrder seeded = services.quickFiles.sortOrder();
-    for (FolderSortOrder order : {FolderSortOrder::dateModified, FolderSortOrder::dateAdded}) {
-        auto* choice = new QPushButton(displayName(order), sortRow);
-        choice->setObjectName(QStringLiteral("sortBy:") + rawValue(order));
-        choice->setCheckable(true);
-        choice->setChecked(order == seeded);
-        sortGroup->addButton(choice, int(order));
-        sortLayout->addWidget(choice);
-    }
-    sortGroup->setExclusive(true);
-    connect(sortGroup, &QButtonGroup::idClicked, this, [defaults, last = std::make_shared<int>(int(seeded))](int id) {
-        if (id == *last)
-            return;
-        *last = id;
-        defaults->setString(QuickFilesStore::sortOrderKey, rawValue(FolderSortOrder(id)));
-    });
-    settings::addRow(display, sortRow);
-    layout->addWidget(display);
-
-    auto* access = settings::makeSection(QStringLiteral("Folder access"), this);
-    settings::addRow(access, settings::makeCaption(
-                                 QStringLiteral("If folders show as empty or inaccessible, grant access below."), access));
-    for (QuickFileFolder folder : allQuickFileFolders()) {
-        auto* grant = new QPushButton(QStringLiteral("Grant access to ") + displayName(folder), access);
-        grant->setObjectName(QStringLiteral("grantAccess:") + rawValue(folder));
-        grant->setIcon(platform::themeIcon(QStringLiteral("folder-new")));
-        connect(grant, &QPushButton::clicked, this, [this, folder] { grantAccess(folder); });
-        settings::addRow(access, grant);
-    }
-    layout->addWidget(access);
-    layout->addWidget(makeOpenFilesButton(this, [services] { openFiles(services); }));
-    layout->addStretch(1);
-}
-
-void QuickFilesSettingsView::grantAccess(QuickFileFolder folder)
-{
-    QuickFilesStore* store = &m_services.quickFiles;
-    showFolderPanel(QStringLiteral("quickFilesGrantPanel"), QStringLiteral("Grant Access to ") + displayName(folder),
-                    QStringLiteral("Select the ") + displayName(folder)
-                        + QStringLiteral(" folder to allow Files to show recent files."),
-                    defaultURL(folder), [store, folder](const QUrl& picked) { store->saveBookmark(picked, folder); });
 }
 
 } // namespace tessarine::widgets::files

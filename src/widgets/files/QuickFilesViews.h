@@ -9,6 +9,7 @@
 #include <optional>
 
 class QComboBox;
+class QPushButton;
 class QHBoxLayout;
 
 namespace tessarine::strip {
@@ -22,13 +23,14 @@ struct QuickFilesViewServices {
     QuickFilesStore& quickFiles;
     settings::WidgetSettingsStore& store;
     platform::UserDefaults& defaults;
-
-    static QuickFilesViewServices shared();
 };
 
 // Opens the folder in the file manager, and the first enabled folder (home without one).
 void openFolderInFinder(const QuickFilesViewServices& services, QuickFileFolder folder);
 void openFiles(const QuickFilesViewServices& services);
+// What the full view and the page say first, and their button that opens the first enabled folder.
+QString quickFilesHowTo();
+QPushButton* makeOpenFilesButton(QWidget* parent, std::function<void()> action);
 
 // The popover for one folder: its newest entries as a row of cells, or the empty row with the grant
 // button. It holds the folder's grant while it exists.
@@ -108,17 +110,6 @@ class QuickFilesWidgetView : public QWidget {
     Q_OBJECT
 public:
     explicit QuickFilesWidgetView(QuickFilesViewServices services, QWidget* parent = nullptr);
-};
-
-// The configure page: folder switches, items per folder, sort order, grants and "Open Files".
-class QuickFilesSettingsView : public QWidget {
-    Q_OBJECT
-public:
-    explicit QuickFilesSettingsView(QuickFilesViewServices services, QWidget* parent = nullptr);
-    void grantAccess(QuickFileFolder folder);
-
-private:
-    QuickFilesViewServices m_services;
 };
 
 } // namespace tessarine::widgets::files

@@ -26,12 +26,6 @@
 
 namespace tessarine::widgets::files {
 
-ShareZoneViewServices ShareZoneViewServices::shared()
-{
-    return {ShareZoneManager::shared(), ShareZoneSettingsStore::shared(), settings::WidgetSettingsStore::shared(),
-            platform::UserDefaults::shared(), platform::ShareTargets::shared()};
-}
-
 std::optional<QUrl> fileURLFromDroppedItem(const QVariant& item)
 {
     if (item.typeId() == QMetaType::QUrl) {

@@ -38,8 +38,6 @@ struct ShareZoneViewServices {
     settings::WidgetSettingsStore& store;
     platform::UserDefaults& defaults;
     platform::ShareTargets& targets;
-
-    static ShareZoneViewServices shared();
 };
 
 // The one intake of the strip item and the widget view: purges the files hidden after a share (moving
@@ -225,19 +223,6 @@ private:
     strip::PopoverAnchor* m_popoverAnchor = nullptr;
     bool m_showRightClickPopover = false;
     QList<QUrl> m_sharePickerURLs;
-};
-
-// The configure page: the strip's two display options and "Hide after sharing".
-class ShareZoneSettingsView : public QWidget {
-    Q_OBJECT
-public:
-    explicit ShareZoneSettingsView(ShareZoneViewServices services, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    ShareZoneViewServices m_services;
 };
 
 } // namespace tessarine::widgets::files

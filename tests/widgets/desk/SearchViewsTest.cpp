@@ -1,4 +1,5 @@
 #include "widgets/desk/SearchFieldWithSuggestions.h"
+#include "widgets/desk/SearchSettingsPage.h"
 #include "widgets/desk/SearchWidgetViews.h"
 #include "strip/SymbolButton.h"
 
@@ -148,7 +149,7 @@ TEST_F(SearchViewsTest, ListHeightFollowsTheRowCountAndClearingElsewhereEmptiesI
 
 TEST_F(SearchViewsTest, SubmittingOpensThenRecordsTheTrimmedText)
 {
-    store.setMapsBrowser(WebSearchBrowser::chrome);
+    searchSettings::mapsBrowser.set(store, WebSearchBrowser::chrome);
     submitWebSearch(QStringLiteral(" release notes "), webServices);
     submitWebSearch(QStringLiteral("example.org"), webServices);
     submitMapsSearch(QStringLiteral("  Alexanderplatz  "), mapsServices);
@@ -232,7 +233,7 @@ TEST_F(SearchViewsTest, MapsPopoverShowsItsOwnSuggestions)
 
 TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
 {
-    SearchSettingsView page(SearchWidgetKind::web(), webServices);
+    SearchSettingsPage page(SearchWidgetKind::web(), webServices);
     page.resize(520, 420);
     page.show();
     EXPECT_TRUE(page.emptyLabel()->isVisible());
@@ -241,8 +242,8 @@ TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
     EXPECT_EQ(page.browserPicker()->itemText(0), QStringLiteral("Default browser"));
     EXPECT_EQ(page.browserPicker()->itemText(1), QStringLiteral("Chrome"));
     page.browserPicker()->setCurrentIndex(1);
-    EXPECT_EQ(store.webSearchBrowser(), WebSearchBrowser::chrome);
-    EXPECT_EQ(store.mapsBrowser(), WebSearchBrowser::safari);
+    EXPECT_EQ(searchSettings::webSearchBrowser.get(store), WebSearchBrowser::chrome);
+    EXPECT_EQ(searchSettings::mapsBrowser.get(store), WebSearchBrowser::safari);
 
     recordWeb({QStringLiteral("first"), QStringLiteral("second")});
     ASSERT_EQ(page.historyRows().size(), 2);
@@ -282,7 +283,7 @@ TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
 
 TEST_F(SearchViewsTest, MapsPageHasItsOwnTexts)
 {
-    SearchSettingsView page(SearchWidgetKind::maps(), mapsServices);
+    SearchSettingsPage page(SearchWidgetKind::maps(), mapsServices);
     page.show();
     EXPECT_EQ(page.emptyLabel()->text(), QStringLiteral("No searches yet. Places and queries you open are listed here."));
     const QList<QLabel*> labels = page.findChildren<QLabel*>();

@@ -2,6 +2,7 @@
 // with its two popovers, chrome and preview mode, all fed synthetic drops.
 #include "FilesFixture.h"
 
+#include "widgets/files/DropzoneSettingsPage.h"
 #include "widgets/files/DropzoneViews.h"
 
 #include "strip/PopoverAnchor.h"
@@ -261,7 +262,7 @@ TEST_F(DropzoneViewsTest, ChromeAndPreviewMode)
 TEST_F(DropzoneViewsTest, SettingsPageMovesTheEarlierFlagAndWritesChoices)
 {
     defaults->setBool(QStringLiteral("tessarine_dropzone_expanded"), true);
-    DropzoneSettingsView page(services());
+    DropzoneSettingsPage page(services());
     EXPECT_FALSE(defaults->contains(DropzoneSettingsStore::collapseKey));
     page.show();
     EXPECT_EQ(defaults->object(DropzoneSettingsStore::collapseKey), QVariant(false));

@@ -5,6 +5,7 @@
 #include "platform/words/PlatformWords.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
+#include "widgets/files/ShareZoneSettingsPage.h"
 #include "widgets/files/ShareZoneViews.h"
 
 #include <QCheckBox>
@@ -409,7 +410,7 @@ TEST_F(ShareZoneViewsTest, TilesChooseTheirPicture)
 TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsHiddenFiles)
 {
     {
-        ShareZoneSettingsView fresh(services());
+        ShareZoneSettingsPage fresh(services());
         fresh.show();
         EXPECT_EQ(fresh.findChild<QComboBox*>(QStringLiteral("maxItemsPicker"))->currentText(), QStringLiteral("3"));
         EXPECT_FALSE(fresh.findChild<QCheckBox*>(QStringLiteral("collapseToggle"))->isChecked());
@@ -428,7 +429,7 @@ TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsH
     defaults->setBool(QStringLiteral("tessarine_sharezone_expanded"), false);
     addFiles({QStringLiteral("a.txt")});
     shareZone().markSharedFilesHidden({shareZone().files()[0].path});
-    ShareZoneSettingsView page(services());
+    ShareZoneSettingsPage page(services());
     EXPECT_TRUE(page.findChild<QCheckBox*>(QStringLiteral("collapseToggle"))->isChecked());
     page.show();
     EXPECT_EQ(defaults->object(ShareZoneSettingsStore::collapseKey), QVariant(true));
