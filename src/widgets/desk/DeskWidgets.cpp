@@ -12,9 +12,12 @@
 #include "widgets/desk/EmojiSettings.h"
 #include "widgets/desk/EmojiSettingsPage.h"
 #include "widgets/desk/EmojiWidgetView.h"
-#include "widgets/desk/QuickSettingsViews.h"
+#include "widgets/desk/QuickSettingsMenuBarView.h"
+#include "widgets/desk/QuickSettingsWidgetView.h"
 #include "widgets/desk/SearchSettings.h"
 #include "widgets/desk/SearchSettingsPage.h"
+#include "widgets/desk/SearchMenuBarView.h"
+#include "widgets/desk/SearchWidgetView.h"
 #include "widgets/desk/SearchWidgetViews.h"
 
 #include <memory>

@@ -2,6 +2,7 @@
 list(APPEND TESSARINE_DESK_SOURCES
   EmojiManager.h EmojiManager.cpp
   EmojiCatalogue.h EmojiCatalogue.cpp
+  EmojiGrid.h EmojiGrid.cpp
   EmojiGalleryPopover.h EmojiGalleryPopover.cpp
   EmojiMenuBarView.h EmojiMenuBarView.cpp
   FlowLayout.h FlowLayout.cpp

@@ -2,7 +2,10 @@
 list(APPEND TESSARINE_DESK_SOURCES
   SearchHistory.h SearchHistory.cpp
   SearchTargets.h SearchTargets.cpp
+  SearchSuggestionRow.h SearchSuggestionRow.cpp
   SearchFieldWithSuggestions.h SearchFieldWithSuggestions.cpp
   SearchSettings.h
   SearchWidgetViews.h SearchWidgetViews.cpp
+  SearchWidgetView.h SearchWidgetView.cpp
+  SearchMenuBarView.h SearchMenuBarView.cpp
   SearchSettingsPage.h SearchSettingsPage.cpp)

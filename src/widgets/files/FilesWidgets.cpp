@@ -4,15 +4,19 @@
 #include "settings/WidgetRegistrar.h"
 #include "widgets/files/DrivesSettings.h"
 #include "widgets/files/DrivesSettingsPage.h"
-#include "widgets/files/DrivesViews.h"
+#include "widgets/files/DrivesMenuBarView.h"
+#include "widgets/files/DrivesWidgetView.h"
 #include "widgets/files/DropzoneSettingsPage.h"
-#include "widgets/files/DropzoneViews.h"
+#include "widgets/files/DropzoneMenuBarView.h"
+#include "widgets/files/DropzoneWidgetView.h"
 #include "widgets/files/FilesModule.h"
 #include "widgets/files/QuickFilesSettings.h"
 #include "widgets/files/QuickFilesSettingsPage.h"
-#include "widgets/files/QuickFilesViews.h"
+#include "widgets/files/QuickFilesMenuBarView.h"
+#include "widgets/files/QuickFilesWidgetView.h"
 #include "widgets/files/ShareZoneSettingsPage.h"
-#include "widgets/files/ShareZoneViews.h"
+#include "widgets/files/ShareZoneMenuBarView.h"
+#include "widgets/files/ShareZoneWidgetView.h"
 
 #include <memory>
 

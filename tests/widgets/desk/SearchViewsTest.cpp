@@ -1,5 +1,7 @@
 #include "widgets/desk/SearchFieldWithSuggestions.h"
 #include "widgets/desk/SearchSettingsPage.h"
+#include "widgets/desk/SearchMenuBarView.h"
+#include "widgets/desk/SearchWidgetView.h"
 #include "widgets/desk/SearchWidgetViews.h"
 #include "strip/SymbolButton.h"
 
@@ -171,10 +173,10 @@ TEST_F(SearchViewsTest, StripItemKeepsItsTextAndClosesAfterASubmit)
 {
     recordWeb({QStringLiteral("lisbon trams"), QStringLiteral("lisbon food"), QStringLiteral("linux news")});
     store.setTessarineMenuBarScale(2);
-    WebSearchMenuBarView item(webServices, false);
+    SearchMenuBarView item(SearchWidgetKind::web(), webServices, false);
     item.show();
     EXPECT_EQ(item.button()->pixelSize(), 34);
-    EXPECT_EQ(WebSearchMenuBarView(webServices, true).button()->pixelSize(), 17);
+    EXPECT_EQ(SearchMenuBarView(SearchWidgetKind::web(), webServices, true).button()->pixelSize(), 17);
     EXPECT_EQ(item.button()->symbol(), QStringLiteral("magnifyingglass"));
 
     QTest::mouseClick(item.button(), Qt::LeftButton);
@@ -214,7 +216,7 @@ TEST_F(SearchViewsTest, MapsPopoverShowsItsOwnSuggestions)
     }
     // In the dark look the popover takes it too.
     SearchViewServices dark{maps, store, launcher, [] { return true; }};
-    MapsMenuBarView item(dark, false);
+    SearchMenuBarView item(SearchWidgetKind::maps(), dark, false);
     item.show();
     EXPECT_EQ(item.button()->symbol(), QStringLiteral("map"));
     item.setShowPopover(true);

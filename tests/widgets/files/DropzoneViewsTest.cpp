@@ -4,6 +4,11 @@
 
 #include "widgets/files/DropzoneSettingsPage.h"
 #include "widgets/files/DropzoneViews.h"
+#include "widgets/files/FileIconView.h"
+#include "widgets/files/DropzoneWidgetView.h"
+#include "widgets/files/DropzonePopoverContent.h"
+#include "widgets/files/DropzoneBarFileIcon.h"
+#include "widgets/files/DropzoneMenuBarView.h"
 
 #include "strip/PopoverAnchor.h"
 

@@ -4,8 +4,13 @@
 
 #include "widgets/files/DrivesSettingsPage.h"
 #include "widgets/files/DrivesViews.h"
+#include "widgets/files/DrivesPopoverContent.h"
+#include "widgets/files/DrivesMenuBarView.h"
+#include "widgets/files/DrivesWidgetView.h"
 #include "widgets/files/QuickFilesSettingsPage.h"
 #include "widgets/files/QuickFilesViews.h"
+#include "widgets/files/QuickFilesPopoverContent.h"
+#include "widgets/files/QuickFilesMenuBarView.h"
 
 #include "strip/PopoverAnchor.h"
 

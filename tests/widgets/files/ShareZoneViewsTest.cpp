@@ -7,6 +7,12 @@
 #include "support/WaitUntil.h"
 #include "widgets/files/ShareZoneSettingsPage.h"
 #include "widgets/files/ShareZoneViews.h"
+#include "widgets/files/ShareZoneFileImages.h"
+#include "widgets/files/ShareZoneFileIconView.h"
+#include "widgets/files/ShareZonePopoverContent.h"
+#include "widgets/files/ShareZoneBarFileIcon.h"
+#include "widgets/files/ShareZoneMenuBarView.h"
+#include "widgets/files/ShareZoneWidgetView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
