@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-// Focus timer, countdown, music, video, clipboard, notes and browsers: the legacy fallbacks read at
-// start, the clipboard category look-up and the derived tint and visualiser colours.
+// Focus timer, countdown, music, video, notes and browsers: the legacy fallbacks read at start and the
+// derived tint and visualiser colours.
 
 namespace tessarine::settings {
 

@@ -3,11 +3,6 @@
 #include "widgets/desk/SearchWidgetView.h"
 #include "widgets/desk/SearchWidgetViews.h"
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
-
 namespace tessarine::widgets::desk {
 
 // The strip item: the widget's symbol; a click opens the search field under it. The typed text stays

@@ -2,11 +2,6 @@
 
 #include "widgets/desk/SearchWidgetViews.h"
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
-
 namespace tessarine::widgets::desk {
 
 // The widget's field with 12 points around it: the popover's content and the full view.

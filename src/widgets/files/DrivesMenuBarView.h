@@ -3,7 +3,6 @@
 #include "widgets/files/DrivesViews.h"
 
 class QHBoxLayout;
-class QLabel;
 
 namespace tessarine::widgets::files {
 

@@ -2,9 +2,6 @@
 
 #include "widgets/files/DrivesViews.h"
 
-class QHBoxLayout;
-class QLabel;
-
 namespace tessarine::widgets::files {
 
 // The popover for one volume: its granted folder's newest entries, in the Files order.

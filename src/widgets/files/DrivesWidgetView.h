@@ -2,9 +2,6 @@
 
 #include "widgets/files/DrivesViews.h"
 
-class QHBoxLayout;
-class QLabel;
-
 namespace tessarine::widgets::files {
 
 class DrivesWidgetView : public QWidget {

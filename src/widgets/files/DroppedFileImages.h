@@ -2,12 +2,6 @@
 
 #include "widgets/files/DropzoneViews.h"
 
-class QHBoxLayout;
-class QLabel;
-class QMimeData;
-class QMenu;
-class QPushButton;
-
 namespace tessarine::widgets::files {
 
 // The pictures of one dropped file: an image file's preview (loaded on a worker) and the desktop's

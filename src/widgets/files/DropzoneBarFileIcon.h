@@ -3,12 +3,6 @@
 #include "widgets/files/DroppedFileImages.h"
 #include "widgets/files/DropzoneViews.h"
 
-class QHBoxLayout;
-class QLabel;
-class QMimeData;
-class QMenu;
-class QPushButton;
-
 namespace tessarine::widgets::files {
 
 // One file in the strip item: a 20-point picture that opens the file and can be dragged out.

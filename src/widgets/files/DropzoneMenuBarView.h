@@ -4,10 +4,7 @@
 #include "widgets/files/DropzoneViews.h"
 
 class QHBoxLayout;
-class QLabel;
 class QMimeData;
-class QMenu;
-class QPushButton;
 
 namespace tessarine::widgets::files {
 

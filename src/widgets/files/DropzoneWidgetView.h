@@ -3,12 +3,6 @@
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/FileIconView.h"
 
-class QHBoxLayout;
-class QLabel;
-class QMimeData;
-class QMenu;
-class QPushButton;
-
 namespace tessarine::widgets::files {
 
 // The page view: a drop area listing every dropped file.

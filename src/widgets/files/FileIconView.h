@@ -3,11 +3,7 @@
 #include "widgets/files/DroppedFileImages.h"
 #include "widgets/files/DropzoneViews.h"
 
-class QHBoxLayout;
 class QLabel;
-class QMimeData;
-class QMenu;
-class QPushButton;
 
 namespace tessarine::widgets::files {
 

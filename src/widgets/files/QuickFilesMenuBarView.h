@@ -2,8 +2,6 @@
 
 #include "widgets/files/QuickFilesViews.h"
 
-class QComboBox;
-class QPushButton;
 class QHBoxLayout;
 
 namespace tessarine::widgets::files {

@@ -2,10 +2,6 @@
 
 #include "widgets/files/QuickFilesViews.h"
 
-class QComboBox;
-class QPushButton;
-class QHBoxLayout;
-
 namespace tessarine::widgets::files {
 
 // The popover for one folder: its newest entries as a row of cells, or the empty row with the grant

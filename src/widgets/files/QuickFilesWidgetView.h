@@ -2,10 +2,6 @@
 
 #include "widgets/files/QuickFilesViews.h"
 
-class QComboBox;
-class QPushButton;
-class QHBoxLayout;
-
 namespace tessarine::widgets::files {
 
 // The full view: how the strip item works, and "Open Files".

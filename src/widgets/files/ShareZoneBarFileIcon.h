@@ -3,12 +3,6 @@
 #include "widgets/files/ShareZoneFileImages.h"
 #include "widgets/files/ShareZoneViews.h"
 
-class QHBoxLayout;
-class QLabel;
-class QMenu;
-class QMimeData;
-class QPushButton;
-
 namespace tessarine::widgets::files {
 
 // One stored file in the strip item: a 20-point picture; a click shares it.

@@ -3,11 +3,7 @@
 #include "widgets/files/ShareZoneFileImages.h"
 #include "widgets/files/ShareZoneViews.h"
 
-class QHBoxLayout;
 class QLabel;
-class QMenu;
-class QMimeData;
-class QPushButton;
 
 namespace tessarine::widgets::files {
 

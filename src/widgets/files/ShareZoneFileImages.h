@@ -2,12 +2,6 @@
 
 #include "widgets/files/ShareZoneViews.h"
 
-class QHBoxLayout;
-class QLabel;
-class QMenu;
-class QMimeData;
-class QPushButton;
-
 namespace tessarine::widgets::files {
 
 // The pictures of one stored file: an image file's preview (loaded on a worker) and the desktop's

@@ -4,10 +4,7 @@
 #include "widgets/files/ShareZoneViews.h"
 
 class QHBoxLayout;
-class QLabel;
-class QMenu;
 class QMimeData;
-class QPushButton;
 
 namespace tessarine::widgets::files {
 

@@ -3,10 +3,6 @@
 #include "widgets/files/ShareZoneFileIconView.h"
 #include "widgets/files/ShareZoneViews.h"
 
-class QHBoxLayout;
-class QLabel;
-class QMenu;
-class QMimeData;
 class QPushButton;
 
 namespace tessarine::widgets::files {

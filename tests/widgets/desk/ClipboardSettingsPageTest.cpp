@@ -4,6 +4,8 @@
 #include "widgets/desk/ClipboardSettings.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -40,6 +42,9 @@ TEST_F(ClipboardSettingsPageTest, StepperBoundsAndTheMagnifyToggleFollowingColla
     history->setValue(0);
     EXPECT_EQ(defaults->integer("clipboard.count.tables", -1), 0) << "history limits can be 0";
     EXPECT_EQ(find(static_cast<QLabel*>(nullptr), "clipboardCountTables.value")->text(), "0");
+    // The value labels took new texts: let the rows lay out again before the picture.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    saveScreenshot(page, QStringLiteral("clipboard-settings"));
 }
 
 } // namespace
