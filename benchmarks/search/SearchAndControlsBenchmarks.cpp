@@ -7,7 +7,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/desk/QuickControlActions.h"
 #include "widgets/desk/QuickSettingsStore.h"
-#include "widgets/desk/QuickSettingsViews.h"
+#include "widgets/desk/QuickSettingsMenuBarView.h"
 #include "widgets/desk/SearchHistory.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "configure/WidgetSettingsContent.h"
 
-#include "configure/WidgetSections.h"
 #include "settings/FormControls.h"
 
 #include "platform/defaults/UserDefaults.h"
@@ -167,8 +166,6 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
     settings::loadWidgetModuleFor(id);
     if (const auto maker = registry().settings.value(id))
         return maker(services, parent);
-    if (id == QLatin1String("clipboard"))
-        return new ClipboardSettingsSection(services.store, parent);
     static const QStringList otherPages = {
         QStringLiteral("websearch"), QStringLiteral("maps"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
         QStringLiteral("quicktext"), QStringLiteral("facetime"), QStringLiteral("todos"), QStringLiteral("habits"),

@@ -240,19 +240,6 @@ bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
 // ---- Clamped count reads ------------------------------------------------------------------------
 
 
-qint64 WidgetSettingsStore::effectiveEmojiWidgetCount() const
-{
-    return clampToRange(emojiWidgetCount(), SettingRange{1, 12});
-}
-
-qint64 WidgetSettingsStore::effectiveEmojiGalleryRecentCount() const
-{
-    return clampToRange(emojiGalleryRecentCount(), SettingRange{5, 50});
-}
-
-qint64 WidgetSettingsStore::effectiveDrivesItemCount() const
-{
-    return clampToRange(drivesItemCount(), SettingRange{5, 50});
 }
 
 } // namespace tessarine::settings

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-// Focus timer, countdown, music, video, clipboard, notes and browsers: the legacy fallbacks read at
-// start, the clipboard category look-up and the derived tint and visualiser colours.
+// Focus timer, countdown, music, video, notes and browsers: the legacy fallbacks read at start and the
+// derived tint and visualiser colours.
 
 namespace tessarine::settings {
 
@@ -21,9 +21,6 @@ QVariant WidgetSettingsStore::loadVideoAutohide() const
     return QVariant(legacy.typeId() == QMetaType::Bool && legacy.toBool());
 }
 
-QVariant WidgetSettingsStore::loadClipboardCount(const SettingSpec& spec, qint64 legacyCount) const
-{
-    return QVariant(storedInteger(m_defaults.object(spec.key)).value_or(legacyCount));
 }
 
 QVariant WidgetSettingsStore::loadBrowser(const SettingSpec& spec) const
@@ -32,26 +29,6 @@ QVariant WidgetSettingsStore::loadBrowser(const SettingSpec& spec) const
         ? WebSearchBrowser::chrome
         : WebSearchBrowser::safari;
     return QVariant(toString(browser));
-}
-
-qint64 WidgetSettingsStore::clipboardCount(const QString& category) const
-{
-    static const std::array<std::pair<QLatin1StringView, Setting>, 9> categories{{
-        {QLatin1StringView("images"), Setting::clipboardCountImages},
-        {QLatin1StringView("files"), Setting::clipboardCountFiles},
-        {QLatin1StringView("links"), Setting::clipboardCountLinks},
-        {QLatin1StringView("code"), Setting::clipboardCountCode},
-        {QLatin1StringView("colors"), Setting::clipboardCountColors},
-        {QLatin1StringView("emails"), Setting::clipboardCountEmails},
-        {QLatin1StringView("addresses"), Setting::clipboardCountAddresses},
-        {QLatin1StringView("tables"), Setting::clipboardCountTables},
-        {QLatin1StringView("texts"), Setting::clipboardCountTexts},
-    }};
-    for (const auto& [key, setting] : categories) {
-        if (category == key)
-            return integerAt(setting);
-    }
-    return 5;
 }
 
 QColor WidgetSettingsStore::pomodoroWorkTintColor() const

@@ -127,8 +127,6 @@ WidgetSettingsStore& WidgetSettingsStore::shared()
 
 void WidgetSettingsStore::loadAll()
 {
-    const qint64 legacyClipboardCount =
-        storedInteger(m_defaults.object(QStringLiteral("clipboard.quickCopyCount"))).value_or(5);
     const QSizeF screen = mainScreenSize();
 
     for (const SettingSpec& spec : settingSpecs()) {
@@ -138,22 +136,6 @@ void WidgetSettingsStore::loadAll()
             // Seeded from the dock-mode and notch flags, so it is read after both of them.
             continue;
         case Setting::videoAutohide: value = loadVideoAutohide(); break;
-        case Setting::clipboardCountImages:
-        case Setting::clipboardCountFiles:
-        case Setting::clipboardCountLinks:
-        case Setting::clipboardCountCode:
-        case Setting::clipboardCountColors:
-        case Setting::clipboardCountEmails:
-        case Setting::clipboardCountAddresses:
-        case Setting::clipboardCountTables:
-        case Setting::clipboardCountTexts:
-            value = loadClipboardCount(spec, legacyClipboardCount);
-            break;
-        case Setting::webSearchBrowser:
-        case Setting::mapsBrowser:
-            value = loadBrowser(spec);
-            break;
-        case Setting::emojiHiddenFromWidget: value = loadList(spec, nullptr); break;
         default:
             if (spec.secret) {
                 loadSecretLater(spec);
@@ -372,11 +354,6 @@ std::optional<QByteArray> WidgetSettingsStore::optionalDataAt(Setting s) const
 {
     const QVariant& value = m_values[indexOf(s)];
     return value.isValid() ? std::optional<QByteArray>(value.toByteArray()) : std::nullopt;
-}
-
-WebSearchBrowser WidgetSettingsStore::browserAt(Setting s) const
-{
-    return webSearchBrowserFromString(textAt(s)).value_or(WebSearchBrowser::safari);
 }
 
 TessarineBarPosition WidgetSettingsStore::barPositionAt(Setting s) const

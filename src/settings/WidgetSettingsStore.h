@@ -60,33 +60,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(bool videoAutohide READ videoAutohide WRITE setVideoAutohide NOTIFY videoAutohideChanged)
     Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY videoHideSeekStepButtonsChanged)
     Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY videoHidePlayButtonChanged)
-    Q_PROPERTY(bool clipboardCollapsed READ clipboardCollapsed WRITE setClipboardCollapsed NOTIFY clipboardCollapsedChanged)
-    Q_PROPERTY(bool clipboardMagnifyOnHover READ clipboardMagnifyOnHover WRITE setClipboardMagnifyOnHover NOTIFY clipboardMagnifyOnHoverChanged)
-    Q_PROPERTY(qint64 clipboardWidgetImageCount READ clipboardWidgetImageCount WRITE setClipboardWidgetImageCount NOTIFY clipboardWidgetImageCountChanged)
-    Q_PROPERTY(qint64 clipboardWidgetColorCount READ clipboardWidgetColorCount WRITE setClipboardWidgetColorCount NOTIFY clipboardWidgetColorCountChanged)
-    Q_PROPERTY(qint64 clipboardCountImages READ clipboardCountImages WRITE setClipboardCountImages NOTIFY clipboardCountImagesChanged)
-    Q_PROPERTY(qint64 clipboardCountFiles READ clipboardCountFiles WRITE setClipboardCountFiles NOTIFY clipboardCountFilesChanged)
-    Q_PROPERTY(qint64 clipboardCountLinks READ clipboardCountLinks WRITE setClipboardCountLinks NOTIFY clipboardCountLinksChanged)
-    Q_PROPERTY(qint64 clipboardCountCode READ clipboardCountCode WRITE setClipboardCountCode NOTIFY clipboardCountCodeChanged)
-    Q_PROPERTY(qint64 clipboardCountColors READ clipboardCountColors WRITE setClipboardCountColors NOTIFY clipboardCountColorsChanged)
-    Q_PROPERTY(qint64 clipboardCountEmails READ clipboardCountEmails WRITE setClipboardCountEmails NOTIFY clipboardCountEmailsChanged)
-    Q_PROPERTY(qint64 clipboardCountAddresses READ clipboardCountAddresses WRITE setClipboardCountAddresses NOTIFY clipboardCountAddressesChanged)
-    Q_PROPERTY(qint64 clipboardCountTables READ clipboardCountTables WRITE setClipboardCountTables NOTIFY clipboardCountTablesChanged)
-    Q_PROPERTY(qint64 clipboardCountTexts READ clipboardCountTexts WRITE setClipboardCountTexts NOTIFY clipboardCountTextsChanged)
-    Q_PROPERTY(WebSearchBrowser webSearchBrowser READ webSearchBrowser WRITE setWebSearchBrowser NOTIFY webSearchBrowserChanged)
-    Q_PROPERTY(WebSearchBrowser mapsBrowser READ mapsBrowser WRITE setMapsBrowser NOTIFY mapsBrowserChanged)
-    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    Q_PROPERTY(qint64 emojiWidgetCount READ emojiWidgetCount WRITE setEmojiWidgetCount NOTIFY emojiWidgetCountChanged)
-    Q_PROPERTY(qint64 emojiGalleryRecentCount READ emojiGalleryRecentCount WRITE setEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
-    Q_PROPERTY(QStringList emojiHiddenFromWidget READ emojiHiddenFromWidget WRITE setEmojiHiddenFromWidget NOTIFY emojiHiddenFromWidgetChanged)
-    Q_PROPERTY(std::optional<QString> emojiPreferredSkinTone READ emojiPreferredSkinTone WRITE setEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
-    Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup NOTIFY appLauncherAppsByFocusGroupChanged)
-    Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY appLauncherMagnifyOnHoverChanged)
-    Q_PROPERTY(bool quickFilesShowDocuments READ quickFilesShowDocuments WRITE setQuickFilesShowDocuments NOTIFY quickFilesShowDocumentsChanged)
-    Q_PROPERTY(bool quickFilesShowDownloads READ quickFilesShowDownloads WRITE setQuickFilesShowDownloads NOTIFY quickFilesShowDownloadsChanged)
-    Q_PROPERTY(bool quickFilesShowDesktop READ quickFilesShowDesktop WRITE setQuickFilesShowDesktop NOTIFY quickFilesShowDesktopChanged)
-    Q_PROPERTY(bool quickFilesShowScreenshots READ quickFilesShowScreenshots WRITE setQuickFilesShowScreenshots NOTIFY quickFilesShowScreenshotsChanged)
-    Q_PROPERTY(qint64 drivesItemCount READ drivesItemCount WRITE setDrivesItemCount NOTIFY drivesItemCountChanged)
     Q_PROPERTY(QString gitToken READ gitToken WRITE setGitToken NOTIFY gitTokenChanged)
     Q_PROPERTY(QString slackUserToken READ slackUserToken WRITE setSlackUserToken NOTIFY slackUserTokenChanged)
     Q_PROPERTY(std::optional<QString> slackTeamId READ slackTeamId WRITE setSlackTeamId NOTIFY slackTeamIdChanged)
@@ -138,10 +111,6 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(QColor pomodoroLongBreakTintColor READ pomodoroLongBreakTintColor WRITE setPomodoroLongBreakTintColor NOTIFY pomodoroLongBreakTintColorChanged)
 
     // Clamped reads the widgets take their item counts from; they change with their property.
-    Q_PROPERTY(qint64 effectiveEmojiWidgetCount READ effectiveEmojiWidgetCount NOTIFY emojiWidgetCountChanged)
-    Q_PROPERTY(qint64 effectiveEmojiGalleryRecentCount READ effectiveEmojiGalleryRecentCount NOTIFY emojiGalleryRecentCountChanged)
-    Q_PROPERTY(std::optional<QString> effectiveEmojiPreferredSkinTone READ effectiveEmojiPreferredSkinTone NOTIFY emojiPreferredSkinToneChanged)
-    Q_PROPERTY(qint64 effectiveDrivesItemCount READ effectiveDrivesItemCount NOTIFY drivesItemCountChanged)
 
     // False while the secret service cannot be reached: credentials then last for this run only.
     Q_PROPERTY(bool secretStorageAvailable READ isSecretStorageAvailable NOTIFY secretStorageAvailableChanged)
@@ -197,59 +166,10 @@ public:
     void setVideoHideSeekStepButtons(bool value) { assign(Setting::videoHideSeekStepButtons, toVariant(value)); }
     bool videoHidePlayButton() const { return boolAt(Setting::videoHidePlayButton); }
     void setVideoHidePlayButton(bool value) { assign(Setting::videoHidePlayButton, toVariant(value)); }
-    bool clipboardCollapsed() const { return boolAt(Setting::clipboardCollapsed); }
-    void setClipboardCollapsed(bool value) { assign(Setting::clipboardCollapsed, toVariant(value)); }
-    bool clipboardMagnifyOnHover() const { return boolAt(Setting::clipboardMagnifyOnHover); }
-    void setClipboardMagnifyOnHover(bool value) { assign(Setting::clipboardMagnifyOnHover, toVariant(value)); }
-    qint64 clipboardWidgetImageCount() const { return integerAt(Setting::clipboardWidgetImageCount); }
-    void setClipboardWidgetImageCount(qint64 value) { assign(Setting::clipboardWidgetImageCount, toVariant(value)); }
-    qint64 clipboardWidgetColorCount() const { return integerAt(Setting::clipboardWidgetColorCount); }
-    void setClipboardWidgetColorCount(qint64 value) { assign(Setting::clipboardWidgetColorCount, toVariant(value)); }
-    qint64 clipboardCountImages() const { return integerAt(Setting::clipboardCountImages); }
-    void setClipboardCountImages(qint64 value) { assign(Setting::clipboardCountImages, toVariant(value)); }
-    qint64 clipboardCountFiles() const { return integerAt(Setting::clipboardCountFiles); }
-    void setClipboardCountFiles(qint64 value) { assign(Setting::clipboardCountFiles, toVariant(value)); }
-    qint64 clipboardCountLinks() const { return integerAt(Setting::clipboardCountLinks); }
-    void setClipboardCountLinks(qint64 value) { assign(Setting::clipboardCountLinks, toVariant(value)); }
-    qint64 clipboardCountCode() const { return integerAt(Setting::clipboardCountCode); }
-    void setClipboardCountCode(qint64 value) { assign(Setting::clipboardCountCode, toVariant(value)); }
-    qint64 clipboardCountColors() const { return integerAt(Setting::clipboardCountColors); }
-    void setClipboardCountColors(qint64 value) { assign(Setting::clipboardCountColors, toVariant(value)); }
-    qint64 clipboardCountEmails() const { return integerAt(Setting::clipboardCountEmails); }
-    void setClipboardCountEmails(qint64 value) { assign(Setting::clipboardCountEmails, toVariant(value)); }
-    qint64 clipboardCountAddresses() const { return integerAt(Setting::clipboardCountAddresses); }
-    void setClipboardCountAddresses(qint64 value) { assign(Setting::clipboardCountAddresses, toVariant(value)); }
-    qint64 clipboardCountTables() const { return integerAt(Setting::clipboardCountTables); }
-    void setClipboardCountTables(qint64 value) { assign(Setting::clipboardCountTables, toVariant(value)); }
-    qint64 clipboardCountTexts() const { return integerAt(Setting::clipboardCountTexts); }
-    void setClipboardCountTexts(qint64 value) { assign(Setting::clipboardCountTexts, toVariant(value)); }
-    WebSearchBrowser webSearchBrowser() const { return browserAt(Setting::webSearchBrowser); }
-    void setWebSearchBrowser(WebSearchBrowser value) { assign(Setting::webSearchBrowser, toVariant(value)); }
-    WebSearchBrowser mapsBrowser() const { return browserAt(Setting::mapsBrowser); }
-    void setMapsBrowser(WebSearchBrowser value) { assign(Setting::mapsBrowser, toVariant(value)); }
-    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    qint64 emojiWidgetCount() const { return integerAt(Setting::emojiWidgetCount); }
-    void setEmojiWidgetCount(qint64 value) { assign(Setting::emojiWidgetCount, toVariant(value)); }
-    qint64 emojiGalleryRecentCount() const { return integerAt(Setting::emojiGalleryRecentCount); }
-    void setEmojiGalleryRecentCount(qint64 value) { assign(Setting::emojiGalleryRecentCount, toVariant(value)); }
-    QStringList emojiHiddenFromWidget() const { return textListAt(Setting::emojiHiddenFromWidget); }
-    void setEmojiHiddenFromWidget(const QStringList& value) { assign(Setting::emojiHiddenFromWidget, toVariant(value)); }
-    std::optional<QString> emojiPreferredSkinTone() const { return optionalTextAt(Setting::emojiPreferredSkinTone); }
-    void setEmojiPreferredSkinTone(const std::optional<QString>& value) { assign(Setting::emojiPreferredSkinTone, toVariant(value)); }
     bool appLauncherAppsByFocusGroup() const { return boolAt(Setting::appLauncherAppsByFocusGroup); }
     void setAppLauncherAppsByFocusGroup(bool value) { assign(Setting::appLauncherAppsByFocusGroup, toVariant(value)); }
     bool appLauncherMagnifyOnHover() const { return boolAt(Setting::appLauncherMagnifyOnHover); }
     void setAppLauncherMagnifyOnHover(bool value) { assign(Setting::appLauncherMagnifyOnHover, toVariant(value)); }
-    bool quickFilesShowDocuments() const { return boolAt(Setting::quickFilesShowDocuments); }
-    void setQuickFilesShowDocuments(bool value) { assign(Setting::quickFilesShowDocuments, toVariant(value)); }
-    bool quickFilesShowDownloads() const { return boolAt(Setting::quickFilesShowDownloads); }
-    void setQuickFilesShowDownloads(bool value) { assign(Setting::quickFilesShowDownloads, toVariant(value)); }
-    bool quickFilesShowDesktop() const { return boolAt(Setting::quickFilesShowDesktop); }
-    void setQuickFilesShowDesktop(bool value) { assign(Setting::quickFilesShowDesktop, toVariant(value)); }
-    bool quickFilesShowScreenshots() const { return boolAt(Setting::quickFilesShowScreenshots); }
-    void setQuickFilesShowScreenshots(bool value) { assign(Setting::quickFilesShowScreenshots, toVariant(value)); }
-    qint64 drivesItemCount() const { return integerAt(Setting::drivesItemCount); }
-    void setDrivesItemCount(qint64 value) { assign(Setting::drivesItemCount, toVariant(value)); }
     QString gitToken() const { return textAt(Setting::gitToken); }
     void setGitToken(const QString& value) { assign(Setting::gitToken, toVariant(value)); }
     QString slackUserToken() const { return textAt(Setting::slackUserToken); }
@@ -345,14 +265,7 @@ public:
     QColor pomodoroLongBreakTintColor() const;
     void setPomodoroLongBreakTintColor(const QColor& color);
 
-    qint64 effectiveEmojiWidgetCount() const;
-    qint64 effectiveEmojiGalleryRecentCount() const;
-    // The gallery's skin tone: the stored text as it is (the gallery decides what it names).
-    std::optional<QString> effectiveEmojiPreferredSkinTone() const { return emojiPreferredSkinTone(); }
-    qint64 effectiveDrivesItemCount() const;
 
-    // The item count of a clipboard category ("images", "files", ... "texts"); 5 for any other key.
-    Q_INVOKABLE qint64 clipboardCount(const QString& category) const;
     // One path per watched-folder bookmark, in order; "Unknown" where a bookmark no longer resolves.
 
     bool isSecretStorageAvailable() const { return m_secretStorageAvailable; }
@@ -407,33 +320,6 @@ signals:
     void videoAutohideChanged();
     void videoHideSeekStepButtonsChanged();
     void videoHidePlayButtonChanged();
-    void clipboardCollapsedChanged();
-    void clipboardMagnifyOnHoverChanged();
-    void clipboardWidgetImageCountChanged();
-    void clipboardWidgetColorCountChanged();
-    void clipboardCountImagesChanged();
-    void clipboardCountFilesChanged();
-    void clipboardCountLinksChanged();
-    void clipboardCountCodeChanged();
-    void clipboardCountColorsChanged();
-    void clipboardCountEmailsChanged();
-    void clipboardCountAddressesChanged();
-    void clipboardCountTablesChanged();
-    void clipboardCountTextsChanged();
-    void webSearchBrowserChanged();
-    void mapsBrowserChanged();
-    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
-    void emojiWidgetCountChanged();
-    void emojiGalleryRecentCountChanged();
-    void emojiHiddenFromWidgetChanged();
-    void emojiPreferredSkinToneChanged();
-    void appLauncherAppsByFocusGroupChanged();
-    void appLauncherMagnifyOnHoverChanged();
-    void quickFilesShowDocumentsChanged();
-    void quickFilesShowDownloadsChanged();
-    void quickFilesShowDesktopChanged();
-    void quickFilesShowScreenshotsChanged();
-    void drivesItemCountChanged();
     void gitTokenChanged();
     void slackUserTokenChanged();
     void slackTeamIdChanged();
@@ -494,7 +380,6 @@ private:
     QVariant loadGeneric(const SettingSpec& spec) const;
     QVariant loadStripAppearance() const;
     QVariant loadVideoAutohide() const;
-    QVariant loadClipboardCount(const SettingSpec& spec, qint64 legacyCount) const;
     QVariant loadBrowser(const SettingSpec& spec) const;
     QVariant loadList(const SettingSpec& spec, bool* decoded);
     // Credentials arrive from the secret store later; until then a setting reads as the plain copy an
@@ -528,7 +413,6 @@ private:
     std::optional<QByteArray> optionalDataAt(Setting s) const;
     QStringList textListAt(Setting s) const { return m_values[indexOf(s)].toStringList(); }
     QByteArrayList dataListAt(Setting s) const { return m_values[indexOf(s)].value<QByteArrayList>(); }
-    WebSearchBrowser browserAt(Setting s) const;
     TessarineBarPosition barPositionAt(Setting s) const;
     TessarineStripAppearance stripAppearanceAt(Setting s) const;
 

@@ -223,8 +223,8 @@ TEST_F(QuickFileRows, FolderRowsComeFirstThenEachShownFolderItsNewestItems)
 TEST_F(QuickFileRows, AHiddenFolderGivesNoRowsAndAMissingFolderNoItems)
 {
     makeFile(QStringLiteral("Documents/Report.txt"));
-    settings().setQuickFilesShowDocuments(false);
-    settings().setQuickFilesShowScreenshots(false);
+    widgets::files::quickFilesSettings::showDocuments.set(settings(), false);
+    widgets::files::quickFilesSettings::showScreenshots.set(settings(), false);
     // Downloads and Desktop hold nothing (or do not exist): their folder rows stay, with no items.
     EXPECT_EQ(idsOf(rows({})), (QStringList{"qf-downloads", "qf-desktop"}));
     EXPECT_TRUE(rows(QStringLiteral("report")).isEmpty());

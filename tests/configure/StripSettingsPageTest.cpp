@@ -7,14 +7,18 @@
 #include "configure/FocusGroupAndWidgetListPanel.h"
 #include "configure/MenuBarPreviewSection.h"
 #include "configure/SettingsView.h"
+#include "configure/WidgetSettingsContent.h"
 #include "configure/WidgetSettingsPanel.h"
 #include "feed/AppStatusManager.h"
+#include "settings/FormControls.h"
+#include "settings/SettingDeclaration.h"
 #include "settings/SettingsNotifications.h"
 #include "settings/WidgetCatalogue.h"
 #include "strip/StripNotifications.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +34,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -284,6 +289,25 @@ double selectedNameContrast(QListWidget* list)
 // light field or a dark symbol on the dark window is what a person could not read.
 TEST_F(StripPageTest, DarkLookKeepsTheSidebarSymbolsAndSteppersReadable)
 {
+    // A widget's page is its folder's; this one has the controls such pages are made of: switches and
+    // steppers with their symbols.
+    static const settings::DeclaredSetting<bool> collapsed{"darkPageCollapsed", "darkpage.collapsed", false};
+    static const settings::DeclaredSetting<qint64> images{"darkPageImages", "darkpage.images", 5};
+    static const settings::DeclaredSetting<qint64> texts{"darkPageTexts", "darkpage.texts", 5};
+    registerWidgetSettingsPage(QStringLiteral("clipboard"), [](ConfigureServices& pageServices, QWidget* parent) {
+        auto* page = new QWidget(parent);
+        auto* layout = new QVBoxLayout(page);
+        const auto bare = [](qint64 value) { return QString::number(value); };
+        auto* section = settings::makeSection(QStringLiteral("Display"), page);
+        settings::addRow(section, settings::makeToggle(QStringLiteral("Collapse clipboard"),
+                                                       collapsed.model(pageServices.store), "value"));
+        settings::addRow(section, settings::makeStepperRow(QStringLiteral("photo"), QStringLiteral("Images"),
+                                                           images.model(pageServices.store), "value", 0, 20, 1, bare));
+        settings::addRow(section, settings::makeStepperRow(QStringLiteral("doc.text"), QStringLiteral("Text"),
+                                                           texts.model(pageServices.store), "value", 0, 20, 1, bare));
+        layout->addWidget(section);
+        return page;
+    });
     useReadableIndicators();
     view->setPalette(AppearanceResolver::paletteFor(ColorScheme::dark));
     view->selection().setSelectedWidgetId(QStringLiteral("clipboard"));
@@ -319,6 +343,7 @@ TEST_F(StripPageTest, DarkLookKeepsTheSidebarSymbolsAndSteppersReadable)
             EXPECT_GE(contrastAgainstBackground(rowSymbol), 3.0) << stepper->objectName().toStdString();
         }
     }
+    resetWidgetPageRegistrations();
 }
 
 double contrastBetween(const QColor& a, const QColor& b)

@@ -1,4 +1,3 @@
-#include "configure/WidgetSections.h"
 
 #include "ConfigureFixture.h"
 #include "configure/WidgetSettingsContent.h"
@@ -101,22 +100,6 @@ TEST_F(SectionsTest, AWidgetWithADashboardShowsTwoTabsAndFillsTheChosenOne)
     EXPECT_FALSE(visible("detailTabs")) << "no dashboard, no tabs";
 }
 
-TEST_F(SectionsTest, ClipboardStepperBounds)
-{
-    open("clipboard");
-    find<QCheckBox>("clipboardCollapsed")->click();
-    EXPECT_EQ(defaults->boolValue("clipboard.collapsed"), true);
-    EXPECT_FALSE(visible("clipboardMagnifyOnHover"));
-
-    auto* images = find<QSpinBox>("clipboardWidgetImageCount");
-    images->setValue(0);
-    EXPECT_EQ(store->clipboardWidgetImageCount(), 1) << "strip counts stop at 1";
-    images->setValue(25);
-    EXPECT_EQ(store->clipboardWidgetImageCount(), 20);
-    auto* history = find<QSpinBox>("clipboardCountTables");
-    history->setValue(0);
-    EXPECT_EQ(defaults->integer("clipboard.count.tables", -1), 0) << "history limits can be 0";
-    EXPECT_EQ(find<QLabel>("clipboardCountTables.value")->text(), "0");
 }
 
 TEST_F(SectionsTest, WidgetsWithoutTheirOwnPageEditTheStore)

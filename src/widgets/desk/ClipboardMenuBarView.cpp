@@ -7,6 +7,7 @@
 #include "strip/PopoverAnchor.h"
 #include "widgets/desk/ClipboardManager.h"
 #include "widgets/desk/ClipboardPopoverContent.h"
+#include "widgets/desk/ClipboardSettings.h"
 #include "widgets/desk/DeskStyle.h"
 
 #include <QEvent>
@@ -197,15 +198,14 @@ ClipboardMenuBarView::ClipboardMenuBarView(ClipboardManager& manager, settings::
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(&m_manager, &ClipboardManager::itemsChanged, this, &ClipboardMenuBarView::rebuild);
-    using Store = settings::WidgetSettingsStore;
-    for (auto signal : {&Store::clipboardCollapsedChanged, &Store::clipboardMagnifyOnHoverChanged,
-                        &Store::clipboardWidgetImageCountChanged, &Store::clipboardWidgetColorCountChanged,
-                        &Store::clipboardCountImagesChanged, &Store::clipboardCountFilesChanged,
-                        &Store::clipboardCountLinksChanged, &Store::clipboardCountCodeChanged,
-                        &Store::clipboardCountColorsChanged, &Store::clipboardCountEmailsChanged,
-                        &Store::clipboardCountAddressesChanged, &Store::clipboardCountTablesChanged,
-                        &Store::clipboardCountTextsChanged, &Store::tessarineMenuBarScaleChanged})
-        connect(&m_store, signal, this, &ClipboardMenuBarView::rebuild);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &ClipboardMenuBarView::rebuild);
+    const auto rebuildOnChange = [this] { rebuild(); };
+    for (const auto* setting : {&clipboardSettings::collapsed, &clipboardSettings::magnifyOnHover})
+        setting->onChange(m_store, this, rebuildOnChange);
+    for (const auto* setting : {&clipboardSettings::widgetImageCount, &clipboardSettings::widgetColorCount})
+        setting->onChange(m_store, this, rebuildOnChange);
+    for (const auto& [name, setting] : clipboardSettings::categoryCounts())
+        setting->onChange(m_store, this, rebuildOnChange);
     rebuild();
 }
 
@@ -231,16 +231,16 @@ QList<ClipboardItem> ClipboardMenuBarView::itemsForType(ClipboardPopoverType typ
         if (rawValue(item.category()) == wanted)
             matching.append(item);
     }
-    return firstN(matching, m_store.clipboardCount(countKey(type)));
+    return firstN(matching, clipboardSettings::countFor(m_store, countKey(type)));
 }
 
 QList<ClipboardItem> ClipboardMenuBarView::stripItemsForType(ClipboardPopoverType type) const
 {
     const QList<ClipboardItem> items = itemsForType(type);
     if (type == ClipboardPopoverType::colors)
-        return firstN(items, m_store.clipboardWidgetColorCount());
+        return firstN(items, clipboardSettings::widgetColorCount.get(m_store));
     if (type == ClipboardPopoverType::images)
-        return firstN(items, m_store.clipboardWidgetImageCount());
+        return firstN(items, clipboardSettings::widgetImageCount.get(m_store));
     return items;
 }
 
@@ -292,7 +292,7 @@ void ClipboardMenuBarView::rebuild()
     m_buttons.clear();
     m_firstOfRun.clear();
     const qreal size = iconPointSize();
-    const bool magnify = m_store.clipboardMagnifyOnHover();
+    const bool magnify = clipboardSettings::magnifyOnHover.get(m_store);
 
     if (m_manager.items().isEmpty()) {
         if (!m_emptySymbol)
@@ -305,7 +305,7 @@ void ClipboardMenuBarView::rebuild()
             m_emptySymbol->deleteLater();
             m_emptySymbol = nullptr;
         }
-        if (m_store.clipboardCollapsed()) {
+        if (clipboardSettings::collapsed.get(m_store)) {
             ClipboardIconButton* button = reuse(QStringLiteral("collapsed"), previous, QStringLiteral("doc.on.clipboard"));
             button->showSymbol(QStringLiteral("doc.on.clipboard"), size);
             button->setMagnifyOnHover(false);

@@ -3,6 +3,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/desk/ClipboardEntryRow.h"
 #include "widgets/desk/ClipboardManager.h"
+#include "widgets/desk/ClipboardSettings.h"
 #include "widgets/desk/DeskStyle.h"
 
 #include <QLabel>
@@ -26,8 +27,8 @@ ClipboardWidgetView::ClipboardWidgetView(ClipboardManager& manager, settings::Wi
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);
     connect(&m_manager, &ClipboardManager::itemsChanged, this, &ClipboardWidgetView::rebuild);
-    connect(&m_store, &settings::WidgetSettingsStore::clipboardCountImagesChanged, this, &ClipboardWidgetView::rebuild);
-    connect(&m_store, &settings::WidgetSettingsStore::clipboardWidgetImageCountChanged, this, &ClipboardWidgetView::rebuild);
+    clipboardSettings::countImages.onChange(m_store, this, [this] { rebuild(); });
+    clipboardSettings::widgetImageCount.onChange(m_store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -52,7 +53,7 @@ QList<ClipboardItem> ClipboardWidgetView::displayItems(const QList<ClipboardItem
 
 QList<ClipboardItem> ClipboardWidgetView::displayItems() const
 {
-    return displayItems(m_manager.items(), m_store.clipboardCount(QStringLiteral("images")), m_store.clipboardWidgetImageCount());
+    return displayItems(m_manager.items(), clipboardSettings::countImages.get(m_store), clipboardSettings::widgetImageCount.get(m_store));
 }
 
 void ClipboardWidgetView::rebuild()

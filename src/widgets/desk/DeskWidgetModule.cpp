@@ -3,15 +3,12 @@
 #include "widgets/desk/ClipboardPaletteRows.h"
 #include "widgets/desk/DeskWidgets.h"
 #include "widgets/desk/QuickControlActions.h"
-#include "widgets/desk/SearchAndControlsWidgets.h"
 
 namespace tessarine::widgets::desk {
 
 void DeskWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    Q_UNUSED(services);
-    registerDeskWidgets(registrar);
-    registerSearchAndControlsWidgets(registrar);
+    registerDeskWidgets(registrar, services);
     // The quick controls act on the palette and the desktop-clutter cover, which sit above them.
     auto& hooks = QuickControlHooks::program();
     hooks.dismissPalette = [] {

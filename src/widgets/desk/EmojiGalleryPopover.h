@@ -2,6 +2,7 @@
 
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiCatalogue.h"
+#include "widgets/desk/EmojiGrid.h"
 
 #include <QWidget>
 
@@ -19,39 +20,6 @@ class WidgetSettingsStore;
 namespace tessarine::widgets::desk {
 
 class EmojiManager;
-
-// A grid of emoji cells in ten columns; only the rows in view are drawn. A click picks the cell's emoji.
-class EmojiGrid : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kColumns = 10;
-    static constexpr int kCell = 28;
-    static constexpr int kSpacing = 4;
-
-    explicit EmojiGrid(std::function<void(const QString&)> onSelect, QWidget* parent = nullptr);
-
-    void setEntries(QList<EmojiWithName> entries);
-    const QList<EmojiWithName>& entries() const { return m_entries; }
-    // The cell of entry `index`, in this widget's coordinates.
-    QRect cellRect(qsizetype index) const;
-    // The entry under a point, or -1.
-    qsizetype indexAt(const QPoint& point) const;
-    int rowCount() const;
-
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    qreal columnWidth() const;
-
-    std::function<void(const QString&)> m_onSelect;
-    QList<EmojiWithName> m_entries;
-};
 
 // The emoji gallery in its popover: a search field, then the recent emojis and every other emoji, or
 // the search result alone. Re-evaluated on each keystroke and on each change of the recents or the two

@@ -34,12 +34,6 @@ EmojiManager::EmojiManager(platform::UserDefaults& defaults, QObject* parent) : 
     loadRecents();
 }
 
-EmojiManager& EmojiManager::shared()
-{
-    static EmojiManager* manager = new EmojiManager(platform::UserDefaults::shared(), qApp);
-    return *manager;
-}
-
 void EmojiManager::setRecentEmojis(const QStringList& emojis)
 {
     const bool changed = emojis != m_recentEmojis;

@@ -23,8 +23,6 @@ public:
     // Loads the stored list.
     explicit EmojiManager(platform::UserDefaults& defaults, QObject* parent = nullptr);
 
-    static EmojiManager& shared();
-
     QStringList recentEmojis() const { return m_recentEmojis; }
     // Notifies only when the list differs; writes in every case.
     void setRecentEmojis(const QStringList& emojis);

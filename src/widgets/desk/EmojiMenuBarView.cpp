@@ -6,6 +6,7 @@
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiGalleryPopover.h"
 #include "widgets/desk/EmojiManager.h"
+#include "widgets/desk/EmojiSettings.h"
 
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -75,8 +76,8 @@ EmojiMenuBarView::EmojiMenuBarView(EmojiManager& manager, settings::WidgetSettin
     // Rebuilt once after a use's steps, so an icon keeps its identity (and its gallery) when its emoji moves.
     auto request = [this] { m_refresh.request(); };
     connect(&m_manager, &EmojiManager::recentEmojisChanged, this, request);
-    connect(&m_store, &settings::WidgetSettingsStore::emojiHiddenFromWidgetChanged, this, request);
-    connect(&m_store, &settings::WidgetSettingsStore::emojiWidgetCountChanged, this, request);
+    emojiSettings::hiddenFromWidget.onChange(m_store, this, request);
+    emojiSettings::widgetCount.onChange(m_store, this, request);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, request);
     rebuild();
 }
@@ -91,8 +92,8 @@ EmojiMenuBarView::~EmojiMenuBarView()
 
 QStringList EmojiMenuBarView::displayedEmojis() const
 {
-    return desk::displayedEmojis(m_manager.recentEmojis(), m_store.emojiHiddenFromWidget(),
-                                 m_store.effectiveEmojiWidgetCount());
+    return desk::displayedEmojis(m_manager.recentEmojis(), emojiSettings::hiddenFromWidget.get(m_store),
+                                 emojiSettings::effectiveWidgetCount(m_store));
 }
 
 qreal EmojiMenuBarView::emojiPointSize() const

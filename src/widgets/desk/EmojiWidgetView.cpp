@@ -3,6 +3,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiManager.h"
+#include "widgets/desk/EmojiSettings.h"
 #include "widgets/desk/EmojiMenuBarView.h"
 #include "widgets/desk/FlowLayout.h"
 
@@ -82,15 +83,15 @@ EmojiWidgetView::EmojiWidgetView(EmojiManager& manager, settings::WidgetSettings
 
     auto request = [this] { m_refresh.request(); };
     connect(&m_manager, &EmojiManager::recentEmojisChanged, this, request);
-    connect(&m_store, &settings::WidgetSettingsStore::emojiHiddenFromWidgetChanged, this, request);
-    connect(&m_store, &settings::WidgetSettingsStore::emojiWidgetCountChanged, this, request);
+    emojiSettings::hiddenFromWidget.onChange(m_store, this, request);
+    emojiSettings::widgetCount.onChange(m_store, this, request);
     rebuild();
 }
 
 QStringList EmojiWidgetView::displayedEmojis() const
 {
-    return desk::displayedEmojis(m_manager.recentEmojis(), m_store.emojiHiddenFromWidget(),
-                                 m_store.effectiveEmojiWidgetCount());
+    return desk::displayedEmojis(m_manager.recentEmojis(), emojiSettings::hiddenFromWidget.get(m_store),
+                                 emojiSettings::effectiveWidgetCount(m_store));
 }
 
 void EmojiWidgetView::rebuild()

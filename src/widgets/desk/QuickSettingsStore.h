@@ -18,7 +18,7 @@ class UserDefaults;
 namespace tessarine::widgets::desk {
 
 // Posted with no sender and no user info whenever one of the desktop-clutter options changes.
-inline const QString tessarineDesktopClutterWallpaperChanged = QStringLiteral("tessarineDesktopClutterWallpaperChanged");
+inline const QString tessarineDesktopClutterWallpaperChanged = settings::desktopClutter::kWallpaperChanged;
 
 // The one-click controls of the quick controls widget, in the order the strip and the page show them.
 enum class QuickSettingType { darkMode, preventSleep, microphone, closeAllWindows, hideDesktopClutter };
@@ -47,10 +47,10 @@ class QuickSettingsStore : public QObject {
 public:
     static inline const QString kEnabledKey = QStringLiteral("tessarine_quicksettings_enabled");
     // True while the desktop clutter is hidden; the quick control flips it.
-    static inline const QString kHiddenMirrorKey = QStringLiteral("tessarine_desktop_clutter_hidden_mirror");
-    static inline const QString kUseCustomWallpaperKey = QStringLiteral("tessarine_desktop_clutter_use_custom_wallpaper");
-    static inline const QString kCoverDesktopWidgetsKey = QStringLiteral("tessarine_desktop_clutter_cover_desktop_widgets");
-    static inline const QString kCustomWallpaperBookmarkKey = QStringLiteral("tessarine_desktop_clutter_custom_wallpaper_bookmark");
+    static inline const QString kHiddenMirrorKey = settings::desktopClutter::kHiddenMirrorKey;
+    static inline const QString kUseCustomWallpaperKey = settings::desktopClutter::kUseCustomWallpaperKey;
+    static inline const QString kCoverDesktopWidgetsKey = settings::desktopClutter::kCoverDesktopWidgetsKey;
+    static inline const QString kCustomWallpaperBookmarkKey = settings::desktopClutter::kCustomWallpaperBookmarkKey;
 
     QuickSettingsStore(platform::UserDefaults& defaults, platform::NotificationCenter& notifications,
                        QObject* parent = nullptr);

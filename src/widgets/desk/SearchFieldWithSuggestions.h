@@ -1,8 +1,8 @@
 #pragma once
 
 #include "widgets/desk/SearchHistory.h"
+#include "widgets/desk/SearchSuggestionRow.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <optional>
@@ -13,24 +13,6 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace tessarine::widgets::desk {
-
-// One earlier search in the list under the field; the whole row is the button.
-class SearchSuggestionRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    SearchSuggestionRow(SearchHistoryEntry entry, QWidget* parent = nullptr);
-    const SearchHistoryEntry& entry() const { return m_entry; }
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    SearchHistoryEntry m_entry;
-    bool m_selected = false;
-};
 
 // The search field of both search widgets: a line edit with a go button and, below it, up to eight
 // earlier searches containing the text. Arrow keys, Tab and Escape move through them while the field

@@ -15,18 +15,6 @@ SearchHistoryManager::SearchHistoryManager(QString key, platform::UserDefaults& 
     load();
 }
 
-WebSearchHistoryManager& WebSearchHistoryManager::shared()
-{
-    static auto* instance = new WebSearchHistoryManager(platform::UserDefaults::shared(), platform::Clock::system());
-    return *instance;
-}
-
-MapsHistoryManager& MapsHistoryManager::shared()
-{
-    static auto* instance = new MapsHistoryManager(platform::UserDefaults::shared(), platform::Clock::system());
-    return *instance;
-}
-
 void SearchHistoryManager::setEntries(QList<SearchHistoryEntry> entries)
 {
     const bool changed = entries != m_entries;

@@ -83,7 +83,6 @@ public:
         : SearchHistoryManager(kKey, defaults, clock, parent)
     {
     }
-    static WebSearchHistoryManager& shared();
     void addWebSearchHistoryEntry(const QString& text) { addEntry(text); }
 };
 
@@ -95,7 +94,6 @@ public:
         : SearchHistoryManager(kKey, defaults, clock, parent)
     {
     }
-    static MapsHistoryManager& shared();
     void addMapsHistoryEntry(const QString& text) { addEntry(text); }
 };
 

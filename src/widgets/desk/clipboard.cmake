@@ -6,4 +6,6 @@ list(APPEND TESSARINE_DESK_SOURCES
   ClipboardEntryRow.h ClipboardEntryRow.cpp
   ClipboardPopoverContent.h ClipboardPopoverContent.cpp
   ClipboardMenuBarView.h ClipboardMenuBarView.cpp
-  ClipboardWidgetView.h ClipboardWidgetView.cpp)
+  ClipboardWidgetView.h ClipboardWidgetView.cpp
+  ClipboardSettings.h
+  ClipboardSettingsPage.h ClipboardSettingsPage.cpp)

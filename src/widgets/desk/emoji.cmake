@@ -2,8 +2,10 @@
 list(APPEND TESSARINE_DESK_SOURCES
   EmojiManager.h EmojiManager.cpp
   EmojiCatalogue.h EmojiCatalogue.cpp
+  EmojiGrid.h EmojiGrid.cpp
   EmojiGalleryPopover.h EmojiGalleryPopover.cpp
   EmojiMenuBarView.h EmojiMenuBarView.cpp
   FlowLayout.h FlowLayout.cpp
   EmojiWidgetView.h EmojiWidgetView.cpp
-  EmojiSettingsSection.h EmojiSettingsSection.cpp)
+  EmojiSettings.h
+  EmojiSettingsPage.h EmojiSettingsPage.cpp)

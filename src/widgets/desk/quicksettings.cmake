@@ -2,4 +2,5 @@
 list(APPEND TESSARINE_DESK_SOURCES
   QuickControlBackends.h QuickControlBackends.cpp
   QuickControlActions.h QuickControlActions.cpp
-  QuickSettingsViews.h QuickSettingsViews.cpp)
+  QuickSettingsMenuBarView.h QuickSettingsMenuBarView.cpp
+  QuickSettingsWidgetView.h QuickSettingsWidgetView.cpp)

@@ -1,8 +1,11 @@
-# Web search and maps: the history stores, the address rules and browser opening, the field, the views;
-# and the registration of these and the quick controls.
+# Web search and maps: the history stores, the address rules and browser opening, the field, the views.
 list(APPEND TESSARINE_DESK_SOURCES
   SearchHistory.h SearchHistory.cpp
   SearchTargets.h SearchTargets.cpp
+  SearchSuggestionRow.h SearchSuggestionRow.cpp
   SearchFieldWithSuggestions.h SearchFieldWithSuggestions.cpp
+  SearchSettings.h
   SearchWidgetViews.h SearchWidgetViews.cpp
-  SearchAndControlsWidgets.h SearchAndControlsWidgets.cpp)
+  SearchWidgetView.h SearchWidgetView.cpp
+  SearchMenuBarView.h SearchMenuBarView.cpp
+  SearchSettingsPage.h SearchSettingsPage.cpp)

@@ -21,13 +21,6 @@ DrivesVolumeMonitor::DrivesVolumeMonitor(platform::VolumeSource source, platform
     }
 }
 
-DrivesVolumeMonitor& DrivesVolumeMonitor::shared()
-{
-    static DrivesVolumeMonitor* monitor =
-        new DrivesVolumeMonitor(platform::VolumeSource(), platform::UserDefaults::shared(), FileGrants::defaults(), true);
-    return *monitor;
-}
-
 void DrivesVolumeMonitor::mountsDidChange()
 {
     // Queued, not merged: two notices in a row refresh twice.

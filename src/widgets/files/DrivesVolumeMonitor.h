@@ -27,7 +27,6 @@ public:
                         FileGrants grants = FileGrants::defaults(), bool watchMounts = false,
                         QObject* parent = nullptr);
 
-    static DrivesVolumeMonitor& shared();
 
     QList<QUrl> volumeURLs() const { return m_volumeURLs; }
     void refresh();

@@ -33,12 +33,6 @@ QString DroppedFile::imageTaskKey() const
            + QString::number(bookmarkData ? bookmarkData->size() : 0);
 }
 
-DropzoneSettingsStore& DropzoneSettingsStore::shared()
-{
-    static DropzoneSettingsStore store(platform::UserDefaults::shared());
-    return store;
-}
-
 qint64 storedMaxItems(const platform::UserDefaults& defaults, const QString& key)
 {
     const QVariant stored = defaults.object(key);
@@ -106,12 +100,6 @@ DropzoneManager::DropzoneManager(platform::UserDefaults& defaults, platform::Clo
     : QObject(parent), m_defaults(defaults), m_clock(clock), m_grants(std::move(grants)), m_unreadable(defaults, key)
 {
     loadFiles();
-}
-
-DropzoneManager& DropzoneManager::shared()
-{
-    static DropzoneManager* manager = new DropzoneManager(platform::UserDefaults::shared(), platform::Clock::system());
-    return *manager;
 }
 
 void DropzoneManager::setFiles(QList<DroppedFile> files)

@@ -53,7 +53,6 @@ public:
     static inline const QString collapseKey = QStringLiteral("tessarine_dropzone_collapse");
 
     explicit DropzoneSettingsStore(platform::UserDefaults& defaults) : m_defaults(defaults) {}
-    static DropzoneSettingsStore& shared();
 
     // As stored, without bounds (3 when nothing readable is stored).
     qint64 maxItems() const;
@@ -79,7 +78,6 @@ public:
     // Loads the stored shelf.
     DropzoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),
                     QObject* parent = nullptr);
-    static DropzoneManager& shared();
 
     const QList<DroppedFile>& files() const { return m_files; }
     // True when the URL named an existing local file and it is now first on the shelf.

@@ -1,6 +1,7 @@
 #include "widgets/files/FilesWidgetModule.h"
 
 #include "widgets/files/FilesPaletteRows.h"
+#include "widgets/files/FilesViewKit.h"
 #include "widgets/files/FilesWidgets.h"
 #include "widgets/files/QuickFilesStore.h"
 
@@ -8,11 +9,11 @@ namespace tessarine::widgets::files {
 
 void FilesWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    Q_UNUSED(services);
-    registerFilesWidgets(registrar, [](const QUrl& url) {
+    registerFilesWidgets(registrar, services);
+    FileOpening::shared().openURL = [](const QUrl& url) {
         if (const auto& open = settings::programActions().openURLWithFolderAccess)
             open(url);
-    });
+    };
     addFilesPaletteRows(registrar);
     registrar.hooks().quickFolderRoots = [] {
         auto& store = QuickFilesStore::shared();

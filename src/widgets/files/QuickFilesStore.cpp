@@ -1,4 +1,5 @@
 #include "widgets/files/QuickFilesStore.h"
+#include "widgets/files/QuickFilesSettings.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/work/WorkerPool.h"
@@ -135,13 +136,13 @@ bool isShownInWidget(QuickFileFolder folder, const settings::WidgetSettingsStore
 {
     switch (folder) {
     case QuickFileFolder::documents:
-        return store.quickFilesShowDocuments();
+        return quickFilesSettings::showDocuments.get(store);
     case QuickFileFolder::downloads:
-        return store.quickFilesShowDownloads();
+        return quickFilesSettings::showDownloads.get(store);
     case QuickFileFolder::desktop:
-        return store.quickFilesShowDesktop();
+        return quickFilesSettings::showDesktop.get(store);
     case QuickFileFolder::screenshots:
-        return store.quickFilesShowScreenshots();
+        return quickFilesSettings::showScreenshots.get(store);
     }
     return false;
 }

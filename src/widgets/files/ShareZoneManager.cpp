@@ -85,12 +85,6 @@ const QStringList kShareZoneLegacyExpandedKeys{QStringLiteral("tessarine_sharezo
                                                QStringLiteral("quorin_sharezone_expanded")};
 }
 
-ShareZoneSettingsStore& ShareZoneSettingsStore::shared()
-{
-    static ShareZoneSettingsStore store(platform::UserDefaults::shared());
-    return store;
-}
-
 qint64 ShareZoneSettingsStore::maxItems() const
 {
     return storedMaxItems(m_defaults, maxItemsKey);
@@ -122,12 +116,6 @@ ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::C
       m_unreadable(defaults, key)
 {
     loadFiles();
-}
-
-ShareZoneManager& ShareZoneManager::shared()
-{
-    static ShareZoneManager* manager = new ShareZoneManager(platform::UserDefaults::shared(), platform::Clock::system());
-    return *manager;
 }
 
 void ShareZoneManager::setFiles(QList<ShareZoneFile> files)

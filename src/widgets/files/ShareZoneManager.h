@@ -56,7 +56,6 @@ public:
     static inline const QString hideAfterSharingKey = QStringLiteral("tessarine_sharezone_clear_on_share");
 
     explicit ShareZoneSettingsStore(platform::UserDefaults& defaults) : m_defaults(defaults) {}
-    static ShareZoneSettingsStore& shared();
 
     // As stored, without bounds (3 when nothing readable is stored).
     qint64 maxItems() const;
@@ -94,7 +93,6 @@ public:
     // Loads the stored list.
     ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),
                      DataFolder dataFolder = {}, Copier copier = {}, QObject* parent = nullptr);
-    static ShareZoneManager& shared();
 
     const QList<ShareZoneFile>& files() const { return m_files; }
     // The files not hidden after a share, in list order.

@@ -1,6 +1,7 @@
 #include "widgets/files/ShareZoneViews.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
@@ -11,27 +12,31 @@
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolView.h"
 #include "widgets/files/DropzoneViews.h"
-
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace tessarine::widgets::files {
 
-namespace {
+strip::PopoverAnchor::Options shareZonePopoverOptions()
+{
+    return {QSize(240, 300), false, false, std::nullopt};
+}
 
-const strip::PopoverAnchor::Options kPopoverOptions{QSize(240, 300), false, false, std::nullopt};
-
-QList<QUrl> shareURLs(const ShareZoneManager& manager, const QList<ShareZoneFile>& files)
+QList<QUrl> shareZoneShareURLs(const ShareZoneManager& manager, const QList<ShareZoneFile>& files)
 {
     QList<QUrl> urls;
     for (const ShareZoneFile& file : files)
@@ -39,357 +44,74 @@ QList<QUrl> shareURLs(const ShareZoneManager& manager, const QList<ShareZoneFile
     return urls;
 }
 
-bool hasDropItems(const QMimeData* data)
+bool shareZoneHasDropItems(const QMimeData* data)
 {
     return data && !data->formats().isEmpty();
 }
 
-} // namespace
-
-ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : FileDropStripItem(strip::DropTargetKind::sharezone, services.store, configureMenuBarPreview, parent), m_services(services)
+std::optional<QUrl> fileURLFromDroppedItem(const QVariant& item)
 {
-    setObjectName(QStringLiteral("shareZoneMenuBarView"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    auto* button = new PlainButton(this);
-    button->setObjectName(QStringLiteral("shareButton"));
-    button->setCursor(Qt::PointingHandCursor);
-    m_buttonAnchor = new SharePickerAnchor(m_services.manager, m_services.settings, m_services.targets, button);
-    m_symbol = new strip::SymbolView(QStringLiteral("arrow.up.to.line.circle.fill"), 20, button);
-    connect(button, &QAbstractButton::clicked, this, &ShareZoneMenuBarView::leftClick);
-    m_button = button;
-    m_row->addWidget(button);
-    m_hintAnchor = new strip::PopoverAnchor(this, kPopoverOptions);
-    m_hintAnchor->setObjectName(QStringLiteral("shareZoneHintAnchor"));
-    m_listAnchor = new strip::PopoverAnchor(this, kPopoverOptions);
-    m_listAnchor->setObjectName(QStringLiteral("shareZoneListAnchor"));
-    handOnOtherButtonPresses(m_hintAnchor, m_listAnchor);
-    m_overlay = new strip::MenuBarRightClickOverlay(this);
-    m_overlay->setOnRightClick([this] { rightClick(); });
-
-    connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZoneMenuBarView::rebuild);
-    connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZoneMenuBarView::rebuild);
-    rebuildOnStripLookChange(m_services.store, this, [this] { rebuild(); });
-    connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == ShareZoneSettingsStore::collapseKey || key == ShareZoneSettingsStore::maxItemsKey)
-            rebuild();
-    });
-    rebuild();
-}
-
-ShareZoneMenuBarView::~ShareZoneMenuBarView()
-{
-    delete m_hintAnchor->popover();
-    delete m_listAnchor->popover();
-}
-
-QList<ShareZoneFile> ShareZoneMenuBarView::stripFiles() const
-{
-    // A negative stored maximum shows no file icons.
-    const qint64 limit = std::max<qint64>(0, m_services.settings.maxItems());
-    return m_services.manager.visibleFiles().mid(0, qsizetype(std::min<qint64>(limit, ShareZoneManager::maxFiles)));
-}
-
-void ShareZoneMenuBarView::rebuild()
-{
-    const double s = itemScale();
-    const int frame = sizeZoneButton(m_row, m_button, m_symbol, s);
-    qDeleteAll(m_fileIcons);
-    m_fileIcons.clear();
-    // The collapse flag is read as stored, without the settings' legacy fallbacks.
-    if (!m_services.defaults.boolValue(ShareZoneSettingsStore::collapseKey)) {
-        for (const ShareZoneFile& file : stripFiles()) {
-            auto* icon = new ShareZoneBarFileIcon(m_services, file, m_preview, s, this);
-            connect(icon, &QAbstractButton::clicked, this, [this, file] { shareFile(file); });
-            m_fileIcons.append(icon);
-            m_row->addWidget(icon);
-        }
+    if (item.typeId() == QMetaType::QUrl) {
+        const QUrl url = item.toUrl();
+        if (!url.isLocalFile())
+            return std::nullopt;
+        return QUrl::fromLocalFile(standardizedPath(url.toLocalFile()));
     }
-    setFixedHeight(frame);
-    updateGeometry();
-    update();
-    updateSharePickers();
+    if (item.typeId() == QMetaType::QString) {
+        QString text = item.toString();
+        text.remove(QChar(u'\0'));
+        if (const std::optional<QUrl> url = fileURLFromDroppedText(text))
+            return QUrl::fromLocalFile(standardizedPath(url->toLocalFile()));
+    }
+    return std::nullopt;
 }
 
-void ShareZoneMenuBarView::resizeEvent(QResizeEvent* event)
+void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data)
 {
-    QWidget::resizeEvent(event);
-    m_overlay->setGeometry(rect());
-    m_overlay->raise();
-    updateAnchors();
-}
-
-void ShareZoneMenuBarView::leftClick()
-{
-    if (m_services.manager.files().isEmpty()) {
-        if (m_showPopover) {
-            m_showPopover = false;
-        } else {
-            m_showRightClickPopover = false;
-            m_showPopover = true;
-        }
-        updateAnchors();
+    manager.purgeHiddenFiles(true);
+    if (!data)
         return;
-    }
-    m_showPopover = false;
-    m_showRightClickPopover = false;
-    updateAnchors();
-    m_services.manager.beginShareRequest();
-    m_shareItems = shareURLs(m_services.manager, m_services.manager.files());
-    m_anchorFileId.reset();
-    m_showSharePicker = true;
-    updateSharePickers();
-}
-
-void ShareZoneMenuBarView::shareFile(const ShareZoneFile& file)
-{
-    m_showPopover = false;
-    m_showRightClickPopover = false;
-    updateAnchors();
-    m_services.manager.beginShareRequest();
-    m_shareItems = {m_services.manager.shareURL(file)};
-    m_anchorFileId = file.id;
-    m_showSharePicker = true;
-    updateSharePickers();
-}
-
-void ShareZoneMenuBarView::requestShareFromPopover(const QList<QUrl>& urls)
-{
-    m_shareItems = urls;
-    m_anchorFileId.reset();
-    m_showSharePicker = true;
-    updateSharePickers();
-}
-
-void ShareZoneMenuBarView::rightClick()
-{
-    m_showRightClickPopover = true;
-    m_showPopover = false;
-    updateAnchors();
-}
-
-void ShareZoneMenuBarView::updateSharePickers()
-{
-    QPointer<ShareZoneMenuBarView> self(this);
-    m_buttonAnchor->update(m_showSharePicker && !m_anchorFileId, m_shareItems, [self] {
-        if (self)
-            self->m_showSharePicker = false;
-    });
-    for (ShareZoneBarFileIcon* icon : std::as_const(m_fileIcons)) {
-        const QUuid id = icon->file().id;
-        icon->anchor()->update(m_showSharePicker && m_anchorFileId == id, m_shareItems, [self, id] {
-            if (!self)
-                return;
-            self->m_showSharePicker = false;
-            if (self->m_anchorFileId == id)
-                self->m_anchorFileId.reset();
-        });
-    }
-}
-
-void ShareZoneMenuBarView::updateAnchors()
-{
-    QPointer<ShareZoneMenuBarView> self(this);
-    syncPopoverPair(
-        this, m_hintAnchor, m_showPopover, m_listAnchor, m_showRightClickPopover,
-        [this, self](std::function<void()> dismiss) -> QWidget* {
-            return new ShareZonePopoverContent(
-                m_services,
-                [self](const QList<QUrl>& urls) {
-                    if (self)
-                        self->requestShareFromPopover(urls);
-                },
-                std::move(dismiss));
-        },
-        [self] {
-            if (self)
-                self->updateAnchors();
-        });
-}
-
-bool ShareZoneMenuBarView::takeDrop(const QMimeData* data)
-{
-    if (!hasDropItems(data))
-        return false;
-    handleShareZoneDrop(m_services.manager, data);
-    return true;
-}
-
-ShareZoneWidgetView::ShareZoneWidgetView(ShareZoneViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(services)
-{
-    setObjectName(QStringLiteral("shareZoneWidgetView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(12);
-    auto* intro = settings::makeSecondaryText(
-        platform::platformWords(QStringLiteral("Drop files here, then share them via AirDrop, Messages, Mail, and more.")),
-        this);
-    intro->setObjectName(QStringLiteral("introText"));
-    layout->addWidget(intro);
-    m_dropArea = new FileDropArea(this);
-    m_dropArea->onTargetedChanged = [this] { rebuild(); };
-    m_dropArea->onDrop = [this](const QMimeData* data) {
-        if (!hasDropItems(data))
-            return false;
-        handleShareZoneDrop(m_services.manager, data);
-        return true;
-    };
-    layout->addWidget(m_dropArea);
-    m_shareButton = new SymbolPushButton(QStringLiteral("square.and.arrow.up"), QString(), this);
-    m_shareButton->setObjectName(QStringLiteral("shareFilesButton"));
-    m_shareButton->setDefault(true);
-    m_shareAnchor = new SharePickerAnchor(m_services.manager, m_services.settings, m_services.targets, m_shareButton);
-    connect(m_shareButton, &QPushButton::clicked, this, &ShareZoneWidgetView::share);
-    layout->addWidget(m_shareButton);
-    layout->addStretch(1);
-    m_popoverAnchor = new strip::PopoverAnchor(this, kPopoverOptions);
-    m_popoverAnchor->setObjectName(QStringLiteral("shareZoneWidgetPopoverAnchor"));
-    m_overlay = new strip::MenuBarRightClickOverlay(this);
-    m_overlay->setOnRightClick([this] { rightClick(); });
-    connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZoneWidgetView::rebuild);
-    connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZoneWidgetView::rebuild);
-    rebuild();
-}
-
-ShareZoneWidgetView::~ShareZoneWidgetView()
-{
-    delete m_popoverAnchor->popover();
-}
-
-QList<ShareZoneFileIconView*> ShareZoneWidgetView::tiles() const
-{
-    return m_dropArea->findChildren<ShareZoneFileIconView*>();
-}
-
-void ShareZoneWidgetView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_overlay->setGeometry(rect());
-    m_overlay->raise();
-}
-
-void ShareZoneWidgetView::share()
-{
-    QList<ShareZoneFile> files = m_services.manager.visibleFiles();
-    if (files.isEmpty())
-        files = m_services.manager.files();
-    const QList<QUrl> urls = shareURLs(m_services.manager, files);
-    m_services.manager.beginShareRequest();
-    m_sharePickerURLs = urls;
-    m_shareAnchor->update(true, m_sharePickerURLs, {});
-}
-
-void ShareZoneWidgetView::rightClick()
-{
-    m_showRightClickPopover = true;
-    updatePopover();
-}
-
-void ShareZoneWidgetView::updatePopover()
-{
-    QPointer<ShareZoneWidgetView> self(this);
-    m_popoverAnchor->updatePopover(
-        m_showRightClickPopover,
-        [self] {
-            if (self)
-                self->m_showRightClickPopover = false;
-        },
-        [this, self]() -> QWidget* {
-            return new ShareZonePopoverContent(m_services, {}, [self] {
-                if (!self)
-                    return;
-                self->m_showRightClickPopover = false;
-                self->updatePopover();
-            });
-        });
-}
-
-void ShareZoneWidgetView::rebuild()
-{
-    retireWidget(m_body);
-    auto* areaLayout = static_cast<QVBoxLayout*>(m_dropArea->layout());
-    const QList<ShareZoneFile>& files = m_services.manager.files();
-    const QList<ShareZoneFile> visible = m_services.manager.visibleFiles();
-    if (files.isEmpty()) {
-        m_body = makeEmptyDropPrompt(QStringLiteral("arrow.up.to.line.circle.fill"), QStringLiteral("Drop files to share"),
-                                     m_dropArea->isTargeted(), m_dropArea);
-    } else {
-        m_body = new QWidget(m_dropArea);
-        auto* column = new QVBoxLayout(m_body);
-        column->setSpacing(8);
-        if (visible.isEmpty()) {
-            auto* hint = settings::makeCaption(
-                QStringLiteral("Items stay out of the strip after sharing. Use Share below or drop a new file to clear hidden ones."),
-                m_body);
-            hint->setObjectName(QStringLiteral("allHiddenHint"));
-            hint->setAlignment(Qt::AlignHCenter);
-            hint->setContentsMargins(8, 0, 8, 0);
-            column->addWidget(hint);
+    QVariantList items;
+    for (const QUrl& url : data->urls())
+        items << QVariant(url);
+    if (data->hasText())
+        items << QVariant(data->text());
+    // One file named twice (a URL and its path as text, or a link and its target) is added once.
+    QStringList keys;
+    QList<QUrl> urls;
+    for (const QVariant& item : std::as_const(items)) {
+        const std::optional<QUrl> url = fileURLFromDroppedItem(item);
+        if (!url)
+            continue;
+        const QString key = canonicalPath(url->toLocalFile());
+        if (const qsizetype at = keys.indexOf(key); at >= 0) {
+            urls[at] = *url;
+        } else {
+            keys << key;
+            urls << *url;
         }
-        ShareZoneManager* manager = &m_services.manager;
-        column->addWidget(makeTileRow(
-            [&](QWidget* row, QHBoxLayout* layout) {
-                for (const ShareZoneFile& file : files)
-                    layout->addWidget(new ShareZoneFileIconView(m_services, file, [manager, file] { manager->removeFile(file); },
-                                                                manager->hiddenFromShareIDs().contains(file.id), row));
-            },
-            m_body));
     }
-    areaLayout->addWidget(m_body, 0, Qt::AlignVCenter);
-    const qsizetype count = visible.isEmpty() ? files.size() : visible.size();
-    m_shareButton->setText(QStringLiteral("Share %1 file%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s")));
-    m_shareButton->setVisible(!files.isEmpty());
-}
-
-ShareZoneSettingsView::ShareZoneSettingsView(ShareZoneViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(services)
-{
-    setObjectName(QStringLiteral("shareZoneSettingsView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settings::makeCaption(
-        QStringLiteral("Drop files onto the Share Zone icon to add them. Left-click the icon with items in Share Zone to "
-                       "open the system share sheet for everything stored (including hidden strip items). Left-click "
-                       "when empty shows a hint popover. Left-click a strip file icon to open the share sheet for that "
-                       "file, anchored to the icon. Right-click the strip for the full file list popover (Clear all and "
-                       "per-file actions)."),
-        this));
-    platform::UserDefaults* defaults = &m_services.settings.defaults();
-
-    layout->addWidget(makeZoneDisplaySection(*defaults, ShareZoneSettingsStore::collapseKey, m_services.settings.collapse(),
-                                             ShareZoneSettingsStore::maxItemsKey, m_services.settings.maxItems(), this));
-
-    auto* sharing = settings::makeSection(QStringLiteral("Sharing"), this);
-    auto* hide = new QCheckBox(QStringLiteral("Hide after sharing"), sharing);
-    hide->setObjectName(QStringLiteral("hideAfterSharingToggle"));
-    hide->setChecked(m_services.settings.hideAfterSharing());
-    ShareZoneManager* manager = &m_services.manager;
-    connect(hide, &QCheckBox::toggled, this, [defaults, manager](bool on) {
-        defaults->setBool(ShareZoneSettingsStore::hideAfterSharingKey, on);
-        // Hidden files come back, and a share prepared before now hides nothing.
-        if (!on)
-            manager->beginShareRequest();
+    QPointer<ShareZoneManager> target(&manager);
+    QTimer::singleShot(0, &manager, [target, urls] {
+        for (const QUrl& url : urls) {
+            if (target)
+                target->addFileInBackground(url);
+        }
     });
-    settings::addRow(sharing, hide);
-    auto* footer = settings::makeCaption(platform::platformWords(QStringLiteral(
-        "When enabled, items you successfully share are hidden in the strip and main widget. The strip's "
-        "Share icon opens the share menu directly when anything is stored (including hidden strip items); dropping a "
-        "new file removes hidden entries from Share Zone (inbox copies are deleted; originals are unchanged). "
-        "Right\u2011click the strip or main widget for the file list popover. If macOS never reports the share, items "
-        "may stay visible.")),
-        sharing);
-    footer->setObjectName(QStringLiteral("sharingFooter"));
-    settings::addRow(sharing, footer);
-    layout->addWidget(sharing);
-    layout->addStretch(1);
 }
 
-void ShareZoneSettingsView::showEvent(QShowEvent* event)
+void openShareZoneFile(ShareZoneManager& manager, const ShareZoneFile& file)
 {
-    QWidget::showEvent(event);
-    m_services.settings.migrateLegacyCollapse();
+    const QUrl url = manager.shareURL(file);
+    withAccess(manager.grants(), !manager.isInsideInbox(file), url.toLocalFile(),
+               [&] { FileOpening::shared().openURL(url); });
+}
+
+void revealShareZoneFile(ShareZoneManager& manager, const ShareZoneFile& file)
+{
+    const QUrl url = manager.shareURL(file);
+    withAccess(manager.grants(), !manager.isInsideInbox(file), url.toLocalFile(),
+               [&] { FileOpening::shared().revealInFileManager(url.toLocalFile()); });
 }
 
 } // namespace tessarine::widgets::files

@@ -1,5 +1,6 @@
 // The clipboard strip item, its popovers and the main view, offscreen.
 #include "DeskViewFixture.h"
+#include "widgets/desk/ClipboardSettings.h"
 #include "strip/StripItemChrome.h"
 
 #include "widgets/desk/ClipboardManager.h"
@@ -87,12 +88,12 @@ TEST_F(ClipboardViewsTest, EmptyHistoryShowsOnlyTheDimmedSymbol)
     EXPECT_TRUE(view.emptySymbol()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     // Entries only in categories whose count is 0 draw nothing at all.
-    store.setClipboardCountTexts(0);
+    clipboardSettings::countTexts.set(store, 0);
     copyText(QStringLiteral("hidden"));
     EXPECT_TRUE(view.buttons().isEmpty());
     EXPECT_EQ(view.emptySymbol(), nullptr);
     // A negative stored count acts as 0.
-    store.setClipboardCountTexts(-3);
+    clipboardSettings::countTexts.set(store, -3);
     EXPECT_TRUE(view.itemsForType(ClipboardPopoverType::texts).isEmpty());
 }
 
@@ -125,8 +126,8 @@ TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsThe
 {
     for (int i = 0; i < 8; ++i)
         copyImage(QColor::fromHsv(i * 40, 200, 200));
-    store.setClipboardCountImages(10);
-    store.setClipboardWidgetImageCount(3);
+    clipboardSettings::countImages.set(store, 10);
+    clipboardSettings::widgetImageCount.set(store, 3);
     ClipboardMenuBarView view(*manager, store, false);
     showInWindow(view);
     ASSERT_EQ(view.buttons().size(), 3);
@@ -154,8 +155,8 @@ TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsThe
     EXPECT_FALSE(view.activePopover().has_value());
     QTRY_COMPARE(view.openPopover(), nullptr);
 
-    store.setClipboardCountImages(2);
-    store.setClipboardWidgetImageCount(5);
+    clipboardSettings::countImages.set(store, 2);
+    clipboardSettings::widgetImageCount.set(store, 5);
     ASSERT_EQ(view.buttons().size(), 2);
     EXPECT_EQ(view.buttons()[0]->toolTip(), QStringLiteral("2 image(s) in history"));
 }
@@ -261,8 +262,8 @@ TEST_F(ClipboardViewsTest, CollapsedShowsOneSymbolForTheFiveNewest)
 {
     for (int i = 0; i < 7; ++i)
         copyText(QStringLiteral("text %1").arg(i));
-    store.setClipboardCollapsed(true);
-    store.setClipboardMagnifyOnHover(true);
+    clipboardSettings::collapsed.set(store, true);
+    clipboardSettings::magnifyOnHover.set(store, true);
     ClipboardMenuBarView view(*manager, store, false);
     showInWindow(view);
     ASSERT_EQ(view.buttons().size(), 1);
@@ -275,7 +276,7 @@ TEST_F(ClipboardViewsTest, CollapsedShowsOneSymbolForTheFiveNewest)
     leftPress(view.buttons()[0]);
     EXPECT_EQ(board.contents()->text(), QStringLiteral("text 6"));
 
-    store.setClipboardCollapsed(false);
+    clipboardSettings::collapsed.set(store, false);
     EXPECT_TRUE(view.buttons()[0]->magnifyOnHover());
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(view.buttons()[0], &enter);
@@ -413,7 +414,7 @@ TEST_F(ClipboardViewsTest, MainViewShowsNewestImagesAndFiveOthersByDate)
     EXPECT_EQ(view.rows().size(), 10);
     saveScreenshot(view, QStringLiteral("clipboard-widget-view"));
 
-    store.setClipboardCountImages(2);
+    clipboardSettings::countImages.set(store, 2);
     EXPECT_EQ(view.rows().size(), 7);
 
     // Only images with an images count of 0: an empty list, not the empty-history text.

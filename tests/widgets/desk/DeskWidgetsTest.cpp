@@ -5,40 +5,68 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
+#include "widgets/desk/ClipboardSettings.h"
+#include "widgets/desk/ClipboardSettingsPage.h"
 #include "widgets/desk/DeskWidgets.h"
-#include "widgets/desk/EmojiSettingsSection.h"
+#include "widgets/desk/EmojiSettings.h"
+#include "widgets/desk/EmojiSettingsPage.h"
+#include "widgets/desk/SearchSettings.h"
+#include "widgets/desk/SearchSettingsPage.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace tessarine::widgets::desk {
 namespace {
 
-class DeskWidgetsTest : public testing::DeskViewTest {};
+class DeskWidgetsTest : public testing::DeskViewTest {
+protected:
+    platform::HttpClient http;
+    settings::WidgetSettingsManager widgetSettings{*defaults, notifications};
+    settings::FocusGroupManager focusGroups{*defaults, notifications};
+    settings::WidgetServices services{*defaults, notifications, clock, http, store, widgetSettings, focusGroups};
+};
 
-TEST_F(DeskWidgetsTest, RegistersBothStripItemsAndTheEmojiPage)
+TEST_F(DeskWidgetsTest, RegistersEveryKindsViewsAndPageOnce)
 {
     settings::WidgetRegistrar registrar;
-    registerDeskWidgets(registrar);
-    for (const char* id : {"clipboard", "emoji"}) {
-        ASSERT_TRUE(registrar.views().contains(QString::fromLatin1(id))) << id;
-        EXPECT_TRUE(registrar.views().value(QString::fromLatin1(id)).makeView) << id;
-        EXPECT_TRUE(registrar.views().value(QString::fromLatin1(id)).makeMenuBarView) << id;
+    registerDeskWidgets(registrar, services);
+    for (const char* id : {"clipboard", "emoji", "websearch", "maps", "quicksettings"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(registrar.views().contains(QString::fromLatin1(id)));
+        EXPECT_TRUE(registrar.views().value(QString::fromLatin1(id)).makeView);
+        EXPECT_TRUE(registrar.views().value(QString::fromLatin1(id)).makeMenuBarView);
+        EXPECT_TRUE(registrar.settingsPages().contains(QString::fromLatin1(id)));
     }
-    // The clipboard's page is the configure window's own; the emoji page is this folder's.
-    EXPECT_FALSE(registrar.settingsPages().contains(QStringLiteral("clipboard")));
-    ASSERT_TRUE(registrar.settingsPages().contains(QStringLiteral("emoji")));
+    EXPECT_EQ(registrar.views().size(), 5);
+    EXPECT_EQ(registrar.settingsPages().size(), 5);
+    EXPECT_TRUE(registrar.dashboards().isEmpty());
+}
 
-    platform::HttpClient http;
-    settings::WidgetSettingsManager widgetSettings(*defaults, notifications);
-    settings::FocusGroupManager focusGroups(*defaults, notifications);
-    settings::WidgetPageServices services{*defaults, notifications, clock, http, store, widgetSettings, focusGroups};
+TEST_F(DeskWidgetsTest, PagesEditTheStoreTheyWereGiven)
+{
+    settings::WidgetRegistrar registrar;
+    registerDeskWidgets(registrar, services);
     QWidget parent;
-    QWidget* page = registrar.settingsPages().value(QStringLiteral("emoji"))(services, &parent);
-    auto* section = qobject_cast<EmojiSettingsSection*>(page);
-    ASSERT_NE(section, nullptr);
-    section->hideField()->setText(QStringLiteral("\U0001F600"));
-    section->addHiddenEmojis();
-    EXPECT_EQ(store.emojiHiddenFromWidget(), QStringList{QStringLiteral("\U0001F600")}) << "the page edits the store it was given";
+
+    auto* emoji = qobject_cast<EmojiSettingsPage*>(registrar.settingsPages().value(QStringLiteral("emoji"))(services, &parent));
+    ASSERT_NE(emoji, nullptr);
+    emoji->hideField()->setText(QStringLiteral("\U0001F600"));
+    emoji->addHiddenEmojis();
+    EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store), QStringList{QStringLiteral("\U0001F600")});
+
+    QWidget* clipboard = registrar.settingsPages().value(QStringLiteral("clipboard"))(services, &parent);
+    ASSERT_NE(qobject_cast<ClipboardSettingsPage*>(clipboard), nullptr);
+    clipboard->findChild<QCheckBox*>(QStringLiteral("clipboardCollapsed"))->click();
+    EXPECT_TRUE(clipboardSettings::collapsed.get(store));
+    EXPECT_EQ(defaults->boolValue("clipboard.collapsed"), true);
+
+    auto* maps = qobject_cast<SearchSettingsPage*>(registrar.settingsPages().value(QStringLiteral("maps"))(services, &parent));
+    ASSERT_NE(maps, nullptr);
+    maps->browserPicker()->setCurrentIndex(maps->browserPicker()->findData(QStringLiteral("chrome")));
+    EXPECT_EQ(searchSettings::mapsBrowser.get(store), settings::WebSearchBrowser::chrome);
+    EXPECT_EQ(searchSettings::webSearchBrowser.get(store), settings::WebSearchBrowser::safari);
 }
 
 } // namespace

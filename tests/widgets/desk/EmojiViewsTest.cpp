@@ -1,5 +1,6 @@
 // The emoji strip item, its gallery, the main view and the flow layout, offscreen.
 #include "DeskViewFixture.h"
+#include "widgets/desk/EmojiSettings.h"
 
 #include "widgets/desk/EmojiGalleryPopover.h"
 #include "widgets/desk/EmojiManager.h"
@@ -50,7 +51,7 @@ TEST_F(EmojiViewsTest, StripShowsTheFirstVisibleRecentsUpToTheCount)
     for (char32_t value = 0x1F600; value < 0x1F60A; ++value)
         recents.append(scalar(value));
     useAll(recents);
-    store.setEmojiHiddenFromWidget({recents[1], recents[4]});
+    emojiSettings::hiddenFromWidget.set(store, {recents[1], recents[4]});
     EmojiMenuBarView view(manager, store, board, false);
     showInWindow(view);
     EXPECT_EQ(shownEmojis(view), (QStringList{recents[0], recents[2], recents[3], recents[5], recents[6], recents[7]}));
@@ -144,7 +145,7 @@ TEST_F(EmojiViewsTest, GalleryShowsRecentsThenAllAndSearchReplacesBoth)
     EXPECT_EQ(empty.grids().size(), 1);
 
     useAll({scalar(0x1F44D), QStringLiteral("not an emoji")});
-    store.setEmojiPreferredSkinTone(QStringLiteral("1F3FD"));
+    emojiSettings::preferredSkinTone.set(store, QStringLiteral("1F3FD"));
     EmojiGalleryPopover popover(manager, store, {});
     popover.resize(EmojiGalleryPopover::kPopoverSize);
     showInWindow(popover);

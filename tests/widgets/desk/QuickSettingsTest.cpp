@@ -1,6 +1,7 @@
 #include "widgets/desk/QuickControlActions.h"
 #include "widgets/desk/QuickSettingsStore.h"
-#include "widgets/desk/QuickSettingsViews.h"
+#include "widgets/desk/QuickSettingsMenuBarView.h"
+#include "widgets/desk/QuickSettingsWidgetView.h"
 #include "strip/SymbolButton.h"
 
 #include "DeskViewsFixture.h"

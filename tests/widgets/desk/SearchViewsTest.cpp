@@ -1,4 +1,7 @@
 #include "widgets/desk/SearchFieldWithSuggestions.h"
+#include "widgets/desk/SearchSettingsPage.h"
+#include "widgets/desk/SearchMenuBarView.h"
+#include "widgets/desk/SearchWidgetView.h"
 #include "widgets/desk/SearchWidgetViews.h"
 #include "strip/SymbolButton.h"
 
@@ -148,7 +151,7 @@ TEST_F(SearchViewsTest, ListHeightFollowsTheRowCountAndClearingElsewhereEmptiesI
 
 TEST_F(SearchViewsTest, SubmittingOpensThenRecordsTheTrimmedText)
 {
-    store.setMapsBrowser(WebSearchBrowser::chrome);
+    searchSettings::mapsBrowser.set(store, WebSearchBrowser::chrome);
     submitWebSearch(QStringLiteral(" release notes "), webServices);
     submitWebSearch(QStringLiteral("example.org"), webServices);
     submitMapsSearch(QStringLiteral("  Alexanderplatz  "), mapsServices);
@@ -170,10 +173,10 @@ TEST_F(SearchViewsTest, StripItemKeepsItsTextAndClosesAfterASubmit)
 {
     recordWeb({QStringLiteral("lisbon trams"), QStringLiteral("lisbon food"), QStringLiteral("linux news")});
     store.setTessarineMenuBarScale(2);
-    WebSearchMenuBarView item(webServices, false);
+    SearchMenuBarView item(SearchWidgetKind::web(), webServices, false);
     item.show();
     EXPECT_EQ(item.button()->pixelSize(), 34);
-    EXPECT_EQ(WebSearchMenuBarView(webServices, true).button()->pixelSize(), 17);
+    EXPECT_EQ(SearchMenuBarView(SearchWidgetKind::web(), webServices, true).button()->pixelSize(), 17);
     EXPECT_EQ(item.button()->symbol(), QStringLiteral("magnifyingglass"));
 
     QTest::mouseClick(item.button(), Qt::LeftButton);
@@ -213,7 +216,7 @@ TEST_F(SearchViewsTest, MapsPopoverShowsItsOwnSuggestions)
     }
     // In the dark look the popover takes it too.
     SearchViewServices dark{maps, store, launcher, [] { return true; }};
-    MapsMenuBarView item(dark, false);
+    SearchMenuBarView item(SearchWidgetKind::maps(), dark, false);
     item.show();
     EXPECT_EQ(item.button()->symbol(), QStringLiteral("map"));
     item.setShowPopover(true);
@@ -232,7 +235,7 @@ TEST_F(SearchViewsTest, MapsPopoverShowsItsOwnSuggestions)
 
 TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
 {
-    SearchSettingsView page(SearchWidgetKind::web(), webServices);
+    SearchSettingsPage page(SearchWidgetKind::web(), webServices);
     page.resize(520, 420);
     page.show();
     EXPECT_TRUE(page.emptyLabel()->isVisible());
@@ -241,8 +244,8 @@ TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
     EXPECT_EQ(page.browserPicker()->itemText(0), QStringLiteral("Default browser"));
     EXPECT_EQ(page.browserPicker()->itemText(1), QStringLiteral("Chrome"));
     page.browserPicker()->setCurrentIndex(1);
-    EXPECT_EQ(store.webSearchBrowser(), WebSearchBrowser::chrome);
-    EXPECT_EQ(store.mapsBrowser(), WebSearchBrowser::safari);
+    EXPECT_EQ(searchSettings::webSearchBrowser.get(store), WebSearchBrowser::chrome);
+    EXPECT_EQ(searchSettings::mapsBrowser.get(store), WebSearchBrowser::safari);
 
     recordWeb({QStringLiteral("first"), QStringLiteral("second")});
     ASSERT_EQ(page.historyRows().size(), 2);
@@ -282,7 +285,7 @@ TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
 
 TEST_F(SearchViewsTest, MapsPageHasItsOwnTexts)
 {
-    SearchSettingsView page(SearchWidgetKind::maps(), mapsServices);
+    SearchSettingsPage page(SearchWidgetKind::maps(), mapsServices);
     page.show();
     EXPECT_EQ(page.emptyLabel()->text(), QStringLiteral("No searches yet. Places and queries you open are listed here."));
     const QList<QLabel*> labels = page.findChildren<QLabel*>();

@@ -2,7 +2,13 @@
 // with its two popovers, chrome and preview mode, all fed synthetic drops.
 #include "FilesFixture.h"
 
+#include "widgets/files/DropzoneSettingsPage.h"
 #include "widgets/files/DropzoneViews.h"
+#include "widgets/files/FileIconView.h"
+#include "widgets/files/DropzoneWidgetView.h"
+#include "widgets/files/DropzonePopoverContent.h"
+#include "widgets/files/DropzoneBarFileIcon.h"
+#include "widgets/files/DropzoneMenuBarView.h"
 
 #include "strip/PopoverAnchor.h"
 
@@ -261,7 +267,7 @@ TEST_F(DropzoneViewsTest, ChromeAndPreviewMode)
 TEST_F(DropzoneViewsTest, SettingsPageMovesTheEarlierFlagAndWritesChoices)
 {
     defaults->setBool(QStringLiteral("tessarine_dropzone_expanded"), true);
-    DropzoneSettingsView page(services());
+    DropzoneSettingsPage page(services());
     EXPECT_FALSE(defaults->contains(DropzoneSettingsStore::collapseKey));
     page.show();
     EXPECT_EQ(defaults->object(DropzoneSettingsStore::collapseKey), QVariant(false));

@@ -3,6 +3,8 @@
 #include "widgets/files/DrivesVolumeMonitor.h"
 #include "widgets/files/DropzoneManager.h"
 #include "widgets/files/FilesViewKit.h"
+#include "widgets/files/DrivesSettings.h"
+#include "widgets/files/QuickFilesSettings.h"
 #include "widgets/files/QuickFilesStore.h"
 
 #include "platform/bookmarks/Bookmarks.h"

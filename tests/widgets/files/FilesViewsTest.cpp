@@ -2,8 +2,15 @@
 // folder panels and the configure pages. Pictures of each land under the build folder's screenshots.
 #include "FilesFixture.h"
 
+#include "widgets/files/DrivesSettingsPage.h"
 #include "widgets/files/DrivesViews.h"
+#include "widgets/files/DrivesPopoverContent.h"
+#include "widgets/files/DrivesMenuBarView.h"
+#include "widgets/files/DrivesWidgetView.h"
+#include "widgets/files/QuickFilesSettingsPage.h"
 #include "widgets/files/QuickFilesViews.h"
+#include "widgets/files/QuickFilesPopoverContent.h"
+#include "widgets/files/QuickFilesMenuBarView.h"
 
 #include "strip/PopoverAnchor.h"
 
@@ -72,7 +79,7 @@ TEST(FilesViewRules, ClickSlotsAndPopoverWidths)
 
 TEST_F(FilesViewsTest, StripItemShowsOneIconPerEnabledFolder)
 {
-    settings().setQuickFilesShowDownloads(false);
+    quickFilesSettings::showDownloads.set(settings(), false);
     QuickFilesMenuBarView view(services(), false);
     EXPECT_EQ(view.shownFolders(),
               (QList<QuickFileFolder>{QuickFileFolder::documents, QuickFileFolder::desktop, QuickFileFolder::screenshots}));
@@ -91,10 +98,9 @@ TEST_F(FilesViewsTest, StripItemShowsOneIconPerEnabledFolder)
     view.resize(view.sizeHint().expandedTo(view.minimumSize()));
     saveScreenshot(&view, QStringLiteral("quickfiles-strip-scale1"));
 
-    for (auto set : {&tessarine::settings::WidgetSettingsStore::setQuickFilesShowDocuments,
-                     &tessarine::settings::WidgetSettingsStore::setQuickFilesShowDesktop,
-                     &tessarine::settings::WidgetSettingsStore::setQuickFilesShowScreenshots})
-        (settings().*set)(false);
+    for (const auto* shown : {&quickFilesSettings::showDocuments, &quickFilesSettings::showDesktop,
+                              &quickFilesSettings::showScreenshots})
+        shown->set(settings(), false);
     EXPECT_TRUE(view.shownFolders().isEmpty());
     ASSERT_EQ(view.icons().size(), 1);
     EXPECT_EQ(view.icons().first()->symbol(), QStringLiteral("folder.fill"));
@@ -285,7 +291,7 @@ TEST_F(FilesViewsTest, SettingsPageWritesOnlyWhatTheUserChanges)
 {
     defaults->setInteger(QStringLiteral("quorin_folder_item_count_documents"), 7);
     makeFolder(QStringLiteral("Desktop"));
-    QuickFilesSettingsView page(services());
+    QuickFilesSettingsPage page(services());
     page.resize(480, 640);
     page.show();
     EXPECT_FALSE(defaults->contains(QuickFilesStore::sortOrderKey)) << "opening the page writes nothing";
@@ -309,9 +315,9 @@ TEST_F(FilesViewsTest, SettingsPageWritesOnlyWhatTheUserChanges)
     QCoreApplication::processEvents();
     EXPECT_EQ(quickFiles().folderURL(QuickFileFolder::desktop).toLocalFile(), picked);
 
-    for (const char* property : {"quickFilesShowDocuments", "quickFilesShowDownloads", "quickFilesShowDesktop",
-                                 "quickFilesShowScreenshots"})
-        settings().setProperty(property, false);
+    for (const char* key : {"quickfiles.showDocuments", "quickfiles.showDownloads", "quickfiles.showDesktop",
+                            "quickfiles.showScreenshots"})
+        settings().setValue(QString::fromLatin1(key), false);
     page.findChild<QPushButton*>(QStringLiteral("openFilesButton"))->click();
     EXPECT_EQ(recorder.opened.value(0).toLocalFile(), QDir::homePath());
     saveScreenshot(&page, QStringLiteral("quickfiles-settings"), 1.0);
@@ -383,7 +389,7 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("folderTitle"))->text(), QStringLiteral("File System"));
     EXPECT_EQ(view.anchor()->popover()->contentSize(), QSize(1272, 140)) << "20 items by default";
     view.anchor()->popover()->close();
-    settings().setDrivesItemCount(5);
+    drivesSettings::itemCount.set(settings(), 5);
     view.leftClick(QUrl::fromLocalFile(QStringLiteral("/")));
     EXPECT_EQ(view.anchor()->popover()->contentSize(), QSize(432, 140));
     view.anchor()->popover()->close();
@@ -430,11 +436,11 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     ASSERT_TRUE(open);
     EXPECT_TRUE(open->text().startsWith(QStringLiteral("Open ")));
 
-    DrivesSettingsView settingsPage(drives);
+    DrivesSettingsPage settingsPage(drives);
     settingsPage.show();
     auto* picker = settingsPage.findChild<QComboBox*>(QStringLiteral("itemsPerDrive"));
     ASSERT_TRUE(picker);
     choose(picker, QStringLiteral("50"));
-    EXPECT_EQ(settings().drivesItemCount(), 50);
+    EXPECT_EQ(drivesSettings::itemCount.get(settings()), 50);
     saveScreenshot(&settingsPage, QStringLiteral("drives-settings"), 1.0);
 }

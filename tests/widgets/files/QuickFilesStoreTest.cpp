@@ -248,11 +248,11 @@ TEST_F(QuickFilesStoreTest, ListingHoldsTheBookmarkedFolderOnlyWhileItLists)
 
 TEST_F(QuickFilesStoreTest, FirstEnabledFolderFollowsTheToggles)
 {
-    settings().setQuickFilesShowDocuments(false);
+    quickFilesSettings::showDocuments.set(settings(), false);
     EXPECT_EQ(quickFiles().firstEnabledFolderURL().toLocalFile(), home.path() + QStringLiteral("/Downloads"));
-    settings().setQuickFilesShowDownloads(false);
-    settings().setQuickFilesShowDesktop(false);
-    settings().setQuickFilesShowScreenshots(false);
+    quickFilesSettings::showDownloads.set(settings(), false);
+    quickFilesSettings::showDesktop.set(settings(), false);
+    quickFilesSettings::showScreenshots.set(settings(), false);
     EXPECT_EQ(quickFiles().firstEnabledFolderURL().toLocalFile(), QDir::homePath());
 }
 

@@ -5,7 +5,14 @@
 #include "platform/words/PlatformWords.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
+#include "widgets/files/ShareZoneSettingsPage.h"
 #include "widgets/files/ShareZoneViews.h"
+#include "widgets/files/ShareZoneFileImages.h"
+#include "widgets/files/ShareZoneFileIconView.h"
+#include "widgets/files/ShareZonePopoverContent.h"
+#include "widgets/files/ShareZoneBarFileIcon.h"
+#include "widgets/files/ShareZoneMenuBarView.h"
+#include "widgets/files/ShareZoneWidgetView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -409,7 +416,7 @@ TEST_F(ShareZoneViewsTest, TilesChooseTheirPicture)
 TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsHiddenFiles)
 {
     {
-        ShareZoneSettingsView fresh(services());
+        ShareZoneSettingsPage fresh(services());
         fresh.show();
         EXPECT_EQ(fresh.findChild<QComboBox*>(QStringLiteral("maxItemsPicker"))->currentText(), QStringLiteral("3"));
         EXPECT_FALSE(fresh.findChild<QCheckBox*>(QStringLiteral("collapseToggle"))->isChecked());
@@ -428,7 +435,7 @@ TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsH
     defaults->setBool(QStringLiteral("tessarine_sharezone_expanded"), false);
     addFiles({QStringLiteral("a.txt")});
     shareZone().markSharedFilesHidden({shareZone().files()[0].path});
-    ShareZoneSettingsView page(services());
+    ShareZoneSettingsPage page(services());
     EXPECT_TRUE(page.findChild<QCheckBox*>(QStringLiteral("collapseToggle"))->isChecked());
     page.show();
     EXPECT_EQ(defaults->object(ShareZoneSettingsStore::collapseKey), QVariant(true));

@@ -6,7 +6,9 @@
 #include "strip/PopoverAnchor.h"
 #include "support/X11Session.h"
 #include "widgets/files/DropzoneViews.h"
+#include "widgets/files/DropzoneMenuBarView.h"
 #include "widgets/files/ShareZoneViews.h"
+#include "widgets/files/ShareZoneMenuBarView.h"
 
 #include <QHBoxLayout>
 

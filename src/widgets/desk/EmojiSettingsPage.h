@@ -21,13 +21,13 @@ QStringList emojisToHide(const QString& text, const QStringList& hidden);
 // The emoji widget's page in the configure window: how many emojis the strip shows, how many recents
 // the gallery shows, the gallery's skin tone, and the emojis kept off the strip. Every change is
 // written at once and the strip follows it.
-class EmojiSettingsSection : public QWidget {
+class EmojiSettingsPage : public QWidget {
     Q_OBJECT
 public:
     // Picker order: label and the stored value ("" stands for none).
     static const QList<std::pair<QString, QString>>& skinToneOptions();
 
-    explicit EmojiSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+    explicit EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
 
     // Adds the field's emojis to the hidden list (each one written as it is added) and clears the
     // field; blank text changes nothing.

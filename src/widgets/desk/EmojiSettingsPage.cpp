@@ -1,4 +1,4 @@
-#include "widgets/desk/EmojiSettingsSection.h"
+#include "widgets/desk/EmojiSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/unicode/Unicode.h"
@@ -6,6 +6,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiCatalogue.h"
+#include "widgets/desk/EmojiSettings.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -31,7 +32,7 @@ QStringList emojisToHide(const QString& text, const QStringList& hidden)
     return added;
 }
 
-const QList<std::pair<QString, QString>>& EmojiSettingsSection::skinToneOptions()
+const QList<std::pair<QString, QString>>& EmojiSettingsPage::skinToneOptions()
 {
     static const QList<std::pair<QString, QString>> options = {
         {QStringLiteral("Neutral"), QString()},
@@ -43,7 +44,7 @@ const QList<std::pair<QString, QString>>& EmojiSettingsSection::skinToneOptions(
     return options;
 }
 
-EmojiSettingsSection::EmojiSettingsSection(settings::WidgetSettingsStore& store, QWidget* parent)
+EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidget* parent)
     : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("emojiSettingsSection"));
@@ -58,10 +59,10 @@ EmojiSettingsSection::EmojiSettingsSection(settings::WidgetSettingsStore& store,
 
     auto* display = settings::makeSection(QStringLiteral("Display"), this);
     auto number = [](qint64 value) { return QString::number(value); };
-    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Emojis in widget"), &m_store,
-                                                       "emojiWidgetCount", 1, 12, 1, number, display));
-    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Recents in gallery"), &m_store,
-                                                       "emojiGalleryRecentCount", 5, 50, 1, number, display));
+    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Emojis in widget"), emojiSettings::widgetCount.model(m_store),
+                                                       "value", 1, 12, 1, number, display));
+    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Recents in gallery"), emojiSettings::galleryRecentCount.model(m_store),
+                                                       "value", 5, 50, 1, number, display));
     auto* toneRow = new QWidget(display);
     auto* toneLayout = new QHBoxLayout(toneRow);
     toneLayout->setContentsMargins(0, 2, 0, 2);
@@ -77,9 +78,9 @@ EmojiSettingsSection::EmojiSettingsSection(settings::WidgetSettingsStore& store,
     layout->addWidget(display);
     connect(m_skinTone, &QComboBox::activated, this, [this](int index) {
         const QString value = m_skinTone->itemData(index).toString();
-        m_store.setEmojiPreferredSkinTone(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+        emojiSettings::preferredSkinTone.set(m_store, value.isEmpty() ? std::nullopt : std::optional<QString>(value));
     });
-    connect(&m_store, &settings::WidgetSettingsStore::emojiPreferredSkinToneChanged, this, &EmojiSettingsSection::showSkinTone);
+    emojiSettings::preferredSkinTone.onChange(m_store, this, [this] { showSkinTone(); });
     showSkinTone();
 
     auto* hiddenHeader = settings::makeSection(QStringLiteral("Hidden from widget"), this);
@@ -116,42 +117,42 @@ EmojiSettingsSection::EmojiSettingsSection(settings::WidgetSettingsStore& store,
 
     auto updateAdd = [this] { m_add->setEnabled(!trimmingSpacesAndTabs(m_field->text()).isEmpty()); };
     connect(m_field, &QLineEdit::textChanged, this, updateAdd);
-    connect(m_field, &QLineEdit::returnPressed, this, &EmojiSettingsSection::addHiddenEmojis);
-    connect(m_add, &QToolButton::clicked, this, &EmojiSettingsSection::addHiddenEmojis);
-    connect(&m_store, &settings::WidgetSettingsStore::emojiHiddenFromWidgetChanged, this, &EmojiSettingsSection::showHiddenList);
+    connect(m_field, &QLineEdit::returnPressed, this, &EmojiSettingsPage::addHiddenEmojis);
+    connect(m_add, &QToolButton::clicked, this, &EmojiSettingsPage::addHiddenEmojis);
+    emojiSettings::hiddenFromWidget.onChange(m_store, this, [this] { showHiddenList(); });
     updateAdd();
     showHiddenList();
 }
 
-void EmojiSettingsSection::showSkinTone()
+void EmojiSettingsPage::showSkinTone()
 {
     // A stored text the gallery reads as no tone shows as Neutral.
-    const std::optional<char32_t> modifier = skinToneModifier(m_store.emojiPreferredSkinTone());
+    const std::optional<char32_t> modifier = skinToneModifier(emojiSettings::preferredSkinTone.get(m_store));
     const QString value = modifier ? QString::number(*modifier, 16).toUpper() : QString();
     const int index = m_skinTone->findData(value);
     m_skinTone->setCurrentIndex(index < 0 ? 0 : index);
 }
 
-void EmojiSettingsSection::addHiddenEmojis()
+void EmojiSettingsPage::addHiddenEmojis()
 {
     if (trimmingSpacesAndTabs(m_field->text()).isEmpty())
         return;
-    QStringList hidden = m_store.emojiHiddenFromWidget();
+    QStringList hidden = emojiSettings::hiddenFromWidget.get(m_store);
     for (const QString& emoji : emojisToHide(m_field->text(), hidden)) {
         hidden.append(emoji);
-        m_store.setEmojiHiddenFromWidget(hidden);
+        emojiSettings::hiddenFromWidget.set(m_store, hidden);
     }
     m_field->clear();
 }
 
-void EmojiSettingsSection::removeHiddenEmoji(const QString& emoji)
+void EmojiSettingsPage::removeHiddenEmoji(const QString& emoji)
 {
-    QStringList hidden = m_store.emojiHiddenFromWidget();
+    QStringList hidden = emojiSettings::hiddenFromWidget.get(m_store);
     hidden.removeAll(emoji);
-    m_store.setEmojiHiddenFromWidget(hidden);
+    emojiSettings::hiddenFromWidget.set(m_store, hidden);
 }
 
-QStringList EmojiSettingsSection::hiddenRows() const
+QStringList EmojiSettingsPage::hiddenRows() const
 {
     QStringList rows;
     for (const QLabel* label : m_hiddenList->findChildren<QLabel*>(QStringLiteral("hiddenEmoji"))) {
@@ -161,10 +162,10 @@ QStringList EmojiSettingsSection::hiddenRows() const
     return rows;
 }
 
-void EmojiSettingsSection::showHiddenList()
+void EmojiSettingsPage::showHiddenList()
 {
     clearLayout(m_hiddenLayout);
-    for (const QString& emoji : m_store.emojiHiddenFromWidget()) {
+    for (const QString& emoji : emojiSettings::hiddenFromWidget.get(m_store)) {
         auto* row = new QWidget(m_hiddenList);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);

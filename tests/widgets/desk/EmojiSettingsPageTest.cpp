@@ -1,7 +1,8 @@
 // The emoji page of the configure window: hiding emojis, the two steppers and the skin-tone picker.
 #include "DeskViewFixture.h"
+#include "widgets/desk/EmojiSettings.h"
 
-#include "widgets/desk/EmojiSettingsSection.h"
+#include "widgets/desk/EmojiSettingsPage.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,15 +31,15 @@ TEST(EmojisToHideTest, TakesEachEmojiCharacterOnce)
     EXPECT_EQ(emojisToHide(QStringLiteral("\U0001F468\u200D\U0001F4BB"), {}), QStringList{QStringLiteral("\U0001F468\u200D\U0001F4BB")});
 }
 
-class EmojiSettingsSectionTest : public testing::DeskViewTest {};
+class EmojiSettingsPageTest : public testing::DeskViewTest {};
 
-TEST_F(EmojiSettingsSectionTest, FieldAddsEachEmojiAsItGoesAndClears)
+TEST_F(EmojiSettingsPageTest, FieldAddsEachEmojiAsItGoesAndClears)
 {
-    EmojiSettingsSection section(store);
+    EmojiSettingsPage section(store);
     QSignalSpy writes(defaults.get(), &platform::UserDefaults::valueChanged);
     section.hideField()->setText(QStringLiteral("x") + kThumbsUpMedium + kGrinning); // pasted
     QTest::keyClick(section.hideField(), Qt::Key_Return);
-    EXPECT_EQ(store.emojiHiddenFromWidget(), (QStringList{kThumbsUpMedium, kGrinning}));
+    EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store), (QStringList{kThumbsUpMedium, kGrinning}));
     EXPECT_EQ(writes.count(), 2) << "each append is written";
     EXPECT_TRUE(section.hideField()->text().isEmpty());
     QApplication::processEvents();
@@ -47,32 +48,32 @@ TEST_F(EmojiSettingsSectionTest, FieldAddsEachEmojiAsItGoesAndClears)
     // Already hidden: nothing added, the field still empties.
     section.hideField()->setText(kGrinning);
     section.addButton()->click();
-    EXPECT_EQ(store.emojiHiddenFromWidget().size(), 2);
+    EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store).size(), 2);
     EXPECT_TRUE(section.hideField()->text().isEmpty());
 
     section.removeHiddenEmoji(kThumbsUpMedium);
-    EXPECT_EQ(store.emojiHiddenFromWidget(), QStringList{kGrinning});
+    EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store), QStringList{kGrinning});
     QApplication::processEvents();
     EXPECT_EQ(section.hiddenRows(), QStringList{kGrinning});
 }
 
-TEST_F(EmojiSettingsSectionTest, BlankFieldDisablesThePlusAndReturnKeepsTheSpaces)
+TEST_F(EmojiSettingsPageTest, BlankFieldDisablesThePlusAndReturnKeepsTheSpaces)
 {
-    EmojiSettingsSection section(store);
+    EmojiSettingsPage section(store);
     EXPECT_FALSE(section.addButton()->isEnabled());
     QTest::keyClicks(section.hideField(), QStringLiteral("   "));
     EXPECT_FALSE(section.addButton()->isEnabled());
     QTest::keyClick(section.hideField(), Qt::Key_Return);
     EXPECT_EQ(section.hideField()->text(), QStringLiteral("   "));
-    EXPECT_TRUE(store.emojiHiddenFromWidget().isEmpty());
+    EXPECT_TRUE(emojiSettings::hiddenFromWidget.get(store).isEmpty());
     QTest::keyClicks(section.hideField(), QStringLiteral("a"));
     EXPECT_TRUE(section.addButton()->isEnabled());
 }
 
-TEST_F(EmojiSettingsSectionTest, SteppersStayInRangeAndShowTheStoredValues)
+TEST_F(EmojiSettingsPageTest, SteppersStayInRangeAndShowTheStoredValues)
 {
-    store.setEmojiWidgetCount(9);
-    EmojiSettingsSection section(store);
+    emojiSettings::widgetCount.set(store, 9);
+    EmojiSettingsPage section(store);
     auto* widgetCount = section.findChild<QSpinBox*>(QStringLiteral("emojiWidgetCount"));
     auto* recents = section.findChild<QSpinBox*>(QStringLiteral("emojiGalleryRecentCount"));
     ASSERT_TRUE(widgetCount && recents);
@@ -82,14 +83,14 @@ TEST_F(EmojiSettingsSectionTest, SteppersStayInRangeAndShowTheStoredValues)
     EXPECT_EQ(recents->maximum(), 50);
     EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("emojiWidgetCount.value"))->text(), QStringLiteral("9"));
     widgetCount->stepUp();
-    EXPECT_EQ(store.emojiWidgetCount(), 10);
+    EXPECT_EQ(emojiSettings::widgetCount.get(store), 10);
     EXPECT_EQ(section.findChild<QLabel*>(QStringLiteral("emojiWidgetCount.value"))->text(), QStringLiteral("10"));
 }
 
-TEST_F(EmojiSettingsSectionTest, SkinTonePickerWritesTheCodePointOrRemovesIt)
+TEST_F(EmojiSettingsPageTest, SkinTonePickerWritesTheCodePointOrRemovesIt)
 {
-    store.setEmojiPreferredSkinTone(QStringLiteral(" 1f3fe"));
-    EmojiSettingsSection section(store);
+    emojiSettings::preferredSkinTone.set(store, QStringLiteral(" 1f3fe"));
+    EmojiSettingsPage section(store);
     QComboBox* picker = section.skinTonePicker();
     EXPECT_EQ(picker->count(), 6);
     EXPECT_EQ(picker->currentText(), QStringLiteral("Medium-Dark"));
@@ -97,14 +98,14 @@ TEST_F(EmojiSettingsSectionTest, SkinTonePickerWritesTheCodePointOrRemovesIt)
 
     picker->setCurrentIndex(3);
     emit picker->activated(3);
-    EXPECT_EQ(store.emojiPreferredSkinTone(), QStringLiteral("1F3FD"));
+    EXPECT_EQ(emojiSettings::preferredSkinTone.get(store), QStringLiteral("1F3FD"));
     picker->setCurrentIndex(0);
     emit picker->activated(0);
-    EXPECT_FALSE(store.emojiPreferredSkinTone().has_value());
+    EXPECT_FALSE(emojiSettings::preferredSkinTone.get(store).has_value());
     EXPECT_FALSE(defaults->contains(QStringLiteral("emoji.preferredSkinTone")));
 
     // Something the gallery reads as no tone shows as Neutral.
-    store.setEmojiPreferredSkinTone(QStringLiteral("zz"));
+    emojiSettings::preferredSkinTone.set(store, QStringLiteral("zz"));
     EXPECT_EQ(picker->currentText(), QStringLiteral("Neutral"));
     section.resize(420, section.sizeHint().height());
     showInWindow(section);

@@ -1,0 +1,60 @@
+#include "widgets/files/DrivesWidgetView.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlatformWords.h"
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/ItemPressFilter.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/files/DrivesSettings.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessarine::widgets::files {
+
+DrivesWidgetView::DrivesWidgetView(DrivesViewServices services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("drivesWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->addWidget(settings::makeSecondaryText(
+        platform::platformWords(QStringLiteral(
+            "Left-click a drive for recent items (sort matches Files). Right-click opens the volume in Finder.")),
+        this));
+    layout->addStretch(1);
+    connect(&m_services.monitor, &DrivesVolumeMonitor::volumeURLsChanged, this, &DrivesWidgetView::rebuild);
+    rebuild();
+}
+
+void DrivesWidgetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_services.monitor.refresh();
+}
+
+void DrivesWidgetView::rebuild()
+{
+    delete m_button;
+    m_button = nullptr;
+    const QList<QUrl> volumes = m_services.monitor.volumeURLs();
+    if (volumes.isEmpty())
+        return;
+    const QUrl first = volumes.first();
+    auto* button = new QPushButton(QStringLiteral("Open ") + m_services.monitor.volumeDisplayName(first), this);
+    button->setObjectName(QStringLiteral("openDriveButton"));
+    button->setIcon(platform::themeIcon(QStringLiteral("drive-harddisk")));
+    button->setDefault(true);
+    connect(button, &QPushButton::clicked, this, [this, first] { openDrive(m_services, first); });
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, button);
+    m_button = button;
+}
+
+} // namespace tessarine::widgets::files
