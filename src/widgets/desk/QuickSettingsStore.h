@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/DesktopClutterSettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
