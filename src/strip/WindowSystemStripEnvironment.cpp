@@ -135,7 +135,7 @@ WindowSystemStripEnvironment::Frontmost WindowSystemStripEnvironment::readFrontm
     const platform::WindowId active = m_windows.activeWindow();
     if (active == 0)
         return {};
-    const std::optional<platform::WindowInfo> frontmost = m_windows.window(active);
+    const std::optional<platform::WindowInfo> frontmost = m_windows.windowPlacement(active);
     if (!frontmost)
         return {};
     if (frontmost->pid != 0 && frontmost->pid == QCoreApplication::applicationPid())

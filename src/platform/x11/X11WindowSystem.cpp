@@ -237,19 +237,19 @@ void X11WindowSystem::followWindow(WindowId id) const
     xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK, &kActiveWindowEvents);
 }
 
-void X11WindowSystem::refreshWindows(const QList<WindowId>& ids) const
+void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) const
 {
     auto* c = m_x->connection();
     auto* ewmh = m_x->ewmh();
     std::vector<WindowQuery> queries;
-    std::vector<std::pair<WindowId, xcb_get_property_cookie_t>> titles;
+    std::vector<std::pair<WindowId, xcb_get_property_cookie_t>> titleQueries;
     for (const WindowId id : ids) {
         if (id == 0)
             continue;
         const bool known = m_windowCache.contains(id);
         if (known && !m_staleWindows.contains(id)) {
-            if (m_staleTitles.contains(id))
-                titles.emplace_back(id, xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
+            if (titles && m_staleTitles.contains(id))
+                titleQueries.emplace_back(id, xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
             continue;
         }
         if (!known)
@@ -265,7 +265,7 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids) const
         else
             m_windowCache.remove(query.id); // gone: asked again if anyone asks, never kept
     }
-    for (const auto& [id, cookie] : titles) {
+    for (const auto& [id, cookie] : titleQueries) {
         m_staleTitles.remove(id);
         Reply<xcb_get_property_reply_t> title(xcb_get_property_reply(c, cookie, nullptr));
         auto it = m_windowCache.find(id);
@@ -316,6 +316,14 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
     if (!m_x || id == 0)
         return std::nullopt;
     refreshWindows({id});
+    return m_windowCache.value(id);
+}
+
+std::optional<WindowInfo> X11WindowSystem::windowPlacement(WindowId id) const
+{
+    if (!m_x || id == 0)
+        return std::nullopt;
+    refreshWindows({id}, false);
     return m_windowCache.value(id);
 }
 

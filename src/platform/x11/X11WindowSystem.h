@@ -37,6 +37,7 @@ public:
     QPoint pointerPosition() const override;
     WindowId activeWindow() const override;
     std::optional<WindowInfo> window(WindowId id) const override;
+    std::optional<WindowInfo> windowPlacement(WindowId id) const override;
     QList<WindowInfo> stackingOrder() const override;
     QList<ClientWindow> clientWindows() const override;
     int currentDesktop() const override;
@@ -52,7 +53,7 @@ private:
     WindowQuery askWindow(WindowId id) const;
     std::optional<WindowInfo> collectWindow(WindowQuery& query) const;
     // Brings these windows' entries up to date, asking about all stale ones at once.
-    void refreshWindows(const QList<WindowId>& ids) const;
+    void refreshWindows(const QList<WindowId>& ids, bool titles = true) const;
     WindowId readActiveWindow() const;
     // A move or resize of a known window: true when what is kept of it changed or is now stale.
     bool noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic);

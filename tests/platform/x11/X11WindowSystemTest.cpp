@@ -182,9 +182,11 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     QSignalSpy frontChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
     const auto keptMatchesFresh = [&] {
         const X11WindowSystem fresh(session->display());
+        const auto placed = windows->windowPlacement(idOf(*front));
         const auto kept = windows->window(idOf(*front));
         const auto read = fresh.window(idOf(*front));
-        return kept && read && kept->geometry == read->geometry && kept->title == read->title;
+        return placed && kept && read && placed->geometry == read->geometry && kept->geometry == read->geometry
+            && kept->title == read->title;
     };
     front->move(front->pos() + QPoint(-70, 25));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !frontChanged.isEmpty() && keptMatchesFresh(); }, kTimeoutMs));
