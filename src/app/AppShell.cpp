@@ -109,7 +109,7 @@ public:
         if (!m_desktopObserved) {
             QObject::connect(&platform::WindowSystem::shared(), &platform::WindowSystem::currentDesktopChanged, &overlay,
                              [&overlay] {
-                                 if (overlay.isTicking())
+                                 if (overlay.isCovering())
                                      overlay.forceRefresh();
                              });
             m_desktopObserved = true;

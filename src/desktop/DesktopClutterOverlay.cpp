@@ -4,10 +4,13 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/x11/AppearanceSource.h"
+#include "platform/x11/WindowSystem.h"
 #include "settings/DesktopClutterSettings.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSet>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -16,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 
 Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter", QtInfoMsg)
 
@@ -96,8 +100,10 @@ DesktopClutterOverlayController::DesktopClutterOverlayController(platform::UserD
     , m_clock(clock)
     , m_options(std::move(options))
 {
-    m_updateTimer.setInterval(kUpdateIntervalMs);
-    connect(&m_updateTimer, &QTimer::timeout, this, &DesktopClutterOverlayController::refresh);
+    // Precise: a coarse timer may fire a few seconds early, before the frame has changed.
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &DesktopClutterOverlayController::refresh);
 }
 
 DesktopClutterOverlayController::~DesktopClutterOverlayController()
@@ -112,8 +118,8 @@ DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
         static std::unique_ptr<WallpaperSource> wallpapers = makeDesktopWallpaperSource(isDark);
         auto* controller = new DesktopClutterOverlayController(platform::UserDefaults::shared(),
                                                                platform::NotificationCenter::shared(),
-                                                               *wallpapers,
-                                                               platform::Clock::system(), Options{isDark, {}, true});
+                                                               *wallpapers, platform::Clock::system(),
+                                                               Options{isDark, {}, true, &platform::WindowSystem::shared()});
         // The picture of a light or dark session can differ.
         QObject::connect(&platform::AppearanceSource::shared(), &platform::AppearanceSource::appearanceChanged, controller,
                          [controller] {
@@ -144,6 +150,10 @@ void DesktopClutterOverlayController::start()
     m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { forceRefresh(); }));
     for (QScreen* screen : QGuiApplication::screens())
         watchScreen(screen);
+    if (m_options.windows) {
+        m_stackingObserver = connect(m_options.windows, &platform::WindowSystem::stackingOrderChanged, this,
+                                     &DesktopClutterOverlayController::keepPanelsOverDesktopWindows);
+    }
     if (m_options.observeWake) {
         m_wakeObserved = QDBusConnection::systemBus().connect(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -161,8 +171,11 @@ void DesktopClutterOverlayController::watchScreen(QScreen* screen)
 void DesktopClutterOverlayController::stop()
 {
     m_started = false;
-    m_updateTimer.stop();
+    m_frameTimer.stop();
+    delete m_pictureWatcher;
+    m_pictureWatcher = nullptr;
     disconnect(m_preferenceObserver);
+    disconnect(m_stackingObserver);
     m_wallpapers.unwatch();
     m_wallpaperSettingsObserver.reset();
     for (const auto& connection : m_screenObservers)
@@ -194,14 +207,12 @@ void DesktopClutterOverlayController::forceRefresh()
 
 void DesktopClutterOverlayController::refresh()
 {
-    // The checks tick only while panels show: the time of day can then pick another frame of the picture
-    // and another window can come over the panels. Everything else arrives as a notice.
     const bool on = m_defaults.boolValue(clutter::kHiddenMirrorKey);
-    if (on && m_started && !m_updateTimer.isActive())
-        m_updateTimer.start();
-    else if (!on)
-        m_updateTimer.stop();
+    m_covering = on;
     if (!on) {
+        m_frameTimer.stop();
+        delete m_pictureWatcher;
+        m_pictureWatcher = nullptr;
         removePanels();
         m_lastScreenCount = 0;
         m_lastContentSignature.clear();
@@ -220,6 +231,86 @@ void DesktopClutterOverlayController::refresh()
     for (const auto& panel : m_panels) {
         if (panel)
             panel->orderFront();
+    }
+    if (m_started) {
+        scheduleFrameCheck();
+        watchCustomPicture();
+    }
+}
+
+void DesktopClutterOverlayController::scheduleFrameCheck()
+{
+    m_frameTimer.stop();
+    m_nextFrameCheck.reset();
+    if (customImagePath())
+        return;
+    const bool dark = isDark();
+    const QDateTime now = m_clock.now();
+    for (QScreen* screen : currentScreens()) {
+        const auto url = m_wallpapers.desktopImageURL(screen);
+        if (!url)
+            continue;
+        const auto next = dynamicwallpaper::nextFrameChange(url->toLocalFile(), dark, now);
+        if (next && (!m_nextFrameCheck || *next < *m_nextFrameCheck))
+            m_nextFrameCheck = next;
+    }
+    if (m_nextFrameCheck)
+        m_frameTimer.start(static_cast<int>(std::clamp<qint64>(now.msecsTo(*m_nextFrameCheck), 0, INT_MAX)));
+}
+
+// The custom picture's signature holds its time and size: a watch of the file (and of its folder, for
+// a file replaced by a rename) brings the check instead of a poll.
+void DesktopClutterOverlayController::watchCustomPicture()
+{
+    const std::optional<QString> custom = customImagePath();
+    QStringList wanted;
+    if (custom)
+        wanted = {*custom, QFileInfo(*custom).absolutePath()};
+    if (!m_pictureWatcher && wanted.isEmpty())
+        return;
+    if (!m_pictureWatcher) {
+        m_pictureWatcher = new QFileSystemWatcher(this);
+        connect(m_pictureWatcher, &QFileSystemWatcher::fileChanged, this, &DesktopClutterOverlayController::refresh);
+        connect(m_pictureWatcher, &QFileSystemWatcher::directoryChanged, this, &DesktopClutterOverlayController::refresh);
+    }
+    const QStringList watched = m_pictureWatcher->files() + m_pictureWatcher->directories();
+    if (watched == wanted)
+        return;
+    if (!watched.isEmpty())
+        m_pictureWatcher->removePaths(watched);
+    for (const QString& path : std::as_const(wanted)) {
+        if (QFileInfo::exists(path))
+            m_pictureWatcher->addPath(path);
+    }
+}
+
+// The window manager keeps the panels in the desktop layer; only another window of that layer mapped
+// later (a file manager drawing the icons, the focus-timer tint) can come over them. The panels are
+// raised only then, so a raise never answers a restack of its own.
+void DesktopClutterOverlayController::keepPanelsOverDesktopWindows()
+{
+    if (m_panels.empty() || !m_options.windows)
+        return;
+    QSet<platform::WindowId> ours;
+    for (const auto& panel : m_panels) {
+        if (panel && panel->isVisible() && panel->windowHandle())
+            ours.insert(static_cast<platform::WindowId>(panel->winId()));
+    }
+    if (ours.isEmpty())
+        return;
+    bool oursSeen = false;
+    bool covered = false;
+    for (const platform::WindowInfo& window : m_options.windows->stackingOrder()) {
+        if (ours.contains(window.id))
+            oursSeen = true;
+        else if (oursSeen && window.kind == platform::WindowKind::Desktop)
+            covered = true;
+    }
+    if (!covered)
+        return;
+    for (const auto& panel : m_panels) {
+        if (panel)
+            panel->raise();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/DesktopLayerPanel.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -12,11 +13,13 @@
 #include <optional>
 #include <vector>
 
+class QFileSystemWatcher;
 class QScreen;
 
 namespace tessarine::platform {
 class Clock;
 class UserDefaults;
+class WindowSystem;
 } // namespace tessarine::platform
 namespace tessarine::desktop {
 
@@ -48,14 +51,14 @@ private:
 };
 
 // Hides the desktop's icons while the quick control says so: one click-through panel per screen just
-// above the desktop, showing that screen's desktop picture (or one custom picture). While panels show,
-// every half second it checks whether what they show is still current and rebuilds them when it is not;
-// while they do not, it only listens (the preference, the desktop's picture setting, screens).
+// above the desktop, showing that screen's desktop picture (or one custom picture). It checks whether
+// what the panels show is still current only when something it listens to changes: the preference,
+// the desktop's picture setting, the custom picture's file, screens, the appearance, wake from sleep,
+// and, while panels show, the minute at which the time of day picks another frame of a dynamic picture
+// and another desktop-level window coming over the panels. Nothing ticks while nothing changes.
 class DesktopClutterOverlayController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kUpdateIntervalMs = 500;
-
     struct Options {
         // Dark desktop appearance; light when empty.
         std::function<bool()> isDark;
@@ -63,6 +66,9 @@ public:
         std::function<QList<QScreen*>()> screens;
         // Listen for the system's wake from sleep (login1 on the system bus).
         bool observeWake = false;
+        // Told of restacking, to raise the panels over a desktop-level window mapped after them (a file
+        // manager drawing the desktop's icons); none leaves the stacking to the window manager.
+        platform::WindowSystem* windows = nullptr;
     };
 
     DesktopClutterOverlayController(platform::UserDefaults& defaults, platform::NotificationCenter& notifications,
@@ -89,7 +95,13 @@ public:
     int rebuildCount() const { return m_rebuildCount; }
     // Started and not stopped, whether or not panels show.
     bool isRunning() const { return m_started; }
-    bool isTicking() const { return m_updateTimer.isActive(); }
+    // Started, and the last check found the preference on.
+    bool isCovering() const { return m_started && m_covering; }
+    // When the frame of a dynamic desktop picture changes next, while a check is set for it.
+    std::optional<QDateTime> nextFrameCheck() const
+    {
+        return m_frameTimer.isActive() ? m_nextFrameCheck : std::nullopt;
+    }
 
 private slots:
     void onPrepareForSleep(bool goingToSleep);
@@ -100,6 +112,9 @@ private:
     void removePanels();
     void rebuildPanels(const QList<QScreen*>& screens);
     void watchScreen(QScreen* screen);
+    void scheduleFrameCheck();
+    void watchCustomPicture();
+    void keepPanelsOverDesktopWindows();
 
     platform::UserDefaults& m_defaults;
     platform::NotificationCenter& m_notifications;
@@ -109,9 +124,13 @@ private:
 
     std::vector<QPointer<DesktopLayerPanel>> m_panels;
     std::vector<QPointer<DesktopClutterOverlayView>> m_views;
-    QTimer m_updateTimer;
+    QTimer m_frameTimer;
+    std::optional<QDateTime> m_nextFrameCheck;
+    QFileSystemWatcher* m_pictureWatcher = nullptr;
     bool m_started = false;
+    bool m_covering = false;
     QMetaObject::Connection m_preferenceObserver;
+    QMetaObject::Connection m_stackingObserver;
     platform::ObserverToken m_wallpaperSettingsObserver;
     std::vector<QMetaObject::Connection> m_screenObservers;
     bool m_wakeObserved = false;

@@ -508,20 +508,48 @@ std::optional<int> appearanceIndex(const QString& base64Text, int imageCount, bo
     return static_cast<int>(value);
 }
 
+namespace {
+
+std::optional<int> appearanceFrameOfWallpaper(int imageCount, const std::optional<QVariantMap>& metadata, bool dark)
+{
+    if (!metadata)
+        return std::nullopt;
+    for (const char* path : {"apple_desktop:apr", "apple_desktop:solar"}) {
+        const QVariant tag = metadata->value(QString::fromLatin1(path));
+        if (tag.typeId() != QMetaType::QString)
+            continue;
+        if (auto index = appearanceIndex(tag.toString(), imageCount, dark))
+            return index;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int chosenFrameIndex(int imageCount, const std::optional<QVariantMap>& metadata, bool dark, int hour, int minute)
 {
     if (imageCount < 2)
         return 0;
-    if (metadata) {
-        for (const char* path : {"apple_desktop:apr", "apple_desktop:solar"}) {
-            const QVariant tag = metadata->value(QString::fromLatin1(path));
-            if (tag.typeId() != QMetaType::QString)
-                continue;
-            if (auto index = appearanceIndex(tag.toString(), imageCount, dark))
-                return *index;
-        }
-    }
+    if (auto index = appearanceFrameOfWallpaper(imageCount, metadata, dark))
+        return *index;
     return timeOfDayIndex(imageCount, hour, minute);
+}
+
+std::optional<QDateTime> nextFrameChange(const QString& path, bool dark, const QDateTime& now)
+{
+    const int count = imageCount(path);
+    if (count < 2 || appearanceFrameOfWallpaper(count, firstImageMetadata(path), dark))
+        return std::nullopt;
+    const QTime time = now.time();
+    const int current = timeOfDayIndex(count, time.hour(), time.minute());
+    const QDateTime minuteStart = now.addMSecs(-(time.second() * 1000 + time.msec()));
+    for (int ahead = 1; ahead <= 24 * 60; ++ahead) {
+        const QDateTime candidate = minuteStart.addSecs(60 * ahead);
+        const QTime then = candidate.time();
+        if (timeOfDayIndex(count, then.hour(), then.minute()) != current)
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 int imageCount(const QString& path)

@@ -140,6 +140,9 @@ int timeOfDayIndex(int imageCount, int hour, int minute);
 std::optional<int> appearanceIndex(const QString& base64Text, int imageCount, bool dark);
 // Index 0 below two images; else the appearance rules, then the time of day.
 int chosenFrameIndex(int imageCount, const std::optional<QVariantMap>& metadata, bool dark, int hour, int minute);
+// The first minute after `now` at which the time of day picks another frame of the file; none when
+// the frame never follows the clock (fewer than two images, or the appearance picks it).
+std::optional<QDateTime> nextFrameChange(const QString& path, bool dark, const QDateTime& now);
 // "<n>|<i>|<dark>|<minute of day>", "0|0|0" when the file holds no readable image.
 QString frameTag(const QString& path, bool dark, const QDateTime& now);
 // The image count and the metadata of the first image of a file.

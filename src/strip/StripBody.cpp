@@ -305,7 +305,12 @@ bool StripRow::event(QEvent* event)
         // An item grew or shrank (a longer title, a running timer): fit again before laying out.
         fit();
         const bool result = QWidget::event(event);
-        setFixedSize(sizeHint());
+        const QSize hint = sizeHint();
+        // A new text of the same length (a clock, a percentage) leaves the row as it was: the item
+        // repaints itself, and repainting the whole strip at every tick would cost more than all items.
+        if (minimumSize() == hint && maximumSize() == hint)
+            return result;
+        setFixedSize(hint);
         if (auto* body = qobject_cast<StripBody*>(parentWidget()))
             QMetaObject::invokeMethod(body, [body] { body->update(); }, Qt::QueuedConnection);
         return result;

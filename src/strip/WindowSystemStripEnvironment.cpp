@@ -20,7 +20,8 @@ WindowSystemStripEnvironment::WindowSystemStripEnvironment(platform::WindowSyste
         emit activeApplicationChanged();
     };
     connect(&m_windows, &platform::WindowSystem::activeWindowChanged, this, frontmostMayHaveChanged);
-    connect(&m_windows, &platform::WindowSystem::activeWindowStateChanged, this, frontmostMayHaveChanged);
+    connect(&m_windows, &platform::WindowSystem::activeWindowStateChanged, this,
+            &WindowSystemStripEnvironment::activeWindowStateMayMatter);
     connect(&m_windows, &platform::WindowSystem::currentDesktopChanged, this, frontmostMayHaveChanged);
     // Another window of the frontmost program may have come or gone over a whole screen.
     connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, this, &WindowSystemStripEnvironment::forgetFullScreen);
@@ -91,6 +92,23 @@ bool WindowSystemStripEnvironment::watchPointerMotion(bool on)
     return true;
 }
 
+void WindowSystemStripEnvironment::activeWindowStateMayMatter()
+{
+    // Another program's window that moves or retitles itself (a terminal showing the running command)
+    // changes nothing the strip shows unless the full-screen answer changes with it; the answer is
+    // read from what the window system keeps, so telling costs no more than the strip's own reading.
+    // This program's own windows answer from their own states, so their changes are always passed on.
+    if (m_lastAnswer && !m_lastAnswer->ownProgram) {
+        const Frontmost fresh = readFrontmost();
+        m_frontmost = fresh;
+        if (fresh.ownProgram == m_lastAnswer->ownProgram && fresh.fullScreen == m_lastAnswer->fullScreen)
+            return;
+        m_lastAnswer = fresh;
+    }
+    forgetFullScreen();
+    emit activeApplicationChanged();
+}
+
 void WindowSystemStripEnvironment::forgetFullScreen()
 {
     m_frontmost.reset();
@@ -101,7 +119,7 @@ bool WindowSystemStripEnvironment::isFrontmostAppFullScreen() const
     if (!m_windows.isAvailable())
         return false;
     if (!m_frontmost)
-        m_frontmost = readFrontmost();
+        m_frontmost = m_lastAnswer = readFrontmost();
     if (!m_frontmost->ownProgram)
         return m_frontmost->fullScreen;
     // This program frontmost: its own windows' states are at hand without asking the X server.
@@ -117,7 +135,7 @@ WindowSystemStripEnvironment::Frontmost WindowSystemStripEnvironment::readFrontm
     const platform::WindowId active = m_windows.activeWindow();
     if (active == 0)
         return {};
-    const std::optional<platform::WindowInfo> frontmost = m_windows.window(active);
+    const std::optional<platform::WindowInfo> frontmost = m_windows.windowPlacement(active);
     if (!frontmost)
         return {};
     if (frontmost->pid != 0 && frontmost->pid == QCoreApplication::applicationPid())

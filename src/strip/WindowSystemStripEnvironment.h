@@ -36,6 +36,7 @@ private:
         bool fullScreen = false;
     };
     Frontmost readFrontmost() const;
+    void activeWindowStateMayMatter();
     void forgetFullScreen();
 
     platform::WindowSystem& m_windows;
@@ -43,6 +44,9 @@ private:
     // Kept until the window system reports a change: the strip asks on every pointer step while it
     // hides, and each fresh answer about another program costs round trips to the X server.
     mutable std::optional<Frontmost> m_frontmost;
+    // The answer the strip last read; a restack drops the kept one but not this, so a later change of
+    // the active window is still compared with what the strip shows.
+    mutable std::optional<Frontmost> m_lastAnswer;
     std::unique_ptr<QObject> m_motion;
 };
 

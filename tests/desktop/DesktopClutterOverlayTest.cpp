@@ -266,23 +266,91 @@ TEST_F(ClutterOverlayTest, PictureFillsOrFitsByTheClippingOption)
     EXPECT_LT(QColor(e.pixel(50, 50)).lightness(), 100);
 }
 
-TEST_F(ClutterOverlayTest, ChecksTickOnlyWhilePanelsShow)
+// Two frames of 1x1 pixels, as a dynamic desktop picture that follows the time of day holds more.
+QByteArray twoFrameGif()
 {
+    const QByteArray frame = QByteArray::fromHex("21f90400000000002c000000000100010000020244" "0100");
+    return QByteArray::fromHex("474946383961010001008000000000" "00ffffff") + frame + frame + QByteArray::fromHex("3b");
+}
+
+// Nothing wakes the overlay while nothing it shows can change: a still picture sets no check at all,
+// a dynamic one only for the minute its frame changes, and the off state none.
+TEST_F(ClutterOverlayTest, ChecksAreSetOnlyForAFrameChange)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    wallpapers.urls[primary] = QUrl::fromLocalFile(picture);
     auto controller = make();
     controller->start();
     EXPECT_TRUE(controller->panels().empty());
-    EXPECT_FALSE(controller->isTicking());
+    EXPECT_FALSE(controller->isCovering());
+    EXPECT_EQ(controller->nextFrameCheck(), std::nullopt);
+
     // The preference is followed as it changes, without a tick.
     hideClutter(true);
     EXPECT_FALSE(controller->panels().empty());
-    EXPECT_TRUE(controller->isTicking());
+    EXPECT_TRUE(controller->isCovering());
+    EXPECT_EQ(controller->nextFrameCheck(), std::nullopt) << "a still picture never changes with the time";
+
+    const QString dynamic = home.file("dynamic.gif");
+    QFile gif(dynamic);
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(twoFrameGif());
+    gif.close();
+    ASSERT_EQ(dyn::imageCount(dynamic), 2);
+    wallpapers.urls[primary] = QUrl::fromLocalFile(dynamic);
+    controller->forceRefresh();
+    // Two frames: the first until noon, the second from then (09:30 now).
+    EXPECT_EQ(controller->nextFrameCheck(), QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+    EXPECT_EQ(dyn::nextFrameChange(dynamic, false, QDateTime(QDate(2026, 3, 1), QTime(12, 0, 30))),
+              QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
+    const int rebuilds = controller->rebuildCount();
+    clock.set(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+    controller->refresh();
+    EXPECT_EQ(controller->rebuildCount(), rebuilds + 1);
+    EXPECT_EQ(controller->nextFrameCheck(), QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
+
     hideClutter(false);
     EXPECT_TRUE(controller->panels().empty());
-    EXPECT_FALSE(controller->isTicking());
+    EXPECT_FALSE(controller->isCovering());
+    EXPECT_EQ(controller->nextFrameCheck(), std::nullopt);
     hideClutter(true);
     controller->stop();
-    EXPECT_FALSE(controller->isTicking());
+    EXPECT_FALSE(controller->isCovering());
+    EXPECT_EQ(controller->nextFrameCheck(), std::nullopt);
     EXPECT_TRUE(controller->panels().empty());
+}
+
+// A custom picture replaced on disk shows without any tick: its file is watched.
+TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
+{
+    quick.setCustomDesktopClutterWallpaper(QUrl::fromLocalFile(picture));
+    quick.setDesktopClutterUseCustomWallpaper(true);
+    hideClutter(true);
+    auto controller = make();
+    controller->start();
+    ASSERT_FALSE(controller->panels().empty());
+    ASSERT_TRUE(controller->customImagePath());
+    EXPECT_EQ(controller->nextFrameCheck(), std::nullopt);
+    const int rebuilds = controller->rebuildCount();
+
+    // Written elsewhere and renamed over it, as editors and downloads do.
+    QImage bigger(128, 64, QImage::Format_RGB32);
+    bigger.fill(Qt::blue);
+    const QString staged = home.file("staged.png");
+    ASSERT_TRUE(bigger.save(staged));
+    ASSERT_TRUE(QFile::remove(picture));
+    ASSERT_TRUE(QFile::rename(staged, picture));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > rebuilds; }, 5000));
+    ASSERT_FALSE(controller->views().empty());
+    EXPECT_EQ(controller->views().front()->image().size(), QSize(128, 64));
+
+    // Still watched after the rename: a second change shows too.
+    const int afterFirst = controller->rebuildCount();
+    QImage wider(256, 64, QImage::Format_RGB32);
+    wider.fill(Qt::green);
+    ASSERT_TRUE(wider.save(picture));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > afterFirst; }, 5000));
+    controller->stop();
 }
 
 // Where KDE Plasma and XFCE keep the picture, in the shapes they write.

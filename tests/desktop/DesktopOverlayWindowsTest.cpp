@@ -1,6 +1,7 @@
 #include "desktop/DesktopClutterOverlay.h"
 #include "platform/x11/DockWindow.h"
 #include "desktop/DesktopTint.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -235,7 +236,8 @@ TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
 TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsAScreenChange)
 {
     defaults->setBool(widgets::desk::QuickSettingsStore::kHiddenMirrorKey, true);
-    desktop::DesktopClutterOverlayController overlay(*defaults, center, wallpapers, clock, {});
+    platform::X11WindowSystem windows(session->display());
+    desktop::DesktopClutterOverlayController overlay(*defaults, center, wallpapers, clock, {{}, {}, false, &windows});
     overlay.start();
     ASSERT_EQ(overlay.panels().size(), static_cast<size_t>(QGuiApplication::screens().size()));
     const xcb_window_t panel = idOf(overlay.panels().front());
@@ -248,9 +250,18 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     usersWindow.show();
     const xcb_window_t users = idOf(&usersWindow);
     ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) >= 0 && stackingIndex(panel) >= 0; }, kTimeoutMs));
-    // Raised every half second, yet still under the user's window.
-    X11Session::waitUntil([] { return false; }, 2 * desktop::DesktopClutterOverlayController::kUpdateIntervalMs);
     EXPECT_LT(stackingIndex(panel), stackingIndex(users));
+
+    // A file manager maps its desktop window with the icons after the overlay: it comes over the
+    // panels, which are raised over it again, still under the user's window.
+    desktop::DesktopLayerPanel icons(screen->geometry());
+    icons.orderFront();
+    const xcb_window_t iconsWindow = idOf(&icons);
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return stackingIndex(iconsWindow) >= 0 && stackingIndex(panel) > stackingIndex(iconsWindow); }, kTimeoutMs))
+        << "panel at " << stackingIndex(panel) << ", icons at " << stackingIndex(iconsWindow);
+    EXPECT_LT(stackingIndex(panel), stackingIndex(users));
+    icons.orderOut();
 
     // Shrink the X screen: the overlay rebuilds at once with a panel of the new size.
     const int rebuildsBefore = overlay.rebuildCount();
@@ -319,8 +330,8 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
             return true;
         },
         kTimeoutMs));
-    // Let a few of the layers' periodic restacks pass.
-    X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopClutterOverlayController::kUpdateIntervalMs);
+    // Let a few of the tint's checks pass.
+    X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopTintController::kUpdateIntervalMs);
     for (xcb_window_t layer : layers)
         EXPECT_LT(stackingIndex(layer), stackingIndex(users)) << "a layer panel above an ordinary window";
     for (xcb_window_t layer : layers)
@@ -329,7 +340,7 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
     // Nothing focused: the layers must not come up then either.
     usersWindow.hide();
     ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) < 0; }, kTimeoutMs));
-    X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopClutterOverlayController::kUpdateIntervalMs);
+    X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopTintController::kUpdateIntervalMs);
     ASSERT_TRUE(click(QPoint(screen.center().x(), screen.y() + 15)));
     EXPECT_TRUE(X11Session::waitUntil([&] { return strip.presses == 1; }, kTimeoutMs)) << "the strip took no click";
     ASSERT_TRUE(click(tray.geometry().center()));

@@ -111,3 +111,49 @@ TEST(WindowSystemStripEnvironment, OwnWindowsCountByTheirOwnStateAndChangesAreHe
                             {QStringLiteral("main"), QRect(1280, 0, 1440, 900), true}};
     EXPECT_EQ(d.environment.screens().first(), QRect(1280, 0, 1440, 900)) << "the main screen comes first";
 }
+
+// A terminal that moves and retitles itself every second must not wake the strip each time; a change
+// that makes it cover the screen, or any change of this program's own active window, must reach it.
+TEST(WindowSystemStripEnvironment, ActiveWindowChangesReachTheStripOnlyWhenTheAnswerCanChange)
+{
+    Desktop d;
+    WindowInfo terminal = windowOf(8, 500, QRect(100, 100, 640, 400));
+    d.windows.putWindow(terminal);
+    d.windows.setActiveWindow(8);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    QSignalSpy activation(&d.environment, &WindowSystemStripEnvironment::activeApplicationChanged);
+
+    for (int step = 1; step <= 3; ++step) {
+        terminal.geometry.translate(40, 0);
+        terminal.title = QStringLiteral("make -j%1").arg(step);
+        d.windows.putWindow(terminal);
+    }
+    EXPECT_EQ(activation.count(), 0);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+
+    terminal.geometry = QRect(0, 0, 1440, 900);
+    d.windows.putWindow(terminal);
+    EXPECT_EQ(activation.count(), 1);
+    EXPECT_TRUE(d.environment.isFrontmostAppFullScreen());
+    terminal.geometry = QRect(100, 100, 640, 400);
+    d.windows.putWindow(terminal);
+    EXPECT_EQ(activation.count(), 2);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+
+    // Before the strip first asked there is no answer to compare with: the change is passed on.
+    Desktop fresh;
+    fresh.windows.putWindow(terminal);
+    fresh.windows.setActiveWindow(8);
+    QSignalSpy unasked(&fresh.environment, &WindowSystemStripEnvironment::activeApplicationChanged);
+    terminal.geometry.translate(40, 0);
+    fresh.windows.putWindow(terminal);
+    EXPECT_EQ(unasked.count(), 1);
+
+    const qint64 self = QCoreApplication::applicationPid();
+    d.windows.putWindow(windowOf(7, self, QRect(0, 0, 400, 300)));
+    d.windows.setActiveWindow(7);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    activation.clear();
+    d.windows.putWindow(windowOf(7, self, QRect(20, 0, 400, 300)));
+    EXPECT_EQ(activation.count(), 1) << "this program's own windows answer from their own states";
+}

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -681,6 +682,17 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
 {
     size = qMax(1, size);
     const int physical = qMax(1, qRound(size * devicePixelRatio));
+    // Items repaint their symbols at every tick of what they show; drawing or rasterising the icon
+    // each time cost more than the rest of the paint. The theme's name is part of the key, so a
+    // switch of icon theme draws afresh.
+    const QString key = QStringLiteral("tessarine.symbol|%1|%2|%3|%4|%5|%6")
+                            .arg(symbol)
+                            .arg(physical)
+                            .arg(color.isValid() ? color.rgba() : 0xff000000u, 0, 16)
+                            .arg(devicePixelRatio)
+                            .arg(QIcon::themeName(), QIcon::fallbackThemeName());
+    if (QPixmap cached; QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap result(physical, physical);
     result.fill(Qt::transparent);
     const QPixmap source = symbolIcon(symbol).pixmap(QSize(physical, physical));
@@ -693,6 +705,7 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
     painter.fillRect(result.rect(), color.isValid() ? color : QColor(Qt::black));
     painter.end();
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 

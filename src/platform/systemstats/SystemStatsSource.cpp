@@ -17,8 +17,20 @@ std::optional<QByteArray> readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // Kernel files report a size of 0 or 4096 whatever they hold, so read to the end; bounded, since
-    // a fixture or an odd mount must not exhaust memory.
-    return file.read(1 << 20);
+    // a fixture or an odd mount must not exhaust memory. Read in small steps: asking for the whole
+    // bound at once maps and unmaps a megabyte at every sample for a file of a few lines.
+    constexpr qint64 kLimit = 1 << 20;
+    constexpr qint64 kStep = 16 * 1024;
+    QByteArray text;
+    while (text.size() < kLimit) {
+        const qsizetype before = text.size();
+        text.resize(before + std::min(kStep, kLimit - before));
+        const qint64 got = file.read(text.data() + before, text.size() - before);
+        text.resize(before + std::max<qint64>(got, 0));
+        if (got <= 0)
+            break;
+    }
+    return text;
 }
 
 QString readTrimmed(const QString& path)

@@ -66,7 +66,8 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     // notifier never sees them; they are picked up before the event loop sleeps.
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { readEvents(false); });
-    watchActiveWindow(activeWindow());
+    m_activeWindow = readActiveWindow();
+    watchActiveWindow(m_activeWindow);
     watchCompositor();
 }
 
@@ -116,6 +117,12 @@ QPoint X11WindowSystem::pointerPosition() const
 }
 
 WindowId X11WindowSystem::activeWindow() const
+{
+    // Read at start and again at each change of the root property.
+    return m_activeWindow;
+}
+
+WindowId X11WindowSystem::readActiveWindow() const
 {
     if (!m_x)
         return 0;
@@ -230,30 +237,78 @@ void X11WindowSystem::followWindow(WindowId id) const
     xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK, &kActiveWindowEvents);
 }
 
-void X11WindowSystem::refreshWindows(const QList<WindowId>& ids) const
+void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) const
 {
+    auto* c = m_x->connection();
+    auto* ewmh = m_x->ewmh();
     std::vector<WindowQuery> queries;
+    std::vector<std::pair<WindowId, xcb_get_property_cookie_t>> titleQueries;
     for (const WindowId id : ids) {
-        if (id == 0 || (m_windowCache.contains(id) && !m_staleWindows.contains(id)))
+        if (id == 0)
             continue;
-        if (!m_windowCache.contains(id))
+        const bool known = m_windowCache.contains(id);
+        if (known && !m_staleWindows.contains(id)) {
+            if (titles && m_staleTitles.contains(id))
+                titleQueries.emplace_back(id, xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
+            continue;
+        }
+        if (!known)
             followWindow(id); // selected before the question, so no change after the answer is missed
         queries.push_back(askWindow(id));
     }
     // Every question goes out before the first answer is read: one round trip however many changed.
     for (WindowQuery& query : queries) {
         m_staleWindows.remove(query.id);
+        m_staleTitles.remove(query.id);
         if (std::optional<WindowInfo> info = collectWindow(query))
             m_windowCache.insert(query.id, std::move(info));
         else
             m_windowCache.remove(query.id); // gone: asked again if anyone asks, never kept
     }
+    for (const auto& [id, cookie] : titleQueries) {
+        m_staleTitles.remove(id);
+        Reply<xcb_get_property_reply_t> title(xcb_get_property_reply(c, cookie, nullptr));
+        auto it = m_windowCache.find(id);
+        if (!title) {
+            if (it != m_windowCache.end())
+                m_windowCache.erase(it); // gone between the notice and the question
+            m_staleWindows.remove(id);
+            continue;
+        }
+        if (it != m_windowCache.end() && it->has_value()) {
+            const int length = xcb_get_property_value_length(title.get());
+            (*it)->title = length > 0 ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(title.get())), length)
+                                      : QString();
+        }
+    }
+}
+
+bool X11WindowSystem::noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic)
+{
+    const auto it = m_windowCache.find(event.window);
+    if (it == m_windowCache.end() || !it->has_value())
+        return false;
+    if (m_staleWindows.contains(event.window))
+        return true;
+    // The window manager tells a client of a move by a synthetic notice in root coordinates (the
+    // border's outer corner); a real notice of a framed window is relative to its frame and says
+    // nothing of where it is on screen, so the entry is read again.
+    if (!synthetic) {
+        m_staleWindows.insert(event.window);
+        return true;
+    }
+    const QRect geometry = toQt(QRect(event.x + event.border_width, event.y + event.border_width, event.width, event.height));
+    if ((*it)->geometry == geometry)
+        return false;
+    (*it)->geometry = geometry;
+    return true;
 }
 
 void X11WindowSystem::forgetWindow(WindowId id)
 {
     m_windowCache.remove(id);
     m_staleWindows.remove(id);
+    m_staleTitles.remove(id);
 }
 
 std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
@@ -261,6 +316,14 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
     if (!m_x || id == 0)
         return std::nullopt;
     refreshWindows({id});
+    return m_windowCache.value(id);
+}
+
+std::optional<WindowInfo> X11WindowSystem::windowPlacement(WindowId id) const
+{
+    if (!m_x || id == 0)
+        return std::nullopt;
+    refreshWindows({id}, false);
     return m_windowCache.value(id);
 }
 
@@ -285,6 +348,7 @@ QList<WindowInfo> X11WindowSystem::stackingOrder() const
         for (auto it = m_windowCache.begin(); it != m_windowCache.end();) {
             if (!listed.contains(it.key()) && it.key() != m_watchedWindow) {
                 m_staleWindows.remove(it.key());
+                m_staleTitles.remove(it.key());
                 it = m_windowCache.erase(it);
             } else {
                 ++it;
@@ -479,21 +543,26 @@ void X11WindowSystem::readEvents(bool fromSocket)
                     clientsChanged = true;
             } else {
                 // Only what a WindowInfo holds makes an entry stale; the rest (icons, user times,
-                // opacity) changes often and is never read.
+                // opacity) changes often and is never read. A new title is read alone.
                 const xcb_atom_t atom = notify->atom;
-                const bool described = atom == ewmh->_NET_WM_STATE || atom == ewmh->_NET_WM_NAME
-                                    || atom == ewmh->_NET_WM_WINDOW_TYPE || atom == ewmh->_NET_WM_PID
-                                    || atom == XCB_ATOM_WM_CLASS;
-                if (described && m_windowCache.contains(notify->window))
-                    m_staleWindows.insert(notify->window);
+                const bool described = atom == ewmh->_NET_WM_STATE || atom == ewmh->_NET_WM_WINDOW_TYPE
+                                    || atom == ewmh->_NET_WM_PID || atom == XCB_ATOM_WM_CLASS;
+                if (m_windowCache.contains(notify->window)) {
+                    if (described)
+                        m_staleWindows.insert(notify->window);
+                    else if (atom == ewmh->_NET_WM_NAME)
+                        m_staleTitles.insert(notify->window);
+                }
                 if (notify->window == m_watchedWindow && atom == ewmh->_NET_WM_STATE)
                     activeStateChanged = true;
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
-            const xcb_window_t window = reinterpret_cast<xcb_configure_notify_event_t*>(event.get())->window;
-            if (m_windowCache.contains(window))
-                m_staleWindows.insert(window);
-            if (window == m_watchedWindow)
+            const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
+            const bool known = m_windowCache.contains(configure->window);
+            const bool changed = noteConfigure(*configure, (event->response_type & 0x80) != 0);
+            // A notice that leaves the known place as it was (a restack inside the frame, a repeated
+            // synthetic notice) changes nothing the strip reads.
+            if (configure->window == m_watchedWindow && (changed || !known))
                 activeStateChanged = true;
         } else if (type == XCB_DESTROY_NOTIFY) {
             const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window;
@@ -515,8 +584,10 @@ void X11WindowSystem::readEvents(bool fromSocket)
     }
     // A burst of events (a window going full screen sends state, geometry and stacking changes) is
     // reported once per kind, after the burst.
-    if (activeChanged) {
-        const WindowId active = activeWindow();
+    // The property rewritten with the same window is no activation.
+    const WindowId active = activeChanged ? readActiveWindow() : m_activeWindow;
+    if (active != m_activeWindow) {
+        m_activeWindow = active;
         watchActiveWindow(active);
         emit activeWindowChanged(active);
     } else if (activeStateChanged && m_watchedWindow != 0) {

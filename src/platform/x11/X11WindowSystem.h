@@ -22,7 +22,9 @@ namespace tessarine::platform {
 //
 // What it learns of a window is kept until an event names that window (a property of its own, a move,
 // its end), so a question about the stacking order asks the server only about the windows that
-// changed since, all in one round trip.
+// changed since, all in one round trip. A move reported by the window manager carries the new place,
+// a new title is asked for alone, and the active window is known from its root property's events, so
+// a terminal that moves and retitles itself costs at most one small question.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ public:
     QPoint pointerPosition() const override;
     WindowId activeWindow() const override;
     std::optional<WindowInfo> window(WindowId id) const override;
+    std::optional<WindowInfo> windowPlacement(WindowId id) const override;
     QList<WindowInfo> stackingOrder() const override;
     QList<ClientWindow> clientWindows() const override;
     int currentDesktop() const override;
@@ -50,7 +53,10 @@ private:
     WindowQuery askWindow(WindowId id) const;
     std::optional<WindowInfo> collectWindow(WindowQuery& query) const;
     // Brings these windows' entries up to date, asking about all stale ones at once.
-    void refreshWindows(const QList<WindowId>& ids) const;
+    void refreshWindows(const QList<WindowId>& ids, bool titles = true) const;
+    WindowId readActiveWindow() const;
+    // A move or resize of a known window: true when what is kept of it changed or is now stale.
+    bool noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic);
     void followWindow(WindowId id) const;
     void forgetWindow(WindowId id);
     void readEvents(bool fromSocket);
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<X11Connection> m_x;
     QSocketNotifier* m_notifier = nullptr;
     WindowId m_watchedWindow = 0;
+    WindowId m_activeWindow = 0;
     xcb_atom_t m_compositorSelection = XCB_NONE;
     uint8_t m_xfixesFirstEvent = 0;
     bool m_compositorActive = false;
@@ -71,6 +78,8 @@ private:
     QHash<xcb_atom_t, QByteArray> m_watchedSelections;
     mutable QHash<WindowId, std::optional<WindowInfo>> m_windowCache;
     mutable QSet<WindowId> m_staleWindows;
+    // Entries whose title alone changed since they were read.
+    mutable QSet<WindowId> m_staleTitles;
     mutable QList<WindowId> m_stackingIds;
     mutable bool m_stackingStale = true;
 };

@@ -177,6 +177,24 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     front->setWindowTitle(QStringLiteral("front, renamed"));
     EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*front))->title == QStringLiteral("front, renamed"); },
                                       kTimeoutMs));
+    // Moved and resized, it is reported as a change of the active window, and the place kept from the
+    // window manager's notices is where a fresh reading finds it.
+    QSignalSpy frontChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
+    const auto keptMatchesFresh = [&] {
+        const X11WindowSystem fresh(session->display());
+        const auto placed = windows->windowPlacement(idOf(*front));
+        const auto kept = windows->window(idOf(*front));
+        const auto read = fresh.window(idOf(*front));
+        return placed && kept && read && placed->geometry == read->geometry && kept->geometry == read->geometry
+            && kept->title == read->title;
+    };
+    front->move(front->pos() + QPoint(-70, 25));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !frontChanged.isEmpty() && keptMatchesFresh(); }, kTimeoutMs));
+    frontChanged.clear();
+    front->resize(front->size() + QSize(50, 30));
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return !frontChanged.isEmpty() && keptMatchesFresh() && windows->window(idOf(*front))->geometry.width() == 350; },
+        kTimeoutMs));
 
     const WindowId gone = idOf(*background);
     background.reset();
