@@ -43,7 +43,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     feed::registerFeedWidgets(registrar);
     widgets::media::registerMediaWidgets(registrar);
     widgets::agenda::registerAgendaWidgets(registrar);
-    widgets::team::registerTeamWidgets(registrar);
+    widgets::team::registerTeamWidgets(registrar, settings::WidgetServices::program());
     widgets::launcher::registerAppLauncherWidgets(registrar);
     widgets::git::registerGitWidgets(registrar);
     widgets::trackers::registerTrackersWidgets(registrar);
@@ -52,7 +52,7 @@ void registerWidgetFolders(settings::WidgetRegistrar& registrar)
     widgets::desk::registerSearchAndControlsWidgets(registrar);
     widgets::quickactions::registerQuickActionsWidgets(registrar);
     palette::registerQuickCommandsWidgets(registrar);
-    widgets::contacts::registerContactWidgets(registrar);
+    widgets::contacts::registerContactWidgets(registrar, settings::WidgetServices::program());
     widgets::files::registerFilesWidgets(registrar, [](const QUrl& url) { configure::openURLWithSecurityScope(url); });
     // The file opener finds a file's quick folder through the store, made on first use.
     configure::FileOpeningServices::defaults().bookmarkedFolder = [](configure::QuickFileFolder folder) {

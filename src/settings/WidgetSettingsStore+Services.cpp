@@ -245,18 +245,10 @@ void WidgetSettingsStore::setSecretStorageAvailable(bool available)
     noteSecretStoreState();
 }
 
-bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
+bool WidgetSettingsStore::afterSetServices(Setting setting, bool /*changed*/)
 {
     const SettingSpec& spec = settingSpec(setting);
     switch (setting) {
-    case Setting::slackUserToken:
-        writeSecret(spec);
-        // Team and conversation belong to the token they were chosen with.
-        if (changed) {
-            setSlackTeamId(std::nullopt);
-            setSlackSelectedChannelId(std::nullopt);
-        }
-        return true;
     case Setting::gitSelectedRepoPath:
         if (gitSelectedRepoPath()) {
             m_defaults.setString(spec.key, *gitSelectedRepoPath());

@@ -1,5 +1,5 @@
 // Widget settings with behaviour of their own: legacy keys read at start, clamped count reads, JSON
-// lists, the git folder and repository settings and the Slack token.
+// lists and the git folder and repository settings.
 
 #include "StoreFixture.h"
 
@@ -232,27 +232,6 @@ TEST_F(WidgetStoreTest, GitToolPathIsTrimmedOnLoadAndWrittenAsAssigned)
     EXPECT_EQ(defaults->string("git.toolAppPath"), QStringLiteral("  "));
     store->setGitToolAppPath(QString());
     EXPECT_FALSE(defaults->contains("git.toolAppPath"));
-}
-
-TEST_F(WidgetStoreTest, ANewSlackTokenForgetsTheTeamAndConversation)
-{
-    auto store = makeStore();
-    store->setSlackUserToken(QStringLiteral("xoxp-1"));
-    store->setSlackTeamId(QStringLiteral("T1"));
-    store->setSlackSelectedChannelId(QStringLiteral("C1"));
-
-    store->setSlackUserToken(QStringLiteral("xoxp-1"));
-    EXPECT_EQ(store->slackTeamId(), QStringLiteral("T1"));
-    EXPECT_TRUE(defaults->contains("slack.selectedChannelId"));
-
-    QSignalSpy teamChanged(store.get(), &WidgetSettingsStore::slackTeamIdChanged);
-    store->setSlackUserToken(QStringLiteral("xoxp-2"));
-    EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("xoxp-2"));
-    EXPECT_FALSE(store->slackTeamId());
-    EXPECT_FALSE(store->slackSelectedChannelId());
-    EXPECT_FALSE(defaults->contains("slack.teamId"));
-    EXPECT_FALSE(defaults->contains("slack.selectedChannelId"));
-    EXPECT_EQ(teamChanged.count(), 1);
 }
 
 TEST_F(WidgetStoreTest, OptionalTextRemovesItsKeyOnNoneAndRewritesQuietly)

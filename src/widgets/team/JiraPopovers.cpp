@@ -3,6 +3,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraBoardRules.h"
 #include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QFrame>
@@ -163,7 +164,7 @@ JiraTaskListPopoverContent::JiraTaskListPopoverContent(JiraManager& manager, set
 
     connect(&m_manager, &JiraManager::issuesChanged, this, &JiraTaskListPopoverContent::rebuild);
     connect(&m_manager, &JiraManager::isLoadingChanged, this, &JiraTaskListPopoverContent::rebuild);
-    connect(&m_store, &settings::WidgetSettingsStore::jiraSelectedIssueKeyChanged, this, &JiraTaskListPopoverContent::rebuild);
+    jiraSettings::selectedIssueKey.onChange(m_store, this, [this] { rebuild(); });
 }
 
 void JiraTaskListPopoverContent::rebuild()
@@ -188,7 +189,7 @@ void JiraTaskListPopoverContent::rebuild()
         stackLayout->setContentsMargins(0, 0, 0, 0);
         stackLayout->setSpacing(18);
         auto select = [this](const JiraIssueItem& issue) {
-            m_store.setJiraSelectedIssueKey(issue.key);
+            jiraSettings::selectedIssueKey.set(m_store, issue.key);
             if (m_onDismiss)
                 m_onDismiss();
         };
@@ -230,7 +231,7 @@ void JiraTaskListPopoverContent::rebuild()
     below->addWidget(new JiraDivider(m_buttons));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    std::optional<QString> openKey = m_store.jiraSelectedIssueKey();
+    std::optional<QString> openKey = jiraSettings::selectedIssueKey.get(m_store);
     if (!openKey && !active.isEmpty())
         openKey = active.first().key;
     if (openKey) {

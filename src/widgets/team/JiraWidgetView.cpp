@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QApplication>
@@ -278,9 +279,9 @@ JiraWidgetView::JiraWidgetView(JiraManager& manager, settings::WidgetSettingsSto
                         &JiraManager::myAccountLabelChanged, &JiraManager::lastSearchTotalChanged,
                         &JiraManager::movingIssueKeysChanged})
         connect(&m_manager, signal, this, &JiraWidgetView::scheduleRefresh);
-    for (auto signal : {&settings::WidgetSettingsStore::jiraSiteURLChanged, &settings::WidgetSettingsStore::jiraEmailChanged,
-                        &settings::WidgetSettingsStore::jiraApiTokenChanged})
-        connect(&m_store, signal, this, &JiraWidgetView::scheduleRefresh);
+    connect(&m_store, &settings::WidgetSettingsStore::jiraApiTokenChanged, this, &JiraWidgetView::scheduleRefresh);
+    for (const auto* setting : {&jiraSettings::siteURL, &jiraSettings::email})
+        setting->onChange(m_store, this, [this] { scheduleRefresh(); });
     refresh();
 }
 

@@ -1,4 +1,5 @@
 list(APPEND TESSARINE_TEAM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/JiraSettings.h
   ${CMAKE_CURRENT_LIST_DIR}/JiraRecords.h ${CMAKE_CURRENT_LIST_DIR}/JiraRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraRESTClient.h ${CMAKE_CURRENT_LIST_DIR}/JiraRESTClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraBoardRules.h ${CMAKE_CURRENT_LIST_DIR}/JiraBoardRules.cpp
@@ -9,6 +10,5 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.h ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraWidgetView.h ${CMAKE_CURRENT_LIST_DIR}/JiraWidgetView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsView.h ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/JiraWidget.h ${CMAKE_CURRENT_LIST_DIR}/JiraWidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsPage.h ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assets/jira_assets.qrc)

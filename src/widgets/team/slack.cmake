@@ -1,4 +1,5 @@
 list(APPEND TESSARINE_TEAM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SlackSettings.h
   ${CMAKE_CURRENT_LIST_DIR}/SlackAPIClient.h ${CMAKE_CURRENT_LIST_DIR}/SlackAPIClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlackApplication.h ${CMAKE_CURRENT_LIST_DIR}/SlackApplication.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlackManager.h ${CMAKE_CURRENT_LIST_DIR}/SlackManager.cpp
@@ -6,6 +7,5 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SlackQuickMessagePopoverContent.h ${CMAKE_CURRENT_LIST_DIR}/SlackQuickMessagePopoverContent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlackMenuBarView.h ${CMAKE_CURRENT_LIST_DIR}/SlackMenuBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlackWidgetView.h ${CMAKE_CURRENT_LIST_DIR}/SlackWidgetView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SlackSettingsView.h ${CMAKE_CURRENT_LIST_DIR}/SlackSettingsView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SlackWidget.h ${CMAKE_CURRENT_LIST_DIR}/SlackWidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlackSettingsPage.h ${CMAKE_CURRENT_LIST_DIR}/SlackSettingsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assets/slack_assets.qrc)

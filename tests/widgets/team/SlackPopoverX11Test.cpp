@@ -8,6 +8,7 @@
 #include "support/X11Session.h"
 #include "widgets/team/SlackMenuBarView.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
+#include "widgets/team/SlackSettings.h"
 #include "widgets/team/SlackViewParts.h"
 
 #include <QAbstractButton>
@@ -47,7 +48,7 @@ TEST_F(SlackPopoverX11Test, TypingReachesTheMessageWhileTheStripStaysInactiveAnd
     view.move(500, 0);
     view.show();
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isLoading() && store.slackSelectedChannelId().has_value(); }));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isLoading() && slackSettings::selectedChannelId.get(store).has_value(); }));
     // The row grew as the conversations arrived, as the strip's layout would let it.
     view.adjustSize();
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.windowHandle()->geometry().width() == view.sizeHint().width(); }));

@@ -1,8 +1,9 @@
-#include "widgets/team/SlackSettingsView.h"
+#include "widgets/team/SlackSettingsPage.h"
 
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/SlackAPIClient.h"
+#include "widgets/team/SlackSettings.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -14,7 +15,7 @@ namespace tessarine::widgets::team {
 
 using settings::WidgetSettingsStore;
 
-SlackSettingsView::SlackSettingsView(WidgetSettingsStore& store, std::function<void()> refreshNow,
+SlackSettingsPage::SlackSettingsPage(WidgetSettingsStore& store, std::function<void()> refreshNow,
                                      const QString& developerHost, QWidget* parent)
     : QWidget(parent), m_store(store)
 {
@@ -62,24 +63,25 @@ SlackSettingsView::SlackSettingsView(WidgetSettingsStore& store, std::function<v
 
     // Only the user's own edits write, never a value shown.
     // Written once when editing ends: every write goes to the keyring.
-    settings::commitWhenEditingEnds(m_token, &m_store, [this](const QString& text) { m_store.setSlackUserToken(text); });
+    settings::commitWhenEditingEnds(m_token, &m_store,
+                                    [this](const QString& text) { slackSettings::replaceUserToken(m_store, text); });
     connect(refresh, &QPushButton::clicked, this, [refreshNow = std::move(refreshNow)] {
         if (refreshNow)
             refreshNow();
     });
-    for (auto signal : {&WidgetSettingsStore::slackUserTokenChanged, &WidgetSettingsStore::slackTeamIdChanged,
-                        &WidgetSettingsStore::secretStorageAvailableChanged})
-        connect(&m_store, signal, this, &SlackSettingsView::showStoredValues);
+    for (auto signal : {&WidgetSettingsStore::slackUserTokenChanged, &WidgetSettingsStore::secretStorageAvailableChanged})
+        connect(&m_store, signal, this, &SlackSettingsPage::showStoredValues);
+    slackSettings::teamId.onChange(m_store, this, [this] { showStoredValues(); });
     showStoredValues();
 }
 
-void SlackSettingsView::showStoredValues()
+void SlackSettingsPage::showStoredValues()
 {
     if (m_token->text() != m_store.slackUserToken() && !settings::isEditing(m_token))
         m_token->setText(m_store.slackUserToken());
     m_tokenNotice->setText(m_store.secretStorageNotice(QStringLiteral("the Slack token")));
     m_tokenNotice->setVisible(!m_store.isSecretStorageAvailable());
-    const std::optional<QString> team = m_store.slackTeamId();
+    const std::optional<QString> team = slackSettings::teamId.get(m_store);
     const bool showTeam = team && !team->isEmpty();
     m_team->setVisible(showTeam);
     m_team->setText(showTeam ? QStringLiteral("Workspace team ID: ") + *team : QString());

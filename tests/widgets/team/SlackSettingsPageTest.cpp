@@ -1,7 +1,8 @@
 // The Slack page of the configure window offscreen, over an isolated settings store.
 #include "SlackTestSupport.h"
 
-#include "widgets/team/SlackSettingsView.h"
+#include "widgets/team/SlackSettings.h"
+#include "widgets/team/SlackSettingsPage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +11,9 @@
 namespace tessarine::widgets::team::testing {
 namespace {
 
-class SlackSettingsViewTest : public SlackManagerTest {
+class SlackSettingsPageTest : public SlackManagerTest {
 protected:
-    SlackSettingsViewTest() : page(store, [this] { manager.refresh(); }, QStringLiteral("api.slack.com")) { page.show(); }
+    SlackSettingsPageTest() : page(store, [this] { manager.refresh(); }, QStringLiteral("api.slack.com")) { page.show(); }
 
     bool shown(const QString& name) const
     {
@@ -20,10 +21,10 @@ protected:
         return widget && widget->isVisibleTo(&page);
     }
 
-    SlackSettingsView page;
+    SlackSettingsPage page;
 };
 
-TEST_F(SlackSettingsViewTest, TheHelpAndTheFieldReadAsWrittenAndTypingStoresTheTokenAsPasted)
+TEST_F(SlackSettingsPageTest, TheHelpAndTheFieldReadAsWrittenAndTypingStoresTheTokenAsPasted)
 {
     EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("slackHelp"))->text(),
               QStringLiteral("Create a Slack app at api.slack.com/apps, add OAuth scopes: channels:read, groups:read, im:read, "
@@ -42,10 +43,10 @@ TEST_F(SlackSettingsViewTest, TheHelpAndTheFieldReadAsWrittenAndTypingStoresTheT
     EXPECT_EQ(field->text(), QStringLiteral("xoxp-pasted\n"));
 }
 
-TEST_F(SlackSettingsViewTest, TheTeamLineFollowsTheStoreAndTheButtonRefreshes)
+TEST_F(SlackSettingsPageTest, TheTeamLineFollowsTheStoreAndTheButtonRefreshes)
 {
     EXPECT_FALSE(shown(QStringLiteral("slackTeamLine")));
-    store.setSlackTeamId(QString());
+    slackSettings::teamId.set(store, QString());
     EXPECT_FALSE(shown(QStringLiteral("slackTeamLine"))) << "an empty id shows nothing";
 
     signIn();
@@ -65,6 +66,34 @@ TEST_F(SlackSettingsViewTest, TheTeamLineFollowsTheStoreAndTheButtonRefreshes)
     page.findChild<QPushButton*>(QStringLiteral("slackRefreshNow"))->click();
     EXPECT_TRUE(manager.conversations().isEmpty());
     EXPECT_FALSE(shown(QStringLiteral("slackTeamLine")));
+}
+
+TEST_F(SlackSettingsPageTest, ANewTokenForgetsTheTeamAndConversationAndTheSameOneKeepsThem)
+{
+    slackSettings::replaceUserToken(store, QStringLiteral("xoxp-1"));
+    slackSettings::teamId.set(store, QStringLiteral("T1"));
+    slackSettings::selectedChannelId.set(store, QStringLiteral("C1"));
+
+    slackSettings::replaceUserToken(store, QStringLiteral("xoxp-1"));
+    EXPECT_EQ(slackSettings::teamId.get(store), QStringLiteral("T1"));
+    EXPECT_TRUE(defaults->contains("slack.selectedChannelId"));
+
+    QSignalSpy changed(&store, &settings::WidgetSettingsStore::settingChanged);
+    auto* field = page.findChild<QLineEdit*>(QStringLiteral("slackUserToken"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("xoxp-2"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("xoxp-2"));
+    EXPECT_FALSE(slackSettings::teamId.get(store));
+    EXPECT_FALSE(slackSettings::selectedChannelId.get(store));
+    EXPECT_FALSE(defaults->contains("slack.teamId"));
+    EXPECT_FALSE(defaults->contains("slack.selectedChannelId"));
+    QStringList keys;
+    for (const QList<QVariant>& change : changed)
+        keys.append(change.at(0).toString());
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("slack.userToken"), QStringLiteral("slack.teamId"),
+                                 QStringLiteral("slack.selectedChannelId")}))
+        << "the token first, then each forgotten choice once";
 }
 
 } // namespace

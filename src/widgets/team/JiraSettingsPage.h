@@ -18,10 +18,10 @@ namespace tessarine::widgets::team {
 // The Jira page of the configure window. Every control is bound to one Jira setting of the store and
 // writes it as the user edits; the page keeps no value of its own. "Refresh issues now" runs
 // `refreshNow`; `gateway` is the API gateway the help text names.
-class JiraSettingsView : public QWidget {
+class JiraSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    JiraSettingsView(settings::WidgetSettingsStore& store, std::function<void()> refreshNow, const QUrl& gateway,
+    JiraSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> refreshNow, const QUrl& gateway,
                      QWidget* parent = nullptr);
 
 private:

@@ -16,10 +16,10 @@ namespace tessarine::widgets::team {
 // The Slack page of the configure window: the user token (kept in the secret store), the workspace
 // the last refresh found, and a button for an immediate refresh (`refreshNow`). `developerHost` is
 // the host of Slack's developer site that the help text names.
-class SlackSettingsView : public QWidget {
+class SlackSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    SlackSettingsView(settings::WidgetSettingsStore& store, std::function<void()> refreshNow, const QString& developerHost,
+    SlackSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> refreshNow, const QString& developerHost,
                       QWidget* parent = nullptr);
 
 private:

@@ -3,7 +3,8 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
-#include "widgets/team/JiraSettingsView.h"
+#include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraSettingsPage.h"
 #include "widgets/team/TeamWidgets.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@ T* control(const QWidget& page, const char* name)
 
 TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
 {
-    JiraSettingsView page(store, [&] { manager.refreshJira(); }, JiraConnection().gateway);
+    JiraSettingsPage page(store, [&] { manager.refreshJira(); }, JiraConnection().gateway);
     page.show();
 
     QTest::keyClicks(control<QLineEdit>(page, "jiraSiteURL"), QStringLiteral("acme.atlassian.net"));
@@ -60,14 +61,14 @@ TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
     // The stepper stays within 5...50.
     stepper->setValue(50);
     stepper->stepUp();
-    EXPECT_EQ(store.jiraMaxIssues(), 50);
+    EXPECT_EQ(jiraSettings::maxIssues.get(store), 50);
     stepper->setValue(5);
     stepper->stepDown();
-    EXPECT_EQ(store.jiraMaxIssues(), 5);
+    EXPECT_EQ(jiraSettings::maxIssues.get(store), 5);
     EXPECT_EQ(control<QLabel>(page, "jiraMaxIssues.value")->text(), QStringLiteral("5"));
 
     // A change made elsewhere shows at once; showing a value writes nothing back.
-    store.setJiraEmail(QStringLiteral("grace@example.com"));
+    jiraSettings::email.set(store, QStringLiteral("grace@example.com"));
     EXPECT_EQ(control<QLineEdit>(page, "jiraEmail")->text(), QStringLiteral("grace@example.com"));
 
     // "Refresh issues now" runs the custom query even with include-done on.
@@ -86,7 +87,7 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
 {
     secrets.setAvailable(false);
     settings::WidgetSettingsStore unkept(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
-    JiraSettingsView page(unkept, {}, JiraConnection().gateway);
+    JiraSettingsPage page(unkept, {}, JiraConnection().gateway);
     page.show();
     QLabel* notice = control<QLabel>(page, "jiraTokenNotice");
     EXPECT_TRUE(notice->isVisibleTo(&page));
@@ -100,7 +101,7 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
 TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
 {
     QWidget window;
-    auto* page = new JiraSettingsView(store, {}, JiraConnection().gateway, &window);
+    auto* page = new JiraSettingsPage(store, {}, JiraConnection().gateway, &window);
     window.resize(640, 620);
     page->resize(640, 620);
     window.show();
@@ -122,24 +123,24 @@ TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
 
 TEST_F(JiraManagerTest, RegistrationPutsTheBoardTheStripItemAndThePageInPlace)
 {
+    // The folder is registered on isolated instances, and its page is built on the configure window's.
+    platform::FakeClock pageClock;
+    settings::WidgetSettingsManager widgetSettings(*defaults, center);
+    settings::FocusGroupManager focusGroups(*defaults, center);
+    const settings::WidgetServices services{*defaults, center, pageClock, http, store, widgetSettings, focusGroups};
     settings::WidgetRegistrar registrar;
-    registerTeamWidgets(registrar);
+    registerTeamWidgets(registrar, services);
     ASSERT_TRUE(registrar.views().contains(QStringLiteral("jira")));
     const settings::WidgetViewMakers makers = registrar.views().value(QStringLiteral("jira"));
     EXPECT_TRUE(makers.makeView);
     EXPECT_TRUE(makers.makeMenuBarView);
     ASSERT_TRUE(registrar.settingsPages().contains(QStringLiteral("jira")));
 
-    // The page is built on the configure window's own instances.
-    platform::FakeClock pageClock;
-    settings::WidgetSettingsManager widgetSettings(*defaults, center);
-    settings::FocusGroupManager focusGroups(*defaults, center);
-    const settings::WidgetPageServices services{*defaults, center, pageClock, http, store, widgetSettings, focusGroups};
     std::unique_ptr<QWidget> page(registrar.settingsPages().value(QStringLiteral("jira"))(services, nullptr));
-    ASSERT_NE(qobject_cast<JiraSettingsView*>(page.get()), nullptr);
+    ASSERT_NE(qobject_cast<JiraSettingsPage*>(page.get()), nullptr);
     page->show();
     QTest::keyClicks(control<QLineEdit>(*page, "jiraEmail"), QStringLiteral("page@example.com"));
-    EXPECT_EQ(store.jiraEmail(), QStringLiteral("page@example.com"));
+    EXPECT_EQ(jiraSettings::email.get(store), QStringLiteral("page@example.com"));
 }
 
 } // namespace

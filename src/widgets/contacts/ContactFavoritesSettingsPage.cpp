@@ -1,4 +1,4 @@
-#include "widgets/contacts/FavoritesSettingsView.h"
+#include "widgets/contacts/ContactFavoritesSettingsPage.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
@@ -60,8 +60,10 @@ QList<QWidget*> rowsIn(const QVBoxLayout* rows)
 
 } // namespace
 
-FavoritesSettingsView::FavoritesSettingsView(Kind kind, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
-                                             AddFromContactsFlow::AddressBookSource addressBook, QWidget* parent)
+ContactFavoritesSettingsPage::ContactFavoritesSettingsPage(Kind kind, ContactFavoritesManager& manager,
+                                                           platform::UserDefaults& defaults,
+                                                           AddFromContactsFlow::AddressBookSource addressBook,
+                                                           QWidget* parent)
     : QWidget(parent), m_kind(kind), m_manager(manager), m_defaults(defaults),
       m_flow(new AddFromContactsFlow(manager, std::move(addressBook), this)), m_choosePhoto(&chooseImageFile),
       m_chooseSource(&chooseContactsSource)
@@ -157,22 +159,25 @@ FavoritesSettingsView::FavoritesSettingsView(Kind kind, ContactFavoritesManager&
         m_accessMessage->setText(message.value_or(QString()));
         m_accessMessage->setVisible(message.has_value());
     });
-    connect(m_flow, &AddFromContactsFlow::showContactBrowserChanged, this, &FavoritesSettingsView::showContactSheet);
-    connect(m_flow, &AddFromContactsFlow::pendingPhonesChanged, this, &FavoritesSettingsView::showPhoneSheet);
-    connect(&m_manager, &ContactFavoritesManager::favoritesChanged, this, &FavoritesSettingsView::rebuildRows);
-    connect(&m_manager, &ContactFavoritesManager::hiddenFromWidgetIdsChanged, this, &FavoritesSettingsView::rebuildRows);
-    connect(&m_manager.avatars(), &SharedContactAvatarStore::entriesChanged, this, &FavoritesSettingsView::rebuildRows);
+    connect(m_flow, &AddFromContactsFlow::showContactBrowserChanged, this,
+            &ContactFavoritesSettingsPage::showContactSheet);
+    connect(m_flow, &AddFromContactsFlow::pendingPhonesChanged, this, &ContactFavoritesSettingsPage::showPhoneSheet);
+    connect(&m_manager, &ContactFavoritesManager::favoritesChanged, this, &ContactFavoritesSettingsPage::rebuildRows);
+    connect(&m_manager, &ContactFavoritesManager::hiddenFromWidgetIdsChanged, this,
+            &ContactFavoritesSettingsPage::rebuildRows);
+    connect(&m_manager.avatars(), &SharedContactAvatarStore::entriesChanged, this,
+            &ContactFavoritesSettingsPage::rebuildRows);
     rebuildRows();
 }
 
-QString FavoritesSettingsView::chooseImageFile(QWidget* parent)
+QString ContactFavoritesSettingsPage::chooseImageFile(QWidget* parent)
 {
     const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose Photo"), pictures.value(0),
                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif)"));
 }
 
-QString FavoritesSettingsView::chooseContactsSource(QWidget* parent, bool folder)
+QString ContactFavoritesSettingsPage::chooseContactsSource(QWidget* parent, bool folder)
 {
     if (folder)
         return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose a Folder of Contacts"), QDir::homePath());
@@ -180,12 +185,12 @@ QString FavoritesSettingsView::chooseContactsSource(QWidget* parent, bool folder
                                         QStringLiteral("vCard files (*.vcf *.vcard)"));
 }
 
-QStringList FavoritesSettingsView::addedSources() const
+QStringList ContactFavoritesSettingsPage::addedSources() const
 {
     return m_defaults.stringArray(platform::AddressBook::kSourcesKey).value_or(QStringList());
 }
 
-void FavoritesSettingsView::addSource(bool folder)
+void ContactFavoritesSettingsPage::addSource(bool folder)
 {
     const QString path = m_chooseSource ? m_chooseSource(this, folder) : QString();
     if (path.isEmpty())
@@ -198,19 +203,19 @@ void FavoritesSettingsView::addSource(bool folder)
     m_defaults.setStringArray(platform::AddressBook::kSourcesKey, sources);
 }
 
-void FavoritesSettingsView::removeSource(const QString& path)
+void ContactFavoritesSettingsPage::removeSource(const QString& path)
 {
     QStringList sources = addedSources();
     if (sources.removeAll(path) > 0)
         m_defaults.setStringArray(platform::AddressBook::kSourcesKey, sources);
 }
 
-QList<QWidget*> FavoritesSettingsView::sourceRows() const
+QList<QWidget*> ContactFavoritesSettingsPage::sourceRows() const
 {
     return rowsIn(m_sources);
 }
 
-void FavoritesSettingsView::rebuildSources()
+void ContactFavoritesSettingsPage::rebuildSources()
 {
     clearRows(m_sources);
     for (const QString& path : addedSources()) {
@@ -230,12 +235,12 @@ void FavoritesSettingsView::rebuildSources()
     }
 }
 
-QList<QWidget*> FavoritesSettingsView::rows() const
+QList<QWidget*> ContactFavoritesSettingsPage::rows() const
 {
     return rowsIn(m_rows);
 }
 
-void FavoritesSettingsView::rebuildRows()
+void ContactFavoritesSettingsPage::rebuildRows()
 {
     clearRows(m_rows);
     for (const ContactFavorite& favorite : m_manager.favorites())
@@ -243,7 +248,7 @@ void FavoritesSettingsView::rebuildRows()
     m_add->setEnabled(!m_manager.isFull());
 }
 
-QWidget* FavoritesSettingsView::makeRow(const ContactFavorite& favorite)
+QWidget* ContactFavoritesSettingsPage::makeRow(const ContactFavorite& favorite)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("favoriteRow:") + favorite.id.toString(QUuid::WithoutBraces));
@@ -295,7 +300,7 @@ QWidget* FavoritesSettingsView::makeRow(const ContactFavorite& favorite)
     return row;
 }
 
-void FavoritesSettingsView::choosePhoto(const QUuid& favoriteId)
+void ContactFavoritesSettingsPage::choosePhoto(const QUuid& favoriteId)
 {
     const QString path = m_choosePhoto ? m_choosePhoto(this) : QString();
     if (path.isEmpty())
@@ -303,7 +308,7 @@ void FavoritesSettingsView::choosePhoto(const QUuid& favoriteId)
     m_manager.setCustomAvatar(path, favoriteId);
 }
 
-void FavoritesSettingsView::showContactSheet(bool show)
+void ContactFavoritesSettingsPage::showContactSheet(bool show)
 {
     if (!show) {
         if (m_contactSheet)
@@ -319,7 +324,7 @@ void FavoritesSettingsView::showContactSheet(bool show)
     m_contactSheet->open();
 }
 
-void FavoritesSettingsView::showPhoneSheet()
+void ContactFavoritesSettingsPage::showPhoneSheet()
 {
     const std::optional<PendingPhoneChoice>& pending = m_flow->pendingPhones();
     if (!pending) {

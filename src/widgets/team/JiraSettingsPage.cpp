@@ -1,7 +1,8 @@
-#include "widgets/team/JiraSettingsView.h"
+#include "widgets/team/JiraSettingsPage.h"
 
 #include "settings/WidgetSettingsStore.h"
 #include "settings/FormControls.h"
+#include "widgets/team/JiraSettings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -49,7 +50,7 @@ QString hostOf(const QUrl& url)
 
 } // namespace
 
-JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<void()> refreshNow, const QUrl& gateway,
+JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, std::function<void()> refreshNow, const QUrl& gateway,
                                    QWidget* parent)
     : QWidget(parent), m_store(store)
 {
@@ -81,8 +82,8 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<voi
     m_tokenNotice->setObjectName(QStringLiteral("jiraTokenNotice"));
     rows->addWidget(m_tokenNotice);
 
-    rows->addWidget(settings::makeToggle(QStringLiteral("Scoped API token (least privilege)"), &m_store,
-                                         "jiraUseScopedApiToken", section));
+    rows->addWidget(settings::makeToggle(QStringLiteral("Scoped API token (least privilege)"),
+                                         jiraSettings::useScopedApiToken.model(m_store), "value", section));
     rows->addWidget(makeHelp(
         QStringLiteral("Turn **on** if you created the token with **Create API token with scopes**. Tessarine loads your Cloud ID "
                        "from your site’s `/_edge/tenant_info`, then calls `%1/ex/jira/{cloudId}/…` with the same Basic "
@@ -91,8 +92,8 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<voi
             .arg(gatewayHost),
         QStringLiteral("jiraHelpScoped"), section));
 
-    rows->addWidget(settings::makeToggle(QStringLiteral("Include all assigned issues (including Done)"), &m_store,
-                                         "jiraIncludeDoneAssigned", section));
+    rows->addWidget(settings::makeToggle(QStringLiteral("Include all assigned issues (including Done)"),
+                                         jiraSettings::includeDoneAssigned.model(m_store), "value", section));
     rows->addWidget(makeHelp(QStringLiteral("When off, the default query is open work only: assignee = currentUser() AND "
                                             "statusCategory != Done. When on, every issue assigned to you is listed."),
                              QStringLiteral("jiraHelpIncludeDone"), section));
@@ -107,8 +108,9 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<voi
     m_jql->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rows->addWidget(m_jql);
 
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Max issues"), &m_store, "jiraMaxIssues", 5, 50, 1,
-                                             [](qint64 value) { return QString::number(value); }, section));
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Max issues"), jiraSettings::maxIssues.model(m_store),
+                                             "value", 5, 50, 1, [](qint64 value) { return QString::number(value); },
+                                             section));
 
     auto* refresh = new QPushButton(QStringLiteral("Refresh issues now"), section);
     refresh->setObjectName(QStringLiteral("jiraRefreshNow"));
@@ -116,13 +118,15 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<voi
     rows->addWidget(refresh);
 
     // The user's edits write at once; only the user's own edits write, never a value shown.
-    connect(m_site, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraSiteURL);
-    connect(m_email, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setJiraEmail);
+    connect(m_site, &QLineEdit::textEdited, this,
+            [this](const QString& text) { jiraSettings::siteURL.set(m_store, text); });
+    connect(m_email, &QLineEdit::textEdited, this,
+            [this](const QString& text) { jiraSettings::email.set(m_store, text); });
     // The token is written once when editing ends: every write goes to the keyring.
     settings::commitWhenEditingEnds(m_token, &m_store, [this](const QString& text) { m_store.setJiraApiToken(text); });
     connect(m_jql, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_jql->signalsBlocked())
-            m_store.setJiraJql(m_jql->toPlainText());
+            jiraSettings::jql.set(m_store, m_jql->toPlainText());
     });
     connect(m_jql->document(), &QTextDocument::contentsChanged, this, [this] {
         // Two to five lines, growing with the query.
@@ -136,29 +140,29 @@ JiraSettingsView::JiraSettingsView(WidgetSettingsStore& store, std::function<voi
             refreshNow();
     });
 
-    for (auto signal : {&WidgetSettingsStore::jiraSiteURLChanged, &WidgetSettingsStore::jiraEmailChanged,
-                        &WidgetSettingsStore::jiraApiTokenChanged, &WidgetSettingsStore::jiraJqlChanged,
-                        &WidgetSettingsStore::secretStorageAvailableChanged})
-        connect(&m_store, signal, this, &JiraSettingsView::showStoredValues);
+    for (auto signal : {&WidgetSettingsStore::jiraApiTokenChanged, &WidgetSettingsStore::secretStorageAvailableChanged})
+        connect(&m_store, signal, this, &JiraSettingsPage::showStoredValues);
+    for (const auto* setting : {&jiraSettings::siteURL, &jiraSettings::email, &jiraSettings::jql})
+        setting->onChange(m_store, this, [this] { showStoredValues(); });
     showStoredValues();
     emit m_jql->document()->contentsChanged();
 }
 
-void JiraSettingsView::showStoredValues()
+void JiraSettingsPage::showStoredValues()
 {
     auto show = [](QLineEdit* field, const QString& value) {
         if (field->text() != value)
             field->setText(value);
     };
-    show(m_site, m_store.jiraSiteURL());
-    show(m_email, m_store.jiraEmail());
+    show(m_site, jiraSettings::siteURL.get(m_store));
+    show(m_email, jiraSettings::email.get(m_store));
     if (!settings::isEditing(m_token))
         show(m_token, m_store.jiraApiToken());
     m_tokenNotice->setText(m_store.secretStorageNotice(QStringLiteral("the API token")));
     m_tokenNotice->setVisible(!m_store.isSecretStorageAvailable());
-    if (m_jql->toPlainText() != m_store.jiraJql()) {
+    if (m_jql->toPlainText() != jiraSettings::jql.get(m_store)) {
         const QSignalBlocker blocker(m_jql);
-        m_jql->setPlainText(m_store.jiraJql());
+        m_jql->setPlainText(jiraSettings::jql.get(m_store));
     }
 }
 

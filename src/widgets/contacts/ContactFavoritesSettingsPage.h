@@ -23,15 +23,15 @@ class ContactFavoritesManager;
 
 // The FaceTime or Quick Text page of the configure window: the favourites with their pictures, "Show
 // in widget" and remove buttons, "Add from Contacts…", and on the FaceTime page the calling section.
-class FavoritesSettingsView : public QWidget {
+class ContactFavoritesSettingsPage : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { faceTime, quickText };
     // Asks for an image file for a favourite's picture; empty for none. Tests answer it themselves.
     using ChoosePhoto = std::function<QString(QWidget* parent)>;
 
-    FavoritesSettingsView(Kind kind, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
-                          AddFromContactsFlow::AddressBookSource addressBook, QWidget* parent = nullptr);
+    ContactFavoritesSettingsPage(Kind kind, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
+                                 AddFromContactsFlow::AddressBookSource addressBook, QWidget* parent = nullptr);
 
     void setChoosePhoto(ChoosePhoto choose) { m_choosePhoto = std::move(choose); }
     static QString chooseImageFile(QWidget* parent);
@@ -76,7 +76,7 @@ private:
     QPointer<PhoneChoiceSheet> m_phoneSheet;
 };
 
-using FaceTimeSettingsView = FavoritesSettingsView;
-using QuickTextSettingsView = FavoritesSettingsView;
+using FaceTimeSettingsPage = ContactFavoritesSettingsPage;
+using QuickTextSettingsPage = ContactFavoritesSettingsPage;
 
 } // namespace tessarine::widgets::contacts

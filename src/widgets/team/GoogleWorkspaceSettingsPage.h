@@ -23,10 +23,10 @@ class GoogleWorkspaceManager;
 // The Google Workspace page of the configure window: the OAuth client, sign-in and sign-out, key
 // people, the sections shown, the strip's separators and the list limits. Every control writes its
 // setting at once.
-class GoogleWorkspaceSettingsView : public QWidget {
+class GoogleWorkspaceSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    GoogleWorkspaceSettingsView(settings::WidgetSettingsStore& store, GoogleWorkspaceManager& manager,
+    GoogleWorkspaceSettingsPage(settings::WidgetSettingsStore& store, GoogleWorkspaceManager& manager,
                                 platform::UserDefaults& defaults, QWidget* parent = nullptr);
 
 private:

@@ -1,4 +1,4 @@
-#include "widgets/team/GoogleSettingsView.h"
+#include "widgets/team/GoogleWorkspaceSettingsPage.h"
 
 #include "platform/browser/BrowserTabs.h"
 #include "platform/defaults/UserDefaults.h"
@@ -6,6 +6,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -52,7 +53,7 @@ QPushButton* button(const QString& text, const QString& objectName, QWidget* par
 
 } // namespace
 
-GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& store, GoogleWorkspaceManager& manager,
+GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& store, GoogleWorkspaceManager& manager,
                                                          platform::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), m_store(store), m_manager(manager), m_defaults(defaults)
 {
@@ -119,9 +120,11 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     QGroupBox* sections = settings::makeSection(QStringLiteral("Show in widget"), this);
     outer->addWidget(sections);
     rows = rowsOf(sections);
-    rows->addWidget(settings::makeToggle(QStringLiteral("Calendar"), &m_store, "googleWorkspaceShowCalendar", sections));
-    rows->addWidget(settings::makeToggle(QStringLiteral("Mail"), &m_store, "googleWorkspaceShowMail", sections));
-    rows->addWidget(settings::makeToggle(QStringLiteral("Tasks"), &m_store, "googleWorkspaceShowTasks", sections));
+    rows->addWidget(
+        settings::makeToggle(QStringLiteral("Calendar"), googleSettings::showCalendar.model(m_store), "value", sections));
+    rows->addWidget(settings::makeToggle(QStringLiteral("Mail"), googleSettings::showMail.model(m_store), "value", sections));
+    rows->addWidget(
+        settings::makeToggle(QStringLiteral("Tasks"), googleSettings::showTasks.model(m_store), "value", sections));
     rows->addWidget(help(QStringLiteral("Tip: disable sections you don’t want in the strip or popovers."),
                          QStringLiteral("googleHelpSections"), sections));
 
@@ -129,8 +132,8 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     QGroupBox* spacing = settings::makeSection(QStringLiteral("Strip spacing"), this);
     outer->addWidget(spacing);
     rows = rowsOf(spacing);
-    rows->addWidget(settings::makeToggle(QStringLiteral("Show separators between sections"), &m_store,
-                                         "googleWorkspaceSeparatorsEnabled", spacing));
+    rows->addWidget(settings::makeToggle(QStringLiteral("Show separators between sections"),
+                                         googleSettings::separatorsEnabled.model(m_store), "value", spacing));
     m_styleRow = new QWidget(spacing);
     m_styleRow->setObjectName(QStringLiteral("googleSeparatorStyle"));
     auto* styleLine = new QHBoxLayout(m_styleRow);
@@ -154,12 +157,15 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     QGroupBox* limits = settings::makeSection(QStringLiteral("Limits"), this);
     outer->addWidget(limits);
     rows = rowsOf(limits);
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Upcoming meetings: "), &m_store,
-                                             "googleWorkspaceMaxEvents", 1, 20, 1, [](qint64 v) { return QString::number(v); }, limits));
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Unread mail rows: "), &m_store,
-                                             "googleWorkspaceMaxMail", 1, 10, 1, [](qint64 v) { return QString::number(v); }, limits));
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Tasks shown: "), &m_store,
-                                             "googleWorkspaceMaxTasks", 1, 20, 1, [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Upcoming meetings: "),
+                                             googleSettings::maxEvents.model(m_store), "value", 1, 20, 1,
+                                             [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Unread mail rows: "),
+                                             googleSettings::maxMail.model(m_store), "value", 1, 10, 1,
+                                             [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Tasks shown: "),
+                                             googleSettings::maxTasks.model(m_store), "value", 1, 20, 1,
+                                             [](qint64 v) { return QString::number(v); }, limits));
 
     // Browser tabs
     QGroupBox* browser = settings::makeSection(QStringLiteral("Browser tabs"), this);
@@ -177,14 +183,15 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     rows->addWidget(m_browserPort);
     outer->addStretch(1);
 
-    connect(m_clientId, &QLineEdit::textEdited, &m_store, &WidgetSettingsStore::setGoogleWorkspaceOAuthClientId);
+    connect(m_clientId, &QLineEdit::textEdited, this,
+            [this](const QString& text) { googleSettings::oauthClientId.set(m_store, text); });
     // Written once when editing ends: every write goes to the keyring.
     settings::commitWhenEditingEnds(m_clientSecret, &m_store, [this](const QString& text) {
         m_store.setGoogleWorkspaceOAuthClientSecret(text);
     });
     connect(m_keyPeople, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_keyPeople->signalsBlocked())
-            m_store.setGoogleWorkspaceKeyPeopleEmails(m_keyPeople->toPlainText());
+            googleSettings::keyPeopleEmails.set(m_store, m_keyPeople->toPlainText());
     });
     auto fitKeyPeople = [this] {
         // Three to eight lines, growing with the text.
@@ -195,7 +202,7 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     };
     connect(m_keyPeople->document(), &QTextDocument::contentsChanged, this, fitKeyPeople);
     connect(m_styles, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* choice) {
-        m_store.setGoogleWorkspaceSeparatorStyle(choice->property("styleValue").toString());
+        googleSettings::separatorStyle.set(m_store, choice->property("styleValue").toString());
     });
     connect(m_browserPort, &QSpinBox::valueChanged, this, [this](int port) {
         const QString key = QString::fromLatin1(platform::BrowserTabs::kPortKey);
@@ -209,20 +216,20 @@ GoogleWorkspaceSettingsView::GoogleWorkspaceSettingsView(WidgetSettingsStore& st
     connect(m_signOut, &QPushButton::clicked, this, [this] { m_manager.signOut(); });
     connect(refreshNow, &QPushButton::clicked, this, [this] { m_manager.refresh(); });
 
-    for (auto signal : {&WidgetSettingsStore::googleWorkspaceOAuthClientIdChanged,
-                        &WidgetSettingsStore::googleWorkspaceOAuthClientSecretChanged,
-                        &WidgetSettingsStore::googleWorkspaceKeyPeopleEmailsChanged,
-                        &WidgetSettingsStore::googleWorkspaceSeparatorsEnabledChanged,
-                        &WidgetSettingsStore::googleWorkspaceSeparatorStyleChanged,
+    for (auto signal : {&WidgetSettingsStore::googleWorkspaceOAuthClientSecretChanged,
                         &WidgetSettingsStore::secretStorageAvailableChanged})
-        connect(&m_store, signal, this, &GoogleWorkspaceSettingsView::refresh);
-    connect(&m_manager, &GoogleWorkspaceManager::isSigningInChanged, this, &GoogleWorkspaceSettingsView::refresh);
-    connect(&m_manager, &GoogleWorkspaceManager::signedInChanged, this, &GoogleWorkspaceSettingsView::refresh);
+        connect(&m_store, signal, this, &GoogleWorkspaceSettingsPage::refresh);
+    for (const auto* setting : {&googleSettings::oauthClientId, &googleSettings::keyPeopleEmails,
+                                &googleSettings::separatorStyle})
+        setting->onChange(m_store, this, [this] { refresh(); });
+    googleSettings::separatorsEnabled.onChange(m_store, this, [this] { refresh(); });
+    connect(&m_manager, &GoogleWorkspaceManager::isSigningInChanged, this, &GoogleWorkspaceSettingsPage::refresh);
+    connect(&m_manager, &GoogleWorkspaceManager::signedInChanged, this, &GoogleWorkspaceSettingsPage::refresh);
     refresh();
     fitKeyPeople();
 }
 
-void GoogleWorkspaceSettingsView::refresh()
+void GoogleWorkspaceSettingsPage::refresh()
 {
     // Only the user's own edits write; a value shown here never echoes back.
     auto show = [](QLineEdit* field, const QString& value) {
@@ -231,16 +238,17 @@ void GoogleWorkspaceSettingsView::refresh()
             field->setText(value);
         }
     };
-    show(m_clientId, m_store.googleWorkspaceOAuthClientId());
+    show(m_clientId, googleSettings::oauthClientId.get(m_store));
     if (!settings::isEditing(m_clientSecret))
         show(m_clientSecret, m_store.googleWorkspaceOAuthClientSecret());
-    if (m_keyPeople->toPlainText() != m_store.googleWorkspaceKeyPeopleEmails()) {
+    if (m_keyPeople->toPlainText() != googleSettings::keyPeopleEmails.get(m_store)) {
         const QSignalBlocker block(m_keyPeople);
-        m_keyPeople->setPlainText(m_store.googleWorkspaceKeyPeopleEmails());
+        m_keyPeople->setPlainText(googleSettings::keyPeopleEmails.get(m_store));
     }
     const bool signingIn = m_manager.isSigningIn();
     m_signIn->setText(signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in with Google…"));
-    m_signIn->setEnabled(!signingIn && !platform::trimmedWhitespaceAndNewlines(m_store.googleWorkspaceOAuthClientId()).isEmpty());
+    m_signIn->setEnabled(!signingIn
+                         && !platform::trimmedWhitespaceAndNewlines(googleSettings::oauthClientId.get(m_store)).isEmpty());
     m_cancel->setVisible(signingIn);
     m_signOut->setVisible(m_manager.isSignedIn());
     m_secretNotice->setText(
@@ -248,8 +256,8 @@ void GoogleWorkspaceSettingsView::refresh()
             ? QStringLiteral("No secret service is running: the client secret and the sign-in are kept only until Tessarine quits.")
             : m_store.secretStorageNotice(QStringLiteral("the client secret and the sign-in")));
     m_secretNotice->setVisible(!m_store.isSecretStorageAvailable() || m_manager.isRefreshTokenSessionOnly());
-    m_styleRow->setVisible(m_store.googleWorkspaceSeparatorsEnabled());
-    const QString style = m_store.googleWorkspaceSeparatorStyle();
+    m_styleRow->setVisible(googleSettings::separatorsEnabled.get(m_store));
+    const QString style = googleSettings::separatorStyle.get(m_store);
     for (QAbstractButton* choice : m_styles->buttons()) {
         const QSignalBlocker block(choice);
         const bool selected = choice->property("styleValue").toString() == style;
