@@ -7,7 +7,8 @@
 #include "widgets/team/SlackManager.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
 #include "widgets/team/SlackSettings.h"
-#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackMessageGlyph.h"
+#include "widgets/team/SlackPresenceStatusDot.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -5,7 +5,7 @@
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
 #include "widgets/team/SlackSettings.h"
-#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackMessageField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

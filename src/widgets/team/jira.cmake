@@ -9,6 +9,8 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.h ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.h ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraBoardCard.h ${CMAKE_CURRENT_LIST_DIR}/JiraBoardCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraBoardDropArea.h ${CMAKE_CURRENT_LIST_DIR}/JiraBoardDropArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraWidgetView.h ${CMAKE_CURRENT_LIST_DIR}/JiraWidgetView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsPage.h ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assets/jira_assets.qrc)

@@ -10,6 +10,8 @@
 #include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
+#include "widgets/team/JiraBoardCard.h"
+#include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraWidgetView.h"
 
 #include <QCoreApplication>

@@ -8,8 +8,8 @@
 #include "support/X11Session.h"
 #include "widgets/team/SlackMenuBarView.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
+#include "widgets/team/SlackMessageField.h"
 #include "widgets/team/SlackSettings.h"
-#include "widgets/team/SlackViewParts.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -7,7 +7,8 @@
 #include "widgets/team/SlackMenuBarView.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
 #include "widgets/team/SlackSettings.h"
-#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackMessageField.h"
+#include "widgets/team/SlackPresenceStatusDot.h"
 #include "widgets/team/SlackWidgetView.h"
 
 #include <QAbstractButton>
