@@ -3,7 +3,6 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraForwardControl.h"
-#include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/JiraWidgetView.h"

@@ -4,6 +4,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraForwardTransitionsPopoverContent.h"
 #include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraViewStyle.h"
 

@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraBoardCard.h"
 #include "widgets/team/JiraBoardDropArea.h"
+#include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraSettings.h"

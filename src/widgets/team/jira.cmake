@@ -6,7 +6,11 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraManager.h ${CMAKE_CURRENT_LIST_DIR}/JiraManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraManager+Moves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraViewStyle.h ${CMAKE_CURRENT_LIST_DIR}/JiraViewStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraLabelButton.h ${CMAKE_CURRENT_LIST_DIR}/JiraLabelButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraFittingScrollArea.h ${CMAKE_CURRENT_LIST_DIR}/JiraFittingScrollArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.h ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.h ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraForwardTransitionsPopoverContent.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardTransitionsPopoverContent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.h ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraBoardCard.h ${CMAKE_CURRENT_LIST_DIR}/JiraBoardCard.cpp

@@ -6,6 +6,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraLabelButton.h"
 #include "widgets/team/JiraMenuBarView.h"
 #include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraSettings.h"
