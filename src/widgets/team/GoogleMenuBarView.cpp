@@ -9,6 +9,7 @@
 #include "strip/StripNotifications.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QEvent>

@@ -5,6 +5,9 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
+#include "widgets/team/JiraDivider.h"
+#include "widgets/team/JiraPlainButton.h"
+#include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QGraphicsOpacityEffect>

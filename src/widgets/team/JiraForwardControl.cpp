@@ -5,6 +5,7 @@
 #include "strip/RightClickOverlay.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraForwardTransitionsPopoverContent.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraViewStyle.h"
 

@@ -5,6 +5,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"

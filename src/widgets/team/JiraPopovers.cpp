@@ -2,6 +2,7 @@
 
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraBoardRules.h"
+#include "widgets/team/JiraDivider.h"
 #include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraSettings.h"

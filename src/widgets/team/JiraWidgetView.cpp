@@ -7,6 +7,7 @@
 #include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 

@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"

@@ -2,6 +2,8 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/team/JiraDivider.h"
+#include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackAPIClient.h"
 #include "widgets/team/SlackConversationRow.h"

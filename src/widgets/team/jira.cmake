@@ -6,6 +6,10 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraManager.h ${CMAKE_CURRENT_LIST_DIR}/JiraManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraManager+Moves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraViewStyle.h ${CMAKE_CURRENT_LIST_DIR}/JiraViewStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraLabel.h ${CMAKE_CURRENT_LIST_DIR}/JiraLabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraDivider.h ${CMAKE_CURRENT_LIST_DIR}/JiraDivider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraPlainButton.h ${CMAKE_CURRENT_LIST_DIR}/JiraPlainButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraProgressIndicator.h ${CMAKE_CURRENT_LIST_DIR}/JiraProgressIndicator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraLabelButton.h ${CMAKE_CURRENT_LIST_DIR}/JiraLabelButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraFittingScrollArea.h ${CMAKE_CURRENT_LIST_DIR}/JiraFittingScrollArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.h ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.cpp

@@ -5,14 +5,16 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraBoardCard.h"
+#include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraLabelButton.h"
 #include "widgets/team/JiraMenuBarView.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
-#include "widgets/team/JiraBoardCard.h"
-#include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraWidgetView.h"
 
 #include <QCoreApplication>
