@@ -4,15 +4,15 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QtMath>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QIcon>
 #include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 namespace tessarine::widgets::team {
 

@@ -6,6 +6,7 @@
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/ContactSheets.h"
 #include "widgets/contacts/ContactFavoritesSettingsPage.h"
+#include "widgets/contacts/PhoneChoiceSheet.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -12,6 +12,7 @@
 #include "widgets/contacts/ContactMenuBarView.h"
 #include "widgets/contacts/FaceTimeWidgetView.h"
 #include "widgets/contacts/ContactFavoritesSettingsPage.h"
+#include "widgets/contacts/FavoriteChip.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/QuickTextWidgetView.h"
 
