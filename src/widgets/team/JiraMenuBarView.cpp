@@ -4,7 +4,7 @@
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
-#include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraMenuBarForwardControl.h"
 #include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraSettings.h"

@@ -15,7 +15,9 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.h ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.h ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardTransitionsPopoverContent.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardTransitionsPopoverContent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControlBase.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControlBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarForwardControl.h ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarForwardControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.h ${CMAKE_CURRENT_LIST_DIR}/JiraMenuBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraBoardCard.h ${CMAKE_CURRENT_LIST_DIR}/JiraBoardCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraBoardDropArea.h ${CMAKE_CURRENT_LIST_DIR}/JiraBoardDropArea.cpp

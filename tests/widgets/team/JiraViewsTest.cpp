@@ -9,6 +9,7 @@
 #include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraLabelButton.h"
+#include "widgets/team/JiraMenuBarForwardControl.h"
 #include "widgets/team/JiraMenuBarView.h"
 #include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraPopovers.h"
