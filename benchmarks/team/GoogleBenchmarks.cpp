@@ -12,6 +12,7 @@
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleRESTClient.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -96,10 +97,10 @@ struct Fixture {
           store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }), tokens(tokenSecrets),
           manager(GoogleWorkspaceManager::Services{store, http, tokens, platform::Clock::system(), endpoints(), {}})
     {
-        store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client"));
-        store.setGoogleWorkspaceMaxEvents(20);
-        store.setGoogleWorkspaceMaxMail(10);
-        store.setGoogleWorkspaceMaxTasks(20);
+        googleSettings::oauthClientId.set(store, QStringLiteral("client"));
+        googleSettings::maxEvents.set(store, 20);
+        googleSettings::maxMail.set(store, 10);
+        googleSettings::maxTasks.set(store, 20);
         tokens.save(QStringLiteral("RT"));
         server.route("POST", "/token", ScriptedResponse::json(R"({"access_token":"AT","expires_in":3599})"));
         server.route("GET", "/gmail/v1/users/me/profile", ScriptedResponse::json(R"({"emailAddress":"a@example.com"})"));

@@ -9,6 +9,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "widgets/team/JiraBoardRules.h"
 #include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraWidgetView.h"
 
 #include <QApplication>
@@ -98,8 +99,8 @@ struct LoadedManager {
         server.route("GET", "/rest/api/3/myself", testing::ScriptedResponse::json(R"({"displayName":"Bench"})"));
         server.route("POST", "/rest/api/3/search/jql",
                      testing::ScriptedResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("issues"), list}}).toJson()));
-        store.setJiraSiteURL(QStringLiteral("bench.atlassian.net"));
-        store.setJiraEmail(QStringLiteral("bench@example.com"));
+        jiraSettings::siteURL.set(store, QStringLiteral("bench.atlassian.net"));
+        jiraSettings::email.set(store, QStringLiteral("bench@example.com"));
         store.setJiraApiToken(QStringLiteral("token"));
         QEventLoop loop;
         manager.refreshJira([&] { loop.quit(); });

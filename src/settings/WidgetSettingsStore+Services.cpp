@@ -220,25 +220,16 @@ void WidgetSettingsStore::setSecretStorageAvailable(bool available)
     noteSecretStoreState();
 }
 
-bool WidgetSettingsStore::afterSetServices(Setting setting, bool changed)
+bool WidgetSettingsStore::afterSetServices(Setting setting, bool /*changed*/)
 {
     const SettingSpec& spec = settingSpec(setting);
     switch (setting) {
-    case Setting::slackUserToken:
-        writeSecret(spec);
-        // Team and conversation belong to the token they were chosen with.
-        if (changed) {
-            setSlackTeamId(std::nullopt);
-            setSlackSelectedChannelId(std::nullopt);
-        }
-        return true;
     default:
         return false;
     }
 }
 
 // ---- Clamped count reads ------------------------------------------------------------------------
-
 
 }
 

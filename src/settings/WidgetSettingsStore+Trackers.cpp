@@ -21,8 +21,6 @@ QVariant WidgetSettingsStore::loadVideoAutohide() const
     return QVariant(legacy.typeId() == QMetaType::Bool && legacy.toBool());
 }
 
-}
-
 QVariant WidgetSettingsStore::loadBrowser(const SettingSpec& spec) const
 {
     const WebSearchBrowser browser = m_defaults.string(spec.key) == QStringLiteral("chrome")

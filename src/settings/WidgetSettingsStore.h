@@ -60,29 +60,13 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(bool videoAutohide READ videoAutohide WRITE setVideoAutohide NOTIFY videoAutohideChanged)
     Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY videoHideSeekStepButtonsChanged)
     Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY videoHidePlayButtonChanged)
+    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+    Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup NOTIFY appLauncherAppsByFocusGroupChanged)
+    Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY appLauncherMagnifyOnHoverChanged)
     Q_PROPERTY(QString gitToken READ gitToken WRITE setGitToken NOTIFY gitTokenChanged)
     Q_PROPERTY(QString slackUserToken READ slackUserToken WRITE setSlackUserToken NOTIFY slackUserTokenChanged)
-    Q_PROPERTY(std::optional<QString> slackTeamId READ slackTeamId WRITE setSlackTeamId NOTIFY slackTeamIdChanged)
-    Q_PROPERTY(std::optional<QString> slackSelectedChannelId READ slackSelectedChannelId WRITE setSlackSelectedChannelId NOTIFY slackSelectedChannelIdChanged)
-    Q_PROPERTY(QString googleWorkspaceOAuthClientId READ googleWorkspaceOAuthClientId WRITE setGoogleWorkspaceOAuthClientId NOTIFY googleWorkspaceOAuthClientIdChanged)
     Q_PROPERTY(QString googleWorkspaceOAuthClientSecret READ googleWorkspaceOAuthClientSecret WRITE setGoogleWorkspaceOAuthClientSecret NOTIFY googleWorkspaceOAuthClientSecretChanged)
-    Q_PROPERTY(QString googleWorkspaceKeyPeopleEmails READ googleWorkspaceKeyPeopleEmails WRITE setGoogleWorkspaceKeyPeopleEmails NOTIFY googleWorkspaceKeyPeopleEmailsChanged)
-    Q_PROPERTY(qint64 googleWorkspaceMaxEvents READ googleWorkspaceMaxEvents WRITE setGoogleWorkspaceMaxEvents NOTIFY googleWorkspaceMaxEventsChanged)
-    Q_PROPERTY(qint64 googleWorkspaceMaxMail READ googleWorkspaceMaxMail WRITE setGoogleWorkspaceMaxMail NOTIFY googleWorkspaceMaxMailChanged)
-    Q_PROPERTY(qint64 googleWorkspaceMaxTasks READ googleWorkspaceMaxTasks WRITE setGoogleWorkspaceMaxTasks NOTIFY googleWorkspaceMaxTasksChanged)
-    Q_PROPERTY(bool googleWorkspaceShowCalendar READ googleWorkspaceShowCalendar WRITE setGoogleWorkspaceShowCalendar NOTIFY googleWorkspaceShowCalendarChanged)
-    Q_PROPERTY(bool googleWorkspaceShowMail READ googleWorkspaceShowMail WRITE setGoogleWorkspaceShowMail NOTIFY googleWorkspaceShowMailChanged)
-    Q_PROPERTY(bool googleWorkspaceShowTasks READ googleWorkspaceShowTasks WRITE setGoogleWorkspaceShowTasks NOTIFY googleWorkspaceShowTasksChanged)
-    Q_PROPERTY(QString googleWorkspaceSeparatorStyle READ googleWorkspaceSeparatorStyle WRITE setGoogleWorkspaceSeparatorStyle NOTIFY googleWorkspaceSeparatorStyleChanged)
-    Q_PROPERTY(bool googleWorkspaceSeparatorsEnabled READ googleWorkspaceSeparatorsEnabled WRITE setGoogleWorkspaceSeparatorsEnabled NOTIFY googleWorkspaceSeparatorsEnabledChanged)
-    Q_PROPERTY(QString jiraSiteURL READ jiraSiteURL WRITE setJiraSiteURL NOTIFY jiraSiteURLChanged)
-    Q_PROPERTY(QString jiraEmail READ jiraEmail WRITE setJiraEmail NOTIFY jiraEmailChanged)
     Q_PROPERTY(QString jiraApiToken READ jiraApiToken WRITE setJiraApiToken NOTIFY jiraApiTokenChanged)
-    Q_PROPERTY(bool jiraUseScopedApiToken READ jiraUseScopedApiToken WRITE setJiraUseScopedApiToken NOTIFY jiraUseScopedApiTokenChanged)
-    Q_PROPERTY(QString jiraJql READ jiraJql WRITE setJiraJql NOTIFY jiraJqlChanged)
-    Q_PROPERTY(qint64 jiraMaxIssues READ jiraMaxIssues WRITE setJiraMaxIssues NOTIFY jiraMaxIssuesChanged)
-    Q_PROPERTY(bool jiraIncludeDoneAssigned READ jiraIncludeDoneAssigned WRITE setJiraIncludeDoneAssigned NOTIFY jiraIncludeDoneAssignedChanged)
-    Q_PROPERTY(std::optional<QString> jiraSelectedIssueKey READ jiraSelectedIssueKey WRITE setJiraSelectedIssueKey NOTIFY jiraSelectedIssueKeyChanged)
     // Strip
     Q_PROPERTY(bool tessarineShowBackground READ tessarineShowBackground WRITE setTessarineShowBackground NOTIFY tessarineShowBackgroundChanged)
     Q_PROPERTY(bool tessarineBackgroundPerWidget READ tessarineBackgroundPerWidget WRITE setTessarineBackgroundPerWidget NOTIFY tessarineBackgroundPerWidgetChanged)
@@ -166,6 +150,7 @@ public:
     void setVideoHideSeekStepButtons(bool value) { assign(Setting::videoHideSeekStepButtons, toVariant(value)); }
     bool videoHidePlayButton() const { return boolAt(Setting::videoHidePlayButton); }
     void setVideoHidePlayButton(bool value) { assign(Setting::videoHidePlayButton, toVariant(value)); }
+    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
     bool appLauncherAppsByFocusGroup() const { return boolAt(Setting::appLauncherAppsByFocusGroup); }
     void setAppLauncherAppsByFocusGroup(bool value) { assign(Setting::appLauncherAppsByFocusGroup, toVariant(value)); }
     bool appLauncherMagnifyOnHover() const { return boolAt(Setting::appLauncherMagnifyOnHover); }
@@ -174,48 +159,10 @@ public:
     void setGitToken(const QString& value) { assign(Setting::gitToken, toVariant(value)); }
     QString slackUserToken() const { return textAt(Setting::slackUserToken); }
     void setSlackUserToken(const QString& value) { assign(Setting::slackUserToken, toVariant(value)); }
-    std::optional<QString> slackTeamId() const { return optionalTextAt(Setting::slackTeamId); }
-    void setSlackTeamId(const std::optional<QString>& value) { assign(Setting::slackTeamId, toVariant(value)); }
-    std::optional<QString> slackSelectedChannelId() const { return optionalTextAt(Setting::slackSelectedChannelId); }
-    void setSlackSelectedChannelId(const std::optional<QString>& value) { assign(Setting::slackSelectedChannelId, toVariant(value)); }
-    QString googleWorkspaceOAuthClientId() const { return textAt(Setting::googleWorkspaceOAuthClientId); }
-    void setGoogleWorkspaceOAuthClientId(const QString& value) { assign(Setting::googleWorkspaceOAuthClientId, toVariant(value)); }
     QString googleWorkspaceOAuthClientSecret() const { return textAt(Setting::googleWorkspaceOAuthClientSecret); }
     void setGoogleWorkspaceOAuthClientSecret(const QString& value) { assign(Setting::googleWorkspaceOAuthClientSecret, toVariant(value)); }
-    QString googleWorkspaceKeyPeopleEmails() const { return textAt(Setting::googleWorkspaceKeyPeopleEmails); }
-    void setGoogleWorkspaceKeyPeopleEmails(const QString& value) { assign(Setting::googleWorkspaceKeyPeopleEmails, toVariant(value)); }
-    qint64 googleWorkspaceMaxEvents() const { return integerAt(Setting::googleWorkspaceMaxEvents); }
-    void setGoogleWorkspaceMaxEvents(qint64 value) { assign(Setting::googleWorkspaceMaxEvents, toVariant(value)); }
-    qint64 googleWorkspaceMaxMail() const { return integerAt(Setting::googleWorkspaceMaxMail); }
-    void setGoogleWorkspaceMaxMail(qint64 value) { assign(Setting::googleWorkspaceMaxMail, toVariant(value)); }
-    qint64 googleWorkspaceMaxTasks() const { return integerAt(Setting::googleWorkspaceMaxTasks); }
-    void setGoogleWorkspaceMaxTasks(qint64 value) { assign(Setting::googleWorkspaceMaxTasks, toVariant(value)); }
-    bool googleWorkspaceShowCalendar() const { return boolAt(Setting::googleWorkspaceShowCalendar); }
-    void setGoogleWorkspaceShowCalendar(bool value) { assign(Setting::googleWorkspaceShowCalendar, toVariant(value)); }
-    bool googleWorkspaceShowMail() const { return boolAt(Setting::googleWorkspaceShowMail); }
-    void setGoogleWorkspaceShowMail(bool value) { assign(Setting::googleWorkspaceShowMail, toVariant(value)); }
-    bool googleWorkspaceShowTasks() const { return boolAt(Setting::googleWorkspaceShowTasks); }
-    void setGoogleWorkspaceShowTasks(bool value) { assign(Setting::googleWorkspaceShowTasks, toVariant(value)); }
-    QString googleWorkspaceSeparatorStyle() const { return textAt(Setting::googleWorkspaceSeparatorStyle); }
-    void setGoogleWorkspaceSeparatorStyle(const QString& value) { assign(Setting::googleWorkspaceSeparatorStyle, toVariant(value)); }
-    bool googleWorkspaceSeparatorsEnabled() const { return boolAt(Setting::googleWorkspaceSeparatorsEnabled); }
-    void setGoogleWorkspaceSeparatorsEnabled(bool value) { assign(Setting::googleWorkspaceSeparatorsEnabled, toVariant(value)); }
-    QString jiraSiteURL() const { return textAt(Setting::jiraSiteURL); }
-    void setJiraSiteURL(const QString& value) { assign(Setting::jiraSiteURL, toVariant(value)); }
-    QString jiraEmail() const { return textAt(Setting::jiraEmail); }
-    void setJiraEmail(const QString& value) { assign(Setting::jiraEmail, toVariant(value)); }
     QString jiraApiToken() const { return textAt(Setting::jiraApiToken); }
     void setJiraApiToken(const QString& value) { assign(Setting::jiraApiToken, toVariant(value)); }
-    bool jiraUseScopedApiToken() const { return boolAt(Setting::jiraUseScopedApiToken); }
-    void setJiraUseScopedApiToken(bool value) { assign(Setting::jiraUseScopedApiToken, toVariant(value)); }
-    QString jiraJql() const { return textAt(Setting::jiraJql); }
-    void setJiraJql(const QString& value) { assign(Setting::jiraJql, toVariant(value)); }
-    qint64 jiraMaxIssues() const { return integerAt(Setting::jiraMaxIssues); }
-    void setJiraMaxIssues(qint64 value) { assign(Setting::jiraMaxIssues, toVariant(value)); }
-    bool jiraIncludeDoneAssigned() const { return boolAt(Setting::jiraIncludeDoneAssigned); }
-    void setJiraIncludeDoneAssigned(bool value) { assign(Setting::jiraIncludeDoneAssigned, toVariant(value)); }
-    std::optional<QString> jiraSelectedIssueKey() const { return optionalTextAt(Setting::jiraSelectedIssueKey); }
-    void setJiraSelectedIssueKey(const std::optional<QString>& value) { assign(Setting::jiraSelectedIssueKey, toVariant(value)); }
     // Strip
     bool tessarineShowBackground() const { return boolAt(Setting::tessarineShowBackground); }
     void setTessarineShowBackground(bool value) { assign(Setting::tessarineShowBackground, toVariant(value)); }
@@ -320,29 +267,13 @@ signals:
     void videoAutohideChanged();
     void videoHideSeekStepButtonsChanged();
     void videoHidePlayButtonChanged();
+    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+    void appLauncherAppsByFocusGroupChanged();
+    void appLauncherMagnifyOnHoverChanged();
     void gitTokenChanged();
     void slackUserTokenChanged();
-    void slackTeamIdChanged();
-    void slackSelectedChannelIdChanged();
-    void googleWorkspaceOAuthClientIdChanged();
     void googleWorkspaceOAuthClientSecretChanged();
-    void googleWorkspaceKeyPeopleEmailsChanged();
-    void googleWorkspaceMaxEventsChanged();
-    void googleWorkspaceMaxMailChanged();
-    void googleWorkspaceMaxTasksChanged();
-    void googleWorkspaceShowCalendarChanged();
-    void googleWorkspaceShowMailChanged();
-    void googleWorkspaceShowTasksChanged();
-    void googleWorkspaceSeparatorStyleChanged();
-    void googleWorkspaceSeparatorsEnabledChanged();
-    void jiraSiteURLChanged();
-    void jiraEmailChanged();
     void jiraApiTokenChanged();
-    void jiraUseScopedApiTokenChanged();
-    void jiraJqlChanged();
-    void jiraMaxIssuesChanged();
-    void jiraIncludeDoneAssignedChanged();
-    void jiraSelectedIssueKeyChanged();
     // Strip
     void tessarineShowBackgroundChanged();
     void tessarineBackgroundPerWidgetChanged();

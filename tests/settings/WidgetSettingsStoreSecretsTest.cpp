@@ -249,8 +249,8 @@ TEST_F(SecretsStoreTest, CredentialsArrivingAfterTheStartLoseNothingTheUserStore
     arrivedKeys.sort();
     EXPECT_EQ(arrivedKeys, (QStringList{QStringLiteral("git.token"), QStringLiteral("slack.userToken")}));
     // Arriving is not the user changing the token: the team and conversation chosen with it stay.
-    EXPECT_EQ(store.slackTeamId(), QStringLiteral("T1"));
-    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1"));
+    EXPECT_EQ(defaults->string("slack.teamId"), QStringLiteral("T1"));
+    EXPECT_EQ(defaults->string("slack.selectedChannelId"), QStringLiteral("C1"));
     EXPECT_EQ(store.jiraApiToken(), QStringLiteral("typed jira"));
     EXPECT_EQ(secrets.read("jira.apiToken"), QStringLiteral("typed jira"));
     // The plain copy moved to the secret store once it answered.

@@ -1,9 +1,8 @@
-// Widget settings with behaviour of their own: legacy keys read at start, clamped count reads, JSON
-// lists and the Slack token.
+// The widget settings the shared store still keeps: a legacy key read at start, and no notice posted
+// for any of them.
 
 #include "StoreFixture.h"
 
-#include <QJsonDocument>
 
 namespace tessarine::settings::testing {
 namespace {
@@ -36,51 +35,6 @@ TEST_F(WidgetStoreTest, LegacyKeysAreHonouredAndLeftInPlace)
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             EXPECT_EQ(defaults->object(it.key()), it.value()) << it.key().toStdString();
     }
-}
-
-TEST_F(WidgetStoreTest, EffectiveCountsClampWhatThePropertiesKeep)
-{
-}
-
-TEST_F(WidgetStoreTest, UnreadableListLoadsEmptyAndIsKeptAsideBeforeTheFirstWrite)
-{
-}
-
-TEST_F(WidgetStoreTest, ANewSlackTokenForgetsTheTeamAndConversation)
-{
-    auto store = makeStore();
-    store->setSlackUserToken(QStringLiteral("xoxp-1"));
-    store->setSlackTeamId(QStringLiteral("T1"));
-    store->setSlackSelectedChannelId(QStringLiteral("C1"));
-
-    store->setSlackUserToken(QStringLiteral("xoxp-1"));
-    EXPECT_EQ(store->slackTeamId(), QStringLiteral("T1"));
-    EXPECT_TRUE(defaults->contains("slack.selectedChannelId"));
-
-    QSignalSpy teamChanged(store.get(), &WidgetSettingsStore::slackTeamIdChanged);
-    store->setSlackUserToken(QStringLiteral("xoxp-2"));
-    EXPECT_EQ(secrets.read("slack.userToken"), QStringLiteral("xoxp-2"));
-    EXPECT_FALSE(store->slackTeamId());
-    EXPECT_FALSE(store->slackSelectedChannelId());
-    EXPECT_FALSE(defaults->contains("slack.teamId"));
-    EXPECT_FALSE(defaults->contains("slack.selectedChannelId"));
-    EXPECT_EQ(teamChanged.count(), 1);
-}
-
-TEST_F(WidgetStoreTest, OptionalTextRemovesItsKeyOnNoneAndRewritesQuietly)
-{
-    auto store = makeStore();
-    store->setEmojiPreferredSkinTone(QStringLiteral("medium"));
-    QSignalSpy changed(store.get(), &WidgetSettingsStore::emojiPreferredSkinToneChanged);
-
-    defaults->remove("emoji.preferredSkinTone");
-    store->setEmojiPreferredSkinTone(QStringLiteral("medium"));
-    EXPECT_EQ(defaults->string("emoji.preferredSkinTone"), QStringLiteral("medium"));
-    EXPECT_EQ(changed.count(), 0);
-
-    store->setEmojiPreferredSkinTone(std::nullopt);
-    EXPECT_FALSE(defaults->contains("emoji.preferredSkinTone"));
-    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(WidgetStoreTest, WidgetSettersPostNoNotification)

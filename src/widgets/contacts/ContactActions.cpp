@@ -35,16 +35,10 @@ LinkOpener LinkOpener::desktop(std::chrono::milliseconds queryTimeout)
     };
 }
 
-LinkOpener& LinkOpener::shared()
-{
-    static LinkOpener opener = desktop(std::chrono::seconds(5));
-    return opener;
-}
-
 void openLinkWithHandler(LinkOpener& opener, const QString& scheme, const QUrl& link, QObject* context,
                          std::function<void()> failed)
 {
-    // The opener is program-wide (or outlives the test that made it); its open is copied so the answer
+    // The opener lives as long as its module (or the test that made it); its open is copied so the answer
     // never reaches back into a caller's frame.
     auto open = opener.open;
     opener.findHandler(scheme, context, [open, link, failed](bool found) {

@@ -24,9 +24,8 @@ struct LinkOpener {
     std::function<void(const QString& scheme, QObject* context, std::function<void(bool found)> answer)> findHandler;
 
     // QDesktopServices for opening; the desktop's default handler, as xdg-mime reports it, for the check.
-    static LinkOpener& shared();
-    // The same with the query's time bound given: a query that has not answered by then counts as no
-    // handler, since a desktop that cannot name one within it would not open the link either.
+    // A query that has not answered within `queryTimeout` counts as no handler, since a desktop that
+    // cannot name one within it would not open the link either.
     static LinkOpener desktop(std::chrono::milliseconds queryTimeout);
 };
 

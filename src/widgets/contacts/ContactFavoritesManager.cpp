@@ -20,18 +20,6 @@ ContactFavoritesManager::ContactFavoritesManager(QString listKey, QString visibi
     load();
 }
 
-FaceTimeFavoritesManager& FaceTimeFavoritesManager::shared()
-{
-    static auto* manager = new FaceTimeFavoritesManager(platform::UserDefaults::shared(), SharedContactAvatarStore::shared());
-    return *manager;
-}
-
-QuickTextFavoritesManager& QuickTextFavoritesManager::shared()
-{
-    static auto* manager = new QuickTextFavoritesManager(platform::UserDefaults::shared(), SharedContactAvatarStore::shared());
-    return *manager;
-}
-
 void ContactFavoritesManager::setFavorites(const QList<ContactFavorite>& favorites)
 {
     const bool changed = favorites != m_favorites;

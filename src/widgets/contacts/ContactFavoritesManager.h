@@ -83,7 +83,6 @@ public:
         : ContactFavoritesManager(kKey, kWidgetVisibilityKey, defaults, avatars, parent)
     {
     }
-    static FaceTimeFavoritesManager& shared();
 };
 
 class QuickTextFavoritesManager : public ContactFavoritesManager {
@@ -97,7 +96,6 @@ public:
         : ContactFavoritesManager(kKey, kWidgetVisibilityKey, defaults, avatars, parent)
     {
     }
-    static QuickTextFavoritesManager& shared();
 };
 
 } // namespace tessarine::widgets::contacts

@@ -31,29 +31,6 @@ int px(double value)
 
 } // namespace
 
-StripFavoritePicture::StripFavoritePicture(const ContactFavorite& favorite, std::optional<QByteArray> picture,
-                                           double scale, const QString& toolTip, QWidget* parent)
-    : QAbstractButton(parent), m_favorite(favorite), m_picture(std::move(picture)), m_scale(scale)
-{
-    setObjectName(QStringLiteral("stripFavorite:") + favorite.id.toString(QUuid::WithoutBraces));
-    setToolTip(toolTip);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(px(26 * scale), px(26 * scale));
-}
-
-void StripFavoritePicture::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const double s = m_scale;
-    // The circle sits in its 26-point frame, moved down by one point.
-    const QRectF circle(2 * s, 2 * s + s, 22 * s, 22 * s);
-    QColor primary = palette().color(QPalette::WindowText);
-    if (isDown())
-        primary.setAlphaF(0.7);
-    paintContactAvatar(painter, circle, m_picture, m_favorite.displayName, primary);
-}
-
 ContactMenuBarView::ContactMenuBarView(Kind kind, Services services, const settings::StripViewContext& context,
                                        QWidget* parent)
     : QWidget(parent), m_kind(kind), m_services(services), m_preview(context.configureMenuBarPreview)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "settings/TessarineWidget.h"
-#include "widgets/contacts/ContactFavorite.h"
+#include "widgets/contacts/StripFavoritePicture.h"
 
-#include <QAbstractButton>
-#include <functional>
 #include <QWidget>
+
+#include <functional>
 
 class QHBoxLayout;
 class QScrollArea;
@@ -29,24 +29,6 @@ namespace tessarine::widgets::contacts {
 
 class ContactFavoritesManager;
 struct LinkOpener;
-
-// One favourite's picture beside the widget's symbol in the strip.
-class StripFavoritePicture : public QAbstractButton {
-    Q_OBJECT
-public:
-    StripFavoritePicture(const ContactFavorite& favorite, std::optional<QByteArray> picture, double scale,
-                         const QString& toolTip, QWidget* parent = nullptr);
-    const ContactFavorite& favorite() const { return m_favorite; }
-    bool hasPicture() const { return m_picture.has_value(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ContactFavorite m_favorite;
-    std::optional<QByteArray> m_picture;
-    double m_scale;
-};
 
 // The FaceTime or Quick Text strip item: the widget's symbol, which opens and closes its panel in a
 // popover, followed by the pictures of the favourites shown in the widget. A FaceTime picture calls

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/contacts/ContactFavorite.h"
+#include "widgets/contacts/FavoritesSection.h"
 
 #include <QList>
 #include <QWidget>
@@ -20,40 +21,10 @@ class UserDefaults;
 namespace tessarine::widgets::contacts {
 
 class ContactFavoritesManager;
-class FavoriteChip;
 
 enum class ContactPanelMode { panel, menuBarPopover };
 using FaceTimeWidgetContentMode = ContactPanelMode;
 using QuickTextWidgetContentMode = ContactPanelMode;
-
-// The "Favorites" title over a sideways-scrolling row of chips, one per favourite of the store in its
-// order (also those hidden from the strip item). Hidden while the store has none; follows the store
-// and the shared pictures.
-class FavoritesSection : public QWidget {
-    Q_OBJECT
-public:
-    using ToolTip = std::function<QString(const ContactFavorite&)>;
-    using Tap = std::function<void(const ContactFavorite&)>;
-
-    FavoritesSection(ContactFavoritesManager& manager, ToolTip toolTip, Tap tap, QWidget* parent = nullptr);
-
-    QList<FavoriteChip*> chips() const;
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void rebuild();
-    void colourTitle();
-
-    ContactFavoritesManager& m_manager;
-    ToolTip m_toolTip;
-    Tap m_tap;
-    QLabel* m_title = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_row = nullptr;
-    QHBoxLayout* m_rowLayout = nullptr;
-};
 
 struct LinkOpener;
 
@@ -96,23 +67,5 @@ private:
 // A caption in the caption font that wraps; orange for problems, the secondary colour otherwise.
 QLabel* makePanelCaption(QWidget* parent);
 void setPanelCaption(QLabel* caption, const QString& text, bool warning);
-
-// A small spinning arc, shown in a button while it works.
-class BusyIndicator : public QWidget {
-    Q_OBJECT
-public:
-    explicit BusyIndicator(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {16, 16}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int m_timer = 0;
-    int m_angle = 0;
-};
 
 } // namespace tessarine::widgets::contacts

@@ -1,17 +1,17 @@
 #include "widgets/contacts/ContactWidgets.h"
 
 #include "platform/contacts/AddressBook.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/messages/MessageSender.h"
 #include "settings/WidgetRegistrar.h"
-#include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
-#include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
+#include "widgets/contacts/ContactFavoritesSettingsPage.h"
 #include "widgets/contacts/ContactMenuBarView.h"
+#include "widgets/contacts/ContactsModule.h"
 #include "widgets/contacts/FaceTimeWidgetView.h"
-#include "widgets/contacts/FavoritesSettingsView.h"
 #include "widgets/contacts/QuickTextWidgetView.h"
+
+#include <QCoreApplication>
 
 namespace tessarine::widgets::contacts {
 
@@ -22,53 +22,59 @@ const QString kQuickTextId = QStringLiteral("quicktext");
 
 constexpr double kStripNoticeSeconds = 4;
 
-ContactMenuBarView::Services stripServices(ContactFavoritesManager& favorites, const QString& widgetId)
+ContactMenuBarView::Services stripServices(ContactsModule& module, ContactFavoritesManager& favorites,
+                                           const QString& widgetId)
 {
-    return {favorites, settings::WidgetSettingsStore::shared(), platform::UserDefaults::shared(), LinkOpener::shared(),
+    return {favorites, module.services().store, module.services().defaults, module.links(),
             platform::KdeConnectMessageSender::shared(), [id = widgetId](const QString& message) {
                 strip::TessarineNotificationManager::shared().show(message, id, kStripNoticeSeconds);
             }};
 }
 
+settings::WidgetPageMaker favoritesPage(ContactsModule* module, ContactFavoritesSettingsPage::Kind kind)
+{
+    return [module, kind](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
+        platform::UserDefaults& defaults = services.defaults;
+        ContactFavoritesManager& manager = kind == ContactFavoritesSettingsPage::Kind::faceTime
+                                               ? static_cast<ContactFavoritesManager&>(module->faceTime())
+                                               : module->quickText();
+        return new ContactFavoritesSettingsPage(
+            kind, manager, defaults,
+            [&defaults] { return platform::AddressBook(platform::AddressBook::configuredSources(defaults)); }, parent);
+    };
+}
+
 } // namespace
 
-void registerContactWidgets(settings::WidgetRegistrar& registrar)
+void registerContactWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
+    // Lives as long as the program: the registered makers reach it for every view and page.
+    auto* module = new ContactsModule(services, QCoreApplication::instance());
+
     settings::WidgetViewMakers faceTime;
-    faceTime.makeView = [](QWidget* parent) -> QWidget* {
-        return new FaceTimeWidgetView(ContactPanelMode::panel, FaceTimeFavoritesManager::shared(),
-                                      platform::UserDefaults::shared(), LinkOpener::shared(), parent);
+    faceTime.makeView = [module](QWidget* parent) -> QWidget* {
+        return new FaceTimeWidgetView(ContactPanelMode::panel, module->faceTime(), module->services().defaults,
+                                      module->links(), parent);
     };
-    faceTime.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new ContactMenuBarView(ContactMenuBarView::Kind::faceTime, stripServices(FaceTimeFavoritesManager::shared(), kFaceTimeId),
-                                      context, parent);
+    faceTime.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+        return new ContactMenuBarView(ContactMenuBarView::Kind::faceTime,
+                                      stripServices(*module, module->faceTime(), kFaceTimeId), context, parent);
     };
     registrar.addViews(kFaceTimeId, std::move(faceTime));
 
     settings::WidgetViewMakers quickText;
-    quickText.makeView = [](QWidget* parent) -> QWidget* {
-        return new QuickTextWidgetView(ContactPanelMode::panel, QuickTextFavoritesManager::shared(),
-                                       platform::UserDefaults::shared(), platform::KdeConnectMessageSender::shared(),
-                                       LinkOpener::shared(), parent);
+    quickText.makeView = [module](QWidget* parent) -> QWidget* {
+        return new QuickTextWidgetView(ContactPanelMode::panel, module->quickText(), module->services().defaults,
+                                       platform::KdeConnectMessageSender::shared(), module->links(), parent);
     };
-    quickText.makeMenuBarView = [](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+    quickText.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
         return new ContactMenuBarView(ContactMenuBarView::Kind::quickText,
-                                      stripServices(QuickTextFavoritesManager::shared(), kQuickTextId), context, parent);
+                                      stripServices(*module, module->quickText(), kQuickTextId), context, parent);
     };
     registrar.addViews(kQuickTextId, std::move(quickText));
 
-    auto page = [](FavoritesSettingsView::Kind kind, ContactFavoritesManager& (*manager)()) {
-        return [kind, manager](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-            platform::UserDefaults& defaults = services.defaults;
-            return new FavoritesSettingsView(
-                kind, manager(), defaults,
-                [&defaults] { return platform::AddressBook(platform::AddressBook::configuredSources(defaults)); }, parent);
-        };
-    };
-    registrar.addSettingsPage(kFaceTimeId, page(FavoritesSettingsView::Kind::faceTime,
-                                                [] () -> ContactFavoritesManager& { return FaceTimeFavoritesManager::shared(); }));
-    registrar.addSettingsPage(kQuickTextId, page(FavoritesSettingsView::Kind::quickText,
-                                                 [] () -> ContactFavoritesManager& { return QuickTextFavoritesManager::shared(); }));
+    registrar.addSettingsPage(kFaceTimeId, favoritesPage(module, ContactFavoritesSettingsPage::Kind::faceTime));
+    registrar.addSettingsPage(kQuickTextId, favoritesPage(module, ContactFavoritesSettingsPage::Kind::quickText));
 }
 
 } // namespace tessarine::widgets::contacts

@@ -6,8 +6,7 @@ namespace tessarine::widgets::contacts {
 
 void ContactsWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    Q_UNUSED(services);
-    registerContactWidgets(registrar);
+    registerContactWidgets(registrar, services);
 }
 
 } // namespace tessarine::widgets::contacts

@@ -4,6 +4,7 @@
 #include "platform/messages/MessageSender.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
+#include "widgets/contacts/BusyIndicator.h"
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactFunctions.h"

@@ -19,12 +19,6 @@ SharedContactAvatarStore::SharedContactAvatarStore(platform::UserDefaults& defau
     load();
 }
 
-SharedContactAvatarStore& SharedContactAvatarStore::shared()
-{
-    static auto* store = new SharedContactAvatarStore(platform::UserDefaults::shared());
-    return *store;
-}
-
 void SharedContactAvatarStore::load()
 {
     const std::optional<QByteArray> data = m_defaults.data(defaultsKey);

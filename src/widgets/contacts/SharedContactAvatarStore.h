@@ -24,7 +24,6 @@ public:
     static inline const QString defaultsKey = QStringLiteral("tessarine.contactCustomAvatars");
 
     explicit SharedContactAvatarStore(platform::UserDefaults& defaults, QObject* parent = nullptr);
-    static SharedContactAvatarStore& shared();
 
     const QMap<QString, QByteArray>& entries() const { return m_entries; }
     // Replaces the entries; tells observers only of a change and writes nothing (writers call save()).

@@ -8,6 +8,8 @@
 #include "strip/RightClickOverlay.h"
 #include "strip/StripNotifications.h"
 #include "widgets/team/GooglePageOpener.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QEvent>
@@ -413,12 +415,10 @@ GoogleMenuBarView::GoogleMenuBarView(GoogleWorkspaceManager& manager, settings::
                         &GoogleWorkspaceManager::isLoadingChanged, &GoogleWorkspaceManager::lastErrorChanged,
                         &GoogleWorkspaceManager::completingTaskIdsChanged, &GoogleWorkspaceManager::signedInChanged})
         connect(&m_manager, signal, this, &GoogleMenuBarView::refresh);
-    for (auto signal : {&settings::WidgetSettingsStore::googleWorkspaceShowCalendarChanged,
-                        &settings::WidgetSettingsStore::googleWorkspaceShowMailChanged,
-                        &settings::WidgetSettingsStore::googleWorkspaceShowTasksChanged,
-                        &settings::WidgetSettingsStore::googleWorkspaceSeparatorsEnabledChanged,
-                        &settings::WidgetSettingsStore::googleWorkspaceSeparatorStyleChanged})
-        connect(&m_store, signal, this, &GoogleMenuBarView::build);
+    for (const auto* setting : {&googleSettings::showCalendar, &googleSettings::showMail, &googleSettings::showTasks,
+                                &googleSettings::separatorsEnabled})
+        setting->onChange(m_store, this, [this] { build(); });
+    googleSettings::separatorStyle.onChange(m_store, this, [this] { build(); });
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, [this] {
         if (!m_preview)
             build();
@@ -448,9 +448,10 @@ void GoogleMenuBarView::build()
     row->setSpacing(0);
     setFixedHeight(qRound(26 * s));
 
-    const bool shown[3] = {m_store.googleWorkspaceShowCalendar(), m_store.googleWorkspaceShowMail(),
-                           m_store.googleWorkspaceShowTasks()};
-    const bool separators = m_store.googleWorkspaceSeparatorsEnabled() && (int(shown[0]) + int(shown[1]) + int(shown[2])) >= 2;
+    const bool shown[3] = {googleSettings::showCalendar.get(m_store), googleSettings::showMail.get(m_store),
+                           googleSettings::showTasks.get(m_store)};
+    const bool separators =
+        googleSettings::separatorsEnabled.get(m_store) && (int(shown[0]) + int(shown[1]) + int(shown[2])) >= 2;
     for (const SegmentSpec& spec : kSegments) {
         const int index = static_cast<int>(spec.kind);
         m_icons[index] = nullptr;
@@ -460,7 +461,7 @@ void GoogleMenuBarView::build()
             continue;
         const bool separatorBefore = (index == 1 && shown[0]) || (index == 2 && shown[1]) || (index == 2 && shown[0] && !shown[1]);
         if (separators && separatorBefore)
-            row->addWidget(new SectionSeparator(m_store.googleWorkspaceSeparatorStyle(), s, this));
+            row->addWidget(new SectionSeparator(googleSettings::separatorStyle.get(m_store), s, this));
 
         auto* segment = new QWidget(this);
         segment->setObjectName(QStringLiteral("googleSegment_") + QLatin1String(spec.name));

@@ -1,23 +1,12 @@
 #include "widgets/team/GooglePageOpener.h"
 
 #include "platform/browser/BrowserTabs.h"
-#include "platform/net/HttpClient.h"
-
-#include <QDesktopServices>
 
 namespace tessarine::widgets::team {
 
 GooglePageOpener::GooglePageOpener(GoogleEndpoints endpoints, platform::BrowserTabs* tabs, UrlOpener openDefault)
     : m_endpoints(std::move(endpoints)), m_tabs(tabs), m_openDefault(std::move(openDefault))
 {
-}
-
-GooglePageOpener& GooglePageOpener::shared()
-{
-    static platform::BrowserTabs tabs(platform::HttpClient::shared(), [] { return platform::BrowserTabs::configuredPort(); });
-    static GooglePageOpener opener(GoogleEndpoints::fromEnvironment(), &tabs,
-                                   [](const QUrl& url) { QDesktopServices::openUrl(url); });
-    return opener;
 }
 
 void GooglePageOpener::focusOrOpen(const QUrl& url, const QStringList& hosts, bool navigateFound)

@@ -23,8 +23,6 @@ public:
     // `tabs` may be null (no browser reachable); `openDefault` hands an address to the default browser.
     GooglePageOpener(GoogleEndpoints endpoints, platform::BrowserTabs* tabs, UrlOpener openDefault);
 
-    static GooglePageOpener& shared();
-
     void openGmailInbox();
     void openGoogleCalendar();
     void openGoogleTasks();

@@ -4,6 +4,10 @@
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/GooglePageOpener.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
+#include "widgets/team/JiraDivider.h"
+#include "widgets/team/JiraPlainButton.h"
+#include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QGraphicsOpacityEffect>
@@ -145,8 +149,7 @@ GoogleWorkspacePopoverContent::GoogleWorkspacePopoverContent(GoogleWorkspacePopo
                         &GoogleWorkspaceManager::lastErrorChanged, &GoogleWorkspaceManager::completingTaskIdsChanged,
                         &GoogleWorkspaceManager::signedInChanged})
         connect(&m_manager, signal, this, &GoogleWorkspacePopoverContent::rebuild);
-    connect(&m_manager.store(), &settings::WidgetSettingsStore::googleWorkspaceKeyPeopleEmailsChanged, this,
-            &GoogleWorkspacePopoverContent::rebuild);
+    googleSettings::keyPeopleEmails.onChange(m_manager.store(), this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -157,7 +160,7 @@ void GoogleWorkspacePopoverContent::rebuild()
         m_title->setText(QStringLiteral("Upcoming meetings"));
         break;
     case GoogleWorkspacePopoverKind::mail:
-        m_title->setText(googleMailSectionTitle(m_manager.store().googleWorkspaceKeyPeopleEmails()));
+        m_title->setText(googleMailSectionTitle(googleSettings::keyPeopleEmails.get(m_manager.store())));
         break;
     case GoogleWorkspacePopoverKind::tasks:
         m_title->setText(QStringLiteral("Tasks"));

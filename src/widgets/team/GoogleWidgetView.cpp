@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GooglePopovers.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QGraphicsOpacityEffect>
@@ -54,11 +55,9 @@ GoogleWorkspaceWidgetView::GoogleWorkspaceWidgetView(GoogleWorkspaceManager& man
                         &GoogleWorkspaceManager::completingTaskIdsChanged, &GoogleWorkspaceManager::signedInChanged})
         connect(&m_manager, signal, this, &GoogleWorkspaceWidgetView::rebuild);
     auto& store = m_manager.store();
-    for (auto signal : {&settings::WidgetSettingsStore::googleWorkspaceShowCalendarChanged,
-                        &settings::WidgetSettingsStore::googleWorkspaceShowMailChanged,
-                        &settings::WidgetSettingsStore::googleWorkspaceShowTasksChanged,
-                        &settings::WidgetSettingsStore::googleWorkspaceKeyPeopleEmailsChanged})
-        connect(&store, signal, this, &GoogleWorkspaceWidgetView::rebuild);
+    for (const auto* setting : {&googleSettings::showCalendar, &googleSettings::showMail, &googleSettings::showTasks})
+        setting->onChange(store, this, [this] { rebuild(); });
+    googleSettings::keyPeopleEmails.onChange(store, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -92,7 +91,7 @@ void GoogleWorkspaceWidgetView::rebuild()
         auto emptyText = [&](const QString& text) {
             m_column->addWidget(textLine(text, JiraTextStyle::caption, JiraTextColor::secondary, QStringLiteral("googleEmpty"), this));
         };
-        if (store.googleWorkspaceShowCalendar()) {
+        if (googleSettings::showCalendar.get(store)) {
             sectionTitle(QStringLiteral("Upcoming (7 days)"));
             if (m_manager.upcomingEvents().isEmpty())
                 emptyText(QStringLiteral("No upcoming events."));
@@ -128,8 +127,8 @@ void GoogleWorkspaceWidgetView::rebuild()
                 m_column->addWidget(row);
             }
         }
-        if (store.googleWorkspaceShowMail()) {
-            sectionTitle(googleMailSectionTitle(store.googleWorkspaceKeyPeopleEmails()));
+        if (googleSettings::showMail.get(store)) {
+            sectionTitle(googleMailSectionTitle(googleSettings::keyPeopleEmails.get(store)));
             if (m_manager.priorityMail().isEmpty())
                 emptyText(QStringLiteral("No unread messages match your filters."));
             for (const auto& mail : m_manager.priorityMail()) {
@@ -143,7 +142,7 @@ void GoogleWorkspaceWidgetView::rebuild()
                 m_column->addWidget(row);
             }
         }
-        if (store.googleWorkspaceShowTasks()) {
+        if (googleSettings::showTasks.get(store)) {
             sectionTitle(QStringLiteral("Google Tasks"));
             if (m_manager.tasks().isEmpty())
                 emptyText(QStringLiteral("No open tasks in your default list."));
@@ -206,13 +205,13 @@ void GoogleWorkspaceWidgetView::rebuild()
     connect(refresh, &QPushButton::clicked, this, [this] { m_manager.refresh(); });
     buttons->addWidget(refresh);
     buttons->addStretch(1);
-    if (store.googleWorkspaceShowMail()) {
+    if (googleSettings::showMail.get(store)) {
         auto* gmail = new QPushButton(QStringLiteral("Open Gmail"), this);
         gmail->setObjectName(QStringLiteral("googleOpenGmail"));
         connect(gmail, &QPushButton::clicked, this, [this] { m_opener.openGmailInbox(); });
         buttons->addWidget(gmail);
     }
-    if (store.googleWorkspaceShowCalendar()) {
+    if (googleSettings::showCalendar.get(store)) {
         auto* calendar = new QPushButton(QStringLiteral("Calendar"), this);
         calendar->setObjectName(QStringLiteral("googleOpenCalendar"));
         connect(calendar, &QPushButton::clicked, this, [this] { m_opener.openGoogleCalendar(); });

@@ -3,9 +3,9 @@
 #include "platform/clock/Clock.h"
 #include "platform/log/LogCategories.h"
 #include "platform/net/HttpClient.h"
-#include "platform/secrets/KeychainSecretStore.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -101,21 +101,6 @@ GoogleWorkspaceManager::~GoogleWorkspaceManager()
     m_services.refreshTokens.setOnLoaded({});
 }
 
-GoogleWorkspaceManager& GoogleWorkspaceManager::shared()
-{
-    static platform::KeychainSecretStore secrets(QString::fromLatin1(GoogleRefreshTokenStore::kService));
-    static GoogleRefreshTokenStore tokens(secrets);
-    static GoogleWorkspaceManager* manager = [] {
-        auto* made = new GoogleWorkspaceManager(Services{settings::WidgetSettingsStore::shared(),
-                                                         platform::HttpClient::shared(), tokens,
-                                                         platform::Clock::system(), GoogleEndpoints::fromEnvironment(),
-                                                         {}});
-        made->startRefreshing();
-        return made;
-    }();
-    return *manager;
-}
-
 void GoogleWorkspaceManager::startRefreshing()
 {
     if (m_timer)
@@ -142,7 +127,7 @@ void GoogleWorkspaceManager::saveRefreshToken(const std::optional<QString>& toke
 
 QString GoogleWorkspaceManager::trimmedClientId() const
 {
-    return platform::trimmedWhitespaceAndNewlines(m_services.store.googleWorkspaceOAuthClientId());
+    return platform::trimmedWhitespaceAndNewlines(googleSettings::oauthClientId.get(m_services.store));
 }
 
 QString GoogleWorkspaceManager::trimmedClientSecret() const
@@ -250,11 +235,12 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
         if (cycle->generation == m_generation) {
             auto& settings = m_services.store;
             setAccountEmail(cycle->email);
-            setUpcomingEvents(settings.googleWorkspaceShowCalendar() ? cycle->events : QList<GoogleWorkspaceCalendarEvent>());
-            const bool showMail = settings.googleWorkspaceShowMail();
+            setUpcomingEvents(googleSettings::showCalendar.get(settings) ? cycle->events
+                                                                         : QList<GoogleWorkspaceCalendarEvent>());
+            const bool showMail = googleSettings::showMail.get(settings);
             setPriorityMail(showMail ? cycle->mail : QList<GoogleWorkspaceMailPreview>());
             setUnreadInboxCount(showMail ? cycle->unread : 0);
-            const bool showTasks = settings.googleWorkspaceShowTasks();
+            const bool showTasks = googleSettings::showTasks.get(settings);
             setTasks(showTasks ? cycle->tasks : QList<GoogleWorkspaceTaskItem>());
             if (!showTasks)
                 setTasksListId(std::nullopt);
@@ -275,8 +261,8 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
         settle(0, std::nullopt);
     }, cycle->cancellations[0]);
 
-    if (store.googleWorkspaceShowCalendar()) {
-        m_client.fetchUpcomingEvents(token, store.googleWorkspaceMaxEvents(), m_services.clock.now(),
+    if (googleSettings::showCalendar.get(store)) {
+        m_client.fetchUpcomingEvents(token, googleSettings::maxEvents.get(store), m_services.clock.now(),
                                      [cycle, settle](const GoogleResult<QList<GoogleWorkspaceCalendarEvent>>& result) {
                                          if (result)
                                              cycle->events = *result;
@@ -286,8 +272,8 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
         cycle->complete[1] = true;
     }
 
-    if (store.googleWorkspaceShowMail()) {
-        m_client.fetchPriorityMail(token, store.googleWorkspaceMaxMail(), gmailQuery(store.googleWorkspaceKeyPeopleEmails()),
+    if (googleSettings::showMail.get(store)) {
+        m_client.fetchPriorityMail(token, googleSettings::maxMail.get(store), gmailQuery(googleSettings::keyPeopleEmails.get(store)),
                                    [cycle, settle](const GoogleResult<QList<GoogleWorkspaceMailPreview>>& result) {
                                        if (result)
                                            cycle->mail = *result;
@@ -303,9 +289,9 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
         cycle->complete[3] = true;
     }
 
-    if (store.googleWorkspaceShowTasks()) {
+    if (googleSettings::showTasks.get(store)) {
         m_client.fetchOpenTasks(
-            token, store.googleWorkspaceMaxTasks(),
+            token, googleSettings::maxTasks.get(store),
             [this, cycle](const QString& listId) {
                 if (cycle->generation == m_generation)
                     setTasksListId(listId);

@@ -57,9 +57,7 @@ public:
     explicit GoogleWorkspaceManager(Services services, QObject* parent = nullptr);
     ~GoogleWorkspaceManager() override;
 
-    // Made on first use: starts the 120 s timer and one refresh on the next turn of the event loop.
-    static GoogleWorkspaceManager& shared();
-    // The timer and the first refresh, as the shared instance has them.
+    // The timer and one refresh on the next turn of the event loop, as the program's instance has them.
     void startRefreshing();
 
     std::optional<QString> accountEmail() const { return m_accountEmail; }

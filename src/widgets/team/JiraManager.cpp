@@ -4,9 +4,8 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
 #include "widgets/team/JiraBoardRules.h"
+#include "widgets/team/JiraSettings.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QTimer>
 
 namespace tessarine::widgets::team {
@@ -49,29 +48,21 @@ void JiraManager::refreshWhenTokenArrives(const QString& key)
 
 JiraManager::~JiraManager() = default;
 
-JiraManager& JiraManager::shared()
-{
-    static JiraManager* instance = new JiraManager(
-        settings::WidgetSettingsStore::shared(), platform::HttpClient::shared(),
-        strip::TessarineNotificationManager::shared(), JiraConnection::fromEnvironment(),
-        [](const QUrl& url) { QDesktopServices::openUrl(url); }, QCoreApplication::instance());
-    return *instance;
-}
-
 bool JiraManager::isConfigured() const
 {
-    return isJiraConfigured(m_store.jiraSiteURL(), m_store.jiraEmail(), m_store.jiraApiToken());
+    return isJiraConfigured(jiraSettings::siteURL.get(m_store), jiraSettings::email.get(m_store),
+                            m_store.jiraApiToken());
 }
 
 void JiraManager::openJiraSite() const
 {
     if (m_openUrl)
-        m_openUrl(jiraSiteURLToOpen(m_store.jiraSiteURL(), m_connection));
+        m_openUrl(jiraSiteURLToOpen(jiraSettings::siteURL.get(m_store), m_connection));
 }
 
 void JiraManager::openJiraIssue(const QString& issueKey) const
 {
-    if (const auto url = jiraIssueURL(m_store.jiraSiteURL(), issueKey); url && m_openUrl)
+    if (const auto url = jiraIssueURL(jiraSettings::siteURL.get(m_store), issueKey); url && m_openUrl)
         m_openUrl(*url);
 }
 
@@ -175,10 +166,10 @@ const JiraIssueItem* JiraManager::findIssue(const QString& issueKey) const
 
 void JiraManager::makeClient(JiraCallback<JiraRESTClient> done, const JiraCancellationToken& cancellation)
 {
-    const QString site = m_store.jiraSiteURL();
-    const QString email = m_store.jiraEmail();
+    const QString site = jiraSettings::siteURL.get(m_store);
+    const QString email = jiraSettings::email.get(m_store);
     const QString token = m_store.jiraApiToken();
-    const bool scoped = m_store.jiraUseScopedApiToken();
+    const bool scoped = jiraSettings::useScopedApiToken.get(m_store);
 
     const QString cacheKey = jiraScopedCacheKey(site, email, token, scoped);
     if (cacheKey != m_cacheSettingsKey) {
@@ -243,9 +234,10 @@ void JiraManager::refreshJira(std::function<void()> done)
 void JiraManager::startRefresh(std::function<void()> done, platform::SingleFlight::Join join)
 {
     const QByteArray inputs = platform::SingleFlight::inputsOf(
-        {m_store.jiraSiteURL(), m_store.jiraEmail(), m_store.jiraApiToken(),
-         m_store.jiraUseScopedApiToken() ? QStringLiteral("scoped") : QString(), m_store.jiraJql(),
-         m_store.jiraIncludeDoneAssigned() ? QStringLiteral("done") : QString(), QString::number(m_store.jiraMaxIssues())});
+        {jiraSettings::siteURL.get(m_store), jiraSettings::email.get(m_store), m_store.jiraApiToken(),
+         jiraSettings::useScopedApiToken.get(m_store) ? QStringLiteral("scoped") : QString(),
+         jiraSettings::jql.get(m_store), jiraSettings::includeDoneAssigned.get(m_store) ? QStringLiteral("done") : QString(),
+         QString::number(jiraSettings::maxIssues.get(m_store))});
     const std::optional<quint64> id = m_flight.request(inputs, std::move(done), join);
     if (!id)
         return;
@@ -276,8 +268,9 @@ void JiraManager::startRefresh(std::function<void()> done, platform::SingleFligh
                 return failRefresh(run, jiraFriendlyErrorMessage(label.error()), true);
             }
             setMyAccountLabel(*label);
-            const QString jql = effectiveJql(m_store.jiraJql(), m_store.jiraIncludeDoneAssigned());
-            rest.searchIssues(jql, m_store.jiraMaxIssues(), this,
+            const QString jql =
+                effectiveJql(jiraSettings::jql.get(m_store), jiraSettings::includeDoneAssigned.get(m_store));
+            rest.searchIssues(jql, jiraSettings::maxIssues.get(m_store), this,
                               [this, run](const JiraResult<JiraSearchResult>& result) {
                 if (!m_flight.isCurrent(run))
                     return;
@@ -313,7 +306,7 @@ std::optional<JiraIssueItem> JiraManager::selectedIssue() const
     const QList<JiraIssueItem> active = activeIssues();
     if (active.isEmpty())
         return std::nullopt;
-    if (const auto stored = m_store.jiraSelectedIssueKey()) {
+    if (const auto stored = jiraSettings::selectedIssueKey.get(m_store)) {
         for (const JiraIssueItem& issue : active) {
             if (issue.key == *stored)
                 return issue;
@@ -325,13 +318,14 @@ std::optional<JiraIssueItem> JiraManager::selectedIssue() const
 void JiraManager::keepSelectedIssueValid()
 {
     const QList<JiraIssueItem> active = activeIssues();
-    if (const auto stored = m_store.jiraSelectedIssueKey()) {
+    if (const auto stored = jiraSettings::selectedIssueKey.get(m_store)) {
         for (const JiraIssueItem& issue : active) {
             if (issue.key == *stored)
                 return;
         }
     }
-    m_store.setJiraSelectedIssueKey(active.isEmpty() ? std::nullopt : std::optional<QString>(active.first().key));
+    jiraSettings::selectedIssueKey.set(m_store,
+                                       active.isEmpty() ? std::nullopt : std::optional<QString>(active.first().key));
 }
 
 QStringList JiraManager::activeStatusNames() const

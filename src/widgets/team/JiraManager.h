@@ -69,8 +69,6 @@ public:
                 QObject* parent = nullptr);
     ~JiraManager() override;
 
-    static JiraManager& shared();
-
     const QList<JiraIssueItem>& issues() const { return m_issues; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> lastError() const { return m_lastError; }

@@ -4,8 +4,10 @@
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
-#include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraMenuBarForwardControl.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QEvent>
@@ -50,12 +52,12 @@ JiraMenuBarView::JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsS
 
     for (auto signal : {&JiraManager::issuesChanged, &JiraManager::isLoadingChanged, &JiraManager::lastErrorChanged})
         connect(&m_manager, signal, this, &JiraMenuBarView::refresh);
-    for (auto signal : {&settings::WidgetSettingsStore::jiraSiteURLChanged, &settings::WidgetSettingsStore::jiraEmailChanged,
-                        &settings::WidgetSettingsStore::jiraApiTokenChanged,
-                        &settings::WidgetSettingsStore::jiraSelectedIssueKeyChanged})
-        connect(&m_store, signal, this, &JiraMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::jiraApiTokenChanged, this, &JiraMenuBarView::refresh);
+    for (const auto* setting : {&jiraSettings::siteURL, &jiraSettings::email})
+        setting->onChange(m_store, this, [this] { refresh(); });
+    jiraSettings::selectedIssueKey.onChange(m_store, this, [this] { refresh(); });
     connect(&m_manager, &JiraManager::issuesChanged, this, &JiraMenuBarView::followSelectedIssue);
-    connect(&m_store, &settings::WidgetSettingsStore::jiraSelectedIssueKeyChanged, this, &JiraMenuBarView::followSelectedIssue);
+    jiraSettings::selectedIssueKey.onChange(m_store, this, [this] { followSelectedIssue(); });
     // A successful refresh or a move forgets the issue's moves; the shown issue's are fetched again
     // once that work has ended.
     for (auto signal : {&JiraManager::transitionsByIssueChanged, &JiraManager::isLoadingChanged,

@@ -2,7 +2,11 @@
 
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraBoardRules.h"
+#include "widgets/team/JiraDivider.h"
+#include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraTaskKanbanColumnView.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QFrame>
@@ -16,11 +20,6 @@
 namespace tessarine::widgets::team {
 
 namespace {
-
-constexpr int kColumnMinWidth = 156;
-constexpr int kColumnMaxWidth = 220;
-constexpr int kTaskButtonTextWidth = kColumnMaxWidth - 12;
-constexpr int kRowButtonTextWidth = 260;
 
 QPushButton* makeSmallButton(const QString& text, const QString& objectName, QWidget* parent)
 {
@@ -51,100 +50,6 @@ strip::PopoverAnchor::Options jiraPopoverOptions()
     return options;
 }
 
-// ---- Small pieces -------------------------------------------------------------------------------
-
-JiraLabelButton::JiraLabelButton(const QString& text, const QFont& font, int textWidth, int maxLines, QWidget* parent)
-    : QPushButton(parent), m_label(new QLabel(this))
-{
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(font);
-    m_label->setText(jiraWrappedLines(text, font, textWidth, maxLines));
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_label->setForegroundRole(QPalette::ButtonText);
-    setAccessibleName(text);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->addWidget(m_label, 1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QString JiraLabelButton::labelText() const
-{
-    return m_label->text();
-}
-
-QSize JiraLabelButton::sizeHint() const
-{
-    return layout()->sizeHint().expandedTo(QSize(0, QPushButton::sizeHint().height()));
-}
-
-JiraFittingScrollArea::JiraFittingScrollArea(Qt::Orientation scrolls, QWidget* parent)
-    : QScrollArea(parent), m_scrolls(scrolls)
-{
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setBackgroundRole(QPalette::Window);
-    viewport()->setAutoFillBackground(false);
-    if (scrolls == Qt::Vertical) {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    } else {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-}
-
-QSize JiraFittingScrollArea::sizeHint() const
-{
-    if (!widget())
-        return QSize(0, 0);
-    const QSize content = widget()->sizeHint();
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (m_scrolls == Qt::Vertical) {
-        const bool scrolling = content.height() > maximumHeight();
-        return QSize(content.width() + (scrolling ? bar : 0), std::min(content.height(), maximumHeight()));
-    }
-    // Room for the bar is kept whether or not it shows, so the height does not jump.
-    return QSize(std::min(content.width(), maximumWidth()), content.height() + bar);
-}
-
-QSize JiraFittingScrollArea::minimumSizeHint() const
-{
-    const QSize hint = sizeHint();
-    return m_scrolls == Qt::Vertical ? QSize(hint.width(), std::min(hint.height(), 40)) : QSize(40, hint.height());
-}
-
-// ---- Task list ----------------------------------------------------------------------------------
-
-JiraTaskKanbanColumnView::JiraTaskKanbanColumnView(const QString& statusName, const QList<JiraIssueItem>& issues,
-                                                   std::function<void(const JiraIssueItem&)> onSelect, QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("jiraTaskColumn"));
-    setMinimumWidth(kColumnMinWidth);
-    setMaximumWidth(kColumnMaxWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    QLabel* title = makeJiraLabel(statusName, JiraTextStyle::caption, JiraTextColor::secondary, this, QFont::DemiBold);
-    title->setObjectName(QStringLiteral("jiraTaskColumnTitle"));
-    title->setWordWrap(true);
-    title->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(title);
-    auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(6);
-    for (const JiraIssueItem& issue : issues) {
-        auto* button = new JiraLabelButton(issue.key + QStringLiteral(" • ") + issue.summary, jiraFont(JiraTextStyle::caption),
-                                           kTaskButtonTextWidth, 3, this);
-        button->setObjectName(QStringLiteral("jiraTaskButton:") + issue.key);
-        connect(button, &QPushButton::clicked, this, [onSelect, issue] { onSelect(issue); });
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-}
-
 JiraTaskListPopoverContent::JiraTaskListPopoverContent(JiraManager& manager, settings::WidgetSettingsStore& store,
                                                        std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store), m_onDismiss(std::move(onDismiss))
@@ -163,7 +68,7 @@ JiraTaskListPopoverContent::JiraTaskListPopoverContent(JiraManager& manager, set
 
     connect(&m_manager, &JiraManager::issuesChanged, this, &JiraTaskListPopoverContent::rebuild);
     connect(&m_manager, &JiraManager::isLoadingChanged, this, &JiraTaskListPopoverContent::rebuild);
-    connect(&m_store, &settings::WidgetSettingsStore::jiraSelectedIssueKeyChanged, this, &JiraTaskListPopoverContent::rebuild);
+    jiraSettings::selectedIssueKey.onChange(m_store, this, [this] { rebuild(); });
 }
 
 void JiraTaskListPopoverContent::rebuild()
@@ -188,7 +93,7 @@ void JiraTaskListPopoverContent::rebuild()
         stackLayout->setContentsMargins(0, 0, 0, 0);
         stackLayout->setSpacing(18);
         auto select = [this](const JiraIssueItem& issue) {
-            m_store.setJiraSelectedIssueKey(issue.key);
+            jiraSettings::selectedIssueKey.set(m_store, issue.key);
             if (m_onDismiss)
                 m_onDismiss();
         };
@@ -230,7 +135,7 @@ void JiraTaskListPopoverContent::rebuild()
     below->addWidget(new JiraDivider(m_buttons));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    std::optional<QString> openKey = m_store.jiraSelectedIssueKey();
+    std::optional<QString> openKey = jiraSettings::selectedIssueKey.get(m_store);
     if (!openKey && !active.isEmpty())
         openKey = active.first().key;
     if (openKey) {
@@ -248,90 +153,6 @@ void JiraTaskListPopoverContent::rebuild()
     row->addStretch(1);
     below->addLayout(row);
     m_body->addWidget(m_buttons);
-}
-
-// ---- Destinations -------------------------------------------------------------------------------
-
-JiraForwardTransitionsPopoverContent::JiraForwardTransitionsPopoverContent(const QString& issueKey, JiraManager& manager,
-                                                                           std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), m_issueKey(issueKey), m_manager(manager), m_onDismiss(std::move(onDismiss))
-{
-    setObjectName(QStringLiteral("jiraTransitionsPopover"));
-    setMinimumWidth(212);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(12, 12, 12, 12);
-    m_layout->setSpacing(8);
-    m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    m_layout->addWidget(makeJiraLabel(QStringLiteral("Move to…"), JiraTextStyle::subheadline, JiraTextColor::primary, this, QFont::DemiBold));
-    rebuild();
-    connect(&m_manager, &JiraManager::transitionsByIssueChanged, this, &JiraForwardTransitionsPopoverContent::rebuild);
-    connect(&m_manager, &JiraManager::loadingTransitionKeysChanged, this, &JiraForwardTransitionsPopoverContent::rebuild);
-    connect(&m_manager, &JiraManager::issuesChanged, this, &JiraForwardTransitionsPopoverContent::rebuild);
-}
-
-void JiraForwardTransitionsPopoverContent::rebuild()
-{
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    const QList<JiraTransitionItem> stored = m_manager.transitionsByIssue().value(m_issueKey);
-    if (m_manager.loadingTransitionKeys().contains(m_issueKey)) {
-        m_body = makeJiraLabel(QStringLiteral("Loading transitions…"), JiraTextStyle::callout, JiraTextColor::secondary, this);
-        m_body->setObjectName(QStringLiteral("jiraTransitionsLoading"));
-    } else if (!stored.isEmpty()) {
-        const QList<JiraTransitionItem> forward = m_manager.forwardTransitions(m_issueKey);
-        if (forward.isEmpty()) {
-            m_body = makeJiraLabel(QStringLiteral("No transitions ahead from this status"), JiraTextStyle::callout,
-                                   JiraTextColor::secondary, this);
-            m_body->setObjectName(QStringLiteral("jiraNoTransitionsAhead"));
-        } else {
-            QString current = QStringLiteral("?");
-            for (const JiraIssueItem& issue : m_manager.issues()) {
-                if (issue.key == m_issueKey) {
-                    current = issue.statusName;
-                    break;
-                }
-            }
-            auto* rows = new QWidget;
-            rows->setObjectName(QStringLiteral("jiraTransitionRows"));
-            auto* rowsLayout = new QVBoxLayout(rows);
-            rowsLayout->setContentsMargins(0, 0, 0, 0);
-            rowsLayout->setSpacing(6);
-            for (const JiraTransitionItem& transition : forward) {
-                auto* row = new JiraLabelButton(transitionRouteLabel(current, transition), jiraFont(JiraTextStyle::body),
-                                                kRowButtonTextWidth, 4, rows);
-                row->setObjectName(QStringLiteral("jiraTransitionRow:") + transition.transitionId);
-                connect(row, &QPushButton::clicked, this, [this, id = transition.transitionId] {
-                    // The popover stays while the move runs and closes when it has ended, either way.
-                    QPointer<JiraForwardTransitionsPopoverContent> self(this);
-                    auto dismiss = m_onDismiss;
-                    m_manager.applyTransition(m_issueKey, id, [self, dismiss] {
-                        if (self && dismiss)
-                            dismiss();
-                    });
-                });
-                rowsLayout->addWidget(row);
-            }
-            if (forward.size() >= 7) {
-                auto* scroll = new JiraFittingScrollArea(Qt::Vertical, this);
-                scroll->setObjectName(QStringLiteral("jiraTransitionScroll"));
-                scroll->setMaximumHeight(220);
-                scroll->setWidget(rows);
-                m_body = scroll;
-            } else {
-                rows->setParent(this);
-                m_body = rows;
-            }
-        }
-    } else {
-        auto* load = new QPushButton(QStringLiteral("Load transitions"), this);
-        load->setObjectName(QStringLiteral("jiraLoadTransitions"));
-        load->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(load, &QPushButton::clicked, &m_manager, [manager = &m_manager, key = m_issueKey] { manager->loadTransitions(key); });
-        m_body = load;
-    }
-    m_layout->addWidget(m_body);
 }
 
 } // namespace tessarine::widgets::team

@@ -1,5 +1,7 @@
 #include "widgets/team/JiraViewStyle.h"
 
+#include "widgets/team/JiraLabel.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QtMath>
@@ -58,51 +60,6 @@ QColor jiraTextColor(const QPalette& palette, JiraTextColor color)
     case JiraTextColor::error: return QColor(0xE0, 0x3E, 0x36);
     }
     return text;
-}
-
-JiraLabel::JiraLabel(JiraTextColor color, QWidget* parent) : QLabel(parent), m_color(color)
-{
-    applyColor();
-}
-
-void JiraLabel::setTextColor(JiraTextColor color)
-{
-    m_color = color;
-    applyColor();
-}
-
-void JiraLabel::changeEvent(QEvent* event)
-{
-    QLabel::changeEvent(event);
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !m_applying)
-        applyColor();
-}
-
-void JiraLabel::applyColor()
-{
-    // The colour derives from the text colour around the label, never from the label's own.
-    const QPalette around = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    const QColor wanted = jiraTextColor(around, m_color);
-    if (palette().color(QPalette::WindowText) == wanted && palette().isBrushSet(QPalette::Active, QPalette::WindowText))
-        return;
-    m_applying = true;
-    QPalette own = palette();
-    own.setColor(QPalette::WindowText, wanted);
-    own.setColor(QPalette::Text, wanted);
-    setPalette(own);
-    m_applying = false;
-}
-
-JiraDivider::JiraDivider(QWidget* parent) : QWidget(parent)
-{
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void JiraDivider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), jiraTextColor(palette(), JiraTextColor::tertiary));
 }
 
 void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius)
@@ -198,79 +155,6 @@ QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRa
     Q_UNUSED(loaded);
     static const QIcon picture(QStringLiteral(":/jira/JiraWidget.svg"));
     return circledIcon(picture, frame, fill, mask, devicePixelRatio);
-}
-
-JiraPlainButton::JiraPlainButton(QWidget* parent) : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-}
-
-QSize JiraPlainButton::sizeHint() const
-{
-    if (layout())
-        return layout()->sizeHint();
-    return icon().isNull() ? QSize(0, 0) : iconSize();
-}
-
-void JiraPlainButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    if (isDown())
-        painter.setOpacity(0.6);
-    if (!icon().isNull()) {
-        const QSize side = iconSize();
-        const QRect target(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side);
-        icon().paint(&painter, target);
-    }
-    if (hasFocus()) {
-        QColor ring = palette().color(QPalette::Highlight);
-        ring.setAlphaF(0.8f);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
-}
-
-JiraProgressIndicator::JiraProgressIndicator(int diameter, QWidget* parent)
-    : QWidget(parent), m_diameter(diameter), m_timer(new QTimer(this))
-{
-    setObjectName(QStringLiteral("jiraProgressIndicator"));
-    setFixedSize(diameter, diameter);
-    // One turn in 0.8 s.
-    m_timer->setInterval(40);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 18) % 360;
-        update();
-    });
-}
-
-void JiraProgressIndicator::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double pen = std::max(1.5, m_diameter / 8.0);
-    const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    QColor track = palette().color(QPalette::WindowText);
-    track.setAlphaF(0.2f);
-    painter.setPen(QPen(track, pen));
-    painter.drawEllipse(box);
-    QColor arc = palette().color(QPalette::WindowText);
-    arc.setAlphaF(0.7f);
-    painter.setPen(QPen(arc, pen, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(box, -m_angle * 16, 100 * 16);
-}
-
-void JiraProgressIndicator::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_timer->start();
-}
-
-void JiraProgressIndicator::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_timer->stop();
 }
 
 } // namespace tessarine::widgets::team

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
 #include <QFont>
@@ -8,8 +7,6 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
-
-class QTimer;
 
 // Text styles, colours and small pieces the Jira views share.
 namespace tessarine::widgets::team {
@@ -22,32 +19,6 @@ QFont jiraPixelFont(double pixels, QFont::Weight weight = QFont::Normal);
 
 enum class JiraTextColor { primary, secondary, tertiary, error };
 QColor jiraTextColor(const QPalette& palette, JiraTextColor color);
-// A label in one of the text colours, worked out again whenever the palette around it changes (the
-// configure window and the strip switch between light and dark).
-class JiraLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit JiraLabel(JiraTextColor color, QWidget* parent = nullptr);
-    void setTextColor(JiraTextColor color);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColor();
-
-    JiraTextColor m_color;
-    bool m_applying = false;
-};
-
-// A thin line in the tertiary text colour, for separating parts of a popover.
-class JiraDivider : public QWidget {
-public:
-    explicit JiraDivider(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // Fills the widget's rectangle with rounded corners (the card and column backgrounds).
 void paintRoundedFill(QWidget* widget, const QColor& fill, qreal radius);
@@ -72,35 +43,5 @@ QString jiraWrappedLines(const QString& text, const QFont& font, int width, int 
 QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio);
 // The same drawing for any picture (an application's icon).
 QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask, qreal devicePixelRatio);
-
-// A plain button: it draws its icon centred, or nothing when child widgets make up its face, and dims
-// while pressed. (Style sheets would do the same but stop children from taking the strip's colours.)
-class JiraPlainButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit JiraPlainButton(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// The small spinning arc shown while something loads; it turns only while visible.
-class JiraProgressIndicator : public QWidget {
-    Q_OBJECT
-public:
-    explicit JiraProgressIndicator(int diameter, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(m_diameter, m_diameter); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int m_diameter;
-    int m_angle = 0;
-    QTimer* m_timer;
-};
 
 } // namespace tessarine::widgets::team

@@ -21,52 +21,6 @@ namespace tessarine::widgets::team {
 class JiraProgressIndicator;
 class JiraWidgetView;
 
-// One issue on the board: summary, key, the open and forward controls, and its type. Dragging it
-// carries the issue key as plain text.
-class JiraBoardCard : public QFrame {
-    Q_OBJECT
-public:
-    JiraBoardCard(JiraManager& manager, const JiraIssueItem& issue, bool moving, JiraWidgetView& board,
-                  QWidget* parent = nullptr);
-    const QString& issueKey() const { return m_key; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    void paintOpenIcon();
-
-    QString m_key;
-    QAbstractButton* m_open = nullptr;
-    JiraWidgetView& m_board;
-    QPoint m_pressAt;
-    bool m_pressed = false;
-};
-
-// A status column's card area, the drop target for cards (any plain text, taken as an issue key).
-class JiraBoardDropArea : public QWidget {
-    Q_OBJECT
-public:
-    JiraBoardDropArea(JiraManager& manager, const QString& statusName, QWidget* parent = nullptr);
-    const QString& statusName() const { return m_statusName; }
-    // Starts the move for the first text item and reports the drop as accepted at once; without
-    // text the drop is refused and nothing happens.
-    bool acceptDrop(const QMimeData* data);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    JiraManager& m_manager;
-    QString m_statusName;
-};
-
 // The Jira widget's main view: a board of status columns with the user's open issues. On screen it
 // refreshes once and preloads the transitions of the first twelve active issues, one at a time.
 class JiraWidgetView : public QWidget {

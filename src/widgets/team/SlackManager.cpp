@@ -3,9 +3,9 @@
 #include "platform/log/LogCategories.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/team/SlackSettings.h"
 
 #include <QCollator>
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTimer>
@@ -62,18 +62,6 @@ SlackManager::SlackManager(settings::WidgetSettingsStore& store, platform::HttpC
 }
 
 SlackManager::~SlackManager() = default;
-
-SlackManager& SlackManager::shared()
-{
-    static SlackManager* instance = [] {
-        auto* manager = new SlackManager(settings::WidgetSettingsStore::shared(), platform::HttpClient::shared(),
-                                         SlackConnection::fromEnvironment(), SlackApplicationServices::desktop(),
-                                         platform::scheduleOnTimer, QCoreApplication::instance());
-        manager->startPeriodicRefresh();
-        return manager;
-    }();
-    return *instance;
-}
 
 const SlackConversationItem* SlackManager::conversation(const std::optional<QString>& id) const
 {
@@ -179,7 +167,7 @@ void SlackManager::loadAuthIdentity(const std::shared_ptr<RefreshRun>& run)
             return failRefresh(run, reply.error());
         }
         if (const QJsonValue team = reply->value(QStringLiteral("team_id")); team.isString())
-            m_store.setSlackTeamId(team.toString());
+            slackSettings::teamId.set(m_store, team.toString());
         const QJsonValue user = reply->value(QStringLiteral("user_id"));
         m_cachedAuthUserId = user.isString() ? std::optional<QString>(user.toString()) : std::nullopt;
         loadConversations(run);
@@ -266,12 +254,12 @@ void SlackManager::publishConversations(const std::shared_ptr<RefreshRun>& run)
 void SlackManager::reconcileSelectedChannel()
 {
     if (m_conversations.isEmpty()) {
-        if (m_store.slackSelectedChannelId())
-            m_store.setSlackSelectedChannelId(std::nullopt);
+        if (slackSettings::selectedChannelId.get(m_store))
+            slackSettings::selectedChannelId.set(m_store, std::nullopt);
         return;
     }
-    if (!conversation(m_store.slackSelectedChannelId()))
-        m_store.setSlackSelectedChannelId(m_conversations.first().id);
+    if (!conversation(slackSettings::selectedChannelId.get(m_store)))
+        slackSettings::selectedChannelId.set(m_store, m_conversations.first().id);
 }
 
 void SlackManager::loadPresence(const std::shared_ptr<RefreshRun>& run)
@@ -382,7 +370,7 @@ void SlackManager::sendMessage(const QString& conversationId, const QString& tex
 
 void SlackManager::openChannelInSlack(const QString& conversationId)
 {
-    const std::optional<QString> team = m_store.slackTeamId();
+    const std::optional<QString> team = slackSettings::teamId.get(m_store);
     if (team && !team->isEmpty()) {
         if (const std::optional<QUrl> link = slackChannelDeepLink(*team, conversationId)) {
             if (m_application.openUrl)

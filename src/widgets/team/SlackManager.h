@@ -57,9 +57,6 @@ public:
                  QObject* parent = nullptr);
     ~SlackManager() override;
 
-    // The program's instance: made on first use, which starts the periodic refresh and a first refresh.
-    static SlackManager& shared();
-
     const QList<SlackConversationItem>& conversations() const { return m_conversations; }
     bool presenceIsAway() const { return m_presenceIsAway; }
     // Whether Slack last told us the presence: not before the first answer, nor while the token is

@@ -3,10 +3,13 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
-#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackSettings.h"
+#include "widgets/team/SlackMessageGlyph.h"
+#include "widgets/team/SlackPresenceStatusDot.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -49,9 +52,9 @@ SlackMenuBarView::SlackMenuBarView(SlackManager& manager, settings::WidgetSettin
     for (auto signal : {&SlackManager::conversationsChanged, &SlackManager::presenceIsAwayChanged,
                         &SlackManager::presenceIsKnownChanged, &SlackManager::lastErrorChanged})
         connect(&m_manager, signal, this, &SlackMenuBarView::showState);
-    for (auto signal : {&settings::WidgetSettingsStore::slackUserTokenChanged, &settings::WidgetSettingsStore::slackTeamIdChanged,
-                        &settings::WidgetSettingsStore::slackSelectedChannelIdChanged})
-        connect(&m_store, signal, this, &SlackMenuBarView::showState);
+    connect(&m_store, &settings::WidgetSettingsStore::slackUserTokenChanged, this, &SlackMenuBarView::showState);
+    for (const auto* setting : {&slackSettings::teamId, &slackSettings::selectedChannelId})
+        setting->onChange(m_store, this, [this] { showState(); });
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, [this] {
         if (!m_preview)
             build();
@@ -70,7 +73,7 @@ bool SlackMenuBarView::hasToken() const
 
 QString SlackMenuBarView::selectedChannelTitle() const
 {
-    const SlackConversationItem* selected = m_manager.conversation(m_store.slackSelectedChannelId());
+    const SlackConversationItem* selected = m_manager.conversation(slackSettings::selectedChannelId.get(m_store));
     return selected ? selected->displayName : QStringLiteral("Channel");
 }
 
@@ -92,7 +95,8 @@ void SlackMenuBarView::build()
     m_open->setIconSize(QSize(frame, frame));
     m_open->setAccessibleName(QStringLiteral("Slack"));
     connect(m_open, &QAbstractButton::clicked, this, [this] {
-        openSlackChannel(m_manager.application(), m_store.slackTeamId(), m_store.slackSelectedChannelId());
+        openSlackChannel(m_manager.application(), slackSettings::teamId.get(m_store),
+                         slackSettings::selectedChannelId.get(m_store));
     });
     row->addWidget(m_open);
 
@@ -163,8 +167,9 @@ void SlackMenuBarView::showState()
                               : QIcon(platform::symbolPixmap(QStringLiteral("bubble.left.and.bubble.right.fill"),
                                                              qRound(34 * s), primary, ratio));
     m_open->setIcon(QIcon(circledIcon(appIcon, frame, 34 * s, 26 * s - 6, ratio)));
-    const bool channelChosen = m_store.slackSelectedChannelId() && !m_store.slackSelectedChannelId()->isEmpty();
-    m_open->setToolTip(m_store.slackTeamId() && channelChosen ? QStringLiteral("Open Slack in the selected channel")
+    const std::optional<QString> channel = slackSettings::selectedChannelId.get(m_store);
+    const bool channelChosen = channel && !channel->isEmpty();
+    m_open->setToolTip(slackSettings::teamId.get(m_store) && channelChosen ? QStringLiteral("Open Slack in the selected channel")
                                                               : QStringLiteral("Open Slack"));
 
     const bool away = m_manager.presenceIsAway();
@@ -203,7 +208,7 @@ void SlackMenuBarView::showState()
             m_channel->setFixedSize(label->sizeHint().width(), frame);
         }
         m_send->setIcon(QIcon(slackMessageGlyph(26 * s - 6, primary, ratio)));
-        m_send->setEnabled(m_store.slackSelectedChannelId().has_value());
+        m_send->setEnabled(slackSettings::selectedChannelId.get(m_store).has_value());
     } else if (m_showMessagePopover) {
         setMessagePopoverShown(false);
     }
@@ -220,7 +225,8 @@ void SlackMenuBarView::fillMenu()
             text += u'\t' + QString::number(item.unreadCount);
         QAction* action = m_menu->addAction(text);
         action->setData(item.id);
-        connect(action, &QAction::triggered, this, [this, id = item.id] { m_store.setSlackSelectedChannelId(id); });
+        connect(action, &QAction::triggered, this,
+                [this, id = item.id] { slackSettings::selectedChannelId.set(m_store, id); });
     }
 }
 

@@ -4,7 +4,8 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
-#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackSettings.h"
+#include "widgets/team/SlackMessageField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,14 +66,13 @@ SlackQuickMessagePopoverContent::SlackQuickMessagePopoverContent(SlackManager& m
     connect(m_field, &QPlainTextEdit::textChanged, this, &SlackQuickMessagePopoverContent::showState);
     connect(&m_manager, &SlackManager::conversationsChanged, this, &SlackQuickMessagePopoverContent::showState);
     connect(&m_manager, &SlackManager::lastErrorChanged, this, &SlackQuickMessagePopoverContent::showState);
-    connect(&m_store, &settings::WidgetSettingsStore::slackSelectedChannelIdChanged, this,
-            &SlackQuickMessagePopoverContent::showState);
+    slackSettings::selectedChannelId.onChange(m_store, this, [this] { showState(); });
     showState();
 }
 
 QString SlackQuickMessagePopoverContent::channelTitle() const
 {
-    const std::optional<QString> selected = m_store.slackSelectedChannelId();
+    const std::optional<QString> selected = slackSettings::selectedChannelId.get(m_store);
     if (!selected)
         return QStringLiteral("No channel");
     const SlackConversationItem* item = m_manager.conversation(selected);
@@ -90,7 +90,7 @@ void SlackQuickMessagePopoverContent::showState()
 
 void SlackQuickMessagePopoverContent::send()
 {
-    const std::optional<QString> channel = m_store.slackSelectedChannelId();
+    const std::optional<QString> channel = slackSettings::selectedChannelId.get(m_store);
     if (!channel)
         return;
     QPointer<SlackQuickMessagePopoverContent> self(this);

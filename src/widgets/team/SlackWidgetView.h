@@ -20,23 +20,6 @@ class SlackManager;
 class SlackMessageField;
 struct SlackConversationItem;
 
-// One conversation in the widget view: its kind, name, unread badge, and Open and Reply.
-class SlackConversationRow : public QWidget {
-    Q_OBJECT
-public:
-    SlackConversationRow(const SlackConversationItem& item, bool selected, QWidget* parent = nullptr);
-
-signals:
-    void openRequested();
-    void replyRequested();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_selected;
-};
-
 // The Slack widget whole: presence, refresh and the unread total, the conversations (unread first)
 // with Open and Reply, and a reply composer for the conversation picked with Reply. Without a token it
 // only says how to add one.

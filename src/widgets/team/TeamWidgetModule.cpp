@@ -6,8 +6,7 @@ namespace tessarine::widgets::team {
 
 void TeamWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    Q_UNUSED(services);
-    registerTeamWidgets(registrar);
+    registerTeamWidgets(registrar, services);
 }
 
 } // namespace tessarine::widgets::team

@@ -1,4 +1,5 @@
 list(APPEND TESSARINE_TEAM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GoogleWorkspaceSettings.h
   ${CMAKE_CURRENT_LIST_DIR}/GoogleWorkspaceRecords.h ${CMAKE_CURRENT_LIST_DIR}/GoogleWorkspaceRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GoogleOAuth.h ${CMAKE_CURRENT_LIST_DIR}/GoogleOAuth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GoogleRESTClient.h ${CMAKE_CURRENT_LIST_DIR}/GoogleRESTClient.cpp
@@ -7,6 +8,5 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GooglePopovers.h ${CMAKE_CURRENT_LIST_DIR}/GooglePopovers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GoogleMenuBarView.h ${CMAKE_CURRENT_LIST_DIR}/GoogleMenuBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GoogleWidgetView.h ${CMAKE_CURRENT_LIST_DIR}/GoogleWidgetView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GoogleSettingsView.h ${CMAKE_CURRENT_LIST_DIR}/GoogleSettingsView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GoogleWidget.h ${CMAKE_CURRENT_LIST_DIR}/GoogleWidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GoogleWorkspaceSettingsPage.h ${CMAKE_CURRENT_LIST_DIR}/GoogleWorkspaceSettingsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assets/google_assets.qrc)

@@ -5,7 +5,8 @@
 #include "widgets/contacts/AddFromContactsFlow.h"
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/ContactSheets.h"
-#include "widgets/contacts/FavoritesSettingsView.h"
+#include "widgets/contacts/ContactFavoritesSettingsPage.h"
+#include "widgets/contacts/PhoneChoiceSheet.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,11 +44,11 @@ protected:
     {
         return [sources] { return platform::AddressBook(sources); };
     }
-    std::unique_ptr<FavoritesSettingsView> page(FavoritesSettingsView::Kind kind, QStringList sources)
+    std::unique_ptr<ContactFavoritesSettingsPage> page(ContactFavoritesSettingsPage::Kind kind, QStringList sources)
     {
         ContactFavoritesManager& manager =
-            kind == FavoritesSettingsView::Kind::faceTime ? static_cast<ContactFavoritesManager&>(*faceTime) : *quickText;
-        auto view = std::make_unique<FavoritesSettingsView>(kind, manager, *defaults, bookOf(sources));
+            kind == ContactFavoritesSettingsPage::Kind::faceTime ? static_cast<ContactFavoritesManager&>(*faceTime) : *quickText;
+        auto view = std::make_unique<ContactFavoritesSettingsPage>(kind, manager, *defaults, bookOf(sources));
         view->resize(560, 520);
         return view;
     }
@@ -179,7 +180,7 @@ TEST(ContactPickListTest, SortedByNameAndSearchedByNameOrDigits)
 
 TEST_F(AddFromContactsTest, TheFlowOnThePageFromTheButtonToTheStoredFavorite)
 {
-    auto view = page(FavoritesSettingsView::Kind::faceTime, {contactsData("v30.vcf"), contactsData("book")});
+    auto view = page(ContactFavoritesSettingsPage::Kind::faceTime, {contactsData("v30.vcf"), contactsData("book")});
     view->show();
     ASSERT_TRUE(view->addButton()->isEnabled());
     QTest::mouseClick(view->addButton(), Qt::LeftButton);
@@ -237,7 +238,7 @@ TEST_F(AddFromContactsTest, WithoutReadableContactsThePageSaysWhy)
         {{locked}, contactsDeniedMessage()},
     };
     for (const auto& c : cases) {
-        auto view = page(FavoritesSettingsView::Kind::quickText, c.sources);
+        auto view = page(ContactFavoritesSettingsPage::Kind::quickText, c.sources);
         view->show();
         QTest::mouseClick(view->addButton(), Qt::LeftButton);
         EXPECT_EQ(view->contactSheet(), nullptr);
@@ -246,7 +247,7 @@ TEST_F(AddFromContactsTest, WithoutReadableContactsThePageSaysWhy)
     }
     // An empty book opens the sheet with its empty line.
     QDir().mkpath(home.path() + "/empty");
-    auto view = page(FavoritesSettingsView::Kind::quickText, {home.path() + "/empty"});
+    auto view = page(ContactFavoritesSettingsPage::Kind::quickText, {home.path() + "/empty"});
     QTest::mouseClick(view->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitLoaded(view->contactSheet()));
     EXPECT_EQ(view->contactSheet()->messageLabel()->text(), "No contacts with phone numbers.");
@@ -254,7 +255,7 @@ TEST_F(AddFromContactsTest, WithoutReadableContactsThePageSaysWhy)
 
 TEST_F(AddFromContactsTest, SourcesAddedOnThePageFeedTheAddressBook)
 {
-    FavoritesSettingsView view(FavoritesSettingsView::Kind::quickText, *quickText, *defaults, [this] {
+    ContactFavoritesSettingsPage view(ContactFavoritesSettingsPage::Kind::quickText, *quickText, *defaults, [this] {
         return platform::AddressBook(platform::AddressBook::configuredSources(*defaults));
     });
     view.flow().addFromContactsTapped();
@@ -290,7 +291,7 @@ TEST_F(AddFromContactsTest, PageRowsPicturesLimitAndTheUnavailableAutoPress)
     defaults->setBool(kFaceTimeAutoPressCallKey, true);
     for (int i = 0; i < 19; ++i)
         faceTime->addFavorite(favorite(QString("c%1").arg(i), QString::number(i), QString("Person %1").arg(i)));
-    auto view = page(FavoritesSettingsView::Kind::faceTime, {});
+    auto view = page(ContactFavoritesSettingsPage::Kind::faceTime, {});
     EXPECT_TRUE(view->addButton()->isEnabled());
     faceTime->addFavorite(favorite("c19", "19"));
     EXPECT_FALSE(view->addButton()->isEnabled()) << "twenty is the limit";
@@ -302,12 +303,12 @@ TEST_F(AddFromContactsTest, PageRowsPicturesLimitAndTheUnavailableAutoPress)
     EXPECT_FALSE(view->autoPressToggle()->isChecked());
     EXPECT_FALSE(view->autoPressToggle()->isEnabled());
     EXPECT_EQ(defaults->boolValue(kFaceTimeAutoPressCallKey), true);
-    EXPECT_EQ(page(FavoritesSettingsView::Kind::quickText, {})->autoPressToggle(), nullptr);
+    EXPECT_EQ(page(ContactFavoritesSettingsPage::Kind::quickText, {})->autoPressToggle(), nullptr);
 
     // Choosing a picture puts it on every row of the contact and on the other widget's page.
     const ContactFavorite target = faceTime->favorites().first();
     quickText->addFavorite(favorite(target.contactIdentifier, "99"));
-    auto other = page(FavoritesSettingsView::Kind::quickText, {});
+    auto other = page(ContactFavoritesSettingsPage::Kind::quickText, {});
     const QString picture = file("p.png", pngBytes({64, 64}, Qt::green));
     view->setChoosePhoto([&](QWidget*) { return picture; });
     view->rows().first()->findChild<QToolButton*>("favoritePictureButton")->click();

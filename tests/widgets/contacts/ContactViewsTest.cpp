@@ -11,7 +11,8 @@
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/ContactMenuBarView.h"
 #include "widgets/contacts/FaceTimeWidgetView.h"
-#include "widgets/contacts/FavoritesSettingsView.h"
+#include "widgets/contacts/ContactFavoritesSettingsPage.h"
+#include "widgets/contacts/FavoriteChip.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/QuickTextWidgetView.h"
 
@@ -129,7 +130,7 @@ TEST_F(ContactViewsTest, CallsAndDraftsReachTheDesktopsUrlHandlers)
     LinkRecorder recorder;
     QDesktopServices::setUrlHandler("tel", &recorder, "record");
     QDesktopServices::setUrlHandler("sms", &recorder, "record");
-    LinkOpener desktop = LinkOpener::shared();
+    LinkOpener desktop = LinkOpener::desktop(std::chrono::seconds(5));
     desktop.findHandler = [](const QString&, QObject*, std::function<void(bool)> answer) { answer(true); };
 
     FaceTimeWidgetView call(ContactPanelMode::panel, *faceTime, *defaults, desktop);
@@ -436,13 +437,13 @@ TEST_F(ContactViewsTest, PagesScreenshots)
     faceTime->setShowInWidget(true, withPicture.id);
     faceTime->addFavorite(favorite("bob", "5550100", "Bob Stone"));
     quickText->addFavorite(favorite("cy", "+442079460000", "Cy Twombly"));
-    FavoritesSettingsView faceTimePage(FavoritesSettingsView::Kind::faceTime, *faceTime, *defaults, [] {
+    ContactFavoritesSettingsPage faceTimePage(ContactFavoritesSettingsPage::Kind::faceTime, *faceTime, *defaults, [] {
         return platform::AddressBook({});
     });
-    FavoritesSettingsView quickTextPage(FavoritesSettingsView::Kind::quickText, *quickText, *defaults, [] {
+    ContactFavoritesSettingsPage quickTextPage(ContactFavoritesSettingsPage::Kind::quickText, *quickText, *defaults, [] {
         return platform::AddressBook({});
     });
-    for (FavoritesSettingsView* page : {&faceTimePage, &quickTextPage}) {
+    for (ContactFavoritesSettingsPage* page : {&faceTimePage, &quickTextPage}) {
         page->resize(560, 460);
         page->show();
         QCoreApplication::processEvents();

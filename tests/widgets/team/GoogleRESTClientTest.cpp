@@ -1,6 +1,7 @@
 #include "GoogleTestSupport.h"
 
 #include "support/LocalZoneGuard.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 namespace tessarine::widgets::team::testing {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(GoogleRESTClientTest, EventsRequestAndParsing)
         {"id":"e","start":{"dateTime":"bad","date":"2026-01-15"}},
         {"summary":"no id","start":{"dateTime":"2026-01-15T13:00:00Z"}},
         "not an object"]})"));
-    store.setGoogleWorkspaceMaxEvents(6);
+    googleSettings::maxEvents.set(store, 6);
     const auto result = awaitGoogle<QList<GoogleWorkspaceCalendarEvent>>([&](auto done) {
         client.fetchUpcomingEvents(QStringLiteral("AT"), 99, clock.now(), done);
     });

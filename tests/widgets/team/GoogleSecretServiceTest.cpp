@@ -8,8 +8,9 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
-#include "widgets/team/GoogleSettingsView.h"
+#include "widgets/team/GoogleWorkspaceSettingsPage.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QFile>
 #include <QLabel>
@@ -105,7 +106,7 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
     QNetworkAccessManager network;
     {
         GoogleProgram program(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
-        program.store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client-1.apps.googleusercontent.com"));
+        googleSettings::oauthClientId.set(program.store, QStringLiteral("client-1.apps.googleusercontent.com"));
         program.store.setGoogleWorkspaceOAuthClientSecret(QStringLiteral("shh-secret"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !program.store.hasSecretWritesOut(); }, 15000));
         bool done = false;
@@ -149,7 +150,7 @@ TEST(GoogleSignInWithTheSecretService, WithoutABusThePageSaysSecretsLastThisRunO
     QNetworkAccessManager network;
     {
         GoogleProgram program(unreachable, unreachableTokens, preferences, google.baseUrl(), network);
-        GoogleWorkspaceSettingsView page(program.store, program.manager, program.defaults);
+        GoogleWorkspaceSettingsPage page(program.store, program.manager, program.defaults);
         page.show();
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("googleSecretNotice"))->isVisibleTo(&page));
         program.store.setGoogleWorkspaceOAuthClientSecret(QStringLiteral("session-only-secret"));

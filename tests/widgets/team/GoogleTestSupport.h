@@ -10,6 +10,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,7 +94,7 @@ protected:
     // Signed in with a token that needs renewing at the next cycle.
     void signIn(const QString& refreshToken = QStringLiteral("RT-1"))
     {
-        store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client-1.apps.googleusercontent.com"));
+        googleSettings::oauthClientId.set(store, QStringLiteral("client-1.apps.googleusercontent.com"));
         tokens.save(refreshToken);
     }
 

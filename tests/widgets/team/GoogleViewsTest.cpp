@@ -7,8 +7,9 @@
 #include "widgets/team/GoogleMenuBarView.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GooglePopovers.h"
-#include "widgets/team/GoogleSettingsView.h"
+#include "widgets/team/GoogleWorkspaceSettingsPage.h"
 #include "widgets/team/GoogleWidgetView.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -168,10 +169,10 @@ TEST_F(GoogleViewsTest, SeparatorsFollowTheShownSectionsAndStyle)
     StripHost host;
     GoogleMenuBarView* view = makeStripItem(host, true);
     for (const auto& c : cases) {
-        store.setGoogleWorkspaceShowCalendar(c.calendar);
-        store.setGoogleWorkspaceShowMail(c.mail);
-        store.setGoogleWorkspaceShowTasks(c.tasks);
-        store.setGoogleWorkspaceSeparatorStyle(c.style);
+        googleSettings::showCalendar.set(store, c.calendar);
+        googleSettings::showMail.set(store, c.mail);
+        googleSettings::showTasks.set(store, c.tasks);
+        googleSettings::separatorStyle.set(store, c.style);
         settleViews();
         const auto separators = view->findChildren<QWidget*>(QStringLiteral("googleSeparator"));
         int live = 0;
@@ -180,9 +181,9 @@ TEST_F(GoogleViewsTest, SeparatorsFollowTheShownSectionsAndStyle)
         EXPECT_EQ(live, c.separators) << c.calendar << c.mail << c.tasks;
         EXPECT_TRUE(find<QWidget>(view, QStringLiteral("googleRefreshButton")));
     }
-    store.setGoogleWorkspaceSeparatorsEnabled(false);
-    store.setGoogleWorkspaceShowCalendar(true);
-    store.setGoogleWorkspaceShowMail(true);
+    googleSettings::separatorsEnabled.set(store, false);
+    googleSettings::showCalendar.set(store, true);
+    googleSettings::showMail.set(store, true);
     settleViews();
     int live = 0;
     for (auto* separator : view->findChildren<QWidget*>(QStringLiteral("googleSeparator")))
@@ -331,10 +332,10 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     EXPECT_FALSE(find<QPushButton>(&tasks, QStringLiteral("googlePopoverRefresh"))->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager().isLoading(); }, 5000));
 
-    store.setGoogleWorkspaceKeyPeopleEmails(QStringLiteral(" \n "));
+    googleSettings::keyPeopleEmails.set(store, QStringLiteral(" \n "));
     GoogleWorkspacePopoverContent mail(GoogleKind::mail, manager(), opener);
     EXPECT_EQ(find<QLabel>(&mail, QStringLiteral("googlePopoverTitle"))->text(), QStringLiteral("Unread (Inbox)"));
-    store.setGoogleWorkspaceKeyPeopleEmails(QStringLiteral("grace@example.com"));
+    googleSettings::keyPeopleEmails.set(store, QStringLiteral("grace@example.com"));
     EXPECT_EQ(find<QLabel>(&mail, QStringLiteral("googlePopoverTitle"))->text(), QStringLiteral("Unread (key people)"));
     mail.findChildren<QAbstractButton*>(QStringLiteral("googleMailRow")).first()->click();
     EXPECT_EQ(openedPages.last().toString(), QStringLiteral("https://mail.google.com/mail/u/0/#inbox/m1"));
@@ -374,9 +375,9 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
     EXPECT_EQ(find<QLabel>(&view, QStringLiteral("googleTaskDue"))->text(), QStringLiteral("Tue 1/20 00:00"));
     saveGoogleScreenshot(&view, QStringLiteral("widget-view"));
 
-    store.setGoogleWorkspaceShowMail(false);
-    store.setGoogleWorkspaceShowCalendar(false);
-    store.setGoogleWorkspaceShowTasks(false);
+    googleSettings::showMail.set(store, false);
+    googleSettings::showCalendar.set(store, false);
+    googleSettings::showTasks.set(store, false);
     settleViews();
     EXPECT_FALSE(find<QPushButton>(&view, QStringLiteral("googleOpenGmail")));
     EXPECT_FALSE(find<QPushButton>(&view, QStringLiteral("googleOpenCalendar")));
@@ -386,14 +387,14 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
 
 TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
 {
-    GoogleWorkspaceSettingsView page(store, manager(), *defaults);
+    GoogleWorkspaceSettingsPage page(store, manager(), *defaults);
     page.resize(560, page.heightForWidth(560) > 0 ? page.heightForWidth(560) : 1100);
     auto* signIn = find<QPushButton>(&page, QStringLiteral("googleSignIn"));
     EXPECT_FALSE(signIn->isEnabled());
-    store.setGoogleWorkspaceOAuthClientId(QStringLiteral("   "));
+    googleSettings::oauthClientId.set(store, QStringLiteral("   "));
     EXPECT_FALSE(signIn->isEnabled());
     QTest::keyClicks(find<QLineEdit>(&page, QStringLiteral("googleClientId")), QStringLiteral("client-1"));
-    EXPECT_EQ(store.googleWorkspaceOAuthClientId(), QStringLiteral("   client-1"));
+    EXPECT_EQ(googleSettings::oauthClientId.get(store), QStringLiteral("   client-1"));
     EXPECT_TRUE(signIn->isEnabled());
     EXPECT_EQ(find<QLineEdit>(&page, QStringLiteral("googleClientSecret"))->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(visible(find<QPushButton>(&page, QStringLiteral("googleSignOut"))));
@@ -417,14 +418,14 @@ TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
     EXPECT_TRUE(visible(find<QPushButton>(&page, QStringLiteral("googleSignOut"))));
 
     QWidget* styleRow = find<QWidget>(&page, QStringLiteral("googleSeparatorStyle"));
-    store.setGoogleWorkspaceSeparatorStyle(QStringLiteral("bullet"));
+    googleSettings::separatorStyle.set(store, QStringLiteral("bullet"));
     EXPECT_TRUE(find<QPushButton>(&page, QStringLiteral("googleSeparator_bullet"))->isChecked());
-    store.setGoogleWorkspaceSeparatorsEnabled(false);
+    googleSettings::separatorsEnabled.set(store, false);
     EXPECT_FALSE(visible(styleRow));
-    store.setGoogleWorkspaceSeparatorsEnabled(true);
+    googleSettings::separatorsEnabled.set(store, true);
     EXPECT_TRUE(visible(styleRow));
     find<QPushButton>(&page, QStringLiteral("googleSeparator_space"))->click();
-    EXPECT_EQ(store.googleWorkspaceSeparatorStyle(), QStringLiteral("space"));
+    EXPECT_EQ(googleSettings::separatorStyle.get(store), QStringLiteral("space"));
     EXPECT_FALSE(visible(find<QLabel>(&page, QStringLiteral("googleSecretNotice"))));
     // The key-people field starts at three lines, not at whatever room the page has.
     auto* keyPeople = find<QWidget>(&page, QStringLiteral("googleKeyPeople"));

@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/SecretsAnsweringLater.h"
+#include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -28,7 +29,7 @@ TEST_F(GoogleWorkspaceManagerTest, ATokenStillOnItsWayFromTheKeyringNeitherWaits
 {
     routeToken();
     routeAccount();
-    store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client-1.apps.googleusercontent.com"));
+    googleSettings::oauthClientId.set(store, QStringLiteral("client-1.apps.googleusercontent.com"));
     ASSERT_EQ(tokenSecrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT-1")), platform::SecretStore::Status::Ok);
     ::tessarine::testing::SecretsAnsweringLater keyring(tokenSecrets);
     GoogleRefreshTokenStore slowTokens(keyring);
@@ -103,7 +104,7 @@ TEST_F(GoogleWorkspaceManagerTest, MissingClientIdKeepsTheData)
     routeToken();
     routeAccount();
     ASSERT_TRUE(refresh());
-    store.setGoogleWorkspaceOAuthClientId(QStringLiteral("  \n"));
+    googleSettings::oauthClientId.set(store, QStringLiteral("  \n"));
     google.clearRequests();
     ASSERT_TRUE(refresh());
     EXPECT_EQ(manager().lastError(), QStringLiteral("Add your OAuth client ID in Settings."));
@@ -116,8 +117,8 @@ TEST_F(GoogleWorkspaceManagerTest, SwitchedOffSectionsSendNothing)
     signIn();
     routeToken();
     routeAccount();
-    store.setGoogleWorkspaceShowMail(false);
-    store.setGoogleWorkspaceShowTasks(false);
+    googleSettings::showMail.set(store, false);
+    googleSettings::showTasks.set(store, false);
     ASSERT_TRUE(refresh());
     for (const auto& request : google.requests()) {
         EXPECT_FALSE(request.path().startsWith("/gmail/v1/users/me/messages")) << request.target.toStdString();
@@ -284,7 +285,7 @@ protected:
             return ScriptedResponse::json(R"({"access_token":"AT-new","expires_in":3599,"refresh_token":"RT-new","token_type":"Bearer"})");
         });
         routeAccount();
-        store.setGoogleWorkspaceOAuthClientId(QStringLiteral("client-1.apps.googleusercontent.com"));
+        googleSettings::oauthClientId.set(store, QStringLiteral("client-1.apps.googleusercontent.com"));
     }
 
     void follow(const QUrl& url)
@@ -388,7 +389,7 @@ TEST_F(GoogleSignInTest, ExchangeRepliesWithoutARefreshToken)
 
 TEST_F(GoogleSignInTest, EmptyClientIdStopsBeforeTheBrowser)
 {
-    store.setGoogleWorkspaceOAuthClientId(QStringLiteral("   "));
+    googleSettings::oauthClientId.set(store, QStringLiteral("   "));
     ASSERT_TRUE(awaitDone([&](auto done) { manager().startBrowserSignIn(done); }));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(manager().isSigningIn());

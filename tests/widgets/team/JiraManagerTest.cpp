@@ -1,6 +1,7 @@
 #include "JiraTestSupport.h"
 
 #include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraSettings.h"
 
 #include <QSignalSpy>
 
@@ -32,8 +33,8 @@ TEST_F(JiraManagerTest, WithoutUsableSettingsNothingIsSentAndNoErrorShows)
 
     for (const auto& change : QList<std::function<void()>>{
              [&] { store.setJiraApiToken(QStringLiteral("   ")); },
-             [&] { configure(); store.setJiraEmail(QString()); },
-             [&] { configure(); store.setJiraSiteURL(QStringLiteral("httpbin")); }}) {
+             [&] { configure(); jiraSettings::email.set(store, QString()); },
+             [&] { configure(); jiraSettings::siteURL.set(store, QStringLiteral("httpbin")); }}) {
         change();
         EXPECT_FALSE(manager.isConfigured());
         ASSERT_TRUE(refresh());
@@ -44,15 +45,15 @@ TEST_F(JiraManagerTest, WithoutUsableSettingsNothingIsSentAndNoErrorShows)
         EXPECT_FALSE(manager.isLoading());
     }
     EXPECT_EQ(site.requestCount(), 0);
-    EXPECT_EQ(store.jiraSelectedIssueKey(), QStringLiteral("ABC-1")) << "a refresh that never ran kept the selection";
+    EXPECT_EQ(jiraSettings::selectedIssueKey.get(store), QStringLiteral("ABC-1")) << "a refresh that never ran kept the selection";
 }
 
 TEST_F(JiraManagerTest, RefreshFillsTheStateAndKeepsTheSelectionValid)
 {
     configure();
-    store.setJiraMaxIssues(12);
-    store.setJiraJql(QStringLiteral(" project = ABC "));
-    store.setJiraSelectedIssueKey(QStringLiteral("ABC-9"));
+    jiraSettings::maxIssues.set(store, 12);
+    jiraSettings::jql.set(store, QStringLiteral(" project = ABC "));
+    jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-9"));
     serveMyself();
     serveSearch({kTodo, kDoing, IssueJson{QStringLiteral("ABC-4"), QStringLiteral("More"), QStringLiteral("To Do"), QStringLiteral("new")}, kDone}, 40);
 
@@ -70,8 +71,8 @@ TEST_F(JiraManagerTest, RefreshFillsTheStateAndKeepsTheSelectionValid)
     EXPECT_EQ(sent.value(QStringLiteral("jql")).toString(), QStringLiteral("project = ABC"));
     EXPECT_EQ(sent.value(QStringLiteral("maxResults")).toInt(), 12);
     // A stored key that is no longer active gives way to the first active issue.
-    EXPECT_EQ(store.jiraSelectedIssueKey(), QStringLiteral("ABC-1"));
-    store.setJiraSelectedIssueKey(QStringLiteral("ABC-2"));
+    EXPECT_EQ(jiraSettings::selectedIssueKey.get(store), QStringLiteral("ABC-1"));
+    jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-2"));
     ASSERT_TRUE(refresh());
     EXPECT_EQ(manager.selectedIssue()->key, QStringLiteral("ABC-2"));
 
@@ -83,7 +84,7 @@ TEST_F(JiraManagerTest, RefreshFillsTheStateAndKeepsTheSelectionValid)
     EXPECT_EQ(manager.issues().size(), 2);
     EXPECT_TRUE(manager.activeIssues().isEmpty());
     EXPECT_EQ(manager.selectedIssue(), std::nullopt);
-    EXPECT_EQ(store.jiraSelectedIssueKey(), std::nullopt);
+    EXPECT_EQ(jiraSettings::selectedIssueKey.get(store), std::nullopt);
 }
 
 TEST_F(JiraManagerTest, AFailedRefreshEmptiesTheListButKeepsSelectionAndTransitions)
@@ -93,7 +94,7 @@ TEST_F(JiraManagerTest, AFailedRefreshEmptiesTheListButKeepsSelectionAndTransiti
     serveSearch({kTodo, kDoing});
     serveTransitions("ABC-2", {{QStringLiteral("31"), QStringLiteral("Review"), QStringLiteral("In Review"), QStringLiteral("indeterminate")}});
     ASSERT_TRUE(refresh());
-    store.setJiraSelectedIssueKey(QStringLiteral("ABC-2"));
+    jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-2"));
     ASSERT_TRUE(awaitDone([&](auto done) { manager.loadTransitions(QStringLiteral("ABC-2"), done); }));
     const auto transitions = manager.transitionsByIssue();
     ASSERT_EQ(transitions.value(QStringLiteral("ABC-2")).size(), 1);
@@ -104,7 +105,7 @@ TEST_F(JiraManagerTest, AFailedRefreshEmptiesTheListButKeepsSelectionAndTransiti
     EXPECT_EQ(manager.lastSearchTotal(), std::nullopt);
     EXPECT_EQ(manager.myAccountLabel(), QStringLiteral("Ada Lovelace")) << "set before the search failed";
     EXPECT_EQ(manager.lastError(), QStringLiteral("Jira request failed (500)."));
-    EXPECT_EQ(store.jiraSelectedIssueKey(), QStringLiteral("ABC-2"));
+    EXPECT_EQ(jiraSettings::selectedIssueKey.get(store), QStringLiteral("ABC-2"));
     EXPECT_EQ(manager.transitionsByIssue(), transitions);
 
     site.route("GET", "/rest/api/3/myself", ScriptedResponse::json(R"({"errorMessages":["Unauthorized"]})", 401));
@@ -136,12 +137,12 @@ TEST_F(JiraManagerTest, TheCloudIdIsCachedUntilAnySettingChanges)
     ASSERT_TRUE(refresh());
     EXPECT_EQ(tenantLookups(), 2);
 
-    store.setJiraUseScopedApiToken(false);
+    jiraSettings::useScopedApiToken.set(store, false);
     ASSERT_TRUE(refresh());
     EXPECT_EQ(manager.jiraScopedCloudIdCache(), std::nullopt);
     EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-2")}) << "the classic token asks the site itself";
 
-    store.setJiraUseScopedApiToken(true);
+    jiraSettings::useScopedApiToken.set(store, true);
     site.route("GET", "/_edge/tenant_info", ScriptedResponse::text("gone", 404));
     ASSERT_TRUE(refresh());
     EXPECT_EQ(tenantLookups(), 3);
@@ -180,7 +181,7 @@ TEST_F(JiraManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
     finished = 0;
     manager.refreshJira([&] { ++finished; });
     ASSERT_TRUE(site.waitForRequests(2));
-    store.setJiraJql(QStringLiteral("project = ABC"));
+    jiraSettings::jql.set(store, QStringLiteral("project = ABC"));
     manager.refreshJira([&] { ++finished; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
     EXPECT_EQ(searches, 2);
@@ -333,7 +334,7 @@ TEST_F(JiraMovesTest, LinksOpenOnTheUsersSite)
 {
     manager.openJiraIssue(QStringLiteral("ABC 1"));
     manager.openJiraSite();
-    store.setJiraSiteURL(QString());
+    jiraSettings::siteURL.set(store, QString());
     manager.openJiraIssue(QStringLiteral("ABC-1"));
     manager.openJiraSite();
     EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://acme.atlassian.net/browse/ABC%201")),

@@ -10,7 +10,8 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "widgets/team/JiraRESTClient.h"
-#include "widgets/team/JiraSettingsView.h"
+#include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraSettingsPage.h"
 
 #include <QFile>
 #include <QLabel>
@@ -37,10 +38,10 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
     KeychainSecretStore keyring(kService);
     {
         Program program(keyring, preferences);
-        JiraSettingsView page(program.store, {}, JiraConnection().gateway);
+        JiraSettingsPage page(program.store, {}, JiraConnection().gateway);
         page.show();
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
-        program.store.setJiraSiteURL(QStringLiteral("acme.atlassian.net"));
+        jiraSettings::siteURL.set(program.store, QStringLiteral("acme.atlassian.net"));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), token);
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), Qt::Key_Return);
         // Written once, without waiting: the keyring holds it once the write has come back.
@@ -72,13 +73,13 @@ TEST(JiraTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRun
     KeychainSecretStore unreachable(kService, deadBus);
     {
         Program program(unreachable, preferences);
-        JiraSettingsView page(program.store, {}, JiraConnection().gateway);
+        JiraSettingsPage page(program.store, {}, JiraConnection().gateway);
         page.show();
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), QStringLiteral("session-only-token"));
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), Qt::Key_Return);
         EXPECT_EQ(program.store.jiraApiToken(), QStringLiteral("session-only-token"));
-        program.store.setJiraEmail(QStringLiteral("ada@example.com"));
+        jiraSettings::email.set(program.store, QStringLiteral("ada@example.com"));
         ASSERT_TRUE(program.defaults.flush());
     }
     QFile file(preferences);

@@ -13,6 +13,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraRESTClient.h"
+#include "widgets/team/JiraSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -150,10 +151,10 @@ protected:
 
     void configure(bool scoped = false)
     {
-        store.setJiraSiteURL(kSiteHost);
-        store.setJiraEmail(QStringLiteral("ada@example.com"));
+        jiraSettings::siteURL.set(store, kSiteHost);
+        jiraSettings::email.set(store, QStringLiteral("ada@example.com"));
         store.setJiraApiToken(QStringLiteral("tok-123"));
-        store.setJiraUseScopedApiToken(scoped);
+        jiraSettings::useScopedApiToken.set(store, scoped);
     }
     bool refresh() { return awaitDone([&](auto done) { manager.refreshJira(done); }); }
 

@@ -5,9 +5,16 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraBoardCard.h"
+#include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraLabelButton.h"
+#include "widgets/team/JiraMenuBarForwardControl.h"
 #include "widgets/team/JiraMenuBarView.h"
+#include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraProgressIndicator.h"
+#include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/JiraWidgetView.h"
 
@@ -84,7 +91,7 @@ TEST_F(JiraViewsTest, StripItemWithoutSettingsShowsTheIconAndJiraAndAsksNothing)
     EXPECT_EQ(site.requestCount(), 0);
 
     find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))->click();
-    store.setJiraSiteURL(QStringLiteral("acme.atlassian.net"));
+    jiraSettings::siteURL.set(store, QStringLiteral("acme.atlassian.net"));
     find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))->click();
     EXPECT_EQ(opened, (QList<QUrl>{JiraConnection().productPage, QUrl(QStringLiteral("https://acme.atlassian.net"))}));
 }
@@ -95,7 +102,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     serveMyself();
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kReview, kViewsTodo})).after(300ms));
     serveTransitions("ABC-12", {{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")}});
-    store.setJiraSelectedIssueKey(QStringLiteral("ABC-12"));
+    jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-12"));
     JiraMenuBarView* view = makeStripItem();
     host.show();
 
@@ -129,7 +136,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
 
     // Choosing another issue loads that issue's transitions.
     serveTransitions("ABC-9", {});
-    store.setJiraSelectedIssueKey(QStringLiteral("ABC-9"));
+    jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-9"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/issue/ABC-9/transitions") == 1; }, 5000));
     EXPECT_EQ(view->forwardControl()->issueKey(), QStringLiteral("ABC-9"));
 
@@ -141,7 +148,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     serveSearch({kReview, kViewsTodo, review});
     ASSERT_TRUE(refreshAndDraw());
     const int searches = requestsTo("/rest/api/3/search/jql");
-    store.setJiraSelectedIssueKey(QStringLiteral("ABC-10"));
+    jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-10"));
     host.hide();
     host.show();
     auto movesLoaded = [&] {
@@ -328,7 +335,7 @@ TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
     saveJiraScreenshot(popover, QStringLiteral("task-list-popover"));
 
     button->click();
-    EXPECT_EQ(store.jiraSelectedIssueKey(), QStringLiteral("ABC-12"));
+    EXPECT_EQ(jiraSettings::selectedIssueKey.get(store), QStringLiteral("ABC-12"));
     EXPECT_FALSE(view->isTaskPopoverShown());
     EXPECT_EQ(view->taskAnchor()->popover(), nullptr);
     EXPECT_EQ(find<QLabel>(view, QStringLiteral("jiraIssueKeyLine"))->text(), QStringLiteral("ABC-12 · In Progress"));

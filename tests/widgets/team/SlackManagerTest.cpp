@@ -1,6 +1,7 @@
 // The Slack manager against a fake Slack: refresh steps and their failures, names, order, selection,
 // presence, sending, opening, and the periodic refresh on a fake clock.
 #include "SlackTestSupport.h"
+#include "widgets/team/SlackSettings.h"
 
 #include <QCoreApplication>
 
@@ -81,8 +82,8 @@ TEST_F(SlackManagerTest, ARefreshListsNamesSortsCountsAndStoresTeamAndSelection)
     EXPECT_EQ(manager.conversations().first().kind, Kind::dm);
     EXPECT_EQ(manager.conversations().at(2).unreadCount, -4);
     EXPECT_EQ(manager.totalUnread(), 8);
-    EXPECT_EQ(store.slackTeamId(), QStringLiteral("T1"));
-    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("D1"));
+    EXPECT_EQ(slackSettings::teamId.get(store), QStringLiteral("T1"));
+    EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("D1"));
     EXPECT_EQ(manager.cachedAuthUserId(), QStringLiteral("U0"));
     EXPECT_FALSE(manager.presenceIsAway());
     EXPECT_EQ(loading.count(), 2);
@@ -184,7 +185,7 @@ TEST_F(SlackManagerTest, AFailureAtEachStepEndsTheRefreshThereAndKeepsWhatEarlie
         EXPECT_FALSE(manager.isLoading());
         if (step.keepsOldList) {
             EXPECT_EQ(manager.conversations(), before) << step.method.constData();
-            EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1"));
+            EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C1"));
         } else {
             EXPECT_EQ(names(), QStringList{QStringLiteral("new")}) << step.method.constData();
         }
@@ -193,7 +194,7 @@ TEST_F(SlackManagerTest, AFailureAtEachStepEndsTheRefreshThereAndKeepsWhatEarlie
         // Put the earlier list back for the next step.
         serveAccount({{QStringLiteral("C1"), QStringLiteral("general"), 1}, {QStringLiteral("C2"), QStringLiteral("dev"), 0}});
         ASSERT_TRUE(refresh());
-        store.setSlackSelectedChannelId(QStringLiteral("C1"));
+        slackSettings::selectedChannelId.set(store, QStringLiteral("C1"));
     }
 }
 
@@ -223,24 +224,24 @@ TEST_F(SlackManagerTest, TheStoredChoiceIsKeptReplacedOrClearedAsTheListChanges)
 {
     signIn();
     serveAccount({{QStringLiteral("C1"), QStringLiteral("zeta"), 0}, {QStringLiteral("C2"), QStringLiteral("alpha"), 0}});
-    store.setSlackSelectedChannelId(QStringLiteral("C1"));
+    slackSettings::selectedChannelId.set(store, QStringLiteral("C1"));
     ASSERT_TRUE(refresh());
-    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1")) << "still listed: kept";
+    EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C1")) << "still listed: kept";
 
-    store.setSlackSelectedChannelId(QStringLiteral("gone"));
+    slackSettings::selectedChannelId.set(store, QStringLiteral("gone"));
     ASSERT_TRUE(refresh());
-    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C2")) << "no longer listed: the first of the sorted list";
+    EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C2")) << "no longer listed: the first of the sorted list";
 
     // A reply without "channels" empties the list but keeps the choice for when it comes back.
     serve("users.conversations", okReply());
     ASSERT_TRUE(refresh());
     EXPECT_TRUE(manager.conversations().isEmpty());
-    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C2"));
+    EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C2"));
     EXPECT_EQ(callsTo("users.getPresence").size(), 3) << "presence is still asked for";
 
     serve("users.conversations", conversationsReply({}));
     ASSERT_TRUE(refresh());
-    EXPECT_FALSE(store.slackSelectedChannelId().has_value()) << "an empty list clears it";
+    EXPECT_FALSE(slackSettings::selectedChannelId.get(store).has_value()) << "an empty list clears it";
     EXPECT_FALSE(defaults->contains(QStringLiteral("slack.selectedChannelId")));
 }
 

@@ -8,7 +8,8 @@
 #include "support/X11Session.h"
 #include "widgets/team/SlackMenuBarView.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
-#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackMessageField.h"
+#include "widgets/team/SlackSettings.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ TEST_F(SlackPopoverX11Test, TypingReachesTheMessageWhileTheStripStaysInactiveAnd
     view.move(500, 0);
     view.show();
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isLoading() && store.slackSelectedChannelId().has_value(); }));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isLoading() && slackSettings::selectedChannelId.get(store).has_value(); }));
     // The row grew as the conversations arrived, as the strip's layout would let it.
     view.adjustSize();
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.windowHandle()->geometry().width() == view.sizeHint().width(); }));

@@ -9,7 +9,8 @@
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
-#include "widgets/team/SlackSettingsView.h"
+#include "widgets/team/SlackSettings.h"
+#include "widgets/team/SlackSettingsPage.h"
 
 #include <QFile>
 #include <QLabel>
@@ -38,13 +39,13 @@ TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
     KeychainSecretStore keyring(kSlackService);
     {
         SlackProgram program(keyring, preferences);
-        SlackSettingsView page(program.store, {}, QStringLiteral("api.slack.com"));
+        SlackSettingsPage page(program.store, {}, QStringLiteral("api.slack.com"));
         page.show();
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"))->isVisibleTo(&page));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), token);
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), Qt::Key_Return);
         ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }, 15000));
-        program.store.setSlackTeamId(QStringLiteral("T42"));
+        slackSettings::teamId.set(program.store, QStringLiteral("T42"));
         ASSERT_TRUE(program.defaults.flush());
     }
     EXPECT_EQ(keyring.read(QStringLiteral("slack.userToken")), token);
@@ -69,7 +70,7 @@ TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRu
     KeychainSecretStore unreachable(kSlackService, deadBus);
     {
         SlackProgram program(unreachable, preferences);
-        SlackSettingsView page(program.store, {}, QStringLiteral("api.slack.com"));
+        SlackSettingsPage page(program.store, {}, QStringLiteral("api.slack.com"));
         page.show();
         QLabel* notice = page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"));
         EXPECT_TRUE(notice->isVisibleTo(&page));
@@ -77,7 +78,7 @@ TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRu
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), QStringLiteral("xoxp-session-only"));
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), Qt::Key_Return);
         EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-session-only"));
-        program.store.setSlackSelectedChannelId(QStringLiteral("C1"));
+        slackSettings::selectedChannelId.set(program.store, QStringLiteral("C1"));
         ASSERT_TRUE(program.defaults.flush());
     }
     EXPECT_FALSE(fileContents(preferences).contains("xoxp-session-only"));

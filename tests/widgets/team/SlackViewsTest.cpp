@@ -6,7 +6,9 @@
 #include "strip/PopoverAnchor.h"
 #include "widgets/team/SlackMenuBarView.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
-#include "widgets/team/SlackViewParts.h"
+#include "widgets/team/SlackSettings.h"
+#include "widgets/team/SlackMessageField.h"
+#include "widgets/team/SlackPresenceStatusDot.h"
 #include "widgets/team/SlackWidgetView.h"
 
 #include <QAbstractButton>
@@ -125,7 +127,7 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
                            QStringLiteral("Group · launch-crew")}));
     view->channelMenu()->actions().at(2)->trigger();
     view->channelMenu()->close();
-    EXPECT_EQ(store.slackSelectedChannelId(), QStringLiteral("C1"));
+    EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C1"));
     EXPECT_EQ(title->text(), QStringLiteral("general"));
     saveInBothLooks(host, QStringLiteral("slack-strip"));
 
@@ -137,8 +139,8 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
 TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsTheTriangle)
 {
     signIn();
-    store.setSlackTeamId(QString());
-    store.setSlackSelectedChannelId(QStringLiteral("C-gone"));
+    slackSettings::teamId.set(store, QString());
+    slackSettings::selectedChannelId.set(store, QStringLiteral("C-gone"));
     serve("auth.test", failedReply(QStringLiteral("invalid_auth")));
     SlackMenuBarView* view = makeStripItem();
     ASSERT_TRUE(settle());
@@ -273,7 +275,7 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     send->click();
     content = view->messageAnchor()->popover()->findChild<SlackQuickMessagePopoverContent*>();
     EXPECT_TRUE(content->field()->toPlainText().isEmpty());
-    store.setSlackSelectedChannelId(std::nullopt);
+    slackSettings::selectedChannelId.set(store, std::nullopt);
     EXPECT_EQ(find<QLabel>(content, QStringLiteral("slackQuickMessageHeader"))->text(), QStringLiteral("Send to No channel"));
     content->field()->setPlainText(QStringLiteral("hello"));
     slack.clearRequests();

@@ -5,6 +5,6 @@ list(APPEND TESSARINE_TEAM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraBoardRulesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraViewsTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsViewTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsPageTest.cpp)
 list(APPEND TESSARINE_TEAM_SECRET_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraSecretServiceTest.cpp)

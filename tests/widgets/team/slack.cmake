@@ -4,7 +4,7 @@ list(APPEND TESSARINE_TEAM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SlackManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlackApplicationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlackViewsTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SlackSettingsViewTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SlackSettingsPageTest.cpp)
 list(APPEND TESSARINE_TEAM_SECRET_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SlackSecretServiceTest.cpp)
 
