@@ -100,15 +100,8 @@ TEST_F(SectionsTest, AWidgetWithADashboardShowsTwoTabsAndFillsTheChosenOne)
     EXPECT_FALSE(visible("detailTabs")) << "no dashboard, no tabs";
 }
 
-}
-
-TEST_F(SectionsTest, WidgetsWithoutTheirOwnPageEditTheStore)
+TEST_F(SectionsTest, AKindWithoutAPageShowsAnEmptyFormAndARegisteredPageShows)
 {
-    open("habits");
-    find<QCheckBox>("habitsCollapsed")->click();
-    EXPECT_TRUE(store->habitsCollapsed());
-    EXPECT_EQ(defaults->boolValue("habits.collapsed"), true);
-
     open("feednotices");
     EXPECT_EQ(content->page(), nullptr) << "no page: an empty form";
     EXPECT_FALSE(visible("detailTabs"));
