@@ -220,17 +220,10 @@ void WidgetSettingsStore::setSecretStorageAvailable(bool available)
     noteSecretStoreState();
 }
 
-bool WidgetSettingsStore::afterSetServices(Setting setting, bool /*changed*/)
+bool WidgetSettingsStore::afterSetServices(Setting /*setting*/, bool /*changed*/)
 {
-    const SettingSpec& spec = settingSpec(setting);
-    switch (setting) {
-    default:
-        return false;
-    }
-}
-
-// ---- Clamped count reads ------------------------------------------------------------------------
-
+    // The credentials left here are written like any text setting, through the secret store.
+    return false;
 }
 
 } // namespace tessarine::settings
