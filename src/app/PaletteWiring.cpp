@@ -9,6 +9,7 @@
 #include "palette/CurrencyRatesStore.h"
 #include "palette/FileSearchCommands.h"
 #include "palette/FileSearchIndexStore.h"
+#include "palette/FileTypeIcons.h"
 #include "palette/InstalledAppCommands.h"
 #include "palette/InstalledAppsIndexStore.h"
 #include "palette/QuickCommandPaletteController.h"
@@ -73,6 +74,7 @@ palette::PaletteViewSources programSources()
     sources.currency = &palette::CurrencyRatesStore::shared();
     sources.apps = &palette::InstalledAppsIndexStore::shared();
     sources.files = &palette::FileSearchIndexStore::shared();
+    sources.fileIcons = &palette::FileTypeIcons::shared();
     sources.notifications = &platform::NotificationCenter::shared();
     return sources;
 }

@@ -1,28 +1,15 @@
 #include "palette/FileSearchCommands.h"
 
-#include <QHash>
-#include <QMimeDatabase>
+#include "palette/FileTypeIcons.h"
 
 namespace tessarine::palette {
 
 QIcon fileTypeIcon(const IndexedFile& file)
 {
-    // Told by the name alone, once per extension: reading a file's first bytes to tell its type
-    // would wait on the disk (or on a FIFO) at every key press. GUI thread only.
-    static QHash<QString, QIcon> byExtension;
-    if (file.isDirectory) {
-        static const QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
-        return folder;
-    }
-    const auto known = byExtension.constFind(file.ext);
-    if (known != byExtension.cend())
-        return *known;
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(file.name, QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
-                                                                    QIcon::fromTheme(QStringLiteral("text-x-generic"))));
-    byExtension.insert(file.ext, icon);
-    return icon;
+    // Told by the name alone: reading a file's first bytes to tell its type would wait on the disk
+    // (or on a FIFO) at every key press. GUI thread only.
+    auto& icons = FileTypeIcons::shared();
+    return file.isDirectory ? icons.folderIcon() : icons.iconForExtension(file.ext);
 }
 
 QList<QuickCommand> fileSearchCommands(const FileSearchIndexStore& index, const QString& text,

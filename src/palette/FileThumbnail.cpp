@@ -71,34 +71,76 @@ std::optional<QImage> pdfFirstPage(const QString& path, int pixelSize)
 
 } // namespace
 
-bool canShowFileThumbnail(const QUrl& url)
+namespace {
+
+struct ThumbnailKind {
+    bool shown = false;
+    ThumbnailStyle style = ThumbnailStyle::documentAspectHeight;
+};
+
+ThumbnailKind thumbnailKindFor(const QString& path)
 {
-    if (!url.isLocalFile())
-        return false;
-    const QString path = url.toLocalFile();
+    ThumbnailKind kind;
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension.isEmpty())
-        return false;
+        return kind;
     const QMimeType type = typeFor(path);
-    if (type.isValid() && !type.isDefault()) {
-        if (isImageType(type) || type.inherits(QStringLiteral("application/pdf")) || type.inherits(QStringLiteral("text/rtf"))
-            || type.inherits(QStringLiteral("application/rtf")) || type.inherits(QStringLiteral("text/plain"))
-            || isPresentationOrSpreadsheet(type)) {
-            return true;
-        }
-    }
-    if (previewableExtensions().contains(extension))
-        return true;
-    return strip::isImageFile(path);
+    const bool knownType = type.isValid() && !type.isDefault();
+    const bool image = (knownType && isImageType(type)) || strip::isImageFile(path);
+    kind.style = image ? ThumbnailStyle::imageSquare : ThumbnailStyle::documentAspectHeight;
+    kind.shown = image || previewableExtensions().contains(extension)
+                 || (knownType
+                     && (type.inherits(QStringLiteral("application/pdf")) || type.inherits(QStringLiteral("text/rtf"))
+                         || type.inherits(QStringLiteral("application/rtf")) || type.inherits(QStringLiteral("text/plain"))
+                         || isPresentationOrSpreadsheet(type)));
+    return kind;
+}
+
+// Both answers follow from the extension alone, so each extension's type is looked up once: every
+// key press asks them for each file row.
+ThumbnailKind thumbnailKind(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    static thread_local QHash<QString, ThumbnailKind> byExtension;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    const auto known = byExtension.constFind(extension);
+    if (known != byExtension.cend())
+        return *known;
+    const ThumbnailKind kind = thumbnailKindFor(path);
+    byExtension.insert(extension, kind);
+    return kind;
+}
+
+QSize thumbnailFrameSize(int size, ThumbnailStyle style, const QImage& thumbnail)
+{
+    if (style == ThumbnailStyle::imageSquare)
+        return {size, size};
+    const double aspect = !thumbnail.isNull() && thumbnail.height() > 0 ? double(thumbnail.width()) / thumbnail.height() : 0.72;
+    return {int(std::clamp(aspect * size, 20.0, 40.0)), size};
+}
+
+int fallbackIconSide(const QSize& frame)
+{
+    return std::max(1, std::min(frame.width(), frame.height()) - 4);
+}
+
+} // namespace
+
+bool canShowFileThumbnail(const QUrl& url)
+{
+    return thumbnailKind(url).shown;
 }
 
 ThumbnailStyle thumbnailStyle(const QUrl& url)
 {
-    const QString path = url.toLocalFile();
-    const QMimeType type = typeFor(path);
-    if ((type.isValid() && !type.isDefault() && isImageType(type)) || strip::isImageFile(path))
-        return ThumbnailStyle::imageSquare;
-    return ThumbnailStyle::documentAspectHeight;
+    return thumbnailKind(url).style;
+}
+
+QList<int> fileThumbnailFallbackSides(int size)
+{
+    return {fallbackIconSide(QSize(size, size)), fallbackIconSide(thumbnailFrameSize(size, ThumbnailStyle::documentAspectHeight, {}))};
 }
 
 std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize)
@@ -140,12 +182,7 @@ FileThumbnailView::FileThumbnailView(const QUrl& fileURL, const QIcon& fallbackI
 
 QSize FileThumbnailView::sizeHint() const
 {
-    if (m_style == ThumbnailStyle::imageSquare)
-        return {m_size, m_size};
-    const double aspect = !m_thumbnail.isNull() && m_thumbnail.height() > 0
-                              ? double(m_thumbnail.width()) / m_thumbnail.height()
-                              : 0.72;
-    return {int(std::clamp(aspect * m_size, 20.0, 40.0)), m_size};
+    return thumbnailFrameSize(m_size, m_style, m_thumbnail);
 }
 
 void FileThumbnailView::paintEvent(QPaintEvent*)
@@ -166,8 +203,12 @@ void FileThumbnailView::paintEvent(QPaintEvent*)
         painter.drawImage(target, m_thumbnail);
         return;
     }
-    if (!m_fallback.isNull())
-        m_fallback.paint(&painter, frame.adjusted(2, 2, -2, -2).toRect());
+    if (!m_fallback.isNull()) {
+        // A square of a side the palette prepares its type icons at, centred as the icon would be.
+        const int side = fallbackIconSide(frame.size().toSize());
+        const QRect square(QPoint(0, 0), QSize(side, side));
+        m_fallback.paint(&painter, square.translated(frame.toRect().center() - square.center()));
+    }
 }
 
 } // namespace tessarine::palette

@@ -15,6 +15,8 @@ enum class ThumbnailStyle { imageSquare, documentAspectHeight };
 // presentations and spreadsheets (by the type its name gives), and a few document extensions.
 bool canShowFileThumbnail(const QUrl& url);
 ThumbnailStyle thumbnailStyle(const QUrl& url);
+// The sides at which a thumbnail view of `size` paints its fallback icon until the picture arrives.
+QList<int> fileThumbnailFallbackSides(int size);
 
 // The file's picture at about `pixelSize`: the desktop's cached thumbnail while it still describes
 // the file, else the decoded image, else a PDF's first page. None for anything else. Any thread.

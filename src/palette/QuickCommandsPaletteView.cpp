@@ -3,6 +3,7 @@
 #include "palette/CurrencyRatesStore.h"
 #include "palette/FileSearchIndexStore.h"
 #include "palette/FileThumbnail.h"
+#include "palette/FileTypeIcons.h"
 #include "palette/InstalledAppsIndexStore.h"
 
 #include "settings/WidgetIconView.h"
@@ -327,6 +328,7 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     if (m_sources.files) {
         connect(m_sources.files, &FileSearchIndexStore::filesChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
         connect(m_sources.files, &FileSearchIndexStore::indexingChanged, this, &QuickCommandsPaletteView::updateIndexing);
+        connect(m_sources.files, &FileSearchIndexStore::filesChanged, this, &QuickCommandsPaletteView::prepareFileTypeIcons);
     }
     if (m_sources.notifications) {
         m_executeToken = m_sources.notifications->addObserver(
@@ -467,6 +469,17 @@ void QuickCommandsPaletteView::refreshSources()
     if (m_sources.files)
         m_sources.files->ensureIndexed(600);
     updateIndexing();
+    prepareFileTypeIcons();
+}
+
+void QuickCommandsPaletteView::prepareFileTypeIcons()
+{
+    if (!m_sources.fileIcons || !m_sources.files)
+        return;
+    // Every side a file row draws its type icon at: the row's own, and the thumbnail's stand-in.
+    QList<int> sides{kIconSize};
+    sides += fileThumbnailFallbackSides(kIconSize);
+    m_sources.fileIcons->prepare(m_sources.files->filesByExtension().keys(), sides, devicePixelRatioF());
 }
 
 void QuickCommandsPaletteView::setOpaqueBackdrop(bool opaque)

@@ -18,6 +18,7 @@ namespace tessarine::palette {
 
 class CurrencyRatesStore;
 class FileSearchIndexStore;
+class FileTypeIcons;
 class InstalledAppsIndexStore;
 
 // Posted when Return asks the palette to run its highlighted row.
@@ -46,6 +47,8 @@ struct PaletteViewSources {
     InstalledAppsIndexStore* apps = nullptr;
     FileSearchIndexStore* files = nullptr;
     platform::NotificationCenter* notifications = nullptr;
+    // Given the indexed files' types to draw ahead of the key presses that show them.
+    FileTypeIcons* fileIcons = nullptr;
 };
 
 // The palette's content: the search line (with "Indexing…" while the file index scans) over the rows
@@ -99,6 +102,7 @@ private:
     void updateIndexing();
     void updateWindowShape();
     void showVisibleThumbnails();
+    void prepareFileTypeIcons();
 
     std::unique_ptr<QuickCommandCatalogue> m_catalogue;
     PaletteViewSources m_sources;

@@ -1,5 +1,6 @@
 #include "palette/FileSearchIndexStore.h"
 #include "palette/FileThumbnail.h"
+#include "palette/FileTypeIcons.h"
 #include "palette/QuickCommandsPaletteView.h"
 
 #include "support/QtPrinters.h"
@@ -167,6 +168,32 @@ TEST_F(PaletteViewTest, ShowsIndexingWhileTheFileIndexScans)
     EXPECT_TRUE(view->isShowingIndexing());
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !files.isIndexing(); }));
     EXPECT_FALSE(view->isShowingIndexing());
+}
+
+TEST_F(PaletteViewTest, DrawsTheIndexedTypesIconsAheadOfTheKeyPresses)
+{
+    QTemporaryDir root;
+    for (const char* name : {"report.pdf", "notes.txt", "photo.png", "scan.PNG"})
+        QFile(root.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
+    platform::FakeClock clock;
+    FileSearchIndexStore files([&] { return QList<QUrl>{QUrl::fromLocalFile(root.path())}; }, clock);
+    QStringList looked;
+    FileTypeIcons icons([&looked](const QMimeType& type) {
+        looked.append(type.name());
+        QPixmap picture(64, 64);
+        picture.fill(Qt::darkCyan);
+        return QIcon(picture);
+    });
+    PaletteViewSources sources;
+    sources.files = &files;
+    sources.fileIcons = &icons;
+    auto view = makeView(sources);
+    view->refreshSources();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !files.isIndexing() && !files.files().isEmpty() && !icons.isPreparing(); }));
+    looked.sort();
+    EXPECT_EQ(looked, (QStringList{"application/pdf", "image/png", "inode/directory", "text/plain"}));
+    // Each at the row's side and at the two sides of a thumbnail's stand-in, once.
+    EXPECT_EQ(icons.renderCount(), 4 * 3);
 }
 
 TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)

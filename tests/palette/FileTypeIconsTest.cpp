@@ -1,0 +1,212 @@
+// The file rows' type icons: drawn once per type ahead of the key presses, and drawn from then on
+// without the theme, looking exactly as the theme's icon would.
+#include "palette/FileThumbnail.h"
+#include "palette/FileTypeIcons.h"
+
+#include "platform/work/WorkerPool.h"
+
+#include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
+
+#include <QIconEngine>
+#include <QImage>
+#include <QMimeType>
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tessarine;
+using namespace tessarine::palette;
+
+namespace {
+
+// The side a palette row draws its icon at; the thumbnail's stand-in sides follow from it.
+constexpr int kRowIconSide = 34;
+
+QList<int> paletteIconSides()
+{
+    QList<int> sides{kRowIconSide};
+    sides += fileThumbnailFallbackSides(kRowIconSide);
+    return sides;
+}
+
+// A theme icon that counts every time it is asked for a picture.
+class CountingIconEngine : public QIconEngine {
+public:
+    CountingIconEngine(QColor color, int* renders) : m_color(color), m_renders(renders) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        ++*m_renders;
+        painter->fillRect(rect, m_color);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        ++*m_renders;
+        QPixmap pixmap(size);
+        pixmap.fill(m_color);
+        return pixmap;
+    }
+    QIconEngine* clone() const override { return new CountingIconEngine(m_color, m_renders); }
+
+private:
+    QColor m_color;
+    int* m_renders;
+};
+
+struct CountingTheme {
+    int lookups = 0;
+    int renders = 0;
+    QStringList types;
+    FileTypeIcons::ThemeIconSource source()
+    {
+        return [this](const QMimeType& type) {
+            ++lookups;
+            types.append(type.name());
+            return QIcon(new CountingIconEngine(QColor(0x20, 0x60, 0xc0), &renders));
+        };
+    }
+};
+
+QImage paintedIcon(const QIcon& icon, int side, qreal ratio)
+{
+    QImage image(QSize(side + 6, side + 6) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(3, 3, side, side));
+    painter.end();
+    return image;
+}
+
+bool prepareAndWait(FileTypeIcons& icons, const QStringList& extensions, const QList<int>& sides, qreal ratio)
+{
+    icons.prepare(extensions, sides, ratio);
+    return tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); });
+}
+
+} // namespace
+
+TEST(FileTypeIcons, DrawsEachTypeOnceAtEachSide)
+{
+    CountingTheme theme;
+    FileTypeIcons icons(theme.source());
+    // "jpg" and "jpeg" are one type; a type is looked up in the theme once, however many files show it.
+    const QStringList extensions{"jpg", "jpeg", "pdf", "txt", "JPG"};
+    for (int row = 0; row < 20; ++row)
+        icons.iconForExtension(extensions[row % 4]);
+    EXPECT_EQ(icons.iconForExtension("jpg").cacheKey(), icons.iconForExtension("jpeg").cacheKey());
+
+    QSignalSpy done(&icons, &FileTypeIcons::preparedAll);
+    ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), 1.0));
+    EXPECT_EQ(done.count(), 1);
+    // The folder, image/jpeg (also "JPG"), application/pdf and text/plain.
+    const int types = 4;
+    EXPECT_EQ(theme.lookups, types);
+    EXPECT_TRUE(theme.types.contains(QStringLiteral("inode/directory")));
+    EXPECT_EQ(icons.renderCount(), types * int(paletteIconSides().size()));
+
+    // The index reports again (a rescan, a progress batch): nothing is drawn twice.
+    ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), 1.0));
+    EXPECT_EQ(icons.renderCount(), types * int(paletteIconSides().size()));
+    EXPECT_EQ(theme.lookups, types);
+
+    // A screen with twice the pixels needs its own pictures, once more per type and side.
+    ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), 2.0));
+    EXPECT_EQ(icons.renderCount(), 2 * types * int(paletteIconSides().size()));
+}
+
+TEST(FileTypeIcons, PreparedIconsDrawWithoutTheTheme)
+{
+    CountingTheme theme;
+    FileTypeIcons icons(theme.source());
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        ASSERT_TRUE(prepareAndWait(icons, {"pdf", "png"}, paletteIconSides(), ratio));
+        const int before = theme.renders;
+        for (const QString& extension : {QStringLiteral("pdf"), QStringLiteral("png")}) {
+            for (const int side : paletteIconSides()) {
+                const QImage image = paintedIcon(icons.iconForExtension(extension), side, ratio);
+                // Drawn, and in the theme's colour, filling the side asked for.
+                const QPoint centre = QPoint(3 + side / 2, 3 + side / 2) * ratio;
+                EXPECT_EQ(image.pixelColor(centre), QColor(0x20, 0x60, 0xc0)) << side;
+                EXPECT_EQ(image.pixelColor(QPoint(3, 3) * ratio), QColor(0x20, 0x60, 0xc0)) << side;
+            }
+        }
+        EXPECT_EQ(theme.renders, before) << "a prepared icon went back to the theme to draw";
+    }
+    // Without preparing, the first draw is the theme's: what the key press used to wait for.
+    const int before = theme.renders;
+    paintedIcon(icons.iconForExtension("zip"), kRowIconSide, 1.0);
+    EXPECT_GT(theme.renders, before);
+}
+
+TEST(FileTypeIcons, ThumbnailStandInDrawsAtAPreparedSide)
+{
+    CountingTheme theme;
+    FileTypeIcons icons(theme.source());
+    ASSERT_TRUE(prepareAndWait(icons, {"pdf", "png"}, paletteIconSides(), 1.0));
+    const int before = theme.renders;
+    // A document (narrow frame) and a picture (square frame) that have no picture of their own.
+    for (const QString& name : {QStringLiteral("/nonexistent/report.pdf"), QStringLiteral("/nonexistent/photo.png")}) {
+        const QString extension = name.section(u'.', -1);
+        FileThumbnailView view(QUrl::fromLocalFile(name), icons.iconForExtension(extension), kRowIconSide,
+                               thumbnailStyle(QUrl::fromLocalFile(name)));
+        const QImage image = view.grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x20, 0x60, 0xc0)) << name.toStdString();
+    }
+    EXPECT_EQ(theme.renders, before) << "the thumbnail's stand-in draws at a side nobody prepared";
+    // The views looked for pictures on a worker; those loads end before the test does.
+    EXPECT_TRUE(platform::workerPool().waitForDone(5000));
+}
+
+// The real themes desktops set: the prepared icon is the theme's icon, pixel for pixel.
+class FileTypeIconsTheme : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        m_theme = QIcon::themeName();
+        m_fallback = QIcon::fallbackThemeName();
+        m_paths = QIcon::themeSearchPaths();
+        // Where the desktop's themes live; the offscreen platform knows none.
+        QIcon::setThemeSearchPaths(m_paths + QStringList{QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeName(QString::fromLatin1(GetParam()));
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    }
+    void TearDown() override
+    {
+        QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setFallbackThemeName(m_fallback);
+        QIcon::setThemeName(m_theme);
+    }
+
+private:
+    QStringList m_paths;
+    QString m_theme;
+    QString m_fallback;
+};
+
+TEST_P(FileTypeIconsTheme, PreparedIconsLookLikeTheTheme)
+{
+    const QStringList extensions{"pdf", "png", "txt", "zip", "docx", "md", "unknownext"};
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        FileTypeIcons icons;
+        FileTypeIcons lazy;
+        ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), ratio));
+        int drawn = 0;
+        for (const QString& extension : extensions) {
+            const QIcon themeIcon = lazy.iconForExtension(extension);
+            for (const int side : paletteIconSides()) {
+                const QImage expected = paintedIcon(themeIcon, side, ratio);
+                const QImage prepared = paintedIcon(icons.iconForExtension(extension), side, ratio);
+                EXPECT_EQ(prepared, expected) << extension.toStdString() << " at " << side;
+                drawn += themeIcon.isNull() ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(paintedIcon(icons.folderIcon(), kRowIconSide, ratio), paintedIcon(lazy.folderIcon(), kRowIconSide, ratio));
+        EXPECT_GT(drawn, 0) << "the theme has none of the types";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FileTypeIconsTheme, ::testing::Values("breeze", "Adwaita"));
