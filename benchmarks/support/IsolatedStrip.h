@@ -15,6 +15,7 @@
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
+#include "widgets/media/MediaStripState.h"
 #include "widgets/media/MusicController.h"
 #include "widgets/media/VideoBrowserController.h"
 
@@ -35,12 +36,15 @@ struct IsolatedStrip {
     palette::QuickCommandsTempOverridesStore overrides;
     widgets::media::VideoBrowserController video;
     widgets::media::MusicController music;
+    // What the media module provides the strip when it loads.
+    widgets::media::MediaStripState media{music, video};
+    bool mediaProvided = (strip::StripMediaState::setProgram(&media), true);
     feed::AppNoticesController notices{*defaults, clock};
     std::unique_ptr<platform::HttpClient> http = std::make_unique<platform::HttpClient>();
     feed::AppStatusManager status{*defaults, *http, clock, feed::AppStatusManager::Options{}};
     strip::TessarineNotificationManager messages;
     app::SharedStripDataSource source{app::SharedStripDataSource::Sources{
-        store, widgetSettings, focusGroups, overrides, video, music, notices, status, messages}};
+        store, widgetSettings, focusGroups, overrides, notices, status, messages}};
 };
 
 struct ProcessUsage {
