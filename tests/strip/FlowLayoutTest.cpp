@@ -33,6 +33,10 @@ TEST(FlowArrangement, RowsFillLeftToRightAndWrapBeforeTheEdge)
     EXPECT_EQ(wide.positions, (QList<QPointF>{{0, 0}, {0, 28}}));
     const FlowArrangement afterSmall = FlowLayout::arrange(widths({30, 150, 30}), 100.0, 8);
     EXPECT_EQ(afterSmall.positions, (QList<QPointF>{{0, 0}, {0, 28}, {0, 56}}));
+    // Each of those rows is as tall as its own items.
+    const FlowArrangement uneven = FlowLayout::arrange({QSizeF(40, 10), QSizeF(150, 20), QSizeF(10, 10)}, 100.0, 8);
+    EXPECT_EQ(uneven.positions, (QList<QPointF>{{0, 0}, {0, 18}, {0, 46}}));
+    EXPECT_EQ(uneven.size, QSizeF(100, 56));
 
     // Rows are as tall as their tallest item and top-aligned; an item that ends exactly at the edge fits.
     const FlowArrangement mixed = FlowLayout::arrange({QSizeF(46, 10), QSizeF(46, 30), QSizeF(10, 5)}, 100.0, 8);

@@ -1,11 +1,11 @@
 #include "widgets/desk/EmojiWidgetView.h"
 
 #include "settings/WidgetSettingsStore.h"
+#include "strip/FlowLayout.h"
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiManager.h"
 #include "widgets/desk/EmojiSettings.h"
 #include "widgets/desk/EmojiMenuBarView.h"
-#include "widgets/desk/FlowLayout.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -77,7 +77,7 @@ EmojiWidgetView::EmojiWidgetView(EmojiManager& manager, settings::WidgetSettings
     layout->addWidget(m_emptyText);
 
     m_flowHost = new QWidget(this);
-    m_flow = new FlowLayout(8, m_flowHost);
+    m_flow = new strip::FlowLayout(8, m_flowHost);
     layout->addWidget(m_flowHost);
     layout->addStretch(1);
 

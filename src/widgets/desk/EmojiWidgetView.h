@@ -11,6 +11,10 @@ namespace tessarine::platform {
 class Pasteboard;
 }
 
+namespace tessarine::strip {
+class FlowLayout;
+}
+
 namespace tessarine::settings {
 class WidgetSettingsStore;
 }
@@ -18,7 +22,6 @@ class WidgetSettingsStore;
 namespace tessarine::widgets::desk {
 
 class EmojiManager;
-class FlowLayout;
 
 // The emoji widget's main view: the recent emojis the strip shows, as larger buttons that copy.
 class EmojiWidgetView : public QWidget {
@@ -39,7 +42,7 @@ private:
     settings::WidgetSettingsStore& m_store;
     platform::Pasteboard& m_pasteboard;
     QWidget* m_flowHost = nullptr;
-    FlowLayout* m_flow = nullptr;
+    strip::FlowLayout* m_flow = nullptr;
     QLabel* m_emptyText = nullptr;
     QList<QWidget*> m_buttons;
     CoalescedRefresh m_refresh;

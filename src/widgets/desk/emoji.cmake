@@ -5,7 +5,6 @@ list(APPEND TESSARINE_DESK_SOURCES
   EmojiGrid.h EmojiGrid.cpp
   EmojiGalleryPopover.h EmojiGalleryPopover.cpp
   EmojiMenuBarView.h EmojiMenuBarView.cpp
-  FlowLayout.h FlowLayout.cpp
   EmojiWidgetView.h EmojiWidgetView.cpp
   EmojiSettings.h
   EmojiSettingsPage.h EmojiSettingsPage.cpp)

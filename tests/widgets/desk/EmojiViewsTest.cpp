@@ -1,4 +1,4 @@
-// The emoji strip item, its gallery, the main view and the flow layout, offscreen.
+// The emoji strip item, its gallery and the main view, offscreen.
 #include "DeskViewFixture.h"
 #include "widgets/desk/EmojiSettings.h"
 
@@ -6,7 +6,6 @@
 #include "widgets/desk/EmojiManager.h"
 #include "widgets/desk/EmojiMenuBarView.h"
 #include "widgets/desk/EmojiWidgetView.h"
-#include "widgets/desk/FlowLayout.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -207,42 +206,6 @@ TEST_F(EmojiViewsTest, MainViewShowsTilesOrTheHint)
     leftPress(view.buttons()[2]);
     EXPECT_EQ(board.contents()->text(), scalar(0x1F44D));
     EXPECT_EQ(manager.recentEmojis().first(), scalar(0x1F44D));
-}
-
-TEST(FlowLayoutTest, WrapsRowsAtTheOfferedWidth)
-{
-    const QList<QSize> tiles(9, QSize(36, 36));
-    const FlowLayout::Arrangement narrow = FlowLayout::arrange(200, tiles, 8);
-    EXPECT_EQ(narrow.positions[3], QPoint(132, 0));
-    EXPECT_EQ(narrow.positions[4], QPoint(0, 44)); // four to a row, rows 8 apart
-    EXPECT_EQ(narrow.size, QSize(200, 3 * 36 + 2 * 8));
-
-    const FlowLayout::Arrangement unbounded = FlowLayout::arrange(std::nullopt, tiles, 8);
-    EXPECT_EQ(unbounded.positions[6], QPoint(264, 0)); // seven to a row within 300
-    EXPECT_EQ(unbounded.positions[7], QPoint(0, 44));
-    EXPECT_EQ(unbounded.size.width(), 300);
-
-    // Wider than the row: still first on a row of its own.
-    const FlowLayout::Arrangement wide = FlowLayout::arrange(100, {QSize(40, 10), QSize(150, 20), QSize(10, 10)}, 8);
-    EXPECT_EQ(wide.positions, (QList<QPoint>{QPoint(0, 0), QPoint(0, 18), QPoint(0, 46)}));
-    EXPECT_TRUE(FlowLayout::arrange(50, {}, 8).positions.isEmpty());
-}
-
-TEST(FlowLayoutTest, PlacesWidgetsFromTheWidthItIsGiven)
-{
-    QWidget host;
-    auto* layout = new FlowLayout(8, &host);
-    QList<QWidget*> tiles;
-    for (int i = 0; i < 5; ++i) {
-        auto* tile = new QWidget(&host);
-        tile->setFixedSize(36, 36);
-        layout->addWidget(tile);
-        tiles.append(tile);
-    }
-    EXPECT_EQ(layout->heightForWidth(200), 80);
-    layout->setGeometry(QRect(10, 20, 200, 80));
-    EXPECT_EQ(tiles[3]->geometry(), QRect(142, 20, 36, 36));
-    EXPECT_EQ(tiles[4]->geometry(), QRect(10, 64, 36, 36));
 }
 
 } // namespace
