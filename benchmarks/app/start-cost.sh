@@ -66,8 +66,10 @@ JSON
 }
 
 now_ms() { date +%s%3N; }
-# One start: prints the seconds to the first mapped window; leaves the pid in $started.
+# One start: leaves the pid in $started and the seconds to its first mapped window in $elapsed (no
+# command substitution: the program must be a child of this shell to be stopped).
 started=""
+elapsed=""
 start_once() {
   local t0 t1
   t0="$(now_ms)"
@@ -77,7 +79,7 @@ start_once() {
   for _ in $(seq 1 2000); do
     if xdotool search --onlyvisible --pid "$started" >/dev/null 2>&1; then
       t1="$(now_ms)"
-      awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1000}'
+      elapsed="$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1000}')"
       return 0
     fi
     kill -0 "$started" 2>/dev/null || { echo "start-cost: $1 stopped" >&2; cat "$workdir/program.log" >&2; return 1; }
@@ -96,15 +98,15 @@ libraries_of() { awk '$6 ~ /\.so/ {print $6}' "/proc/$1/maps" | sort -u; }
 declare -A medians counts
 # label, then the command; the widgets come from the current home.
 measure() {
-  local label="$1" times="" t
+  local label="$1" times=""
   shift
   for _ in $(seq 1 "$starts"); do
-    t="$(start_once "$@")"
-    times+="$t"$'\n'
+    start_once "$@"
+    times+="$elapsed"$'\n'
     stop_started
   done
   medians[$label]="$(printf '%s' "$times" | median)"
-  start_once "$@" >/dev/null
+  start_once "$@"
   sleep 3
   libraries_of "$started" >"$workdir/maps-${label// /-}"
   counts[$label]="$(wc -l <"$workdir/maps-${label// /-}")"
