@@ -23,6 +23,23 @@ using tessarine::testing::X11Session;
 
 namespace {
 
+// The program asks the test's bus for the secret service at start, and the bus starts one. It must not
+// outlive the test: it would hold the test's output open, and the test would seem to hang after passing.
+class StopActivatedSecretService : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        if (!bus)
+            return;
+        const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("org.freedesktop.secrets"));
+        if (pid.isValid() && pid.value() > 0)
+            ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
+    }
+};
+[[maybe_unused]] const auto* const stopActivatedSecretService =
+    ::testing::AddGlobalTestEnvironment(new StopActivatedSecretService);
+
 constexpr int kTrayTimeoutMs = 15000;
 
 // Stands in for the desktop's tray host: the StatusNotifierItem watcher that tray icons register with.
