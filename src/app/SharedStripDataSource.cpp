@@ -11,6 +11,7 @@
 #include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/StripContents.h"
 #include "strip/StripMediaState.h"
 #include "strip/StripPanelController.h"
 #include "strip/TessarineNotificationManager.h"
@@ -128,7 +129,7 @@ strip::StripContentsInputs SharedStripDataSource::contentsInputs() const
     in.tempRemovedByGroup = m_sources.overrides.tempRemovedByGroup();
     in.videoAutohide = m_sources.store.videoAutohide();
     in.musicAutohide = m_sources.store.musicAutohide();
-    if (strip::StripMediaState* media = mediaState()) {
+    if (strip::StripMediaState* media = mediaState(in)) {
         in.videoPageTitle = media->videoPageTitle();
         in.videoPlaying = media->videoPlaying();
         in.musicHasContent = media->musicHasContent();
@@ -143,21 +144,14 @@ int SharedStripDataSource::upNextTrackCount() const
     return media ? media->upNextTrackCount() : 0;
 }
 
-strip::StripMediaState* SharedStripDataSource::mediaState() const
+strip::StripMediaState* SharedStripDataSource::mediaState(const strip::StripContentsInputs& in) const
 {
     if (strip::StripMediaState* media = strip::StripMediaState::program())
         return media;
-    // Music and video items hide by what the media module says, so it comes with either on the strip.
-    const auto shows = [](const QStringList& ids) {
-        return ids.contains(QStringLiteral("music")) || ids.contains(QStringLiteral("video"));
-    };
-    const QString active = m_sources.focusGroups.activeFocusGroupId();
-    bool shown = shows(m_sources.overrides.tempAddedByGroup().value(active));
-    for (const settings::FocusGroup& group : m_sources.focusGroups.focusGroups()) {
-        if (!m_sources.store.useFocusGroups() || group.id == active)
-            shown = shown || shows(group.widgetIds);
-    }
-    if (!shown)
+    // Music and video items hide by what the media module says, so it comes with either on the strip,
+    // by the strip's own rule for which widgets show.
+    const QStringList shown = strip::groupWidgetIds(in) + strip::temporaryWidgetIds(in);
+    if (!shown.contains(QStringLiteral("music")) && !shown.contains(QStringLiteral("video")))
         return nullptr;
     settings::loadWidgetModuleFor(QStringLiteral("music"));
     return strip::StripMediaState::program();
@@ -178,7 +172,8 @@ QWidget* SharedStripDataSource::makeStripItemView(const QString& widgetId, QWidg
 
 void SharedStripDataSource::startMusicPolling()
 {
-    if (strip::StripMediaState* media = mediaState())
+    // Called for a music item on the strip, whose module has loaded with it.
+    if (strip::StripMediaState* media = strip::StripMediaState::program())
         media->restartMusicPolling();
 }
 

@@ -54,7 +54,7 @@ private:
     void watch(QObject* object);
     // The music and video state, once the media module provides it; it is loaded when one of their
     // kinds is shown (their items hide by what it says).
-    strip::StripMediaState* mediaState() const;
+    strip::StripMediaState* mediaState(const strip::StripContentsInputs& in) const;
 
     Sources m_sources;
 };

@@ -10,6 +10,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "settings/FocusGroupManager.h"
+#include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripView.h"
@@ -52,6 +53,45 @@ struct Program {
 };
 
 } // namespace
+
+// The media module (which says whether music or video items hide) is loaded only when one of them shows
+// by the strip's own rule, not for a focus group that is not shown.
+TEST(SharedStripDataSource, TheMediaModuleIsAskedForOnlyWhenMusicOrVideoShows)
+{
+    Program p;
+    strip::StripMediaState::setProgram(nullptr);
+    QStringList asked;
+    settings::setWidgetModuleLoader({[&asked](const QString& id) { asked << id; }, {}});
+    p.store.setUseFocusGroups(true);
+    const QString active = p.focusGroups.activeFocusGroupId();
+    QString other;
+    for (const settings::FocusGroup& group : p.focusGroups.focusGroups()) {
+        if (group.id != active)
+            other = group.id;
+    }
+    ASSERT_FALSE(other.isEmpty());
+    p.focusGroups.setWidgetIds({QStringLiteral("calendar")}, active);
+    p.focusGroups.setWidgetIds({QStringLiteral("music"), QStringLiteral("video")}, other);
+    p.source.contentsInputs();
+    EXPECT_TRUE(asked.isEmpty()) << "music and video sit in a group that is not shown";
+    // Without focus groups the strip shows the first group's widgets only.
+    p.store.setUseFocusGroups(false);
+    const QString first = p.focusGroups.focusGroups().first().id;
+    p.focusGroups.setWidgetIds({QStringLiteral("calendar")}, first);
+    for (const settings::FocusGroup& group : p.focusGroups.focusGroups()) {
+        if (group.id != first)
+            p.focusGroups.setWidgetIds({QStringLiteral("music")}, group.id);
+    }
+    p.source.contentsInputs();
+    EXPECT_TRUE(asked.isEmpty()) << "without focus groups only the first group shows";
+    p.store.setUseFocusGroups(true);
+    p.focusGroups.setWidgetIds({QStringLiteral("music"), QStringLiteral("video")}, other);
+
+    p.focusGroups.setWidgetIds({QStringLiteral("calendar"), QStringLiteral("video")}, active);
+    p.source.contentsInputs();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("music")}) << "the media module serves video too";
+    settings::setWidgetModuleLoader({});
+}
 
 TEST(SharedStripDataSource, SettingsAndStateReachTheStripAndEveryChangeIsHeard)
 {
