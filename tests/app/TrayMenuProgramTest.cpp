@@ -32,7 +32,10 @@ public:
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
         if (!bus)
             return;
-        const QDBusReply<uint> pid = bus->servicePid(QStringLiteral("org.freedesktop.secrets"));
+        // The start may still be under way: wait for it (it is started here if it never was), then stop it.
+        const QString service = QStringLiteral("org.freedesktop.secrets");
+        bus->startService(service);
+        const QDBusReply<uint> pid = bus->servicePid(service);
         if (pid.isValid() && pid.value() > 0)
             ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
     }
