@@ -41,9 +41,20 @@ unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 export HOME="$workdir/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$workdir/runtime"
+# As in a desktop session: the runtime folder is a tmpfs (where the single-instance lock costs no
+# disk flush) and a session bus runs. Both programs start in the same surroundings.
+runtime_parent="$workdir"
+[[ -d /dev/shm && -w /dev/shm ]] && runtime_parent="$(mktemp -d /dev/shm/start-cost.XXXXXX)"
+export XDG_RUNTIME_DIR="$runtime_parent/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+[[ "$runtime_parent" != "$workdir" ]] && trap '_workdir_cleanup; rm -rf "$runtime_parent"' EXIT
+if command -v dbus-daemon >/dev/null; then
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$workdir/dbus.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [[ -S "$XDG_RUNTIME_DIR/bus" ]] && break; sleep 0.05; done
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+fi
 openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do

@@ -16,6 +16,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/work/StartGate.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
@@ -92,6 +93,10 @@ public:
     void showStrip() override { sharedStripPanelController().showStrip(); }
     void afterStripShown(std::function<void()> next) override
     {
+        next = [next = std::move(next)] {
+            platform::StartGate::open();
+            next();
+        };
         strip::StripPanel* panel = sharedStripPanelController().panel();
         QWindow* window = panel && panel->isVisible() ? panel->windowHandle() : nullptr;
         if (!window || window->isExposed()) {

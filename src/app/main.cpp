@@ -5,6 +5,7 @@
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/work/StartGate.h"
 #include "settings/Migration.h"
 #include "strip/TessarineNotificationManager.h"
 
@@ -100,10 +101,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     nameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
+    // The keyring, the network and the location service are asked only once the strip has shown.
+    platform::StartGate::hold();
     // Every window (strip, popovers, configure window, palette) carries the program's icon; the theme's
-    // copy wins where one is installed.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"), QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
+    // copy wins where one is installed. Looking it up in the icon themes and loading the picture code
+    // waits for the strip: windows take the icon when it is set.
+    platform::StartGate::whenOpen(&app, [] {
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"),
+                                                     QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
+    });
     // The strip and the tray are the program; closing a configure window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,6 @@
 #include "palette/FileThumbnail.h"
 
+#include "platform/pdf/PdfFirstPage.h"
 #include "platform/work/WorkerPool.h"
 
 #include "settings/WidgetIconView.h"
@@ -12,7 +13,6 @@
 #include <QPainterPath>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <poppler-qt6.h>
 
 #include <algorithm>
 
@@ -49,24 +49,6 @@ bool isPresentationOrSpreadsheet(const QMimeType& type)
         "application/vnd.oasis.opendocument.spreadsheet", "application/vnd.ms-excel",
         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "text/csv"};
     return std::any_of(kinds.begin(), kinds.end(), [&type](const QString& kind) { return type.inherits(kind); });
-}
-
-std::optional<QImage> pdfFirstPage(const QString& path, int pixelSize)
-{
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked() || document->numPages() < 1)
-        return std::nullopt;
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
-        return std::nullopt;
-    const QSizeF points = page->pageSizeF();
-    if (points.isEmpty())
-        return std::nullopt;
-    const double dpi = 72.0 * pixelSize / std::max(points.width(), points.height());
-    const QImage image = page->renderToImage(dpi, dpi);
-    if (image.isNull())
-        return std::nullopt;
-    return image;
 }
 
 } // namespace
@@ -148,7 +130,7 @@ std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize)
     if (auto image = strip::thumbnailForFile(path, pixelSize / 256.0))
         return image;
     if (typeFor(path).inherits(QStringLiteral("application/pdf")))
-        return pdfFirstPage(path, pixelSize);
+        return platform::pdfFirstPage(path, pixelSize);
     return std::nullopt;
 }
 

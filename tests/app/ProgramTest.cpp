@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -130,8 +131,13 @@ TEST_F(ProgramTest, StripWindowNamesTheDesktopEntryAndCarriesTheIcon)
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_TRUE(entry.readAll().contains("\nStartupWMClass=" + wmClass.at(1) + "\n")) << wmClass.at(1).toStdString();
 
-    // _NET_WM_ICON: width, height, then ARGB pixels, for each size offered.
-    const QByteArray icon = readProperty(session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL);
+    // _NET_WM_ICON: width, height, then ARGB pixels, for each size offered. The icon is set once the
+    // strip has shown.
+    QByteArray icon;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        icon = readProperty(session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL);
+        return icon.size() >= int(3 * sizeof(uint32_t));
+    }, 5000));
     ASSERT_GE(icon.size(), int(3 * sizeof(uint32_t)));
     const auto* words = reinterpret_cast<const uint32_t*>(icon.constData());
     EXPECT_GT(words[0], 0u);

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QHostAddress>
+#include "platform/work/StartGate.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -401,8 +403,9 @@ HttpCall* HttpClient::send(HttpRequest request, HttpCallback callback, QObject* 
         call->finishLater(std::unexpected(*call->m_endReason));
         return call;
     }
-    // Started from the event loop so a caller may still connect to the call before anything happens.
-    QMetaObject::invokeMethod(call, &HttpCall::startAttempt, Qt::QueuedConnection);
+    // Started from the event loop so a caller may still connect to the call before anything happens,
+    // and not before the program's first window has shown.
+    StartGate::whenOpen(call, [call] { call->startAttempt(); });
     return call;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/log/LogCategories.h"
+#include "platform/work/StartGate.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -168,6 +169,16 @@ std::optional<QString> KeychainSecretStore::read(const QString& key, Status* sta
 
 void KeychainSecretStore::readLater(const QString& key, QObject* context, ReadDone done)
 {
+    // Reading starts the secret service and loads its libraries: the first window shows before that.
+    if (!StartGate::isOpen()) {
+        StartGate::whenOpen(&m_guard, [this, key, context = QPointer<QObject>(context), hadContext = context != nullptr,
+                                       done = std::move(done)]() mutable {
+            if (hadContext && !context)
+                return;
+            readLater(key, context, std::move(done));
+        });
+        return;
+    }
     if (!m_silentUntil.hasExpired() || !m_bus.isConnected()) {
         m_available = false;
         if (context)

@@ -6,6 +6,7 @@
 #include "platform/log/BoundedText.h"
 #include "platform/log/LogCategories.h"
 #include "platform/net/HttpClient.h"
+#include "platform/work/StartGate.h"
 #include "widgets/market/MarketFormat.h"
 
 #include <QJsonDocument>
@@ -51,6 +52,18 @@ platform::Coordinate WeatherProvider::coordinate() const
 
 void WeatherProvider::refresh()
 {
+    // Asking for the location loads the location service's plugin and may start its daemon: the
+    // strip shows first. Refreshes asked for meanwhile are one.
+    if (!platform::StartGate::isOpen()) {
+        if (!m_refreshWaitsForStart) {
+            m_refreshWaitsForStart = true;
+            platform::StartGate::whenOpen(this, [this] {
+                m_refreshWaitsForStart = false;
+                refresh();
+            });
+        }
+        return;
+    }
     if (m_lastFetch) {
         const double elapsed = static_cast<double>(m_lastFetch->msecsTo(m_clock.now())) / 1000.0;
         if (weatherUpdateIntervalSeconds() > elapsed)

@@ -89,6 +89,7 @@ private:
 
     std::optional<WeatherData> m_weather;
     bool m_isLoading = false;
+    bool m_refreshWaitsForStart = false;
     std::optional<QString> m_error;
     std::optional<QDateTime> m_lastFetch;
 };

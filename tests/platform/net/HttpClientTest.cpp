@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/work/StartGate.h"
 #include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
@@ -574,6 +575,31 @@ TEST_F(HttpClientTest, CallbackIsDroppedWhenItsContextIsGone)
     QSignalSpy finished(call.data(), &tessarine::platform::HttpCall::finished);
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_FALSE(called);
+}
+
+// The program holds its start gate until the strip has shown: a request made before that waits, and
+// its deadline only starts when it goes out.
+TEST_F(HttpClientTest, ARequestMadeWhileTheStartIsHeldGoesOutWhenItOpens)
+{
+    using tessarine::platform::StartGate;
+    struct OpenAtEnd {
+        ~OpenAtEnd() { StartGate::open(); }
+    } openAtEnd;
+    server.route("GET", "/early", ScriptedResponse::text("ok"));
+    StartGate::hold();
+    std::optional<HttpResult> result;
+    HttpRequest request(HttpMethod::Get, server.url("/early"));
+    request.timeout = 300ms;
+    client.send(request, [&](const HttpResult& r) { result = r; });
+    QTest::qWait(500);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(result.has_value());
+
+    StartGate::open();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->has_value()) << result->error().message.toStdString();
+    EXPECT_EQ((*result)->body, "ok");
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 TEST_F(HttpClientTest, AbortInFlightEndsAsCancelled)
