@@ -3,6 +3,8 @@
 #include "app/ApplicationLook.h"
 #include "app/PaletteWiring.h"
 #include "app/SharedStripDataSource.h"
+#include "app/StartModulePreload.h"
+#include "app/WidgetModules.h"
 #include "app/StatusItem.h"
 #include "app/WidgetRegistrations.h"
 #include "configure/ConfigureNotifications.h"
@@ -95,6 +97,7 @@ public:
     {
         next = [next = std::move(next)] {
             platform::StartGate::open();
+            StartModulePreload::remember(programWidgetModules().loadedNames());
             next();
         };
         strip::StripPanel* panel = sharedStripPanelController().panel();

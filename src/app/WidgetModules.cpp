@@ -33,11 +33,15 @@ WidgetModules::~WidgetModules() = default;
 
 QString WidgetModules::programFolder()
 {
+    return folderBeside(QCoreApplication::applicationDirPath());
+}
+
+QString WidgetModules::folderBeside(const QString& programDir)
+{
     const QString overridden = qEnvironmentVariable("TESSARINE_WIDGET_MODULE_DIR");
     if (!overridden.isEmpty())
         return overridden;
-    return QDir(QCoreApplication::applicationDirPath())
-        .absoluteFilePath(QStringLiteral("../" TESSARINE_INSTALL_LIBDIR "/tessarine/widgets"));
+    return QDir::cleanPath(QDir(programDir).absoluteFilePath(QStringLiteral("../" TESSARINE_INSTALL_LIBDIR "/tessarine/widgets")));
 }
 
 void WidgetModules::scan()

@@ -35,6 +35,8 @@ public:
     // The running program's module folder: the one beside the program (`../<libdir>/tessarine/widgets`
     // from its folder), or TESSARINE_WIDGET_MODULE_DIR when set.
     static QString programFolder();
+    // The module folder for a program in `programDir`, as programFolder() answers it.
+    static QString folderBeside(const QString& programDir);
 
     // Reads every module's metadata; loads nothing. A file that is no module of ours is skipped.
     void scan();

@@ -1,6 +1,8 @@
 #include "app/AppShell.h"
 #include "app/QuitOnSignal.h"
 #include "app/SessionPlatform.h"
+#include "app/StartModulePreload.h"
+#include "app/WidgetModules.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/instance/SessionBus.h"
@@ -11,6 +13,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
@@ -77,11 +81,21 @@ void answerInformationalOptions(int argc, char** argv)
     parser.showHelp(0);
 }
 
+// The program's own folder, known before the application object exists.
+QString programFolder()
+{
+    const QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     answerInformationalOptions(argc, argv);
+    // From here on the modules the strip needed last time load beside the toolkit's own start.
+    app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
+                                   app::StartModulePreload::readList(app::StartModulePreload::listFile()));
 
     const auto choice
         = app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),

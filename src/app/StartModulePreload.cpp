@@ -1,0 +1,138 @@
+#include "app/StartModulePreload.h"
+
+#include "platform/paths/AppPaths.h"
+#include "platform/work/WorkerPool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <thread>
+
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace tessarine::app {
+
+namespace {
+
+constexpr qint64 kLongestList = 4096;
+
+bool isModuleName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9]{0,31}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString moduleFile(const QString& folder, const QString& name)
+{
+    return folder + QStringLiteral("/libtessarine_widgets_") + name + QStringLiteral(".so");
+}
+
+// Maps the module's code into the page tables now, so that the GUI thread's first run of each part of
+// it takes no page fault.
+void mapCodeOf(void* handle)
+{
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return;
+    struct Target {
+        ElfW(Addr) base;
+        const char* name;
+    } target{map->l_addr, map->l_name};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const auto* wanted = static_cast<const Target*>(data);
+            if (info->dlpi_addr != wanted->base || std::strcmp(info->dlpi_name, wanted->name) != 0)
+                return 0;
+            const long page = ::sysconf(_SC_PAGESIZE);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X))
+                    continue;
+                const auto start = (info->dlpi_addr + segment.p_vaddr) & ~ElfW(Addr)(page - 1);
+                const auto end = info->dlpi_addr + segment.p_vaddr + segment.p_memsz;
+                ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
+            }
+            return 1;
+        },
+        &target);
+}
+
+} // namespace
+
+QString StartModulePreload::listFile()
+{
+    return platform::AppPaths::cachesDir() + QStringLiteral("/start-modules");
+}
+
+QStringList StartModulePreload::readList(const QString& file)
+{
+    QFile input(file);
+    // A FIFO or a device under the name must not hold the start.
+    if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray& line : input.read(kLongestList).split('\n')) {
+        const QString name = QString::fromLatin1(line.trimmed());
+        if (isModuleName(name) && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+bool StartModulePreload::writeList(const QString& file, const QStringList& names)
+{
+    if (!platform::AppPaths::ensurePrivateDirectory(QFileInfo(file).absolutePath()))
+        return false;
+    QSaveFile output(file);
+    if (!output.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString& name : names) {
+        if (isModuleName(name))
+            output.write(name.toLatin1() + '\n');
+    }
+    return output.commit();
+}
+
+QStringList& StartModulePreload::readAtStart()
+{
+    static QStringList names;
+    return names;
+}
+
+void StartModulePreload::start(const QString& moduleFolder, const QStringList& names)
+{
+    readAtStart() = names;
+    if (names.isEmpty() || moduleFolder.isEmpty())
+        return;
+    QList<QByteArray> files;
+    for (const QString& name : names) {
+        if (isModuleName(name))
+            files.append(QFile::encodeName(moduleFile(moduleFolder, name)));
+    }
+    std::thread([files = std::move(files)] {
+        for (const QByteArray& file : files) {
+            // Every symbol is bound here, not at its first call on the GUI thread; the module stays
+            // loaded for the life of the process, as the strip's own load keeps it.
+            void* handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (handle)
+                mapCodeOf(handle);
+        }
+    }).detach();
+}
+
+void StartModulePreload::remember(const QStringList& names)
+{
+    if (names == readAtStart())
+        return;
+    readAtStart() = names;
+    platform::workerPool().start([file = listFile(), names] { writeList(file, names); });
+}
+
+} // namespace tessarine::app

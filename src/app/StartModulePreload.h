@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tessarine::app {
+
+// Loading a widget module maps its libraries and resolves them, most of what showing a strip of
+// several kinds costs. The modules the strip needed before its first paint last time are loaded again
+// on a thread of their own from the first line of the program, while the toolkit connects to the
+// display; the strip's own load of them then finds them in memory. A wrong or stale list costs only
+// that work: what the strip shows still comes from its own loads.
+class StartModulePreload {
+public:
+    // The list kept from the last start: module names as the module folder's files carry them. Lines
+    // that are no module name are left out, and at most a few kilobytes are read.
+    static QStringList readList(const QString& file);
+    static bool writeList(const QString& file, const QStringList& names);
+    // Where the list is kept: the program's cache folder.
+    static QString listFile();
+
+    // Starts loading the listed modules from `moduleFolder` on a thread that is never waited for.
+    static void start(const QString& moduleFolder, const QStringList& names);
+    // Keeps `names` for the next start when they differ from the list read at this start; the file is
+    // written off the GUI thread.
+    static void remember(const QStringList& names);
+
+private:
+    static QStringList& readAtStart();
+};
+
+} // namespace tessarine::app
