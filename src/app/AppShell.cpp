@@ -174,14 +174,26 @@ AppShell::~AppShell() = default;
 
 void AppShell::start()
 {
-    if (m_statusItem)
+    if (m_started)
         return;
+    m_started = true;
     new ApplicationLook(platform::AppearanceSource::shared(), this);
     registerWidgets();
     wirePalette();
     connect(this, &AppShell::togglePaletteRequested, this,
             [] { palette::QuickCommandPaletteController::shared().toggle(); });
+    // The tray icon and its menu, and the bus questions that find the tray, come after the strip has
+    // shown.
+    platform::StartGate::whenOpen(this, [this] { showStatusItem(); });
 
+    m_delegate->attach(*qGuiApp);
+    m_delegate->applicationDidFinishLaunching();
+}
+
+void AppShell::showStatusItem()
+{
+    if (m_statusItem)
+        return;
     MenuBarMenuActions actions;
     actions.activateFocusGroup = [](const QString& id) { settings::FocusGroupManager::shared().activate(id); };
     // The launcher's module and store come into being only when an application is first added from here.
@@ -201,9 +213,6 @@ void AppShell::start()
     connect(&groups, &settings::FocusGroupManager::focusGroupsChanged, m_statusItem, &StatusItem::rebuildMenu);
     connect(&groups, &settings::FocusGroupManager::activeFocusGroupIdChanged, m_statusItem, &StatusItem::rebuildMenu);
     m_statusItem->show();
-
-    m_delegate->attach(*qGuiApp);
-    m_delegate->applicationDidFinishLaunching();
 }
 
 // The configure window's controller is made by a launch step that waits for the strip's first paint;

@@ -29,6 +29,7 @@ public:
 
     void start();
 
+    // Null until the strip has shown.
     StatusItem* statusItem() const { return m_statusItem; }
     AppDelegate* delegate() const { return m_delegate.get(); }
 
@@ -45,7 +46,10 @@ private:
 
     std::unique_ptr<LaunchTargets> m_targets;
     std::unique_ptr<AppDelegate> m_delegate;
+    void showStatusItem();
+
     StatusItem* m_statusItem = nullptr;
+    bool m_started = false;
 };
 
 } // namespace tessarine::app

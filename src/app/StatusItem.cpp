@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QCursor>
 #include <QIcon>
@@ -21,14 +23,11 @@ namespace {
 
 const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-// Whether a tray host runs: a StatusNotifierItem watcher on the session bus or an XEmbed tray owning
-// its screen's selection. Asked without QSystemTrayIcon, whose answer on the bus is taken once per
-// process: asking too early would keep a host that starts later from ever being used.
-bool trayHostPresent()
+// Whether an XEmbed tray owns its screen's selection. Tray hosts are looked for without
+// QSystemTrayIcon, whose answer on the bus is taken once per process: asking too early would keep a
+// host that starts later from ever being used.
+bool xembedTrayPresent()
 {
-    if (const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        bus && bus->isServiceRegistered(kStatusNotifierWatcher))
-        return true;
     platform::X11Connection* x11 = platform::X11Connection::forApplication();
     if (!x11)
         return false;
@@ -79,10 +78,8 @@ void StatusItem::show()
 {
     if (m_tray || m_hostWatch)
         return;
-    if (showIfHostPresent())
-        return;
-    // No tray yet: a host that starts later (a panel started after the program, a tray restarted)
-    // still gets the icon. The bus announces its watcher and the X server the owner of the XEmbed
+    // A host that starts later (a panel started after the program, a tray restarted) still gets the
+    // icon. The bus announces its watcher and the X server the owner of the XEmbed
     // tray's selection; only without an X server to ask is the tray looked for now and then.
     m_hostWatch = new QObject(this);
     platform::X11Connection* x11 = platform::X11Connection::forApplication();
@@ -102,14 +99,35 @@ void StatusItem::show()
     auto* watcher = new QDBusServiceWatcher(kStatusNotifierWatcher, QDBusConnection::sessionBus(),
                                             QDBusServiceWatcher::WatchForRegistration, m_hostWatch);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &StatusItem::showIfHostPresent);
+    showIfHostPresent();
 }
 
-bool StatusItem::showIfHostPresent()
+void StatusItem::showIfHostPresent()
 {
     if (m_tray)
-        return true;
-    if (!trayHostPresent())
-        return false;
+        return;
+    if (xembedTrayPresent()) {
+        showInTray();
+        return;
+    }
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus || m_askingBus)
+        return;
+    m_askingBus = true;
+    auto* answer = new QDBusPendingCallWatcher(bus->asyncCall(QStringLiteral("NameHasOwner"), kStatusNotifierWatcher), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer] {
+        answer->deleteLater();
+        m_askingBus = false;
+        const QDBusPendingReply<bool> reply = *answer;
+        if (reply.isValid() && reply.value())
+            showInTray();
+    });
+}
+
+void StatusItem::showInTray()
+{
+    if (m_tray)
+        return;
     m_tray = new QSystemTrayIcon(drawIcon(), this);
     m_tray->setToolTip(QStringLiteral("Tessarine"));
     m_tray->setContextMenu(m_menu.get());
@@ -120,7 +138,6 @@ bool StatusItem::showIfHostPresent()
         m_hostWatch = nullptr;
     }
     emit trayIconShown();
-    return true;
 }
 
 QIcon StatusItem::drawIcon()

@@ -44,13 +44,16 @@ signals:
 
 private:
     static constexpr int kHostPollMs = 2000;
-    bool showIfHostPresent();
+    // Looks for a tray host and shows the icon once one is found. The bus is asked without waiting.
+    void showIfHostPresent();
+    void showInTray();
 
     std::function<MenuBarMenuInputs()> m_inputs;
     MenuBarMenuActions m_actions;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
     QObject* m_hostWatch = nullptr;
+    bool m_askingBus = false;
     QList<MenuBarMenuEntry> m_entries;
 };
 

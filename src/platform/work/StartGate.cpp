@@ -1,7 +1,11 @@
 #include "platform/work/StartGate.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 #include <utility>
 
@@ -31,6 +35,20 @@ void runFromEventLoop(QObject* context, std::function<void()> work)
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
 
+// Runs what waited one piece per turn of the event loop, so input and the window system are heard
+// between pieces rather than after all of them.
+void runNextWaiting(std::shared_ptr<QList<WaitingWork>> waiting)
+{
+    if (waiting->isEmpty())
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [waiting] {
+        const WaitingWork item = waiting->takeFirst();
+        if (item.context)
+            item.work();
+        runNextWaiting(waiting);
+    });
+}
+
 } // namespace
 
 void StartGate::hold()
@@ -44,11 +62,7 @@ void StartGate::open()
     if (!state.held)
         return;
     state.held = false;
-    const QList<WaitingWork> waiting = std::exchange(state.waiting, {});
-    for (const WaitingWork& item : waiting) {
-        if (item.context)
-            runFromEventLoop(item.context, item.work);
-    }
+    runNextWaiting(std::make_shared<QList<WaitingWork>>(std::exchange(state.waiting, {})));
 }
 
 bool StartGate::isOpen()
