@@ -1,6 +1,7 @@
 // The two timers' costs: CPU time and wake-ups of the program over a minute with the focus timer and
 // the countdown both counting on the strip, against the same strip with both stopped (on an X server:
 // run under tests/support/run-x11), and one tick's redraw of each strip item.
+#include "support/SourceCatalogue.h"
 #include "platform/alerts/AlertPresenter.h"
 #include "platform/sounds/SoundPlayer.h"
 #include "platform/x11/AppActivator.h"
@@ -154,6 +155,7 @@ BENCHMARK(BM_CountdownItemTickRedraw)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    tessarine::testing::addSourceCatalogueRows();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
