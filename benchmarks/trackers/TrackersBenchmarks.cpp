@@ -135,7 +135,7 @@ void BM_FocusTimerItemTickRedraw(benchmark::State& state)
     Program program;
     widgets::trackers::PomodoroMenuBarView item(program.pomodoro, program.store, false);
     // A phase long enough that the benchmark never ends it.
-    program.store.setPomodoroWorkMinutes(100000);
+    widgets::trackers::trackerSettings::pomodoroWorkMinutes.set(program.store, 100000);
     program.pomodoro.reset();
     tickAndRedraw(state, item, program.pomodoro);
 }
