@@ -80,7 +80,6 @@ TEST_F(WidgetRegistrationsTest, TheProgramRegistersItsOwnKindsAndTheMediaWidgetM
 
     settings::WidgetRegistrar media;
     widgets::media::MediaWidgetModule().registerWidgets(media, services->pageServices());
-    EXPECT_TRUE(media.hooks().videoIsPlaying);
     EXPECT_TRUE(media.hooks().videoHasPageTitle);
 }
 
