@@ -6,6 +6,7 @@
 // time to the first progress snapshot, the snapshots taken, the main-thread time per publish and the
 // peak resident size.
 
+#include "support/SourceCatalogue.h"
 #include "palette/AppLaunchHistoryStore.h"
 #include "palette/CurrencyRatesStore.h"
 #include "palette/FileSearchCommands.h"
@@ -193,6 +194,7 @@ BENCHMARK(Scan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    tessarine::testing::addSourceCatalogueRows();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 // The strip's costs: one re-layout of the strip view, and the CPU the running strip takes while the
 // desktop is idle (default focus group, real stores, on an X server: run under tests/support/run-x11).
+#include "support/SourceCatalogue.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
 #include "strip/StripPanelController.h"
@@ -87,6 +88,7 @@ BENCHMARK(BM_StripIdleCpu)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
+    tessarine::testing::addSourceCatalogueRows();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // The two timers' costs: CPU time and wake-ups of the program over a minute with the focus timer and
 // the countdown both counting on the strip, against the same strip with both stopped (on an X server:
 // run under tests/support/run-x11), and one tick's redraw of each strip item.
+#include "support/SourceCatalogue.h"
 #include "platform/alerts/AlertPresenter.h"
 #include "platform/sounds/SoundPlayer.h"
 #include "platform/x11/AppActivator.h"
@@ -134,7 +135,7 @@ void BM_FocusTimerItemTickRedraw(benchmark::State& state)
     Program program;
     widgets::trackers::PomodoroMenuBarView item(program.pomodoro, program.store, false);
     // A phase long enough that the benchmark never ends it.
-    program.store.setPomodoroWorkMinutes(100000);
+    widgets::trackers::trackerSettings::pomodoroWorkMinutes.set(program.store, 100000);
     program.pomodoro.reset();
     tickAndRedraw(state, item, program.pomodoro);
 }
@@ -154,6 +155,7 @@ BENCHMARK(BM_CountdownItemTickRedraw)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    tessarine::testing::addSourceCatalogueRows();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

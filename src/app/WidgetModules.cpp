@@ -60,7 +60,9 @@ void WidgetModules::scan()
         Module module;
         module.path = reader.fileName();
         module.name = QString(file).remove(QStringLiteral("libtessarine_widgets_")).remove(QStringLiteral(".so"));
-        module.widgets = textsOf(own.value(QLatin1String("widgets")));
+        module.catalogue = settings::catalogueRowsFromMetadata(own);
+        for (const settings::WidgetCatalogueRow& row : module.catalogue)
+            module.widgets.append(row.id);
         module.paletteRows = textsOf(own.value(QLatin1String("paletteRows")));
         m_modules.append(module);
     }

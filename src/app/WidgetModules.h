@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/WidgetCatalogue.h"
 #include "settings/WidgetModule.h"
 #include "settings/WidgetRegistrar.h"
 
@@ -22,8 +23,10 @@ public:
     struct Module {
         QString path;
         QString name;
+        // The kinds it serves: the ids of its catalogue rows.
         QStringList widgets;
         QStringList paletteRows;
+        std::vector<settings::WidgetCatalogueRow> catalogue;
         bool loaded = false;
         bool failed = false;
     };

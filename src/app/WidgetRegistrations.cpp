@@ -53,6 +53,14 @@ void registerBuiltInWidgets(settings::WidgetRegistrar& registrar)
     palette::registerQuickCommandsWidgets(registrar);
 }
 
+std::vector<settings::WidgetCatalogueRow> builtInCatalogueRows()
+{
+    std::vector<settings::WidgetCatalogueRow> rows = feed::feedCatalogueRows();
+    const std::vector<settings::WidgetCatalogueRow> commands = palette::quickCommandsCatalogueRows();
+    rows.insert(rows.end(), commands.begin(), commands.end());
+    return rows;
+}
+
 QHash<QString, settings::PaletteRowsEntry>& programPaletteRows()
 {
     static QHash<QString, settings::PaletteRowsEntry> rows;
@@ -84,12 +92,19 @@ WidgetModules& programWidgetModules()
 void registerWidgets()
 {
     setProgramActions();
+    // The catalogue is whole before anything reads it: the built-in kinds' rows and the rows in the
+    // modules' metadata, read without loading a module.
+    WidgetModules& modules = programWidgetModules();
+    modules.scan();
+    std::vector<settings::WidgetCatalogueRow> rows = builtInCatalogueRows();
+    for (const WidgetModules::Module& module : modules.modules())
+        rows.insert(rows.end(), module.catalogue.begin(), module.catalogue.end());
+    settings::addWidgetCatalogueRows(rows);
+
     settings::WidgetRegistrar builtIn;
     registerBuiltInWidgets(builtIn);
     applyWidgetRegistrations(builtIn, configure::ConfigureServices::shared());
 
-    WidgetModules& modules = programWidgetModules();
-    modules.scan();
     settings::setWidgetModuleLoader({[&modules](const QString& id) { modules.loadFor(id); },
                                      [&modules](settings::ModuleNeed need) { modules.loadAll(need); }});
     // The file opener finds a file's quick folder through the files module, loaded when asked.

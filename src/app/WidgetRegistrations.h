@@ -1,10 +1,13 @@
 #pragma once
 
 #include "settings/PaletteRows.h"
+#include "settings/WidgetCatalogue.h"
 #include "settings/WidgetRegistrar.h"
 
 #include <QHash>
 #include <QString>
+
+#include <vector>
 
 namespace tessarine::configure {
 struct ConfigureServices;
@@ -16,6 +19,8 @@ class WidgetModules;
 
 // Registers the kinds built into the program itself (the feed notices and the quick-commands widget).
 void registerBuiltInWidgets(settings::WidgetRegistrar& registrar);
+// The catalogue rows of those built-in kinds.
+std::vector<settings::WidgetCatalogueRow> builtInCatalogueRows();
 
 // Puts what a registration offered in place: the views in the widget catalogue, the settings pages and
 // dashboards in the configure window's page registry, the hooks into `services` and the palette rows

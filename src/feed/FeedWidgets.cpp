@@ -19,4 +19,9 @@ void registerFeedWidgets(settings::WidgetRegistrar& registrar)
     registrar.addViews(QStringLiteral("feednotices"), std::move(makers));
 }
 
+std::vector<settings::WidgetCatalogueRow> feedCatalogueRows()
+{
+    return settings::catalogueRowsFromFile(QStringLiteral(":/tessarine/feed/catalogue.json"));
+}
+
 } // namespace tessarine::feed

@@ -142,4 +142,9 @@ void registerQuickCommandsWidgets(settings::WidgetRegistrar& registrar)
     });
 }
 
+std::vector<settings::WidgetCatalogueRow> quickCommandsCatalogueRows()
+{
+    return settings::catalogueRowsFromFile(QStringLiteral(":/tessarine/palette/catalogue.json"));
+}
+
 } // namespace tessarine::palette

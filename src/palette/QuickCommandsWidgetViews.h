@@ -1,8 +1,11 @@
 #pragma once
 
+#include "settings/WidgetCatalogue.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace tessarine::settings {
 class WidgetRegistrar;
@@ -48,5 +51,8 @@ public:
 
 // The commands widget's strip item and page; the item toggles the shared palette.
 void registerQuickCommandsWidgets(settings::WidgetRegistrar& registrar);
+
+// The commands widget's catalogue row, from this folder's catalogue.json (built into the program).
+std::vector<settings::WidgetCatalogueRow> quickCommandsCatalogueRows();
 
 } // namespace tessarine::palette

@@ -3,62 +3,49 @@
 #include "settings/WidgetIconView.h"
 #include "settings/WidgetModule.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
+#include <string_view>
 
 namespace tessarine::settings {
 
 namespace {
 
-struct CatalogueRow {
-    const char* id;
-    const char* name;
-    const char* icon;
-    const char* description;
+Q_LOGGING_CATEGORY(lcCatalogue, "tessarine.catalogue", QtInfoMsg)
+
+// The order users see the kinds in: the configure window's list, the palette and every walk of the
+// catalogue. The rows themselves come from the folders that hold the kinds.
+constexpr std::array<std::string_view, 33> kDisplayOrder = {
+    "pomodoro", "timer", "music", "video", "weather", "websearch", "maps", "stocks", "clipboard",
+    "quicknote", "voicememo", "quicktext", "facetime", "todos", "habits", "dropzone", "sharezone",
+    "applauncher", "quickfiles", "drives", "systemmonitor", "quicksettings", "calendar", "slack",
+    "googleworkspace", "jira", "git", "quickactions", "quickcommands", "emoji", "mood", "mirror",
+    "feednotices",
 };
 
-// clang-format off
-constexpr std::array<CatalogueRow, 33> kRows = {{
-    {"pomodoro", "Pomodoro", "hourglass", "Focus timer with work/break cycles"},
-    {"timer", "Timer", "timer", "Set a countdown timer"},
-    {"music", "Music", "music.note", "Control your music player or Spotify and see now playing"},
-    {"video", "Video", "play.rectangle.fill", "Control HTML5 video in Safari or Chrome and see a live thumbnail"},
-    {"weather", "Weather", "cloud.sun.fill", "Current weather with icon and temperature"},
-    {"websearch", "Web Search", "magnifyingglass", "Search or open sites, with history and suggestions (Settings)"},
-    {"maps", "Maps", "map", "Search Google Maps, with history and suggestions (Settings)"},
-    {"stocks", "Stocks", "chart.line.uptrend.xyaxis", "Stock prices and daily change"},
-    {"clipboard", "Clipboard", "doc.on.clipboard", "Quick access to clipboard history"},
-    {"quicknote", "Notes", "square.and.pencil", "Quickly jot down notes"},
-    {"voicememo", "Voice Memos", "waveform", "Record quick voice notes from the strip"},
-    {"quicktext", "Quick Text", "message.fill", "Send via Messages in the background or open a draft"},
-    {"facetime", "FaceTime", "video.fill", "Call favorites or a number with FaceTime"},
-    {"todos", "Todos", "checklist", "Quick task list"},
-    {"habits", "Habits", "heart", "Track daily habits"},
-    {"dropzone", "Drop Zone", "arrow.down.to.line.circle.fill", "Store files for quick access"},
-    {"sharezone", "Share Zone", "arrow.up.to.line.circle.fill", "Drop files to share via AirDrop, Messages, Mail, etc."},
-    {"applauncher", "App Launcher", "square.grid.2x2.fill", "Quick launch your favourite apps"},
-    {"quickfiles", "Files", "folder.fill", "Quick access to Documents, Downloads, Desktop, and recent screenshots on the Desktop"},
-    {"drives", "Drives", "externaldrive.fill", "Mounted volumes: left-click for recent items, right-click to open in Finder"},
-    {"systemmonitor", "System Monitor", "gauge.with.dots.needle.67percent", "CPU, RAM, network, and temperature"},
-    {"quicksettings", "Controls", "slider.horizontal.3", "Instant access to dark mode, prevent sleep, microphone, minimize all windows, and hide desktop clutter"},
-    {"calendar", "Calendar Events", "calendar.badge.clock", "View today's events from Calendar"},
-    {"slack", "Slack", "asset:SlackWidgetIcon", "Launch Slack, pick a channel, send messages, presence"},
-    {"googleworkspace", "Google Workspace", "asset:GoogleWorkspaceIcon", "Meetings, Meet links, priority mail, Google Tasks"},
-    {"jira", "Jira", "asset:JiraWidgetIcon", "Assigned issues; forward moves to next stage, right-click opens destinations in a popover"},
-    {"git", "Git", "arrow.triangle.branch", "View branch, status, and run git commands"},
-    {"quickactions", "Actions", "bolt.fill", "Context-aware shortcuts based on the active app"},
-    {"quickcommands", "Commands", "terminal.fill", "Type commands to quickly control Tessarine"},
-    {"emoji", "Emoji", "\xF0\x9F\x98\x80", "Quick access to recently used emojis"},
-    {"mood", "Mood", "face.smiling", "Quick mood tracking with icons"},
-    {"mirror", "Mirror", "person.crop.square.badge.camera", "Live camera preview (mirrored) from your webcam"},
-    {"feednotices", "Updates & news", "bell.badge", "Shows in the strip when a newer version is on the feed or there is optional news (added automatically)."},
-}};
-// clang-format on
+// The rows handed in at start, until the catalogue is first read and built from them.
+struct PendingRows {
+    std::mutex mutex;
+    std::vector<WidgetCatalogueRow> rows;
+    bool built = false;
+};
+
+PendingRows& pendingRows()
+{
+    static PendingRows instance;
+    return instance;
+}
 
 // Registered makers by widget id. Written at start on the main thread, read whenever a view is made.
 struct Registry {
@@ -118,11 +105,8 @@ QWidget* makeStandIn(const QString& id, const QString& name, const QString& icon
 // stand-ins do, since they are nothing but the texts.
 class CatalogueWidget final : public TessarineWidget {
 public:
-    explicit CatalogueWidget(const CatalogueRow& row)
-        : m_id(QString::fromUtf8(row.id))
-        , m_name(QString::fromUtf8(row.name))
-        , m_icon(QString::fromUtf8(row.icon))
-        , m_description(QString::fromUtf8(row.description))
+    explicit CatalogueWidget(const WidgetCatalogueRow& row)
+        : m_id(row.id), m_name(row.name), m_icon(row.icon), m_description(row.description)
     {
     }
 
@@ -168,14 +152,95 @@ private:
 
 } // namespace
 
+std::vector<WidgetCatalogueRow> catalogueRowsFromMetadata(const QJsonObject& metadata)
+{
+    std::vector<WidgetCatalogueRow> rows;
+    const QJsonArray list = metadata.value(QLatin1String("catalogue")).toArray();
+    for (const QJsonValue& item : list) {
+        const QJsonObject object = item.toObject();
+        const auto text = [&object](const char* field, bool& ok) {
+            const QJsonValue value = object.value(QLatin1String(field));
+            if (!value.isString() && !value.isUndefined())
+                ok = false;
+            return value.toString();
+        };
+        bool ok = item.isObject();
+        WidgetCatalogueRow row{text("id", ok), text("name", ok), text("icon", ok), text("description", ok)};
+        if (!ok || row.id.isEmpty()) {
+            qCWarning(lcCatalogue) << "Skipping a catalogue row that is not a row of texts with an id:" << item;
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<WidgetCatalogueRow> catalogueRowsFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCatalogue) << "Cannot read the catalogue rows in" << path << ":" << file.errorString();
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject()) {
+        qCWarning(lcCatalogue) << "The catalogue rows in" << path << "are no JSON object:" << error.errorString();
+        return {};
+    }
+    return catalogueRowsFromMetadata(document.object());
+}
+
+std::vector<WidgetCatalogueRow> catalogueInDisplayOrder(const std::vector<WidgetCatalogueRow>& rows)
+{
+    QHash<QString, const WidgetCatalogueRow*> byId;
+    QStringList others;
+    for (const WidgetCatalogueRow& row : rows) {
+        if (byId.contains(row.id)) {
+            qCWarning(lcCatalogue) << "Widget kind" << row.id << "is stated twice; the first row is kept";
+            continue;
+        }
+        byId.insert(row.id, &row);
+        if (std::find(kDisplayOrder.begin(), kDisplayOrder.end(), row.id.toStdString()) == kDisplayOrder.end())
+            others.append(row.id);
+    }
+    std::vector<WidgetCatalogueRow> ordered;
+    ordered.reserve(byId.size());
+    for (std::string_view id : kDisplayOrder) {
+        if (const WidgetCatalogueRow* row = byId.value(QString::fromUtf8(id.data(), qsizetype(id.size()))))
+            ordered.push_back(*row);
+    }
+    for (const QString& id : others)
+        ordered.push_back(*byId.value(id));
+    return ordered;
+}
+
+bool addWidgetCatalogueRows(const std::vector<WidgetCatalogueRow>& rows)
+{
+    PendingRows& pending = pendingRows();
+    std::lock_guard lock(pending.mutex);
+    if (pending.built) {
+        qCWarning(lcCatalogue) << "The catalogue was read already; dropping" << rows.size() << "rows added late";
+        return false;
+    }
+    pending.rows.insert(pending.rows.end(), rows.begin(), rows.end());
+    return true;
+}
+
 const std::vector<AnyTessarineWidget>& widgetCatalogue()
 {
     // A function-local static: its initialisation is thread-safe.
     static const std::vector<AnyTessarineWidget> catalogue = [] {
+        PendingRows& pending = pendingRows();
+        std::lock_guard lock(pending.mutex);
+        pending.built = true;
         std::vector<AnyTessarineWidget> entries;
-        entries.reserve(kRows.size());
-        for (const CatalogueRow& row : kRows)
+        for (const WidgetCatalogueRow& row : catalogueInDisplayOrder(pending.rows))
             entries.emplace_back(CatalogueWidget(row));
+        pending.rows.clear();
+        if (entries.size() < kDisplayOrder.size())
+            qCWarning(lcCatalogue) << "The catalogue holds" << entries.size() << "of the program's"
+                                   << kDisplayOrder.size() << "widget kinds; the others' folders were not found";
         return entries;
     }();
     return catalogue;

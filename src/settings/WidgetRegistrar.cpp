@@ -54,10 +54,6 @@ void WidgetHooks::mergeFrom(const WidgetHooks& other)
         if (theirs)
             mine = theirs;
     };
-    take(timerApplyDefaultDuration, other.timerApplyDefaultDuration);
-    take(videoIsPlaying, other.videoIsPlaying);
-    take(videoUpdateMusicDucking, other.videoUpdateMusicDucking);
-    take(videoRefresh, other.videoRefresh);
     take(videoHasPageTitle, other.videoHasPageTitle);
     take(toggleDarkMode, other.toggleDarkMode);
     take(togglePreventSleep, other.togglePreventSleep);

@@ -31,12 +31,6 @@ class WidgetSettingsStore;
 // Calls into widget subsystems that the configure window's own pages make. Each is optional: a
 // subsystem that is not built yet leaves its hook empty and the page only edits the store.
 struct WidgetHooks {
-    // The countdown timer takes a new default length (minutes) while it is idle.
-    std::function<void(qint64 minutes)> timerApplyDefaultDuration;
-    // The video remote: is a browser video playing, duck or restore music, probe the tab once.
-    std::function<bool()> videoIsPlaying;
-    std::function<void(bool isPlaying)> videoUpdateMusicDucking;
-    std::function<void()> videoRefresh;
     // Whether the video remote knows a page title (the preview pads the video item by it).
     std::function<bool()> videoHasPageTitle;
 

@@ -7,8 +7,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
-// Todos through calendar: JSON lists, the Slack token, the
-// credentials kept in the secret store, and the clamped count reads.
+// The JSON lists of the settings widget folders declare, and the credentials kept in the secret store.
 
 namespace tessarine::settings {
 

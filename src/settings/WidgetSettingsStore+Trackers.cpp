@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-// Focus timer, countdown, music, video, notes and browsers: the legacy fallbacks read at start and the
-// derived tint and visualiser colours.
+// The video autohide flag's older key, the browser choice a declared setting keeps, and the focus
+// timer's tint colours built from their components.
 
 namespace tessarine::settings {
 

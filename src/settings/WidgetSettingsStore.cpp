@@ -344,18 +344,6 @@ void WidgetSettingsStore::assignColor(const QColor& color, Setting red, Setting 
         assign(*alpha, QVariant(components->alpha));
 }
 
-std::optional<QString> WidgetSettingsStore::optionalTextAt(Setting s) const
-{
-    const QVariant& value = m_values[indexOf(s)];
-    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
-std::optional<QByteArray> WidgetSettingsStore::optionalDataAt(Setting s) const
-{
-    const QVariant& value = m_values[indexOf(s)];
-    return value.isValid() ? std::optional<QByteArray>(value.toByteArray()) : std::nullopt;
-}
-
 TessarineBarPosition WidgetSettingsStore::barPositionAt(Setting s) const
 {
     return tessarineBarPositionFromString(textAt(s)).value_or(TessarineBarPosition::top);
@@ -364,16 +352,6 @@ TessarineBarPosition WidgetSettingsStore::barPositionAt(Setting s) const
 TessarineStripAppearance WidgetSettingsStore::stripAppearanceAt(Setting s) const
 {
     return tessarineStripAppearanceFromString(textAt(s)).value_or(TessarineStripAppearance::minimal);
-}
-
-QVariant WidgetSettingsStore::toVariant(const std::optional<QString>& value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant WidgetSettingsStore::toVariant(const std::optional<QByteArray>& value)
-{
-    return value ? QVariant(*value) : QVariant();
 }
 
 } // namespace tessarine::settings

@@ -40,10 +40,8 @@ struct SettingDeclaration;
 class WidgetSettingsStore final : public QObject {
     Q_OBJECT
 
-    // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    Q_PROPERTY(qint64 pomodoroWorkMinutes READ pomodoroWorkMinutes WRITE setPomodoroWorkMinutes NOTIFY pomodoroWorkMinutesChanged)
-    Q_PROPERTY(qint64 pomodoroBreakMinutes READ pomodoroBreakMinutes WRITE setPomodoroBreakMinutes NOTIFY pomodoroBreakMinutesChanged)
-    Q_PROPERTY(qint64 pomodoroLongBreakMinutes READ pomodoroLongBreakMinutes WRITE setPomodoroLongBreakMinutes NOTIFY pomodoroLongBreakMinutesChanged)
+    // Widget settings read outside their folder: the focus timer's desktop tint (the desktop layer), music
+    // and video (the strip hides them, the configure preview draws video's buttons)
     Q_PROPERTY(bool pomodoroDesktopTint READ pomodoroDesktopTint WRITE setPomodoroDesktopTint NOTIFY pomodoroDesktopTintChanged)
     Q_PROPERTY(double pomodoroTintAlpha READ pomodoroTintAlpha WRITE setPomodoroTintAlpha NOTIFY pomodoroTintAlphaChanged)
     Q_PROPERTY(double pomodoroWorkTintRed READ pomodoroWorkTintRed WRITE setPomodoroWorkTintRed NOTIFY pomodoroWorkTintRedChanged)
@@ -60,7 +58,7 @@ class WidgetSettingsStore final : public QObject {
     Q_PROPERTY(bool videoAutohide READ videoAutohide WRITE setVideoAutohide NOTIFY videoAutohideChanged)
     Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY videoHideSeekStepButtonsChanged)
     Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY videoHidePlayButtonChanged)
-    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+    // The launcher's (the tray menu, the git tool) and the credentials (in the secret store)
     Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup NOTIFY appLauncherAppsByFocusGroupChanged)
     Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY appLauncherMagnifyOnHoverChanged)
     Q_PROPERTY(QString gitToken READ gitToken WRITE setGitToken NOTIFY gitTokenChanged)
@@ -111,13 +109,8 @@ public:
     // The running program's store, created on first use and kept for the life of the process.
     static WidgetSettingsStore& shared();
 
-    // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    qint64 pomodoroWorkMinutes() const { return integerAt(Setting::pomodoroWorkMinutes); }
-    void setPomodoroWorkMinutes(qint64 value) { assign(Setting::pomodoroWorkMinutes, toVariant(value)); }
-    qint64 pomodoroBreakMinutes() const { return integerAt(Setting::pomodoroBreakMinutes); }
-    void setPomodoroBreakMinutes(qint64 value) { assign(Setting::pomodoroBreakMinutes, toVariant(value)); }
-    qint64 pomodoroLongBreakMinutes() const { return integerAt(Setting::pomodoroLongBreakMinutes); }
-    void setPomodoroLongBreakMinutes(qint64 value) { assign(Setting::pomodoroLongBreakMinutes, toVariant(value)); }
+    // Widget settings read outside their folder: the focus timer's desktop tint (the desktop layer), music
+    // and video (the strip hides them, the configure preview draws video's buttons)
     bool pomodoroDesktopTint() const { return boolAt(Setting::pomodoroDesktopTint); }
     void setPomodoroDesktopTint(bool value) { assign(Setting::pomodoroDesktopTint, toVariant(value)); }
     double pomodoroTintAlpha() const { return doubleAt(Setting::pomodoroTintAlpha); }
@@ -150,7 +143,7 @@ public:
     void setVideoHideSeekStepButtons(bool value) { assign(Setting::videoHideSeekStepButtons, toVariant(value)); }
     bool videoHidePlayButton() const { return boolAt(Setting::videoHidePlayButton); }
     void setVideoHidePlayButton(bool value) { assign(Setting::videoHidePlayButton, toVariant(value)); }
-    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+    // The launcher's (the tray menu, the git tool) and the credentials (in the secret store)
     bool appLauncherAppsByFocusGroup() const { return boolAt(Setting::appLauncherAppsByFocusGroup); }
     void setAppLauncherAppsByFocusGroup(bool value) { assign(Setting::appLauncherAppsByFocusGroup, toVariant(value)); }
     bool appLauncherMagnifyOnHover() const { return boolAt(Setting::appLauncherMagnifyOnHover); }
@@ -247,10 +240,8 @@ public:
 signals:
     // After any setting's value changed, declared or not, with its preferences key.
     void settingChanged(const QString& key);
-    // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    void pomodoroWorkMinutesChanged();
-    void pomodoroBreakMinutesChanged();
-    void pomodoroLongBreakMinutesChanged();
+    // Widget settings read outside their folder: the focus timer's desktop tint (the desktop layer), music
+    // and video (the strip hides them, the configure preview draws video's buttons)
     void pomodoroDesktopTintChanged();
     void pomodoroTintAlphaChanged();
     void pomodoroWorkTintRedChanged();
@@ -267,7 +258,7 @@ signals:
     void videoAutohideChanged();
     void videoHideSeekStepButtonsChanged();
     void videoHidePlayButtonChanged();
-    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+    // The launcher's (the tray menu, the git tool) and the credentials (in the secret store)
     void appLauncherAppsByFocusGroupChanged();
     void appLauncherMagnifyOnHoverChanged();
     void gitTokenChanged();
@@ -337,25 +328,14 @@ private:
     std::optional<SettingRange> screenRange(ScreenBound bound) const;
 
     bool boolAt(Setting s) const { return m_values[indexOf(s)].toBool(); }
-    qint64 integerAt(Setting s) const { return m_values[indexOf(s)].toLongLong(); }
     double doubleAt(Setting s) const { return m_values[indexOf(s)].toDouble(); }
     QString textAt(Setting s) const { return m_values[indexOf(s)].toString(); }
-    std::optional<QString> optionalTextAt(Setting s) const;
-    std::optional<QByteArray> optionalDataAt(Setting s) const;
-    QStringList textListAt(Setting s) const { return m_values[indexOf(s)].toStringList(); }
-    QByteArrayList dataListAt(Setting s) const { return m_values[indexOf(s)].value<QByteArrayList>(); }
     TessarineBarPosition barPositionAt(Setting s) const;
     TessarineStripAppearance stripAppearanceAt(Setting s) const;
 
     static QVariant toVariant(bool value) { return QVariant(value); }
-    static QVariant toVariant(qint64 value) { return QVariant(value); }
     static QVariant toVariant(double value) { return QVariant(value); }
     static QVariant toVariant(const QString& value) { return QVariant(value); }
-    static QVariant toVariant(const std::optional<QString>& value);
-    static QVariant toVariant(const std::optional<QByteArray>& value);
-    static QVariant toVariant(const QStringList& value) { return QVariant(value); }
-    static QVariant toVariant(const QByteArrayList& value) { return QVariant::fromValue(value); }
-    static QVariant toVariant(WebSearchBrowser value) { return QVariant(toString(value)); }
     static QVariant toVariant(TessarineBarPosition value) { return QVariant(toString(value)); }
     static QVariant toVariant(TessarineStripAppearance value) { return QVariant(toString(value)); }
 

@@ -22,10 +22,8 @@ SettingSpec spec(Setting id, const char* property, const char* key, SettingKind 
 const std::array<SettingSpec, kSettingCount>& settingSpecs()
 {
     static const std::array<SettingSpec, kSettingCount> specs{{
-        // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-        spec(Setting::pomodoroWorkMinutes, "pomodoroWorkMinutes", "pomodoro.workMinutes", SettingKind::Integer, QVariant(qint64(25)), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroBreakMinutes, "pomodoroBreakMinutes", "pomodoro.breakMinutes", SettingKind::Integer, QVariant(qint64(5)), std::nullopt, std::nullopt, ScreenBound::None, false),
-        spec(Setting::pomodoroLongBreakMinutes, "pomodoroLongBreakMinutes", "pomodoro.longBreakMinutes", SettingKind::Integer, QVariant(qint64(30)), std::nullopt, std::nullopt, ScreenBound::None, false),
+        // Widget settings read outside their folder: the focus timer's desktop tint (the desktop layer), music
+        // and video (the strip hides them, the configure preview draws video's buttons)
         spec(Setting::pomodoroDesktopTint, "pomodoroDesktopTint", "pomodoro.desktopTint", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroTintAlpha, "pomodoroTintAlpha", "pomodoro.tintAlpha", SettingKind::Double, QVariant(0.12), SettingRange{0, 1}, std::nullopt, ScreenBound::None, false),
         spec(Setting::pomodoroWorkTintRed, "pomodoroWorkTintRed", "pomodoro.workTintRed", SettingKind::Double, QVariant(1.0), std::nullopt, std::nullopt, ScreenBound::None, false),
@@ -42,7 +40,7 @@ const std::array<SettingSpec, kSettingCount>& settingSpecs()
         spec(Setting::videoAutohide, "videoAutohide", "video.autohide", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::videoHideSeekStepButtons, "videoHideSeekStepButtons", "video.hideSeekStepButtons", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::videoHidePlayButton, "videoHidePlayButton", "video.hidePlayButton", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
-        // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+        // The launcher's (the tray menu, the git tool) and the credentials (in the secret store)
         spec(Setting::appLauncherAppsByFocusGroup, "appLauncherAppsByFocusGroup", "applauncher.appsByFocusGroup", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::appLauncherMagnifyOnHover, "appLauncherMagnifyOnHover", "applauncher.magnifyOnHover", SettingKind::Bool, QVariant(true), std::nullopt, std::nullopt, ScreenBound::None, false),
         spec(Setting::gitToken, "gitToken", "git.token", SettingKind::Text, QVariant(QString()), std::nullopt, std::nullopt, ScreenBound::None, true),

@@ -11,10 +11,8 @@ namespace tessarine::settings {
 
 // Every persisted setting of the strip and the widgets, in loading order.
 enum class Setting : int {
-    // Focus timer, countdown, music, video, clipboard, notes, voice memos, browsers
-    pomodoroWorkMinutes,
-    pomodoroBreakMinutes,
-    pomodoroLongBreakMinutes,
+    // Widget settings read outside their folder: the focus timer's desktop tint (the desktop layer), music
+    // and video (the strip hides them, the configure preview draws video's buttons)
     pomodoroDesktopTint,
     pomodoroTintAlpha,
     pomodoroWorkTintRed,
@@ -31,7 +29,7 @@ enum class Setting : int {
     videoAutohide,
     videoHideSeekStepButtons,
     videoHidePlayButton,
-    // Todos, habits, emoji, mirror, launcher, quick files, drives, git, Slack, Google Workspace, Jira, calendar
+    // The launcher's (the tray menu, the git tool) and the credentials (in the secret store)
     appLauncherAppsByFocusGroup,
     appLauncherMagnifyOnHover,
     gitToken,

@@ -3,6 +3,8 @@
 
 #include "app/WidgetModules.h"
 
+#include "app/WidgetRegistrations.h"
+
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetSettingsManager.h"
@@ -77,6 +79,27 @@ TEST_F(WidgetModulesTest, MetadataNamesEveryKindOnceWithoutLoadingAnyModule)
         const bool builtIn = widget.id() == QLatin1String("feednotices") || widget.id() == QLatin1String("quickcommands");
         EXPECT_EQ(servedBy.contains(widget.id()), !builtIn) << widget.id().toStdString();
     }
+}
+
+// The program reads the rows from the built modules' metadata and its own kinds' built-in files; tests
+// read the same files in the source tree. Both must give the one catalogue, texts byte for byte.
+TEST_F(WidgetModulesTest, TheProgramsCatalogueIsTheOneTheFoldersState)
+{
+    modules.scan();
+    std::vector<settings::WidgetCatalogueRow> program = builtInCatalogueRows();
+    EXPECT_EQ(program.size(), 2u) << "the feed notices and the commands widget";
+    for (const WidgetModules::Module& module : modules.modules()) {
+        ASSERT_FALSE(module.catalogue.empty()) << module.name.toStdString();
+        program.insert(program.end(), module.catalogue.begin(), module.catalogue.end());
+    }
+    program = settings::catalogueInDisplayOrder(program);
+
+    std::vector<settings::WidgetCatalogueRow> catalogue;
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue())
+        catalogue.push_back({widget.id(), widget.name(), widget.icon(), widget.description()});
+    ASSERT_EQ(catalogue.size(), 33u);
+    EXPECT_EQ(program, catalogue);
+    EXPECT_EQ(mappedModules().values().join(u' ').toStdString(), "") << "reading the rows loads nothing";
 }
 
 TEST_F(WidgetModulesTest, AKindLoadsOnlyItsModuleOnceAndRegistersWhatTheMetadataSays)

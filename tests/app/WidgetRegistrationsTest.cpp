@@ -46,8 +46,8 @@ TEST_F(WidgetRegistrationsTest, ViewsPagesDashboardsAndHooksReachTheirPlaces)
     ASSERT_TRUE(registrar.addDashboard("habits", [](settings::WidgetPageServices, QWidget* parent) {
         return namedLabel("habitsChart", parent);
     }));
-    QList<qint64> applied;
-    registrar.hooks().timerApplyDefaultDuration = [&](qint64 minutes) { applied << minutes; };
+    QStringList added;
+    registrar.hooks().addToAppLauncher = [&](const QString& path) { added << path; };
 
     applyWidgetRegistrations(registrar, *services);
 
@@ -64,9 +64,9 @@ TEST_F(WidgetRegistrationsTest, ViewsPagesDashboardsAndHooksReachTheirPlaces)
     ASSERT_NE(habits.page(), nullptr);
     EXPECT_EQ(qobject_cast<QLabel*>(habits.page())->text(), "habitsChart");
 
-    ASSERT_TRUE(services->hooks.timerApplyDefaultDuration);
-    services->hooks.timerApplyDefaultDuration(25);
-    EXPECT_EQ(applied, QList<qint64>{25});
+    ASSERT_TRUE(services->hooks.addToAppLauncher);
+    services->hooks.addToAppLauncher(QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop"));
+    EXPECT_EQ(added, QStringList{"/usr/share/applications/org.gnome.gedit.desktop"});
 }
 
 TEST_F(WidgetRegistrationsTest, TheProgramRegistersItsOwnKindsAndTheMediaWidgetModuleTheVideoHooks)
@@ -80,7 +80,6 @@ TEST_F(WidgetRegistrationsTest, TheProgramRegistersItsOwnKindsAndTheMediaWidgetM
 
     settings::WidgetRegistrar media;
     widgets::media::MediaWidgetModule().registerWidgets(media, services->pageServices());
-    EXPECT_TRUE(media.hooks().videoIsPlaying);
     EXPECT_TRUE(media.hooks().videoHasPageTitle);
 }
 

@@ -1,6 +1,11 @@
 #include "settings/WidgetCatalogue.h"
 
+#include "support/TempHome.h"
+
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -95,6 +100,76 @@ TEST(WidgetCatalogue, PickableWidgetsLeaveOutTheAutomaticOnes)
     EXPECT_FALSE(pickable.contains("feednotices"));
     EXPECT_EQ(automaticWidgetIds(), QSet<QString>{"feednotices"});
     EXPECT_TRUE(widgetForId("feednotices"));
+}
+
+TEST(WidgetCatalogueRows, MetadataKeepsWellFormedRowsInTheirOrder)
+{
+    // A module's metadata as moc embeds it: its own keys beside the rows, and rows a hand edit broke.
+    const QJsonObject metadata = QJsonDocument::fromJson(R"({
+        "paletteRows": ["git"],
+        "catalogue": [
+            {"id": "git", "name": "Git", "icon": "arrow.triangle.branch", "description": "View branch"},
+            {"name": "No id"},
+            {"id": "", "name": "Empty id"},
+            {"id": 7, "name": "Number id"},
+            {"id": "numbers", "name": 3},
+            "stocks",
+            {"id": "emoji", "name": "Emoji", "icon": "\ud83d\ude00"},
+            {"id": "bare"}
+        ]})").object();
+    const std::vector<WidgetCatalogueRow> rows = catalogueRowsFromMetadata(metadata);
+    const std::vector<WidgetCatalogueRow> expected = {
+        {"git", "Git", "arrow.triangle.branch", "View branch"},
+        {"emoji", "Emoji", QString::fromUcs4(U"\U0001F600"), ""},
+        {"bare", "", "", ""},
+    };
+    EXPECT_EQ(rows, expected);
+
+    EXPECT_TRUE(catalogueRowsFromMetadata(QJsonObject{{"catalogue", "git"}}).empty());
+    EXPECT_TRUE(catalogueRowsFromMetadata(QJsonObject{}).empty());
+}
+
+TEST(WidgetCatalogueRows, UnreadableFilesGiveNoRows)
+{
+    tessarine::testing::TempHome home;
+    const auto write = [&home](const char* name, const QByteArray& bytes) {
+        QFile file(home.path() + u'/' + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    EXPECT_TRUE(catalogueRowsFromFile(home.path() + QStringLiteral("/missing.json")).empty());
+    EXPECT_TRUE(catalogueRowsFromFile(write("cut.json", R"({"catalogue": [{"id": "git")")).empty());
+    EXPECT_TRUE(catalogueRowsFromFile(write("list.json", R"([{"id": "git"}])")).empty());
+    EXPECT_TRUE(catalogueRowsFromFile(home.path()).empty()) << "a folder";
+    const std::vector<WidgetCatalogueRow> rows =
+        catalogueRowsFromFile(write("good.json", R"({"catalogue": [{"id": "git", "name": "Git"}]})"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().name, "Git");
+}
+
+TEST(WidgetCatalogueRows, DisplayOrderIsTheProgramsWhateverOrderTheFoldersCameIn)
+{
+    const auto row = [](const char* id, const char* name = "") { return WidgetCatalogueRow{id, name, {}, {}}; };
+    const std::vector<WidgetCatalogueRow> ordered = catalogueInDisplayOrder({
+        row("feednotices"), row("extra"), row("git", "first"), row("timer"), row("git", "second"),
+        row("pomodoro"), row("another"),
+    });
+    QStringList ids;
+    for (const WidgetCatalogueRow& entry : ordered)
+        ids.append(entry.id);
+    // Kinds the program knows keep its order; a kind it does not know (a module added later) follows
+    // them in the order found; a kind with no row is left out.
+    EXPECT_EQ(ids, (QStringList{"pomodoro", "timer", "git", "feednotices", "extra", "another"}));
+    EXPECT_EQ(ordered.at(2).name, "first") << "a kind stated twice keeps its first row";
+}
+
+TEST(WidgetCatalogueRows, RowsAddedAfterTheFirstReadAreRefused)
+{
+    const std::size_t size = widgetCatalogue().size();
+    EXPECT_FALSE(addWidgetCatalogueRows({{"latecomer", "Late", "timer", "Added after the first read"}}));
+    EXPECT_EQ(widgetCatalogue().size(), size);
+    EXPECT_FALSE(widgetForId("latecomer"));
 }
 
 // Every entry's views are built offscreen, shown, and destroyed, so a broken stand-in or a maker

@@ -1,3 +1,5 @@
+#include "support/SourceCatalogue.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TESSARINE_TEST_KEEP_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", qgetenv("TESSARINE_TEST_LOGGING_RULES"));
+    // Before the test list is made: parameterised tests name their cases after catalogue entries.
+    tessarine::testing::addSourceCatalogueRows();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarine"));

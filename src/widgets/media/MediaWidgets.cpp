@@ -57,14 +57,14 @@ void registerMediaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<
         return new VideoMenuBarView(module->video(), module->services().store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("video"), std::move(video));
-    auto& hooks = registrar.hooks();
-    hooks.videoIsPlaying = [module] { return module->video().isPlaying(); };
-    hooks.videoHasPageTitle = [module] { return module->video().pageTitle().has_value(); };
-    hooks.videoUpdateMusicDucking = [module](bool isPlaying) { module->video().updateMusicDucking(isPlaying); };
-    hooks.videoRefresh = [module] { module->video().refresh(); };
-    // The page tells the remote of its changes through the same hooks.
-    registrar.addSettingsPage(QStringLiteral("video"), [hooks](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new VideoSettingsPage(page.store, page.defaults, hooks, parent);
+    registrar.hooks().videoHasPageTitle = [module] { return module->video().pageTitle().has_value(); };
+    // The page tells the remote of its changes at once.
+    VideoRemoteCalls remote;
+    remote.isPlaying = [module] { return module->video().isPlaying(); };
+    remote.updateMusicDucking = [module](bool isPlaying) { module->video().updateMusicDucking(isPlaying); };
+    remote.refresh = [module] { module->video().refresh(); };
+    registrar.addSettingsPage(QStringLiteral("video"), [remote](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+        return new VideoSettingsPage(page.store, page.defaults, remote, parent);
     });
 
     settings::WidgetViewMakers mirror;

@@ -37,7 +37,7 @@ const QList<std::pair<QString, QString>>& VideoSettingsPage::streamingBrands()
 }
 
 VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platform::UserDefaults& defaults,
-                                     const settings::WidgetHooks& hooks, QWidget* parent)
+                                     const VideoRemoteCalls& remote, QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -163,11 +163,11 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
     mono.setStyleHint(QFont::Monospace);
     command->setFont(mono);
     settings::addRow(browser, command);
-    connect(port, &QSpinBox::valueChanged, this, [&defaults, portKey, command, hooks](int value) {
+    connect(port, &QSpinBox::valueChanged, this, [&defaults, portKey, command, remote](int value) {
         defaults.setInteger(portKey, value);
         command->setText(platform::DevToolsAutomation::launchCommand(value));
-        if (hooks.videoRefresh)
-            QMetaObject::invokeMethod(qApp, hooks.videoRefresh, Qt::QueuedConnection);
+        if (remote.refresh)
+            QMetaObject::invokeMethod(qApp, remote.refresh, Qt::QueuedConnection);
     });
     settings::addRow(browser, settings::makeCaption(QStringLiteral(
                          "Safari does not exist on Linux; the remote reaches Chrome and Chromium only, on this computer.")));
@@ -207,15 +207,15 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
     videoSettings::musicDuckingEnabled.onChange(store, this, refresh);
 
     // Changes made here reach the remote at once instead of at its next poll.
-    auto duck = [hooks] {
-        if (hooks.videoUpdateMusicDucking)
-            hooks.videoUpdateMusicDucking(hooks.videoIsPlaying ? hooks.videoIsPlaying() : false);
+    auto duck = [remote] {
+        if (remote.updateMusicDucking)
+            remote.updateMusicDucking(remote.isPlaying ? remote.isPlaying() : false);
     };
     videoSettings::musicDuckingEnabled.onChange(store, this, duck);
     videoSettings::musicDuckingVolume.onChange(store, this, duck);
-    videoSettings::showLivePreviewWhenAvailable.onChange(store, this, [hooks] {
-        if (hooks.videoRefresh)
-            QMetaObject::invokeMethod(qApp, hooks.videoRefresh, Qt::QueuedConnection);
+    videoSettings::showLivePreviewWhenAvailable.onChange(store, this, [remote] {
+        if (remote.refresh)
+            QMetaObject::invokeMethod(qApp, remote.refresh, Qt::QueuedConnection);
     });
 }
 

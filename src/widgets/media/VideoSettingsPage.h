@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 namespace tessarine::platform {
@@ -12,19 +13,26 @@ class UserDefaults;
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
-struct WidgetHooks;
 } // namespace tessarine::settings
 
 namespace tessarine::widgets::media {
 
+// What the video page asks of the remote: is a browser video playing, duck or restore the music, probe
+// the tab once. Each may be empty (a page built without the remote).
+struct VideoRemoteCalls {
+    std::function<bool()> isPlaying;
+    std::function<void(bool isPlaying)> updateMusicDucking;
+    std::function<void()> refresh;
+};
+
 // The video remote's page in the configure window: the strip item's buttons, music ducking, the
 // streaming marks and the browser's remote debugging port. Changes that the remote acts on reach it
-// through `hooks` at once rather than at its next poll.
+// through `remote` at once rather than at its next poll.
 class VideoSettingsPage : public QWidget {
     Q_OBJECT
 public:
     VideoSettingsPage(settings::WidgetSettingsStore& store, platform::UserDefaults& defaults,
-                      const settings::WidgetHooks& hooks, QWidget* parent = nullptr);
+                      const VideoRemoteCalls& remote, QWidget* parent = nullptr);
 
     // The streaming services whose marks stand in for a video frame, in their fixed order.
     static const QList<std::pair<QString, QString>>& streamingBrands();

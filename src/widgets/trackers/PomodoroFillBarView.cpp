@@ -35,10 +35,9 @@ PomodoroFillBarView::PomodoroFillBarView(PomodoroManager& manager, settings::Wid
     for (auto signal : {&PomodoroManager::timeRemainingChanged, &PomodoroManager::isBreakChanged,
                         &PomodoroManager::isLongBreakChanged})
         connect(&m_manager, signal, this, &PomodoroFillBarView::follow);
-    for (auto signal : {&settings::WidgetSettingsStore::pomodoroWorkMinutesChanged,
-                        &settings::WidgetSettingsStore::pomodoroBreakMinutesChanged,
-                        &settings::WidgetSettingsStore::pomodoroLongBreakMinutesChanged})
-        connect(&m_store, signal, this, &PomodoroFillBarView::follow);
+    for (const auto* length : {&trackerSettings::pomodoroWorkMinutes, &trackerSettings::pomodoroBreakMinutes,
+                               &trackerSettings::pomodoroLongBreakMinutes})
+        length->onChange(m_store, this, [this] { follow(); });
     for (auto signal : {&settings::WidgetSettingsStore::pomodoroWorkTintColorChanged,
                         &settings::WidgetSettingsStore::pomodoroBreakTintColorChanged,
                         &settings::WidgetSettingsStore::pomodoroLongBreakTintColorChanged})

@@ -138,17 +138,17 @@ void PomodoroManager::setCyclesForDayKey(const QString& key, qint64 value)
 
 qint64 PomodoroManager::workDuration() const
 {
-    return saturatingMinutesToSeconds(m_store.pomodoroWorkMinutes());
+    return saturatingMinutesToSeconds(trackerSettings::pomodoroWorkMinutes.get(m_store));
 }
 
 qint64 PomodoroManager::breakDuration() const
 {
-    return saturatingMinutesToSeconds(m_store.pomodoroBreakMinutes());
+    return saturatingMinutesToSeconds(trackerSettings::pomodoroBreakMinutes.get(m_store));
 }
 
 qint64 PomodoroManager::longBreakDuration() const
 {
-    return saturatingMinutesToSeconds(m_store.pomodoroLongBreakMinutes());
+    return saturatingMinutesToSeconds(trackerSettings::pomodoroLongBreakMinutes.get(m_store));
 }
 
 qint64 PomodoroManager::currentPhaseDuration() const

@@ -49,9 +49,9 @@ PomodoroMenuBarView::PomodoroMenuBarView(PomodoroManager& manager, WidgetSetting
         setting->onChange(m_store, this, [this] { refresh(); });
     // A stopped timer shows a new length at once; the preview leaves the timer alone.
     if (!m_preview) {
-        for (auto signal : {&WidgetSettingsStore::pomodoroWorkMinutesChanged, &WidgetSettingsStore::pomodoroBreakMinutesChanged,
-                            &WidgetSettingsStore::pomodoroLongBreakMinutesChanged})
-            connect(&m_store, signal, &m_manager, &PomodoroManager::syncDurationIfIdle);
+        for (const auto* length : {&trackerSettings::pomodoroWorkMinutes, &trackerSettings::pomodoroBreakMinutes,
+                                   &trackerSettings::pomodoroLongBreakMinutes})
+            length->onChange(m_store, &m_manager, [this] { m_manager.syncDurationIfIdle(); });
         trackerSettings::pomodoroLongBreakAfterCycles.onChange(m_store, &m_manager,
                                                                [this] { m_manager.syncDurationIfIdle(); });
     }

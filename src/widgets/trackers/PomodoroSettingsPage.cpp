@@ -30,9 +30,9 @@ PomodoroSettingsPage::PomodoroSettingsPage(WidgetSettingsStore& store, FocusGrou
     const auto minutes = settings::NumberLimit::MinutesToSeconds;
 
     auto* timing = settings::makeSection(QStringLiteral("Timing"), this);
-    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Work duration"), QStringLiteral("min"), &store, "pomodoroWorkMinutes", minutes));
-    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Break duration"), QStringLiteral("min"), &store, "pomodoroBreakMinutes", minutes));
-    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Long break duration"), QStringLiteral("min"), &store, "pomodoroLongBreakMinutes", minutes));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Work duration"), QStringLiteral("min"), trackerSettings::pomodoroWorkMinutes.model(store), "value", minutes));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Break duration"), QStringLiteral("min"), trackerSettings::pomodoroBreakMinutes.model(store), "value", minutes));
+    settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Long break duration"), QStringLiteral("min"), trackerSettings::pomodoroLongBreakMinutes.model(store), "value", minutes));
     settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Long break after"), QStringLiteral("work sessions"),
                                                      trackerSettings::pomodoroLongBreakAfterCycles.model(store), "value"));
     settings::addRow(timing, settings::makeNumberRow(QStringLiteral("Daily cycle count"), QStringLiteral("cycles"),

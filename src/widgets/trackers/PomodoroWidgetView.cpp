@@ -79,9 +79,9 @@ PomodoroWidgetView::PomodoroWidgetView(PomodoroManager& manager, WidgetSettingsS
     for (const auto* setting : {&trackerSettings::pomodoroShowPlayButton, &trackerSettings::pomodoroShowFillBar,
                                 &trackerSettings::pomodoroShowTime})
         setting->onChange(m_store, this, [this] { refresh(); });
-    for (auto signal : {&WidgetSettingsStore::pomodoroWorkMinutesChanged, &WidgetSettingsStore::pomodoroBreakMinutesChanged,
-                        &WidgetSettingsStore::pomodoroLongBreakMinutesChanged})
-        connect(&m_store, signal, &m_manager, &PomodoroManager::syncDurationIfIdle);
+    for (const auto* length : {&trackerSettings::pomodoroWorkMinutes, &trackerSettings::pomodoroBreakMinutes,
+                               &trackerSettings::pomodoroLongBreakMinutes})
+        length->onChange(m_store, &m_manager, [this] { m_manager.syncDurationIfIdle(); });
     trackerSettings::pomodoroLongBreakAfterCycles.onChange(m_store, &m_manager, [this] { m_manager.syncDurationIfIdle(); });
     setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
     refresh();

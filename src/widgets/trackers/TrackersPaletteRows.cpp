@@ -7,6 +7,7 @@
 #include "widgets/trackers/MoodManager.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/TimerManager.h"
+#include "widgets/trackers/TrackersSettings.h"
 
 namespace tessarine::widgets::trackers {
 
@@ -60,8 +61,9 @@ void addTrackersPaletteRows(settings::WidgetRegistrar& registrar)
         return settings::pomodoroCommands(
             {[&pomodoro] { pomodoro.start(); }, [&pomodoro] { pomodoro.pause(); }, [&pomodoro] { pomodoro.reset(); },
              [&pomodoro] { pomodoro.switchToWork(); }, [&pomodoro] { pomodoro.switchToBreak(); },
-             [&pomodoro] { pomodoro.switchToLongBreak(); }, [&store] { return store.pomodoroWorkMinutes(); },
-             [&store] { return store.pomodoroBreakMinutes(); }, [&store] { return store.pomodoroLongBreakMinutes(); }},
+             [&pomodoro] { pomodoro.switchToLongBreak(); }, [&store] { return trackerSettings::pomodoroWorkMinutes.get(store); },
+             [&store] { return trackerSettings::pomodoroBreakMinutes.get(store); },
+             [&store] { return trackerSettings::pomodoroLongBreakMinutes.get(store); }},
             filter);
     });
     registrar.addPaletteRows(

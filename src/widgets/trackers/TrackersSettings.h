@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// The trackers' own settings. The focus timer's phase lengths are read by the palette and its desktop
-// tint by the desktop layer, so those stay in the shared store.
+// The trackers' own settings. The focus timer's desktop tint is read by the desktop layer, so it stays
+// in the shared store.
 namespace tessarine::widgets::trackers::trackerSettings {
 
 using settings::DeclaredSetting;
@@ -23,7 +23,11 @@ inline const DeclaredSetting<bool> pomodoroShowRemainingCycles{"pomodoroShowRema
 inline const DeclaredSetting<qint64> pomodoroCycleSpacing{"pomodoroCycleSpacing", "pomodoro.cycleSpacing", 5,
                                                           SettingRange{0, 20}, SettingRange{0, 20}};
 inline const DeclaredSetting<qint64> pomodoroDailyCycleCount{"pomodoroDailyCycleCount", "pomodoro.dailyCycleCount", 8};
-// Focus timer: its cycle and what a phase's end offers.
+// Focus timer: its phase lengths (minutes; any stored integer, made safe where they become seconds),
+// its cycle and what a phase's end offers.
+inline const DeclaredSetting<qint64> pomodoroWorkMinutes{"pomodoroWorkMinutes", "pomodoro.workMinutes", 25};
+inline const DeclaredSetting<qint64> pomodoroBreakMinutes{"pomodoroBreakMinutes", "pomodoro.breakMinutes", 5};
+inline const DeclaredSetting<qint64> pomodoroLongBreakMinutes{"pomodoroLongBreakMinutes", "pomodoro.longBreakMinutes", 30};
 inline const DeclaredSetting<qint64> pomodoroLongBreakAfterCycles{"pomodoroLongBreakAfterCycles",
                                                                   "pomodoro.longBreakAfterCycles", 4};
 inline const DeclaredSetting<qint64> pomodoroAddMinutes{"pomodoroAddMinutes", "pomodoro.addMinutes", 5};

@@ -85,11 +85,11 @@ TEST_F(MediaPagesTest, VideoPageWritesItsKeysAndTellsTheRemote)
 {
     QList<bool> ducked;
     int refreshes = 0;
-    settings::WidgetHooks hooks;
-    hooks.videoIsPlaying = [] { return true; };
-    hooks.videoUpdateMusicDucking = [&](bool playing) { ducked << playing; };
-    hooks.videoRefresh = [&] { ++refreshes; };
-    open<VideoSettingsPage>(store, *defaults, hooks);
+    VideoRemoteCalls remote;
+    remote.isPlaying = [] { return true; };
+    remote.updateMusicDucking = [&](bool playing) { ducked << playing; };
+    remote.refresh = [&] { ++refreshes; };
+    open<VideoSettingsPage>(store, *defaults, remote);
     EXPECT_TRUE(ducked.isEmpty()) << "nothing is called just for showing the page";
     EXPECT_FALSE(visible("videoDuckingBlock"));
     find<QCheckBox>("videoMusicDuckingEnabled")->click();
@@ -139,10 +139,7 @@ TEST_F(MediaPagesTest, RegistrationOverIsolatedInstancesGivesEveryKindItsPageAnd
         EXPECT_TRUE(registrar.views().value(id).makeView);
         ASSERT_TRUE(registrar.settingsPages().value(id));
     }
-    EXPECT_TRUE(registrar.hooks().videoIsPlaying);
     EXPECT_TRUE(registrar.hooks().videoHasPageTitle);
-    EXPECT_TRUE(registrar.hooks().videoUpdateMusicDucking);
-    EXPECT_TRUE(registrar.hooks().videoRefresh);
 
     // A page writes the store it is handed.
     QWidget holder;

@@ -31,9 +31,9 @@ protected:
 
 TEST_F(PomodoroEngineTest, OperationsMoveBetweenPhasesWithTheirLengths)
 {
-    store.setPomodoroWorkMinutes(25);
-    store.setPomodoroBreakMinutes(5);
-    store.setPomodoroLongBreakMinutes(30);
+    trackerSettings::pomodoroWorkMinutes.set(store, 25);
+    trackerSettings::pomodoroBreakMinutes.set(store, 5);
+    trackerSettings::pomodoroLongBreakMinutes.set(store, 30);
     auto pomodoro = makePomodoro();
     EXPECT_EQ(pomodoro->timeRemaining(), 1500);
     EXPECT_FALSE(pomodoro->isRunning());
@@ -80,7 +80,7 @@ TEST_F(PomodoroEngineTest, OperationsMoveBetweenPhasesWithTheirLengths)
 
 TEST_F(PomodoroEngineTest, APhaseShowsZeroForOneTickAndEndsOnTheNext)
 {
-    store.setPomodoroWorkMinutes(1);
+    trackerSettings::pomodoroWorkMinutes.set(store, 1);
     auto pomodoro = makePomodoro();
     alerts.answers = {1}; // "Skip break"
     pomodoro->start();
@@ -97,7 +97,7 @@ TEST_F(PomodoroEngineTest, APhaseShowsZeroForOneTickAndEndsOnTheNext)
 TEST_F(PomodoroEngineTest, AZeroOrNegativeLengthDoesNotStart)
 {
     for (qint64 minutes : {0, -3}) {
-        store.setPomodoroWorkMinutes(minutes);
+        trackerSettings::pomodoroWorkMinutes.set(store, minutes);
         auto pomodoro = makePomodoro();
         pomodoro->start();
         EXPECT_FALSE(pomodoro->isRunning()) << minutes;
@@ -111,14 +111,14 @@ TEST_F(PomodoroEngineTest, LengthEditsReachAStoppedTimerOnlyWhenAsked)
     auto pomodoro = makePomodoro();
     pomodoro->start();
     ticks(*pomodoro, 10);
-    store.setPomodoroWorkMinutes(50);
+    trackerSettings::pomodoroWorkMinutes.set(store, 50);
     EXPECT_EQ(pomodoro->timeRemaining(), 1490);
     pomodoro->syncDurationIfIdle();
     EXPECT_EQ(pomodoro->timeRemaining(), 1490) << "a running timer keeps its remainder";
     pomodoro->pause();
     pomodoro->syncDurationIfIdle();
     EXPECT_EQ(pomodoro->timeRemaining(), 3000);
-    store.setPomodoroWorkMinutes(10);
+    trackerSettings::pomodoroWorkMinutes.set(store, 10);
     pomodoro->reset();
     EXPECT_EQ(pomodoro->timeRemaining(), 600);
 }
@@ -134,7 +134,7 @@ TEST_F(PomodoroEngineTest, TimeTextsAndFraction)
         {9, "00:09", "0:09"},     {3600, "60:00", "60:00"}, {5400, "90:00", "90:00"},
     };
     for (const Case& c : cases) {
-        store.setPomodoroWorkMinutes(c.seconds / 60 + 1);
+        trackerSettings::pomodoroWorkMinutes.set(store, c.seconds / 60 + 1);
         auto pomodoro = makePomodoro();
         pomodoro->start();
         ticks(*pomodoro, int(60 - c.seconds % 60));
@@ -143,7 +143,7 @@ TEST_F(PomodoroEngineTest, TimeTextsAndFraction)
         EXPECT_EQ(pomodoro->formattedTime(Format::unpadded), QString::fromLatin1(c.unpadded));
     }
 
-    store.setPomodoroWorkMinutes(1);
+    trackerSettings::pomodoroWorkMinutes.set(store, 1);
     auto pomodoro = makePomodoro();
     EXPECT_DOUBLE_EQ(pomodoro->remainingFraction(), 1.0);
     pomodoro->start();
@@ -151,19 +151,19 @@ TEST_F(PomodoroEngineTest, TimeTextsAndFraction)
     EXPECT_DOUBLE_EQ(pomodoro->remainingFraction(), 0.75);
     pomodoro->pause();
     pomodoro->switchToLongBreak();
-    store.setPomodoroLongBreakMinutes(1);
+    trackerSettings::pomodoroLongBreakMinutes.set(store, 1);
     EXPECT_DOUBLE_EQ(pomodoro->remainingFraction(), 1.0);
     pomodoro->switchToWork();
     // Time left beyond a shortened length reads full, not more; a length below a second reads empty.
-    store.setPomodoroWorkMinutes(0);
+    trackerSettings::pomodoroWorkMinutes.set(store, 0);
     EXPECT_DOUBLE_EQ(pomodoro->remainingFraction(), 0.0);
 }
 
 TEST_F(PomodoroEngineTest, HugeMinuteSettingsSaturateInsteadOfOverflowing)
 {
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    store.setPomodoroWorkMinutes(kMax);
-    store.setPomodoroBreakMinutes(std::numeric_limits<qint64>::min());
+    trackerSettings::pomodoroWorkMinutes.set(store, kMax);
+    trackerSettings::pomodoroBreakMinutes.set(store, std::numeric_limits<qint64>::min());
     trackerSettings::pomodoroAddMinutes.set(store, kMax / 2);
     auto pomodoro = makePomodoro();
     EXPECT_EQ(pomodoro->workDuration(), kMax);

@@ -23,9 +23,9 @@ protected:
     PomodoroPhaseEndTest()
     {
         // Phases of one, two and three minutes keep the tick counts small.
-        store.setPomodoroWorkMinutes(1);
-        store.setPomodoroBreakMinutes(2);
-        store.setPomodoroLongBreakMinutes(3);
+        trackerSettings::pomodoroWorkMinutes.set(store, 1);
+        trackerSettings::pomodoroBreakMinutes.set(store, 2);
+        trackerSettings::pomodoroLongBreakMinutes.set(store, 3);
     }
 
     // Runs the current phase until its end has been handled.
@@ -96,8 +96,8 @@ TEST_F(PomodoroPhaseEndTest, EachAlertRowOffersItsButtonsAndCarriesOutTheChoice)
 
 TEST_F(PomodoroPhaseEndTest, TheFourthCycleSinceStartIsFollowedByALongBreakAndSkipsCountNothing)
 {
-    store.setPomodoroWorkMinutes(25);
-    store.setPomodoroLongBreakMinutes(30);
+    trackerSettings::pomodoroWorkMinutes.set(store, 25);
+    trackerSettings::pomodoroLongBreakMinutes.set(store, 30);
     auto pomodoro = makePomodoro();
     // Three cycles: Start Break, then Start Work after each break.
     alerts.answers = {0, 0, 0, 0, 0, 0};

@@ -186,7 +186,7 @@ TEST_F(TrackerViewsTest, ThePreviewAloneLeavesAStoppedTimerWhereItIs)
     for (int i = 0; i < 754; ++i)
         pomodoro->tick();
     pomodoro->pause();
-    store.setPomodoroWorkMinutes(30);
+    trackerSettings::pomodoroWorkMinutes.set(store, 30);
     EXPECT_EQ(pomodoro->timeRemaining(), 746);
 }
 
@@ -215,7 +215,7 @@ TEST_F(TrackerViewsTest, TheContextMenuSetsThePhaseAndResetsAlsoInThePreview)
 
 TEST_F(TrackerViewsTest, TheFillBarFollowsTheFractionInTheLengthOfATick)
 {
-    store.setPomodoroWorkMinutes(1);
+    trackerSettings::pomodoroWorkMinutes.set(store, 1);
     trackerSettings::pomodoroShowFillBar.set(store, true);
     auto pomodoro = makePomodoro();
     PomodoroWidgetView view(*pomodoro, store);
@@ -235,7 +235,7 @@ TEST_F(TrackerViewsTest, TheFillBarFollowsTheFractionInTheLengthOfATick)
     EXPECT_EQ(bar->phaseColor(), store.pomodoroLongBreakTintColor());
 
     // A long phase moves a short bar by less than a pixel a second: no animation to wake the program.
-    store.setPomodoroWorkMinutes(25);
+    trackerSettings::pomodoroWorkMinutes.set(store, 25);
     auto longPhase = makePomodoro();
     PomodoroMenuBarView item(*longPhase, store, false);
     showOnStrip(item);
@@ -282,10 +282,10 @@ TEST_F(TrackerViewsTest, FocusTimerFullViewShowsTimeResetAndPhaseAndStartsOnACli
     // A length edit while paused part-way loads the full length; while running it waits.
     pomodoro->start();
     pomodoro->tick();
-    store.setPomodoroLongBreakMinutes(20);
+    trackerSettings::pomodoroLongBreakMinutes.set(store, 20);
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("29:59"));
     pomodoro->pause();
-    store.setPomodoroLongBreakMinutes(15);
+    trackerSettings::pomodoroLongBreakMinutes.set(store, 15);
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("15:00"));
 
     trackerSettings::pomodoroShowFillBar.set(store, true);

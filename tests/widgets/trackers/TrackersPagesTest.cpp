@@ -102,10 +102,10 @@ TEST_F(TrackersPagesTest, PomodoroPageWritesItsKeys)
     type("pomodoroBreakMinutes", "0");
     EXPECT_EQ(defaults->integer("pomodoro.breakMinutes"), 0) << "stored as typed";
     type("pomodoroWorkMinutes", "153722867280912931"); // one more than fits as seconds
-    EXPECT_EQ(store.pomodoroWorkMinutes(), 50);
+    EXPECT_EQ(trackerSettings::pomodoroWorkMinutes.get(store), 50);
     EXPECT_EQ(find<QLineEdit>("pomodoroWorkMinutes")->text(), "50") << "the field shows the kept value again";
     type("pomodoroWorkMinutes", "soon");
-    EXPECT_EQ(store.pomodoroWorkMinutes(), 50);
+    EXPECT_EQ(trackerSettings::pomodoroWorkMinutes.get(store), 50);
     type("pomodoroLongBreakAfterCycles", "6");
     EXPECT_EQ(defaults->integer("pomodoro.longBreakAfterCycles"), 6);
     type("pomodoroAddMinutes", "153722867280912931");
