@@ -8,7 +8,8 @@
 #include "strip/NotificationCapsule.h"
 #include "strip/StripBody.h"
 #include "strip/SymbolButton.h"
-#include "strip/StripItem.h"
+#include "strip/MagnifiableItem.h"
+#include "strip/StripRow.h"
 #include "strip/StripNotifications.h"
 #include "strip/StripView.h"
 
