@@ -1,0 +1,22 @@
+#pragma once
+
+#include "strip/SymbolView.h"
+
+#include "widgets/agenda/TodoManager.h"
+
+#include "platform/clock/Clock.h"
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::widgets::agenda {
+
+struct TodoViewServices {
+    TodoManager& manager;
+    settings::WidgetSettingsStore& store;
+    platform::Clock& clock;
+    platform::DelayScheduler schedule = platform::scheduleOnTimer;
+};
+
+} // namespace tessarine::widgets::agenda
