@@ -1,18 +1,15 @@
 #pragma once
 
-#include "widgets/agenda/CalendarViewServices.h"
-
+#include "platform/clock/Clock.h"
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/CalendarManager.h"
+#include "widgets/agenda/CalendarViewServices.h"
 
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
-
-#include "platform/clock/Clock.h"
 
 namespace tessarine::strip {
 class PopoverAnchor;

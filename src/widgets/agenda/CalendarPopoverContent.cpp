@@ -1,16 +1,14 @@
 #include "widgets/agenda/CalendarPopoverContent.h"
 
-#include "widgets/agenda/CalendarViewServices.h"
-#include "widgets/agenda/CalendarPopoverStatRow.h"
-#include "widgets/agenda/CalendarSettings.h"
-
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "platform/calendar/CalendarApplication.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/CalendarPopoverStatRow.h"
+#include "widgets/agenda/CalendarSettings.h"
+#include "widgets/agenda/CalendarViewServices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

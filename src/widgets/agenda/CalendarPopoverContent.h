@@ -1,11 +1,10 @@
 #pragma once
 
-#include "widgets/agenda/CalendarViewServices.h"
-#include "widgets/agenda/CalendarPopoverStatRow.h"
-
+#include "platform/clock/Clock.h"
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/CalendarManager.h"
+#include "widgets/agenda/CalendarPopoverStatRow.h"
+#include "widgets/agenda/CalendarViewServices.h"
 
 #include <QWidget>
 
@@ -14,8 +13,6 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-
-#include "platform/clock/Clock.h"
 
 namespace tessarine::widgets::agenda {
 

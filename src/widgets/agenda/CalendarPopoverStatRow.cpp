@@ -1,10 +1,9 @@
 #include "widgets/agenda/CalendarPopoverStatRow.h"
 
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "platform/defaults/UserDefaults.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

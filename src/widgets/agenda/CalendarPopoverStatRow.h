@@ -1,7 +1,6 @@
 #pragma once
 
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/CalendarManager.h"
 
 #include <QWidget>

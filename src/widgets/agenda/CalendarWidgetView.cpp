@@ -1,10 +1,5 @@
 #include "widgets/agenda/CalendarWidgetView.h"
 
-#include "widgets/agenda/CalendarViewServices.h"
-#include "widgets/agenda/CalendarSettings.h"
-
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "platform/calendar/CalendarApplication.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
@@ -12,6 +7,9 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/CalendarSettings.h"
+#include "widgets/agenda/CalendarViewServices.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "widgets/agenda/CalendarViewServices.h"
-
+#include "platform/clock/Clock.h"
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/CalendarManager.h"
+#include "widgets/agenda/CalendarViewServices.h"
 
 #include <QWidget>
 
@@ -12,8 +11,6 @@
 
 class QLabel;
 class QVBoxLayout;
-
-#include "platform/clock/Clock.h"
 
 namespace tessarine::widgets::agenda {
 

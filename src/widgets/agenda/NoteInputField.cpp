@@ -1,9 +1,8 @@
 #include "widgets/agenda/NoteInputField.h"
 
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
 
 #include <QKeyEvent>
 

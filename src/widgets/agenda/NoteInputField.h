@@ -1,7 +1,6 @@
 #pragma once
 
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/QuickNoteManager.h"
 
 #include <QPlainTextEdit>

@@ -1,13 +1,11 @@
 #include "widgets/agenda/QuickNoteMenuBarView.h"
 
-#include "widgets/agenda/QuickNoteViewServices.h"
-#include "widgets/agenda/QuickNoteWidgetView.h"
-#include "widgets/agenda/QuickNoteSettings.h"
-
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/QuickNoteSettings.h"
+#include "widgets/agenda/QuickNoteViewServices.h"
+#include "widgets/agenda/QuickNoteWidgetView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "widgets/agenda/QuickNoteViewServices.h"
-
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/QuickNoteManager.h"
+#include "widgets/agenda/QuickNoteViewServices.h"
 
 #include <QWidget>
 

@@ -1,9 +1,8 @@
 #include "widgets/agenda/QuickNoteViewServices.h"
 
-#include "widgets/agenda/QuickNoteSettings.h"
-
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/agenda/QuickNoteSettings.h"
 
 namespace tessarine::widgets::agenda {
 

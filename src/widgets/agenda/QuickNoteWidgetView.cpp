@@ -1,14 +1,12 @@
 #include "widgets/agenda/QuickNoteWidgetView.h"
 
-#include "widgets/agenda/QuickNoteViewServices.h"
-#include "widgets/agenda/NoteInputField.h"
-#include "widgets/agenda/QuickNoteSettings.h"
-
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/NoteInputField.h"
+#include "widgets/agenda/QuickNoteSettings.h"
+#include "widgets/agenda/QuickNoteViewServices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "widgets/agenda/QuickNoteViewServices.h"
-#include "widgets/agenda/NoteInputField.h"
-
 #include "strip/SymbolView.h"
-
+#include "widgets/agenda/NoteInputField.h"
 #include "widgets/agenda/QuickNoteManager.h"
+#include "widgets/agenda/QuickNoteViewServices.h"
 
 #include <QWidget>
 

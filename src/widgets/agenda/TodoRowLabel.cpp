@@ -1,11 +1,10 @@
 #include "widgets/agenda/TodoRowLabel.h"
 
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "platform/clock/Clock.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "widgets/agenda/AgendaViewKit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/TodoManager.h"
 
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
-
-#include "platform/clock/Clock.h"
 
 namespace tessarine::widgets::agenda {
 

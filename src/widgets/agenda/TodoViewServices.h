@@ -1,10 +1,8 @@
 #pragma once
 
-#include "strip/SymbolView.h"
-
-#include "widgets/agenda/TodoManager.h"
-
 #include "platform/clock/Clock.h"
+#include "strip/SymbolView.h"
+#include "widgets/agenda/TodoManager.h"
 
 namespace tessarine::settings {
 class WidgetSettingsStore;

@@ -1,15 +1,13 @@
 #include "widgets/agenda/TodosMenuBarPopoverContent.h"
 
-#include "widgets/agenda/TodoViewServices.h"
-#include "widgets/agenda/TodoRowLabel.h"
-#include "widgets/agenda/TodoSettings.h"
-
-#include "widgets/agenda/AgendaViewKit.h"
-
 #include "platform/clock/Clock.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/TodoRowLabel.h"
+#include "widgets/agenda/TodoSettings.h"
+#include "widgets/agenda/TodoViewServices.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,18 +1,15 @@
 #pragma once
 
-#include "widgets/agenda/TodoViewServices.h"
-
+#include "platform/clock/Clock.h"
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/TodoManager.h"
+#include "widgets/agenda/TodoViewServices.h"
 
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-
-#include "platform/clock/Clock.h"
 
 namespace tessarine::widgets::agenda {
 

@@ -1,17 +1,14 @@
 #pragma once
 
-#include "widgets/agenda/TodoViewServices.h"
-
+#include "platform/clock/Clock.h"
 #include "strip/SymbolView.h"
-
 #include "widgets/agenda/TodoManager.h"
+#include "widgets/agenda/TodoViewServices.h"
 
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
-
-#include "platform/clock/Clock.h"
 
 namespace tessarine::strip {
 class PopoverAnchor;
