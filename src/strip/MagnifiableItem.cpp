@@ -1,5 +1,7 @@
 #include "strip/MagnifiableItem.h"
 
+#include "strip/StripMetrics.h"
+
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "strip/MagnifyEffect.h"
-#include "strip/StripMetrics.h"
 
 #include <QPointer>
 #include <QVariantAnimation>

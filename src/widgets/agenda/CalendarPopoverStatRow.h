@@ -1,8 +1,5 @@
 #pragma once
 
-#include "strip/SymbolView.h"
-#include "widgets/agenda/CalendarManager.h"
-
 #include <QWidget>
 
 #include <functional>

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "platform/clock/Clock.h"
-#include "strip/SymbolView.h"
-#include "widgets/agenda/CalendarManager.h"
 #include "widgets/agenda/CalendarViewServices.h"
 
 #include <QWidget>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "strip/SymbolView.h"
-#include "widgets/agenda/QuickNoteManager.h"
 #include "widgets/agenda/QuickNoteViewServices.h"
 
 #include <QWidget>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "strip/SymbolView.h"
 #include "widgets/agenda/QuickNoteManager.h"
 
 #include <functional>

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "strip/SymbolView.h"
 #include "widgets/agenda/NoteInputField.h"
-#include "widgets/agenda/QuickNoteManager.h"
 #include "widgets/agenda/QuickNoteViewServices.h"
 
 #include <QWidget>

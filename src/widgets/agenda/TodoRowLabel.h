@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/clock/Clock.h"
 #include "strip/SymbolView.h"
 #include "widgets/agenda/TodoManager.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/clock/Clock.h"
-#include "strip/SymbolView.h"
 #include "widgets/agenda/TodoManager.h"
 
 namespace tessarine::settings {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "platform/clock/Clock.h"
-#include "strip/SymbolView.h"
-#include "widgets/agenda/TodoManager.h"
 #include "widgets/agenda/TodoViewServices.h"
 
 #include <QWidget>
