@@ -11,7 +11,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "widgets/media/MusicController.h"
-#include "widgets/media/MusicViews.h"
+#include "widgets/media/MusicMenuBarView.h"
 
 #include <QApplication>
 #include <QDBusConnection>

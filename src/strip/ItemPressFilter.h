@@ -16,4 +16,7 @@ class PopoverAnchor;
 using ItemPressFilter = std::function<bool(const QPoint& globalPosition, Qt::MouseButton button)>;
 void setItemPressFilter(PopoverAnchor* anchor, ItemPressFilter filter);
 
+// Where an anchor keeps its item press filter and hands it to each popover it makes.
+inline constexpr const char* kItemPressFilterProperty = "tessarineItemPressFilter";
+
 } // namespace tessarine::strip

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "strip/StripFit.h"
 #include "strip/StripMetrics.h"
 
-#include <QColor>
 #include <QPainterPath>
 #include <QRegion>
 #include <QPointer>
@@ -12,61 +10,8 @@
 namespace tessarine::strip {
 
 class NotificationCapsule;
-class PopoverAnchor;
+class StripRow;
 class StripView;
-class SymbolButton;
-
-// The row of items: the items in a horizontal box with the item spacing, 30 x s high, with the
-// optional one-piece background behind it. When the items are longer than the screen edge, the row
-// fits them (StripFit.h): tighter spacing, then items as icons, then an overflow item at the end whose
-// popover holds the items that did not fit.
-class StripRow : public QWidget {
-    Q_OBJECT
-public:
-    explicit StripRow(QWidget* parent = nullptr);
-    ~StripRow() override;
-    void configure(const StripMetrics& metrics, QColor primary);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    bool drawsBackground() const { return m_drawBackground; }
-
-    // The row's entries in order (items, separators, dividers); takeEntries hands back every entry,
-    // in the row or behind the overflow item, and leaves the row empty.
-    void setEntries(const QList<QWidget*>& entries);
-    QList<QWidget*> takeEntries();
-    // The length of the edge the row must fit in; 0 or less: not known, nothing is fitted.
-    void setAvailableLength(int length);
-
-    StripFitPlan::Step fitStep() const { return m_plan.step; }
-    // The entries behind the overflow item, and the item itself (none while everything fits).
-    QList<QWidget*> overflowEntries() const;
-    SymbolButton* overflowItem() const;
-    bool overflowOpen() const { return m_overflowOpen; }
-    void setOverflowOpen(bool open);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void fit();
-    void returnOverflowed(QWidget* entry);
-
-    bool m_drawBackground = false;
-    QColor m_fill;
-    double m_radius = 0;
-    int m_height = 30;
-    double m_scale = 1;
-    int m_naturalSpacing = 0;
-    int m_available = 0;
-    bool m_fitting = false;
-    QList<QPointer<QWidget>> m_entries;
-    StripFitPlan m_plan;
-    int m_keptInLayout = -1;
-    SymbolButton* m_overflowItem = nullptr;
-    PopoverAnchor* m_overflowAnchor = nullptr;
-    bool m_overflowOpen = false;
-};
 
 // The horizontal strip laid out along its length: the row in its style (centred, dock chrome, notch
 // split) and the message band below. Vertical strips show this same widget turned a quarter turn.

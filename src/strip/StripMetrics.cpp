@@ -1,5 +1,6 @@
 #include "strip/StripMetrics.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>

@@ -2,12 +2,15 @@
 
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/WidgetCatalogue.h"
+#include "strip/MagnifiableItem.h"
 #include "strip/NotificationCapsule.h"
 #include "strip/StripBody.h"
 #include "strip/StripDataSource.h"
-#include "strip/StripItem.h"
+#include "strip/StripGroupDivider.h"
 #include "strip/StripItemChrome.h"
 #include "strip/StripNotifications.h"
+#include "strip/StripRow.h"
+#include "strip/StripSeparator.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>

@@ -6,6 +6,7 @@
 #include "configure/ConfigureSelection.h"
 #include "configure/FocusGroupAndWidgetListPanel.h"
 #include "configure/MenuBarPreviewSection.h"
+#include "configure/PreviewStrip.h"
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsContent.h"
 #include "configure/WidgetSettingsPanel.h"

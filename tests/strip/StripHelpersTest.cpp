@@ -120,7 +120,9 @@ TEST(StripPopoverAnchor, APressBesideThePopoverClosesItAndActsWhereItLanded)
     QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(globalRectOf(other).center()));
     EXPECT_EQ(dismissals, 1);
     QTRY_COMPARE(clicks, 1);
-    QTest::qWait(50);
+    // A second delivery would be a posted press still waiting.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 1) << "delivered once, whether or not the platform replays presses itself";
 }
 
@@ -171,7 +173,8 @@ TEST(StripPopoverAnchor, AnItemPressFilterLetsPressesOnOtherPartsReachTheItem)
     ASSERT_TRUE(popover);
     QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(itemRect.topLeft() + QPoint(2, 2)));
     EXPECT_EQ(dismissals, 2);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 1);
 }
 

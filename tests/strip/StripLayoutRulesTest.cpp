@@ -2,7 +2,7 @@
 // how each item is decorated. Frames are given the way the strip has always described them (origin at
 // the bottom left of a 1440 x 900 main screen) and converted once, so a slip in the y flip shows up.
 #include "strip/StripContents.h"
-#include "strip/StripItem.h"
+#include "strip/MagnifiableItem.h"
 #include "strip/StripItemChrome.h"
 #include "strip/StripMetrics.h"
 

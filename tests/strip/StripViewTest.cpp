@@ -8,7 +8,8 @@
 #include "strip/NotificationCapsule.h"
 #include "strip/StripBody.h"
 #include "strip/SymbolButton.h"
-#include "strip/StripItem.h"
+#include "strip/MagnifiableItem.h"
+#include "strip/StripRow.h"
 #include "strip/StripNotifications.h"
 #include "strip/StripView.h"
 
@@ -166,8 +167,9 @@ TEST_F(StripViewTest, ThicknessIsThirtyTimesScaleAndAsMuchMoreWithAMessage)
         EXPECT_EQ(view->capsule()->geometry().top(), qRound(30 * scale + 4 * scale));
         EXPECT_LE(view->capsule()->width(), qRound(420 * scale));
         if (scale == 1.0) {
-            // Let the capsule finish fading in, so the picture shows what a person sees.
-            QTest::qWait(450);
+            // Let the capsule finish fading in (its fade effect goes when done), so the picture shows
+            // what a person sees.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->capsule() && !view->capsule()->graphicsEffect(); }, 2000));
             screenshot(QStringLiteral("message"));
         }
 
@@ -258,11 +260,12 @@ TEST_F(StripViewTest, MagnifierGrowsByAtMostTheSpacingAndNeverMovesNeighbours)
     source.stripSettings.widgetSpacing = 16;
     source.itemSizes[QStringLiteral("weather")] = QSize(200, 20);
     makeView();
-    QTest::qWait(20);
     MagnifiableItem* calendar = view->itemForWidgetId(QStringLiteral("calendar"));
     MagnifiableItem* weather = view->itemForWidgetId(QStringLiteral("weather"));
     MagnifiableItem* git = view->itemForWidgetId(QStringLiteral("git"));
     ASSERT_TRUE(calendar && weather && git);
+    // An item learns its width on the turn after its layout.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->layoutWidth() > 0 && weather->layoutWidth() > 0; }, 2000));
     EXPECT_DOUBLE_EQ(calendar->layoutWidth(), 40);
     const QRect before = git->geometry();
 

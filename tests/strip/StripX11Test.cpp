@@ -8,7 +8,7 @@
 #include "settings/SettingsEnums.h"
 #include "settings/SettingsNotifications.h"
 #include "strip/PopoverAnchor.h"
-#include "strip/StripItem.h"
+#include "strip/MagnifiableItem.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
 #include "platform/x11/AppearanceSource.h"

@@ -1,12 +1,12 @@
 #include "widgets/agenda/AgendaModule.h"
 
 #include "widgets/agenda/CalendarManager.h"
-#include "widgets/agenda/CalendarViews.h"
+#include "widgets/agenda/CalendarViewServices.h"
 #include "widgets/agenda/QuickNoteManager.h"
-#include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/QuickNoteViewServices.h"
 #include "widgets/agenda/RemindersManager.h"
 #include "widgets/agenda/TodoManager.h"
-#include "widgets/agenda/TodosViews.h"
+#include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
 

@@ -3,14 +3,17 @@
 #include "widgets/agenda/AgendaModule.h"
 // The folder's settings are declared wherever registration is linked in, so the preferences read
 // them before any view does.
+#include "widgets/agenda/CalendarMenuBarView.h"
 #include "widgets/agenda/CalendarSettings.h"
+#include "widgets/agenda/CalendarWidgetView.h"
+#include "widgets/agenda/QuickNoteMenuBarView.h"
 #include "widgets/agenda/QuickNoteSettings.h"
-#include "widgets/agenda/TodoSettings.h"
-#include "widgets/agenda/CalendarViews.h"
 #include "widgets/agenda/QuickNoteSettingsPage.h"
-#include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/QuickNoteWidgetView.h"
+#include "widgets/agenda/TodoSettings.h"
+#include "widgets/agenda/TodosMenuBarView.h"
 #include "widgets/agenda/TodosSettingsPage.h"
-#include "widgets/agenda/TodosViews.h"
+#include "widgets/agenda/TodosWidgetView.h"
 
 #include "settings/WidgetRegistrar.h"
 

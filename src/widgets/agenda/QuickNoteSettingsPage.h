@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/agenda/QuickNoteViews.h"
+#include "widgets/agenda/QuickNoteViewServices.h"
 
 #include <QWidget>
 

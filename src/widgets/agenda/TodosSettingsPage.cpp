@@ -1,5 +1,7 @@
 #include "widgets/agenda/TodosSettingsPage.h"
 
+#include "widgets/agenda/TodoRowLabel.h"
+
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/TodoManager.h"
 #include "widgets/agenda/TodoSettings.h"

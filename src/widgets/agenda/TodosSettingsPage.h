@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/agenda/TodosViews.h"
+#include "widgets/agenda/TodoViewServices.h"
 
 #include <QWidget>
 

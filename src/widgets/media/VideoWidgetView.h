@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/media/VideoSymbolButton.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -12,26 +13,6 @@ class WidgetSettingsStore;
 namespace tessarine::widgets::media {
 
 class VideoBrowserController;
-
-// A plain button showing one of the remote's symbols in the palette's text colour (or its secondary
-// colour when muted).
-class VideoSymbolButton : public QAbstractButton {
-public:
-    VideoSymbolButton(const QString& symbol, double symbolSize, QWidget* parent = nullptr);
-    void setSymbol(const QString& symbol);
-    QString symbol() const { return m_symbol; }
-    void setMuted(bool muted);
-    bool isMuted() const { return m_muted; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_symbol;
-    double m_size;
-    bool m_muted = false;
-};
 
 // The remote's full view: the page's thumbnail, title, browser and position, and the playback buttons.
 class VideoWidgetView : public QWidget {

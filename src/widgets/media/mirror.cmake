@@ -4,5 +4,8 @@ list(APPEND TESSARINE_MEDIA_SOURCES
   PrivacySettings.h PrivacySettings.cpp
   MirrorSettings.h
   MirrorCameraSession.h MirrorCameraSession.cpp
-  MirrorViews.h MirrorViews.cpp)
+  MirrorPreviewView.h MirrorPreviewView.cpp
+  MirrorPopoverContent.h MirrorPopoverContent.cpp
+  MirrorMenuBarView.h MirrorMenuBarView.cpp
+  MirrorWidgetView.h MirrorWidgetView.cpp)
 list(APPEND TESSARINE_MEDIA_LINKS Qt6::Multimedia)

@@ -5,6 +5,7 @@ list(APPEND TESSARINE_MEDIA_SOURCES
   VideoStreamingServiceBrand.h VideoStreamingServiceBrand.cpp
   VideoViewParts.h VideoViewParts.cpp
   VideoMenuBarView.h VideoMenuBarView.cpp
+  VideoSymbolButton.h VideoSymbolButton.cpp
   VideoWidgetView.h VideoWidgetView.cpp
   VideoSettingsPage.h VideoSettingsPage.cpp)
 list(APPEND TESSARINE_MEDIA_LINKS tessarine_platform_browser)

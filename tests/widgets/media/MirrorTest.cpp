@@ -5,7 +5,9 @@
 #include "support/WaitUntil.h"
 #include "strip/SymbolButton.h"
 #include "widgets/media/MirrorCameraSession.h"
-#include "widgets/media/MirrorViews.h"
+#include "widgets/media/MirrorMenuBarView.h"
+#include "widgets/media/MirrorPopoverContent.h"
+#include "widgets/media/MirrorWidgetView.h"
 #include "widgets/media/MirrorSettings.h"
 
 #include <QCheckBox>

@@ -7,7 +7,9 @@
 #include "strip/SymbolButton.h"
 #include "widgets/media/MusicArtwork.h"
 #include "widgets/media/MusicController.h"
-#include "widgets/media/MusicViews.h"
+#include "widgets/media/MusicMenuBarView.h"
+#include "widgets/media/MusicVisualizerView.h"
+#include "widgets/media/MusicWidgetView.h"
 #include "widgets/media/MusicSettings.h"
 
 #include <QBuffer>

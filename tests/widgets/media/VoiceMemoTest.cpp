@@ -5,7 +5,9 @@
 #include "strip/SymbolButton.h"
 #include "widgets/media/VoiceMemoManager.h"
 #include "widgets/media/VoiceMemoSettingsPage.h"
-#include "widgets/media/VoiceMemoViews.h"
+#include "widgets/media/VoiceMemoMenuBarView.h"
+#include "widgets/media/VoiceMemoRow.h"
+#include "widgets/media/VoiceMemoWidgetView.h"
 #include "widgets/media/VoiceMemoSettings.h"
 
 #include <QFile>

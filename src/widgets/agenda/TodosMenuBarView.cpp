@@ -1,145 +1,20 @@
-#include "widgets/agenda/TodosViews.h"
-
-#include "widgets/agenda/TodoSettings.h"
-
-#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/TodosMenuBarView.h"
 
 #include "platform/clock/Clock.h"
-#include "platform/words/PlatformWords.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/TodoSettings.h"
+#include "widgets/agenda/TodosMenuBarPopoverContent.h"
+#include "widgets/agenda/TodoViewServices.h"
 
-#include <QEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace tessarine::widgets::agenda {
-
-namespace {
-
-constexpr double kSubheadline = 12;
-constexpr double kCaption = 11;
-
-} // namespace
-
-QPushButton* makeTodoTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent)
-{
-    auto* button = new RowButton(parent);
-    button->setObjectName(QStringLiteral("task:") + item.title);
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(new TodoRowLabel(item, pixelSize, lines, button));
-    return button;
-}
-
-// --- TodoRowLabel --------------------------------------------------------------------------------
-
-TodoRowLabel::TodoRowLabel(const TodoItem& item, double pixelSize, int maximumLines, QWidget* parent)
-    : QWidget(parent)
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    m_mark = new SymbolView(item.isCompleted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                            pixelSize + 2, this);
-    if (item.isCompleted)
-        m_mark->setColor(QColor(52, 199, 89));
-    else
-        m_mark->setSecondary(true);
-    layout->addWidget(m_mark, 0, Qt::AlignVCenter);
-    m_title = new QLabel(item.title, this);
-    m_title->setTextFormat(Qt::PlainText);
-    QFont font = systemFont(pixelSize);
-    font.setStrikeOut(item.isCompleted);
-    m_title->setFont(font);
-    m_title->setWordWrap(maximumLines > 1);
-    if (maximumLines > 0)
-        m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * maximumLines + 1);
-    m_completed = item.isCompleted;
-    applyColors();
-    layout->addWidget(m_title, 1);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void TodoRowLabel::applyColors()
-{
-    // Completed titles are secondary in whatever palette the row sits in.
-    if (m_completed)
-        setTextColor(m_title, secondaryColor(palette()));
-}
-
-void TodoRowLabel::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-QString TodoRowLabel::title() const
-{
-    return m_title->text();
-}
-
-// --- TodosMenuBarPopoverContent ------------------------------------------------------------------
-
-TodosMenuBarPopoverContent::TodosMenuBarPopoverContent(TodoViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services))
-{
-    setObjectName(QStringLiteral("todosPopoverContent"));
-    setMinimumSize(220, 120);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(280);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(body);
-    m_list->setContentsMargins(12, 12, 12, 12);
-    m_list->setSpacing(6);
-    m_list->setAlignment(Qt::AlignTop);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
-    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
-    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
-    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
-    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
-    rebuild();
-}
-
-void TodosMenuBarPopoverContent::rebuild()
-{
-    clearLayout(m_list);
-    m_rows.clear();
-    m_empty = nullptr;
-    QWidget* body = m_list->parentWidget();
-    const QList<TodoItem> visible = m_services.manager.visibleTodos();
-    if (visible.isEmpty()) {
-        m_empty = new QLabel(QStringLiteral("No tasks"), body);
-        m_empty->setFont(systemFont(kSubheadline));
-        setSecondaryTextColor(m_empty);
-        m_list->addWidget(m_empty);
-        return;
-    }
-    for (const TodoItem& item : visible) {
-        QPushButton* row = makeTodoTaskButton(item, kSubheadline, 2, body);
-        connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
-        m_list->addWidget(row);
-        m_rows.append(row);
-    }
-}
-
-// --- TodosMenuBarView ----------------------------------------------------------------------------
 
 TodosMenuBarView::TodosMenuBarView(TodoViewServices services, bool configureMenuBarPreview, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_preview(configureMenuBarPreview)
@@ -357,63 +232,6 @@ void TodosMenuBarView::updatePopover()
 QWidget* TodosMenuBarView::popover() const
 {
     return m_anchor->popover();
-}
-
-// --- TodosWidgetView -----------------------------------------------------------------------------
-
-TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services))
-{
-    setObjectName(QStringLiteral("todosWidgetView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(8);
-    auto* hint = new QLabel(platform::platformWords(QStringLiteral(
-                                "Add tasks in Settings \u2192 Configure Tessarine \u2192 Todos. Turn on \"Apple Reminders\" "
-                                "to merge incomplete Reminders.")),
-                            this);
-    hint->setObjectName(QStringLiteral("hint"));
-    hint->setWordWrap(true);
-    hint->setFont(systemFont(kCaption));
-    setSecondaryTextColor(hint);
-    layout->addWidget(hint);
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(0);
-    layout->addLayout(m_list);
-    layout->addStretch(1);
-    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosWidgetView::rebuild);
-    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosWidgetView::rebuild);
-    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
-    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
-    rebuild();
-}
-
-void TodosWidgetView::rebuild()
-{
-    clearLayout(m_list);
-    m_rows.clear();
-    m_empty = nullptr;
-    const QList<TodoItem> visible = m_services.manager.visibleTodos();
-    if (visible.isEmpty()) {
-        m_empty = new QLabel(QStringLiteral("No tasks yet"), this);
-        m_empty->setFont(systemFont(kSubheadline));
-        m_empty->setAlignment(Qt::AlignCenter);
-        m_empty->setContentsMargins(0, 4, 0, 4);
-        setSecondaryTextColor(m_empty);
-        m_list->addWidget(m_empty);
-        return;
-    }
-    for (const TodoItem& item : visible.mid(0, todoSettings::effectiveCount(m_services.store))) {
-        QPushButton* row = makeTodoTaskButton(item, kSubheadline, 1, this);
-        connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
-        m_list->addWidget(row);
-        m_rows.append(row);
-    }
-}
-
-void TodosWidgetView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_services.manager.refreshReminders();
 }
 
 } // namespace tessarine::widgets::agenda

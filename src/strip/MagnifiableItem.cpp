@@ -1,4 +1,6 @@
-#include "strip/StripItem.h"
+#include "strip/MagnifiableItem.h"
+
+#include "strip/StripMetrics.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -28,43 +30,6 @@ bool WidthReportFilter::accept(double width)
         return false;
     m_lastReported = width;
     return true;
-}
-
-void MagnifyEffect::setScale(double scale)
-{
-    if (qFuzzyCompare(scale, m_scale))
-        return;
-    m_scale = scale;
-    updateBoundingRect();
-    update();
-}
-
-QRectF MagnifyEffect::boundingRectFor(const QRectF& sourceRect) const
-{
-    if (m_scale <= 1.0)
-        return sourceRect;
-    const double dx = sourceRect.width() * (m_scale - 1) / 2;
-    const double dy = sourceRect.height() * (m_scale - 1) / 2;
-    return sourceRect.adjusted(-dx, -dy, dx, dy);
-}
-
-void MagnifyEffect::draw(QPainter* painter)
-{
-    if (qFuzzyCompare(m_scale, 1.0)) {
-        drawSource(painter);
-        return;
-    }
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-    const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
-    const QPointF centre = source.center();
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->translate(centre);
-    painter->scale(m_scale, m_scale);
-    painter->translate(-centre);
-    painter->drawPixmap(offset, pixmap);
-    painter->restore();
 }
 
 MagnifiableItem::MagnifiableItem(QWidget* content, bool magnifyOnHover, double widgetSpacing, QWidget* parent)
@@ -246,62 +211,6 @@ void MagnifiableItem::animateToTarget()
     m_animation.setStartValue(m_effect->scale());
     m_animation.setEndValue(target);
     m_animation.start();
-}
-
-StripSeparator::StripSeparator(StripSeparatorStyle style, double scale, QColor primary, QWidget* parent)
-    : QWidget(parent), m_style(style), m_scale(scale), m_primary(primary)
-{
-    setObjectName(QStringLiteral("stripSeparator"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(sizeHint());
-}
-
-QSize StripSeparator::sizeHint() const
-{
-    if (m_style == StripSeparatorStyle::bullet) {
-        QFont font;
-        font.setPixelSize(std::max(1, int(std::lround(12 * m_scale))));
-        font.setWeight(QFont::Medium);
-        const QFontMetrics metrics(font);
-        return {metrics.horizontalAdvance(QStringLiteral("\u2022")), metrics.height()};
-    }
-    return {int(std::lround(std::max(m_scale, 1.0))), int(std::lround(14 * m_scale))};
-}
-
-void StripSeparator::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    if (m_style == StripSeparatorStyle::bullet) {
-        QFont font;
-        font.setPixelSize(std::max(1, int(std::lround(12 * m_scale))));
-        font.setWeight(QFont::Medium);
-        painter.setFont(font);
-        painter.setPen(m_primary);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("\u2022"));
-        return;
-    }
-    painter.fillRect(rect(), m_primary);
-}
-
-StripGroupDivider::StripGroupDivider(double scale, QColor primary, QWidget* parent)
-    : QWidget(parent), m_scale(scale), m_primary(primary)
-{
-    setObjectName(QStringLiteral("stripGroupDivider"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(sizeHint());
-}
-
-QSize StripGroupDivider::sizeHint() const
-{
-    return {int(std::lround(std::max(m_scale, 1.0))), int(std::lround(14 * m_scale))};
-}
-
-void StripGroupDivider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    QColor colour = m_primary;
-    colour.setAlphaF(colour.alphaF() * 0.5);
-    painter.fillRect(rect(), colour);
 }
 
 } // namespace tessarine::strip

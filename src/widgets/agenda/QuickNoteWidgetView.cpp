@@ -1,21 +1,15 @@
-#include "widgets/agenda/QuickNoteViews.h"
-
-#include "widgets/agenda/QuickNoteSettings.h"
-
-#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/QuickNoteWidgetView.h"
 
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/NoteInputField.h"
+#include "widgets/agenda/QuickNoteSettings.h"
+#include "widgets/agenda/QuickNoteViewServices.h"
 
-#include <QClipboard>
-#include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -79,55 +73,6 @@ protected:
 };
 
 } // namespace
-
-qint64 noteCharacterLimit(const settings::WidgetSettingsStore& store)
-{
-    return std::clamp<qint64>(quickNoteSettings::maxCharacters.get(store), 1, QuickNoteManager::kMaxCharacters);
-}
-
-std::optional<QString> limitNoteInput(const QString& text, const settings::WidgetSettingsStore& store)
-{
-    const qint64 limit = noteCharacterLimit(store);
-    if (platform::graphemeCount(text) <= limit)
-        return std::nullopt;
-    return platform::graphemePrefix(text, limit);
-}
-
-// --- NoteInputField ------------------------------------------------------------------------------
-
-NoteInputField::NoteInputField(QWidget* parent) : QPlainTextEdit(parent)
-{
-    setObjectName(QStringLiteral("newNoteText"));
-    setPlaceholderText(QStringLiteral("Add a quick note\u2026"));
-    setTabChangesFocus(true);
-    // At most four lines show; the text scrolls with the cursor beyond them.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
-}
-
-QSize NoteInputField::sizeHint() const
-{
-    // One to four lines, as the text wraps.
-    const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, 4);
-    const int height = fontMetrics().lineSpacing() * lines + int(document()->documentMargin() * 2) + frameWidth() * 2;
-    return {QPlainTextEdit::sizeHint().width(), height};
-}
-
-void NoteInputField::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
-        emit submitted();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-// --- QuickNoteWidgetView -------------------------------------------------------------------------
 
 QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
@@ -223,110 +168,6 @@ void QuickNoteWidgetView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The popup holds the keyboard; the input takes it on the next turn, once the popup is shown.
     QTimer::singleShot(0, m_input, [input = m_input] { input->setFocus(Qt::PopupFocusReason); });
-}
-
-// --- QuickNoteMenuBarView ------------------------------------------------------------------------
-
-QuickNoteMenuBarView::QuickNoteMenuBarView(QuickNoteViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_inPreview(configureMenuBarPreview)
-{
-    setObjectName(QStringLiteral("quickNoteMenuBarView"));
-    setCursor(Qt::PointingHandCursor);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    m_icon = new SymbolView(QStringLiteral("square.and.pencil"), 17, this);
-    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
-    m_preview = new QLabel(this);
-    m_preview->setObjectName(QStringLiteral("notePreview"));
-    m_preview->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_preview, 0, Qt::AlignVCenter);
-    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false});
-    connect(&m_services.manager, &QuickNoteManager::notesChanged, this, &QuickNoteMenuBarView::redraw);
-    connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
-            &QuickNoteMenuBarView::redraw);
-    quickNoteSettings::showPreview.onChange(m_services.store, this, [this] { redraw(); });
-    quickNoteSettings::maxCharacters.onChange(m_services.store, this, [this] { redraw(); });
-    redraw();
-}
-
-QuickNoteMenuBarView::~QuickNoteMenuBarView()
-{
-    delete popover();
-}
-
-std::optional<QuickNoteItem> QuickNoteMenuBarView::firstNote() const
-{
-    const QList<QuickNoteItem>& notes = m_services.manager.notes();
-    return notes.isEmpty() ? std::nullopt : std::optional(notes.first());
-}
-
-double QuickNoteMenuBarView::scale() const
-{
-    return m_inPreview ? 1.0 : m_services.store.tessarineMenuBarScale();
-}
-
-int QuickNoteMenuBarView::previewMaximumWidth() const
-{
-    const qint64 characters = noteCharacterLimit(m_services.store);
-    return int(std::min<qint64>(std::max<qint64>(8 * characters + 20, 96), 420));
-}
-
-void QuickNoteMenuBarView::redraw()
-{
-    const double s = scale();
-    m_icon->setPixelSize(17 * s);
-    // Moved 2 points up.
-    m_icon->setContentsMargins(0, 0, 0, 4);
-    const std::optional<QuickNoteItem> note = firstNote();
-    const bool show = note && quickNoteSettings::showPreview.get(m_services.store);
-    m_preview->setVisible(show);
-    if (show) {
-        const QFont font = systemFont(13 * s);
-        m_preview->setFont(font);
-        const QString text = note->displayText();
-        const int width = previewMaximumWidth();
-        m_preview->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
-        m_preview->setMaximumWidth(width);
-        m_preview->setToolTip(text);
-    }
-    adjustSize();
-    updateGeometry();
-}
-
-void QuickNoteMenuBarView::mousePressEvent(QMouseEvent* event)
-{
-    // Taking the press makes the release come here, where the click toggles the popover.
-    if (event->button() == Qt::LeftButton)
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void QuickNoteMenuBarView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        setShowPopover(!m_showPopover);
-    QWidget::mouseReleaseEvent(event);
-}
-
-void QuickNoteMenuBarView::setShowPopover(bool show)
-{
-    if (m_showPopover == show)
-        return;
-    m_showPopover = show;
-    updatePopover();
-}
-
-void QuickNoteMenuBarView::updatePopover()
-{
-    m_anchor->updatePopover(
-        m_showPopover, [this] { m_showPopover = false; }, [this] { return new QuickNoteWidgetView(m_services); });
-}
-
-QWidget* QuickNoteMenuBarView::popover() const
-{
-    return m_anchor->popover();
 }
 
 } // namespace tessarine::widgets::agenda

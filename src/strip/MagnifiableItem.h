@@ -1,9 +1,7 @@
 #pragma once
 
-#include "strip/StripMetrics.h"
+#include "strip/MagnifyEffect.h"
 
-#include <QColor>
-#include <QGraphicsEffect>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -21,23 +19,6 @@ public:
 
 private:
     double m_lastReported = -1.0;
-};
-
-// Draws its widget and children scaled about their centre, without moving the widget's frame, so a
-// magnified item never pushes its neighbours and clicks still land on the unmagnified frame.
-class MagnifyEffect : public QGraphicsEffect {
-    Q_OBJECT
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-    void setScale(double scale);
-    double scale() const { return m_scale; }
-    QRectF boundingRectFor(const QRectF& sourceRect) const override;
-
-protected:
-    void draw(QPainter* painter) override;
-
-private:
-    double m_scale = 1.0;
 };
 
 // Longest a strip item may be along the strip at scale s: room for several quotes or a long title,
@@ -99,38 +80,6 @@ private:
     WidthReportFilter m_widthFilter;
     MagnifyEffect* m_effect = nullptr;
     QVariantAnimation m_animation;
-};
-
-// The divider between items of one group: a thin line or a bullet. The "space" style has no view.
-class StripSeparator : public QWidget {
-    Q_OBJECT
-public:
-    StripSeparator(StripSeparatorStyle style, double scale, QColor primary, QWidget* parent = nullptr);
-    StripSeparatorStyle style() const { return m_style; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    StripSeparatorStyle m_style;
-    double m_scale;
-    QColor m_primary;
-};
-
-// The divider between the groups of the strip (the focus group, the palette's additions, the notice).
-class StripGroupDivider : public QWidget {
-    Q_OBJECT
-public:
-    StripGroupDivider(double scale, QColor primary, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double m_scale;
-    QColor m_primary;
 };
 
 } // namespace tessarine::strip

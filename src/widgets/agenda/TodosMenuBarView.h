@@ -1,22 +1,12 @@
 #pragma once
 
 #include "strip/SymbolView.h"
-
-#include "widgets/agenda/TodoManager.h"
+#include "widgets/agenda/TodoViewServices.h"
 
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
-class QVBoxLayout;
-
-#include "platform/clock/Clock.h"
-
-namespace tessarine::settings {
-class WidgetSettingsStore;
-}
 
 namespace tessarine::strip {
 class PopoverAnchor;
@@ -25,16 +15,6 @@ class PopoverAnchor;
 namespace tessarine::widgets::agenda {
 
 using strip::SymbolView;
-
-struct TodoViewServices {
-    TodoManager& manager;
-    settings::WidgetSettingsStore& store;
-    platform::Clock& clock;
-    platform::DelayScheduler schedule = platform::scheduleOnTimer;
-};
-
-// A task as a flat button as wide as its row: its mark and its title on up to `lines` lines (0: no limit).
-QPushButton* makeTodoTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent);
 
 // The strip line's animation phase. Two phases are equal with the same kind and equal payloads.
 struct TodoDisplayPhase {
@@ -53,44 +33,6 @@ struct TodoDisplayPhase {
             return true;
         return a.task == b.task && (a.kind != Kind::typing || a.typed == b.typed);
     }
-};
-
-// A check mark and a title in the style every task list uses: a green filled mark and a struck-through
-// secondary title when completed.
-class TodoRowLabel : public QWidget {
-    Q_OBJECT
-public:
-    TodoRowLabel(const TodoItem& item, double pixelSize, int maximumLines, QWidget* parent = nullptr);
-    QString title() const;
-    SymbolView* mark() const { return m_mark; }
-    QLabel* titleLabel() const { return m_title; }
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColors();
-
-    SymbolView* m_mark;
-    QLabel* m_title;
-    bool m_completed = false;
-};
-
-// The popover: the visible tasks, each ticked or unticked with one click.
-class TodosMenuBarPopoverContent : public QWidget {
-    Q_OBJECT
-public:
-    explicit TodosMenuBarPopoverContent(TodoViewServices services, QWidget* parent = nullptr);
-    QList<QPushButton*> rows() const { return m_rows; }
-    QLabel* emptyLabel() const { return m_empty; }
-
-private:
-    void rebuild();
-
-    TodoViewServices m_services;
-    QVBoxLayout* m_list = nullptr;
-    QList<QPushButton*> m_rows;
-    QLabel* m_empty = nullptr;
 };
 
 // The strip line: the first open task behind a check circle, "All done" without one. A click
@@ -149,26 +91,6 @@ private:
     SymbolView* m_symbol = nullptr;
     QLabel* m_text = nullptr;
     strip::PopoverAnchor* m_anchor = nullptr;
-};
-
-// The widget's full view: a hint and the visible tasks.
-class TodosWidgetView : public QWidget {
-    Q_OBJECT
-public:
-    explicit TodosWidgetView(TodoViewServices services, QWidget* parent = nullptr);
-    QList<QPushButton*> rows() const { return m_rows; }
-    QLabel* emptyLabel() const { return m_empty; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void rebuild();
-
-    TodoViewServices m_services;
-    QVBoxLayout* m_list = nullptr;
-    QList<QPushButton*> m_rows;
-    QLabel* m_empty = nullptr;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -1,22 +1,16 @@
-#include "widgets/media/MirrorViews.h"
-
-#include "widgets/media/MirrorSettings.h"
+#include "widgets/media/MirrorPopoverContent.h"
 
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
-#include "strip/SymbolView.h"
 #include "strip/SymbolButton.h"
+#include "strip/SymbolView.h"
 #include "widgets/media/MirrorCameraSession.h"
+#include "widgets/media/MirrorPreviewView.h"
+#include "widgets/media/MirrorSettings.h"
 #include "widgets/media/PrivacySettings.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -31,48 +25,6 @@ namespace {
 const QString kCameraPane = QStringLiteral("camera");
 
 } // namespace
-
-MirrorPreviewView::MirrorPreviewView(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("mirrorPreview"));
-    setFixedSize(MirrorPopoverContent::kPreviewWidth, MirrorPopoverContent::kPreviewHeight);
-}
-
-void MirrorPreviewView::setFrame(const QImage& frame)
-{
-    m_frame = frame;
-    update();
-}
-
-void MirrorPreviewView::setMirrored(bool mirrored)
-{
-    if (m_mirrored == mirrored)
-        return;
-    m_mirrored = mirrored;
-    update();
-}
-
-void MirrorPreviewView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), Qt::black);
-    if (m_frame.isNull())
-        return;
-    if (m_mirrored) {
-        // Flipped about the centre, like a mirror; the camera's own picture is left as it is.
-        painter.translate(width(), 0);
-        painter.scale(-1, 1);
-    }
-    const QSizeF scaled = QSizeF(m_frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    painter.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                             scaled.height()),
-                      m_frame);
-}
 
 MirrorPopoverContent::MirrorPopoverContent(MirrorCameraSession& camera, settings::WidgetSettingsStore& store,
                                            QWidget* parent)
@@ -187,84 +139,6 @@ void MirrorPopoverContent::hideEvent(QHideEvent* event)
         m_capturing = false;
         m_camera.stopCapture();
     }
-}
-
-MirrorMenuBarView::MirrorMenuBarView(MirrorCameraSession& camera, settings::WidgetSettingsStore& store,
-                                     bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent), m_camera(camera), m_store(store), m_preview(configureMenuBarPreview)
-{
-    setObjectName(QStringLiteral("mirrorMenuBarView"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 1, 0, 0);
-    row->setSpacing(4);
-    m_symbol = new strip::SymbolButton(QStringLiteral("person.crop.square.badge.camera"), 17, this);
-    // The whole item takes the click, left or right.
-    m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(m_symbol);
-    setCursor(Qt::PointingHandCursor);
-    strip::PopoverAnchor::Options options;
-    options.contentSize = QSize(360, 300);
-    options.forceDark = true;
-    options.refreshInPlace = false;
-    m_anchor = new strip::PopoverAnchor(this, options);
-    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &MirrorMenuBarView::refresh);
-    refresh();
-}
-
-void MirrorMenuBarView::refresh()
-{
-    m_symbol->setPixelSize(m_preview ? 17 : 17 * m_store.tessarineMenuBarScale());
-    adjustSize();
-    updateGeometry();
-}
-
-void MirrorMenuBarView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        click();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void MirrorMenuBarView::click()
-{
-    // A click only ever opens: the popover closes itself on a click elsewhere.
-    m_showPopover = true;
-    updatePopover();
-}
-
-void MirrorMenuBarView::updatePopover()
-{
-    m_anchor->updatePopover(
-        m_showPopover, [this] { m_showPopover = false; },
-        [this] { return new MirrorPopoverContent(m_camera, m_store); });
-}
-
-strip::StripPopover* MirrorMenuBarView::popover() const
-{
-    return m_anchor->popover();
-}
-
-MirrorWidgetView::MirrorWidgetView(settings::WidgetSettingsStore& store, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("mirrorWidgetView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(settings::makeCaption(
-        QStringLiteral("Click the camera icon in the strip to open a live preview. Tessarine uses the camera only "
-                       "while the preview is open."),
-        this));
-    QGroupBox* preview = settings::makeSection(QStringLiteral("Preview"), this);
-    settings::addRow(preview, settings::makeToggle(QStringLiteral("Flip like a mirror"),
-                                                   mirrorSettings::mirrorHorizontally.model(store), "value", preview));
-    settings::addRow(preview, settings::makeCaption(
-                                  QStringLiteral("When on, the preview is mirrored horizontally so it feels like looking "
-                                                 "into a mirror. Turn off to see the camera\u2019s normal left\u2013right "
-                                                 "orientation."),
-                                  preview));
-    layout->addWidget(preview);
-    layout->addStretch(1);
 }
 
 } // namespace tessarine::widgets::media

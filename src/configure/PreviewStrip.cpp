@@ -1,0 +1,451 @@
+#include "configure/PreviewStrip.h"
+
+#include "settings/FocusGroupManager.h"
+#include "settings/WidgetCatalogue.h"
+#include "settings/WidgetSettingsManager.h"
+#include "settings/WidgetSettingsStore.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tessarine::configure {
+
+using settings::SeparatorStyle;
+
+namespace {
+
+constexpr double kItemHeight = 26;
+constexpr double kEarWidth = 14;
+
+QColor primaryFor(bool dark)
+{
+    return dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+}
+
+// Square top corners, bottom corners rounded: the shape of a strip hanging from a notch.
+QPainterPath notchShape(const QRectF& rect, double radius)
+{
+    const double r = std::min({radius, rect.height() / 2, rect.width() / 2});
+    QPainterPath path;
+    path.moveTo(rect.topLeft());
+    path.lineTo(rect.topRight());
+    path.lineTo(rect.right(), rect.bottom() - r);
+    path.quadTo(rect.bottomRight(), QPointF(rect.right() - r, rect.bottom()));
+    path.lineTo(rect.left() + r, rect.bottom());
+    path.quadTo(rect.bottomLeft(), QPointF(rect.left(), rect.bottom() - r));
+    path.closeSubpath();
+    return path;
+}
+
+// The pieces that join the notch strip to the screen's top edge: a black fillet curving outwards.
+QPainterPath notchEar(const QRectF& rect, bool left)
+{
+    QPainterPath path;
+    if (left) {
+        path.moveTo(rect.topLeft());
+        path.lineTo(rect.topRight());
+        path.lineTo(rect.bottomRight());
+        path.quadTo(rect.topRight(), rect.topLeft());
+    } else {
+        path.moveTo(rect.topRight());
+        path.lineTo(rect.topLeft());
+        path.lineTo(rect.bottomLeft());
+        path.quadTo(rect.topLeft(), rect.topRight());
+    }
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("previewStrip"));
+    setMouseTracking(true);
+    settings::setConfigureMenuBarPreview(this, true);
+    m_floating = new QLabel(this);
+    m_floating->setObjectName(QStringLiteral("previewFloatingCopy"));
+    m_floating->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* shadow = new QGraphicsDropShadowEffect(m_floating);
+    shadow->setColor(QColor(0, 0, 0, 56));
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 3);
+    m_floating->setGraphicsEffect(shadow);
+    m_floating->hide();
+
+    auto schedule = [this] {
+        if (m_rebuildPending)
+            return;
+        m_rebuildPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildPending = false;
+            rebuild();
+        });
+    };
+    connect(&services.focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this, schedule);
+    auto& ws = services.widgetSettings;
+    connect(&ws, &settings::WidgetSettingsManager::separatorStyleChanged, this, schedule);
+    connect(&ws, &settings::WidgetSettingsManager::separatorsEnabledChanged, this, schedule);
+    connect(&ws, &settings::WidgetSettingsManager::widgetSpacingChanged, this, schedule);
+    auto& store = services.store;
+    using S = settings::WidgetSettingsStore;
+    for (auto signal : {&S::tessarineShowBackgroundChanged, &S::tessarineBackgroundPerWidgetChanged,
+                        &S::tessarineBackgroundUseSystemChanged, &S::tessarineBackgroundCornerRadiusChanged,
+                        &S::tessarineNotchBackgroundChanged, &S::tessarineBackgroundColorChanged,
+                        &S::videoShowThumbnailChanged, &S::videoHideSeekStepButtonsChanged,
+                        &S::videoHidePlayButtonChanged})
+        connect(&store, signal, this, schedule);
+}
+
+void PreviewStrip::setFocusGroupId(const QString& id)
+{
+    if (m_focusGroupId == id && !m_cells.isEmpty())
+        return;
+    m_focusGroupId = id;
+    rebuild();
+}
+
+void PreviewStrip::setDark(bool dark)
+{
+    m_dark = dark;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, primaryFor(dark));
+    palette.setColor(QPalette::Text, primaryFor(dark));
+    palette.setColor(QPalette::ButtonText, primaryFor(dark));
+    palette.setColor(QPalette::Window, dark ? QColor(36, 36, 36) : QColor(240, 240, 240));
+    setPalette(palette);
+    update();
+}
+
+QStringList PreviewStrip::previewedIds() const
+{
+    return m_services.focusGroups.widgetIdsForGroup(m_focusGroupId);
+}
+
+preview::Look PreviewStrip::look() const
+{
+    const auto& store = m_services.store;
+    preview::BackgroundSettings settings{store.tessarineShowBackground(), store.tessarineBackgroundPerWidget(),
+                                         store.tessarineBackgroundUseSystem(), store.tessarineNotchBackground(),
+                                         store.tessarineBackgroundCornerRadius(), store.tessarineBackgroundColor()};
+    return preview::lookFor(settings, primaryFor(m_dark));
+}
+
+double PreviewStrip::videoTrailing() const
+{
+    const auto& store = m_services.store;
+    const bool hasTitle = m_services.hooks.videoHasPageTitle ? m_services.hooks.videoHasPageTitle() : false;
+    return preview::videoTrailingPadding(store.videoShowThumbnail(), store.videoHideSeekStepButtons(),
+                                         store.videoHidePlayButton(), hasTitle);
+}
+
+void PreviewStrip::rebuild()
+{
+    if (!m_draggingBarItemId.isEmpty()) {
+        layoutCells();
+        return;
+    }
+    qDeleteAll(m_views);
+    m_views.clear();
+    for (const QString& id : previewedIds()) {
+        if (m_views.contains(id))
+            continue;
+        const auto widget = settings::widgetForId(id);
+        if (!widget)
+            continue;
+        QWidget* view = widget->makeMenuBarSnapshotView(this);
+        if (!view)
+            continue;
+        view->setObjectName(preview::barItemId(id));
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget* child : view->findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        view->show();
+        m_views.insert(id, view);
+    }
+    layoutCells();
+}
+
+void PreviewStrip::layoutCells()
+{
+    const auto& separators = m_services.widgetSettings;
+    const preview::Look look = this->look();
+    const double trailingVideo = videoTrailing();
+    const double spacing = separators.widgetSpacing();
+    const QStringList ids = previewedIds();
+
+    // Segments: every previewed id, or during a drag the others with the gap at its landing place.
+    QStringList segments;
+    int gapAt = -1;
+    if (m_draggingBarItemId.isEmpty()) {
+        segments = ids;
+    } else {
+        for (const QString& id : ids) {
+            if (preview::barItemId(id) != m_draggingBarItemId)
+                segments.append(id);
+        }
+        gapAt = std::clamp(preview::gapIndex(ids, m_draggingBarItemId, m_itemFrames, m_dragFingerX), 0,
+                           static_cast<int>(segments.size()));
+        segments.insert(gapAt, QString());
+    }
+
+    const double ear = look.notchLook ? kEarWidth : 0;
+    double x = ear + (look.notchLook ? 2 : 12);
+    const double itemTop = (kStripHeight - kItemHeight) / 2;
+    const bool drawSeparators = separators.separatorsEnabled() && segments.size() >= 2;
+    QFont bulletFont = font();
+    bulletFont.setPixelSize(12);
+    bulletFont.setWeight(QFont::Medium);
+    const double bulletWidth = QFontMetricsF(bulletFont).horizontalAdvance(QStringLiteral("•"));
+
+    m_cells.clear();
+    QHash<QString, QRectF> frames;
+    QSet<QString> placed;
+    for (int i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            x += spacing;
+        Cell cell;
+        cell.widgetId = segments[i];
+        if (i >= 1 && drawSeparators) {
+            double width = 0;
+            switch (separators.separatorStyle()) {
+            case SeparatorStyle::line: width = 1; break;
+            case SeparatorStyle::bullet: width = bulletWidth; break;
+            case SeparatorStyle::space: width = 0; break;
+            }
+            cell.hasSeparator = true;
+            cell.separatorFrame = QRectF(x, 0, width, kStripHeight);
+            x += width + (width > 0 ? spacing : 0);
+        }
+        if (i == gapAt) {
+            const double anchorWidth = m_dragAnchorFrame.width() > 1 ? m_dragAnchorFrame.width() : 56;
+            cell.frame = QRectF(x, itemTop, std::max(40.0, anchorWidth), kItemHeight);
+        } else if (QWidget* view = placed.contains(cell.widgetId) ? nullptr : m_views.value(cell.widgetId)) {
+            placed.insert(cell.widgetId);
+            const preview::Padding padding = preview::itemPadding(cell.widgetId, look.perWidgetBackgrounds, trailingVideo);
+            const QSize hint = view->sizeHint().expandedTo(QSize(1, 1));
+            const double height = std::min<double>(hint.height(), kItemHeight);
+            view->setGeometry(QRectF(x + padding.leading, itemTop + (kItemHeight - height) / 2, hint.width(), height)
+                                  .toRect());
+            view->show();
+            cell.view = view;
+            cell.frame = QRectF(x, itemTop, padding.leading + hint.width() + padding.trailing, kItemHeight);
+            frames.insert(preview::barItemId(cell.widgetId), cell.frame);
+        } else {
+            cell.frame = QRectF(x, itemTop, 0, kItemHeight);
+        }
+        x = cell.frame.right();
+        m_cells.append(cell);
+    }
+    x += (look.notchLook ? 2 : 12) + ear;
+    m_itemFrames = frames;
+    m_contentSize = QSizeF(std::max(x, 2 * ear + 24), kStripHeight);
+    setFixedSize(sizeHint());
+    updateFloatingCopy();
+    update();
+}
+
+QSize PreviewStrip::sizeHint() const
+{
+    return QSize(static_cast<int>(std::ceil(m_contentSize.width())), static_cast<int>(kStripHeight));
+}
+
+void PreviewStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const preview::Look look = this->look();
+    const QColor primary = primaryFor(m_dark);
+    const double ear = look.notchLook ? kEarWidth : 0;
+    const QRectF stripRect(ear, 0, m_contentSize.width() - 2 * ear, kStripHeight);
+
+    painter.setPen(Qt::NoPen);
+    if (look.notchLook) {
+        painter.setBrush(Qt::black);
+        painter.drawPath(notchEar(QRectF(0, 0, ear, kStripHeight), true));
+        painter.drawPath(notchEar(QRectF(stripRect.right(), 0, ear, kStripHeight), false));
+        painter.drawPath(notchShape(stripRect, 15));
+    } else if (look.stripColor) {
+        painter.setBrush(*look.stripColor);
+        painter.drawRoundedRect(stripRect, look.cornerRadius, look.cornerRadius);
+    }
+
+    for (const Cell& cell : m_cells) {
+        if (cell.hasSeparator) {
+            painter.setPen(Qt::NoPen);
+            switch (m_services.widgetSettings.separatorStyle()) {
+            case SeparatorStyle::line:
+                painter.fillRect(QRectF(cell.separatorFrame.left(), (kStripHeight - 14) / 2, 1, 14), primary);
+                break;
+            case SeparatorStyle::bullet: {
+                QFont bulletFont = font();
+                bulletFont.setPixelSize(12);
+                bulletFont.setWeight(QFont::Medium);
+                painter.setFont(bulletFont);
+                painter.setPen(primary);
+                painter.drawText(cell.separatorFrame, Qt::AlignCenter, QStringLiteral("•"));
+                break;
+            }
+            case SeparatorStyle::space:
+                break;
+            }
+        }
+        painter.setPen(Qt::NoPen);
+        if (cell.widgetId.isEmpty()) {
+            QColor fill = primary;
+            fill.setAlphaF(look.perWidgetBackgrounds ? 0.1f : 0.04f);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(cell.frame, look.cornerRadius, look.cornerRadius);
+        } else if (cell.view && look.itemColor) {
+            painter.setBrush(*look.itemColor);
+            painter.drawRoundedRect(cell.frame, look.cornerRadius, look.cornerRadius);
+        }
+    }
+}
+
+QString PreviewStrip::itemAt(const QPointF& point) const
+{
+    for (const QString& id : previewedIds()) {
+        const auto frame = m_itemFrames.constFind(preview::barItemId(id));
+        if (frame != m_itemFrames.cend() && frame->contains(point))
+            return id;
+    }
+    return {};
+}
+
+void PreviewStrip::dragChanged(const QPointF& start, const QPointF& current)
+{
+    if (!m_draggingBarItemId.isEmpty()) {
+        m_dragFingerX = current.x();
+        layoutCells();
+        return;
+    }
+    const QString hit = itemAt(start);
+    if (hit.isEmpty())
+        return;
+    m_draggingBarItemId = preview::barItemId(hit);
+    m_dragAnchorFrame = m_itemFrames.value(m_draggingBarItemId);
+    m_dragFingerX = current.x();
+
+    // The floating copy: the item's own rendering on the backing the strip would give it.
+    QWidget* view = m_views.value(hit);
+    const preview::Look look = this->look();
+    const preview::Padding padding = preview::itemPadding(hit, look.perWidgetBackgrounds, videoTrailing());
+    const double trailing = preview::floatingTrailingPadding(hit, look.perWidgetBackgrounds,
+                                                             m_services.store.tessarineNotchBackground(), videoTrailing());
+    const QSize viewSize = view ? view->size() : QSize();
+    QPixmap pixmap(QSize(static_cast<int>(padding.leading + viewSize.width() + trailing), static_cast<int>(kItemHeight))
+                   * devicePixelRatioF());
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(QPointF(0, 0), pixmap.deviceIndependentSize());
+        painter.setPen(Qt::NoPen);
+        if (look.draggedOnNotchShape) {
+            painter.setBrush(Qt::black);
+            painter.drawPath(notchShape(bounds, 15));
+        } else if (look.draggedColor) {
+            painter.setBrush(*look.draggedColor);
+            painter.drawRoundedRect(bounds, look.cornerRadius, look.cornerRadius);
+        }
+        if (view)
+            view->render(&painter, QPoint(static_cast<int>(padding.leading), (static_cast<int>(kItemHeight) - viewSize.height()) / 2),
+                         QRegion(), QWidget::DrawChildren);
+    }
+    m_floating->setPixmap(pixmap);
+    m_floating->resize(pixmap.deviceIndependentSize().toSize());
+    if (view)
+        view->hide();
+    layoutCells();
+}
+
+void PreviewStrip::updateFloatingCopy()
+{
+    if (m_draggingBarItemId.isEmpty()) {
+        m_floating->hide();
+        return;
+    }
+    // Centred under the pointer, at the height the item had.
+    const QSize size = m_floating->size();
+    m_floating->move(static_cast<int>(m_dragFingerX - size.width() / 2.0),
+                     static_cast<int>(m_dragAnchorFrame.center().y() - size.height() / 2.0));
+    m_floating->show();
+    m_floating->raise();
+}
+
+void PreviewStrip::dragEnded()
+{
+    if (m_draggingBarItemId.isEmpty())
+        return;
+    const int t = preview::insertionIndex(previewedIds(), m_draggingBarItemId, m_itemFrames, m_dragFingerX);
+    const QString dragged = m_draggingBarItemId;
+    m_draggingBarItemId.clear();
+    m_dragFingerX = 0;
+    m_dragAnchorFrame = QRectF();
+    if (const auto order = preview::committedOrder(previewedIds(), dragged, t))
+        m_services.focusGroups.setWidgetIds(*order, m_focusGroupId);
+    rebuild();
+}
+
+void PreviewStrip::removeWidget(const QString& widgetId)
+{
+    m_services.focusGroups.removeWidget(widgetId, m_focusGroupId);
+}
+
+void PreviewStrip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressPoint = event->position();
+}
+
+void PreviewStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressPoint && (event->buttons() & Qt::LeftButton)) {
+        if (!m_draggingBarItemId.isEmpty() || (event->position() - *m_pressPoint).manhattanLength() >= 6)
+            dragChanged(*m_pressPoint, event->position());
+        return;
+    }
+    if (!itemAt(event->position()).isEmpty())
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
+}
+
+void PreviewStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressPoint.reset();
+    dragEnded();
+}
+
+void PreviewStrip::leaveEvent(QEvent* event)
+{
+    unsetCursor();
+    QWidget::leaveEvent(event);
+}
+
+void PreviewStrip::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QString id = itemAt(event->pos());
+    if (id.isEmpty())
+        return;
+    QMenu menu(this);
+    QAction* remove = menu.addAction(QStringLiteral("Remove"));
+    if (menu.exec(event->globalPos()) == remove)
+        removeWidget(id);
+}
+
+} // namespace tessarine::configure

@@ -1,0 +1,300 @@
+#include "strip/StripPopover.h"
+
+#include "platform/x11/X11Connection.h"
+#include "strip/ItemPressFilter.h"
+
+#include <QApplication>
+
+#include <QCloseEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace tessarine::strip {
+
+namespace {
+
+constexpr int kArrow = 8;
+constexpr int kMargin = 4;
+constexpr double kCornerRadius = 10;
+
+QPalette darkPalette(QPalette palette)
+{
+    palette.setColor(QPalette::Window, QColor(38, 38, 40));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(28, 28, 30));
+    palette.setColor(QPalette::AlternateBase, QColor(48, 48, 50));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, QColor(58, 58, 60));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(160, 160, 160));
+    // Disabled controls read as disabled on the dark ground too, not in the light look's greys.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(120, 120, 124));
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(48, 48, 50));
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(34, 34, 36));
+    return palette;
+}
+
+} // namespace
+
+QRect globalRectOf(const QWidget* widget)
+{
+    const QWidget* top = widget->window();
+    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
+        const QRect inTop(widget->mapTo(top, QPoint(0, 0)), widget->size());
+        const QRectF inScene = proxy->sceneTransform().mapRect(QRectF(inTop));
+        const QList<QGraphicsView*> views = proxy->scene()->views();
+        if (!views.isEmpty()) {
+            QGraphicsView* view = views.first();
+            const QRectF inViewport = view->viewportTransform().mapRect(inScene);
+            return QRect(view->viewport()->mapToGlobal(inViewport.topLeft().toPoint()), inViewport.size().toSize());
+        }
+    }
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QRect globalWindowRectOf(const QWidget* widget)
+{
+    const QWidget* top = widget->window();
+    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
+        const QList<QGraphicsView*> views = proxy->scene()->views();
+        if (!views.isEmpty())
+            top = views.first()->window();
+    }
+    return QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+}
+
+StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect, QRect stripRect)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_contentSize(contentSize), m_anchorRect(anchorRect), m_stripRect(stripRect)
+{
+    setObjectName(QStringLiteral("stripPopover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    const platform::X11Connection* x = platform::X11Connection::forApplication();
+    m_cutToShape = x && !x->compositorActive();
+    if (forceDark)
+        setPalette(darkPalette(palette()));
+    replaceContent(content);
+}
+
+void StripPopover::replaceContent(QWidget* content)
+{
+    if (m_content && m_content != content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->setGeometry(contentRect());
+        clipContent();
+        content->show();
+    }
+}
+
+QRect StripPopover::contentRect() const
+{
+    QRect r = rect();
+    switch (m_edge) {
+    case Edge::below: r.setTop(r.top() + kArrow); break;
+    case Edge::above: r.setBottom(r.bottom() - kArrow); break;
+    case Edge::right: r.setLeft(r.left() + kArrow); break;
+    case Edge::left: r.setRight(r.right() - kArrow); break;
+    }
+    return r;
+}
+
+void StripPopover::setContentSize(QSize size)
+{
+    if (size == m_contentSize)
+        return;
+    m_contentSize = size;
+    if (!isVisible())
+        return;
+    // Keep the side that faces the anchor where it is.
+    QRect frame = geometry();
+    const bool sideways = m_edge == Edge::right || m_edge == Edge::left;
+    const QSize outer = sideways ? QSize(size.width() + kArrow, size.height()) : QSize(size.width(), size.height() + kArrow);
+    QRect next(frame.topLeft(), outer);
+    switch (m_edge) {
+    case Edge::below: next.moveLeft(frame.center().x() - outer.width() / 2); break;
+    case Edge::above:
+        next.moveLeft(frame.center().x() - outer.width() / 2);
+        next.moveBottom(frame.bottom());
+        break;
+    case Edge::right: next.moveTop(frame.center().y() - outer.height() / 2); break;
+    case Edge::left:
+        next.moveTop(frame.center().y() - outer.height() / 2);
+        next.moveRight(frame.right());
+        break;
+    }
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->geometry();
+        next.moveLeft(std::clamp(next.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - next.width() - kMargin)));
+        next.moveTop(std::clamp(next.top(), area.top(), std::max(area.top(), area.bottom() - next.height())));
+    }
+    setGeometry(next);
+    update();
+}
+
+void StripPopover::present()
+{
+    const QScreen* screen = QGuiApplication::screenAt(m_anchorRect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    const int w = m_contentSize.width();
+    const int h = m_contentSize.height();
+    // Towards the middle of the screen from the strip: below an item at the top, above one at the
+    // bottom, beside one on a left or right strip, never over the strip.
+    const QRect strip = m_stripRect.isEmpty() ? m_anchorRect : m_stripRect;
+    const bool vertical = strip.height() > strip.width();
+    QRect frame;
+    if (vertical) {
+        const bool right = strip.center().x() <= area.center().x();
+        m_edge = right ? Edge::right : Edge::left;
+        frame = QRect(0, 0, w + kArrow, h);
+        frame.moveTop(m_anchorRect.center().y() - h / 2);
+        frame.moveLeft(right ? m_anchorRect.right() + 1 : m_anchorRect.left() - frame.width());
+    } else {
+        const bool below = strip.center().y() <= area.center().y();
+        m_edge = below ? Edge::below : Edge::above;
+        frame = QRect(0, 0, w, h + kArrow);
+        frame.moveLeft(m_anchorRect.center().x() - w / 2);
+        frame.moveTop(below ? m_anchorRect.bottom() + 1 : m_anchorRect.top() - frame.height());
+    }
+    frame.moveLeft(std::clamp(frame.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - frame.width() - kMargin)));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+    setGeometry(frame);
+    updateWindowShape();
+    show();
+}
+
+void StripPopover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content) {
+        m_content->setGeometry(contentRect());
+        clipContent();
+    }
+    updateWindowShape();
+}
+
+void StripPopover::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The arrow follows the anchor, whose place in the window changes with the window's.
+    updateWindowShape();
+}
+
+void StripPopover::clipContent()
+{
+    // A content that fills its own background (a scroll area, a list) would draw square corners over
+    // the rounded body.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_content->size())), kCornerRadius, kCornerRadius);
+    m_content->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+QPainterPath StripPopover::shape() const
+{
+    const QRectF body = QRectF(contentRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(body, kCornerRadius, kCornerRadius);
+    const QPoint anchor = mapFromGlobal(m_anchorRect.center());
+    QPolygonF arrow;
+    switch (m_edge) {
+    case Edge::below: {
+        const double x = std::clamp<double>(anchor.x(), body.left() + 16, body.right() - 16);
+        arrow << QPointF(x - kArrow, body.top() + 1) << QPointF(x, 0) << QPointF(x + kArrow, body.top() + 1);
+        break;
+    }
+    case Edge::above: {
+        const double x = std::clamp<double>(anchor.x(), body.left() + 16, body.right() - 16);
+        arrow << QPointF(x - kArrow, body.bottom() - 1) << QPointF(x, height()) << QPointF(x + kArrow, body.bottom() - 1);
+        break;
+    }
+    case Edge::right: {
+        const double y = std::clamp<double>(anchor.y(), body.top() + 16, body.bottom() - 16);
+        arrow << QPointF(body.left() + 1, y - kArrow) << QPointF(0, y) << QPointF(body.left() + 1, y + kArrow);
+        break;
+    }
+    case Edge::left: {
+        const double y = std::clamp<double>(anchor.y(), body.top() + 16, body.bottom() - 16);
+        arrow << QPointF(body.right() - 1, y - kArrow) << QPointF(width(), y) << QPointF(body.right() - 1, y + kArrow);
+        break;
+    }
+    }
+    path.addPolygon(arrow);
+    path.setFillRule(Qt::WindingFill);
+    return path.simplified();
+}
+
+void StripPopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = shape();
+    painter.fillPath(path, palette().color(QPalette::Window));
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), 1));
+    painter.drawPath(path);
+}
+
+void StripPopover::updateWindowShape()
+{
+    // Without a compositor the see-through corners and the sides of the arrow would show black: the
+    // window is cut to the rounded body and its arrow instead.
+    if (m_cutToShape)
+        setMask(QRegion(shape().toFillPolygon().toPolygon(), Qt::WindingFill));
+}
+
+void StripPopover::mousePressEvent(QMouseEvent* event)
+{
+    if (!rect().contains(event->position().toPoint())) {
+        // A press outside closes the popover and then acts where it landed, as a click beside a
+        // transient popover does: right-clicking another strip item opens that item's popover. Qt
+        // replays such presses on some platforms only (not on X11), so the popover always replays
+        // it itself. A press on its own item is not replayed: it only closes, never reopens, unless
+        // the item's press filter hands that part of the item on (another folder of one item).
+        const QPoint global = event->globalPosition().toPoint();
+        const auto filter = property(kItemPressFilterProperty).value<ItemPressFilter>();
+        const bool kept = m_anchorRect.contains(global) && (!filter || filter(global, event->button()));
+        setAttribute(Qt::WA_NoMouseReplay);
+        close();
+        if (!kept)
+            replayPress(global, event->button(), event->buttons(), event->modifiers());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void StripPopover::replayPress(QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
+                               Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::widgetAt(global);
+    if (!target || target == this || isAncestorOf(target))
+        return;
+    const QPointF local = target->mapFromGlobal(QPointF(global));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global), button,
+                                                        buttons, modifiers));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(global), button,
+                                                        buttons & ~button, modifiers));
+}
+
+void StripPopover::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && !m_closedEmitted) {
+        m_closedEmitted = true;
+        emit closed();
+    }
+}
+
+} // namespace tessarine::strip

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+namespace tessarine::strip {
+
+// The screen rectangle a widget covers, also for widgets inside the turned row of a vertical strip.
+QRect globalRectOf(const QWidget* widget);
+// The screen rectangle of the window a widget sits in, through the turned row to the strip's window.
+QRect globalWindowRectOf(const QWidget* widget);
+
+// A strip item's popover: a popup window holding the widget's content, with an arrow pointing at its
+// item. It closes when the user clicks anywhere outside it; a click on its own item closes it without
+// opening it again.
+class StripPopover : public QWidget {
+    Q_OBJECT
+public:
+    // stripRect is the window the anchor sits in; the popover opens on its side towards the middle of
+    // the screen.
+    StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect, QRect stripRect = {});
+
+    QWidget* content() const { return m_content; }
+    void replaceContent(QWidget* content);
+    // A new size for the content, kept against the same edge of the anchor.
+    void setContentSize(QSize size);
+    QSize contentSize() const { return m_contentSize; }
+    // Where the popover sits against its item: below, above, right of or left of it.
+    enum class Edge { below, above, right, left };
+    Edge edge() const { return m_edge; }
+    // Shows it next to the anchor rectangle, beside the strip, kept on the anchor's screen.
+    void present();
+
+signals:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QRect contentRect() const;
+    // The rounded body with its arrow towards the anchor, in the popover's coordinates.
+    QPainterPath shape() const;
+    void updateWindowShape();
+    void clipContent();
+    // Hands a press that closed the popover to the program's widget under it.
+    void replayPress(QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+    QPointer<QWidget> m_content;
+    QSize m_contentSize;
+    QRect m_anchorRect;
+    QRect m_stripRect;
+    bool m_cutToShape = false;
+    Edge m_edge = Edge::below;
+    bool m_closedEmitted = false;
+};
+
+} // namespace tessarine::strip

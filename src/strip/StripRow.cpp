@@ -1,0 +1,288 @@
+#include "strip/StripRow.h"
+
+#include "strip/MagnifiableItem.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/StripBody.h"
+#include "strip/StripItemChrome.h"
+#include "strip/SymbolButton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace tessarine::strip {
+
+namespace {
+
+// Entries behind the overflow item wait here, inside the row but outside what it shows. They stay
+// shown: a view stops its work when hidden, and that would change what the strip shows again.
+constexpr int kOverflowParkingX = -100000;
+
+// The overflow popover's content: the entries that did not fit, in their order. Closing it hands
+// them back to the row before it goes.
+class StripOverflowShelf : public QWidget {
+public:
+    StripOverflowShelf(const QList<QWidget*>& entries, std::function<void(QWidget*)> giveBack)
+        : m_giveBack(std::move(giveBack))
+    {
+        setObjectName(QStringLiteral("stripOverflowShelf"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 6, 8, 6);
+        layout->setSpacing(8);
+        for (QWidget* entry : entries) {
+            // Separators mean nothing out of the row; the items are what the shelf is for.
+            if (!qobject_cast<MagnifiableItem*>(entry))
+                continue;
+            layout->addWidget(entry, 0, Qt::AlignVCenter);
+            entry->show();
+            m_entries.append(entry);
+        }
+    }
+    ~StripOverflowShelf() override
+    {
+        for (const QPointer<QWidget>& entry : m_entries) {
+            if (entry && entry->parentWidget() == this)
+                m_giveBack(entry);
+        }
+    }
+
+private:
+    std::function<void(QWidget*)> m_giveBack;
+    QList<QPointer<QWidget>> m_entries;
+};
+
+} // namespace
+
+StripRow::StripRow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("stripRow"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_overflowItem = new SymbolButton(QStringLiteral("ellipsis.circle"), 16, this);
+    m_overflowItem->setObjectName(QStringLiteral("stripOverflowItem"));
+    m_overflowItem->setAccessibleName(QStringLiteral("More widgets"));
+    m_overflowItem->setAccessibleDescription(QStringLiteral("Shows the widgets that do not fit on the strip"));
+    m_overflowItem->setToolTip(QStringLiteral("More widgets"));
+    m_overflowItem->hide();
+    m_overflowAnchor = new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{
+                                                             QSize(300, 40), true, false,
+                                                             PopoverSizeRange{QSize(60, 30), QSize(1600, 200)}});
+    connect(m_overflowItem, &QAbstractButton::clicked, this, [this] { setOverflowOpen(!m_overflowOpen); });
+}
+
+StripRow::~StripRow()
+{
+    // The popover's shelf would hand its entries back to a row that is going.
+    m_overflowOpen = false;
+    if (m_overflowAnchor)
+        m_overflowAnchor->updatePopover(false, {}, {});
+}
+
+void StripRow::setOverflowOpen(bool open)
+{
+    const bool possible = open && m_plan.kept < m_entries.size();
+    if (m_overflowOpen == possible && (possible || !m_overflowAnchor->popover()))
+        return;
+    m_overflowOpen = possible;
+    m_overflowAnchor->updatePopover(
+        possible, [this] { m_overflowOpen = false; },
+        [this] {
+            // The popover may go after the row (it is deleted later): the shelf then keeps its entries.
+            return new StripOverflowShelf(overflowEntries(), [row = QPointer<StripRow>(this)](QWidget* entry) {
+                if (row)
+                    row->returnOverflowed(entry);
+            });
+        });
+}
+
+void StripRow::returnOverflowed(QWidget* entry)
+{
+    entry->setParent(this);
+    entry->move(kOverflowParkingX, 0);
+    entry->show();
+}
+
+QList<QWidget*> StripRow::overflowEntries() const
+{
+    QList<QWidget*> entries;
+    for (int i = std::max(0, m_plan.kept); i < m_entries.size(); ++i) {
+        if (m_entries[i])
+            entries.append(m_entries[i]);
+    }
+    return entries;
+}
+
+SymbolButton* StripRow::overflowItem() const
+{
+    return m_plan.kept < m_entries.size() ? m_overflowItem : nullptr;
+}
+
+QList<QWidget*> StripRow::takeEntries()
+{
+    setOverflowOpen(false);
+    auto* box = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* layoutItem = box->takeAt(0))
+        delete layoutItem;
+    QList<QWidget*> entries;
+    for (const QPointer<QWidget>& entry : m_entries) {
+        if (entry)
+            entries.append(entry);
+    }
+    m_entries.clear();
+    m_keptInLayout = -1;
+    m_plan = StripFitPlan();
+    m_overflowItem->hide();
+    return entries;
+}
+
+void StripRow::setEntries(const QList<QWidget*>& entries)
+{
+    takeEntries();
+    for (QWidget* entry : entries)
+        m_entries.append(entry);
+    fit();
+}
+
+void StripRow::setAvailableLength(int length)
+{
+    if (length == m_available)
+        return;
+    m_available = length;
+    fit();
+}
+
+void StripRow::fit()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    const double s = m_scale;
+    const int iconLength = int(std::lround(26 * s));
+    StripFitInput input;
+    QList<MagnifiableItem*> items;
+    for (const QPointer<QWidget>& entry : m_entries) {
+        auto* item = qobject_cast<MagnifiableItem*>(entry.data());
+        items.append(item);
+        if (item)
+            input.entries.append({item->naturalLength(), item->collapsedLength(iconLength), true});
+        else if (entry)
+            input.entries.append({entry->sizeHint().width(), entry->sizeHint().width(), false});
+        else
+            input.entries.append({0, 0, false});
+    }
+    const QMargins margins = layout()->contentsMargins();
+    input.margins = margins.left() + margins.right();
+    input.spacing = m_naturalSpacing;
+    input.minimumSpacing = int(std::lround(2 * s));
+    m_overflowItem->setPixelSize(16 * s);
+    m_overflowItem->setMargin(int(std::lround(3 * s)));
+    input.overflowItemWidth = m_overflowItem->sizeHint().width();
+    input.available = m_available;
+    const StripFitPlan plan = planStripFit(input);
+
+    auto* box = static_cast<QHBoxLayout*>(layout());
+    if (box->spacing() != plan.spacing)
+        box->setSpacing(plan.spacing);
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i])
+            items[i]->setCollapsed(plan.collapsed.value(i) ? iconLength : 0);
+    }
+    if (plan.kept != m_keptInLayout) {
+        while (QLayoutItem* layoutItem = box->takeAt(0))
+            delete layoutItem;
+        for (int i = 0; i < m_entries.size(); ++i) {
+            QWidget* entry = m_entries[i];
+            if (!entry)
+                continue;
+            if (i < plan.kept) {
+                if (entry->parentWidget() != this)
+                    entry->setParent(this);
+                box->addWidget(entry, 0, Qt::AlignVCenter);
+                entry->show();
+            } else if (entry->parentWidget() == this) {
+                entry->move(kOverflowParkingX, 0);
+            }
+        }
+        if (plan.kept < m_entries.size()) {
+            box->addWidget(m_overflowItem, 0, Qt::AlignVCenter);
+            m_overflowItem->show();
+        } else {
+            m_overflowItem->hide();
+        }
+        m_keptInLayout = plan.kept;
+    }
+    m_plan = plan;
+    if (m_overflowOpen && plan.kept >= m_entries.size())
+        setOverflowOpen(false);
+    m_fitting = false;
+}
+
+void StripRow::configure(const StripMetrics& metrics, QColor primary)
+{
+    const double s = metrics.s;
+    m_scale = s;
+    m_naturalSpacing = int(std::lround(metrics.settings.widgetSpacing * s));
+    auto* box = static_cast<QHBoxLayout*>(layout());
+    box->setSpacing(m_naturalSpacing);
+    const int horizontal = int(std::lround(metrics.rowHorizontalPadding));
+    const int vertical = int(std::lround(2 * s));
+    box->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    m_height = int(std::lround(30 * s));
+    const StripSettings& settings = metrics.settings;
+    m_drawBackground = settings.showBackground && !metrics.isNotchLayout && !settings.backgroundPerWidget
+                       && !metrics.isDockLayout;
+    m_radius = settings.backgroundCornerRadius * s;
+    if (settings.backgroundUseSystem) {
+        m_fill = primary;
+        m_fill.setAlphaF(0.15);
+    } else {
+        StripSettings copy = settings;
+        copy.backgroundUseSystem = false;
+        m_fill = perWidgetBackgroundFill(StripMetrics(copy), primary);
+    }
+    update();
+}
+
+QSize StripRow::sizeHint() const
+{
+    const QSize hint = layout()->sizeHint();
+    return {hint.width(), m_height};
+}
+
+bool StripRow::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // An item grew or shrank (a longer title, a running timer): fit again before laying out.
+        fit();
+        const bool result = QWidget::event(event);
+        const QSize hint = sizeHint();
+        // A new text of the same length (a clock, a percentage) leaves the row as it was: the item
+        // repaints itself, and repainting the whole strip at every tick would cost more than all items.
+        if (minimumSize() == hint && maximumSize() == hint)
+            return result;
+        setFixedSize(hint);
+        if (auto* body = qobject_cast<StripBody*>(parentWidget()))
+            QMetaObject::invokeMethod(body, [body] { body->update(); }, Qt::QueuedConnection);
+        return result;
+    }
+    return QWidget::event(event);
+}
+
+void StripRow::paintEvent(QPaintEvent*)
+{
+    if (!m_drawBackground)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(path, m_fill);
+}
+
+} // namespace tessarine::strip

@@ -1,0 +1,132 @@
+#include "widgets/agenda/CalendarPopoverContent.h"
+
+#include "platform/calendar/CalendarApplication.h"
+#include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/CalendarPopoverStatRow.h"
+#include "widgets/agenda/CalendarSettings.h"
+#include "widgets/agenda/CalendarViewServices.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::agenda {
+
+CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("calendarPopoverContent"));
+    setMinimumWidth(220);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(320);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(body);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(12);
+    m_list->setAlignment(Qt::AlignTop);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarPopoverContent::rebuild);
+    connect(&m_services.manager, &CalendarManager::isAuthorizedChanged, this, &CalendarPopoverContent::rebuild);
+    calendarSettings::showStartTime.onChange(m_services.store, this, [this] { rebuild(); });
+    calendarSettings::showEndTimes.onChange(m_services.store, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QList<CalendarPopoverStatRow*> CalendarPopoverContent::rows() const
+{
+    return m_rows;
+}
+
+void CalendarPopoverContent::rebuild()
+{
+    clearLayout(m_list);
+    m_rows.clear();
+    m_message = nullptr;
+    m_requestAccess = nullptr;
+    m_refresh = nullptr;
+    QWidget* body = m_list->parentWidget();
+    if (m_services.manager.isAuthorized()) {
+        const QList<CalendarEvent>& events = m_services.manager.todaysEvents();
+        if (events.isEmpty()) {
+            m_message = makeCalendarSecondaryLabel(kNoEventsTodayText, 12, body);
+            m_list->addWidget(m_message);
+        }
+        for (const CalendarEvent& event : events) {
+            const QString time = CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
+                                                                calendarSettings::showEndTimes.get(m_services.store));
+            auto* button = new RowButton(body);
+            // A button is one line high by default; a title on two lines makes the row taller.
+            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            auto* row = new CalendarPopoverStatRow(QStringLiteral("calendar"), CalendarManager::eventTitle(event),
+                                                   time.isEmpty() ? QStringLiteral("\u2014") : time, button);
+            auto* rowLayout = new QHBoxLayout(button);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->addWidget(row);
+            connect(button, &QPushButton::clicked, this, [this, event] { openEvent(event); });
+            m_list->addWidget(button);
+            m_rows.append(row);
+        }
+        m_refresh = makeCalendarRefreshButton(body);
+        connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });
+        m_list->addWidget(m_refresh, 0, Qt::AlignLeading);
+    } else {
+        m_message = makeCalendarSecondaryLabel(kCalendarAccessText, 12, body);
+        m_list->addWidget(m_message);
+        m_requestAccess = new QPushButton(QStringLiteral("Request Calendar Access…"), body);
+        m_requestAccess->setObjectName(QStringLiteral("requestAccessButton"));
+        m_requestAccess->setDefault(true);
+        connect(m_requestAccess, &QPushButton::clicked, this, [this] { m_services.manager.requestAccess(); });
+        m_list->addWidget(m_requestAccess, 0, Qt::AlignLeading);
+    }
+}
+
+void CalendarPopoverContent::openEvent(const CalendarEvent& event)
+{
+    // Links from the user's own calendar open as they are; the popover stays open.
+    if (event.url && event.url->isValid())
+        m_services.opening.openUrl(*event.url);
+    else
+        m_services.opening.openCalendarApplication();
+}
+
+void CalendarPopoverContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_services.manager.refresh();
+    m_timerRunning = true;
+    scheduleRefresh(++m_timerGeneration);
+}
+
+void CalendarPopoverContent::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_timerRunning = false;
+    ++m_timerGeneration;
+}
+
+void CalendarPopoverContent::scheduleRefresh(quint64 generation)
+{
+    m_services.schedule(std::chrono::milliseconds(kRefreshIntervalMs), this, [this, generation] {
+        if (generation != m_timerGeneration)
+            return; // a wait of an earlier showing
+        m_services.manager.refresh();
+        scheduleRefresh(generation);
+    });
+}
+
+} // namespace tessarine::widgets::agenda

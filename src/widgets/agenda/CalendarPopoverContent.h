@@ -1,0 +1,52 @@
+#pragma once
+
+#include "widgets/agenda/CalendarPopoverStatRow.h"
+#include "widgets/agenda/CalendarViewServices.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tessarine::widgets::agenda {
+
+// The popover: today's events, each opening its link (or the calendar application); the access
+// request when there is no access; a Refresh button. Refreshes when it comes on screen and every 60 s
+// while it is shown.
+class CalendarPopoverContent : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 kRefreshIntervalMs = 60'000;
+
+    explicit CalendarPopoverContent(CalendarViewServices services, QWidget* parent = nullptr);
+
+    // The event rows shown now, in order.
+    QList<CalendarPopoverStatRow*> rows() const;
+    QPushButton* requestAccessButton() const { return m_requestAccess; }
+    QPushButton* refreshButton() const { return m_refresh; }
+    QLabel* messageLabel() const { return m_message; }
+    void openEvent(const CalendarEvent& event);
+    bool isRefreshing() const { return m_timerRunning; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void rebuild();
+    void scheduleRefresh(quint64 generation);
+
+    CalendarViewServices m_services;
+    QVBoxLayout* m_list = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_requestAccess = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QList<CalendarPopoverStatRow*> m_rows;
+    bool m_timerRunning = false;
+    quint64 m_timerGeneration = 0;
+};
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,40 @@
+#include "widgets/agenda/CalendarViewServices.h"
+
+#include "platform/calendar/CalendarApplication.h"
+#include "widgets/agenda/AgendaViewKit.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tessarine::widgets::agenda {
+
+CalendarOpening CalendarOpening::defaults()
+{
+    return {
+        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        [] { platform::openCalendarApplication(); },
+        [] { platform::openCalendarsFolder(); },
+    };
+}
+
+QLabel* makeCalendarSecondaryLabel(const QString& text, double pixelSize, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // Much of what these labels show comes from calendar files, which other people write.
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(systemFont(pixelSize));
+    label->setWordWrap(true);
+    setSecondaryTextColor(label);
+    return label;
+}
+
+QPushButton* makeCalendarRefreshButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("Refresh"), parent);
+    button->setObjectName(QStringLiteral("refreshButton"));
+    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
+    return button;
+}
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,75 @@
+#include "widgets/agenda/TodosMenuBarPopoverContent.h"
+
+#include "platform/clock/Clock.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/TodoRowLabel.h"
+#include "widgets/agenda/TodoSettings.h"
+#include "widgets/agenda/TodoViewServices.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::agenda {
+
+namespace {
+
+constexpr double kTodoPopoverSubheadline = 12;
+
+} // namespace
+
+TodosMenuBarPopoverContent::TodosMenuBarPopoverContent(TodoViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("todosPopoverContent"));
+    setMinimumSize(220, 120);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(280);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(body);
+    m_list->setContentsMargins(12, 12, 12, 12);
+    m_list->setSpacing(6);
+    m_list->setAlignment(Qt::AlignTop);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
+    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
+    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void TodosMenuBarPopoverContent::rebuild()
+{
+    clearLayout(m_list);
+    m_rows.clear();
+    m_empty = nullptr;
+    QWidget* body = m_list->parentWidget();
+    const QList<TodoItem> visible = m_services.manager.visibleTodos();
+    if (visible.isEmpty()) {
+        m_empty = new QLabel(QStringLiteral("No tasks"), body);
+        m_empty->setFont(systemFont(kTodoPopoverSubheadline));
+        setSecondaryTextColor(m_empty);
+        m_list->addWidget(m_empty);
+        return;
+    }
+    for (const TodoItem& item : visible) {
+        QPushButton* row = makeTodoTaskButton(item, kTodoPopoverSubheadline, 2, body);
+        connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
+        m_list->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+} // namespace tessarine::widgets::agenda

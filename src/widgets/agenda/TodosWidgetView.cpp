@@ -1,0 +1,81 @@
+#include "widgets/agenda/TodosWidgetView.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/words/PlatformWords.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "widgets/agenda/AgendaViewKit.h"
+#include "widgets/agenda/TodoRowLabel.h"
+#include "widgets/agenda/TodoSettings.h"
+#include "widgets/agenda/TodoViewServices.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::agenda {
+
+namespace {
+
+constexpr double kTodoWidgetSubheadline = 12;
+constexpr double kTodoWidgetCaption = 11;
+
+} // namespace
+
+TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("todosWidgetView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(8);
+    auto* hint = new QLabel(platform::platformWords(QStringLiteral(
+                                "Add tasks in Settings \u2192 Configure Tessarine \u2192 Todos. Turn on \"Apple Reminders\" "
+                                "to merge incomplete Reminders.")),
+                            this);
+    hint->setObjectName(QStringLiteral("hint"));
+    hint->setWordWrap(true);
+    hint->setFont(systemFont(kTodoWidgetCaption));
+    setSecondaryTextColor(hint);
+    layout->addWidget(hint);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(0);
+    layout->addLayout(m_list);
+    layout->addStretch(1);
+    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosWidgetView::rebuild);
+    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosWidgetView::rebuild);
+    todoSettings::count.onChange(m_services.store, this, [this] { rebuild(); });
+    todoSettings::useReminders.onChange(m_services.store, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void TodosWidgetView::rebuild()
+{
+    clearLayout(m_list);
+    m_rows.clear();
+    m_empty = nullptr;
+    const QList<TodoItem> visible = m_services.manager.visibleTodos();
+    if (visible.isEmpty()) {
+        m_empty = new QLabel(QStringLiteral("No tasks yet"), this);
+        m_empty->setFont(systemFont(kTodoWidgetSubheadline));
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setContentsMargins(0, 4, 0, 4);
+        setSecondaryTextColor(m_empty);
+        m_list->addWidget(m_empty);
+        return;
+    }
+    for (const TodoItem& item : visible.mid(0, todoSettings::effectiveCount(m_services.store))) {
+        QPushButton* row = makeTodoTaskButton(item, kTodoWidgetSubheadline, 1, this);
+        connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
+        m_list->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+void TodosWidgetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_services.manager.refreshReminders();
+}
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "widgets/agenda/TodoViewServices.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tessarine::widgets::agenda {
+
+// The widget's full view: a hint and the visible tasks.
+class TodosWidgetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodosWidgetView(TodoViewServices services, QWidget* parent = nullptr);
+    QList<QPushButton*> rows() const { return m_rows; }
+    QLabel* emptyLabel() const { return m_empty; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+
+    TodoViewServices m_services;
+    QVBoxLayout* m_list = nullptr;
+    QList<QPushButton*> m_rows;
+    QLabel* m_empty = nullptr;
+};
+
+} // namespace tessarine::widgets::agenda

@@ -1,0 +1,114 @@
+#include "widgets/media/VoiceMemoMenuBarView.h"
+
+#include "settings/FormControls.h"
+#include "settings/WidgetSettingsStore.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/RightClickOverlay.h"
+#include "strip/SymbolButton.h"
+#include "strip/SymbolView.h"
+#include "widgets/media/MediaViewKit.h"
+#include "widgets/media/VoiceMemoManager.h"
+#include "widgets/media/VoiceMemoWidgetView.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <cmath>
+
+namespace tessarine::widgets::media {
+
+namespace {
+
+constexpr int kPulseIntervalMs = 600;
+
+} // namespace
+
+VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::WidgetSettingsStore& store,
+                                           bool configureMenuBarPreview, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(configureMenuBarPreview)
+{
+    setObjectName(QStringLiteral("voiceMemoMenuBarView"));
+    setToolTip(QStringLiteral(
+        "Click the waveform to record or stop. Right-click anywhere on this widget for the voice memo list."));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_waveform = new strip::SymbolButton(QStringLiteral("waveform"), 17, this);
+    m_waveform->setObjectName(QStringLiteral("voiceMemoWaveform"));
+    m_elapsed = new QLabel(this);
+    m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
+    row->addWidget(m_waveform);
+    row->addWidget(m_elapsed);
+    connect(m_waveform, &QAbstractButton::clicked, &m_manager, [this] {
+        if (m_manager.isRecording()) {
+            m_manager.stopAndSave();
+        } else if (!m_manager.microphoneGranted()) {
+            // Nothing to record from: the popover says why instead of the click doing nothing.
+            if (!m_showPopover)
+                toggleRightClickPopover();
+        } else {
+            m_manager.requestPermissionAndRecord();
+        }
+    });
+    connect(&m_manager, &VoiceMemoManager::microphoneAvailabilityChanged, this, &VoiceMemoMenuBarView::refresh);
+    m_pulse.setInterval(kPulseIntervalMs);
+    connect(&m_pulse, &QTimer::timeout, this, [this] {
+        m_pulseDim = !m_pulseDim;
+        refresh();
+    });
+    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(300, 320), false, false, std::nullopt});
+    auto* overlay = new strip::MenuBarRightClickOverlay(this);
+    overlay->setOnRightClick([this] { toggleRightClickPopover(); });
+    m_overlay = overlay;
+
+    connect(&m_manager, &VoiceMemoManager::isRecordingChanged, this, &VoiceMemoMenuBarView::refresh);
+    connect(&m_manager, &VoiceMemoManager::recordingElapsedChanged, this, &VoiceMemoMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &VoiceMemoMenuBarView::refresh);
+    refresh();
+}
+
+void VoiceMemoMenuBarView::refresh()
+{
+    const double s = m_preview ? 1.0 : m_store.tessarineMenuBarScale();
+    const bool recording = m_manager.isRecording();
+    m_waveform->setPixelSize(17 * s);
+    if (recording && !m_pulse.isActive())
+        m_pulse.start();
+    if (!recording) {
+        m_pulse.stop();
+        m_pulseDim = false;
+    }
+    m_waveform->setColor(recording ? QColor(255, 59, 48, m_pulseDim ? 115 : 255) : QColor());
+    m_waveform->setToolTip(recording                          ? QStringLiteral("Stop and save")
+                           : m_manager.microphoneGranted() ? QStringLiteral("Record voice memo")
+                                                           : QStringLiteral("No microphone was found"));
+    m_elapsed->setVisible(recording);
+    m_elapsed->setFont(monospacedDigits(pixelSizedFont(13 * s)));
+    m_elapsed->setText(formatVoiceMemoElapsedCompact(m_manager.recordingElapsed()));
+    adjustSize();
+    updateGeometry();
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+}
+
+void VoiceMemoMenuBarView::toggleRightClickPopover()
+{
+    m_showPopover = !m_showPopover;
+    updatePopover();
+}
+
+void VoiceMemoMenuBarView::updatePopover()
+{
+    m_anchor->updatePopover(
+        m_showPopover, [this] { m_showPopover = false; },
+        [this] { return new VoiceMemoWidgetView(m_manager, m_store); });
+}
+
+strip::StripPopover* VoiceMemoMenuBarView::popover() const
+{
+    return m_anchor->popover();
+}
+
+} // namespace tessarine::widgets::media

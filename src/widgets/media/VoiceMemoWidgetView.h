@@ -1,0 +1,58 @@
+#pragma once
+
+#include "widgets/media/VoiceMemoRow.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tessarine::settings {
+class WidgetSettingsStore;
+}
+
+namespace tessarine::strip {
+} // namespace tessarine::strip
+
+namespace tessarine::widgets::media {
+
+class VoiceMemoManager;
+
+// The popover: the microphone-off panel when there is no microphone, the recording bar and the list.
+class VoiceMemoWidgetView : public QWidget {
+    Q_OBJECT
+public:
+    VoiceMemoWidgetView(VoiceMemoManager& manager, settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+
+    QList<VoiceMemoRow*> rows() const;
+    QWidget* microphonePanel() const { return m_microphonePanel; }
+    QLabel* emptyLabel() const { return m_empty; }
+    QPushButton* recordButton() const { return m_record; }
+    QPushButton* stopButton() const { return m_stop; }
+    QLabel* errorLabel() const { return m_error; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuildList();
+    void refreshBar();
+
+    VoiceMemoManager& m_manager;
+    settings::WidgetSettingsStore& m_store;
+    QWidget* m_microphonePanel;
+    QWidget* m_idleBar;
+    QWidget* m_recordingBar;
+    QPushButton* m_record;
+    QPushButton* m_stop;
+    QLabel* m_elapsed;
+    QLabel* m_error;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_list;
+    QLabel* m_empty;
+};
+
+} // namespace tessarine::widgets::media
