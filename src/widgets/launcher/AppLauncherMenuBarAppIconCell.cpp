@@ -5,6 +5,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "widgets/launcher/AppActionsPopoverContent.h"
+#include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "widgets/launcher/AppIconInteractions.h"
+#include "widgets/launcher/AppIconHelpers.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "widgets/launcher/AppLauncherManager.h"
@@ -7,121 +7,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStandardPaths>
-#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::widgets::launcher {
-
-namespace {
-
-// A spring of response 0.25 s and damping 0.5 overshoots and settles in about half a second; an
-// overshooting curve over that time looks the same at this size.
-constexpr int kSpringMs = 450;
-
-} // namespace
-
-IconMotion::IconMotion(std::function<bool()> magnifyOnHover, QObject* parent)
-    : QObject(parent), m_magnifyOnHover(std::move(magnifyOnHover))
-{
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_scale = value.toDouble();
-        emit changed();
-    });
-}
-
-double IconMotion::targetScale() const
-{
-    if (m_bouncing)
-        return kBounceScale;
-    if (m_hovered && m_magnifyOnHover && m_magnifyOnHover())
-        return kHoverScale;
-    return 1.0;
-}
-
-void IconMotion::animateTo(bool spring)
-{
-    m_animation.stop();
-    const double target = targetScale();
-    if (qFuzzyCompare(target, m_scale)) {
-        emit changed();
-        return;
-    }
-    m_animation.setStartValue(m_scale);
-    m_animation.setEndValue(target);
-    m_animation.setDuration(spring ? kSpringMs : kHoverMs);
-    m_animation.setEasingCurve(spring ? QEasingCurve(QEasingCurve::OutBack) : QEasingCurve(QEasingCurve::InOutQuad));
-    m_animation.start();
-}
-
-void IconMotion::bounceAndLaunch(const std::function<void()>& onLaunch)
-{
-    m_bouncing = true;
-    animateTo(true);
-    if (onLaunch)
-        onLaunch();
-    QTimer::singleShot(kBounceResetMs, this, [this] {
-        if (!m_bouncing)
-            return;
-        m_bouncing = false;
-        animateTo(true);
-    });
-}
-
-void IconMotion::animateHover(bool hovering)
-{
-    if (m_hovered == hovering)
-        return;
-    m_hovered = hovering;
-    animateTo(false);
-}
-
-BouncingIcon::BouncingIcon(std::function<bool()> magnifyOnHover, QWidget* parent)
-    : QWidget(parent), m_motion(std::move(magnifyOnHover))
-{
-    setAttribute(Qt::WA_Hover);
-    connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
-}
-
-void BouncingIcon::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && acceptsClicks()) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void BouncingIcon::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    m_pressed = false;
-    if (rect().contains(event->position().toPoint()))
-        m_motion.bounceAndLaunch([this] { launch(); });
-    event->accept();
-}
-
-void BouncingIcon::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    // Drawn above its neighbours while hovered, so a magnified picture overlaps them.
-    raise();
-    m_motion.animateHover(true);
-}
-
-void BouncingIcon::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    m_motion.animateHover(false);
-}
 
 QFileDialog* chooseCustomIcon(AppLauncherManager& manager, const FavouriteApp& app,
                               std::function<std::optional<QString>()> groupId, QWidget* parent)
