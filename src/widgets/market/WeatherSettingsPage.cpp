@@ -1,9 +1,8 @@
 #include "widgets/market/WeatherSettingsPage.h"
 
-#include "widgets/market/MarketPages.h"
-
 #include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
+#include "widgets/market/WeatherSettingControls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
