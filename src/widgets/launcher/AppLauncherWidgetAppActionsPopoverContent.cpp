@@ -1,4 +1,4 @@
-#include "widgets/launcher/AppActionsPopoverContent.h"
+#include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
 
 #include "platform/words/PlatformWords.h"
 #include "widgets/launcher/AppLauncherManager.h"
