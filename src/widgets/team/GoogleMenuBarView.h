@@ -2,9 +2,9 @@
 
 #include "platform/clock/Clock.h"
 #include "strip/PopoverAnchor.h"
-#include "widgets/team/GooglePopovers.h"
 #include "widgets/team/GoogleTasksTicker.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
+#include "widgets/team/GoogleWorkspacePopoverContent.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "widgets/team/GooglePopovers.h"
+#include "widgets/team/GoogleWorkspacePopoverContent.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"

@@ -1,9 +1,9 @@
-#include "widgets/team/GoogleWidgetView.h"
+#include "widgets/team/GoogleWorkspaceWidgetView.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/GooglePageOpener.h"
-#include "widgets/team/GooglePopovers.h"
+#include "widgets/team/GoogleWorkspacePopoverContent.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
 #include "widgets/team/JiraViewStyle.h"
 

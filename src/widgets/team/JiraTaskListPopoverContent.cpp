@@ -1,4 +1,4 @@
-#include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraTaskListPopoverContent.h"
 
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraBoardRules.h"
