@@ -1,4 +1,4 @@
-#include "widgets/contacts/ContactPanelParts.h"
+#include "widgets/contacts/ContactPanel.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
