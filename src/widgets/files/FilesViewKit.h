@@ -1,16 +1,12 @@
 #pragma once
 
-#include "strip/DropTargetFlags.h"
 #include "strip/SymbolView.h"
 #include "widgets/files/QuickFilesStore.h"
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
-#include <QPointer>
-#include <QPushButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -18,13 +14,11 @@
 #include <optional>
 
 class QFileDialog;
-class QGridLayout;
 class QGroupBox;
 class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
-class QLabel;
 class QMimeData;
 class QPushButton;
 

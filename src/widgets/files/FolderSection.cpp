@@ -1,6 +1,7 @@
 #include "widgets/files/FolderSection.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "strip/ImageHelpers.h"
 #include "widgets/files/FilesViewKit.h"
 #include "widgets/files/FolderItemGridCell.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 namespace tessarine::widgets::files {
