@@ -4,6 +4,7 @@
 #include "widgets/market/LoadingIndicator.h"
 #include "widgets/market/MarketFormat.h"
 #include "widgets/market/MarketStyle.h"
+#include "widgets/market/PreferenceControls.h"
 #include "widgets/market/StocksControls.h"
 #include "widgets/market/StocksProvider.h"
 #include "widgets/market/StocksTrendArrowView.h"

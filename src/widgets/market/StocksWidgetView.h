@@ -9,6 +9,8 @@ class QVBoxLayout;
 
 namespace tessarine::widgets::market {
 
+class StocksControls;
+
 // The stocks widget's main view: the same controls and presets, and a card per quote.
 class StocksWidgetView : public QWidget {
     Q_OBJECT

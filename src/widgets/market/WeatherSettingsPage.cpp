@@ -5,7 +5,9 @@
 #include "widgets/market/WeatherSettingControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tessarine::widgets::market {
