@@ -1,7 +1,7 @@
 // An address book of 5,000 cards: reading and sorting it for the pick sheet, and one search per
 // keystroke of a typed query.
 #include "platform/contacts/AddressBook.h"
-#include "widgets/contacts/ContactSheets.h"
+#include "widgets/contacts/ContactListModel.h"
 
 #include <QCoreApplication>
 #include <QFile>

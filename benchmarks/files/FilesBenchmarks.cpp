@@ -6,6 +6,7 @@
 // memory. Run each alone (--benchmark_filter) so the peak belongs to it. "Previews" opens the
 // popover over 20 large JPEGs (4000 x 3000) and measures the time until every cell shows its picture.
 
+#include "widgets/files/FolderItemGridCell.h"
 #include "widgets/files/QuickFilesPopoverContent.h"
 #include "widgets/files/QuickFilesViews.h"
 

@@ -5,7 +5,7 @@
 #include "settings/FormControls.h"
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
-#include "widgets/contacts/ContactSheets.h"
+#include "widgets/contacts/ContactPickSheet.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/SharedContactAvatarStore.h"
 

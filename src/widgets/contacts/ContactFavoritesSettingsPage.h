@@ -1,7 +1,8 @@
 #pragma once
 
 #include "widgets/contacts/AddFromContactsFlow.h"
-#include "widgets/contacts/ContactSheets.h"
+#include "widgets/contacts/ContactFavorite.h"
+#include "widgets/contacts/ContactPickSheet.h"
 
 #include <QPointer>
 #include <QWidget>

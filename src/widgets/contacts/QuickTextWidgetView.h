@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/contacts/ContactPanelParts.h"
+#include "widgets/contacts/ContactPanel.h"
 
 #include <QWidget>
 

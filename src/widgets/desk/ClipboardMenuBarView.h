@@ -1,11 +1,10 @@
 #pragma once
 
 #include "widgets/desk/ClipboardItem.h"
-#include "widgets/desk/QuickCopyIconButton.h"
+#include "widgets/desk/ClipboardIconButton.h"
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,34 +24,6 @@ class StripPopover;
 namespace tessarine::widgets::desk {
 
 class ClipboardManager;
-
-// One icon of the clipboard strip: a category symbol, a colour swatch or an image thumbnail. A swatch or
-// thumbnail that cannot be drawn shows its category's symbol.
-class ClipboardIconButton : public QuickCopyIconButton {
-    Q_OBJECT
-public:
-    enum class Kind { symbol, swatch, thumbnail };
-
-    ClipboardIconButton(QString symbol, qreal symbolSize, QWidget* parent = nullptr);
-
-    // What the icon draws; a swatch or thumbnail falls back to the symbol when it has nothing to draw.
-    void showSymbol(const QString& symbol, qreal size);
-    void showSwatch(std::optional<QColor> color, const QString& fallbackSymbol, qreal symbolSize);
-    void showThumbnail(const QImage& picture, const QString& fallbackSymbol, qreal symbolSize);
-
-    Kind drawnKind() const;
-    QString symbol() const { return m_symbol; }
-
-protected:
-    void paintIcon(QPainter& painter, const QRectF& iconRect) override;
-
-private:
-    Kind m_kind = Kind::symbol;
-    QString m_symbol;
-    std::optional<QColor> m_swatch;
-    qint64 m_pictureKey = 0;
-    QImage m_thumbnail;
-};
 
 // The clipboard widget's strip item: per category a button, a swatch per colour entry and a thumbnail
 // per image entry (or one collapsed symbol). A left press copies; a right press opens or closes the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/desk/DeskStyle.h"
-#include "widgets/desk/QuickCopyIconButton.h"
+#include "widgets/desk/EmojiIconButton.h"
 
 #include <QHash>
 #include <QStringList>
@@ -27,25 +27,6 @@ class StripPopover;
 namespace tessarine::widgets::desk {
 
 class EmojiManager;
-
-// One emoji of the strip, drawn as text at the strip's symbol size, with its own gallery anchor.
-class EmojiIconButton : public QuickCopyIconButton {
-    Q_OBJECT
-public:
-    EmojiIconButton(QString emoji, qreal pointSize, QWidget* parent = nullptr);
-
-    QString emoji() const { return m_emoji; }
-    void setPointSize(qreal size);
-    strip::PopoverAnchor* anchor() const { return m_anchor; }
-
-protected:
-    void paintIcon(QPainter& painter, const QRectF& iconRect) override;
-
-private:
-    QString m_emoji;
-    qreal m_pointSize;
-    strip::PopoverAnchor* m_anchor;
-};
 
 // Copies an emoji as plain text, then records the use.
 void copyEmoji(platform::Pasteboard& pasteboard, EmojiManager& manager, const QString& emoji);

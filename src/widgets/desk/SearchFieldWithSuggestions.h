@@ -74,26 +74,4 @@ private:
     std::optional<int> m_selected;
 };
 
-// The web search widget's field.
-class WebSearchFieldWithSuggestions : public SearchFieldWithSuggestions {
-    Q_OBJECT
-public:
-    explicit WebSearchFieldWithSuggestions(SearchHistoryManager& history, const QString& query = {},
-                                           QWidget* parent = nullptr)
-        : SearchFieldWithSuggestions(history, QStringLiteral("Search the web…"), true, query, parent)
-    {
-    }
-};
-
-// The maps search widget's field.
-class MapsFieldWithSuggestions : public SearchFieldWithSuggestions {
-    Q_OBJECT
-public:
-    explicit MapsFieldWithSuggestions(SearchHistoryManager& history, const QString& query = {},
-                                      QWidget* parent = nullptr)
-        : SearchFieldWithSuggestions(history, QStringLiteral("Search Google Maps…"), true, query, parent)
-    {
-    }
-};
-
 } // namespace tessarine::widgets::desk

@@ -5,6 +5,7 @@ list(APPEND TESSARINE_DESK_SOURCES
   ClipboardManager.h ClipboardManager.cpp
   ClipboardEntryRow.h ClipboardEntryRow.cpp
   ClipboardPopoverContent.h ClipboardPopoverContent.cpp
+  ClipboardIconButton.h ClipboardIconButton.cpp
   ClipboardMenuBarView.h ClipboardMenuBarView.cpp
   ClipboardWidgetView.h ClipboardWidgetView.cpp
   ClipboardSettings.h

@@ -4,6 +4,7 @@ list(APPEND TESSARINE_DESK_SOURCES
   EmojiCatalogue.h EmojiCatalogue.cpp
   EmojiGrid.h EmojiGrid.cpp
   EmojiGalleryPopover.h EmojiGalleryPopover.cpp
+  EmojiIconButton.h EmojiIconButton.cpp
   EmojiMenuBarView.h EmojiMenuBarView.cpp
   EmojiWidgetView.h EmojiWidgetView.cpp
   EmojiSettings.h

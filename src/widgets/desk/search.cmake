@@ -4,6 +4,8 @@ list(APPEND TESSARINE_DESK_SOURCES
   SearchTargets.h SearchTargets.cpp
   SearchSuggestionRow.h SearchSuggestionRow.cpp
   SearchFieldWithSuggestions.h SearchFieldWithSuggestions.cpp
+  WebSearchFieldWithSuggestions.h WebSearchFieldWithSuggestions.cpp
+  MapsFieldWithSuggestions.h MapsFieldWithSuggestions.cpp
   SearchSettings.h
   SearchWidgetViews.h SearchWidgetViews.cpp
   SearchWidgetView.h SearchWidgetView.cpp

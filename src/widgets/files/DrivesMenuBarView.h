@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/files/ClickCatcher.h"
 #include "widgets/files/DrivesViews.h"
 
 class QHBoxLayout;

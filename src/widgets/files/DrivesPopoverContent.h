@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/files/DrivesViews.h"
+#include "widgets/files/FolderSection.h"
 
 namespace tessarine::widgets::files {
 

@@ -11,6 +11,7 @@
 #include "strip/RightClickOverlay.h"
 #include "widgets/files/DropzoneBarFileIcon.h"
 #include "widgets/files/DropzonePopoverContent.h"
+#include "widgets/files/PlainButton.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 
 #include "widgets/files/DropzoneBarFileIcon.h"
 #include "widgets/files/DropzoneViews.h"
+#include "widgets/files/FileDropStripItem.h"
 
 class QHBoxLayout;
 class QMimeData;

@@ -10,6 +10,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "widgets/files/FileIconView.h"
+#include "widgets/files/TileGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/files/DropzoneViews.h"
+#include "widgets/files/FileDropArea.h"
 #include "widgets/files/FileIconView.h"
 
 namespace tessarine::widgets::files {

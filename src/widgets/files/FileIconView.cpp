@@ -10,6 +10,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "widgets/files/DroppedFileImages.h"
+#include "widgets/files/PlainButton.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "strip/DropTargetFlags.h"
 #include "strip/SymbolView.h"
 #include "widgets/files/QuickFilesStore.h"
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
-#include <QPointer>
-#include <QPushButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -18,13 +14,11 @@
 #include <optional>
 
 class QFileDialog;
-class QGridLayout;
 class QGroupBox;
 class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
-class QLabel;
 class QMimeData;
 class QPushButton;
 
@@ -40,6 +34,8 @@ class PopoverAnchor;
 
 namespace tessarine::widgets::files {
 
+class PlainButton;
+
 // Where the file widgets hand files and folders to the desktop. The program puts its own file opener
 // (with its grants and fallbacks) here at start; tests record.
 struct FileOpening {
@@ -53,22 +49,6 @@ struct FileOpening {
 
 QFont sizedFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 QColor withAlpha(QColor color, double alpha);
-
-// A button that draws only what its owner paints over it, and can start a drag.
-class PlainButton : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    std::function<void(QPainter&, const QRect&)> draw;
-    std::function<void()> onDrag;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    QPoint m_press;
-};
 
 // A tile's remove button: the remove badge in a square of `size`, running `remove` when clicked.
 PlainButton* makeRemoveBadge(double size, std::function<void()> remove, QWidget* parent);
@@ -109,87 +89,6 @@ std::optional<QUrl> fileURLFromDroppedText(const QString& text);
 QList<QUrl> fileURLsFromMimeData(const QMimeData* data);
 // Whether a drag carries anything a drop would take.
 bool carriesFiles(const QMimeData* data);
-
-// A strip item that takes file drops: while a drag with files hovers it publishes the strip's
-// drop-target flag, and without per-widget backgrounds it draws its own dashed outline (accent while
-// targeted). Inside the configure window's preview it takes no drops.
-class FileDropStripItem : public QWidget {
-public:
-    FileDropStripItem(strip::DropTargetKind kind, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
-                      QWidget* parent);
-    bool isTargeted() const { return m_targeted; }
-    // Both strip background settings on: the strip's chrome draws the outline.
-    bool usesPerWidgetBackground() const;
-    // The menu-bar scale, 1 in the preview.
-    double itemScale() const;
-
-protected:
-    // A drop over the item (never in the preview); true when it was taken.
-    virtual bool takeDrop(const QMimeData* data) = 0;
-    void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-    const bool m_preview;
-
-private:
-    void setTargeted(bool targeted);
-
-    strip::DropTargetKind m_kind;
-    settings::WidgetSettingsStore& m_store;
-    bool m_targeted = false;
-};
-
-// A page view's dashed drop area: it takes drags that carry files, tells its owner when one comes or
-// goes, and hands it the drop (true when taken). Its layout holds the owner's content.
-class FileDropArea : public QWidget {
-public:
-    explicit FileDropArea(QWidget* parent);
-    bool isTargeted() const { return m_targeted; }
-    std::function<void()> onTargetedChanged;
-    std::function<bool(const QMimeData* data)> onDrop;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    void setTargeted(bool targeted);
-    bool m_targeted = false;
-};
-
-// The popovers' scrolling grid of file tiles: three columns (they fill the 240-point popover), at most
-// 180 high. Tiles are made with body() as their parent, then added in order.
-class TileGrid {
-public:
-    explicit TileGrid(QWidget* parent);
-    QWidget* body() const { return m_body; }
-    // Adds the next tile; a right click on it pops up the menu `makeMenu` builds.
-    void add(QWidget* tile, std::function<QMenu*(QWidget* tile)> makeMenu);
-    QScrollArea* scroll() const { return m_scroll; }
-
-private:
-    QScrollArea* m_scroll;
-    QWidget* m_body;
-    QGridLayout* m_layout;
-    int m_count = 0;
-};
-
-// A push button with a symbol drawn in its text colour, drawn again when the look turns light or dark.
-class SymbolPushButton : public QPushButton {
-public:
-    SymbolPushButton(QString symbol, const QString& text, QWidget* parent);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void drawSymbol();
-    QString m_symbol;
-};
 
 // The popovers' "Clear all": it runs `clear` and then the dismissal it had when clicked (the popover's
 // content may go away while the list empties).
@@ -236,59 +135,9 @@ void loadImageInBackground(QObject* context, std::function<std::optional<QImage>
 // Starts a drag that carries the file's URL (text/uri-list); nothing for an empty URL.
 void dragFileOut(QWidget* source, const QUrl& url, const QPixmap& picture);
 
-// One thumbnail of a folder listing: a preview for image files (rounded), else the file's icon, and
-// the name on up to two lines. A click opens the item, then runs onOpen; it can be dragged out.
-class FolderItemGridCell : public QAbstractButton {
-    Q_OBJECT
-public:
-    FolderItemGridCell(FolderItem item, platform::UserDefaults& defaults, std::function<void()> onOpen,
-                       QWidget* parent = nullptr);
-
-    const FolderItem& item() const { return m_item; }
-    bool showsImagePreview() const;
-    // Whether a preview has arrived (and is drawn instead of the icon).
-    bool hasPreviewImage() const { return m_preview.has_value(); }
-    // Whether its preview is still being made (false once it came, or could not be made).
-    bool isPreviewPending() const { return m_previewPending; }
-    // The picture's side: 52 with a preview, 48 with an icon.
-    int pictureSide() const { return showsImagePreview() ? 52 : 48; }
-    QString elidedName() const;
-    QSize sizeHint() const override;
-
-signals:
-    void previewLoaded();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    FolderItem m_item;
-    platform::UserDefaults& m_defaults;
-    std::function<void()> m_onOpen;
-    std::optional<QImage> m_preview;
-    bool m_previewPending = false;
-    QIcon m_icon;
-    QPoint m_pressPosition;
-};
-
 // The slot a click at x picks among n icons 24 wide with 4 between them: the last for clicks past
 // the end, the first for clicks before the start; none without icons.
 std::optional<int> slotAt(double x, int count);
-
-// Catches left and right presses over a row of icons and reports the slot.
-class ClickCatcher : public QWidget {
-    Q_OBJECT
-public:
-    explicit ClickCatcher(QWidget* parent = nullptr);
-    int count = 0;
-    std::function<void(int slot)> onLeftClick;
-    std::function<void(int slot)> onRightClick;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-};
 
 // A non-modal folder panel (directories only, no folder creation) that reports the picked folder.
 // The panel is a window of its own (a closing popover does not take it along) and deletes itself
@@ -296,32 +145,6 @@ protected:
 QFileDialog* showFolderPanel(const QString& objectName, const QString& title,
                              const QString& message, const QUrl& startDirectory,
                              std::function<void(const QUrl& picked)> onPicked);
-
-// The section of a folder popover: a header (symbol, name, "Open"), then a scrolling row of cells,
-// or a line saying the folder is empty with a button that grants access.
-struct FolderSectionParts {
-    QString symbol;
-    QString title;
-    QString emptyMessage;
-    QString grantTitle;
-    std::function<void()> onOpenFolder;
-    std::function<void()> onGrant;
-};
-class FolderSection : public QWidget {
-    Q_OBJECT
-public:
-    FolderSection(FolderSectionParts parts, platform::UserDefaults& defaults, QWidget* parent = nullptr);
-    // The row of cells. While the listing is still running (`complete` false) an empty list shows
-    // nothing rather than the empty message; the same items again keep the cells they have.
-    void setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen, bool complete = true);
-    QList<FolderItemGridCell*> cells() const;
-
-private:
-    FolderSectionParts m_parts;
-    platform::UserDefaults& m_defaults;
-    QWidget* m_body = nullptr;
-    std::optional<QList<FolderItem>> m_shown;
-};
 
 // The popover's width for n columns of cells (n at most 15): at least 200, at most 1920.
 int folderPopoverWidth(qint64 itemCount);

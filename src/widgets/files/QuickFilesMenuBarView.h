@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/files/ClickCatcher.h"
 #include "widgets/files/QuickFilesViews.h"
 
 class QHBoxLayout;

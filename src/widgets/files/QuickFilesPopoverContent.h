@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/files/FolderSection.h"
 #include "widgets/files/QuickFilesViews.h"
 
 namespace tessarine::widgets::files {

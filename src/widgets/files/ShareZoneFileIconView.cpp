@@ -8,6 +8,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
 #include "widgets/files/DropzoneViews.h"
+#include "widgets/files/PlainButton.h"
 #include "widgets/files/ShareZoneFileImages.h"
 
 #include <QFileInfo>

@@ -11,6 +11,7 @@
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolView.h"
 #include "widgets/files/DropzoneViews.h"
+#include "widgets/files/PlainButton.h"
 #include "widgets/files/ShareZoneBarFileIcon.h"
 #include "widgets/files/ShareZonePopoverContent.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/files/FileDropStripItem.h"
 #include "widgets/files/ShareZoneBarFileIcon.h"
 #include "widgets/files/ShareZoneViews.h"
 

@@ -9,6 +9,8 @@
 #include "strip/ImageHelpers.h"
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/ShareZoneFileIconView.h"
+#include "widgets/files/SymbolPushButton.h"
+#include "widgets/files/TileGrid.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

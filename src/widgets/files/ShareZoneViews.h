@@ -1,9 +1,9 @@
 #pragma once
 
-#include "widgets/files/FilesViewKit.h"
-#include "widgets/files/ShareZoneManager.h"
-#include "widgets/files/ShareZoneSharePicker.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/files/FilesViewKit.h"
+#include "widgets/files/SharePickerAnchor.h"
+#include "widgets/files/ShareZoneManager.h"
 
 #include <QAbstractButton>
 #include <QIcon>

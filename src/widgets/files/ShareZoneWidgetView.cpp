@@ -13,6 +13,7 @@
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/ShareZoneFileIconView.h"
 #include "widgets/files/ShareZonePopoverContent.h"
+#include "widgets/files/SymbolPushButton.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/files/FileDropArea.h"
 #include "widgets/files/ShareZoneFileIconView.h"
 #include "widgets/files/ShareZoneViews.h"
 

@@ -6,9 +6,10 @@
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitRunner.h"
 #include "widgets/git/GitScope.h"
-#include "widgets/git/GitStripParts.h"
-#include "widgets/git/GitToolApp.h"
 #include "widgets/git/GitSettings.h"
+#include "widgets/git/GitStripRow.h"
+#include "widgets/git/GitStripStyle.h"
+#include "widgets/git/GitToolApp.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

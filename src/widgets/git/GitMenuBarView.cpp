@@ -4,12 +4,20 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "widgets/git/GitCommitPopoverContent.h"
 #include "widgets/git/GitManager.h"
-#include "widgets/git/GitPopoverContents.h"
-#include "widgets/git/GitStripParts.h"
+#include "widgets/git/GitOperationBadge.h"
+#include "widgets/git/GitPopoverStyle.h"
+#include "widgets/git/GitRepoBranchPopoverContent.h"
+#include "widgets/git/GitSettings.h"
+#include "widgets/git/GitStagePopoverContent.h"
+#include "widgets/git/GitStripRow.h"
+#include "widgets/git/GitStripStyle.h"
 #include "widgets/git/GitToolApp.h"
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
-#include "widgets/git/GitSettings.h"
+#include "widgets/git/RepoBranchLabel.h"
+#include "widgets/git/StripGlyph.h"
+#include "widgets/git/StripPill.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

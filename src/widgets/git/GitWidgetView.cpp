@@ -6,10 +6,11 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "widgets/git/GitManager.h"
-#include "widgets/git/GitPopoverContents.h"
+#include "widgets/git/GitPopoverStyle.h"
+#include "widgets/git/GitSettings.h"
+#include "widgets/git/GitStagePopoverContent.h"
 #include "widgets/git/GitToolApp.h"
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
-#include "widgets/git/GitSettings.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -5,8 +5,9 @@
 #include "strip/ImageHelpers.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
-#include "widgets/launcher/AppActionsPopoverContent.h"
+#include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppLauncherManager.h"
+#include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/launcher/AppIconInteractions.h"
 #include "widgets/launcher/FavouriteApp.h"
+#include "widgets/launcher/IconMotion.h"
 
 #include <QWidget>
 

@@ -4,8 +4,9 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
-#include "widgets/launcher/AppActionsPopoverContent.h"
+#include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppLauncherManager.h"
+#include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
 
 #include <QEvent>
 #include <QPainter>

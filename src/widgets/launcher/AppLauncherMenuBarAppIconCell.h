@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/launcher/AppIconInteractions.h"
+#include "widgets/launcher/BouncingIcon.h"
 #include "widgets/launcher/FavouriteApp.h"
 
 #include <QPointer>

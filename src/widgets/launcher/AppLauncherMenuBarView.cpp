@@ -4,11 +4,11 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
-#include "widgets/launcher/AppActionsPopoverContent.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherMenuBarAppIconCell.h"
 #include "widgets/launcher/AppLauncherPopoverContent.h"
 #include "widgets/launcher/AppLauncherSettings.h"
+#include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,6 +2,7 @@
 
 #include "platform/words/PlatformWords.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include <QContextMenuEvent>

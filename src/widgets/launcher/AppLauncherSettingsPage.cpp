@@ -5,7 +5,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
-#include "widgets/launcher/AppIconInteractions.h"
+#include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherSettings.h"

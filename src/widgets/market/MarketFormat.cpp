@@ -98,6 +98,11 @@ QString formatTemperature(double celsius)
     return (whole >= 0 ? QStringLiteral(" ") : QString()) + digits + degrees;
 }
 
+QString formatWholePercent(double value)
+{
+    return QString::number(static_cast<long long>(std::trunc(value))) + u'%';
+}
+
 QString formatCompactBytes(std::uint64_t bytes)
 {
     const double x = static_cast<double>(bytes);

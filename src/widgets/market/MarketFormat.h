@@ -42,6 +42,8 @@ QString formatDegrees(double celsius);
 // blank before a single digit so the text keeps two digits' width. kNoFigure for not-a-number
 // and for cold no sensor reads.
 QString formatTemperature(double celsius);
+// The value cut towards zero to a whole number, then "%": 42.9 gives "42%".
+QString formatWholePercent(double value);
 // Strip text: "%.1fG", "%.0fM" or "%.0fK" (1024-based).
 QString formatCompactBytes(std::uint64_t bytes);
 // Popover text: "%.2f GB", "%.2f MB" or "%.1f KB" (1024-based).

@@ -2,10 +2,14 @@
 
 #include "settings/WidgetRegistrar.h"
 #include "widgets/market/MarketModule.h"
-#include "widgets/market/MarketPages.h"
-#include "widgets/market/StocksPages.h"
+#include "widgets/market/StocksMenuBarView.h"
 #include "widgets/market/StocksSettingsPage.h"
+#include "widgets/market/StocksWidgetView.h"
+#include "widgets/market/SystemMonitorMenuBarView.h"
+#include "widgets/market/SystemMonitorWidgetView.h"
+#include "widgets/market/WeatherMenuBarView.h"
 #include "widgets/market/WeatherSettingsPage.h"
+#include "widgets/market/WeatherWidgetView.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "settings/FormControls.h"
-#include "widgets/market/MarketViews.h"
+#include "widgets/market/MarketStyle.h"
 #include "widgets/market/StocksModel.h"
 
 #include <QButtonGroup>

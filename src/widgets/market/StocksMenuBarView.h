@@ -1,28 +1,14 @@
 #pragma once
 
-#include "widgets/market/StocksModel.h"
+#include "widgets/market/StocksViewServices.h"
 
-#include <QFont>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class QHBoxLayout;
-class QLabel;
 class QMenu;
-class QAbstractButton;
 class QTimer;
-class QVBoxLayout;
-
-namespace tessarine::platform {
-class NotificationCenter;
-class UserDefaults;
-} // namespace tessarine::platform
-
-namespace tessarine::settings {
-class WidgetSettingsStore;
-}
 
 namespace tessarine::strip {
 class PopoverAnchor;
@@ -30,43 +16,7 @@ class PopoverAnchor;
 
 namespace tessarine::widgets::market {
 
-class StocksProvider;
-
-// The instances the stocks views read; tests build them on isolated ones.
-struct StocksViewServices {
-    StocksProvider& provider;
-    platform::UserDefaults& defaults;
-    settings::WidgetSettingsStore& store;
-    platform::NotificationCenter& notifications;
-};
-
-// The price list the collapsed strip item opens: every quote with arrow, price and change, whatever
-// the display settings say, then "Configure…".
-class StocksStripPopoverList : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kWidth = 300;
-    static constexpr int kHeight = 360;
-
-    StocksStripPopoverList(StocksProvider& provider, QFont rowFont, std::function<void()> onConfigure,
-                           QWidget* parent = nullptr);
-
-    // The tickers of the rows shown, in order.
-    QStringList rowTickers() const;
-    // The loading or empty text; empty while rows show.
-    QString stateText() const;
-    QAbstractButton* configureButton() const { return m_configure; }
-
-private:
-    void rebuild();
-
-    StocksProvider& m_provider;
-    QFont m_rowFont;
-    QVBoxLayout* m_upper = nullptr;
-    QAbstractButton* m_configure = nullptr;
-    QStringList m_rowTickers;
-    QString m_stateText;
-};
+class StocksStripPopoverList;
 
 // The stocks widget's strip item. Expanded, the quotes in one line (the primary one first) over a
 // pull-down menu of every quote; collapsed, a chart symbol that opens the price list. On the strip it

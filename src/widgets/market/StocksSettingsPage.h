@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/market/StocksPages.h"
+#include "widgets/market/StocksControls.h"
 
 #include <QWidget>
 

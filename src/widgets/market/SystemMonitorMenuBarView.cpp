@@ -4,15 +4,15 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/market/MarketFormat.h"
-#include "widgets/market/MarketViews.h"
+#include "widgets/market/MarketStyle.h"
+#include "widgets/market/MetricCell.h"
+#include "widgets/market/MetricSeparator.h"
+#include "widgets/market/SymbolView.h"
+#include "widgets/market/SystemMonitorPopoverContent.h"
 #include "widgets/market/SystemStatsProvider.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +21,7 @@ namespace tessarine::widgets::market {
 
 namespace {
 
-constexpr double kLabelPixels = 10;
 const QString kFallbackSymbol = QStringLiteral("gauge.with.dots.needle.67percent");
-
-QString wholePercent(double value)
-{
-    return QString::number(static_cast<long long>(std::trunc(value))) + u'%';
-}
 
 const QStringList kCellLabels = {QStringLiteral("CPU"), QStringLiteral("RAM"), QStringLiteral("Down"), QStringLiteral("Up"),
                                  QStringLiteral("Temp")};
@@ -35,134 +29,12 @@ const QStringList kCellLabels = {QStringLiteral("CPU"), QStringLiteral("RAM"), Q
 // The five cells' value texts, in order.
 QStringList cellValues(const SystemStats& stats)
 {
-    return {wholePercent(stats.cpuUsage), wholePercent(stats.memoryUsagePercent), formatCompactBytes(stats.networkBytesIn),
+    return {formatWholePercent(stats.cpuUsage), formatWholePercent(stats.memoryUsagePercent), formatCompactBytes(stats.networkBytesIn),
             formatCompactBytes(stats.networkBytesOut),
             stats.temperatureCelsius ? formatTemperature(*stats.temperatureCelsius) : thermalCode(stats.thermalState)};
 }
 
 } // namespace
-
-namespace systemmonitor {
-const QStringList& metricKeys()
-{
-    static const QStringList keys = {kShowCpuKey, kShowRamKey, kShowDownloadKey, kShowUploadKey, kShowThermalKey};
-    return keys;
-}
-} // namespace systemmonitor
-
-SystemMonitorSettings SystemMonitorSettings::load(const platform::UserDefaults& defaults)
-{
-    auto flag = [&](const QString& key) { return loadDisplayFlag(defaults, key, true); };
-    SystemMonitorSettings s;
-    s.showCpu = flag(systemmonitor::kShowCpuKey);
-    s.showRam = flag(systemmonitor::kShowRamKey);
-    s.showDownload = flag(systemmonitor::kShowDownloadKey);
-    s.showUpload = flag(systemmonitor::kShowUploadKey);
-    s.showThermal = flag(systemmonitor::kShowThermalKey);
-    s.separatorsEnabled = flag(systemmonitor::kSeparatorsKey);
-    s.separatorStyleRaw = defaults.string(systemmonitor::kSeparatorStyleKey, systemmonitor::kDefaultSeparatorStyle);
-    return s;
-}
-
-int SystemMonitorSettings::enabledMetricCount() const
-{
-    return int(showCpu) + int(showRam) + int(showDownload) + int(showUpload) + int(showThermal);
-}
-
-// --- MetricCell ---------------------------------------------------------------------------------
-
-MetricCell::MetricCell(QString label, QString value, QString templateText, double scale, QWidget* parent)
-    : QWidget(parent)
-    , m_label(std::move(label))
-    , m_value(std::move(value))
-    , m_template(std::move(templateText))
-    , m_scale(scale)
-{
-    setObjectName(QStringLiteral("cell:") + m_label);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void MetricCell::setValue(const QString& value)
-{
-    if (m_value == value)
-        return;
-    m_value = value;
-    updateGeometry();
-    update();
-}
-
-double MetricCell::valuePixelSize() const
-{
-    return 13 * m_scale;
-}
-
-QSize MetricCell::sizeHint() const
-{
-    const QFontMetricsF labelMetrics(systemFont(kLabelPixels));
-    const QFontMetricsF valueMetrics(systemFont(valuePixelSize()));
-    const double width = std::max({labelMetrics.horizontalAdvance(m_label), valueMetrics.horizontalAdvance(m_value),
-                                   valueMetrics.horizontalAdvance(m_template)});
-    // The two lines sit 4 closer than their natural height.
-    const double height = labelMetrics.height() + valueMetrics.height() - 4;
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
-}
-
-void MetricCell::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont labelFont = systemFont(kLabelPixels);
-    const QFont valueFont = systemFont(valuePixelSize());
-    const QFontMetricsF labelMetrics(labelFont);
-    const QFontMetricsF valueMetrics(valueFont);
-    const double top = (height() - (labelMetrics.height() + valueMetrics.height() - 4)) / 2.0;
-    painter.setFont(labelFont);
-    painter.setPen(toneColor(Tone::secondary, palette()));
-    painter.drawText(QPointF(0, top + labelMetrics.ascent()), m_label);
-    painter.setFont(valueFont);
-    painter.setPen(toneColor(Tone::label, palette()));
-    painter.drawText(QPointF(0, top + labelMetrics.height() - 4 + valueMetrics.ascent()), m_value);
-}
-
-// --- MetricSeparator ----------------------------------------------------------------------------
-
-MetricSeparator::MetricSeparator(QString identity, QString styleRaw, double scale, QWidget* parent)
-    : QWidget(parent)
-    , m_style(styleRaw == QLatin1String("bullet") || styleRaw == QLatin1String("space") ? styleRaw : QStringLiteral("line"))
-    , m_scale(scale)
-{
-    setObjectName(identity);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-QSize MetricSeparator::sizeHint() const
-{
-    if (m_style == QLatin1String("space"))
-        return {8, 1};
-    if (m_style == QLatin1String("bullet")) {
-        const QFontMetricsF metrics(systemFont(13 * m_scale, QFont::Medium));
-        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(QChar(0x2022)))),
-                     static_cast<int>(std::ceil(metrics.height())));
-    }
-    return {1, 12};
-}
-
-void MetricSeparator::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    if (m_style == QLatin1String("space"))
-        return;
-    if (m_style == QLatin1String("bullet")) {
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(systemFont(13 * m_scale, QFont::Medium));
-        painter.setPen(toneColor(Tone::label, palette()));
-        painter.drawText(rect(), Qt::AlignCenter, QString(QChar(0x2022)));
-        return;
-    }
-    painter.fillRect(QRect(0, (height() - 12) / 2, 1, 12), toneColor(Tone::label, palette()));
-}
-
-// --- SystemMonitorMenuBarView -------------------------------------------------------------------
 
 SystemMonitorMenuBarView::SystemMonitorMenuBarView(SystemMonitorViewServices services, bool configureMenuBarPreview,
                                                    QWidget* parent)
@@ -362,118 +234,6 @@ void SystemMonitorMenuBarView::updatePopover()
 {
     m_anchor->updatePopover(m_showPopover, [this] { m_showPopover = false; },
                             [this] { return new SystemMonitorPopoverContent(m_services.provider, m_services.defaults); });
-}
-
-// --- StatRow ------------------------------------------------------------------------------------
-
-StatRow::StatRow(QString label, QString value, QString icon, QWidget* parent)
-    : QWidget(parent)
-    , m_label(std::move(label))
-    , m_value(std::move(value))
-    , m_icon(std::move(icon))
-{
-    setObjectName(QStringLiteral("statRow:") + m_label);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* symbolFrame = new QWidget(this);
-    symbolFrame->setFixedWidth(20);
-    auto* symbolLayout = new QHBoxLayout(symbolFrame);
-    symbolLayout->setContentsMargins(0, 0, 0, 0);
-    symbolLayout->addWidget(new SymbolView(m_icon, 13, Tone::secondary, symbolFrame), 0, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(symbolFrame);
-    auto* labelView = new StyledTextView(this);
-    StyledText labelText;
-    labelText.append(m_label, systemFont(13), Tone::secondary);
-    labelView->setStyledText(labelText);
-    labelView->setMinimumWidth(labelView->sizeHint().width());
-    layout->addWidget(labelView);
-    layout->addStretch(1);
-    auto* valueView = new StyledTextView(this);
-    valueView->setObjectName(QStringLiteral("value"));
-    StyledText valueText;
-    // The system font: its digits share one width, and a memory row fits the popover where a monospaced face does not.
-    valueText.append(m_value, systemFont(13), Tone::label);
-    valueView->setStyledText(valueText);
-    valueView->setMinimumWidth(valueView->sizeHint().width());
-    layout->addWidget(valueView);
-}
-
-// --- SystemMonitorPopoverContent ----------------------------------------------------------------
-
-SystemMonitorPopoverContent::SystemMonitorPopoverContent(SystemStatsProvider& provider, platform::UserDefaults& defaults,
-                                                         QWidget* parent)
-    : QWidget(parent)
-    , m_provider(provider)
-    , m_defaults(defaults)
-{
-    setObjectName(QStringLiteral("systemMonitorPopoverContent"));
-    setMinimumWidth(220);
-    m_rows = new QVBoxLayout(this);
-    m_rows->setContentsMargins(12, 12, 12, 12);
-    m_rows->setSpacing(12);
-    m_rows->setAlignment(Qt::AlignTop);
-    connect(&m_provider, &SystemStatsProvider::statsChanged, this, &SystemMonitorPopoverContent::rebuild);
-    connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (systemmonitor::metricKeys().contains(key))
-            rebuild();
-    });
-    rebuild();
-}
-
-QList<StatRow*> SystemMonitorPopoverContent::rows() const
-{
-    QList<StatRow*> result;
-    for (int i = 0; i < m_rows->count(); ++i) {
-        if (auto* row = qobject_cast<StatRow*>(m_rows->itemAt(i)->widget()))
-            result.append(row);
-    }
-    return result;
-}
-
-void SystemMonitorPopoverContent::rebuild()
-{
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const SystemMonitorSettings settings = SystemMonitorSettings::load(m_defaults);
-    const SystemStats& s = m_provider.stats();
-    auto add = [this](const QString& label, const QString& value, const QString& icon) {
-        m_rows->addWidget(new StatRow(label, value, icon, this));
-    };
-    if (settings.showCpu)
-        add(QStringLiteral("CPU"), formatFixed(s.cpuUsage, 1) + u'%', QStringLiteral("cpu"));
-    if (settings.showRam)
-        add(QStringLiteral("RAM"),
-            formatBytes(s.memoryUsed) + QStringLiteral(" / ") + formatBytes(s.memoryTotal) + QStringLiteral(" (")
-                + wholePercent(s.memoryUsagePercent) + u')',
-            QStringLiteral("memorychip"));
-    if (settings.showDownload)
-        add(QStringLiteral("Download"), formatBytes(s.networkBytesIn), QStringLiteral("arrow.down.circle"));
-    if (settings.showUpload)
-        add(QStringLiteral("Upload"), formatBytes(s.networkBytesOut), QStringLiteral("arrow.up.circle"));
-    if (settings.showThermal) {
-        add(QStringLiteral("Temp"), thermalCode(s.thermalState), QStringLiteral("thermometer.medium"));
-        if (s.temperatureCelsius)
-            add(QStringLiteral("Temperature"), formatTemperature(*s.temperatureCelsius), QStringLiteral("thermometer"));
-    }
-}
-
-void SystemMonitorPopoverContent::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_provider.sampleStats();
-    delete m_timer;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(2000);
-    connect(m_timer, &QTimer::timeout, &m_provider, &SystemStatsProvider::sampleStats);
-    m_timer->start();
-}
-
-void SystemMonitorPopoverContent::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    delete m_timer;
 }
 
 } // namespace tessarine::widgets::market

@@ -4,8 +4,11 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/WidgetSettingsStore.h"
+#include "widgets/market/LoadingIndicator.h"
 #include "widgets/market/MarketFormat.h"
-#include "widgets/market/MarketViews.h"
+#include "widgets/market/MarketStyle.h"
+#include "widgets/market/StyledTextView.h"
+#include "widgets/market/SymbolView.h"
 #include "widgets/market/WeatherProvider.h"
 
 #include <QContextMenuEvent>

@@ -1,12 +1,13 @@
 #include "widgets/market/WeatherSettingsPage.h"
 
-#include "widgets/market/MarketPages.h"
-
 #include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
+#include "widgets/market/WeatherSettingControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tessarine::widgets::market {

@@ -2,8 +2,9 @@
 
 #include "platform/clock/Clock.h"
 #include "strip/PopoverAnchor.h"
-#include "widgets/team/GooglePopovers.h"
+#include "widgets/team/GoogleTasksTicker.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
+#include "widgets/team/GoogleWorkspacePopoverContent.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -33,50 +34,6 @@ qint64 googleTodayEventCount(const GoogleWorkspaceManager& manager);
 QString googleBadgeText(qint64 count, bool signedIn);
 // How far the badge reaches past the icon and its gap, which the segment's text leaves free.
 double googleBadgeInset(qint64 count, bool signedIn, double scale);
-
-// The tasks text's animation after a click completes the first task: the title stays a second, struck
-// through with a check mark, erases itself character by character, then the next text types itself in.
-class GoogleTasksTicker : public QObject {
-    Q_OBJECT
-public:
-    struct Phase {
-        enum class Kind { completed, clearing, typing, idle };
-        Kind kind = Kind::idle;
-        QString text;
-        qsizetype count = 0;
-        friend bool operator==(const Phase&, const Phase&) = default;
-    };
-
-    GoogleTasksTicker(GoogleWorkspaceManager& manager, std::function<QString()> stripText,
-                      platform::DelayScheduler scheduler, QObject* parent = nullptr);
-
-    const Phase& phase() const { return m_phase; }
-    qsizetype clearingIndex() const { return m_clearingIndex; }
-    int completionCounter() const { return m_counter; }
-    bool isShowingCompletion() const;
-    QString displayText() const;
-
-    // The text's click: completes the first task and plays the animation, unless one already plays,
-    // there is no task, or the first one is already being completed.
-    void completeFirstTask();
-
-signals:
-    void changed();
-
-private:
-    void setPhase(Phase phase);
-    void afterPause(int run, QString title);
-    void clearStep(int run, QString title, qsizetype remaining);
-    void startTyping(int run);
-    void typeStep(int run, QString text, qsizetype shown);
-
-    GoogleWorkspaceManager& m_manager;
-    std::function<QString()> m_stripText;
-    platform::DelayScheduler m_scheduler;
-    Phase m_phase;
-    qsizetype m_clearingIndex = 0;
-    int m_counter = 0;
-};
 
 // The Google Workspace item on the strip: calendar, mail and tasks segments (service icon with a count
 // badge, then a short text), separators, the error marker and a refresh button. A right click on a

@@ -4,9 +4,9 @@
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraPlainButton.h"
-#include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraTaskListPopoverContent.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/JiraWidgetView.h"
 

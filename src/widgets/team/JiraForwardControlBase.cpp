@@ -6,7 +6,7 @@
 #include "widgets/team/JiraForwardTransitionsPopoverContent.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraPlainButton.h"
-#include "widgets/team/JiraPopovers.h"
+#include "widgets/team/JiraTaskListPopoverContent.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QEvent>

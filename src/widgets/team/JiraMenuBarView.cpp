@@ -6,8 +6,8 @@
 #include "strip/PopoverAnchor.h"
 #include "widgets/team/JiraMenuBarForwardControl.h"
 #include "widgets/team/JiraPlainButton.h"
-#include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraTaskListPopoverContent.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QEvent>

@@ -6,9 +6,9 @@
 #include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraForwardControl.h"
-#include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraTaskListPopoverContent.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "settings/WidgetRegistrar.h"
 #include "widgets/team/GoogleMenuBarView.h"
-#include "widgets/team/GoogleWidgetView.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
 #include "widgets/team/GoogleWorkspaceSettingsPage.h"
+#include "widgets/team/GoogleWorkspaceWidgetView.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraMenuBarView.h"
 #include "widgets/team/JiraSettingsPage.h"

@@ -13,7 +13,7 @@ list(APPEND TESSARINE_TEAM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraLabelButton.h ${CMAKE_CURRENT_LIST_DIR}/JiraLabelButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraFittingScrollArea.h ${CMAKE_CURRENT_LIST_DIR}/JiraFittingScrollArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.h ${CMAKE_CURRENT_LIST_DIR}/JiraTaskKanbanColumnView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.h ${CMAKE_CURRENT_LIST_DIR}/JiraPopovers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JiraTaskListPopoverContent.h ${CMAKE_CURRENT_LIST_DIR}/JiraTaskListPopoverContent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardTransitionsPopoverContent.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardTransitionsPopoverContent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControlBase.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControlBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.h ${CMAKE_CURRENT_LIST_DIR}/JiraForwardControl.cpp

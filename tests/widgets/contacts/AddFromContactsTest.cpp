@@ -3,9 +3,9 @@
 #include "ContactsFixture.h"
 
 #include "widgets/contacts/AddFromContactsFlow.h"
-#include "widgets/contacts/ContactFunctions.h"
-#include "widgets/contacts/ContactSheets.h"
 #include "widgets/contacts/ContactFavoritesSettingsPage.h"
+#include "widgets/contacts/ContactFunctions.h"
+#include "widgets/contacts/ContactPickSheet.h"
 #include "widgets/contacts/PhoneChoiceSheet.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "widgets/desk/SearchFieldWithSuggestions.h"
+#include "widgets/desk/WebSearchFieldWithSuggestions.h"
 #include "widgets/desk/SearchSettingsPage.h"
 #include "widgets/desk/SearchMenuBarView.h"
 #include "widgets/desk/SearchWidgetView.h"

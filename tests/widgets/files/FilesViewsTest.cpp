@@ -2,15 +2,16 @@
 // folder panels and the configure pages. Pictures of each land under the build folder's screenshots.
 #include "FilesFixture.h"
 
+#include "widgets/files/DrivesMenuBarView.h"
+#include "widgets/files/DrivesPopoverContent.h"
 #include "widgets/files/DrivesSettingsPage.h"
 #include "widgets/files/DrivesViews.h"
-#include "widgets/files/DrivesPopoverContent.h"
-#include "widgets/files/DrivesMenuBarView.h"
 #include "widgets/files/DrivesWidgetView.h"
+#include "widgets/files/FolderItemGridCell.h"
+#include "widgets/files/QuickFilesMenuBarView.h"
+#include "widgets/files/QuickFilesPopoverContent.h"
 #include "widgets/files/QuickFilesSettingsPage.h"
 #include "widgets/files/QuickFilesViews.h"
-#include "widgets/files/QuickFilesPopoverContent.h"
-#include "widgets/files/QuickFilesMenuBarView.h"
 
 #include "strip/PopoverAnchor.h"
 

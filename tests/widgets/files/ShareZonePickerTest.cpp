@@ -5,6 +5,7 @@
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/share/ShareTargets.h"
 #include "support/WaitUntil.h"
+#include "widgets/files/SharePickerAnchor.h"
 #include "widgets/files/ShareZoneSharePicker.h"
 
 #include <QMenu>

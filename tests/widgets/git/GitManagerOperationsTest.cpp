@@ -7,9 +7,10 @@
 #include "support/LogCapture.h"
 #include "support/Screenshots.h"
 #include "widgets/git/GitMenuBarView.h"
-#include "widgets/git/GitPopoverContents.h"
-#include "widgets/git/GitStripParts.h"
+#include "widgets/git/GitOperationBadge.h"
+#include "widgets/git/GitRepoBranchPopoverContent.h"
 #include "widgets/git/GitSettings.h"
+#include "widgets/git/GitStripRow.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -4,7 +4,9 @@
 
 #include "support/Screenshots.h"
 #include "widgets/git/GitMenuBarView.h"
-#include "widgets/git/GitStripParts.h"
+#include "widgets/git/GitStripRow.h"
+#include "widgets/git/RepoBranchLabel.h"
+#include "widgets/git/StripGlyph.h"
 
 #include <QFileInfo>
 #include <QThread>

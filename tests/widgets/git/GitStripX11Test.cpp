@@ -6,7 +6,8 @@
 #include "strip/PopoverAnchor.h"
 #include "support/X11Session.h"
 #include "widgets/git/GitMenuBarView.h"
-#include "widgets/git/GitStripParts.h"
+#include "widgets/git/GitStripRow.h"
+#include "widgets/git/RepoBranchLabel.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -4,11 +4,11 @@
 #include "support/Screenshots.h"
 
 #include "strip/PopoverAnchor.h"
-#include "widgets/launcher/AppActionsPopoverContent.h"
 #include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/AppLauncherMenuBarView.h"
 #include "widgets/launcher/AppLauncherPopoverContent.h"
 #include "widgets/launcher/AppLauncherSettings.h"
+#include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
 
 #include <QAction>
 #include <QDateTime>

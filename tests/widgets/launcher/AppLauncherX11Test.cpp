@@ -9,12 +9,12 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
-#include "support/TempHome.h"
 #include "support/ProcessState.h"
+#include "support/TempHome.h"
 #include "support/X11Session.h"
-#include "widgets/launcher/AppActionsPopoverContent.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherMenuBarView.h"
+#include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
 
 #include <QCoreApplication>
 #include <QFile>

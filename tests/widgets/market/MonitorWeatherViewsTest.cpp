@@ -1,7 +1,13 @@
 #include "MarketViewFixture.h"
 
-#include "widgets/market/MarketPages.h"
-#include "widgets/market/MarketViews.h"
+#include "widgets/market/MarketStyle.h"
+#include "widgets/market/MetricCell.h"
+#include "widgets/market/MetricSeparator.h"
+#include "widgets/market/StatRow.h"
+#include "widgets/market/SymbolView.h"
+#include "widgets/market/SystemMonitorPopoverContent.h"
+#include "widgets/market/SystemMonitorWidgetView.h"
+#include "widgets/market/WeatherWidgetView.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,13 @@
 #include "MarketViewFixture.h"
 
 #include "strip/StripNotifications.h"
-#include "widgets/market/MarketViews.h"
-#include "widgets/market/StocksPages.h"
+#include "widgets/market/LoadingIndicator.h"
+#include "widgets/market/MarketStyle.h"
+#include "widgets/market/StocksControls.h"
 #include "widgets/market/StocksSettingsPage.h"
+#include "widgets/market/StocksStripPopoverList.h"
+#include "widgets/market/StocksTrendArrowView.h"
+#include "widgets/market/StocksWidgetView.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,10 +6,10 @@
 #include "support/LocalZoneGuard.h"
 #include "widgets/team/GoogleMenuBarView.h"
 #include "widgets/team/GooglePageOpener.h"
-#include "widgets/team/GooglePopovers.h"
-#include "widgets/team/GoogleWorkspaceSettingsPage.h"
-#include "widgets/team/GoogleWidgetView.h"
+#include "widgets/team/GoogleWorkspacePopoverContent.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
+#include "widgets/team/GoogleWorkspaceSettingsPage.h"
+#include "widgets/team/GoogleWorkspaceWidgetView.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

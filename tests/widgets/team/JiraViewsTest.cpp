@@ -12,9 +12,9 @@
 #include "widgets/team/JiraMenuBarForwardControl.h"
 #include "widgets/team/JiraMenuBarView.h"
 #include "widgets/team/JiraPlainButton.h"
-#include "widgets/team/JiraPopovers.h"
 #include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraTaskListPopoverContent.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/JiraWidgetView.h"
 

@@ -1,0 +1,102 @@
+#include "widgets/files/FolderSection.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "strip/ImageHelpers.h"
+#include "widgets/files/FilesViewKit.h"
+#include "widgets/files/FolderItemGridCell.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::files {
+
+FolderSection::FolderSection(FolderSectionParts parts, platform::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)), m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("folderSection"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* symbol = new strip::SymbolView(m_parts.symbol, 13 * strip::currentMenuBarScale(defaults), this);
+    symbol->setSecondary(true);
+    header->addWidget(symbol);
+    auto* title = new QLabel(m_parts.title, this);
+    title->setObjectName(QStringLiteral("folderTitle"));
+    title->setFont(sizedFont(13, QFont::Medium));
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* open = new QPushButton(QStringLiteral("Open"), this);
+    open->setObjectName(QStringLiteral("openFolderButton"));
+    open->setFlat(true);
+    open->setFont(sizedFont(11));
+    open->setCursor(Qt::PointingHandCursor);
+    connect(open, &QPushButton::clicked, this, [this] { m_parts.onOpenFolder(); });
+    header->addWidget(open);
+    layout->addLayout(header);
+}
+
+void FolderSection::setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen, bool complete)
+{
+    // A long listing reports the same newest entries again and again; their previews are not made twice.
+    if (m_body && m_shown == items)
+        return;
+    retireWidget(m_body);
+    m_body = nullptr;
+    m_shown = items;
+    if (items.isEmpty() && !complete)
+        return;
+    if (items.isEmpty()) {
+        m_body = new QWidget(this);
+        m_body->setObjectName(QStringLiteral("emptyRow"));
+        auto* row = new QHBoxLayout(m_body);
+        row->setContentsMargins(0, 4, 0, 4);
+        auto* message = new QLabel(m_parts.emptyMessage, m_body);
+        message->setObjectName(QStringLiteral("emptyMessage"));
+        message->setFont(sizedFont(11));
+        QPalette palette = message->palette();
+        palette.setColor(QPalette::WindowText, strip::secondaryColor(palette));
+        message->setPalette(palette);
+        row->addWidget(message);
+        auto* grant = new QPushButton(m_parts.grantTitle, m_body);
+        grant->setObjectName(QStringLiteral("grantAccessButton"));
+        grant->setFlat(true);
+        grant->setFont(sizedFont(11));
+        grant->setCursor(Qt::PointingHandCursor);
+        connect(grant, &QPushButton::clicked, this, [this] { m_parts.onGrant(); });
+        row->addWidget(grant);
+        row->addStretch(1);
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("itemsScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // At most 112 high; inside the 140-point popover it gives up what the header needs.
+        scroll->setMaximumHeight(112);
+        scroll->setMinimumHeight(0);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* strip = new QWidget;
+        strip->setAutoFillBackground(false);
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        for (const FolderItem& item : items)
+            row->addWidget(new FolderItemGridCell(item, m_defaults, onFileOpen, strip), 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        scroll->setWidget(strip);
+        scroll->setWidgetResizable(true);
+        m_body = scroll;
+    }
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_body);
+}
+
+QList<FolderItemGridCell*> FolderSection::cells() const
+{
+    return m_body ? m_body->findChildren<FolderItemGridCell*>() : QList<FolderItemGridCell*>{};
+}
+
+} // namespace tessarine::widgets::files

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "widgets/files/FilesViewKit.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace tessarine::widgets::files {
+
+class FolderItemGridCell;
+
+// The section of a folder popover: a header (symbol, name, "Open"), then a scrolling row of cells,
+// or a line saying the folder is empty with a button that grants access.
+struct FolderSectionParts {
+    QString symbol;
+    QString title;
+    QString emptyMessage;
+    QString grantTitle;
+    std::function<void()> onOpenFolder;
+    std::function<void()> onGrant;
+};
+class FolderSection : public QWidget {
+    Q_OBJECT
+public:
+    FolderSection(FolderSectionParts parts, platform::UserDefaults& defaults, QWidget* parent = nullptr);
+    // The row of cells. While the listing is still running (`complete` false) an empty list shows
+    // nothing rather than the empty message; the same items again keep the cells they have.
+    void setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen, bool complete = true);
+    QList<FolderItemGridCell*> cells() const;
+
+private:
+    FolderSectionParts m_parts;
+    platform::UserDefaults& m_defaults;
+    QWidget* m_body = nullptr;
+    std::optional<QList<FolderItem>> m_shown;
+};
+
+} // namespace tessarine::widgets::files

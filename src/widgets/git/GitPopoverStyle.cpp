@@ -1,0 +1,59 @@
+#include "widgets/git/GitPopoverStyle.h"
+
+#include "settings/FormControls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::git {
+
+strip::PopoverAnchor::Options growingPopoverOptions(QSize least)
+{
+    return {.contentSize = least,
+            .forceDark = false,
+            .refreshInPlace = false,
+            .fitToContent = strip::PopoverSizeRange{least, QSize(2000, 2000)}};
+}
+
+QFont popoverFont(double factor, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont popoverHeadlineFont() { return popoverFont(1.0, QFont::DemiBold); }
+QFont popoverSubheadlineFont(QFont::Weight weight) { return popoverFont(0.9, weight); }
+QFont popoverCalloutFont() { return popoverFont(0.95); }
+
+QLabel* makePopoverText(const QString& text, const QFont& font, bool secondary, QWidget* parent)
+{
+    QLabel* label = secondary ? settings::makeSecondaryText(text, parent) : new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QFrame* makePopoverDivider(QFrame::Shape shape, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QVBoxLayout* makeTitledPopoverLayout(QWidget* content, const QString& title)
+{
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(kPopoverMargin, kPopoverMargin, kPopoverMargin, kPopoverMargin);
+    layout->setSpacing(12);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QLabel* label = makePopoverText(title, popoverHeadlineFont(), false, content);
+    label->setObjectName(QStringLiteral("title"));
+    layout->addWidget(label);
+    return layout;
+}
+
+} // namespace tessarine::widgets::git

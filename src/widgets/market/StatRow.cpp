@@ -1,0 +1,43 @@
+#include "widgets/market/StatRow.h"
+
+#include "widgets/market/MarketStyle.h"
+#include "widgets/market/StyledTextView.h"
+#include "widgets/market/SymbolView.h"
+
+#include <QHBoxLayout>
+
+namespace tessarine::widgets::market {
+
+StatRow::StatRow(QString label, QString value, QString icon, QWidget* parent)
+    : QWidget(parent)
+    , m_label(std::move(label))
+    , m_value(std::move(value))
+    , m_icon(std::move(icon))
+{
+    setObjectName(QStringLiteral("statRow:") + m_label);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* symbolFrame = new QWidget(this);
+    symbolFrame->setFixedWidth(20);
+    auto* symbolLayout = new QHBoxLayout(symbolFrame);
+    symbolLayout->setContentsMargins(0, 0, 0, 0);
+    symbolLayout->addWidget(new SymbolView(m_icon, 13, Tone::secondary, symbolFrame), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(symbolFrame);
+    auto* labelView = new StyledTextView(this);
+    StyledText labelText;
+    labelText.append(m_label, systemFont(13), Tone::secondary);
+    labelView->setStyledText(labelText);
+    labelView->setMinimumWidth(labelView->sizeHint().width());
+    layout->addWidget(labelView);
+    layout->addStretch(1);
+    auto* valueView = new StyledTextView(this);
+    valueView->setObjectName(QStringLiteral("value"));
+    StyledText valueText;
+    // The system font: its digits share one width, and a memory row fits the popover where a monospaced face does not.
+    valueText.append(m_value, systemFont(13), Tone::label);
+    valueView->setStyledText(valueText);
+    valueView->setMinimumWidth(valueView->sizeHint().width());
+    layout->addWidget(valueView);
+}
+
+} // namespace tessarine::widgets::market

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace tessarine::widgets::market {
+
+class StocksProvider;
+
+// The price list the collapsed strip item opens: every quote with arrow, price and change, whatever
+// the display settings say, then "Configure…".
+class StocksStripPopoverList : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 300;
+    static constexpr int kHeight = 360;
+
+    StocksStripPopoverList(StocksProvider& provider, QFont rowFont, std::function<void()> onConfigure,
+                           QWidget* parent = nullptr);
+
+    // The tickers of the rows shown, in order.
+    QStringList rowTickers() const;
+    // The loading or empty text; empty while rows show.
+    QString stateText() const;
+    QAbstractButton* configureButton() const { return m_configure; }
+
+private:
+    void rebuild();
+
+    StocksProvider& m_provider;
+    QFont m_rowFont;
+    QVBoxLayout* m_upper = nullptr;
+    QAbstractButton* m_configure = nullptr;
+    QStringList m_rowTickers;
+    QString m_stateText;
+};
+
+} // namespace tessarine::widgets::market

@@ -1,0 +1,89 @@
+#include "widgets/market/SystemMonitorPopoverContent.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "widgets/market/MarketFormat.h"
+#include "widgets/market/StatRow.h"
+#include "widgets/market/SystemMonitorTypes.h"
+#include "widgets/market/SystemStatsProvider.h"
+
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::market {
+
+SystemMonitorPopoverContent::SystemMonitorPopoverContent(SystemStatsProvider& provider, platform::UserDefaults& defaults,
+                                                         QWidget* parent)
+    : QWidget(parent)
+    , m_provider(provider)
+    , m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("systemMonitorPopoverContent"));
+    setMinimumWidth(220);
+    m_rows = new QVBoxLayout(this);
+    m_rows->setContentsMargins(12, 12, 12, 12);
+    m_rows->setSpacing(12);
+    m_rows->setAlignment(Qt::AlignTop);
+    connect(&m_provider, &SystemStatsProvider::statsChanged, this, &SystemMonitorPopoverContent::rebuild);
+    connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (systemmonitor::metricKeys().contains(key))
+            rebuild();
+    });
+    rebuild();
+}
+
+QList<StatRow*> SystemMonitorPopoverContent::rows() const
+{
+    QList<StatRow*> result;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        if (auto* row = qobject_cast<StatRow*>(m_rows->itemAt(i)->widget()))
+            result.append(row);
+    }
+    return result;
+}
+
+void SystemMonitorPopoverContent::rebuild()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const SystemMonitorSettings settings = SystemMonitorSettings::load(m_defaults);
+    const SystemStats& s = m_provider.stats();
+    auto add = [this](const QString& label, const QString& value, const QString& icon) {
+        m_rows->addWidget(new StatRow(label, value, icon, this));
+    };
+    if (settings.showCpu)
+        add(QStringLiteral("CPU"), formatFixed(s.cpuUsage, 1) + u'%', QStringLiteral("cpu"));
+    if (settings.showRam)
+        add(QStringLiteral("RAM"),
+            formatBytes(s.memoryUsed) + QStringLiteral(" / ") + formatBytes(s.memoryTotal) + QStringLiteral(" (")
+                + formatWholePercent(s.memoryUsagePercent) + u')',
+            QStringLiteral("memorychip"));
+    if (settings.showDownload)
+        add(QStringLiteral("Download"), formatBytes(s.networkBytesIn), QStringLiteral("arrow.down.circle"));
+    if (settings.showUpload)
+        add(QStringLiteral("Upload"), formatBytes(s.networkBytesOut), QStringLiteral("arrow.up.circle"));
+    if (settings.showThermal) {
+        add(QStringLiteral("Temp"), thermalCode(s.thermalState), QStringLiteral("thermometer.medium"));
+        if (s.temperatureCelsius)
+            add(QStringLiteral("Temperature"), formatTemperature(*s.temperatureCelsius), QStringLiteral("thermometer"));
+    }
+}
+
+void SystemMonitorPopoverContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_provider.sampleStats();
+    delete m_timer;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(2000);
+    connect(m_timer, &QTimer::timeout, &m_provider, &SystemStatsProvider::sampleStats);
+    m_timer->start();
+}
+
+void SystemMonitorPopoverContent::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    delete m_timer;
+}
+
+} // namespace tessarine::widgets::market

@@ -1,0 +1,158 @@
+#include "widgets/team/JiraTaskListPopoverContent.h"
+
+#include "settings/WidgetSettingsStore.h"
+#include "widgets/team/JiraBoardRules.h"
+#include "widgets/team/JiraDivider.h"
+#include "widgets/team/JiraFittingScrollArea.h"
+#include "widgets/team/JiraManager.h"
+#include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraTaskKanbanColumnView.h"
+#include "widgets/team/JiraViewStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tessarine::widgets::team {
+
+namespace {
+
+QPushButton* makeSmallButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setFont(jiraFont(JiraTextStyle::caption));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+// Messages that must keep their full height: they wrap and are never cut off.
+QLabel* makeWrappedNotice(const QString& text, const QString& objectName, QWidget* parent)
+{
+    QLabel* label = makeJiraLabel(text, JiraTextStyle::callout, JiraTextColor::secondary, parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+strip::PopoverAnchor::Options jiraPopoverOptions()
+{
+    strip::PopoverAnchor::Options options;
+    options.forceDark = false;
+    options.refreshInPlace = false;
+    options.fitToContent = strip::PopoverSizeRange{QSize(280, 56), QSize(620, 520)};
+    return options;
+}
+
+JiraTaskListPopoverContent::JiraTaskListPopoverContent(JiraManager& manager, settings::WidgetSettingsStore& store,
+                                                       std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_store(store), m_onDismiss(std::move(onDismiss))
+{
+    setObjectName(QStringLiteral("jiraTaskListPopover"));
+    setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    QLabel* title = makeJiraLabel(QStringLiteral("Tasks"), JiraTextStyle::subheadline, JiraTextColor::primary, this, QFont::DemiBold);
+    layout->addWidget(title);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(10);
+    layout->addLayout(m_body);
+    rebuild();
+
+    connect(&m_manager, &JiraManager::issuesChanged, this, &JiraTaskListPopoverContent::rebuild);
+    connect(&m_manager, &JiraManager::isLoadingChanged, this, &JiraTaskListPopoverContent::rebuild);
+    jiraSettings::selectedIssueKey.onChange(m_store, this, [this] { rebuild(); });
+}
+
+void JiraTaskListPopoverContent::rebuild()
+{
+    for (QWidget* old : {m_list, m_buttons}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    const QList<JiraIssueItem> active = m_manager.activeIssues();
+    const QList<JiraProjectGroup> groups = jiraProjectGroups(active);
+    if (m_manager.isLoading() && active.isEmpty() && m_manager.issues().isEmpty()) {
+        m_list = makeJiraLabel(QStringLiteral("Loading…"), JiraTextStyle::callout, JiraTextColor::secondary, this);
+        m_list->setObjectName(QStringLiteral("jiraTaskListLoading"));
+    } else if (!groups.isEmpty()) {
+        auto* scroll = new JiraFittingScrollArea(Qt::Vertical, this);
+        scroll->setObjectName(QStringLiteral("jiraTaskListScroll"));
+        scroll->setMaximumHeight(360);
+        auto* stack = new QWidget;
+        auto* stackLayout = new QVBoxLayout(stack);
+        stackLayout->setContentsMargins(0, 0, 0, 0);
+        stackLayout->setSpacing(18);
+        auto select = [this](const JiraIssueItem& issue) {
+            jiraSettings::selectedIssueKey.set(m_store, issue.key);
+            if (m_onDismiss)
+                m_onDismiss();
+        };
+        for (const JiraProjectGroup& group : groups) {
+            auto* groupBox = new QWidget(stack);
+            groupBox->setObjectName(QStringLiteral("jiraProjectGroup:") + group.projectKey);
+            auto* groupLayout = new QVBoxLayout(groupBox);
+            groupLayout->setContentsMargins(0, 0, 0, 0);
+            groupLayout->setSpacing(10);
+            QLabel* key = makeJiraLabel(group.projectKey, JiraTextStyle::headline, JiraTextColor::primary, groupBox);
+            key->setObjectName(QStringLiteral("jiraProjectKey"));
+            groupLayout->addWidget(key);
+            auto* row = new JiraFittingScrollArea(Qt::Horizontal, groupBox);
+            auto* columns = new QWidget;
+            auto* columnsLayout = new QHBoxLayout(columns);
+            columnsLayout->setContentsMargins(0, 0, 0, 4);
+            columnsLayout->setSpacing(10);
+            for (const JiraStatusColumn& column : group.columns)
+                columnsLayout->addWidget(new JiraTaskKanbanColumnView(column.statusName, column.issues, select, columns), 0, Qt::AlignTop);
+            columnsLayout->addStretch(1);
+            row->setWidget(columns);
+            groupLayout->addWidget(row);
+            stackLayout->addWidget(groupBox);
+        }
+        scroll->setWidget(stack);
+        m_list = scroll;
+    } else if (!m_manager.issues().isEmpty()) {
+        m_list = makeWrappedNotice(QStringLiteral("No open issues — completed (Done) tasks are hidden."),
+                                   QStringLiteral("jiraTaskListAllDone"), this);
+    } else {
+        m_list = makeWrappedNotice(QStringLiteral("No issues"), QStringLiteral("jiraTaskListEmpty"), this);
+    }
+    m_body->addWidget(m_list);
+
+    m_buttons = new QWidget(this);
+    auto* below = new QVBoxLayout(m_buttons);
+    below->setContentsMargins(0, 0, 0, 0);
+    below->setSpacing(10);
+    below->addWidget(new JiraDivider(m_buttons));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    std::optional<QString> openKey = jiraSettings::selectedIssueKey.get(m_store);
+    if (!openKey && !active.isEmpty())
+        openKey = active.first().key;
+    if (openKey) {
+        QPushButton* open = makeSmallButton(QStringLiteral("Open in browser"), QStringLiteral("jiraOpenInBrowser"), m_buttons);
+        connect(open, &QPushButton::clicked, this, [this, key = *openKey] {
+            m_manager.openJiraIssue(key);
+            if (m_onDismiss)
+                m_onDismiss();
+        });
+        row->addWidget(open);
+    }
+    QPushButton* refresh = makeSmallButton(QStringLiteral("Refresh"), QStringLiteral("jiraRefresh"), m_buttons);
+    connect(refresh, &QPushButton::clicked, &m_manager, [manager = &m_manager] { manager->refreshJira(); });
+    row->addWidget(refresh);
+    row->addStretch(1);
+    below->addLayout(row);
+    m_body->addWidget(m_buttons);
+}
+
+} // namespace tessarine::widgets::team
