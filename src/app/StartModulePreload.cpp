@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -116,6 +118,11 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
         if (isModuleName(name))
             files.append(QFile::encodeName(moduleFile(moduleFolder, name)));
     }
+    // Widgets draw their symbols from the icon theme's SVG files: the toolkit's SVG icon engine is
+    // needed for the first paint.
+    const QString svgIcons = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
+    if (QFileInfo(svgIcons).isFile())
+        files.append(QFile::encodeName(svgIcons));
     std::thread([files = std::move(files)] {
         for (const QByteArray& file : files) {
             // Every symbol is bound here, not at its first call on the GUI thread; the module stays
