@@ -2,6 +2,7 @@
 
 #include "platform/work/WorkerPool.h"
 
+#include "palette/CharacterMask.h"
 #include "palette/StandardOrder.h"
 
 #include "platform/clock/Clock.h"
@@ -189,6 +190,10 @@ void FileSearchIndexStore::publish(const QList<IndexedFile>& files, const QHash<
     if (files == m_files)
         return;
     m_files = files;
+    m_fileCharacters.clear();
+    m_fileCharacters.reserve(size_t(m_files.size()));
+    for (const IndexedFile& file : std::as_const(m_files))
+        m_fileCharacters.push_back(characterMask(file.normalizedName) | characterMask(file.ext));
     m_filesByExtension = byExtension;
     emit filesChanged();
 }
@@ -348,9 +353,17 @@ QList<IndexedFile> FileSearchIndexStore::search(const QString& query, int limit)
                 return list->mid(0, limit);
         }
     }
+    // Every way a token matches (the extension, or the name's start, inside or numbers) holds all of
+    // its characters, so a file lacking one of the query's is passed over without comparing.
+    std::uint64_t queryCharacters = 0;
+    for (const QString& token : tokens)
+        queryCharacters |= characterMask(token.startsWith(u'.') ? token.mid(1) : token);
     std::array<QList<IndexedFile>, 5> buckets;
     const QString& first = tokens.first();
-    for (const IndexedFile& file : m_files) {
+    for (qsizetype place = 0; place < m_files.size(); ++place) {
+        if (!mayContainAll(m_fileCharacters[size_t(place)], queryCharacters))
+            continue;
+        const IndexedFile& file = m_files.at(place);
         int bucket = -1;
         if (tokens.size() == 1) {
             if (first.startsWith(u'.')) {

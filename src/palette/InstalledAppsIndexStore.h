@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -69,6 +71,8 @@ public:
         QString name;
         QStringList words;
         QString identifier;
+        // Every character of the three above (see characterMask).
+        std::uint64_t characters = 0;
     };
     static SearchKey searchKey(const InstalledApp& app);
 

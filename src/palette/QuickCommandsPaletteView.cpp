@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 namespace tessarine::palette {
@@ -323,8 +324,10 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
             },
             Qt::QueuedConnection);
     });
-    if (m_sources.apps)
+    if (m_sources.apps) {
         connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
+        connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, this, &QuickCommandsPaletteView::prepareAppIcons);
+    }
     if (m_sources.files) {
         connect(m_sources.files, &FileSearchIndexStore::filesChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
         connect(m_sources.files, &FileSearchIndexStore::indexingChanged, this, &QuickCommandsPaletteView::updateIndexing);
@@ -470,6 +473,7 @@ void QuickCommandsPaletteView::refreshSources()
         m_sources.files->ensureIndexed(600);
     updateIndexing();
     prepareFileTypeIcons();
+    prepareAppIcons();
 }
 
 void QuickCommandsPaletteView::prepareFileTypeIcons()
@@ -480,6 +484,21 @@ void QuickCommandsPaletteView::prepareFileTypeIcons()
     QList<int> sides{kIconSize};
     sides += fileThumbnailFallbackSides(kIconSize);
     m_sources.fileIcons->prepare(m_sources.files->filesByExtension().keys(), sides, devicePixelRatioF());
+}
+
+void QuickCommandsPaletteView::prepareAppIcons()
+{
+    if (!m_sources.fileIcons || !m_sources.apps)
+        return;
+    QStringList names;
+    QSet<QString> seen;
+    for (const InstalledApp& app : m_sources.apps->apps()) {
+        if (!seen.contains(app.iconName)) {
+            seen.insert(app.iconName);
+            names.append(app.iconName);
+        }
+    }
+    m_sources.fileIcons->prepareNamed(names, {kIconSize}, devicePixelRatioF());
 }
 
 void QuickCommandsPaletteView::setOpaqueBackdrop(bool opaque)
@@ -520,7 +539,27 @@ void QuickCommandsPaletteView::resizeEvent(QResizeEvent* event)
 
 void QuickCommandsPaletteView::paintEvent(QPaintEvent*)
 {
+    // Every key press repaints the background under the rows that changed; the rounded body, its
+    // band and its edge are drawn once per size and look and copied from then on.
+    const QPalette colours = palette();
+    const BackgroundLook look{size(), devicePixelRatioF(), m_opaque, m_field->parentWidget()->height(),
+                              colours.color(QPalette::Window).rgba(), colours.color(QPalette::Base).rgba(),
+                              colours.color(QPalette::Mid).rgba()};
+    if (m_background.isNull() || !(look == m_backgroundLook)) {
+        m_background = QPixmap(look.size * look.ratio);
+        m_background.setDevicePixelRatio(look.ratio);
+        m_background.fill(Qt::transparent);
+        QPainter cache(&m_background);
+        paintBackground(cache);
+        cache.end();
+        m_backgroundLook = look;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void QuickCommandsPaletteView::paintBackground(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);

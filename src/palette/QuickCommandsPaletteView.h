@@ -5,11 +5,13 @@
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QLineEdit>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QPainter;
 class QRegion;
 class QScrollArea;
 class QVBoxLayout;
@@ -47,7 +49,8 @@ struct PaletteViewSources {
     InstalledAppsIndexStore* apps = nullptr;
     FileSearchIndexStore* files = nullptr;
     platform::NotificationCenter* notifications = nullptr;
-    // Given the indexed files' types to draw ahead of the key presses that show them.
+    // Given the indexed files' types and the applications' icon names to draw ahead of the key presses
+    // that show them.
     FileTypeIcons* fileIcons = nullptr;
 };
 
@@ -103,6 +106,8 @@ private:
     void updateWindowShape();
     void showVisibleThumbnails();
     void prepareFileTypeIcons();
+    void prepareAppIcons();
+    void paintBackground(QPainter& painter) const;
 
     std::unique_ptr<QuickCommandCatalogue> m_catalogue;
     PaletteViewSources m_sources;
@@ -117,6 +122,19 @@ private:
     int m_selectedIndex = 0;
     int m_highlighted = -1;
     bool m_opaque = false;
+    // What the cached background was drawn for.
+    struct BackgroundLook {
+        QSize size;
+        qreal ratio = 0;
+        bool opaque = false;
+        int bandHeight = 0;
+        QRgb window = 0;
+        QRgb base = 0;
+        QRgb mid = 0;
+        bool operator==(const BackgroundLook&) const = default;
+    };
+    BackgroundLook m_backgroundLook;
+    QPixmap m_background;
     platform::ObserverToken m_executeToken;
 };
 
