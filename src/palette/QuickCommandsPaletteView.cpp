@@ -373,7 +373,9 @@ void QuickCommandsPaletteView::rebuildRows()
     m_shownRows = m_catalogue->filteredCommands();
     const int count = static_cast<int>(m_shownRows.size());
     const QPointer<QuickCommandsPaletteView> self(this);
-    // The rows of the last key press take the new commands; only a longer list adds rows.
+    // Rows are kept from one key press to the next and given the new commands: a shorter list hides
+    // the rows it does not need, and a longer one shows them again, so typing makes and destroys no
+    // widgets once the longest list has been shown.
     while (m_rowWidgets.size() < count) {
         auto* row = new PaletteRowWidget(
             [self](int index) {
@@ -384,14 +386,20 @@ void QuickCommandsPaletteView::rebuildRows()
         m_listLayout->insertWidget(static_cast<int>(m_rowWidgets.size()), row);
         m_rowWidgets.append(row);
     }
-    while (m_rowWidgets.size() > count)
-        delete m_rowWidgets.takeLast();
+    m_shownRowCount = count;
     const QColor symbolColor = palette().color(QPalette::PlaceholderText);
     for (int i = 0; i < count; ++i) {
         auto* row = static_cast<PaletteRowWidget*>(m_rowWidgets[i]);
         row->setCommand(i, m_shownRows.at(i), symbolColor);
         row->setHighlighted(false);
         row->show();
+    }
+    for (qsizetype i = count; i < m_rowWidgets.size(); ++i) {
+        auto* row = static_cast<PaletteRowWidget*>(m_rowWidgets[i]);
+        if (row->isHidden())
+            break; // the rows after a hidden one are hidden too
+        row->setHighlighted(false);
+        row->hide();
     }
     m_highlighted = -1;
     updateHighlight(true);
@@ -404,7 +412,7 @@ void QuickCommandsPaletteView::showVisibleThumbnails()
     // Rows have one height, so which are on screen follows from the scroll position alone.
     const int top = m_scroll->verticalScrollBar()->value();
     const int bottom = top + m_scroll->viewport()->height();
-    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i) {
+    for (qsizetype i = 0; i < m_shownRowCount; ++i) {
         const int rowTop = int(i) * kRowHeight;
         if (rowTop < bottom && rowTop + kRowHeight > top)
             static_cast<PaletteRowWidget*>(m_rowWidgets[i])->showThumbnail();
@@ -414,9 +422,9 @@ void QuickCommandsPaletteView::showVisibleThumbnails()
 void QuickCommandsPaletteView::updateHighlight(bool scroll)
 {
     const int index = clampedIndex();
-    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i)
+    for (qsizetype i = 0; i < m_shownRowCount; ++i)
         static_cast<PaletteRowWidget*>(m_rowWidgets[i])->setHighlighted(i == index);
-    if (scroll && index != m_highlighted && index < m_rowWidgets.size()) {
+    if (scroll && index != m_highlighted && index < m_shownRowCount) {
         // Rows have one height, so the row's place is known; the list only has to have its height.
         if (index > 0)
             m_list->adjustSize();
@@ -484,7 +492,12 @@ void QuickCommandsPaletteView::prepareFileTypeIcons()
     // Every side a file row draws its type icon at: the row's own, and the thumbnail's stand-in.
     QList<int> sides{kIconSize};
     sides += fileThumbnailFallbackSides(kIconSize);
-    m_sources.fileIcons->prepare(m_sources.files->filesByExtension().keys(), sides, devicePixelRatioF());
+    const QStringList extensions = m_sources.files->filesByExtension().keys();
+    m_sources.fileIcons->prepare(extensions, sides, devicePixelRatioF());
+    // Whether a type has a picture is looked up once per extension; asked here, not by the first key
+    // press that lists such a file.
+    for (const QString& extension : extensions)
+        canShowFileThumbnail(QUrl::fromLocalFile(QStringLiteral("/file.") + extension));
 }
 
 void QuickCommandsPaletteView::prepareAppIcons()

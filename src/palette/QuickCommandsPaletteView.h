@@ -77,8 +77,8 @@ public:
     int clampedIndex() const;
     QList<QuickCommand> rows() { return m_catalogue->filteredCommands(); }
     bool isShowingIndexing() const;
-    // The row widgets in order (tests click them).
-    QList<QWidget*> rowWidgets() const { return m_rowWidgets; }
+    // The row widgets shown, in order (tests click them).
+    QList<QWidget*> rowWidgets() const { return m_rowWidgets.mid(0, m_shownRowCount); }
 
     void runSelectedCommand();
     void runCommand(const QuickCommand& command);
@@ -117,7 +117,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
+    // Every row made so far; the first m_shownRowCount show the current rows, the rest are hidden.
     QList<QWidget*> m_rowWidgets;
+    qsizetype m_shownRowCount = 0;
     QList<QuickCommand> m_shownRows;
     int m_selectedIndex = 0;
     int m_highlighted = -1;

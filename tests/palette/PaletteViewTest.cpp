@@ -289,6 +289,48 @@ TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)
     view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-computed-rows.png"));
 }
 
+// Rows are reused from key press to key press: a reused row must show and run its new command, and
+// rows a shorter list does not need must not stay on screen or take clicks.
+TEST_F(PaletteViewTest, ReusedRowsShowAndRunTheirNewCommands)
+{
+    auto view = makeView();
+    const auto shownMatchRows = [&] {
+        const QList<QWidget*> widgets = view->rowWidgets();
+        const QList<QuickCommand> rows = view->rows();
+        if (widgets.size() != rows.size())
+            return false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (widgets[i]->objectName() != QStringLiteral("paletteRow-") + rows[i].id || !widgets[i]->isVisible())
+                return false;
+        }
+        return true;
+    };
+    type(*view, QStringLiteral("5 km"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() >= 8; }));
+    EXPECT_TRUE(shownMatchRows());
+    const QList<QWidget*> longList = view->rowWidgets();
+
+    view->searchField()->clear();
+    type(*view, QStringLiteral("report"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == 2; }));
+    EXPECT_TRUE(shownMatchRows());
+    // The same widgets, given the new rows; the rest are hidden, not left showing the old rows.
+    EXPECT_EQ(view->rowWidgets(), longList.mid(0, 2));
+    for (qsizetype i = 2; i < longList.size(); ++i)
+        EXPECT_FALSE(longList[i]->isVisible()) << i;
+    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-reused-rows.png"));
+
+    // A click on a reused row runs the row it now shows (files come before applications).
+    QTest::mouseClick(view->rowWidgets()[1], Qt::LeftButton);
+    EXPECT_EQ(ran, QStringList{"openapp-org.example.Calc"});
+
+    view->searchField()->clear();
+    type(*view, QStringLiteral("5 km"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == longList.size(); }));
+    EXPECT_TRUE(shownMatchRows());
+    EXPECT_EQ(view->rowWidgets(), longList);
+}
+
 TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
 {
     QTemporaryDir folder;
