@@ -28,7 +28,21 @@ inline std::uint64_t characterMask(const QString& text)
     return mask;
 }
 
-// Whether a text of mask `text` may hold every character of a query of mask `query`.
+// The same for each pair of neighbouring characters: a text that starts with or contains a query
+// holds each of the query's pairs too, in the same order, so it holds their bits. Stricter than the
+// characters alone where many names share most letters.
+inline std::uint64_t characterPairMask(const QString& text)
+{
+    std::uint64_t mask = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const std::uint32_t pair = (std::uint32_t(text.at(i - 1).unicode()) << 16) | text.at(i).unicode();
+        // A multiplicative hash; its top six bits pick the bit.
+        mask |= std::uint64_t(1) << ((pair * 0x9E3779B1u) >> 26);
+    }
+    return mask;
+}
+
+// Whether a text of mask `text` may hold every character (or pair) of a query of mask `query`.
 inline bool mayContainAll(std::uint64_t text, std::uint64_t query)
 {
     return (query & ~text) == 0;

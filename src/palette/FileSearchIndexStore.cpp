@@ -190,10 +190,12 @@ void FileSearchIndexStore::publish(const QList<IndexedFile>& files, const QHash<
     if (files == m_files)
         return;
     m_files = files;
-    m_fileCharacters.clear();
-    m_fileCharacters.reserve(size_t(m_files.size()));
-    for (const IndexedFile& file : std::as_const(m_files))
-        m_fileCharacters.push_back(characterMask(file.normalizedName) | characterMask(file.ext));
+    m_fileMasks.clear();
+    m_fileMasks.reserve(size_t(m_files.size()));
+    for (const IndexedFile& file : std::as_const(m_files)) {
+        m_fileMasks.emplace_back(characterMask(file.normalizedName) | characterMask(file.ext),
+                                 characterPairMask(file.normalizedName) | characterPairMask(file.ext));
+    }
     m_filesByExtension = byExtension;
     emit filesChanged();
 }
@@ -354,14 +356,20 @@ QList<IndexedFile> FileSearchIndexStore::search(const QString& query, int limit)
         }
     }
     // Every way a token matches (the extension, or the name's start, inside or numbers) holds all of
-    // its characters, so a file lacking one of the query's is passed over without comparing.
+    // its characters and pairs of characters, so a file lacking one of the query's is passed over
+    // without comparing.
     std::uint64_t queryCharacters = 0;
-    for (const QString& token : tokens)
-        queryCharacters |= characterMask(token.startsWith(u'.') ? token.mid(1) : token);
+    std::uint64_t queryPairs = 0;
+    for (const QString& token : tokens) {
+        const QString text = token.startsWith(u'.') ? token.mid(1) : token;
+        queryCharacters |= characterMask(text);
+        queryPairs |= characterPairMask(text);
+    }
     std::array<QList<IndexedFile>, 5> buckets;
     const QString& first = tokens.first();
     for (qsizetype place = 0; place < m_files.size(); ++place) {
-        if (!mayContainAll(m_fileCharacters[size_t(place)], queryCharacters))
+        const auto& [characters, pairs] = m_fileMasks[size_t(place)];
+        if (!mayContainAll(characters, queryCharacters) || !mayContainAll(pairs, queryPairs))
             continue;
         const IndexedFile& file = m_files.at(place);
         int bucket = -1;

@@ -146,8 +146,11 @@ InstalledAppsIndexStore::SearchKey InstalledAppsIndexStore::searchKey(const Inst
     if (app.bundleIdentifier)
         key.identifier = normalized(*app.bundleIdentifier);
     key.characters = characterMask(key.name) | characterMask(key.identifier);
-    for (const QString& word : std::as_const(key.words))
+    key.pairs = characterPairMask(key.name) | characterPairMask(key.identifier);
+    for (const QString& word : std::as_const(key.words)) {
         key.characters |= characterMask(word);
+        key.pairs |= characterPairMask(word);
+    }
     return key;
 }
 
@@ -204,11 +207,14 @@ QList<InstalledApp> InstalledAppsIndexStore::search(const QString& query, int li
         qint64 launches;
     };
     const std::uint64_t queryCharacters = characterMask(normalizedQuery);
+    const std::uint64_t queryPairs = characterPairMask(normalizedQuery);
     const bool keyed = m_keys.size() == size_t(m_apps.size());
     std::vector<Scored> scored;
     for (qsizetype i = 0; i < m_apps.size(); ++i) {
         // Most applications lack one of the query's characters: they are passed over unscored.
-        if (keyed && !mayContainAll(m_keys[size_t(i)].characters, queryCharacters))
+        if (keyed
+            && !(mayContainAll(m_keys[size_t(i)].characters, queryCharacters)
+                 && mayContainAll(m_keys[size_t(i)].pairs, queryPairs)))
             continue;
         const int s = keyed ? score(m_keys[size_t(i)], normalizedQuery) : score(m_apps[i], normalizedQuery);
         if (s < 9)

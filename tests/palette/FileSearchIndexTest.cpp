@@ -269,8 +269,10 @@ TEST(FileSearchStore, EveryFileIsFoundByPiecesOfItsName)
         }
         if (!file.ext.isEmpty()) {
             queries.append(u'.' + file.ext);
-            if (!longWords.isEmpty())
+            if (!longWords.isEmpty()) {
                 queries.append(longWords.first() + u' ' + file.ext);
+                queries.append(longWords.first() + QStringLiteral(" .") + file.ext);
+            }
         }
         if (longWords.size() > 1)
             queries.append(longWords.join(u' '));
