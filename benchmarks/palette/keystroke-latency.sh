@@ -3,8 +3,10 @@
 # in one run on a private X server.
 #
 #   benchmarks/palette/keystroke-latency.sh [program] [--apps N] [--files N] [--no-compositor] [--display N]
+#                                           [--times DIR]
 #
 # --display N puts the private X server on :N (default: the first free number).
+# --times DIR keeps each launcher's time per key there (tessarine.times, rofi.times: key, then ms or "none").
 # Generates N desktop entries (default 10,000) and N files (default 100,000, spread over Documents,
 # Downloads and Desktop) in a throw-away home, starts Xvfb with openbox and a compositing manager,
 # then for each launcher: opens it, waits until it is idle (the palette has indexed the folders), and
@@ -22,12 +24,14 @@ apps=10000
 files=100000
 compositor=1
 display=""
+times_dir=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --apps) apps="$2"; shift ;;
     --files) files="$2"; shift ;;
     --no-compositor) compositor=0 ;;
     --display) display="${2#:}"; shift ;;
+    --times) times_dir="$2"; shift ;;
     -*) echo "keystroke-latency: unknown option $1" >&2; exit 2 ;;
     *) program="$1" ;;
   esac
@@ -194,3 +198,7 @@ printf 'Keystroke to pixels, %s desktop entries and %s files, %s keys; %s\n' "$a
   "$([[ $compositor -eq 1 ]] && echo "with xcompmgr" || echo "no compositor")"
 summary "tessarine" "$workdir/tessarine.times"
 summary "rofi" "$workdir/rofi.times"
+if [[ -n "$times_dir" ]]; then
+  mkdir -p "$times_dir"
+  cp "$workdir/tessarine.times" "$workdir/rofi.times" "$times_dir/"
+fi

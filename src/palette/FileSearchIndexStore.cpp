@@ -2,6 +2,7 @@
 
 #include "platform/work/WorkerPool.h"
 
+#include "palette/CharacterMask.h"
 #include "palette/StandardOrder.h"
 
 #include "platform/clock/Clock.h"
@@ -189,6 +190,12 @@ void FileSearchIndexStore::publish(const QList<IndexedFile>& files, const QHash<
     if (files == m_files)
         return;
     m_files = files;
+    m_fileMasks.clear();
+    m_fileMasks.reserve(size_t(m_files.size()));
+    for (const IndexedFile& file : std::as_const(m_files)) {
+        m_fileMasks.emplace_back(characterMask(file.normalizedName) | characterMask(file.ext),
+                                 characterPairMask(file.normalizedName) | characterPairMask(file.ext));
+    }
     m_filesByExtension = byExtension;
     emit filesChanged();
 }
@@ -348,9 +355,23 @@ QList<IndexedFile> FileSearchIndexStore::search(const QString& query, int limit)
                 return list->mid(0, limit);
         }
     }
+    // Every way a token matches (the extension, or the name's start, inside or numbers) holds all of
+    // its characters and pairs of characters, so a file lacking one of the query's is passed over
+    // without comparing.
+    std::uint64_t queryCharacters = 0;
+    std::uint64_t queryPairs = 0;
+    for (const QString& token : tokens) {
+        const QString text = token.startsWith(u'.') ? token.mid(1) : token;
+        queryCharacters |= characterMask(text);
+        queryPairs |= characterPairMask(text);
+    }
     std::array<QList<IndexedFile>, 5> buckets;
     const QString& first = tokens.first();
-    for (const IndexedFile& file : m_files) {
+    for (qsizetype place = 0; place < m_files.size(); ++place) {
+        const auto& [characters, pairs] = m_fileMasks[size_t(place)];
+        if (!mayContainAll(characters, queryCharacters) || !mayContainAll(pairs, queryPairs))
+            continue;
+        const IndexedFile& file = m_files.at(place);
         int bucket = -1;
         if (tokens.size() == 1) {
             if (first.startsWith(u'.')) {

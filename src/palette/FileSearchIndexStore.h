@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,6 +103,9 @@ private:
     platform::Clock& m_clock;
     FileScanLimits m_limits;
     QList<IndexedFile> m_files;
+    // characterMask and characterPairMask of each file's normalised name and extension, in the
+    // files' order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_fileMasks;
     QHash<QString, QList<IndexedFile>> m_filesByExtension;
     std::optional<QDateTime> m_lastIndexedAt;
     bool m_indexing = false;

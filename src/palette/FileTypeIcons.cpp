@@ -1,5 +1,8 @@
 #include "palette/FileTypeIcons.h"
 
+#include "platform/files/BoundedFile.h"
+
+#include <QDir>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
@@ -9,6 +12,8 @@ namespace tessarine::palette {
 namespace {
 
 const QString kFolderTypeKey = QStringLiteral("inode/directory");
+// Keys of named icons; a type's key is a MIME name, which never starts so.
+const QString kNamedKeyPrefix = QStringLiteral("icon:");
 
 QString preparedSizeKey(int side, qreal ratio)
 {
@@ -27,7 +32,20 @@ FileTypeIcons::ThemeIconSource FileTypeIcons::themeIconSource()
     };
 }
 
-FileTypeIcons::FileTypeIcons(ThemeIconSource source, QObject* parent) : QObject(parent), m_source(std::move(source))
+FileTypeIcons::NamedIconSource FileTypeIcons::namedIconSource()
+{
+    return [](const QString& name) {
+        static const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        if (QDir::isAbsolutePath(name)) {
+            // A picture named by path is decoded when drawn: only a regular file of a sane size.
+            return platform::checkRegularFile(name, 8 * 1024 * 1024) ? QIcon(name) : fallback;
+        }
+        return name.isEmpty() ? fallback : QIcon::fromTheme(name, fallback);
+    };
+}
+
+FileTypeIcons::FileTypeIcons(ThemeIconSource source, NamedIconSource named, QObject* parent)
+    : QObject(parent), m_source(std::move(source)), m_named(std::move(named))
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(0);
@@ -59,37 +77,67 @@ FileTypeIcons::Entry& FileTypeIcons::entryFor(const QString& key)
     if (it == m_entries.end()) {
         static const QMimeDatabase database;
         Entry entry;
-        entry.theme = m_source ? m_source(database.mimeTypeForName(key)) : QIcon();
+        if (key.startsWith(kNamedKeyPrefix))
+            entry.theme = m_named ? m_named(key.mid(kNamedKeyPrefix.size())) : QIcon();
+        else
+            entry.theme = m_source ? m_source(database.mimeTypeForName(key)) : QIcon();
         it = m_entries.insert(key, entry);
     }
     return *it;
 }
 
+QIcon FileTypeIcons::iconFor(const QString& key)
+{
+    const Entry& entry = entryFor(key);
+    return entry.prepared.isNull() ? entry.theme : entry.prepared;
+}
+
 QIcon FileTypeIcons::iconForExtension(const QString& extension)
 {
-    const Entry& entry = entryFor(typeKey(extension));
-    return entry.prepared.isNull() ? entry.theme : entry.prepared;
+    return iconFor(typeKey(extension));
 }
 
 QIcon FileTypeIcons::folderIcon()
 {
-    const Entry& entry = entryFor(kFolderTypeKey);
-    return entry.prepared.isNull() ? entry.theme : entry.prepared;
+    return iconFor(kFolderTypeKey);
+}
+
+QIcon FileTypeIcons::iconNamed(const QString& name)
+{
+    return iconFor(kNamedKeyPrefix + name);
 }
 
 void FileTypeIcons::prepare(const QStringList& extensions, const QList<int>& sizes, qreal devicePixelRatio)
 {
     QStringList keys{kFolderTypeKey};
-    for (const QString& extension : extensions) {
-        const QString key = typeKey(extension);
-        if (!keys.contains(key))
-            keys.append(key);
-    }
+    for (const QString& extension : extensions)
+        keys.append(typeKey(extension));
+    queue(keys, sizes, devicePixelRatio);
+}
+
+void FileTypeIcons::prepareNamed(const QStringList& names, const QList<int>& sizes, qreal devicePixelRatio)
+{
+    QStringList keys;
+    keys.reserve(names.size());
+    for (const QString& name : names)
+        keys.append(kNamedKeyPrefix + name);
+    queue(keys, sizes, devicePixelRatio);
+}
+
+void FileTypeIcons::queue(const QStringList& keys, const QList<int>& sizes, qreal devicePixelRatio)
+{
+    QSet<QString> seen;
     for (const QString& key : keys) {
-        const Entry& entry = entryFor(key);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        // The theme is asked for an icon in the idle turn that draws it, not here: a list of a few
+        // hundred applications' names would otherwise be looked up in one go.
+        const auto known = m_entries.constFind(key);
         QList<int> missing;
         for (const int side : sizes) {
-            if (side > 0 && !entry.preparedSizes.contains(preparedSizeKey(side, devicePixelRatio)) && !missing.contains(side))
+            if (side > 0 && !missing.contains(side)
+                && (known == m_entries.cend() || !known->preparedSizes.contains(preparedSizeKey(side, devicePixelRatio))))
                 missing.append(side);
         }
         if (!missing.isEmpty())

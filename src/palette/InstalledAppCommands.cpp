@@ -1,13 +1,10 @@
 #include "palette/InstalledAppCommands.h"
 
 #include "palette/AppLaunchHistoryStore.h"
-
-#include "platform/files/BoundedFile.h"
+#include "palette/FileTypeIcons.h"
 
 #include "platform/workspace/Workspace.h"
 
-#include <QDir>
-#include <QHash>
 #include <QPointer>
 
 namespace tessarine::palette {
@@ -15,22 +12,8 @@ namespace tessarine::palette {
 QIcon installedAppIcon(const InstalledApp& app)
 {
     // By the entry's icon name, once per name: the entry's file is not read again at every key
-    // press, and the theme is searched only when a row first paints the icon. GUI thread only.
-    static QHash<QString, QIcon> byName;
-    const auto known = byName.constFind(app.iconName);
-    if (known != byName.cend())
-        return *known;
-    static const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    QIcon icon = fallback;
-    if (QDir::isAbsolutePath(app.iconName)) {
-        // A picture named by path is decoded when painted: only a regular file of a sane size.
-        if (platform::checkRegularFile(app.iconName, 8 * 1024 * 1024))
-            icon = QIcon(app.iconName);
-    }
-    else if (!app.iconName.isEmpty())
-        icon = QIcon::fromTheme(app.iconName, fallback);
-    byName.insert(app.iconName, icon);
-    return icon;
+    // press, and the palette draws each name's picture ahead in idle time. GUI thread only.
+    return FileTypeIcons::shared().iconNamed(app.iconName);
 }
 
 void launchInstalledApp(const InstalledApp& app, AppLaunchHistoryStore& history, platform::Workspace* workspace)

@@ -3,6 +3,7 @@
 #include "platform/work/WorkerPool.h"
 
 #include "palette/AppLaunchHistoryStore.h"
+#include "palette/CharacterMask.h"
 #include "palette/StandardOrder.h"
 
 #include "platform/clock/Clock.h"
@@ -20,6 +21,15 @@
 namespace tessarine::palette {
 
 namespace {
+
+// QString::startsWith, with the first character compared before the library call: most names
+// differ there, and this runs for every application on every key press.
+bool startsWithQuery(const QString& text, const QString& query)
+{
+    if (query.isEmpty())
+        return true;
+    return text.size() >= query.size() && text.front() == query.front() && QStringView(text).startsWith(query);
+}
 
 bool withinOneSubfolder(const QString& filePath, const QStringList& dirs)
 {
@@ -135,6 +145,12 @@ InstalledAppsIndexStore::SearchKey InstalledAppsIndexStore::searchKey(const Inst
     }
     if (app.bundleIdentifier)
         key.identifier = normalized(*app.bundleIdentifier);
+    key.characters = characterMask(key.name) | characterMask(key.identifier);
+    key.pairs = characterPairMask(key.name) | characterPairMask(key.identifier);
+    for (const QString& word : std::as_const(key.words)) {
+        key.characters |= characterMask(word);
+        key.pairs |= characterPairMask(word);
+    }
     return key;
 }
 
@@ -167,10 +183,10 @@ int InstalledAppsIndexStore::score(const InstalledApp& app, const QString& query
 
 int InstalledAppsIndexStore::score(const SearchKey& key, const QString& query)
 {
-    if (key.name.startsWith(query))
+    if (startsWithQuery(key.name, query))
         return 0;
     for (const QString& word : key.words) {
-        if (word.startsWith(query))
+        if (startsWithQuery(word, query))
             return 1;
     }
     if (query.size() >= 3 && key.name.contains(query))
@@ -190,9 +206,17 @@ QList<InstalledApp> InstalledAppsIndexStore::search(const QString& query, int li
         int score;
         qint64 launches;
     };
+    const std::uint64_t queryCharacters = characterMask(normalizedQuery);
+    const std::uint64_t queryPairs = characterPairMask(normalizedQuery);
+    const bool keyed = m_keys.size() == size_t(m_apps.size());
     std::vector<Scored> scored;
     for (qsizetype i = 0; i < m_apps.size(); ++i) {
-        const int s = size_t(i) < m_keys.size() ? score(m_keys[size_t(i)], normalizedQuery) : score(m_apps[i], normalizedQuery);
+        // Most applications lack one of the query's characters: they are passed over unscored.
+        if (keyed
+            && !(mayContainAll(m_keys[size_t(i)].characters, queryCharacters)
+                 && mayContainAll(m_keys[size_t(i)].pairs, queryPairs)))
+            continue;
+        const int s = keyed ? score(m_keys[size_t(i)], normalizedQuery) : score(m_apps[i], normalizedQuery);
         if (s < 9)
             scored.push_back({i, s, m_history.count(m_apps[i].id)});
     }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -69,6 +71,10 @@ public:
         QString name;
         QStringList words;
         QString identifier;
+        // Every character, and every pair of neighbouring characters, of the three above (see
+        // characterMask and characterPairMask).
+        std::uint64_t characters = 0;
+        std::uint64_t pairs = 0;
     };
     static SearchKey searchKey(const InstalledApp& app);
 

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 namespace tessarine::palette {
@@ -294,12 +295,13 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(m_scroll);
-    m_list->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);
     m_listLayout->addStretch(1);
     m_scroll->setWidget(m_list);
+    // setWidget turns the list's own fill on, which would square the body's lower corners.
+    m_list->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuickCommandsPaletteView::showVisibleThumbnails);
     setFocusProxy(m_field);
@@ -323,8 +325,10 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
             },
             Qt::QueuedConnection);
     });
-    if (m_sources.apps)
+    if (m_sources.apps) {
         connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
+        connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, this, &QuickCommandsPaletteView::prepareAppIcons);
+    }
     if (m_sources.files) {
         connect(m_sources.files, &FileSearchIndexStore::filesChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
         connect(m_sources.files, &FileSearchIndexStore::indexingChanged, this, &QuickCommandsPaletteView::updateIndexing);
@@ -369,7 +373,9 @@ void QuickCommandsPaletteView::rebuildRows()
     m_shownRows = m_catalogue->filteredCommands();
     const int count = static_cast<int>(m_shownRows.size());
     const QPointer<QuickCommandsPaletteView> self(this);
-    // The rows of the last key press take the new commands; only a longer list adds rows.
+    // Rows are kept from one key press to the next and given the new commands: a shorter list hides
+    // the rows it does not need, and a longer one shows them again, so typing makes and destroys no
+    // widgets once the longest list has been shown.
     while (m_rowWidgets.size() < count) {
         auto* row = new PaletteRowWidget(
             [self](int index) {
@@ -380,14 +386,20 @@ void QuickCommandsPaletteView::rebuildRows()
         m_listLayout->insertWidget(static_cast<int>(m_rowWidgets.size()), row);
         m_rowWidgets.append(row);
     }
-    while (m_rowWidgets.size() > count)
-        delete m_rowWidgets.takeLast();
+    m_shownRowCount = count;
     const QColor symbolColor = palette().color(QPalette::PlaceholderText);
     for (int i = 0; i < count; ++i) {
         auto* row = static_cast<PaletteRowWidget*>(m_rowWidgets[i]);
         row->setCommand(i, m_shownRows.at(i), symbolColor);
         row->setHighlighted(false);
         row->show();
+    }
+    for (qsizetype i = count; i < m_rowWidgets.size(); ++i) {
+        auto* row = static_cast<PaletteRowWidget*>(m_rowWidgets[i]);
+        if (row->isHidden())
+            break; // the rows after a hidden one are hidden too
+        row->setHighlighted(false);
+        row->hide();
     }
     m_highlighted = -1;
     updateHighlight(true);
@@ -400,7 +412,7 @@ void QuickCommandsPaletteView::showVisibleThumbnails()
     // Rows have one height, so which are on screen follows from the scroll position alone.
     const int top = m_scroll->verticalScrollBar()->value();
     const int bottom = top + m_scroll->viewport()->height();
-    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i) {
+    for (qsizetype i = 0; i < m_shownRowCount; ++i) {
         const int rowTop = int(i) * kRowHeight;
         if (rowTop < bottom && rowTop + kRowHeight > top)
             static_cast<PaletteRowWidget*>(m_rowWidgets[i])->showThumbnail();
@@ -410,9 +422,9 @@ void QuickCommandsPaletteView::showVisibleThumbnails()
 void QuickCommandsPaletteView::updateHighlight(bool scroll)
 {
     const int index = clampedIndex();
-    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i)
+    for (qsizetype i = 0; i < m_shownRowCount; ++i)
         static_cast<PaletteRowWidget*>(m_rowWidgets[i])->setHighlighted(i == index);
-    if (scroll && index != m_highlighted && index < m_rowWidgets.size()) {
+    if (scroll && index != m_highlighted && index < m_shownRowCount) {
         // Rows have one height, so the row's place is known; the list only has to have its height.
         if (index > 0)
             m_list->adjustSize();
@@ -470,6 +482,7 @@ void QuickCommandsPaletteView::refreshSources()
         m_sources.files->ensureIndexed(600);
     updateIndexing();
     prepareFileTypeIcons();
+    prepareAppIcons();
 }
 
 void QuickCommandsPaletteView::prepareFileTypeIcons()
@@ -479,7 +492,27 @@ void QuickCommandsPaletteView::prepareFileTypeIcons()
     // Every side a file row draws its type icon at: the row's own, and the thumbnail's stand-in.
     QList<int> sides{kIconSize};
     sides += fileThumbnailFallbackSides(kIconSize);
-    m_sources.fileIcons->prepare(m_sources.files->filesByExtension().keys(), sides, devicePixelRatioF());
+    const QStringList extensions = m_sources.files->filesByExtension().keys();
+    m_sources.fileIcons->prepare(extensions, sides, devicePixelRatioF());
+    // Whether a type has a picture is looked up once per extension; asked here, not by the first key
+    // press that lists such a file.
+    for (const QString& extension : extensions)
+        canShowFileThumbnail(QUrl::fromLocalFile(QStringLiteral("/file.") + extension));
+}
+
+void QuickCommandsPaletteView::prepareAppIcons()
+{
+    if (!m_sources.fileIcons || !m_sources.apps)
+        return;
+    QStringList names;
+    QSet<QString> seen;
+    for (const InstalledApp& app : m_sources.apps->apps()) {
+        if (!seen.contains(app.iconName)) {
+            seen.insert(app.iconName);
+            names.append(app.iconName);
+        }
+    }
+    m_sources.fileIcons->prepareNamed(names, {kIconSize}, devicePixelRatioF());
 }
 
 void QuickCommandsPaletteView::setOpaqueBackdrop(bool opaque)
@@ -520,7 +553,27 @@ void QuickCommandsPaletteView::resizeEvent(QResizeEvent* event)
 
 void QuickCommandsPaletteView::paintEvent(QPaintEvent*)
 {
+    // Every key press repaints the background under the rows that changed; the rounded body, its
+    // band and its edge are drawn once per size and look and copied from then on.
+    const QPalette colours = palette();
+    const BackgroundLook look{size(), devicePixelRatioF(), m_opaque, m_field->parentWidget()->height(),
+                              colours.color(QPalette::Window).rgba(), colours.color(QPalette::Base).rgba(),
+                              colours.color(QPalette::Mid).rgba()};
+    if (m_background.isNull() || !(look == m_backgroundLook)) {
+        m_background = QPixmap(look.size * look.ratio);
+        m_background.setDevicePixelRatio(look.ratio);
+        m_background.fill(Qt::transparent);
+        QPainter cache(&m_background);
+        paintBackground(cache);
+        cache.end();
+        m_backgroundLook = look;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void QuickCommandsPaletteView::paintBackground(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);

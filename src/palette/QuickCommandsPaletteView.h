@@ -5,11 +5,13 @@
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QLineEdit>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QPainter;
 class QRegion;
 class QScrollArea;
 class QVBoxLayout;
@@ -47,7 +49,8 @@ struct PaletteViewSources {
     InstalledAppsIndexStore* apps = nullptr;
     FileSearchIndexStore* files = nullptr;
     platform::NotificationCenter* notifications = nullptr;
-    // Given the indexed files' types to draw ahead of the key presses that show them.
+    // Given the indexed files' types and the applications' icon names to draw ahead of the key presses
+    // that show them.
     FileTypeIcons* fileIcons = nullptr;
 };
 
@@ -74,8 +77,8 @@ public:
     int clampedIndex() const;
     QList<QuickCommand> rows() { return m_catalogue->filteredCommands(); }
     bool isShowingIndexing() const;
-    // The row widgets in order (tests click them).
-    QList<QWidget*> rowWidgets() const { return m_rowWidgets; }
+    // The row widgets shown, in order (tests click them).
+    QList<QWidget*> rowWidgets() const { return m_rowWidgets.mid(0, m_shownRowCount); }
 
     void runSelectedCommand();
     void runCommand(const QuickCommand& command);
@@ -103,6 +106,8 @@ private:
     void updateWindowShape();
     void showVisibleThumbnails();
     void prepareFileTypeIcons();
+    void prepareAppIcons();
+    void paintBackground(QPainter& painter) const;
 
     std::unique_ptr<QuickCommandCatalogue> m_catalogue;
     PaletteViewSources m_sources;
@@ -112,11 +117,26 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
+    // Every row made so far; the first m_shownRowCount show the current rows, the rest are hidden.
     QList<QWidget*> m_rowWidgets;
+    qsizetype m_shownRowCount = 0;
     QList<QuickCommand> m_shownRows;
     int m_selectedIndex = 0;
     int m_highlighted = -1;
     bool m_opaque = false;
+    // What the cached background was drawn for.
+    struct BackgroundLook {
+        QSize size;
+        qreal ratio = 0;
+        bool opaque = false;
+        int bandHeight = 0;
+        QRgb window = 0;
+        QRgb base = 0;
+        QRgb mid = 0;
+        bool operator==(const BackgroundLook&) const = default;
+    };
+    BackgroundLook m_backgroundLook;
+    QPixmap m_background;
     platform::ObserverToken m_executeToken;
 };
 

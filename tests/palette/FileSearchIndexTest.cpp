@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,70 @@ TEST_F(FileSearchStoreTest, SearchBucketsAndShortcuts)
         EXPECT_EQ(namesOf(store.search(QString::fromUtf8(c.query), 20)), c.names) << c.query;
     EXPECT_EQ(namesOf(store.search(QStringLiteral("rep"), 2)), (QStringList{"Report Q3.pdf", "report-final.docx"}));
     EXPECT_TRUE(store.search(QStringLiteral("rep"), 0).isEmpty());
+}
+
+// The search passes over files that lack one of the query's characters; no way a piece of a name
+// matches may be lost to that: the name's start, a word or the inside of one, the extension, a
+// number's first digits, and words and extension together, in any script.
+TEST(FileSearchStore, EveryFileIsFoundByPiecesOfItsName)
+{
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    const QStringList names{
+        "Report Q3.pdf",
+        QString::fromUtf8("\xCE\xA9mega notes.txt"),
+        QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA.md"),
+        QString::fromUtf8("na\xC3\xAFve plan.docx"),
+        QString::fromUtf8("cafe\xCC\x81 menu.odt"), // a decomposed é
+        "Photo 2024-05-01.JPG",
+        QString::fromUtf8("emoji \xF0\x9F\x98\x80 list.txt"),
+        "budget 99991.xlsx",
+        "UPPER CASE.PDF",
+        "archive.tar.gz",
+        "Readme",
+        "Projects/",
+        "x_y-z (copy) [2].csv",
+    };
+    for (qsizetype i = 0; i < names.size(); ++i)
+        make(dir, names[i], 1000000 + i * 10);
+    platform::FakeClock clock;
+    FileSearchIndexStore store([&] { return QList<QUrl>{QUrl::fromLocalFile(root.path())}; }, clock);
+    store.startIndexing();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !store.isIndexing(); }));
+    ASSERT_EQ(store.files().size(), names.size());
+
+    for (const IndexedFile& file : store.files()) {
+        const QStringList words = file.normalizedName.split(u' ', Qt::SkipEmptyParts);
+        QStringList queries{words.first().left(2), words.first()};
+        QStringList longWords;
+        for (const QString& word : words) {
+            if (word.size() < 3)
+                continue;
+            longWords.append(word);
+            queries.append(word);
+            if (word.size() >= 4)
+                queries.append(word.mid(1, 3));
+        }
+        if (!file.ext.isEmpty()) {
+            queries.append(u'.' + file.ext);
+            if (!longWords.isEmpty()) {
+                queries.append(longWords.first() + u' ' + file.ext);
+                queries.append(longWords.first() + QStringLiteral(" .") + file.ext);
+            }
+        }
+        if (longWords.size() > 1)
+            queries.append(longWords.join(u' '));
+        static const QRegularExpression number(QStringLiteral("(?<![0-9])[0-9]{2}"));
+        for (auto match = number.globalMatch(file.normalizedName); match.hasNext();)
+            queries.append(match.next().captured());
+        for (const QString& query : queries) {
+            if (query.size() < 2)
+                continue;
+            const QList<IndexedFile> found = store.search(query, 1000);
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const IndexedFile& f) { return f.id == file.id; }))
+                << file.name.toStdString() << " not found by " << query.toStdString();
+        }
+    }
 }
 
 TEST_F(FileSearchStoreTest, ExtensionMapHoldsFilesOnly)

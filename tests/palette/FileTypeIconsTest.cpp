@@ -13,6 +13,10 @@
 #include <QMimeType>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +164,52 @@ TEST(FileTypeIcons, ThumbnailStandInDrawsAtAPreparedSide)
     EXPECT_TRUE(platform::workerPool().waitForDone(5000));
 }
 
+TEST(FileTypeIcons, ApplicationIconsAreLookedUpAndDrawnInIdleTime)
+{
+    int lookups = 0;
+    int renders = 0;
+    FileTypeIcons icons({}, [&](const QString& name) {
+        ++lookups;
+        return name.isEmpty() ? QIcon() : QIcon(new CountingIconEngine(QColor(0xc0, 0x40, 0x20), &renders));
+    });
+    // Ten thousand entries share a handful of names.
+    QStringList names;
+    for (int i = 0; i < 10000; ++i)
+        names.append(QStringList{"editor", "terminal", "browser", "/opt/app/icon.png"}[i % 4]);
+    icons.prepareNamed(names, {kRowIconSide}, 1.0);
+    // Nothing is asked of the theme in the call: a key press may come before the idle turns.
+    EXPECT_EQ(lookups, 0);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
+    EXPECT_EQ(lookups, 4);
+    EXPECT_EQ(icons.renderCount(), 4);
+    const int before = renders;
+    const QImage image = paintedIcon(icons.iconNamed(QStringLiteral("terminal")), kRowIconSide, 1.0);
+    EXPECT_EQ(image.pixelColor(3 + kRowIconSide / 2, 3 + kRowIconSide / 2), QColor(0xc0, 0x40, 0x20));
+    EXPECT_EQ(renders, before) << "a prepared application icon went back to the theme to draw";
+    icons.prepareNamed(names, {kRowIconSide}, 1.0);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
+    EXPECT_EQ(icons.renderCount(), 4);
+}
+
+TEST(FileTypeIcons, AnIconNamedByPathIsOnlyARegularFilesPicture)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("app.png"));
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QString fifo = folder.filePath(QStringLiteral("icon-fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const auto source = FileTypeIcons::namedIconSource();
+    const QImage drawn = paintedIcon(source(picture), kRowIconSide, 1.0);
+    EXPECT_EQ(drawn.pixelColor(3 + kRowIconSide / 2, 3 + kRowIconSide / 2), QColor(Qt::red));
+    // A FIFO would block the first draw, a missing file draws nothing: both get the program icon.
+    const qint64 fallback = source(QString()).cacheKey();
+    for (const QString& path : {fifo, folder.filePath(QStringLiteral("missing.png")), folder.path()})
+        EXPECT_EQ(source(path).cacheKey(), fallback) << path.toStdString();
+}
+
 // The real themes desktops set: the prepared icon is the theme's icon, pixel for pixel.
 class FileTypeIconsTheme : public ::testing::TestWithParam<const char*> {
 protected:
@@ -206,6 +256,17 @@ TEST_P(FileTypeIconsTheme, PreparedIconsLookLikeTheTheme)
         }
         EXPECT_EQ(paintedIcon(icons.folderIcon(), kRowIconSide, ratio), paintedIcon(lazy.folderIcon(), kRowIconSide, ratio));
         EXPECT_GT(drawn, 0) << "the theme has none of the types";
+
+        // Applications' icon names, as desktop entries give them, and ones the theme lacks.
+        const QStringList names{"utilities-terminal", "accessories-text-editor", "system-file-manager",
+                                "no-such-icon-anywhere", ""};
+        icons.prepareNamed(names, {kRowIconSide}, ratio);
+        ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
+        for (const QString& name : names) {
+            EXPECT_EQ(paintedIcon(icons.iconNamed(name), kRowIconSide, ratio),
+                      paintedIcon(lazy.iconNamed(name), kRowIconSide, ratio))
+                << name.toStdString();
+        }
     }
 }
 

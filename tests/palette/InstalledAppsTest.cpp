@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace tessarine;
 using namespace tessarine::palette;
 
@@ -136,6 +139,57 @@ TEST_F(AppsStoreTest, RanksByLaunchesThenScoreThenName)
     EXPECT_EQ(namesOf(store.search(QStringLiteral(" A P P "), 3)), (QStringList{"App 10", "Snapper", "App 2"}));
     EXPECT_TRUE(store.search(QStringLiteral("a"), 16).isEmpty());
     EXPECT_TRUE(store.search(QStringLiteral("app"), 0).isEmpty());
+}
+
+// What the index finds must be what scoring every application finds: the search passes over
+// applications that lack a query character, and a character that only the words or the id hold
+// (an accent composed in the name, an id unlike the name) must still let its application through.
+TEST_F(AppsStoreTest, SearchFindsWhatScoringEveryApplicationFinds)
+{
+    entries = {entry("org.gnome.Nautilus", "Files"),
+               entry("cafe", QString::fromUtf8("Cafe\xCC\x81 Noir")), // a decomposed é
+               entry("omega", QString::fromUtf8("\xCE\xA9mega Tool")),
+               entry("com.visualstudio.code", "Visual Studio Code"),
+               entry("foo", "Foo-Bar2"),
+               entry("app10", "App 10"),
+               entry("app2", "App 2"),
+               entry("aerger", QString::fromUtf8("\xC3\x84rger Spiel")),
+               entry("jp.editor", QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E Editor")),
+               entry("zoom", "Zoom"),
+               entry("org.kde.dolphin", "Dolphin"),
+               entry("emoji", QString::fromUtf8("Emoji \xF0\x9F\x98\x80 Picker"))};
+    index();
+    history.record(QStringLiteral("zoom"));
+    const char* queries[] = {"naut",  "gnome", "files", "caf",   "caf\xC3\xA9", "noir",   "\xCF\x89me",
+                             "tool",  "studio", "ual",   "com.",  "bar2",         "o-b",    "10",
+                             "app",   "\xC3\xA4rg", "arg", "\xE6\x97\xA5\xE6\x9C\xAC", "edit", "oo",
+                             "zz",    "dolph",  "kde.d", "\xF0\x9F\x98\x80", "pi", "e m"};
+    for (const char* raw : queries) {
+        const QString query = QString::fromUtf8(raw);
+        const QString normalizedQuery = InstalledAppsIndexStore::normalized(query);
+        struct Ranked {
+            qint64 launches;
+            int score;
+            qsizetype place;
+        };
+        std::vector<Ranked> ranked;
+        const QList<InstalledApp> apps = store.apps();
+        for (qsizetype i = 0; i < apps.size(); ++i) {
+            const int score = InstalledAppsIndexStore::score(apps[i], normalizedQuery);
+            if (score < 9)
+                ranked.push_back({history.count(apps[i].id), score, i});
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+            return std::tuple(-a.launches, a.score, a.place) < std::tuple(-b.launches, b.score, b.place);
+        });
+        QStringList expected;
+        for (const Ranked& r : ranked)
+            expected.append(apps[r.place].name);
+        EXPECT_EQ(namesOf(store.search(query, 100)), expected) << raw;
+    }
+    // Found through what only the id or the words hold.
+    EXPECT_EQ(namesOf(store.search(QStringLiteral("naut"), 16)), QStringList{"Files"});
+    EXPECT_EQ(namesOf(store.search(QStringLiteral("kde.d"), 16)), QStringList{"Dolphin"});
 }
 
 TEST_F(AppsStoreTest, RescansOnlyWhenOld)

@@ -1,12 +1,15 @@
+#include "palette/AppLaunchHistoryStore.h"
 #include "palette/FileSearchIndexStore.h"
 #include "palette/FileThumbnail.h"
 #include "palette/FileTypeIcons.h"
+#include "palette/InstalledAppsIndexStore.h"
 #include "palette/QuickCommandsPaletteView.h"
 
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -196,6 +199,82 @@ TEST_F(PaletteViewTest, DrawsTheIndexedTypesIconsAheadOfTheKeyPresses)
     EXPECT_EQ(icons.renderCount(), 4 * 3);
 }
 
+TEST_F(PaletteViewTest, DrawsTheApplicationsIconsAheadOfTheKeyPresses)
+{
+    auto defaults = platform::UserDefaults::inMemory();
+    AppLaunchHistoryStore history(*defaults);
+    platform::FakeClock clock;
+    QList<platform::DesktopEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        platform::DesktopEntry entry;
+        entry.id = QStringLiteral("app%1").arg(i);
+        entry.name = QStringLiteral("App %1").arg(i);
+        entry.type = QStringLiteral("Application");
+        entry.icon = QStringList{"editor", "terminal", "browser"}[i % 3];
+        entries.append(entry);
+    }
+    InstalledAppsIndexStore apps([&] { return entries; }, history, clock);
+    QStringList looked;
+    FileTypeIcons icons({}, [&looked](const QString& name) {
+        looked.append(name);
+        QPixmap picture(64, 64);
+        picture.fill(Qt::darkMagenta);
+        return QIcon(picture);
+    });
+    PaletteViewSources sources;
+    sources.apps = &apps;
+    sources.fileIcons = &icons;
+    auto view = makeView(sources);
+    view->refreshSources();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !apps.isIndexing() && !apps.apps().isEmpty() && !icons.isPreparing(); }));
+    looked.sort();
+    EXPECT_EQ(looked, (QStringList{"browser", "editor", "terminal"}));
+    EXPECT_EQ(icons.renderCount(), 3);
+}
+
+// The background is drawn once and copied: a copy that missed a change of size, colours or
+// backdrop would leave the old body on screen.
+TEST_F(PaletteViewTest, BackgroundFollowsItsSizeColoursAndBackdrop)
+{
+    auto view = makeView();
+    // What the view draws over a see-through window.
+    const auto drawn = [&] {
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    // A pixel of the body below the rows (none for an empty query), and the bottom right corner.
+    const auto bodyPixel = [&] {
+        const QImage image = drawn();
+        return image.pixelColor(image.width() / 2, image.height() - 30);
+    };
+    const auto cornerAlpha = [&] {
+        const QImage image = drawn();
+        return image.pixelColor(image.width() - 2, image.height() - 2).alpha();
+    };
+    drawn().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-background-translucent.png"));
+    EXPECT_LT(bodyPixel().alpha(), 255);
+    EXPECT_EQ(cornerAlpha(), 0);
+
+    // A taller body moves its rounded corner down: the old corner's place is body now.
+    const QSize old = view->size();
+    view->resize(old + QSize(0, 80));
+    const QImage taller = drawn();
+    EXPECT_GT(taller.pixelColor(old.width() - 2, old.height() - 2).alpha(), 200);
+    EXPECT_EQ(taller.pixelColor(taller.width() - 2, taller.height() - 2).alpha(), 0);
+
+    // Without a compositor: opaque, and in the colours the palette has now.
+    view->setOpaqueBackdrop(true);
+    EXPECT_EQ(bodyPixel().alpha(), 255);
+    const QColor before = bodyPixel();
+    QPalette colours = view->palette();
+    colours.setColor(QPalette::Window, QColor(0x11, 0x88, 0x44));
+    view->setPalette(colours);
+    EXPECT_NE(bodyPixel(), before);
+    EXPECT_EQ(bodyPixel(), QColor(0x11, 0x88, 0x44));
+}
+
 TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)
 {
     auto view = makeView();
@@ -208,6 +287,48 @@ TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)
     ASSERT_GE(view->rowWidgets().size(), 8);
     EXPECT_EQ(view->rows().first().title, QStringLiteral("5.0 km = 3.107 mi"));
     view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-computed-rows.png"));
+}
+
+// Rows are reused from key press to key press: a reused row must show and run its new command, and
+// rows a shorter list does not need must not stay on screen or take clicks.
+TEST_F(PaletteViewTest, ReusedRowsShowAndRunTheirNewCommands)
+{
+    auto view = makeView();
+    const auto shownMatchRows = [&] {
+        const QList<QWidget*> widgets = view->rowWidgets();
+        const QList<QuickCommand> rows = view->rows();
+        if (widgets.size() != rows.size())
+            return false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (widgets[i]->objectName() != QStringLiteral("paletteRow-") + rows[i].id || !widgets[i]->isVisible())
+                return false;
+        }
+        return true;
+    };
+    type(*view, QStringLiteral("5 km"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() >= 8; }));
+    EXPECT_TRUE(shownMatchRows());
+    const QList<QWidget*> longList = view->rowWidgets();
+
+    view->searchField()->clear();
+    type(*view, QStringLiteral("report"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == 2; }));
+    EXPECT_TRUE(shownMatchRows());
+    // The same widgets, given the new rows; the rest are hidden, not left showing the old rows.
+    EXPECT_EQ(view->rowWidgets(), longList.mid(0, 2));
+    for (qsizetype i = 2; i < longList.size(); ++i)
+        EXPECT_FALSE(longList[i]->isVisible()) << i;
+    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-reused-rows.png"));
+
+    // A click on a reused row runs the row it now shows (files come before applications).
+    QTest::mouseClick(view->rowWidgets()[1], Qt::LeftButton);
+    EXPECT_EQ(ran, QStringList{"openapp-org.example.Calc"});
+
+    view->searchField()->clear();
+    type(*view, QStringLiteral("5 km"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == longList.size(); }));
+    EXPECT_TRUE(shownMatchRows());
+    EXPECT_EQ(view->rowWidgets(), longList);
 }
 
 TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
