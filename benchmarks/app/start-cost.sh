@@ -11,7 +11,8 @@
 #
 # Each start runs in a throw-away home on a private Xvfb with openbox. The mapped libraries are read from
 # /proc/PID/maps 3 s after the first window; the lists go to the folder $MAPS_OUT when it is set.
-# Needs Xvfb, openbox, xdotool; the bare window is benchmarks/strip/tessarine_bare_qt_window.
+# Needs Xvfb and openbox; the bare window is benchmarks/strip/tessarine_bare_qt_window, and the first map
+# is heard by benchmarks/app/tessarine_first_map_watcher.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 program="${1:-$root/build/release/bin/tessarine}"
@@ -27,6 +28,14 @@ if [[ -z "$bare" ]]; then
   done
 fi
 [[ -x "$bare" ]] || { echo "start-cost: no bare Qt window (build the target tessarine_bare_qt_window)" >&2; exit 1; }
+watcher="${FIRST_MAP_WATCHER:-}"
+if [[ -z "$watcher" ]]; then
+  for candidate in "$(dirname "$program")/../benchmarks/app/tessarine_first_map_watcher" \
+                   "$root"/build/*/benchmarks/app/tessarine_first_map_watcher; do
+    [[ -x "$candidate" ]] && { watcher="$candidate"; break; }
+  done
+fi
+[[ -x "$watcher" ]] || { echo "start-cost: no map watcher (build the target tessarine_first_map_watcher)" >&2; exit 1; }
 
 source "$root/scripts/lib/workdir.sh"
 use_workdir start-cost
@@ -76,32 +85,30 @@ JSON
   chmod 600 "$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json"
 }
 
-now_ms() { date +%s%3N; }
-# One start: leaves the pid in $started and the seconds to its first mapped window in $elapsed (no
-# command substitution: the program must be a child of this shell to be stopped).
+# One start: leaves the pid in $started and the seconds from the start to its first mapped window in
+# $elapsed. The watcher starts the program itself and hears the map from the X server; polling for the
+# window instead measures mostly how fast a busy server answers the poller.
 started=""
 elapsed=""
 start_once() {
-  local t0 t1
-  t0="$(now_ms)"
-  "$@" >"$workdir/program.log" 2>&1 &
-  started=$!
+  local answer
+  if ! answer="$("$watcher" "$@" 2>"$workdir/program.log")"; then
+    echo "start-cost: $1 mapped no window" >&2
+    cat "$workdir/program.log" >&2
+    return 1
+  fi
+  started="${answer%% *}"
+  elapsed="${answer##* }"
   pids+=($started)
-  for _ in $(seq 1 2000); do
-    if xdotool search --onlyvisible --pid "$started" >/dev/null 2>&1; then
-      t1="$(now_ms)"
-      elapsed="$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1000}')"
-      return 0
-    fi
-    kill -0 "$started" 2>/dev/null || { echo "start-cost: $1 stopped" >&2; cat "$workdir/program.log" >&2; return 1; }
-    sleep 0.005
-  done
-  echo "start-cost: $1 mapped no window" >&2
-  return 1
 }
+# The program is the watcher's child, not this shell's: it is waited for through /proc.
 stop_started() {
   kill "$started" 2>/dev/null || true
-  wait "$started" 2>/dev/null || true
+  for _ in $(seq 1 500); do
+    [[ -e "/proc/$started" ]] || return 0
+    [[ "$(awk '{print $3}' "/proc/$started/stat" 2>/dev/null)" == Z ]] && return 0
+    sleep 0.01
+  done
 }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 libraries_of() { awk '$6 ~ /\.so/ {print $6}' "/proc/$1/maps" | sort -u; }
