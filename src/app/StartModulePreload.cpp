@@ -1,5 +1,6 @@
 #include "app/StartModulePreload.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/WorkerPool.h"
 
@@ -75,12 +76,12 @@ QString StartModulePreload::listFile()
 
 QStringList StartModulePreload::readList(const QString& file)
 {
-    QFile input(file);
-    // A FIFO or a device under the name must not hold the start.
-    if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
+    // A FIFO or a device under the name must not hold the start, nor a huge file slow it.
+    const auto content = platform::readRegularFile(file, kLongestList);
+    if (!content)
         return {};
     QStringList names;
-    for (const QByteArray& line : input.read(kLongestList).split('\n')) {
+    for (const QByteArray& line : content->split('\n')) {
         const QString name = QString::fromLatin1(line.trimmed());
         if (isModuleName(name) && !names.contains(name))
             names.append(name);

@@ -13,7 +13,7 @@ namespace tessarine::app {
 class StartModulePreload {
 public:
     // The list kept from the last start: module names as the module folder's files carry them. Lines
-    // that are no module name are left out, and at most a few kilobytes are read.
+    // that are no module name are left out; a list of more than a few kilobytes is not read.
     static QStringList readList(const QString& file);
     static bool writeList(const QString& file, const QStringList& names);
     // Where the list is kept: the program's cache folder.

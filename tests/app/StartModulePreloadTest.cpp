@@ -58,7 +58,7 @@ TEST_F(StartModulePreloadTest, OnlyModuleNamesAreReadFromTheList)
 
 TEST_F(StartModulePreloadTest, AHugeFileAFifoOrNoFileGiveABoundedOrEmptyList)
 {
-    // Only the start of a huge file is read: names past it are not seen.
+    // A list far longer than any real one is not read at all.
     const QString huge = write(QByteArray(64 * 1024, '\n') + "git\n");
     EXPECT_TRUE(StartModulePreload::readList(huge).isEmpty());
 
