@@ -1,6 +1,7 @@
 #include "app/StartModulePreload.h"
 
 #include "platform/files/BoundedFile.h"
+#include "app/WidgetModules.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/WorkerPool.h"
 
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <cstring>
@@ -112,8 +115,11 @@ QStringList& StartModulePreload::readAtStart()
 void StartModulePreload::start(const QString& moduleFolder, const QStringList& names)
 {
     readAtStart() = names;
-    if (names.isEmpty() || moduleFolder.isEmpty())
+    if (moduleFolder.isEmpty())
         return;
+    // The modules' metadata is read on the same thread, first: the program reads it early at every start.
+    auto metadata = std::make_shared<std::promise<QList<WidgetModules::Module>>>();
+    WidgetModules::offerPreparedRead(moduleFolder, metadata->get_future().share());
     QList<QByteArray> files;
     for (const QString& name : names) {
         if (isModuleName(name))
@@ -122,9 +128,10 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     // Widgets draw their symbols from the icon theme's SVG files: the toolkit's SVG icon engine is
     // needed for the first paint.
     const QString svgIcons = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
-    if (QFileInfo(svgIcons).isFile())
+    if (!files.isEmpty() && QFileInfo(svgIcons).isFile())
         files.append(QFile::encodeName(svgIcons));
-    std::thread([files = std::move(files)] {
+    std::thread([files = std::move(files), metadata, moduleFolder] {
+        metadata->set_value(WidgetModules::readFolder(moduleFolder));
         for (const QByteArray& file : files) {
             // Every symbol is bound here, not at its first call on the GUI thread; the module stays
             // loaded for the life of the process, as the strip's own load keeps it.

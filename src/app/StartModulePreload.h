@@ -19,8 +19,9 @@ public:
     // Where the list is kept: the program's cache folder.
     static QString listFile();
 
-    // Starts loading the listed modules from `moduleFolder`, and the toolkit plug-in that draws the
-    // symbols of the first paint, on a thread that is never waited for.
+    // Starts, on a thread of its own, reading the metadata of the modules in `moduleFolder` (the strip's
+    // scan takes it from there) and then loading the listed modules and the toolkit plug-in that draws
+    // the symbols of the first paint; the loading is never waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
     // Keeps `names` for the next start when they differ from the list read at this start; the file is
     // written off the GUI thread.

@@ -8,6 +8,10 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 
+#include <mutex>
+#include <optional>
+#include <utility>
+
 namespace tessarine::app {
 
 namespace {
@@ -44,10 +48,48 @@ QString WidgetModules::folderBeside(const QString& programDir)
     return QDir::cleanPath(QDir(programDir).absoluteFilePath(QStringLiteral("../" TESSARINE_INSTALL_LIBDIR "/tessarine/widgets")));
 }
 
+namespace {
+
+struct PreparedRead {
+    std::mutex lock;
+    QString folder;
+    std::optional<std::shared_future<QList<WidgetModules::Module>>> modules;
+};
+
+PreparedRead& preparedRead()
+{
+    static PreparedRead prepared;
+    return prepared;
+}
+
+} // namespace
+
+void WidgetModules::offerPreparedRead(const QString& folder, std::shared_future<QList<Module>> modules)
+{
+    PreparedRead& prepared = preparedRead();
+    const std::lock_guard guard(prepared.lock);
+    prepared.folder = folder;
+    prepared.modules = std::move(modules);
+}
+
 void WidgetModules::scan()
 {
-    m_modules.clear();
-    const QDir folder(m_folder);
+    std::optional<std::shared_future<QList<Module>>> ahead;
+    {
+        PreparedRead& prepared = preparedRead();
+        const std::lock_guard guard(prepared.lock);
+        if (prepared.modules && prepared.folder == m_folder)
+            ahead = std::exchange(prepared.modules, std::nullopt);
+    }
+    m_modules = ahead ? ahead->get() : readFolder(m_folder);
+    if (m_modules.isEmpty())
+        qCWarning(lcModules) << "No widget modules in" << m_folder << "; the strip shows placeholders";
+}
+
+QList<WidgetModules::Module> WidgetModules::readFolder(const QString& path)
+{
+    QList<Module> modules;
+    const QDir folder(path);
     const QStringList files = folder.entryList({QStringLiteral("libtessarine_widgets_*.so")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         QPluginLoader reader(folder.absoluteFilePath(file));
@@ -64,10 +106,9 @@ void WidgetModules::scan()
         for (const settings::WidgetCatalogueRow& row : module.catalogue)
             module.widgets.append(row.id);
         module.paletteRows = textsOf(own.value(QLatin1String("paletteRows")));
-        m_modules.append(module);
+        modules.append(module);
     }
-    if (m_modules.isEmpty())
-        qCWarning(lcModules) << "No widget modules in" << m_folder << "; the strip shows placeholders";
+    return modules;
 }
 
 bool WidgetModules::loadFor(const QString& widgetId)

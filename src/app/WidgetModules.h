@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QPluginLoader;
@@ -41,8 +42,13 @@ public:
     // The module folder for a program in `programDir`, as programFolder() answers it.
     static QString folderBeside(const QString& programDir);
 
-    // Reads every module's metadata; loads nothing. A file that is no module of ours is skipped.
+    // Reads every module's metadata; loads nothing. A file that is no module of ours is skipped. A read
+    // of the same folder prepared ahead (below) is taken instead of reading again.
     void scan();
+    // Reads the metadata of every module in `folder`, loading none; safe on any thread.
+    static QList<Module> readFolder(const QString& folder);
+    // A read of `folder` under way on another thread, for the next scan() of that folder to take.
+    static void offerPreparedRead(const QString& folder, std::shared_future<QList<Module>> modules);
     // Loads the module that serves `widgetId`, once. False when none serves it or it failed to load.
     bool loadFor(const QString& widgetId);
     void loadAll(settings::ModuleNeed need);

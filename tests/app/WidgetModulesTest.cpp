@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace tessarine::app {
 namespace {
 
@@ -100,6 +102,37 @@ TEST_F(WidgetModulesTest, TheProgramsCatalogueIsTheOneTheFoldersState)
     ASSERT_EQ(catalogue.size(), 33u);
     EXPECT_EQ(program, catalogue);
     EXPECT_EQ(mappedModules().values().join(u' ').toStdString(), "") << "reading the rows loads nothing";
+}
+
+// At start the metadata is read on another thread; the scan takes that read only for its own folder,
+// only once, and the read matches the scan's own.
+TEST_F(WidgetModulesTest, AReadPreparedAheadIsTakenOnceAndOnlyForItsOwnFolder)
+{
+    const QString folder = QStringLiteral(TESSARINE_TEST_MODULE_DIR);
+    std::promise<QList<WidgetModules::Module>> elsewhere;
+    elsewhere.set_value({});
+    WidgetModules::offerPreparedRead(QStringLiteral("/nowhere"), elsewhere.get_future().share());
+    modules.scan();
+    QStringList scanned;
+    for (const WidgetModules::Module& module : modules.modules())
+        scanned.append(module.name);
+    ASSERT_FALSE(scanned.isEmpty());
+
+    QStringList readAhead;
+    for (const WidgetModules::Module& module : WidgetModules::readFolder(folder))
+        readAhead.append(module.name);
+    EXPECT_EQ(readAhead, scanned);
+
+    WidgetModules::Module marker;
+    marker.name = QStringLiteral("prepared");
+    std::promise<QList<WidgetModules::Module>> same;
+    same.set_value({marker});
+    WidgetModules::offerPreparedRead(folder, same.get_future().share());
+    modules.scan();
+    ASSERT_EQ(modules.modules().size(), 1);
+    EXPECT_EQ(modules.modules().constFirst().name, QStringLiteral("prepared"));
+    modules.scan();
+    EXPECT_EQ(modules.modules().size(), scanned.size());
 }
 
 TEST_F(WidgetModulesTest, AKindLoadsOnlyItsModuleOnceAndRegistersWhatTheMetadataSays)
