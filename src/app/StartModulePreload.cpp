@@ -1,11 +1,10 @@
 #include "app/StartModulePreload.h"
 
-#include "platform/files/BoundedFile.h"
 #include "app/WidgetModules.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/WorkerPool.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -16,12 +15,7 @@
 #include <memory>
 #include <thread>
 
-#include <cstring>
-
 #include <dlfcn.h>
-#include <link.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace tessarine::app {
 
@@ -38,36 +32,6 @@ bool isModuleName(const QString& name)
 QString moduleFile(const QString& folder, const QString& name)
 {
     return folder + QStringLiteral("/libtessarine_widgets_") + name + QStringLiteral(".so");
-}
-
-// Maps the module's code into the page tables now, so that the GUI thread's first run of each part of
-// it takes no page fault.
-void mapCodeOf(void* handle)
-{
-    link_map* map = nullptr;
-    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)
-        return;
-    struct Target {
-        ElfW(Addr) base;
-        const char* name;
-    } target{map->l_addr, map->l_name};
-    ::dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            const auto* wanted = static_cast<const Target*>(data);
-            if (info->dlpi_addr != wanted->base || std::strcmp(info->dlpi_name, wanted->name) != 0)
-                return 0;
-            const long page = ::sysconf(_SC_PAGESIZE);
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X))
-                    continue;
-                const auto start = (info->dlpi_addr + segment.p_vaddr) & ~ElfW(Addr)(page - 1);
-                const auto end = info->dlpi_addr + segment.p_vaddr + segment.p_memsz;
-                ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
-            }
-            return 1;
-        },
-        &target);
 }
 
 } // namespace
@@ -135,9 +99,7 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
         for (const QByteArray& file : files) {
             // Every symbol is bound here, not at its first call on the GUI thread; the module stays
             // loaded for the life of the process, as the strip's own load keeps it.
-            void* handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-            if (handle)
-                mapCodeOf(handle);
+            ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         }
     }).detach();
 }

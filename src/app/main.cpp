@@ -93,9 +93,11 @@ QString programFolder()
 int main(int argc, char** argv)
 {
     answerInformationalOptions(argc, argv);
-    // From here on the modules the strip needed last time load beside the toolkit's own start.
-    app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
-                                   app::StartModulePreload::readList(app::StartModulePreload::listFile()));
+    // From here on the modules the strip needed last time load beside the toolkit's own start. A start
+    // that only asks the running program to toggle its palette ends at once and needs none of them.
+    if (!argumentsAsk(argc, argv, {"--toggle-palette"}))
+        app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
+                                       app::StartModulePreload::readList(app::StartModulePreload::listFile()));
 
     const auto choice
         = app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
