@@ -158,7 +158,7 @@ void StripPanelController::showStrip()
     const QRect main = m_environment.targetScreen().value_or(QRect(0, 0, 1920, 1080));
 
     auto* panel = new StripPanel();
-    auto* view = new StripView(m_source, m_notifications, panel);
+    auto* view = new StripView(m_source, m_notifications, panel, m_environment.darkAppearance().value_or(true));
     view->setMainScreenSize(main.size());
     view->setOpaqueBackdrop(!m_environment.compositorActive());
     QSize initial;

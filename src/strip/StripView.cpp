@@ -47,8 +47,8 @@ StripRebuildInputs StripDataSource::rebuildInputs() const
     return inputs;
 }
 
-StripView::StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent)
-    : QWidget(parent), m_source(source), m_notifications(notifications)
+StripView::StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent, bool dark)
+    : QWidget(parent), m_source(source), m_notifications(notifications), m_dark(dark)
 {
     setObjectName(QStringLiteral("stripView"));
     setAttribute(Qt::WA_TranslucentBackground);

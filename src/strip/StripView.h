@@ -33,7 +33,10 @@ class StripBody;
 class StripView : public QWidget {
     Q_OBJECT
 public:
-    StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent = nullptr);
+    // The view is built in the given look: building it in one look and then turning it to the other
+    // makes every item twice.
+    StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent = nullptr,
+              bool dark = true);
     ~StripView() override;
 
     // The main screen's size, along which vertical strips are laid out. Unset: the primary screen,
@@ -107,7 +110,7 @@ private:
     QGraphicsProxyWidget* m_proxy = nullptr;
 
     std::optional<QSize> m_mainScreenSize;
-    bool m_dark = true;
+    bool m_dark;
     bool m_opaque = false;
     bool m_refreshPending = false;
     bool m_shownOnce = false;

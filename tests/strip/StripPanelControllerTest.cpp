@@ -97,6 +97,23 @@ TEST_F(StripPanelControllerTest, ShowStripPlacesThePanelOnceAtItsEdge)
     EXPECT_FALSE(controller().stripView()->darkAppearance());
 }
 
+// Each item's view is made once at start, in the desktop's look: one made in the other look and then
+// turned would be thrown away and made again.
+TEST_F(StripPanelControllerTest, TheStripMakesEachViewOnceInEitherLook)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        environment.dark = dark;
+        source.viewsMade = 0;
+        StripPanelController shown(source, environment, notifications);
+        shown.showStrip();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.stripView()->darkAppearance(), dark);
+        EXPECT_EQ(source.viewsMade, 2);
+    }
+}
+
 TEST_F(StripPanelControllerTest, SizeReportsResizeThePanelAndMessagesGrowIt)
 {
     controller().showStrip();
