@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 namespace tessarine::app {
 
@@ -96,6 +97,10 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
         files.append(QFile::encodeName(svgIcons));
     std::thread([files = std::move(files), metadata, moduleFolder] {
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
+        // The toolkit's font database starts from fontconfig's configuration and font caches the first
+        // time the strip measures text; loading them here takes that off the GUI thread. Fontconfig
+        // keeps one default configuration for the process, made once whichever thread asks first.
+        FcInit();
         for (const QByteArray& file : files) {
             // Every symbol is bound here, not at its first call on the GUI thread; the module stays
             // loaded for the life of the process, as the strip's own load keeps it.

@@ -20,8 +20,8 @@ public:
     static QString listFile();
 
     // Starts, on a thread of its own, reading the metadata of the modules in `moduleFolder` (the strip's
-    // scan takes it from there) and then loading the listed modules and the toolkit plug-in that draws
-    // the symbols of the first paint; the loading is never waited for.
+    // scan takes it from there), then fontconfig's configuration, and then loading the listed modules and
+    // the toolkit plug-in that draws the symbols of the first paint; the loading is never waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
     // Keeps `names` for the next start when they differ from the list read at this start; the file is
     // written off the GUI thread.
