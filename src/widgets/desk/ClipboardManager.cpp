@@ -2,6 +2,7 @@
 
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/log/LogCategories.h"
+#include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
 #include "widgets/desk/ClipboardImageLoading.h"
 
@@ -102,9 +103,10 @@ ClipboardManager& ClipboardManager::shared()
 {
     static ClipboardManager* manager = [] {
         auto& board = platform::Pasteboard::system();
-        // Only a running history needs to see copies inside programs that keep the clipboard.
+        // Only a running history needs to see copies inside programs that keep the clipboard. Watching
+        // for them opens a connection of its own to the display, which waits until the strip has shown.
         if (auto* system = dynamic_cast<platform::SystemPasteboard*>(&board))
-            system->watchCopyGestures();
+            platform::StartGate::whenOpen(qApp, [system] { system->watchCopyGestures(); });
         return new ClipboardManager(board, platform::Clock::system(), platform::scheduleOnTimer, qApp);
     }();
     return *manager;
