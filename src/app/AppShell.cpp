@@ -92,7 +92,17 @@ public:
             create();
     }
     void createConfigureWindowController() override { configure::SettingsWindowController::shared(); }
-    void showStrip() override { sharedStripPanelController().showStrip(); }
+    // The strip is built in the desktop's look, so it waits for the portal's first answer (bounded by
+    // the read's timeout); the event loop runs meanwhile.
+    void showStrip() override
+    {
+        platform::AppearanceSource::shared().whenSettled(qApp, [this] {
+            sharedStripPanelController().showStrip();
+            m_stripShown = true;
+            if (m_afterStripShown)
+                afterFirstExpose(std::exchange(m_afterStripShown, nullptr));
+        });
+    }
     void afterStripShown(std::function<void()> next) override
     {
         next = [next = std::move(next)] {
@@ -100,6 +110,14 @@ public:
             StartModulePreload::remember(programWidgetModules().loadedNames());
             next();
         };
+        if (!m_stripShown) {
+            m_afterStripShown = std::move(next);
+            return;
+        }
+        afterFirstExpose(std::move(next));
+    }
+    void afterFirstExpose(std::function<void()> next)
+    {
         strip::StripPanel* panel = sharedStripPanelController().panel();
         QWindow* window = panel && panel->isVisible() ? panel->windowHandle() : nullptr;
         if (!window || window->isExposed()) {
@@ -145,6 +163,8 @@ public:
 
 private:
     bool m_desktopObserved = false;
+    bool m_stripShown = false;
+    std::function<void()> m_afterStripShown;
     bool m_hotKeyHandler = false;
 };
 

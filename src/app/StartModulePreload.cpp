@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -23,6 +24,18 @@ namespace tessarine::app {
 namespace {
 
 constexpr qint64 kLongestList = 4096;
+
+struct PreloadThread {
+    std::thread thread;
+    std::atomic<bool> stop = false;
+};
+
+// Made once and never destroyed: the thread may still use the flag while the process leaves.
+PreloadThread& preloadThread()
+{
+    static auto* running = new PreloadThread;
+    return *running;
+}
 
 bool isModuleName(const QString& name)
 {
@@ -95,18 +108,33 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     const QString svgIcons = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
     if (!files.isEmpty() && QFileInfo(svgIcons).isFile())
         files.append(QFile::encodeName(svgIcons));
-    std::thread([files = std::move(files), metadata, moduleFolder] {
+    PreloadThread& preload = preloadThread();
+    if (preload.thread.joinable())
+        return;
+    preload.thread = std::thread([files = std::move(files), metadata, moduleFolder, &stop = preload.stop] {
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
+        if (stop)
+            return;
         // The toolkit's font database starts from fontconfig's configuration and font caches the first
         // time the strip measures text; loading them here takes that off the GUI thread. Fontconfig
         // keeps one default configuration for the process, made once whichever thread asks first.
         FcInit();
         for (const QByteArray& file : files) {
+            if (stop)
+                return;
             // Every symbol is bound here, not at its first call on the GUI thread; the module stays
             // loaded for the life of the process, as the strip's own load keeps it.
             ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         }
-    }).detach();
+    });
+}
+
+void StartModulePreload::finish()
+{
+    PreloadThread& preload = preloadThread();
+    preload.stop = true;
+    if (preload.thread.joinable())
+        preload.thread.join();
 }
 
 void StartModulePreload::remember(const QStringList& names)

@@ -23,6 +23,16 @@ public:
     // scan takes it from there), then fontconfig's configuration, and then loading the listed modules and
     // the toolkit plug-in that draws the symbols of the first paint; the loading is never waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
+    // Ends the thread's work after its current step and waits for it. The process may not leave while
+    // the thread reads files or loads code: leaving runs the destructors of what it is using.
+    static void finish();
+    // Finishes the thread when it goes out of scope: for main(), whatever way it returns.
+    struct FinishOnLeaving {
+        FinishOnLeaving() = default;
+        FinishOnLeaving(const FinishOnLeaving&) = delete;
+        FinishOnLeaving& operator=(const FinishOnLeaving&) = delete;
+        ~FinishOnLeaving() { finish(); }
+    };
     // Keeps `names` for the next start when they differ from the list read at this start; the file is
     // written off the GUI thread.
     static void remember(const QStringList& names);

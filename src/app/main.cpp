@@ -8,6 +8,7 @@
 #include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/work/StartGate.h"
+#include "platform/x11/AppearanceSource.h"
 #include "settings/Migration.h"
 #include "strip/TessarineNotificationManager.h"
 
@@ -93,12 +94,6 @@ QString programFolder()
 int main(int argc, char** argv)
 {
     answerInformationalOptions(argc, argv);
-    // From here on the modules the strip needed last time load beside the toolkit's own start. A start
-    // that only asks the running program to toggle its palette ends at once and needs none of them.
-    if (!argumentsAsk(argc, argv, {"--toggle-palette"}))
-        app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
-                                       app::StartModulePreload::readList(app::StartModulePreload::listFile()));
-
     const auto choice
         = app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
                                      argumentsAsk(argc, argv, {"-platform", "--platform"}), app::x11DisplayAnswers);
@@ -114,7 +109,15 @@ int main(int argc, char** argv)
         break;
     }
 
+    // From here on the modules the strip needed last time load beside the toolkit's own start. A start
+    // that only asks the running program to toggle its palette ends at once and needs none of them.
+    if (!argumentsAsk(argc, argv, {"--toggle-palette"}))
+        app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
+                                       app::StartModulePreload::readList(app::StartModulePreload::listFile()));
+
     QApplication app(argc, argv);
+    // Declared after the application, so its end comes first.
+    const app::StartModulePreload::FinishOnLeaving finishPreload;
     nameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
     // The keyring, the network and the location service are asked only once the strip has shown.
@@ -153,13 +156,17 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    platform::avoidSilentSessionBus();
+    // The strip shows in the desktop's look; the portal is asked now, on a thread, while the rest of
+    // the start goes on.
+    platform::AppearanceSource::askAhead();
+
     // Preference migration runs here, before any store or view exists, so values carried over from
     // the earlier product name are what every store reads at its first start.
     settings::migrateLegacyDefaults();
     settings::migrateSupportFolder();
 
     app::QuitOnSignal quitOnSignal;
-    platform::avoidSilentSessionBus();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
         // However the quit came (the tray's Quit, the session), leaving may not hang on a stuck wait.
         platform::armQuitWatchdog();

@@ -3,9 +3,13 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
+
+#include <thread>
 
 namespace tessarine::platform {
 
@@ -42,15 +46,91 @@ AppearanceSource::AppearanceSource(const QDBusConnection& bus, const QString& se
     update();
 }
 
+AppearanceSource::AppearanceSource(Unasked, QObject* parent)
+    : QObject(parent), m_bus(QString()), m_service(QString::fromLatin1(kPortalService)), m_settled(false)
+{
+    if (qGuiApp)
+        qGuiApp->installEventFilter(this);
+    update();
+}
+
+namespace {
+
+// The program's source lives as long as the process: a thread asking for it may outlive main().
+AppearanceSource*& sharedAppearanceSource()
+{
+    static AppearanceSource* source = nullptr;
+    return source;
+}
+
+} // namespace
+
 AppearanceSource& AppearanceSource::shared()
 {
-    static AppearanceSource instance;
-    return instance;
+    AppearanceSource*& source = sharedAppearanceSource();
+    if (!source)
+        source = new AppearanceSource();
+    return *source;
+}
+
+void AppearanceSource::askAhead()
+{
+    AppearanceSource*& source = sharedAppearanceSource();
+    if (!source)
+        source = askingAhead(QString::fromLatin1(kPortalService));
+}
+
+AppearanceSource* AppearanceSource::askingAhead(const QString& service)
+{
+    auto* source = new AppearanceSource(Unasked{}, nullptr);
+    source->m_service = service;
+    // The thread holds no reference to the source itself: a source destroyed before the answer
+    // (only tests destroy theirs) is simply not told.
+    QPointer<AppearanceSource> answerTo(source);
+    std::thread([answerTo, service] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        std::optional<uint> scheme;
+        if (bus.isConnected()) {
+            // Subscribed before the read, so no change between the two goes unheard.
+            bus.connect(service, QString::fromLatin1(kPortalPath), QString::fromLatin1(kSettingsInterface),
+                        QStringLiteral("SettingChanged"), answerTo.data(), SLOT(onSettingChanged(QDBusMessage)));
+            scheme = readPortalOn(bus, service);
+        }
+        // Answered through the application, which outlives every source, and checked on its thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answerTo, scheme] {
+                if (answerTo)
+                    answerTo->settle(scheme);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    return source;
+}
+
+void AppearanceSource::settle(std::optional<uint> scheme)
+{
+    m_bus = QDBusConnection::sessionBus();
+    m_settled = true;
+    setPortalScheme(m_heardWhileAsking.value_or(scheme));
+    m_heardWhileAsking.reset();
+    emit settled();
+}
+
+void AppearanceSource::whenSettled(QObject* context, std::function<void()> work)
+{
+    if (m_settled) {
+        work();
+        return;
+    }
+    connect(this, &AppearanceSource::settled, context, std::move(work), Qt::SingleShotConnection);
 }
 
 void AppearanceSource::refresh()
 {
-    setPortalScheme(readPortal());
+    // Before the first answer the asking thread owns the read.
+    if (m_settled)
+        setPortalScheme(readPortal());
 }
 
 Appearance AppearanceSource::fromWindowColor(const QColor& color)
@@ -71,6 +151,10 @@ void AppearanceSource::onSettingChanged(const QDBusMessage& message)
     if (arguments.size() != 3 || arguments.at(0).toString() != QLatin1String(kNamespace)
         || arguments.at(1).toString() != QLatin1String(kKey))
         return;
+    if (!m_settled) {
+        m_heardWhileAsking = schemeFrom(arguments.at(2));
+        return;
+    }
     setPortalScheme(schemeFrom(arguments.at(2)));
 }
 
@@ -85,15 +169,20 @@ void AppearanceSource::setPortalScheme(std::optional<uint> scheme)
 
 std::optional<uint> AppearanceSource::readPortal()
 {
-    if (!m_bus.isConnected())
+    return readPortalOn(m_bus, m_service);
+}
+
+std::optional<uint> AppearanceSource::readPortalOn(QDBusConnection& bus, const QString& service)
+{
+    if (!bus.isConnected())
         return std::nullopt;
     const QVariantList arguments{QString::fromLatin1(kNamespace), QString::fromLatin1(kKey)};
     for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(m_service, QString::fromLatin1(kPortalPath),
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPortalPath),
                                                            QString::fromLatin1(kSettingsInterface),
                                                            QString::fromLatin1(method));
         call.setArguments(arguments);
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kPortalTimeoutMs);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             return schemeFrom(reply.arguments().constFirst());
         // Older portals know only Read; anything else (no portal, no such setting) ends the search.

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QDBusMessage;
@@ -33,6 +34,20 @@ public:
 
     static AppearanceSource& shared();
 
+    // For the program's start: makes the shared source without the GUI thread waiting on the bus.
+    // Connecting to the bus, subscribing to changes and reading the portal happen on a thread of their
+    // own; until the answer (or the read's timeout) arrives the palette decides and the source is not
+    // settled. Call it once the session bus is known to answer, before the first use of `shared()`.
+    static void askAhead();
+    // A source that asks `service` that way (what `askAhead` makes for the program).
+    static AppearanceSource* askingAhead(const QString& service);
+
+    // False only while a source made by `askAhead` waits for the portal's first answer.
+    bool isSettled() const { return m_settled; }
+    // Runs `work` at once when settled, else on the GUI thread when the answer arrives, while `context`
+    // lives.
+    void whenSettled(QObject* context, std::function<void()> work);
+
     Appearance appearance() const { return m_appearance; }
     bool isDark() const { return m_appearance == Appearance::Dark; }
 
@@ -50,6 +65,8 @@ signals:
     // The portal's stated scheme changed, whether or not the appearance did (a statement withdrawn
     // while the palette is dark leaves the appearance dark).
     void portalColorSchemeChanged();
+    // The first answer of a source made by `askAhead` has arrived (or the read gave up).
+    void settled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +77,10 @@ private slots:
     void onSettingChanged(const QDBusMessage& message);
 
 private:
+    struct Unasked {};
+    AppearanceSource(Unasked, QObject* parent);
+    static std::optional<uint> readPortalOn(QDBusConnection& bus, const QString& service);
+    void settle(std::optional<uint> scheme);
     std::optional<uint> readPortal();
     void setPortalScheme(std::optional<uint> scheme);
     void update();
@@ -68,6 +89,9 @@ private:
     QString m_service;
     std::optional<uint> m_portalScheme;
     Appearance m_appearance = Appearance::Light;
+    bool m_settled = true;
+    // A change announced while the first read was under way is newer than what the read returns.
+    std::optional<std::optional<uint>> m_heardWhileAsking;
 };
 
 } // namespace tessarine::platform

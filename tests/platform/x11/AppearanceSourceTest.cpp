@@ -8,11 +8,13 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 using tessarine::platform::Appearance;
 using tessarine::platform::AppearanceSource;
@@ -83,6 +85,38 @@ TEST_F(AppearanceSourceTest, PortalChangesArriveAsSignals)
     EXPECT_FALSE(changed.wait(300));
     EXPECT_EQ(source.appearance(), Appearance::Dark);
     EXPECT_EQ(changed.count(), 1);
+}
+
+// The program's start asks on a thread: nothing is waited for, the palette decides until the answer,
+// work waiting for the answer runs once it arrives, and later changes are heard as before.
+TEST_F(AppearanceSourceTest, AskedAheadTheAnswerArrivesWithoutWaiting)
+{
+    QGuiApplication::setPalette(paletteWithWindow(Qt::white));
+    PortalThread portal(service);
+    portal->scheme = 1;
+    for (const QString& asked : {service, QStringLiteral("org.tessarine.test.NobodyHere")}) {
+        SCOPED_TRACE(asked.toStdString());
+        const bool answered = asked == service;
+        std::unique_ptr<AppearanceSource> source(AppearanceSource::askingAhead(asked));
+        int ran = 0;
+        if (!source->isSettled()) {
+            EXPECT_EQ(source->appearance(), Appearance::Light);
+            EXPECT_EQ(source->portalColorScheme(), std::nullopt);
+        }
+        source->whenSettled(source.get(), [&] { ++ran; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source->isSettled(); }, 3000));
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(source->portalColorScheme(), answered ? std::optional<uint>(1) : std::nullopt);
+        EXPECT_EQ(source->appearance(), answered ? Appearance::Dark : Appearance::Light);
+        source->whenSettled(source.get(), [&] { ++ran; });
+        EXPECT_EQ(ran, 2) << "once settled, work runs at once";
+        if (!answered)
+            continue;
+        QSignalSpy changed(source.get(), &AppearanceSource::appearanceChanged);
+        portal->change(2);
+        ASSERT_TRUE(changed.wait(3000));
+        EXPECT_EQ(source->appearance(), Appearance::Light);
+    }
 }
 
 TEST_F(AppearanceSourceTest, WithoutAPortalThePaletteDecides)
