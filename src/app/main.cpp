@@ -160,6 +160,9 @@ int main(int argc, char** argv)
     // The strip shows in the desktop's look; the portal is asked now, on a thread, while the rest of
     // the start goes on.
     platform::AppearanceSource::askAhead();
+    const struct FinishAskingOnLeaving {
+        ~FinishAskingOnLeaving() { platform::AppearanceSource::finishAsking(); }
+    } finishAsking;
 
     // Preference migration runs here, before any store or view exists, so values carried over from
     // the earlier product name are what every store reads at its first start.

@@ -115,11 +115,23 @@ KeychainSecretStore::KeychainSecretStore(QString service, QDBusConnection bus, i
 {
 }
 
+KeychainSecretStore::KeychainSecretStore(QString service, std::function<QDBusConnection()> bus, int timeoutMs)
+    : m_service(std::move(service)), m_busSource(std::move(bus)), m_timeoutMs(timeoutMs)
+{
+}
+
+QDBusConnection& KeychainSecretStore::bus() const
+{
+    if (!m_bus)
+        m_bus = m_busSource ? m_busSource() : QDBusConnection(QString());
+    return *m_bus;
+}
+
 bool KeychainSecretStore::serviceReachable() const
 {
-    if (!m_bus.isConnected())
+    if (!bus().isConnected())
         return false;
-    QDBusConnectionInterface* busInterface = m_bus.interface();
+    QDBusConnectionInterface* busInterface = bus().interface();
     if (!busInterface)
         return false;
     for (const QString& name : secretServiceNames()) {
@@ -179,7 +191,7 @@ void KeychainSecretStore::readLater(const QString& key, QObject* context, ReadDo
         });
         return;
     }
-    if (!m_silentUntil.hasExpired() || !m_bus.isConnected()) {
+    if (!m_silentUntil.hasExpired() || !bus().isConnected()) {
         m_available = false;
         if (context)
             done(std::nullopt, Status::Unavailable);
@@ -209,7 +221,7 @@ void KeychainSecretStore::checkReachableLater()
         const QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
-        return m_bus.asyncCall(call, m_timeoutMs);
+        return bus().asyncCall(call, m_timeoutMs);
     };
     auto* running = new QDBusPendingCallWatcher(ask("ListNames"), &m_guard);
     auto* startable = new QDBusPendingCallWatcher(ask("ListActivatableNames"), &m_guard);
@@ -245,7 +257,7 @@ void KeychainSecretStore::writeLater(const QString& key, const std::optional<QSt
                                      WriteDone done)
 {
     QPointer<QObject> caller(context);
-    if (!m_silentUntil.hasExpired() || !m_bus.isConnected()) {
+    if (!m_silentUntil.hasExpired() || !bus().isConnected()) {
         m_available = false;
         m_problem = Problem::NoService;
         QMetaObject::invokeMethod(
@@ -329,7 +341,7 @@ void KeychainSecretStore::explainFailedWrite(Status status, bool answered, std::
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
     call << QStringLiteral("default");
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, std::min(m_timeoutMs, 2000)), &m_guard);
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, std::min(m_timeoutMs, 2000)), &m_guard);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_guard,
                      [this, watcher, status, answered, done = std::move(done)] {
                          watcher->deleteLater();

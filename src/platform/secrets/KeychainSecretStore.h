@@ -31,6 +31,9 @@ public:
     // connection that is not connected). QtKeychain itself always talks to the session bus.
     explicit KeychainSecretStore(QString service, QDBusConnection bus = QDBusConnection::sessionBus(),
                                  int timeoutMs = kDefaultTimeoutMs);
+    // The bus is taken from `bus` at the first call that needs it: the program's store is made at start,
+    // before the session bus need be connected.
+    KeychainSecretStore(QString service, std::function<QDBusConnection()> bus, int timeoutMs = kDefaultTimeoutMs);
 
     bool isAvailable() const override { return m_available; }
     std::optional<QString> read(const QString& key, Status* status = nullptr) override;
@@ -67,8 +70,11 @@ private:
     // the problem and runs done with the status.
     void explainFailedWrite(Status status, bool answered, std::function<void()> done);
 
+    QDBusConnection& bus() const;
+
     QString m_service;
-    QDBusConnection m_bus;
+    std::function<QDBusConnection()> m_busSource;
+    mutable std::optional<QDBusConnection> m_bus;
     int m_timeoutMs;
     // Not known before the first call; assumed until then so nothing says "unavailable" early.
     bool m_available = true;

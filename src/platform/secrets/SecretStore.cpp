@@ -9,7 +9,7 @@ namespace tessarine::platform {
 
 SecretStore& SecretStore::shared()
 {
-    static KeychainSecretStore store(AppPaths::appId());
+    static KeychainSecretStore store(AppPaths::appId(), [] { return QDBusConnection::sessionBus(); });
     return store;
 }
 

@@ -46,6 +46,12 @@ AppearanceSource::AppearanceSource(const QDBusConnection& bus, const QString& se
     update();
 }
 
+AppearanceSource::~AppearanceSource()
+{
+    if (m_asking.joinable())
+        m_asking.join();
+}
+
 AppearanceSource::AppearanceSource(Unasked, QObject* parent)
     : QObject(parent), m_bus(QString()), m_service(QString::fromLatin1(kPortalService)), m_settled(false)
 {
@@ -84,10 +90,10 @@ AppearanceSource* AppearanceSource::askingAhead(const QString& service)
 {
     auto* source = new AppearanceSource(Unasked{}, nullptr);
     source->m_service = service;
-    // The thread holds no reference to the source itself: a source destroyed before the answer
-    // (only tests destroy theirs) is simply not told.
+    // A source destroyed before the answer (only tests destroy theirs) waits for the thread and is
+    // then simply not told.
     QPointer<AppearanceSource> answerTo(source);
-    std::thread([answerTo, service] {
+    source->m_asking = std::thread([answerTo, service] {
         QDBusConnection bus = QDBusConnection::sessionBus();
         std::optional<uint> scheme;
         if (bus.isConnected()) {
@@ -104,8 +110,14 @@ AppearanceSource* AppearanceSource::askingAhead(const QString& service)
                     answerTo->settle(scheme);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
     return source;
+}
+
+void AppearanceSource::finishAsking()
+{
+    if (AppearanceSource* source = sharedAppearanceSource(); source && source->m_asking.joinable())
+        source->m_asking.join();
 }
 
 void AppearanceSource::settle(std::optional<uint> scheme)

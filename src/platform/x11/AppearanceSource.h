@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <thread>
 
 class QDBusMessage;
 
@@ -32,6 +33,8 @@ public:
     explicit AppearanceSource(const QDBusConnection& bus = QDBusConnection::sessionBus(),
                               const QString& service = QString::fromLatin1(kPortalService), QObject* parent = nullptr);
 
+    ~AppearanceSource() override;
+
     static AppearanceSource& shared();
 
     // For the program's start: makes the shared source without the GUI thread waiting on the bus.
@@ -41,6 +44,9 @@ public:
     static void askAhead();
     // A source that asks `service` that way (what `askAhead` makes for the program).
     static AppearanceSource* askingAhead(const QString& service);
+    // Waits for the asking thread of the shared source, if it still runs (at most the read's timeout):
+    // the process may not leave while it talks to the bus.
+    static void finishAsking();
 
     // False only while a source made by `askAhead` waits for the portal's first answer.
     bool isSettled() const { return m_settled; }
@@ -90,6 +96,7 @@ private:
     std::optional<uint> m_portalScheme;
     Appearance m_appearance = Appearance::Light;
     bool m_settled = true;
+    std::thread m_asking;
     // A change announced while the first read was under way is newer than what the read returns.
     std::optional<std::optional<uint>> m_heardWhileAsking;
 };
