@@ -7,12 +7,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -28,7 +32,26 @@ constexpr qint64 kLongestList = 4096;
 struct PreloadThread {
     std::thread thread;
     std::atomic<bool> stop = false;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool applicationMade = false;
+
+    // True once the application exists, false when the thread is to stop first.
+    bool waitForApplication()
+    {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return applicationMade || stop; });
+        return !stop;
+    }
 };
+
+// The toolkit's font database (every font the system has, and the fallbacks of the program's font)
+// is built the first time text is measured; it is shared by all threads, so measuring the
+// application font here builds it before the strip measures its texts.
+void buildFontDatabaseAhead()
+{
+    QFontMetricsF(QGuiApplication::font()).horizontalAdvance(QStringLiteral("0:00"));
+}
 
 // Made once and never destroyed: the thread may still use the flag while the process leaves.
 PreloadThread& preloadThread()
@@ -126,13 +149,29 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
             // loaded for the life of the process, as the strip's own load keeps it.
             ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         }
+        if (preloadThread().waitForApplication())
+            buildFontDatabaseAhead();
     });
+}
+
+void StartModulePreload::applicationMade()
+{
+    PreloadThread& preload = preloadThread();
+    {
+        std::lock_guard lock(preload.mutex);
+        preload.applicationMade = true;
+    }
+    preload.wake.notify_all();
 }
 
 void StartModulePreload::finish()
 {
     PreloadThread& preload = preloadThread();
-    preload.stop = true;
+    {
+        std::lock_guard lock(preload.mutex);
+        preload.stop = true;
+    }
+    preload.wake.notify_all();
     if (preload.thread.joinable())
         preload.thread.join();
 }

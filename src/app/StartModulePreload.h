@@ -20,9 +20,13 @@ public:
     static QString listFile();
 
     // Starts, on a thread of its own, reading the metadata of the modules in `moduleFolder` (the strip's
-    // scan takes it from there), then fontconfig's configuration, and then loading the listed modules and
-    // the toolkit plug-in that draws the symbols of the first paint; the loading is never waited for.
+    // scan takes it from there), then fontconfig's configuration, then loading the listed modules and
+    // the toolkit plug-in that draws the symbols of the first paint, and, once the application exists,
+    // the toolkit's font database; none of it is waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
+    // The application object exists: the thread's last step, building the toolkit's font database,
+    // needs it.
+    static void applicationMade();
     // Ends the thread's work after its current step and waits for it. The process may not leave while
     // the thread reads files or loads code: leaving runs the destructors of what it is using.
     static void finish();

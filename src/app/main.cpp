@@ -118,6 +118,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Declared after the application, so its end comes first.
     const app::StartModulePreload::FinishOnLeaving finishPreload;
+    app::StartModulePreload::applicationMade();
     nameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
     // The keyring, the network and the location service are asked only once the strip has shown.
