@@ -3,14 +3,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QPluginLoader>
 
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include <dlfcn.h>
 
 namespace tessarine::app {
 
@@ -98,6 +102,14 @@ QList<WidgetModules::Module> WidgetModules::readFolder(const QString& path)
             qCWarning(lcModules) << "Skipping" << file << "(no widget module)";
             continue;
         }
+        // A module is loaded without the toolkit's plug-in loader, which would read its file again:
+        // the loader's own test is made here. Built against another major version of the toolkit, or a
+        // newer one, it cannot run in this program.
+        const int built = meta.value(QLatin1String("version")).toInt();
+        if ((built >> 16) != QT_VERSION_MAJOR || ((built >> 8) & 0xff) > QLibraryInfo::version().minorVersion()) {
+            qCWarning(lcModules) << "Skipping" << file << "(built for another version of Qt)";
+            continue;
+        }
         const QJsonObject own = meta.value(QLatin1String("MetaData")).toObject();
         Module module;
         module.path = reader.fileName();
@@ -148,12 +160,15 @@ bool WidgetModules::load(Module& module)
     m_loading = true;
     QElapsedTimer timer;
     timer.start();
-    auto loader = std::make_unique<QPluginLoader>(module.path);
-    // Symbols stay private to each module; modules share nothing but the kit they all link.
-    loader->setLoadHints(QLibrary::PreventUnloadHint);
-    auto* instance = qobject_cast<settings::WidgetModule*>(loader->instance());
+    // Symbols stay private to each module; modules share nothing but the kit they all link. A module
+    // stays loaded for the life of the process.
+    void* handle = ::dlopen(QFile::encodeName(module.path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    using MakeInstance = QObject* (*)();
+    const auto make = handle ? reinterpret_cast<MakeInstance>(::dlsym(handle, "qt_plugin_instance")) : nullptr;
+    auto* instance = make ? qobject_cast<settings::WidgetModule*>(make()) : nullptr;
     if (!instance) {
-        qCWarning(lcModules) << "Could not load the" << module.name << "widgets:" << loader->errorString();
+        const char* error = handle && make ? "not a widget module" : ::dlerror();
+        qCWarning(lcModules) << "Could not load the" << module.name << "widgets:" << (error ? error : "unknown error");
         module.failed = true;
         m_loading = false;
         return false;
@@ -161,7 +176,6 @@ bool WidgetModules::load(Module& module)
     settings::WidgetRegistrar registrar;
     instance->registerWidgets(registrar, m_services());
     module.loaded = true;
-    m_loaders.push_back(std::move(loader));
     m_apply(registrar);
     m_loading = false;
     qCInfo(lcModules) << "Loaded the" << module.name << "widgets in" << timer.elapsed() << "ms";

@@ -12,7 +12,6 @@
 #include <future>
 #include <memory>
 
-class QPluginLoader;
 
 namespace tessarine::app {
 
@@ -63,7 +62,6 @@ private:
     std::function<settings::WidgetServices()> m_services;
     Apply m_apply;
     QList<Module> m_modules;
-    std::vector<std::unique_ptr<QPluginLoader>> m_loaders;
     bool m_loading = false;
 };
 
