@@ -3,6 +3,7 @@
 #include "app/WidgetModules.h"
 #include "platform/files/BoundedFile.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/symbols/StartSymbols.h"
 #include "platform/work/WorkerPool.h"
 
 #include <QFile>
@@ -94,14 +95,23 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     const QString svgIcons = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
     if (!files.isEmpty() && QFileInfo(svgIcons).isFile())
         files.append(QFile::encodeName(svgIcons));
-    std::thread([files = std::move(files), metadata, moduleFolder] {
+    auto symbols = std::make_shared<std::promise<platform::StartSymbolSet>>();
+    platform::StartSymbols::offerPrepared(symbols->get_future().share());
+    platform::StartSymbols::rememberInto(platform::StartSymbols::file());
+    std::thread([files = std::move(files), metadata, moduleFolder, symbols, symbolsFile = platform::StartSymbols::file()] {
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
+        prepareSymbols(*symbols, symbolsFile);
         for (const QByteArray& file : files) {
             // Every symbol is bound here, not at its first call on the GUI thread; the module stays
             // loaded for the life of the process, as the strip's own load keeps it.
             ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         }
     }).detach();
+}
+
+void StartModulePreload::prepareSymbols(std::promise<platform::StartSymbolSet>& symbols, const QString& file)
+{
+    symbols.set_value(platform::StartSymbols::read(file));
 }
 
 void StartModulePreload::remember(const QStringList& names)

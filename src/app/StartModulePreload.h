@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/symbols/StartSymbols.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <future>
 
 namespace tessarine::app {
 
@@ -20,7 +24,8 @@ public:
     static QString listFile();
 
     // Starts, on a thread of its own, reading the metadata of the modules in `moduleFolder` (the strip's
-    // scan takes it from there) and then loading the listed modules and the toolkit plug-in that draws
+    // scan takes it from there), the symbols the strip drew before its first paint last time (the
+    // symbol map takes them), and then loading the listed modules and the toolkit plug-in that draws
     // the symbols of the first paint; the loading is never waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
     // Keeps `names` for the next start when they differ from the list read at this start; the file is
@@ -29,6 +34,8 @@ public:
 
 private:
     static QStringList& readAtStart();
+    // The start thread's step that reads the symbols kept from the last start.
+    static void prepareSymbols(std::promise<platform::StartSymbolSet>& symbols, const QString& file);
 };
 
 } // namespace tessarine::app
