@@ -51,6 +51,8 @@ protected:
         QIcon::setThemeName(QStringLiteral("breeze"));
         offer({});
         QPixmapCache::clear();
+        // Kept drawings serve a start only, while its gate is held.
+        StartGate::hold();
     }
     void TearDown() override
     {
@@ -240,7 +242,6 @@ TEST_F(StartSymbolsTest, WhatAStartDrewBeforeItsGateOpenedIsWrittenBackFromFresh
     // Last start's drawing of the hourglass is stale (the theme changed since): it serves this start
     // and is replaced by a fresh one in the file.
     offer(setUnderCurrentTheme({solidRendering("hourglass", 24)}));
-    StartGate::hold();
     StartSymbols::rememberInto(file);
     symbolPixmap(QStringLiteral("hourglass"), 24, Qt::white);
     symbolPixmap(QStringLiteral("hourglass"), 24, Qt::black);

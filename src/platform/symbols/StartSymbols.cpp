@@ -232,6 +232,12 @@ void StartSymbols::offerPrepared(std::shared_future<StartSymbolSet> set)
 std::optional<QImage> StartSymbols::preparedMask(const QString& theme, const QString& fallbackTheme,
                                                  const QString& symbol, int pixelSize)
 {
+    // They serve the start only: after it, a drawing of the last start is no faster than the theme's
+    // cached icon and may be out of date.
+    if (StartGate::isOpen()) {
+        releasePreparedStartSymbols();
+        return std::nullopt;
+    }
     PreparedStartSymbols& prepared = preparedStartSymbols();
     {
         const std::lock_guard guard(prepared.lock);

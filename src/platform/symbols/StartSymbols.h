@@ -40,7 +40,7 @@ public:
     static bool write(const QString& file, const StartSymbolSet& set);
 
     // Renderings read on another thread, for symbolPixmap to take once they are ready (never waited
-    // for) and to use until the start's own renderings are written back.
+    // for) and to use while the start gate is held.
     static void offerPrepared(std::shared_future<StartSymbolSet> set);
 
     // From now on the renderings symbolPixmap makes while the start gate is held are kept; once it
@@ -48,7 +48,8 @@ public:
     // thread, so a changed theme is right again at the next start.
     static void rememberInto(const QString& file);
 
-    // For symbolPixmap, on the GUI thread: the prepared mask for these theme names, symbol and size.
+    // For symbolPixmap, on the GUI thread: the prepared mask for these theme names, symbol and size,
+    // while the start gate is held.
     static std::optional<QImage> preparedMask(const QString& theme, const QString& fallbackTheme,
                                               const QString& symbol, int pixelSize);
     // For symbolPixmap, on the GUI thread: whether its renderings are being kept now.
