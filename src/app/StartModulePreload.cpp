@@ -95,10 +95,13 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     const QString svgIcons = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
     if (!files.isEmpty() && QFileInfo(svgIcons).isFile())
         files.append(QFile::encodeName(svgIcons));
+    // The symbols the strip drew before its first paint last time, for its views to tint instead of
+    // asking the icon theme; this start's own are kept for the next.
+    const QString symbolsFile = platform::StartSymbols::file();
     auto symbols = std::make_shared<std::promise<platform::StartSymbolSet>>();
     platform::StartSymbols::offerPrepared(symbols->get_future().share());
-    platform::StartSymbols::rememberInto(platform::StartSymbols::file());
-    std::thread([files = std::move(files), metadata, moduleFolder, symbols, symbolsFile = platform::StartSymbols::file()] {
+    platform::StartSymbols::rememberInto(symbolsFile);
+    std::thread([files = std::move(files), metadata, moduleFolder, symbols, symbolsFile] {
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
         prepareSymbols(*symbols, symbolsFile);
         for (const QByteArray& file : files) {

@@ -101,8 +101,8 @@ TEST_F(StartSymbolsTest, APreparedDrawingServesOnlyItsOwnThemeNamesSymbolAndSize
         qreal dpr;
         QImage expected;
     } cases[] = {
-        {"its own names, symbol and size", setUnderCurrentTheme({solidRendering("hourglass", 24)}), "hourglass", 24, 1.0,
-         solid},
+        {"its own names, symbol and size", setUnderCurrentTheme({solidRendering("hourglass", 24)}), "hourglass", 24,
+         1.0, solid},
         {"the same device pixels at twice the scale", setUnderCurrentTheme({solidRendering("hourglass", 24)}),
          "hourglass", 12, 2.0, solid},
         {"another size", setUnderCurrentTheme({solidRendering("hourglass", 24)}), "hourglass", 32, 1.0, hourglass32},
@@ -151,7 +151,12 @@ TEST_F(StartSymbolsTest, KeptDrawingsTintPixelForPixelAsFreshOnesAfterTheRoundTr
     for (const QString& symbol : symbols) {
         for (const auto& [size, dpr] : sizes) {
             for (const QColor& color : colors) {
-                SCOPED_TRACE(QStringLiteral("%1 at %2x%3 in %4").arg(symbol).arg(size).arg(dpr).arg(color.name(QColor::HexArgb)).toStdString());
+                SCOPED_TRACE(QStringLiteral("%1 at %2x%3 in %4")
+                                 .arg(symbol)
+                                 .arg(size)
+                                 .arg(dpr)
+                                 .arg(color.name(QColor::HexArgb))
+                                 .toStdString());
                 EXPECT_EQ(drawn(symbol, size, color, dpr), expected.at(at++));
             }
         }

@@ -252,7 +252,8 @@ std::optional<QImage> StartSymbols::preparedMask(const QString& theme, const QSt
             prepared.masks.clear();
             for (StartSymbolRendering& rendering : set.renderings) {
                 if (isStartSymbolMask(rendering.mask, rendering.pixelSize))
-                    prepared.masks.insert(startSymbolKey(rendering.symbol, rendering.pixelSize), std::move(rendering.mask));
+                    prepared.masks.insert(startSymbolKey(rendering.symbol, rendering.pixelSize),
+                                          std::move(rendering.mask));
             }
         }
     }

@@ -733,8 +733,8 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
     if (result.isNull()) {
         result = untintedSymbolPixmap(symbol, physical);
         if (fromTheme && StartSymbols::isRecording())
-            StartSymbols::noteRendering(symbol, physical, result.toImage().convertToFormat(QImage::Format_Alpha8), theme,
-                                        fallbackTheme);
+            StartSymbols::noteRendering(symbol, physical, result.toImage().convertToFormat(QImage::Format_Alpha8),
+                                        theme, fallbackTheme);
     }
     QPainter painter(&result);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
