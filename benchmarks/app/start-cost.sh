@@ -9,7 +9,9 @@
 # earlier program  another build to compare with (say, a build of an earlier revision); "-" for none
 # starts           starts per configuration (default 7); the median first-window time is printed
 #
-# Each start runs in a throw-away home on a private Xvfb with openbox. The mapped libraries are read from
+# Each configuration starts in a throw-away home of its own, kept from start to start, on a private
+# Xvfb with openbox; an untimed first start fills its cache folder as a user's earlier session did. The
+# configurations take turns, one start each per round. The mapped libraries are read from
 # /proc/PID/maps 3 s after the first window; the lists go to the folder $MAPS_OUT when it is set.
 # Needs Xvfb and openbox; the bare window is benchmarks/strip/tessarine_bare_qt_window, and the first map
 # is heard by benchmarks/app/tessarine_first_map_watcher.
@@ -71,18 +73,24 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
-# A new home whose strip shows the given widgets.
+# A new home, in the folder $1, whose strip shows the widgets named after it.
 home_with() {
-  local ids="" id groups
+  local dir="$1" ids="" id groups
+  shift
   for id in "$@"; do ids+="\"$id\","; done
   groups='[{"id":"fg-work","name":"Work","widgetIds":['"${ids%,}"']},{"id":"fg-focus","name":"Focus","widgetIds":[]}]'
-  rm -rf "$HOME" && mkdir -p "$XDG_CONFIG_HOME/vantorel.Tessarine" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-  cat >"$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json" <<JSON
+  rm -rf "$dir" && mkdir -p "$dir/.config/vantorel.Tessarine" "$dir/.local/share" "$dir/.cache"
+  cat >"$dir/.config/vantorel.Tessarine/preferences.json" <<JSON
 {"format":"vantorel.Tessarine.preferences","version":1,"values":{
  "focusGroups":{"data":"$(printf '%s' "$groups" | base64 -w0)"},
  "focusGroup.activeId":{"string":"fg-work"}}}
 JSON
-  chmod 600 "$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json"
+  chmod 600 "$dir/.config/vantorel.Tessarine/preferences.json"
+}
+# Makes the home of $1 the current one.
+use_home() {
+  export HOME="$1"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 }
 
 # One start: leaves the pid in $started and the seconds from the start to its first mapped window in
@@ -113,18 +121,40 @@ stop_started() {
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 libraries_of() { awk '$6 ~ /\.so/ {print $6}' "/proc/$1/maps" | sort -u; }
 
-declare -A medians counts
-# label, then the command; the widgets come from the current home.
-measure() {
-  local label="$1" times=""
+declare -A medians counts times commands homes
+# The configurations take turns, one start each per round, so a machine that gets busier or quieter
+# during the run weighs on all of them alike. Each keeps its own home from start to start, as a user's
+# does: what a start leaves in its cache folder is there for the next.
+add_configuration() {
+  local label="$1" home="$workdir/home-${1//[ ,]/-}"
   shift
-  for _ in $(seq 1 "$starts"); do
-    start_once "$@"
-    times+="$elapsed"$'\n'
+  labels+=("$label")
+  homes[$label]="$home"
+  commands[$label]="$1"
+  shift
+  home_with "$home" "$@"
+  # A first start that is not timed and lives long enough to leave in the cache folder what the
+  # program keeps for its next start, as any real session does; the timed starts are stopped as soon
+  # as their window maps, often before they write anything.
+  use_home "$home"
+  start_once "${commands[$label]}"
+  sleep 2
+  stop_started
+}
+one_round() {
+  local label
+  for label in "${labels[@]}"; do
+    use_home "${homes[$label]}"
+    start_once "${commands[$label]}"
+    times[$label]+="$elapsed"$'\n'
     stop_started
   done
-  medians[$label]="$(printf '%s' "$times" | median)"
-  start_once "$@"
+}
+# The libraries mapped 3 s after the first window of one more start.
+record_libraries() {
+  local label="$1"
+  use_home "${homes[$label]}"
+  start_once "${commands[$label]}"
   sleep 3
   libraries_of "$started" >"$workdir/maps-${label// /-}"
   counts[$label]="$(wc -l <"$workdir/maps-${label// /-}")"
@@ -133,18 +163,21 @@ measure() {
 }
 
 default_ids=(pomodoro timer calendar weather clipboard git systemmonitor)
-home_with
-measure "bare Qt window" "$bare"
-labels=("bare Qt window")
+labels=()
+add_configuration "bare Qt window" "$bare"
 for which in program earlier; do
   [[ "$which" == earlier && "$earlier" == "-" ]] && continue
   binary="$program"
   [[ "$which" == earlier ]] && binary="$earlier"
-  home_with
-  measure "$which, empty strip" "$binary"
-  home_with "${default_ids[@]}"
-  measure "$which, default 7" "$binary"
-  labels+=("$which, empty strip" "$which, default 7")
+  add_configuration "$which, empty strip" "$binary"
+  add_configuration "$which, default 7" "$binary" "${default_ids[@]}"
+done
+for _ in $(seq 1 "$starts"); do
+  one_round
+done
+for label in "${labels[@]}"; do
+  medians[$label]="$(printf '%s' "${times[$label]}" | median)"
+  record_libraries "$label"
 done
 
 printf 'First window (median of %s starts) and shared libraries mapped 3 s later\n' "$starts"

@@ -3,6 +3,7 @@
 #include "app/WidgetModules.h"
 #include "platform/files/BoundedFile.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/symbols/StartSymbols.h"
 #include "platform/work/WorkerPool.h"
 
 #include <QFile>
@@ -131,11 +132,19 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     const QString svgIcons = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
     if (!files.isEmpty() && QFileInfo(svgIcons).isFile())
         files.append(QFile::encodeName(svgIcons));
+    // The symbols the strip drew before its first paint last time, for its views to tint instead of
+    // asking the icon theme; this start's own are kept for the next.
+    const QString symbolsFile = platform::StartSymbols::file();
+    auto symbols = std::make_shared<std::promise<platform::StartSymbolSet>>();
+    platform::StartSymbols::offerPrepared(symbols->get_future().share());
+    platform::StartSymbols::rememberInto(symbolsFile);
     PreloadThread& preload = preloadThread();
     if (preload.thread.joinable())
         return;
-    preload.thread = std::thread([files = std::move(files), metadata, moduleFolder, &stop = preload.stop] {
+    preload.thread = std::thread([files = std::move(files), metadata, moduleFolder, symbols, symbolsFile,
+                                  &stop = preload.stop] {
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
+        prepareSymbols(*symbols, symbolsFile);
         if (stop)
             return;
         // The toolkit's font database starts from fontconfig's configuration and font caches the first
@@ -174,6 +183,11 @@ void StartModulePreload::finish()
     preload.wake.notify_all();
     if (preload.thread.joinable())
         preload.thread.join();
+}
+
+void StartModulePreload::prepareSymbols(std::promise<platform::StartSymbolSet>& symbols, const QString& file)
+{
+    symbols.set_value(platform::StartSymbols::read(file));
 }
 
 void StartModulePreload::remember(const QStringList& names)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/symbols/StartSymbols.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <future>
 
 namespace tessarine::app {
 
@@ -20,9 +24,10 @@ public:
     static QString listFile();
 
     // Starts, on a thread of its own, reading the metadata of the modules in `moduleFolder` (the strip's
-    // scan takes it from there), then fontconfig's configuration, then loading the listed modules and
-    // the toolkit plug-in that draws the symbols of the first paint, and, once the application exists,
-    // the toolkit's font database; none of it is waited for.
+    // scan takes it from there), the symbols the strip drew before its first paint last time (the
+    // symbol map takes them), then fontconfig's configuration, then loading the listed modules and the
+    // toolkit plug-in that draws the symbols of the first paint, and, once the application exists, the
+    // toolkit's font database; none of it is waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
     // The application object exists: the thread's last step, building the toolkit's font database,
     // needs it.
@@ -43,6 +48,8 @@ public:
 
 private:
     static QStringList& readAtStart();
+    // The start thread's step that reads the symbols kept from the last start.
+    static void prepareSymbols(std::promise<platform::StartSymbolSet>& symbols, const QString& file);
 };
 
 } // namespace tessarine::app

@@ -3,10 +3,15 @@
 
 #include "app/StartModulePreload.h"
 
+#include "platform/symbols/StartSymbols.h"
+#include "platform/symbols/SymbolMap.h"
+#include "platform/work/StartGate.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QPixmapCache>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +90,34 @@ TEST_F(StartModulePreloadTest, ListedModulesAreMappedWithoutAnyoneWaiting)
                               {QStringLiteral("nosuchmodule"), QStringLiteral("git")});
     EXPECT_TRUE(QTest::qWaitFor([] { return mapped(QStringLiteral("libtessarine_widgets_git.so")); }, 10000));
     EXPECT_FALSE(mapped(QStringLiteral("libtessarine_widgets_market.so")));
+}
+
+// The symbols the strip drew before its first paint last time reach the symbol map from the start's
+// thread: with the theme's names they were kept under, the kept drawing is what the strip paints.
+TEST_F(StartModulePreloadTest, TheSymbolsKeptLastTimeAreHandedToTheSymbolMap)
+{
+    platform::hasSymbol(QStringLiteral("hourglass"));
+    QImage solidMask(24, 24, QImage::Format_Alpha8);
+    solidMask.fill(255);
+    ASSERT_TRUE(platform::StartSymbols::write(
+        platform::StartSymbols::file(),
+        {QIcon::themeName(), QIcon::fallbackThemeName(), {{QStringLiteral("hourglass"), 24, solidMask}}}));
+    QImage solid(24, 24, QImage::Format_ARGB32_Premultiplied);
+    solid.fill(Qt::white);
+    auto drawnHourglass = [] {
+        QPixmapCache::clear();
+        return platform::symbolPixmap(QStringLiteral("hourglass"), 24, Qt::white)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    ASSERT_NE(drawnHourglass(), solid);
+
+    platform::StartGate::hold();
+    StartModulePreload::start(QStringLiteral(TESSARINE_TEST_MODULE_DIR), {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawnHourglass() == solid; }, 10000));
+    // Once the strip has shown, symbols draw from the theme again.
+    platform::StartGate::open();
+    EXPECT_NE(drawnHourglass(), solid);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/symbols/EmojiText.h"
 
+#include <QList>
 #include <QString>
 #include <QTextBoundaryFinder>
 

@@ -1,5 +1,7 @@
 #include "platform/symbols/SymbolMap.h"
 
+#include "platform/symbols/StartSymbols.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -632,6 +634,26 @@ std::optional<QIcon> resolvedThemeSymbol(const QString& symbol)
     return result;
 }
 
+bool isDrawnSymbol(const QString& symbol)
+{
+    return drawnFigureNames().contains(symbol) || drawnMarkNames().contains(symbol);
+}
+
+// The symbol fitted into a transparent square of `physical` device pixels, before any tint.
+QPixmap untintedSymbolPixmap(const QString& symbol, int physical)
+{
+    QPixmap result(physical, physical);
+    result.fill(Qt::transparent);
+    const QPixmap source = symbolIcon(symbol).pixmap(QSize(physical, physical));
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = source.size().scaled(physical, physical, Qt::KeepAspectRatio);
+    const QRect target(QPoint((physical - fitted.width()) / 2, (physical - fitted.height()) / 2), fitted);
+    painter.drawPixmap(target, source);
+    painter.end();
+    return result;
+}
+
 } // namespace
 
 QStringList knownSymbolNames()
@@ -693,20 +715,39 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
                             .arg(QIcon::themeName(), QIcon::fallbackThemeName());
     if (QPixmap cached; QPixmapCache::find(key, &cached))
         return cached;
-    QPixmap result(physical, physical);
-    result.fill(Qt::transparent);
-    const QPixmap source = symbolIcon(symbol).pixmap(QSize(physical, physical));
+    QPixmap result;
+    // Symbols we draw ourselves cost next to nothing; the theme's cost an index read and an SVG parse,
+    // which a start spares by taking what the last start drew.
+    const bool fromTheme = !isDrawnSymbol(symbol);
+    QString theme;
+    QString fallbackTheme;
+    if (fromTheme) {
+        ensureThemeFallback();
+        theme = QIcon::themeName();
+        fallbackTheme = QIcon::fallbackThemeName();
+        if (const std::optional<QImage> mask = StartSymbols::preparedMask(theme, fallbackTheme, symbol, physical)) {
+            result = QPixmap::fromImage(mask->convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            StartSymbols::noteRendering(symbol, physical, {}, theme, fallbackTheme);
+        }
+    }
+    if (result.isNull()) {
+        result = untintedSymbolPixmap(symbol, physical);
+        if (fromTheme && StartSymbols::isRecording())
+            StartSymbols::noteRendering(symbol, physical, result.toImage().convertToFormat(QImage::Format_Alpha8),
+                                        theme, fallbackTheme);
+    }
     QPainter painter(&result);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize fitted = source.size().scaled(physical, physical, Qt::KeepAspectRatio);
-    const QRect target(QPoint((physical - fitted.width()) / 2, (physical - fitted.height()) / 2), fitted);
-    painter.drawPixmap(target, source);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(result.rect(), color.isValid() ? color : QColor(Qt::black));
     painter.end();
     result.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, result);
     return result;
+}
+
+QImage symbolMask(const QString& symbol, int pixelSize)
+{
+    return untintedSymbolPixmap(symbol, qMax(1, pixelSize)).toImage().convertToFormat(QImage::Format_Alpha8);
 }
 
 } // namespace tessarine::platform

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -36,5 +37,9 @@ QIcon neutralSymbolIcon();
 // The symbol drawn into a square of `size` device-independent pixels and tinted with `color`
 // (symbols are monochrome on the strip, like the text around them).
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// What symbolPixmap tints, drawn afresh: the symbol in a square of `pixelSize` device pixels, as an
+// alpha mask (Format_Alpha8).
+QImage symbolMask(const QString& symbol, int pixelSize);
 
 } // namespace tessarine::platform
