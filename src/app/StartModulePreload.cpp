@@ -61,6 +61,30 @@ PreloadThread& preloadThread()
     return *running;
 }
 
+// The toolkit's own plug-ins that making the application loads on X11: the platform plug-in with its
+// libraries, the compose input method and the cursor library. Loaded first on the start's thread, they
+// are in memory when the application asks for them; loaded by both at once, each load would wait for
+// the other's.
+QList<QByteArray> toolkitLoadsAhead()
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    platform = platform.left(platform.indexOf(';')).left(platform.indexOf(':')).trimmed();
+    if (!platform.isEmpty() && platform != "xcb")
+        return {};
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    QList<QByteArray> files;
+    const QString xcb = plugins + QStringLiteral("/platforms/libqxcb.so");
+    if (!QFileInfo(xcb).isFile())
+        return {};
+    files.append(QFile::encodeName(xcb));
+    const QByteArray inputMethod = qgetenv("QT_IM_MODULE");
+    const QString compose = plugins + QStringLiteral("/platforminputcontexts/libcomposeplatforminputcontextplugin.so");
+    if ((inputMethod.isEmpty() || inputMethod == "compose") && QFileInfo(compose).isFile())
+        files.append(QFile::encodeName(compose));
+    files.append(QByteArrayLiteral("libXcursor.so.1"));
+    return files;
+}
+
 bool isModuleName(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9]{0,31}$"));
@@ -141,8 +165,10 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     PreloadThread& preload = preloadThread();
     if (preload.thread.joinable())
         return;
-    preload.thread = std::thread([files = std::move(files), metadata, moduleFolder, symbols, symbolsFile,
-                                  &stop = preload.stop] {
+    preload.thread = std::thread([toolkit = toolkitLoadsAhead(), files = std::move(files), metadata, moduleFolder,
+                                  symbols, symbolsFile, &stop = preload.stop] {
+        for (const QByteArray& file : toolkit)
+            ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
         prepareSymbols(*symbols, symbolsFile);
         if (stop)

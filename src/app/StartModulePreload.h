@@ -23,11 +23,11 @@ public:
     // Where the list is kept: the program's cache folder.
     static QString listFile();
 
-    // Starts, on a thread of its own, reading the metadata of the modules in `moduleFolder` (the strip's
-    // scan takes it from there), the symbols the strip drew before its first paint last time (the
-    // symbol map takes them), then fontconfig's configuration, then loading the listed modules and the
-    // toolkit plug-in that draws the symbols of the first paint, and, once the application exists, the
-    // toolkit's font database; none of it is waited for.
+    // Starts, on a thread of its own, loading the toolkit's X11 plug-ins, reading the metadata of the
+    // modules in `moduleFolder` (the strip's scan takes it from there), the symbols the strip drew before
+    // its first paint last time (the symbol map takes them), then fontconfig's configuration, then
+    // loading the listed modules and the toolkit plug-in that draws the symbols of the first paint, and,
+    // once the application exists, the toolkit's font database; none of it is waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
     // The application object exists: the thread's last step, building the toolkit's font database,
     // needs it.
