@@ -175,8 +175,12 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
             return;
         // The toolkit's font database starts from fontconfig's configuration and font caches the first
         // time the strip measures text; loading them here takes that off the GUI thread. Fontconfig
-        // keeps one default configuration for the process, made once whichever thread asks first.
-        FcInit();
+        // keeps one default configuration for the process, made once whichever thread asks first. A
+        // strip with no widgets measures no text before its first paint: there the reading (files mapped
+        // while the toolkit starts) would only slow the GUI thread down.
+        const bool textAhead = !files.isEmpty();
+        if (textAhead)
+            FcInit();
         for (const QByteArray& file : files) {
             if (stop)
                 return;
@@ -184,7 +188,7 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
             // loaded for the life of the process, as the strip's own load keeps it.
             ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         }
-        if (preloadThread().waitForApplication())
+        if (textAhead && preloadThread().waitForApplication())
             buildFontDatabaseAhead();
     });
 }
