@@ -23,7 +23,8 @@ endfunction()
 # singletons (the settings store, the notification hub, the window system) exists once in a process.
 # A test program does not relink when only the inside of a shared library changed.
 set(TESSARINE_KIT_LIBRARIES tessarine_platform tessarine_settings tessarine_strip tessarine_platform_browser
-  tessarine_platform_calendar tessarine_platform_location tessarine_platform_sounds tessarine_platform_pdf)
+  tessarine_platform_calendar tessarine_platform_location tessarine_platform_sounds tessarine_platform_pdf
+  tessarine_platform_http)
 set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 set(TESSARINE_KIT_OUTPUT_DIR ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/tessarine)
 set(TESSARINE_MODULE_OUTPUT_DIR ${TESSARINE_KIT_OUTPUT_DIR}/widgets)

@@ -13,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,11 @@
 #include <ctime>
 #include <functional>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -114,6 +119,58 @@ TEST_F(SingleInstanceTest, MessagesReachThePrimary)
     EXPECT_FALSE(send(secondary, "toggle-palette\nquit"));
     EXPECT_FALSE(send(secondary, QByteArray(SingleInstance::kMaxMessageBytes + 1, 'x')));
     EXPECT_EQ(received.count(), 1);
+}
+
+// Whoever reaches the socket, the primary reads no more than one message's worth from it: a line that
+// runs past the limit, or never ends, costs the connection, and the next caller is heard as usual.
+TEST_F(SingleInstanceTest, OverlongOrUnfinishedLinesAreDropped)
+{
+    SingleInstance primary(folder());
+    ASSERT_EQ(primary.acquire(), Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::messageReceived);
+
+    const auto connectRaw = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(primary.socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    // True once the primary has closed its end.
+    const auto closedByPrimary = [](int fd) {
+        char byte = 0;
+        return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    };
+
+    const int flood = connectRaw();
+    const QByteArray tooLong(SingleInstance::kMaxMessageBytes + 512, 'x');
+    qsizetype sent = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (sent < tooLong.size()) {
+            const ssize_t wrote = ::send(flood, tooLong.constData() + sent, size_t(tooLong.size() - sent),
+                                         MSG_DONTWAIT | MSG_NOSIGNAL);
+            sent += std::max<ssize_t>(wrote, 0);
+        }
+        return closedByPrimary(flood);
+    }, 3000));
+    ::close(flood);
+
+    const int silent = connectRaw();
+    ASSERT_EQ(::send(silent, "toggle", 6, MSG_NOSIGNAL), 6);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByPrimary(silent); }, 5000));
+    EXPECT_GE(waited.elapsed(), 1500);
+    ::close(silent);
+    EXPECT_EQ(received.count(), 0);
+
+    SingleInstance secondary(folder());
+    ASSERT_EQ(secondary.acquire(), Role::Secondary);
+    EXPECT_TRUE(send(secondary, "open-settings"));
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toByteArray(), QByteArray("open-settings"));
 }
 
 TEST_F(SingleInstanceTest, RuntimeFolderIsPrivateToTheUser)

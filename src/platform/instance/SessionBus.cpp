@@ -1,5 +1,7 @@
 #include "platform/instance/SessionBus.h"
 
+#include "platform/instance/SocketWait.h"
+
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QList>
@@ -51,19 +53,6 @@ std::optional<sockaddr_un> unixSocketOf(const QByteArray& address, socklen_t* le
     return std::nullopt;
 }
 
-// Waits for the socket to become ready for events, giving up at the deadline.
-bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
-{
-    for (;;) {
-        pollfd entry {fd, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(deadline.remainingTime()));
-        if (ready > 0)
-            return true;
-        if (ready == 0 || errno != EINTR)
-            return false;
-    }
-}
-
 } // namespace
 
 bool sessionBusAnswers(const QByteArray& address, int timeoutMs)
@@ -81,9 +70,9 @@ bool sessionBusAnswers(const QByteArray& address, int timeoutMs)
         // An AUTH without a mechanism asks the bus only for the list it accepts: any reply, or the
         // connection closing, is an answer.
         static constexpr char kGreeting[] = "\0AUTH\r\n";
-        answers = waitFor(fd, POLLOUT, deadline)
+        answers = waitOnSocket(fd, POLLOUT, deadline)
                   && ::send(fd, kGreeting, sizeof kGreeting - 1, MSG_NOSIGNAL) == sizeof kGreeting - 1
-                  && waitFor(fd, POLLIN, deadline);
+                  && waitOnSocket(fd, POLLIN, deadline);
     } else if (errno == EAGAIN) {
         // A full backlog: nobody is taking connections.
         answers = false;

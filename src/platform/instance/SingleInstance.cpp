@@ -1,21 +1,27 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/instance/SocketWait.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
-#include <QTimer>
-#include <QDeadlineTimer>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "tessarine.instance", QtInfoMsg)
@@ -46,6 +52,91 @@ bool ensurePrivateFolder(const QString& path, bool create = true)
 constexpr int kReadTimeoutMs = 2000;
 constexpr int kRetryPauseMs = 50;
 
+// The socket's address, or nothing when the path does not fit one.
+std::optional<sockaddr_un> socketAddress(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (native.isEmpty() || native.size() >= qsizetype(sizeof(address.sun_path)))
+        return std::nullopt;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    return address;
+}
+
+class OwnedSocket {
+public:
+    explicit OwnedSocket(int fd) : m_fd(fd) {}
+    ~OwnedSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OwnedSocket(const OwnedSocket&) = delete;
+    OwnedSocket& operator=(const OwnedSocket&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// One secondary's connection: a line in, "ok" out, dropped when it is too long or too slow.
+class InstanceConnection final : public QObject {
+public:
+    InstanceConnection(int fd, SingleInstance& owner, std::function<void(const QByteArray&)> heard)
+        : QObject(&owner), m_fd(fd), m_heard(std::move(heard))
+    {
+        m_readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_readable, &QSocketNotifier::activated, this, [this] { readSome(); });
+        // A client that never finishes its line must not hold the connection for ever.
+        QTimer::singleShot(kReadTimeoutMs, this, [this] { close(); });
+    }
+    ~InstanceConnection() override { close(); }
+
+private:
+    void readSome()
+    {
+        char chunk[1024];
+        const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        if (got <= 0) {
+            close();
+            return;
+        }
+        m_pending.append(chunk, got);
+        qsizetype end = 0;
+        while (m_fd >= 0 && (end = m_pending.indexOf('\n')) >= 0) {
+            if (end > SingleInstance::kMaxMessageBytes) {
+                close();
+                return;
+            }
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            static constexpr char kAnswer[] = "ok\n";
+            // The answer is three bytes on a fresh socket: it fits at once or the peer has gone.
+            (void)::send(m_fd, kAnswer, sizeof kAnswer - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            m_heard(line);
+        }
+        if (m_pending.size() > SingleInstance::kMaxMessageBytes)
+            close();
+    }
+
+    void close()
+    {
+        if (m_fd < 0)
+            return;
+        m_readable->setEnabled(false);
+        ::close(std::exchange(m_fd, -1));
+        deleteLater();
+    }
+
+    int m_fd;
+    std::function<void(const QByteArray&)> m_heard;
+    QSocketNotifier* m_readable = nullptr;
+    QByteArray m_pending;
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QString name, QObject* parent)
@@ -55,8 +146,11 @@ SingleInstance::SingleInstance(QString folder, QString name, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        // Removed before the lock goes, so the next holder never finds a socket nobody answers on.
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
     if (m_lock)
         m_lock->unlock();
 }
@@ -101,36 +195,49 @@ SingleInstance::Role SingleInstance::acquire()
         return m_role = Role::Unguarded;
     }
 
-    // Holding the lock means any socket file left here belongs to a process that is gone.
-    QLocalServer::removeServer(socketPath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath()))
-        qCWarning(lcInstance) << "Could not listen for other instances:" << m_server->errorString();
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    if (!listen())
+        qCWarning(lcInstance, "Could not listen for other instances: %s", std::strerror(errno));
     return m_role = Role::Primary;
+}
+
+bool SingleInstance::listen()
+{
+    const auto address = socketAddress(socketPath());
+    if (!address) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    // Holding the lock means any socket file left here belongs to a process that is gone.
+    ::unlink(address->sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    // The folder is private already; the socket is for this user alone as well.
+    if (bound)
+        ::chmod(address->sun_path, 0600);
+    if (!bound || ::listen(fd, 16) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        errno = failure;
+        return false;
+    }
+    m_listener = fd;
+    m_listening = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::onNewConnection);
+    return true;
 }
 
 void SingleInstance::onNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A client that never finishes its line must not hold the connection for ever.
-        QTimer::singleShot(kReadTimeoutMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                QByteArray line = socket->readLine(kMaxMessageBytes + 1);
-                if (!line.endsWith('\n')) {
-                    socket->abort();
-                    return;
-                }
-                line.chop(1);
-                socket->write("ok\n");
-                emit messageReceived(line);
-            }
-            if (socket->bytesAvailable() > kMaxMessageBytes)
-                socket->abort();
-        });
+    for (;;) {
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        new InstanceConnection(client, *this, [this](const QByteArray& line) { emit messageReceived(line); });
     }
 }
 
@@ -153,20 +260,39 @@ bool SingleInstance::sendMessage(const QByteArray& message, int timeoutMs) const
         return false;
     // A primary that has just taken the lock may not listen yet, or may not run its event loop yet:
     // the connection is tried again until the deadline while its process lives.
+    const auto address = socketAddress(socketPath());
+    if (!address)
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write(message + '\n');
-            if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-                return false;
-            // The primary answers once it has taken the message, so the caller may exit right after.
-            while (!socket.canReadLine()) {
-                if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+        // Not blocking: a primary whose queue is full must not hold this start past the deadline.
+        const OwnedSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (socket.get() < 0)
+            return false;
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+            const QByteArray line = message + '\n';
+            qsizetype sent = 0;
+            while (sent < line.size()) {
+                if (!waitOnSocket(socket.get(), POLLOUT, deadline))
                     return false;
+                const ssize_t wrote = ::send(socket.get(), line.constData() + sent, size_t(line.size() - sent),
+                                             MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (wrote < 0 && errno != EAGAIN && errno != EINTR)
+                    return false;
+                sent += std::max<ssize_t>(wrote, 0);
             }
-            return socket.readLine().trimmed() == "ok";
+            // The primary answers once it has taken the message, so the caller may exit right after.
+            QByteArray answer;
+            while (!answer.contains('\n')) {
+                if (answer.size() > 64 || !waitOnSocket(socket.get(), POLLIN, deadline))
+                    return false;
+                char chunk[64];
+                const ssize_t got = ::recv(socket.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                    return false;
+                answer.append(chunk, std::max<ssize_t>(got, 0));
+            }
+            return answer.left(answer.indexOf('\n')).trimmed() == "ok";
         }
         if (deadline.hasExpired() || !primaryAlive())
             return false;

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 namespace tessarine::platform {
 
@@ -53,6 +53,7 @@ signals:
     void messageReceived(const QByteArray& message);
 
 private:
+    bool listen();
     void onNewConnection();
     bool primaryAlive() const;
 
@@ -60,7 +61,9 @@ private:
     QString m_name;
     Role m_role = Role::Unguarded;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    // A plain local stream socket: the toolkit's own would load its whole network library at start.
+    int m_listener = -1;
+    QSocketNotifier* m_listening = nullptr;
 };
 
 } // namespace tessarine::platform

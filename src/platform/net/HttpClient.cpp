@@ -5,18 +5,18 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QHostAddress>
+#include "platform/net/HttpTransport.h"
 #include "platform/work/StartGate.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
 
 Q_LOGGING_CATEGORY(lcHttp, "tessarine.net", QtInfoMsg)
 
@@ -123,11 +123,8 @@ HttpCall::HttpCall(HttpClient& client, HttpRequest request, HttpCallback callbac
 
 HttpCall::~HttpCall()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    if (HttpExchange* exchange = std::exchange(m_exchange, nullptr))
+        exchange->dispose();
 }
 
 void HttpCall::abort()
@@ -136,8 +133,8 @@ void HttpCall::abort()
         return;
     m_waitingToRetry = false;
     m_endReason = makeError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
-    if (m_reply)
-        m_reply->abort(); // finishes through onReplyFinished
+    if (m_exchange)
+        m_exchange->abort(); // finishes through onReplyFinished
     else
         finishLater(std::unexpected(*m_endReason));
 }
@@ -149,54 +146,33 @@ void HttpCall::startAttempt()
         return;
     ++m_attempts;
 
+    QString unavailable;
+    HttpTransport* transport = m_client.transport(&unavailable);
+    if (!transport) {
+        finish(std::unexpected(makeError(HttpError::Kind::network, unavailable)));
+        return;
+    }
+
     const QUrl target = m_client.effectiveUrl(m_request.url);
-    QNetworkRequest request(target);
-    for (const auto& [name, value] : m_request.headers)
-        request.setRawHeader(name, value);
+    HttpHeaders headers = m_request.headers;
     if (target != m_request.url) {
         const int port = m_request.url.port();
-        request.setRawHeader("Host", (m_request.url.host(QUrl::FullyEncoded)
-                                      + (port >= 0 ? QStringLiteral(":%1").arg(port) : QString()))
-                                         .toLatin1());
+        headers.append({"Host", (m_request.url.host(QUrl::FullyEncoded)
+                                 + (port >= 0 ? QStringLiteral(":%1").arg(port) : QString()))
+                                    .toLatin1()});
     }
-    // Each hop is judged in onRedirected, so credentials never leave the origin they were meant for.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-
-    QNetworkAccessManager& nam = *m_client.m_nam;
-    QNetworkReply* reply = nullptr;
-    switch (m_request.method) {
-    case HttpMethod::Get:
-        reply = m_request.body.isEmpty() ? nam.get(request)
-                                         : nam.sendCustomRequest(request, "GET", m_request.body);
-        break;
-    case HttpMethod::Head:
-        reply = nam.head(request);
-        break;
-    // A custom request sends the body as given: post() and put() would invent a form content type.
-    case HttpMethod::Post:
-        reply = nam.sendCustomRequest(request, "POST", m_request.body);
-        break;
-    case HttpMethod::Put:
-        reply = nam.sendCustomRequest(request, "PUT", m_request.body);
-        break;
-    case HttpMethod::Delete:
-        reply = m_request.body.isEmpty() ? nam.deleteResource(request)
-                                         : nam.sendCustomRequest(request, "DELETE", m_request.body);
-        break;
-    case HttpMethod::Patch:
-        reply = nam.sendCustomRequest(request, "PATCH", m_request.body);
-        break;
-    }
-    m_reply = reply;
     m_body.clear();
     m_bodyTruncated = false;
-    connect(reply, &QNetworkReply::redirected, this, &HttpCall::onRedirected);
-    connect(reply, &QNetworkReply::finished, this, &HttpCall::onReplyFinished);
-    connect(reply, &QNetworkReply::readyRead, this, &HttpCall::onReadyRead);
-    // Qt stops reading from the socket while this much waits unread, so a busy main thread does not
-    // let a large answer pile up in the reply beyond what the cap allows.
-    reply->setReadBufferSize(std::min<qint64>(bodyLimit(0) + 1, kReplyReadBufferBytes));
+    HttpExchange::Events events;
+    events.redirected = [this](const QUrl& hop) { onRedirected(hop); };
+    events.readyRead = [this] { onReadyRead(); };
+    events.finished = [this] { onReplyFinished(); };
+    // Reading pauses while this much waits unread, so a busy main thread does not let a large answer pile
+    // up beyond what the cap allows.
+    m_exchange = transport
+                     ->start(m_request.method, target, headers, m_request.body,
+                             std::min<qint64>(bodyLimit(0) + 1, kReplyReadBufferBytes), std::move(events))
+                     .release();
     // Started once per attempt and never restarted: progress does not buy a dripping server more time.
     m_timeout->start(effectiveTimeout());
 }
@@ -216,11 +192,11 @@ qint64 HttpCall::bodyLimit(int status) const
 
 void HttpCall::onReadyRead()
 {
-    if (!m_reply || m_endReason || m_bodyTruncated)
+    if (!m_exchange || m_endReason || m_bodyTruncated)
         return;
     // Drained as it comes, so the reply never buffers more than one read's worth beyond the limit.
-    m_body += m_reply->readAll();
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_body += m_exchange->readAll();
+    const int status = m_exchange->status().value_or(0);
     const qint64 limit = bodyLimit(status);
     if (m_body.size() <= limit)
         return;
@@ -232,22 +208,22 @@ void HttpCall::onReadyRead()
         m_body.clear();
         m_endReason = makeError(HttpError::Kind::network, QStringLiteral("Response larger than %1 bytes").arg(limit));
     }
-    m_reply->abort();
+    m_exchange->abort();
 }
 
 void HttpCall::onTimeout()
 {
-    if (m_endReason || !m_reply)
+    if (m_endReason || !m_exchange)
         return;
     m_endReason = makeError(HttpError::Kind::timeout, QStringLiteral("The request timed out."));
-    m_reply->abort();
+    m_exchange->abort();
 }
 
 void HttpCall::onRedirected(const QUrl& target)
 {
-    if (!m_reply || m_endReason)
+    if (!m_exchange || m_endReason)
         return;
-    const QUrl from = m_reply->url();
+    const QUrl from = m_exchange->url();
     QString refusal;
     if (!isHttpUrl(target)) {
         refusal = QStringLiteral("Redirect to a non-HTTP address refused");
@@ -261,35 +237,33 @@ void HttpCall::onRedirected(const QUrl& target)
     }
     if (refusal.isEmpty()) {
         m_body.clear();
-        emit m_reply->redirectAllowed();
+        m_exchange->allowRedirect();
         return;
     }
     qCWarning(lcHttp) << refusal << "from" << loggable(from);
     m_endReason = makeError(HttpError::Kind::redirectRefused, refusal);
-    m_reply->abort();
+    m_exchange->abort();
 }
 
 void HttpCall::onReplyFinished()
 {
-    QNetworkReply* reply = m_reply;
-    if (!reply || reply != sender())
+    if (!m_exchange)
         return;
     m_timeout->stop();
-    m_reply = nullptr;
-    reply->deleteLater();
+    const HttpExchangeHandle exchange(std::exchange(m_exchange, nullptr));
 
     if (m_endReason) {
         finish(std::unexpected(*m_endReason));
         return;
     }
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
-        finish(std::unexpected(makeError(HttpError::Kind::network, reply->errorString())));
+    const std::optional<int> status = exchange->status();
+    if (!status) {
+        finish(std::unexpected(makeError(HttpError::Kind::network, exchange->errorString())));
         return;
     }
 
-    HttpResponse response = responseOf(*reply, statusAttribute.toInt());
+    HttpResponse response = responseOf(*exchange, *status);
     const qint64 limit = bodyLimit(response.status);
     if (!m_bodyTruncated && response.body.size() > limit) {
         // Only reachable when the last piece arrived with `finished`, after the last readyRead.
@@ -304,8 +278,8 @@ void HttpCall::onReplyFinished()
 
     if (response.status >= 200 && response.status < 300) {
         // A 2xx whose body broke off is a download failure, not a success with half a body.
-        if (reply->error() != QNetworkReply::NoError) {
-            finish(std::unexpected(makeError(HttpError::Kind::network, reply->errorString())));
+        if (exchange->failed()) {
+            finish(std::unexpected(makeError(HttpError::Kind::network, exchange->errorString())));
             return;
         }
         finish(std::move(response));
@@ -330,21 +304,20 @@ void HttpCall::onReplyFinished()
         }
     }
 
-    const int status = response.status;
-    HttpError error{HttpError::Kind::httpStatus, QStringLiteral("HTTP %1").arg(status), std::move(response),
+    const int code = response.status;
+    HttpError error{HttpError::Kind::httpStatus, QStringLiteral("HTTP %1").arg(code), std::move(response),
                     m_bodyTruncated};
     finish(std::unexpected(std::move(error)));
 }
 
-HttpResponse HttpCall::responseOf(QNetworkReply& reply, int status)
+HttpResponse HttpCall::responseOf(HttpExchange& exchange, int status)
 {
     HttpResponse response;
     response.status = status;
-    response.url = reply.url();
-    for (const auto& pair : reply.rawHeaderPairs())
-        response.headers.append({pair.first, pair.second});
+    response.url = exchange.url();
+    response.headers = exchange.headers();
     if (!m_bodyTruncated)
-        m_body += reply.readAll();
+        m_body += exchange.readAll();
     response.body = std::exchange(m_body, QByteArray());
     return response;
 }
@@ -376,13 +349,58 @@ void HttpCall::finishLater(HttpResult result)
 
 // ---------------------------------------------------------------------------------------------------
 
-HttpClient::HttpClient(QObject* parent)
-    : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
+HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
+
+HttpClient::~HttpClient()
 {
+    // The calls let their exchanges go before the transport that made them does.
+    qDeleteAll(findChildren<HttpCall*>(Qt::FindDirectChildrenOnly));
 }
 
-HttpClient::~HttpClient() = default;
+HttpTransport* HttpClient::transport(QString* error)
+{
+    if (!m_transport && m_transportError.isEmpty()) {
+        m_transport = loadHttpTransport(&m_transportError);
+        if (!m_transport)
+            qCWarning(lcHttp).noquote() << "No network requests can be made:" << m_transportError;
+    }
+    if (!m_transport && error)
+        *error = m_transportError;
+    return m_transport.get();
+}
+
+namespace {
+
+// The folder of the library this code is in; the network library sits next to it.
+QByteArray ownFolder()
+{
+    Dl_info info {};
+    if (::dladdr(reinterpret_cast<const void*>(&ownFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    const QByteArray file(info.dli_fname);
+    return file.left(file.lastIndexOf('/') + 1);
+}
+
+} // namespace
+
+std::unique_ptr<HttpTransport> loadHttpTransport(QString* error)
+{
+    const QByteArray path = ownFolder() + "libtessarine_platform_http.so";
+    // Kept for the life of the process: the transport's code runs until the program ends.
+    void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        if (error)
+            *error = QStringLiteral("The network library could not be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<HttpTransportEntry>(::dlsym(handle, kHttpTransportEntryName));
+    if (!entry) {
+        if (error)
+            *error = QStringLiteral("The network library has no entry point");
+        return nullptr;
+    }
+    return std::unique_ptr<HttpTransport>(entry());
+}
 
 HttpClient& HttpClient::shared()
 {
@@ -497,8 +515,24 @@ bool HttpClient::isLoopbackHost(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    // The C parsers below would stop at a blank and judge only what comes before it.
+    for (const QChar c : host) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return false;
+    }
+    QByteArray text = host.toLatin1();
+    if (text.startsWith('[') && text.endsWith(']'))
+        text = text.mid(1, text.size() - 2);
+    in_addr v4 {};
+    // The shortened forms ("127.1") are what the system's resolver accepts, so they count as well.
+    if (::inet_aton(text.constData(), &v4) != 0)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6 {};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 QUrl HttpClient::baseUrlFromEnvironment(const QString& service, const QUrl& fallback)

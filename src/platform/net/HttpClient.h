@@ -14,11 +14,10 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace tessarine::platform {
@@ -102,6 +101,8 @@ using HttpResult = std::expected<HttpResponse, HttpError>;
 using HttpCallback = std::function<void(const HttpResult&)>;
 
 class HttpClient;
+class HttpExchange;
+class HttpTransport;
 
 // One request in flight, owned by its client. Keep it in a QPointer: it deletes itself after finishing.
 class HttpCall : public QObject {
@@ -133,7 +134,7 @@ private:
     void onTimeout();
     std::chrono::milliseconds effectiveTimeout() const;
     qint64 bodyLimit(int status) const;
-    HttpResponse responseOf(QNetworkReply& reply, int status);
+    HttpResponse responseOf(HttpExchange& exchange, int status);
     void finish(HttpResult result);
     void finishLater(HttpResult result);
 
@@ -142,7 +143,8 @@ private:
     HttpCallback m_callback;
     QPointer<QObject> m_context;
     bool m_hasContext = false;
-    QPointer<QNetworkReply> m_reply;
+    // Disposed of, never deleted: it may be inside one of its own events.
+    HttpExchange* m_exchange = nullptr;
     QTimer* m_timeout = nullptr;
     // The answer so far, drained from the reply as it arrives so its size is known at every moment.
     QByteArray m_body;
@@ -180,8 +182,6 @@ public:
 
     // Runs a nested event loop until the result arrives. For tests and command-line tools only.
     HttpResult sendAndWait(HttpRequest request);
-
-    QNetworkAccessManager& networkAccessManager() { return *m_nam; }
 
     // Data used as one path segment (an issue key, a file id): fully percent-encoded, so "/", "?" and
     // "#" cannot change which resource is asked for. Empty, "." and ".." are refused.
@@ -223,7 +223,11 @@ public:
 
 private:
     friend class HttpCall;
-    QNetworkAccessManager* m_nam;
+    // Loaded with the first request; null when the network library cannot be loaded.
+    HttpTransport* transport(QString* error);
+
+    std::unique_ptr<HttpTransport> m_transport;
+    QString m_transportError;
     QHash<QString, QUrl> m_hostOverrides;
     DelayScheduler m_retryScheduler;
 };

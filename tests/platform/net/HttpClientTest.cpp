@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+
 using namespace std::chrono_literals;
 using tessarine::platform::HttpClient;
 using tessarine::platform::HttpError;
@@ -643,6 +649,91 @@ TEST(HttpBaseAddress, EnvironmentOverridesOnlyWithAnHttpAddress)
             guard.emplace("TESSARINE_WEATHER_API_URL");
         EXPECT_EQ(HttpClient::baseUrlFromEnvironment(QStringLiteral("weather-api"), fallback), c.expected);
     }
+}
+
+// Plain http is allowed only to this machine, so every spelling of a loopback address must count and
+// nothing that merely starts like one may.
+TEST(HttpLoopbackHost, EverySpellingOfThisMachineAndNothingElse)
+{
+    const struct {
+        const char* host;
+        bool loopback;
+    } cases[] = {
+        {"localhost", true},     {"LocalHost", true},         {"127.0.0.1", true},
+        {"127.255.0.9", true},   {"127.1", true},             {"::1", true},
+        {"[::1]", true},         {"::ffff:127.0.0.1", true},  {"128.0.0.1", false},
+        {"10.0.0.1", false},     {"::2", false},              {"::ffff:10.0.0.1", false},
+        {"example.test", false}, {"127.0.0.1.example.test", false}, {"127.0.0.1 example.test", false},
+        {"127.0.0.1\texample.test", false}, {"", false},      {"localhost.example.test", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(HttpClient::isLoopbackHost(QString::fromLatin1(c.host)), c.loopback);
+    }
+}
+
+// The libraries every start maps, read from their dynamic sections.
+QList<QByteArray> neededBy(const char* library)
+{
+    struct Search {
+        const char* library;
+        QList<QByteArray> needed;
+        bool found = false;
+    } search{library, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto& search = *static_cast<Search*>(data);
+            const char* name = info->dlpi_name;
+            const char* base = name ? std::strrchr(name, '/') : nullptr;
+            if (!base || std::strcmp(base + 1, search.library) != 0)
+                return 0;
+            search.found = true;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+                    continue;
+                const auto* dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                ElfW(Addr) strings = 0;
+                for (const ElfW(Dyn)* entry = dynamic; entry->d_tag != DT_NULL; ++entry) {
+                    if (entry->d_tag == DT_STRTAB)
+                        strings = entry->d_un.d_ptr < info->dlpi_addr ? entry->d_un.d_ptr + info->dlpi_addr
+                                                                       : entry->d_un.d_ptr;
+                }
+                for (const ElfW(Dyn)* entry = dynamic; strings && entry->d_tag != DT_NULL; ++entry) {
+                    if (entry->d_tag == DT_NEEDED)
+                        search.needed.append(QByteArray(reinterpret_cast<const char*>(strings + entry->d_un.d_val)));
+                }
+            }
+            return 1;
+        },
+        &search);
+    EXPECT_TRUE(search.found) << library << " is not loaded";
+    return search.needed;
+}
+
+// The network library and what comes with it (TLS, proxies, Kerberos) load with the first request, not
+// at every start: no library the program maps at start may need it.
+TEST(HttpTransportLoading, TheNetworkLibraryComesWithTheFirstRequestOnly)
+{
+    for (const char* library : {"libtessarine_platform.so", "libtessarine_settings.so", "libtessarine_strip.so"}) {
+        SCOPED_TRACE(library);
+        // The settings and strip libraries are loaded here through the test kit when they are linked at all.
+        if (std::strcmp(library, "libtessarine_platform.so") != 0 && !dlopen(library, RTLD_NOW | RTLD_NOLOAD))
+            continue;
+        const QList<QByteArray> needed = neededBy(library);
+        // Read at all: every one of them needs the toolkit's core.
+        EXPECT_TRUE(needed.contains("libQt6Core.so.6"));
+        for (const QByteArray& name : needed)
+            EXPECT_FALSE(name.startsWith("libQt6Network")) << name.constData();
+    }
+
+    tessarine::testing::TempHome home;
+    LoopbackHttpServer server;
+    server.route("GET", "/", ScriptedResponse::text("fine"));
+    HttpClient client;
+    const HttpResult result = client.sendAndWait(HttpRequest(HttpMethod::Get, server.url("/")));
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+    EXPECT_EQ(result->body, QByteArray("fine"));
+    EXPECT_NE(dlopen("libtessarine_platform_http.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 } // namespace

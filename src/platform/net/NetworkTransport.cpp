@@ -1,0 +1,147 @@
+// HttpClient's transport over the toolkit's network access manager. Built as a library of its own that
+// nothing links: HttpClient loads it with the first request.
+#include "platform/net/HttpTransport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+
+namespace tessarine::platform {
+
+namespace {
+
+class NetworkExchange final : public QObject, public HttpExchange {
+public:
+    NetworkExchange(QNetworkReply* reply, Events events) : m_reply(reply), m_events(std::move(events))
+    {
+        connect(reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
+            if (m_events.redirected)
+                m_events.redirected(target);
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            if (m_events.readyRead)
+                m_events.readyRead();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            if (m_events.finished)
+                m_events.finished();
+        });
+    }
+
+    ~NetworkExchange() override { release(); }
+
+    QUrl url() const override { return m_reply ? m_reply->url() : QUrl(); }
+
+    std::optional<int> status() const override
+    {
+        if (!m_reply)
+            return std::nullopt;
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return std::nullopt;
+        return status.toInt();
+    }
+
+    HttpHeaders headers() const override
+    {
+        HttpHeaders headers;
+        if (m_reply) {
+            for (const auto& pair : m_reply->rawHeaderPairs())
+                headers.append({pair.first, pair.second});
+        }
+        return headers;
+    }
+
+    QByteArray readAll() override { return m_reply ? m_reply->readAll() : QByteArray(); }
+    bool failed() const override { return !m_reply || m_reply->error() != QNetworkReply::NoError; }
+    QString errorString() const override { return m_reply ? m_reply->errorString() : QString(); }
+
+    void abort() override
+    {
+        if (m_reply)
+            m_reply->abort();
+    }
+
+    void allowRedirect() override
+    {
+        if (m_reply)
+            emit m_reply->redirectAllowed();
+    }
+
+    // The reply is let go at once, so no event follows; this object only goes later, as the caller may
+    // be inside one of its events.
+    void dispose() override
+    {
+        release();
+        deleteLater();
+    }
+
+private:
+    void release()
+    {
+        if (!m_reply)
+            return;
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    Events m_events;
+};
+
+class NetworkTransport final : public HttpTransport {
+public:
+    HttpExchangeHandle start(HttpMethod method, const QUrl& target, const HttpHeaders& headers,
+                             const QByteArray& body, qint64 readBufferBytes, HttpExchange::Events events) override
+    {
+        QNetworkRequest request(target);
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
+        // Each hop is judged by the caller, so credentials never leave the origin they were meant for.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+
+        QNetworkReply* reply = nullptr;
+        switch (method) {
+        case HttpMethod::Get:
+            reply = body.isEmpty() ? m_manager.get(request) : m_manager.sendCustomRequest(request, "GET", body);
+            break;
+        case HttpMethod::Head:
+            reply = m_manager.head(request);
+            break;
+        // A custom request sends the body as given: post() and put() would invent a form content type.
+        case HttpMethod::Post:
+            reply = m_manager.sendCustomRequest(request, "POST", body);
+            break;
+        case HttpMethod::Put:
+            reply = m_manager.sendCustomRequest(request, "PUT", body);
+            break;
+        case HttpMethod::Delete:
+            reply = body.isEmpty() ? m_manager.deleteResource(request)
+                                   : m_manager.sendCustomRequest(request, "DELETE", body);
+            break;
+        case HttpMethod::Patch:
+            reply = m_manager.sendCustomRequest(request, "PATCH", body);
+            break;
+        }
+        // The toolkit stops reading from the socket while this much waits unread.
+        reply->setReadBufferSize(readBufferBytes);
+        return HttpExchangeHandle(new NetworkExchange(reply, std::move(events)));
+    }
+
+private:
+    QNetworkAccessManager m_manager;
+};
+
+} // namespace
+
+} // namespace tessarine::platform
+
+extern "C" Q_DECL_EXPORT tessarine::platform::HttpTransport* tessarine_http_transport()
+{
+    return new tessarine::platform::NetworkTransport;
+}
