@@ -9,6 +9,10 @@
 
 #include <canberra.h>
 
+#include <type_traits>
+
+#include <dlfcn.h>
+
 Q_LOGGING_CATEGORY(lcSounds, "tessarine.sounds", QtInfoMsg)
 
 namespace tessarine::platform {
@@ -31,6 +35,55 @@ QByteArray soundServerFingerprint()
     return out;
 }
 
+// libcanberra and what it brings (the sound server's client, the Vorbis decoder, the sound theme's
+// cache) are loaded with the first sound, on the player's thread, rather than with the timers at every
+// start.
+struct Canberra {
+    decltype(&ca_context_create) contextCreate = nullptr;
+    decltype(&ca_context_destroy) contextDestroy = nullptr;
+    decltype(&ca_context_change_props) contextChangeProps = nullptr;
+    decltype(&ca_context_open) contextOpen = nullptr;
+    decltype(&ca_context_play_full) contextPlayFull = nullptr;
+    decltype(&ca_context_cancel) contextCancel = nullptr;
+    decltype(&ca_proplist_create) proplistCreate = nullptr;
+    decltype(&ca_proplist_sets) proplistSets = nullptr;
+    decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
+    decltype(&ca_strerror) strerror = nullptr;
+    // Why it could not be loaded; empty when it was.
+    QString failure;
+
+    QString errorText(int error) const { return failure.isEmpty() ? QString::fromUtf8(strerror(error)) : failure; }
+};
+
+const Canberra& canberra()
+{
+    static const Canberra library = [] {
+        Canberra c;
+        void* handle = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!handle) {
+            c.failure = QStringLiteral("libcanberra could not be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
+            return c;
+        }
+        const auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, name));
+            if (!slot && c.failure.isEmpty())
+                c.failure = QStringLiteral("libcanberra has no %1").arg(QLatin1String(name));
+        };
+        bind(c.contextCreate, "ca_context_create");
+        bind(c.contextDestroy, "ca_context_destroy");
+        bind(c.contextChangeProps, "ca_context_change_props");
+        bind(c.contextOpen, "ca_context_open");
+        bind(c.contextPlayFull, "ca_context_play_full");
+        bind(c.contextCancel, "ca_context_cancel");
+        bind(c.proplistCreate, "ca_proplist_create");
+        bind(c.proplistSets, "ca_proplist_sets");
+        bind(c.proplistDestroy, "ca_proplist_destroy");
+        bind(c.strerror, "ca_strerror");
+        return c;
+    }();
+    return library;
+}
+
 // Without an output, sounds are not tried again for this long unless a sound server appears: each
 // attempt on a machine without one costs the audio libraries a burst of lines on standard error.
 constexpr qint64 kQuietRetryMs = 60'000;
@@ -45,7 +98,7 @@ public:
     {
         // Cancels what still plays; its callbacks run before this returns.
         if (m_context)
-            ca_context_destroy(m_context);
+            canberra().contextDestroy(m_context);
     }
 
     void play(quint32 id, const QString& name, const QString& file)
@@ -55,21 +108,22 @@ public:
             return;
         }
         if (!open()) {
-            markUnavailable(QString::fromUtf8(ca_strerror(m_lastOpenError)));
+            markUnavailable(canberra().errorText(m_lastOpenError));
             emit ended(id, SoundPlayer::Outcome::notPlayed);
             return;
         }
+        const Canberra& ca = canberra();
         ca_proplist* props = nullptr;
-        ca_proplist_create(&props);
-        ca_proplist_sets(props, CA_PROP_EVENT_ID, name.toUtf8().constData());
-        ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, QFile::encodeName(file).constData());
-        ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
-        ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
-        const int result = ca_context_play_full(m_context, id, props, &CanberraWorker::finishedCallback, this);
-        ca_proplist_destroy(props);
+        ca.proplistCreate(&props);
+        ca.proplistSets(props, CA_PROP_EVENT_ID, name.toUtf8().constData());
+        ca.proplistSets(props, CA_PROP_MEDIA_FILENAME, QFile::encodeName(file).constData());
+        ca.proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
+        ca.proplistSets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
+        const int result = ca.contextPlayFull(m_context, id, props, &CanberraWorker::finishedCallback, this);
+        ca.proplistDestroy(props);
         if (result < 0) {
-            qCDebug(lcSounds) << "Sound" << name << "not played:" << ca_strerror(result);
-            markUnavailable(QString::fromUtf8(ca_strerror(result)));
+            qCDebug(lcSounds) << "Sound" << name << "not played:" << ca.errorText(result);
+            markUnavailable(ca.errorText(result));
             emit ended(id, SoundPlayer::Outcome::notPlayed);
         }
     }
@@ -78,7 +132,7 @@ public:
     void playFailed(int error)
     {
         if (error != CA_ERROR_CANCELED && error != CA_ERROR_CORRUPT && error != CA_ERROR_NOTSUPPORTED)
-            markUnavailable(QString::fromUtf8(ca_strerror(error)));
+            markUnavailable(canberra().errorText(error));
     }
 
     void playSucceeded()
@@ -92,7 +146,7 @@ public:
     void cancel(quint32 id)
     {
         if (m_context)
-            ca_context_cancel(m_context, id);
+            canberra().contextCancel(m_context, id);
     }
 
 signals:
@@ -104,16 +158,21 @@ private:
     {
         if (m_context)
             return true;
+        const Canberra& ca = canberra();
+        if (!ca.failure.isEmpty()) {
+            m_lastOpenError = CA_ERROR_NOTAVAILABLE;
+            return false;
+        }
         ca_context* context = nullptr;
-        int result = ca_context_create(&context);
+        int result = ca.contextCreate(&context);
         if (result == CA_SUCCESS) {
-            ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tessarine", CA_PROP_APPLICATION_ID,
-                                    "vantorel.Tessarine", nullptr);
-            result = ca_context_open(context);
+            ca.contextChangeProps(context, CA_PROP_APPLICATION_NAME, "Tessarine", CA_PROP_APPLICATION_ID,
+                                  "vantorel.Tessarine", nullptr);
+            result = ca.contextOpen(context);
         }
         if (result != CA_SUCCESS) {
             if (context)
-                ca_context_destroy(context);
+                ca.contextDestroy(context);
             m_lastOpenError = result;
             return false;
         }
@@ -132,7 +191,7 @@ private:
         m_failedFingerprint = soundServerFingerprint();
         m_sinceFailure.start();
         if (m_context) {
-            ca_context_destroy(m_context);
+            canberra().contextDestroy(m_context);
             m_context = nullptr;
         }
     }
