@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include "platform/net/HttpTransport.h"
 #include "platform/work/StartGate.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -383,11 +384,16 @@ QByteArray ownFolder()
 
 } // namespace
 
-std::unique_ptr<HttpTransport> loadHttpTransport(QString* error)
+void* loadHttpTransportLibrary()
 {
     const QByteArray path = ownFolder() + "libtessarine_platform_http.so";
     // Kept for the life of the process: the transport's code runs until the program ends.
-    void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+std::unique_ptr<HttpTransport> loadHttpTransport(QString* error)
+{
+    void* handle = loadHttpTransportLibrary();
     if (!handle) {
         if (error)
             *error = QStringLiteral("The network library could not be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
@@ -423,6 +429,11 @@ HttpCall* HttpClient::send(HttpRequest request, HttpCallback callback, QObject* 
     }
     // Started from the event loop so a caller may still connect to the call before anything happens,
     // and not before the program's first window has shown.
+    if (!m_transport && !m_transportAhead) {
+        m_transportAhead = true;
+        // Mapped on a worker meanwhile, so the main thread's own load finds the library in memory.
+        StartGate::whenOpen(this, [] { workerPool().start([] { loadHttpTransportLibrary(); }); });
+    }
     StartGate::whenOpen(call, [call] { call->startAttempt(); });
     return call;
 }

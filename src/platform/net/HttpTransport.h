@@ -72,5 +72,7 @@ inline constexpr char kHttpTransportEntryName[] = "tessarine_http_transport";
 
 // Loads the network library the first time; null, with the reason in `error`, when it cannot be.
 std::unique_ptr<HttpTransport> loadHttpTransport(QString* error);
+// Maps the library alone (any thread); its handle, or null.
+void* loadHttpTransportLibrary();
 
 } // namespace tessarine::platform
