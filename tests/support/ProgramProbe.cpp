@@ -1,4 +1,5 @@
 #include "support/ProgramProbe.h"
+#include "platform/files/UniqueDescriptor.h"
 
 #include <QFile>
 
@@ -17,22 +18,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
-
-class ProbeSocket {
-public:
-    ProbeSocket() : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
-    ~ProbeSocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ProbeSocket(const ProbeSocket&) = delete;
-    ProbeSocket& operator=(const ProbeSocket&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Waits for `events` on `fd` until `deadline`; false when the time ran out or the socket failed.
 bool waitForProbeEvent(int fd, short events, Clock::time_point deadline)
@@ -136,8 +121,8 @@ void ProgramProbe::run()
 
 std::optional<milliseconds> ProgramProbe::pingOnce()
 {
-    ProbeSocket socket;
-    if (socket.fd() < 0)
+    const tessarine::platform::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.get() < 0)
         return std::nullopt;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -147,7 +132,7 @@ std::optional<milliseconds> ProgramProbe::pingOnce()
 
     const auto started = Clock::now();
     const auto deadline = started + m_giveUp;
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
         && errno != EINPROGRESS && errno != EAGAIN)
         return std::nullopt; // not listening (yet, or any more): nothing to time
     {
@@ -164,9 +149,9 @@ std::optional<milliseconds> ProgramProbe::pingOnce()
 
     qsizetype written = 0;
     while (written < m_message.size()) {
-        if (!waitForProbeEvent(socket.fd(), POLLOUT, deadline) || m_stop)
+        if (!waitForProbeEvent(socket.get(), POLLOUT, deadline) || m_stop)
             return finish(false);
-        const ssize_t n = ::send(socket.fd(), m_message.constData() + written,
+        const ssize_t n = ::send(socket.get(), m_message.constData() + written,
                                  static_cast<size_t>(m_message.size() - written), MSG_NOSIGNAL);
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return finish(false);
@@ -178,13 +163,13 @@ std::optional<milliseconds> ProgramProbe::pingOnce()
         if (m_stop)
             return finish(false);
         // Short waits, so a probe stopped while the program is frozen does not hold the test up.
-        if (!waitForProbeEvent(socket.fd(), POLLIN, std::min(deadline, Clock::now() + milliseconds(100)))) {
+        if (!waitForProbeEvent(socket.get(), POLLIN, std::min(deadline, Clock::now() + milliseconds(100)))) {
             if (Clock::now() >= deadline)
                 return finish(false);
             continue;
         }
         char buffer[64];
-        const ssize_t n = ::recv(socket.fd(), buffer, sizeof(buffer), 0);
+        const ssize_t n = ::recv(socket.get(), buffer, sizeof(buffer), 0);
         if (n == 0)
             return finish(false); // closed without an answer
         if (n < 0) {

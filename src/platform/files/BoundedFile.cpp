@@ -1,4 +1,5 @@
 #include "platform/files/BoundedFile.h"
+#include "platform/files/UniqueDescriptor.h"
 
 #include <QFile>
 
@@ -17,21 +18,6 @@ FileReadError errorForErrno(int error)
     return error == ENOENT || error == ENOTDIR ? FileReadError::Missing : FileReadError::Unreadable;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -65,7 +51,7 @@ std::expected<qint64, FileReadError> checkRegularFile(const QString& path, qint6
 std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qint64 maxBytes)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const UniqueDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
         return std::unexpected(errorForErrno(errno));
     struct stat info {};

@@ -1,5 +1,6 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/files/UniqueDescriptor.h"
 #include "platform/instance/SocketWait.h"
 
 #include <QDeadlineTimer>
@@ -63,22 +64,6 @@ std::optional<sockaddr_un> socketAddress(const QString& path)
     std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
     return address;
 }
-
-class OwnedSocket {
-public:
-    explicit OwnedSocket(int fd) : m_fd(fd) {}
-    ~OwnedSocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OwnedSocket(const OwnedSocket&) = delete;
-    OwnedSocket& operator=(const OwnedSocket&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // One secondary's connection: a line in, "ok" out, dropped when it is too long or too slow.
 class InstanceConnection final : public QObject {
@@ -266,7 +251,7 @@ bool SingleInstance::sendMessage(const QByteArray& message, int timeoutMs) const
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         // Not blocking: a primary whose queue is full must not hold this start past the deadline.
-        const OwnedSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (socket.get() < 0)
             return false;
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include "platform/net/HttpTransport.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
 
@@ -370,23 +371,9 @@ HttpTransport* HttpClient::transport(QString* error)
     return m_transport.get();
 }
 
-namespace {
-
-// The folder of the library this code is in; the network library sits next to it.
-QByteArray ownFolder()
-{
-    Dl_info info {};
-    if (::dladdr(reinterpret_cast<const void*>(&ownFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    const QByteArray file(info.dli_fname);
-    return file.left(file.lastIndexOf('/') + 1);
-}
-
-} // namespace
-
 void* loadHttpTransportLibrary()
 {
-    const QByteArray path = ownFolder() + "libtessarine_platform_http.so";
+    const QByteArray path = AppPaths::kitLibrary("libtessarine_platform_http.so");
     // Kept for the life of the process: the transport's code runs until the program ends.
     return ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }

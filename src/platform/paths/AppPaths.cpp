@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,16 @@ std::optional<QString> AppPaths::siblingExecutable(const QString& name)
     if (info.isFile() && info.isExecutable())
         return info.absoluteFilePath();
     return std::nullopt;
+}
+
+QByteArray AppPaths::kitLibrary(const char* name)
+{
+    // This code is in the platform library itself, so its own file says where the folder is.
+    Dl_info info {};
+    if (::dladdr(reinterpret_cast<const void*>(&AppPaths::kitLibrary), &info) == 0 || !info.dli_fname)
+        return name;
+    const QByteArray file(info.dli_fname);
+    return file.left(file.lastIndexOf('/') + 1) + name;
 }
 
 } // namespace tessarine::platform

@@ -38,6 +38,9 @@ public:
     static QString executableDir();
     // The executable `name` in executableDir() when it exists there and can be run.
     static std::optional<QString> siblingExecutable(const QString& name);
+    // The file `name` in the folder of the program's own libraries, for the ones it loads only when
+    // first needed (the network library, the PDF one).
+    static QByteArray kitLibrary(const char* name);
 };
 
 } // namespace tessarine::platform
