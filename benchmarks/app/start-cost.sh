@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# What starting the program costs: the time to its first window and the shared libraries it maps, for
-# an empty strip and for the default 7 widgets, side by side with a bare Qt window of the strip's size
-# in the same run, and optionally with an earlier build of the program.
+# What starting the program costs: the time to its first window, the time to the first drawing in that
+# window, and the shared libraries it maps, for an empty strip and for the default 7 widgets, side by
+# side with a bare Qt window of the strip's size in the same run, and optionally with an earlier build of
+# the program.
 #
 #   benchmarks/app/start-cost.sh [program] [earlier program] [starts]
 #
 # program          default: build/release/bin/tessarine
 # earlier program  another build to compare with (say, a build of an earlier revision); "-" for none
-# starts           starts per configuration (default 7); the median first-window time is printed
+# starts           starts per configuration (default 7); the median times are printed
 #
 # Each configuration starts in a throw-away home of its own, kept from start to start, on a private
 # Xvfb with openbox; an untimed first start fills its cache folder as a user's earlier session did. The
@@ -93,20 +94,21 @@ use_home() {
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 }
 
-# One start: leaves the pid in $started and the seconds from the start to its first mapped window in
-# $elapsed. The watcher starts the program itself and hears the map from the X server; polling for the
-# window instead measures mostly how fast a busy server answers the poller.
+# One start: leaves the pid in $started, the seconds from the start to its first mapped window in
+# $elapsed and to the first drawing in that window in $painted. The watcher starts the program itself
+# and hears the map and the drawing from the X server; polling for the window instead measures mostly
+# how fast a busy server answers the poller.
 started=""
 elapsed=""
+painted=""
 start_once() {
   local answer
   if ! answer="$("$watcher" "$@" 2>"$workdir/program.log")"; then
-    echo "start-cost: $1 mapped no window" >&2
+    echo "start-cost: $1 mapped or drew no window" >&2
     cat "$workdir/program.log" >&2
     return 1
   fi
-  started="${answer%% *}"
-  elapsed="${answer##* }"
+  read -r started elapsed painted <<<"$answer"
   pids+=($started)
 }
 # The program is the watcher's child, not this shell's: it is waited for through /proc.
@@ -121,7 +123,7 @@ stop_started() {
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 libraries_of() { awk '$6 ~ /\.so/ {print $6}' "/proc/$1/maps" | sort -u; }
 
-declare -A medians counts times commands homes
+declare -A medians paint_medians counts times paints commands homes
 # The configurations take turns, one start each per round, so a machine that gets busier or quieter
 # during the run weighs on all of them alike. Each keeps its own home from start to start, as a user's
 # does: what a start leaves in its cache folder is there for the next.
@@ -147,6 +149,7 @@ one_round() {
     use_home "${homes[$label]}"
     start_once "${commands[$label]}"
     times[$label]+="$elapsed"$'\n'
+    paints[$label]+="$painted"$'\n'
     stop_started
   done
 }
@@ -177,14 +180,17 @@ for _ in $(seq 1 "$starts"); do
 done
 for label in "${labels[@]}"; do
   medians[$label]="$(printf '%s' "${times[$label]}" | median)"
+  paint_medians[$label]="$(printf '%s' "${paints[$label]}" | median)"
   record_libraries "$label"
 done
 
-printf 'First window (median of %s starts) and shared libraries mapped 3 s later\n' "$starts"
-printf '%-24s %10s %8s %10s\n' "" "first s" "x bare" "libraries"
+printf 'First window mapped and first drawn in (medians of %s starts), shared libraries mapped 3 s later\n' "$starts"
+printf '%-24s %10s %8s %10s %8s %10s\n' "" "mapped s" "x bare" "drawn s" "x bare" "libraries"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 for label in "${labels[@]}"; do
-  printf '%-24s %10s %8s %10s\n' "$label" "${medians[$label]}" \
-    "$(awk -v a="${medians[$label]}" -v b="${medians["bare Qt window"]}" 'BEGIN {printf "%.2f", a / b}')" \
+  printf '%-24s %10s %8s %10s %8s %10s\n' "$label" \
+    "${medians[$label]}" "$(ratio "${medians[$label]}" "${medians["bare Qt window"]}")" \
+    "${paint_medians[$label]}" "$(ratio "${paint_medians[$label]}" "${paint_medians["bare Qt window"]}")" \
     "${counts[$label]}"
 done
 for which in program earlier; do
