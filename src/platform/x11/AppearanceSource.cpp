@@ -1,5 +1,9 @@
 #include "platform/x11/AppearanceSource.h"
 
+#include "platform/files/BoundedFile.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/work/WorkerPool.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -7,7 +11,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 
 #include <thread>
 
@@ -83,13 +89,52 @@ void AppearanceSource::askAhead()
 {
     AppearanceSource*& source = sharedAppearanceSource();
     if (!source)
-        source = askingAhead(QString::fromLatin1(kPortalService));
+        source = askingAhead(QString::fromLatin1(kPortalService), AppPaths::cachesDir() + QStringLiteral("/appearance"));
 }
 
-AppearanceSource* AppearanceSource::askingAhead(const QString& service)
+std::optional<std::optional<uint>> AppearanceSource::rememberedScheme(const QString& file)
+{
+    // A FIFO or a device under the name must not hold the start.
+    const auto content = readRegularFile(file, 16);
+    if (!content)
+        return std::nullopt;
+    const QByteArray text = content->trimmed();
+    if (text == "none")
+        return std::optional<uint>();
+    bool ok = false;
+    const uint scheme = text.toUInt(&ok);
+    if (!ok || scheme > kPrefersLight)
+        return std::nullopt;
+    return std::optional<uint>(scheme);
+}
+
+bool AppearanceSource::rememberScheme(const QString& file, std::optional<uint> scheme)
+{
+    if (!AppPaths::ensurePrivateDirectory(QFileInfo(file).absolutePath()))
+        return false;
+    QSaveFile output(file);
+    if (!output.open(QIODevice::WriteOnly))
+        return false;
+    output.write(scheme ? QByteArray::number(*scheme) : QByteArray("none"));
+    return output.commit();
+}
+
+AppearanceSource* AppearanceSource::askingAhead(const QString& service, const QString& rememberIn)
 {
     auto* source = new AppearanceSource(Unasked{}, nullptr);
     source->m_service = service;
+    source->m_firstReadPending = true;
+    source->m_rememberIn = rememberIn;
+    // The strip need not wait for the portal when it answered at the last start: the desktop's look
+    // seldom changes between two starts, and a change is followed like any other once the answer is in.
+    if (!rememberIn.isEmpty()) {
+        source->m_remembered = rememberedScheme(rememberIn);
+        if (const auto remembered = source->m_remembered) {
+            source->m_portalScheme = *remembered;
+            source->m_settled = true;
+            source->update();
+        }
+    }
     // A source destroyed before the answer (only tests destroy theirs) waits for the thread and is
     // then simply not told.
     QPointer<AppearanceSource> answerTo(source);
@@ -123,10 +168,14 @@ void AppearanceSource::finishAsking()
 void AppearanceSource::settle(std::optional<uint> scheme)
 {
     m_bus = QDBusConnection::sessionBus();
-    m_settled = true;
-    setPortalScheme(m_heardWhileAsking.value_or(scheme));
+    m_firstReadPending = false;
+    const bool wasSettled = std::exchange(m_settled, true);
+    const std::optional<uint> answer = m_heardWhileAsking.value_or(scheme);
     m_heardWhileAsking.reset();
-    emit settled();
+    remember(answer);
+    setPortalScheme(answer);
+    if (!wasSettled)
+        emit settled();
 }
 
 void AppearanceSource::whenSettled(QObject* context, std::function<void()> work)
@@ -141,7 +190,7 @@ void AppearanceSource::whenSettled(QObject* context, std::function<void()> work)
 void AppearanceSource::refresh()
 {
     // Before the first answer the asking thread owns the read.
-    if (m_settled)
+    if (!m_firstReadPending)
         setPortalScheme(readPortal());
 }
 
@@ -163,11 +212,22 @@ void AppearanceSource::onSettingChanged(const QDBusMessage& message)
     if (arguments.size() != 3 || arguments.at(0).toString() != QLatin1String(kNamespace)
         || arguments.at(1).toString() != QLatin1String(kKey))
         return;
-    if (!m_settled) {
-        m_heardWhileAsking = schemeFrom(arguments.at(2));
+    const std::optional<uint> scheme = schemeFrom(arguments.at(2));
+    if (m_firstReadPending) {
+        m_heardWhileAsking = scheme;
         return;
     }
-    setPortalScheme(schemeFrom(arguments.at(2)));
+    remember(scheme);
+    setPortalScheme(scheme);
+}
+
+// Kept for the next start, off the GUI thread, whenever the portal's answer differs from the kept one.
+void AppearanceSource::remember(std::optional<uint> scheme)
+{
+    if (m_rememberIn.isEmpty() || m_remembered == std::optional<std::optional<uint>>(scheme))
+        return;
+    m_remembered = scheme;
+    workerPool().start([file = m_rememberIn, scheme] { rememberScheme(file, scheme); });
 }
 
 void AppearanceSource::setPortalScheme(std::optional<uint> scheme)

@@ -39,11 +39,18 @@ public:
 
     // For the program's start: makes the shared source without the GUI thread waiting on the bus.
     // Connecting to the bus, subscribing to changes and reading the portal happen on a thread of their
-    // own; until the answer (or the read's timeout) arrives the palette decides and the source is not
-    // settled. Call it once the session bus is known to answer, before the first use of `shared()`.
+    // own. Until the answer (or the read's timeout) arrives, the portal's answer at the last start
+    // (kept in the cache folder) stands in, and the source is settled at once; with none kept, the
+    // palette decides and the source is not settled. Call it once the session bus is known to answer,
+    // before the first use of `shared()`.
     static void askAhead();
-    // A source that asks `service` that way (what `askAhead` makes for the program).
-    static AppearanceSource* askingAhead(const QString& service);
+    // A source that asks `service` that way (what `askAhead` makes for the program). `rememberIn` is
+    // the file that keeps the portal's answers for the next start; empty keeps none.
+    static AppearanceSource* askingAhead(const QString& service, const QString& rememberIn = {});
+    // The portal's answer kept in `file` ("none" when it had no preference); nothing when the file is
+    // missing or holds anything else.
+    static std::optional<std::optional<uint>> rememberedScheme(const QString& file);
+    static bool rememberScheme(const QString& file, std::optional<uint> scheme);
     // Waits for the asking thread of the shared source, if it still runs (at most the read's timeout):
     // the process may not leave while it talks to the bus.
     static void finishAsking();
@@ -89,6 +96,7 @@ private:
     void settle(std::optional<uint> scheme);
     std::optional<uint> readPortal();
     void setPortalScheme(std::optional<uint> scheme);
+    void remember(std::optional<uint> scheme);
     void update();
 
     QDBusConnection m_bus;
@@ -96,6 +104,11 @@ private:
     std::optional<uint> m_portalScheme;
     Appearance m_appearance = Appearance::Light;
     bool m_settled = true;
+    // The first read of a source made by `askAhead` is under way.
+    bool m_firstReadPending = false;
+    QString m_rememberIn;
+    // What that file holds, as far as this source knows.
+    std::optional<std::optional<uint>> m_remembered;
     std::thread m_asking;
     // A change announced while the first read was under way is newer than what the read returns.
     std::optional<std::optional<uint>> m_heardWhileAsking;

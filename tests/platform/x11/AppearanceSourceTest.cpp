@@ -5,9 +5,13 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -117,6 +121,62 @@ TEST_F(AppearanceSourceTest, AskedAheadTheAnswerArrivesWithoutWaiting)
         ASSERT_TRUE(changed.wait(3000));
         EXPECT_EQ(source->appearance(), Appearance::Light);
     }
+}
+
+// The portal's answer at the last start stands in while this start asks, so the strip need not wait;
+// the answer then wins and is kept for the next start. A kept answer that cannot be read is none.
+TEST_F(AppearanceSourceTest, TheLastStartsAnswerStandsInUntilThePortalAnswers)
+{
+    QGuiApplication::setPalette(paletteWithWindow(Qt::white));
+    PortalThread portal(service);
+    portal->scheme = 2;
+    const QTemporaryDir folder;
+    const QString kept = folder.filePath(QStringLiteral("cache/appearance"));
+    const auto keep = [&](const QByteArray& content) {
+        QDir().mkpath(QFileInfo(kept).path());
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    const auto keptIs = [&](std::optional<uint> scheme) {
+        return QTest::qWaitFor([&] { return AppearanceSource::rememberedScheme(kept) == std::optional<std::optional<uint>>(scheme); }, 3000);
+    };
+
+    // Dark kept, light answered: dark at once, then light, and light kept.
+    keep("1");
+    {
+        std::unique_ptr<AppearanceSource> source(AppearanceSource::askingAhead(service, kept));
+        EXPECT_TRUE(source->isSettled());
+        EXPECT_EQ(source->appearance(), Appearance::Dark);
+        QSignalSpy changed(source.get(), &AppearanceSource::appearanceChanged);
+        ASSERT_TRUE(changed.wait(3000));
+        EXPECT_EQ(source->appearance(), Appearance::Light);
+        EXPECT_TRUE(keptIs(2u));
+        // A later change is kept as well.
+        portal->change(1);
+        ASSERT_TRUE(changed.wait(3000));
+        EXPECT_TRUE(keptIs(1u));
+    }
+
+    // Nothing usable kept: the source waits for the answer as before, and keeps it.
+    for (const QByteArray& content : {QByteArray("banana"), QByteArray("7"), QByteArray()}) {
+        SCOPED_TRACE(content.toStdString());
+        keep(content);
+        std::unique_ptr<AppearanceSource> source(AppearanceSource::askingAhead(service, kept));
+        EXPECT_FALSE(source->isSettled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source->isSettled(); }, 3000));
+        EXPECT_TRUE(keptIs(1u));
+    }
+
+    // No preference kept and no portal now: settled at once, the palette decides, and "none" stays.
+    keep("none");
+    std::unique_ptr<AppearanceSource> source(
+        AppearanceSource::askingAhead(QStringLiteral("org.tessarine.test.NobodyHere"), kept));
+    EXPECT_TRUE(source->isSettled());
+    EXPECT_EQ(source->portalColorScheme(), std::nullopt);
+    EXPECT_EQ(source->appearance(), Appearance::Light);
+    QTest::qWait(200);
+    EXPECT_TRUE(keptIs(std::nullopt));
 }
 
 TEST_F(AppearanceSourceTest, WithoutAPortalThePaletteDecides)
