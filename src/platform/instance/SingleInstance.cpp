@@ -76,7 +76,7 @@ public:
         // A client that never finishes its line must not hold the connection for ever.
         QTimer::singleShot(kReadTimeoutMs, this, [this] { close(); });
     }
-    ~InstanceConnection() override { close(); }
+    ~InstanceConnection() override { closeSocket(); }
 
 private:
     void readSome()
@@ -107,12 +107,17 @@ private:
             close();
     }
 
-    void close()
+    void closeSocket()
     {
         if (m_fd < 0)
             return;
         m_readable->setEnabled(false);
         ::close(std::exchange(m_fd, -1));
+    }
+
+    void close()
+    {
+        closeSocket();
         deleteLater();
     }
 
