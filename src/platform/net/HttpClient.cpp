@@ -1,15 +1,14 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/log/BoundedText.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QLoggingCategory>
 #include "platform/net/HttpTransport.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTimer>
 
