@@ -9,9 +9,9 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 

@@ -55,7 +55,8 @@ public:
     // the process may not leave while it talks to the bus.
     static void finishAsking();
 
-    // False only while a source made by `askAhead` waits for the portal's first answer.
+    // False only while a source made by `askAhead`, with no answer kept from the last start, waits for
+    // the portal's first answer.
     bool isSettled() const { return m_settled; }
     // Runs `work` at once when settled, else on the GUI thread when the answer arrives, while `context`
     // lives.
@@ -78,7 +79,7 @@ signals:
     // The portal's stated scheme changed, whether or not the appearance did (a statement withdrawn
     // while the palette is dark leaves the appearance dark).
     void portalColorSchemeChanged();
-    // The first answer of a source made by `askAhead` has arrived (or the read gave up).
+    // A source made by `askAhead` that was not settled has its first answer (or the read gave up).
     void settled();
 
 protected:
