@@ -105,7 +105,12 @@ void AppStatusManager::fetchStatus(std::function<void()> done)
     if (!url) {
         if (m_reportedInvalidAddress != address) {
             m_reportedInvalidAddress = address;
-            qCCritical(lcAppStatus, "Invalid app status URL");
+            // A build that names no web host has no feed to ask: that is how it was made, not a fault
+            // worth a critical line at every start.
+            if (address.isEmpty())
+                qCDebug(lcAppStatus, "No app status address is set");
+            else
+                qCCritical(lcAppStatus, "Invalid app status URL");
         }
         if (done)
             done();

@@ -291,8 +291,18 @@ TEST_F(StatusFeedFixture, NewsLinkOtherThanWebAddressIsIgnored)
 
 TEST_F(StatusFeedFixture, AddressThatDoesNotParseSendsNothing)
 {
-    for (const QString& address : {QString(), QStringLiteral("http://exa mple.test/app-status.json"),
-                                   QStringLiteral("no-scheme")}) {
+    struct Case {
+        QString address;
+        QStringList lines;
+        QStringList problems;
+    };
+    const Case cases[] = {
+        // No web host named by the build: no feed, and nothing to warn about.
+        {QString(), {"No app status address is set"}, {}},
+        {QStringLiteral("http://exa mple.test/app-status.json"), {"Invalid app status URL"}, {"Invalid app status URL"}},
+        {QStringLiteral("no-scheme"), {"Invalid app status URL"}, {"Invalid app status URL"}},
+    };
+    for (const auto& [address, lines, problems] : cases) {
         SCOPED_TRACE(address.toStdString());
         m_feedUrl = address;
         auto manager = makeManager();
@@ -304,7 +314,8 @@ TEST_F(StatusFeedFixture, AddressThatDoesNotParseSendsNothing)
         refresh(*manager);
         EXPECT_EQ(m_server.requestCount(), 0);
         EXPECT_EQ(fetching.count(), 0);
-        EXPECT_EQ(log.lines(), QStringList{"Invalid app status URL"});
+        EXPECT_EQ(log.lines(), lines);
+        EXPECT_EQ(log.problems(), problems);
     }
 }
 
