@@ -8,6 +8,7 @@
 #include "support/X11Session.h"
 
 #include <QGuiApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QScreen>
 #include <QSignalSpy>
@@ -48,6 +49,15 @@ protected:
         return color;
     }
 
+    // A window of ours, shown and holding the focus.
+    static bool activateOwnWindow(QWidget& window)
+    {
+        window.setGeometry(200, 200, 300, 200);
+        window.show();
+        window.activateWindow();
+        return X11Session::waitUntil([&] { return window.isActiveWindow(); });
+    }
+
     X11Session* session = nullptr;
 };
 
@@ -85,14 +95,37 @@ TEST_F(PaletteX11Test, ControlSpaceCountsAlsoWhileOneOfOurOwnWindowsHasTheFocus)
     QSignalSpy pressed(&hotKey, &platform::GlobalHotKey::pressed);
     // As the palette: a window of ours that takes the focus once the key opened it.
     QWidget window;
-    window.setGeometry(200, 200, 300, 200);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return window.isActiveWindow(); }));
+    ASSERT_TRUE(activateOwnWindow(window));
     for (int presses = 1; presses <= 3; ++presses) {
         ASSERT_TRUE(session->xdotool({"key", "ctrl+space"}));
         ASSERT_TRUE(X11Session::waitUntil([&] { return pressed.count() == presses; })) << "press " << presses;
     }
+}
+
+TEST_F(PaletteX11Test, SpaceAloneStillReachesOurOwnWindowsWhileTheHotKeyIsRegistered)
+{
+    platform::GlobalHotKey hotKey;
+    ASSERT_TRUE(hotKey.registerControlSpace());
+    QSignalSpy pressed(&hotKey, &platform::GlobalHotKey::pressed);
+    QWidget window;
+    auto* box = new QCheckBox(QStringLiteral("On the strip"), &window);
+    box->move(20, 20);
+    ASSERT_TRUE(activateOwnWindow(window));
+    box->setFocus();
+
+    // A check box toggles on the release of Space: each plain Space toggles it, also right after
+    // the hot key was used, and Space with Shift or NumLock is no hot key either.
+    ASSERT_TRUE(session->xdotool({"key", "space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return box->isChecked(); }));
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return pressed.count() == 1; }));
+    ASSERT_TRUE(session->xdotool({"key", "space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !box->isChecked(); }));
+    ASSERT_TRUE(session->xdotool({"key", "Num_Lock"}));
+    ASSERT_TRUE(session->xdotool({"key", "space"}));
+    ASSERT_TRUE(session->xdotool({"key", "Num_Lock"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return box->isChecked(); }));
+    EXPECT_EQ(pressed.count(), 1);
 }
 
 TEST_F(PaletteX11Test, AGrabHeldByAnotherClientIsLoggedAndRefused)

@@ -158,6 +158,11 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
         return false;
     const uint16_t modifiers = key->state & ~(XCB_MOD_MASK_LOCK | m_numLockMask) & 0xff;
     if (type == XCB_KEY_RELEASE) {
+        // Only the release that ends a hold of the hot key is ours: a plain Space released in one of
+        // our windows must reach it, or no check box and no button would ever take Space. The release
+        // of a hold may come without Control (the user let go of Control first).
+        if (!m_held)
+            return false;
         // A repeat sends a release and a press with the same time; a real release is followed by
         // nothing, or by a press at a later time.
         m_held = false;
