@@ -6,6 +6,10 @@
 # program and probe with ordinary input, run in the same pass: the baseline every other row is read
 # against.
 #
+# On a quiet machine every answer comes within 250 ms: a row past it is marked "over". The test itself
+# only holds the program to no stall of its own near the freezes it guards against, which a loaded
+# machine cannot fake; this quiet-machine bound is the figure, so run it with nothing else busy.
+#
 #   benchmarks/app/hostile-inputs.sh [BUILD_DIR] [REPETITIONS]
 #
 # BUILD_DIR defaults to build/dev (it needs tessarine and tessarine_app_hostile_input_tests built);
@@ -23,13 +27,15 @@ trap 'rm -f "$out"' EXIT
 "$root/tests/support/run-x11" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 >"$out" 2>&1 || true
 
 echo "Hostile input, one program start per row; probe every 50 ms on the single-instance socket."
-echo "stall = longest wait for an answer after the strip showed; rss = resident memory, MiB."
+echo "stall = longest wait for an answer after the strip showed; own = the same less the main thread's waits"
+echo "for a CPU; rss = resident memory, MiB."
 awk -F' [|] ' '
   /^hostile-input: / {
     name = substr($1, 16)
     for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
     if (!(name in seen)) { order[++n] = name; seen[name] = 1 }
     stall[name] = (v["longest-stall-ms"] > stall[name]) ? v["longest-stall-ms"] : stall[name]
+    own[name] = (v["own-stall-ms"] > own[name]) ? v["own-stall-ms"] : own[name]
     growth = (v["rss-peak-kib"] - v["rss-start-kib"]) / 1024
     if (!(name in grow) || growth > grow[name]) grow[name] = growth
     if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
@@ -39,11 +45,16 @@ awk -F' [|] ' '
   END {
     if (n == 0) { print "no figures: the test binary printed no hostile-input lines"; exit 1 }
     base = "nothing hostile"
-    printf "%-58s %9s %9s %11s %11s %9s %9s\n", "input", "stall ms", "vs base", "rss growth", "vs base", "peak rss", "log line"
+    bound = 250
+    printf "%-58s %9s %9s %9s %11s %11s %9s %9s\n", "input", "stall ms", "own ms", "vs base", "rss growth", "vs base",
+           "peak rss", "log line"
     for (i = 1; i <= n; i++) {
       r = order[i]
-      printf "%-58s %9d %+9d %11.1f %+11.1f %9.1f %9d%s\n", r, stall[r], stall[r] - stall[base], grow[r],
-             grow[r] - grow[base], hw[r], logl[r], (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
+      printf "%-58s %9d %9d %+9d %11.1f %+11.1f %9.1f %9d%s%s\n", r, stall[r], own[r], stall[r] - stall[base], grow[r],
+             grow[r] - grow[base], hw[r], logl[r], (stall[r] > bound ? "  over " bound " ms" : ""),
+             (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
+      if (stall[r] > bound) over++
     }
-  }' "$out"
+    printf "%d of %d rows over the quiet-machine bound of %d ms (load average when done: %s)\n", over, n, bound, load
+  }' load="$(cut -d' ' -f1-3 /proc/loadavg)" "$out"
 grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true

@@ -63,18 +63,43 @@ void ProgramProbe::reset()
     m_figures.rssAtResetKiB = rss;
     m_figures.peakRssKiB = rss;
     m_figures.highWaterRssKiB = residentKiB(m_pid, "VmHWM").value_or(0);
-    if (m_inFlightSince)
+    if (m_inFlightSince) {
         m_inFlightSince = Clock::now();
+        m_inFlightCpuWait = waitedForCpu(m_pid, m_pid);
+    }
 }
 
 ProgramProbe::Figures ProgramProbe::figures() const
 {
     std::lock_guard lock(m_mutex);
     Figures figures = m_figures;
-    if (m_inFlightSince)
+    if (m_inFlightSince) {
         figures.longestRoundTrip = std::max(figures.longestRoundTrip,
                                             std::chrono::duration_cast<milliseconds>(Clock::now() - *m_inFlightSince));
+        figures.longestOwnStall = std::max(figures.longestOwnStall, ownStallSince(*m_inFlightSince, m_inFlightCpuWait));
+    }
     return figures;
+}
+
+std::optional<std::chrono::nanoseconds> ProgramProbe::waitedForCpu(qint64 pid, qint64 tid)
+{
+    // "<time on a CPU> <time waiting on a run queue> <time slices>", in nanoseconds.
+    QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = schedstat.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 waited = fields.value(1).toLongLong(&ok);
+    return ok ? std::optional(std::chrono::nanoseconds(waited)) : std::nullopt;
+}
+
+milliseconds ProgramProbe::ownStallSince(Clock::time_point since, std::optional<std::chrono::nanoseconds> cpuWaitAtStart) const
+{
+    const auto roundTrip = Clock::now() - since;
+    const std::optional<std::chrono::nanoseconds> cpuWaitNow = waitedForCpu(m_pid, m_pid);
+    // Without the kernel's figures the whole round trip counts: never less than what is known.
+    const auto waited = cpuWaitAtStart && cpuWaitNow ? *cpuWaitNow - *cpuWaitAtStart : std::chrono::nanoseconds(0);
+    return std::chrono::duration_cast<milliseconds>(std::max<Clock::duration>(roundTrip - waited, Clock::duration(0)));
 }
 
 std::optional<qint64> ProgramProbe::residentKiB(qint64 pid, const char* field)
@@ -97,12 +122,13 @@ void ProgramProbe::run()
 {
     while (!m_stop) {
         const auto started = Clock::now();
-        const std::optional<milliseconds> roundTrip = pingOnce();
+        const std::optional<Ping> ping = pingOnce();
         {
             std::lock_guard lock(m_mutex);
-            if (roundTrip) {
-                m_figures.longestRoundTrip = std::max(m_figures.longestRoundTrip, *roundTrip);
-                if (*roundTrip < m_giveUp)
+            if (ping) {
+                m_figures.longestRoundTrip = std::max(m_figures.longestRoundTrip, ping->roundTrip);
+                m_figures.longestOwnStall = std::max(m_figures.longestOwnStall, ping->ownStall);
+                if (ping->roundTrip < m_giveUp)
                     ++m_figures.answered;
                 else
                     ++m_figures.unanswered;
@@ -119,7 +145,7 @@ void ProgramProbe::run()
     }
 }
 
-std::optional<milliseconds> ProgramProbe::pingOnce()
+std::optional<ProgramProbe::Ping> ProgramProbe::pingOnce()
 {
     const tessarine::platform::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.get() < 0)
@@ -131,6 +157,7 @@ std::optional<milliseconds> ProgramProbe::pingOnce()
     std::memcpy(address.sun_path, m_socketPath.constData(), static_cast<size_t>(m_socketPath.size()));
 
     const auto started = Clock::now();
+    const std::optional<std::chrono::nanoseconds> cpuWaitAtStart = waitedForCpu(m_pid, m_pid);
     const auto deadline = started + m_giveUp;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
         && errno != EINPROGRESS && errno != EAGAIN)
@@ -138,13 +165,16 @@ std::optional<milliseconds> ProgramProbe::pingOnce()
     {
         std::lock_guard lock(m_mutex);
         m_inFlightSince = started;
+        m_inFlightCpuWait = cpuWaitAtStart;
     }
-    auto finish = [this, started](bool answered) {
+    auto finish = [this, started, cpuWaitAtStart](bool answered) {
         std::lock_guard lock(m_mutex);
         m_inFlightSince.reset();
-        if (answered)
-            m_firstAnswer = true;
-        return answered ? std::chrono::duration_cast<milliseconds>(Clock::now() - started) : m_giveUp;
+        if (!answered)
+            return Ping{m_giveUp, m_giveUp};
+        m_firstAnswer = true;
+        return Ping{std::chrono::duration_cast<milliseconds>(Clock::now() - started),
+                    ownStallSince(started, cpuWaitAtStart)};
     };
 
     qsizetype written = 0;

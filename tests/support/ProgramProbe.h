@@ -23,6 +23,10 @@ public:
         // The longest wait for an answer since the last reset, an unanswered ping still in flight
         // included, so a program frozen right now shows as frozen.
         std::chrono::milliseconds longestRoundTrip{0};
+        // The same, less the time the program's main thread spent waiting for a CPU meanwhile: what the
+        // main thread itself was busy or blocked for. On a loaded machine the round trip grows with
+        // every other process; this figure does not.
+        std::chrono::milliseconds longestOwnStall{0};
         int answered = 0;
         // Pings with no answer within the give-up time (each counts that whole time as a stall).
         int unanswered = 0;
@@ -49,11 +53,21 @@ public:
     // Resident memory of a process, in KiB, from /proc/<pid>/status ("VmRSS" or "VmHWM"); none when
     // the process is gone.
     static std::optional<qint64> residentKiB(qint64 pid, const char* field = "VmRSS");
+    // The time a thread has spent runnable but waiting for a CPU, from /proc/<pid>/task/<tid>/schedstat;
+    // none when the kernel does not keep it or the thread is gone.
+    static std::optional<std::chrono::nanoseconds> waitedForCpu(qint64 pid, qint64 tid);
 
 private:
     void run();
+    struct Ping {
+        std::chrono::milliseconds roundTrip;
+        std::chrono::milliseconds ownStall;
+    };
     // The time to an answer, or none when the socket is not there or refused the connection.
-    std::optional<std::chrono::milliseconds> pingOnce();
+    std::optional<Ping> pingOnce();
+    // The round trip since `since`, less the main thread's wait for a CPU since `cpuWaitAtStart`.
+    std::chrono::milliseconds ownStallSince(std::chrono::steady_clock::time_point since,
+                                            std::optional<std::chrono::nanoseconds> cpuWaitAtStart) const;
 
     const QByteArray m_socketPath;
     const qint64 m_pid;
@@ -66,6 +80,7 @@ private:
     mutable std::mutex m_mutex;
     Figures m_figures;
     std::optional<std::chrono::steady_clock::time_point> m_inFlightSince;
+    std::optional<std::chrono::nanoseconds> m_inFlightCpuWait;
     std::thread m_thread;
 };
 
