@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <QUuid>
 
 namespace tessarine::platform {
 
@@ -39,6 +40,47 @@ FileStamp stampOf(const QString& path)
     if (!info.exists())
         return {};
     return {info.lastModified().toMSecsSinceEpoch(), info.size()};
+}
+
+// The file text once the task is done: a repeating task moves on to its next occurrence and keeps
+// the done one as a completed task; any other task, or the last occurrence of a series, is completed.
+std::optional<ics::OccurrenceDone> completedText(const QByteArray& text, const QString& uid, const QDateTime& now,
+                                                 const QString& recordUid)
+{
+    const std::unique_ptr<ics::ParsedFile> parsed = ics::parseCalendar(text, {});
+    const auto task = std::find_if(parsed->openTodos.begin(), parsed->openTodos.end(),
+                                   [&](const ics::TodoRecord& todo) { return todo.uid == uid; });
+    if (task != parsed->openTodos.end() && task->isSeries()) {
+        if (const std::optional<ics::TaskStep> step = ics::nextTaskStep(*parsed, *task)) {
+            ics::TaskMove move;
+            if (step->start)
+                move.startValue = ics::icsValueOf(*step->start);
+            if (step->due)
+                move.dueValue = ics::icsValueOf(*step->due);
+            move.passedOccurrences = step->passedOccurrences;
+            return ics::withOccurrenceDone(text, uid, now, move, recordUid);
+        }
+    }
+    const std::optional<QByteArray> completed = ics::withTaskCompleted(text, uid, now);
+    if (!completed)
+        return std::nullopt;
+    return ics::OccurrenceDone{*completed, std::nullopt};
+}
+
+// Keeps a done occurrence as an item of its own beside its series. Its loss loses no task of the
+// user's, so a failure is only logged.
+void writeRecord(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions)
+{
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qCWarning(lcCalendar) << "Could not keep the done occurrence in" << path << out.errorString();
+        return;
+    }
+    out.setPermissions(permissions);
+    out.write(text);
+    if (!out.commit())
+        qCWarning(lcCalendar) << "Could not keep the done occurrence in" << path << out.errorString();
 }
 
 } // namespace
@@ -155,6 +197,8 @@ std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> IcsCalen
                 parsed = ics::parseCalendar(*text, QFileInfo(path).completeBaseName());
                 if (!parsed->readable)
                     qCWarning(lcCalendar) << "Skipping calendar file that holds no calendar:" << path;
+                for (const QString& problem : parsed->problems)
+                    qCWarning(lcCalendar).noquote() << "Calendar file" << path << "-" << problem;
             } else {
                 // Kept as an unreadable entry, so an unchanged file is not tried and reported again.
                 parsed = std::make_shared<const ics::ParsedFile>();
@@ -210,6 +254,7 @@ ReminderCompletion IcsCalendarLibrary::completeReminder(const QString& identifie
             continue;
         // Write to the file itself when the calendar is a link to it, so the link stays.
         const QString target = QFileInfo(path).isSymLink() ? QFileInfo(path).canonicalFilePath() : path;
+        const QString recordUid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
             QFile source(target);
             if (!source.open(QIODevice::ReadOnly))
@@ -217,7 +262,7 @@ ReminderCompletion IcsCalendarLibrary::completeReminder(const QString& identifie
             const FileStamp before = stampOf(target);
             const QByteArray text = source.readAll();
             source.close();
-            const std::optional<QByteArray> edited = ics::withTaskCompleted(text, identifier, now);
+            const std::optional<ics::OccurrenceDone> edited = completedText(text, identifier, now, recordUid);
             if (!edited)
                 return ReminderCompletion::notFound; // removed since the list was read
             QSaveFile out(target);
@@ -227,7 +272,7 @@ ReminderCompletion IcsCalendarLibrary::completeReminder(const QString& identifie
                 return ReminderCompletion::saveFailed;
             }
             out.setPermissions(QFile::permissions(target));
-            out.write(*edited);
+            out.write(edited->text);
             if (stampOf(target) != before) {
                 out.cancelWriting();
                 out.commit();
@@ -237,6 +282,9 @@ ReminderCompletion IcsCalendarLibrary::completeReminder(const QString& identifie
                 qCWarning(lcCalendar) << "Could not write task file" << target << out.errorString();
                 return ReminderCompletion::saveFailed;
             }
+            if (edited->separateFile)
+                writeRecord(QFileInfo(target).dir().filePath(recordUid + QStringLiteral(".ics")), *edited->separateFile,
+                            QFile::permissions(target));
             return ReminderCompletion::completed;
         }
         return ReminderCompletion::saveFailed;

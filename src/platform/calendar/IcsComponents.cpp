@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <functional>
 #include <set>
 
 namespace tessarine::platform::ics {
@@ -50,6 +51,36 @@ QByteArray declaredCharset(const QByteArray& text)
         name = name.mid(1, name.size() - 2);
     return name;
 }
+
+} // namespace
+
+Rule::Rule(const icalrecurrencetype& rule) : m_rule(rule)
+{
+    if (rule.rscale)
+        m_rscale = QByteArray(rule.rscale).trimmed().toUpper();
+    m_rule.rscale = nullptr;
+    if (!icaltime_is_null_time(rule.until)) {
+        m_untilIsUtc = icaltime_is_utc(rule.until);
+        m_until = rule.until;
+        m_until->zone = nullptr;
+    }
+    m_rule.until = icaltime_null_time();
+}
+
+icalrecurrencetype Rule::forIterator() const
+{
+    icalrecurrencetype rule = m_rule;
+    // libical may change the letters' case in place; nothing here depends on it.
+    rule.rscale = m_rscale.isEmpty() ? nullptr : const_cast<char*>(m_rscale.constData());
+    return rule;
+}
+
+bool Rule::usesOtherScale() const
+{
+    return !m_rscale.isEmpty() && m_rscale.compare("GREGORIAN", Qt::CaseInsensitive) != 0;
+}
+
+namespace {
 
 class FileReader {
 public:
@@ -132,7 +163,18 @@ public:
              p = icalcomponent_get_next_property(vevent, ICAL_RRULE_PROPERTY)) {
             const icalrecurrencetype rule = icalproperty_get_rrule(p);
             if (rule.freq != ICAL_NO_RECURRENCE)
-                event.rrules.push_back(rule);
+                event.rrules.emplace_back(rule);
+        }
+        for (const Rule& rule : event.rrules) {
+            if (rule.usesOtherScale() && !canStep(rule, event.start)) {
+                // Showing only some dates of a birthday in another calendar would put it on days
+                // it does not fall on: the whole series stays out, and the log says why.
+                m_file.problems.append(QStringLiteral("a series in the %1 calendar scale is not shown (%2): "
+                                                      "this system cannot step through that scale")
+                                           .arg(QString::fromUtf8(rule.rscale()).toUpper(),
+                                                event.summary.value_or(event.uid.value_or(QStringLiteral("untitled")))));
+                return;
+            }
         }
         for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(vevent, ICAL_RDATE_PROPERTY)) {
@@ -172,8 +214,12 @@ public:
         if (!uid || uid->isEmpty())
             return; // a task without an identifier could never be ticked off
         icalproperty* status = icalcomponent_get_first_property(vtodo, ICAL_STATUS_PROPERTY);
-        if ((status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED)
+        const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
+        if (state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED
             || icalcomponent_get_first_property(vtodo, ICAL_COMPLETED_PROPERTY))
+            return;
+        // One occurrence of a repeating task moved or changed on its own: the series stands for it.
+        if (icalcomponent_get_first_property(vtodo, ICAL_RECURRENCEID_PROPERTY))
             return;
         TodoRecord todo;
         todo.uid = *uid;
@@ -183,6 +229,28 @@ public:
             if (!icaltime_is_null_time(value))
                 todo.created = QDateTime::fromMSecsSinceEpoch(instantOf(m_file, timeOf(created, value)));
         }
+        if (icalproperty* p = icalcomponent_get_first_property(vtodo, ICAL_DTSTART_PROPERTY);
+            p && !icaltime_is_null_time(icalproperty_get_dtstart(p)))
+            todo.start = timeOf(p, icalproperty_get_dtstart(p));
+        if (icalproperty* p = icalcomponent_get_first_property(vtodo, ICAL_DUE_PROPERTY);
+            p && !icaltime_is_null_time(icalproperty_get_due(p)))
+            todo.due = timeOf(p, icalproperty_get_due(p));
+        for (icalproperty* p = icalcomponent_get_first_property(vtodo, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(vtodo, ICAL_RRULE_PROPERTY))
+            todo.rrules.emplace_back(icalproperty_get_rrule(p));
+        for (icalproperty* p = icalcomponent_get_first_property(vtodo, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(vtodo, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+            const icaltimetype at = icaltime_is_null_time(value.period.start) ? value.time : value.period.start;
+            if (!icaltime_is_null_time(at))
+                todo.rdates.push_back(timeOf(p, at));
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(vtodo, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(vtodo, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype value = icalproperty_get_exdate(p);
+            if (!icaltime_is_null_time(value))
+                todo.exdates.push_back(timeOf(p, value));
+        }
         m_file.openTodos.push_back(std::move(todo));
     }
 
@@ -191,6 +259,9 @@ private:
     {
         Time time;
         time.wall = value;
+        // The zone libical attached may belong to the calendar being read, which is freed once the
+        // file is read: the zone is kept as an index instead.
+        time.wall.zone = nullptr;
         if (value.is_date) {
             time.zone = kLocalZone;
         } else if (icaltime_is_utc(value)) {
@@ -199,6 +270,17 @@ private:
             time.zone = zoneNamed(QByteArray(icalparameter_get_tzid(tzid)));
         }
         return time;
+    }
+
+    static bool canStep(const Rule& rule, const Time& start)
+    {
+        if (!icalrecurrencetype_rscale_is_supported())
+            return false;
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule.forIterator(), start.wall);
+        if (!iterator)
+            return false;
+        icalrecur_iterator_free(iterator);
+        return true;
     }
 
     // The file's own definition first, then the system's zone of that name; an unknown name is
@@ -223,13 +305,15 @@ private:
     QHash<QByteArray, int> m_zoneByTzid;
 };
 
+} // namespace
+
 icaltimetype wallTimeOf(const ParsedFile& file, const Time& like, qint64 ms)
 {
     const Zone& zone = file.zones[like.zone];
     icaltimetype wall = like.wall;
     if (zone.kind == Zone::Kind::defined) {
         wall = icaltime_from_timet_with_zone(static_cast<time_t>(ms / 1000), like.wall.is_date, zone.defined);
-        wall.zone = like.wall.zone;
+        wall.zone = nullptr;
         return wall;
     }
     QDateTime at;
@@ -253,6 +337,30 @@ icaltimetype wallTimeOf(const ParsedFile& file, const Time& like, qint64 ms)
         wall.second = at.time().second();
     }
     return wall;
+}
+
+namespace {
+
+// Whether an occurrence (its wall time in the series' zone, and its instant) comes no later than
+// the rule's end. A UTC end is an instant, so the last occurrence holds in every zone; a date end
+// takes in the whole of that day; a floating end is a wall time of the series' own zone.
+bool withinUntil(const Rule& rule, const icaltimetype& wall, qint64 startMs)
+{
+    const std::optional<icaltimetype> until = rule.until();
+    if (!until)
+        return true;
+    if (until->is_date || wall.is_date) {
+        const QDate last(until->year, until->month, until->day);
+        return QDate(wall.year, wall.month, wall.day) <= last;
+    }
+    if (rule.untilIsUtc()) {
+        const QDateTime end(QDate(until->year, until->month, until->day),
+                            QTime(until->hour, until->minute, std::min(until->second, 59)), Qt::UTC);
+        return startMs <= end.toMSecsSinceEpoch();
+    }
+    icaltimetype floating = wall;
+    floating.zone = nullptr;
+    return icaltime_compare(floating, *until) <= 0;
 }
 
 bool overlaps(qint64 start, qint64 end, qint64 windowStart, qint64 windowEnd)
@@ -302,7 +410,7 @@ public:
         m_out = &out;
         // The first occurrence is the event's own start, whether or not its rule would produce it.
         add(m_event.startMs, m_event.endMs);
-        for (const icalrecurrencetype& rule : m_event.rrules)
+        for (const Rule& rule : m_event.rrules)
             expandRule(rule);
         for (const EventRecord::Extra& extra : m_event.rdates) {
             const qint64 start = instantOf(m_file, extra.start);
@@ -319,18 +427,19 @@ private:
         return day.addDays(m_allDayDays).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
     }
 
-    void expandRule(const icalrecurrencetype& rule)
+    void expandRule(const Rule& rule)
     {
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, m_event.start.wall);
+        const icalrecurrencetype fields = rule.forIterator();
+        icalrecur_iterator* iterator = icalrecur_iterator_new(fields, m_event.start.wall);
         if (!iterator)
             return;
         // Jump close to the window instead of walking every occurrence since the first; the margin
         // covers the occurrence's own length and a clock change. A rule with a count must be walked.
         const qint64 jumpMs = m_windowStart - std::max<qint64>(m_durationMs, 0) - 2 * kDayMs;
-        if (rule.count == 0 && jumpMs > m_event.startMs) {
+        if (fields.count == 0 && jumpMs > m_event.startMs) {
             if (!icalrecur_iterator_set_start(iterator, wallTimeOf(m_file, m_event.start, jumpMs))) {
                 icalrecur_iterator_free(iterator);
-                iterator = icalrecur_iterator_new(rule, m_event.start.wall);
+                iterator = icalrecur_iterator_new(fields, m_event.start.wall);
                 if (!iterator)
                     return;
             }
@@ -341,13 +450,15 @@ private:
                 break;
             Time time = m_event.start;
             time.wall = next;
+            time.wall.zone = nullptr;
             const qint64 start = instantOf(m_file, time);
-            if (start >= m_windowEnd)
+            if (start >= m_windowEnd || !withinUntil(rule, time.wall, start))
                 break;
             add(start, endFor(start));
         }
         icalrecur_iterator_free(iterator);
     }
+
 
     void add(qint64 start, qint64 end)
     {
@@ -494,6 +605,117 @@ void appendOccurrences(const ParsedFile& file, const QString& calendarIdentifier
         }
         SeriesExpander(file, event, skip, startMs, endMs).expand(calendarIdentifier, out);
     }
+}
+
+QByteArray icsValueOf(const Time& time)
+{
+    const icaltimetype& wall = time.wall;
+    QByteArray out = QByteArray::number(wall.year).rightJustified(4, '0') + QByteArray::number(wall.month).rightJustified(2, '0')
+                     + QByteArray::number(wall.day).rightJustified(2, '0');
+    if (wall.is_date)
+        return out;
+    out += 'T' + QByteArray::number(wall.hour).rightJustified(2, '0') + QByteArray::number(wall.minute).rightJustified(2, '0')
+           + QByteArray::number(wall.second).rightJustified(2, '0');
+    if (time.zone == kUtcZone)
+        out += 'Z';
+    return out;
+}
+
+std::optional<TaskStep> nextTaskStep(const ParsedFile& file, const TodoRecord& task)
+{
+    const std::optional<Time> anchor = task.start ? task.start : task.due;
+    if (!anchor || !task.isSeries())
+        return std::nullopt;
+    const qint64 anchorMs = instantOf(file, *anchor);
+    std::set<qint64> excluded;
+    std::set<QDate> excludedDates;
+    for (const Time& exdate : task.exdates) {
+        if (exdate.isDate() && !anchor->isDate())
+            excludedDates.insert(QDate(exdate.wall.year, exdate.wall.month, exdate.wall.day));
+        else
+            excluded.insert(instantOf(file, exdate));
+    }
+    const auto isExcluded = [&](const Time& time, qint64 ms) {
+        return excluded.contains(ms)
+               || (!excludedDates.empty() && excludedDates.contains(QDate(time.wall.year, time.wall.month, time.wall.day)));
+    };
+
+    // Walks one rule from the anchor, handing each of its occurrences to `visit` until it says stop.
+    const auto walk = [&](const Rule& rule, const std::function<bool(const Time&, qint64)>& visit) {
+        if (rule.fields().freq == ICAL_NO_RECURRENCE)
+            return;
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule.forIterator(), anchor->wall);
+        if (!iterator)
+            return;
+        for (int n = 0; n < kOccurrenceCap; ++n) {
+            Time time = *anchor;
+            time.wall = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(time.wall))
+                break;
+            time.wall.zone = nullptr;
+            const qint64 ms = instantOf(file, time);
+            if (!withinUntil(rule, time.wall, ms) || !visit(time, ms))
+                break;
+        }
+        icalrecur_iterator_free(iterator);
+    };
+
+    std::optional<std::pair<qint64, Time>> next;
+    const auto offer = [&](const Time& time, qint64 ms) {
+        if (ms > anchorMs && !isExcluded(time, ms) && (!next || ms < next->first))
+            next = std::pair(ms, time);
+    };
+    for (const Rule& rule : task.rrules) {
+        walk(rule, [&](const Time& time, qint64 ms) {
+            if (ms <= anchorMs || isExcluded(time, ms))
+                return true;
+            offer(time, ms);
+            return false;
+        });
+    }
+    for (const Time& rdate : task.rdates) {
+        Time time = rdate;
+        if (time.isDate() != anchor->isDate())
+            continue; // an extra date of another kind than the series' has no place in it
+        offer(time, instantOf(file, time));
+    }
+    if (!next)
+        return std::nullopt;
+
+    TaskStep step;
+    const qint64 nextMs = next->first;
+    Time nextTime = next->second;
+    if (nextTime.zone != anchor->zone)
+        nextTime.wall = wallTimeOf(file, *anchor, nextMs), nextTime.zone = anchor->zone;
+    if (task.start) {
+        step.start = nextTime;
+        if (task.due) {
+            // The due time keeps its distance from the start.
+            Time due = *task.due;
+            if (due.isDate() && nextTime.isDate()) {
+                const QDate from(task.start->wall.year, task.start->wall.month, task.start->wall.day);
+                const QDate to(due.wall.year, due.wall.month, due.wall.day);
+                const QDate moved = QDate(nextTime.wall.year, nextTime.wall.month, nextTime.wall.day).addDays(from.daysTo(to));
+                due.wall.year = moved.year(), due.wall.month = moved.month(), due.wall.day = moved.day();
+            } else {
+                due.wall = wallTimeOf(file, due, nextMs + (instantOf(file, due) - anchorMs));
+            }
+            step.due = due;
+        }
+    } else {
+        step.due = nextTime;
+    }
+    for (const Rule& rule : task.rrules) {
+        int passed = 0;
+        walk(rule, [&](const Time&, qint64 ms) {
+            if (ms >= nextMs)
+                return false;
+            ++passed;
+            return true;
+        });
+        step.passedOccurrences.push_back(passed);
+    }
+    return step;
 }
 
 } // namespace tessarine::platform::ics

@@ -301,3 +301,76 @@ TEST_F(IcsCalendarLibraryTest, OnlyRegularFilesUnderTheCapAreReadAndAskingTheSta
     const QString problems = log.problems().join('\n');
     EXPECT_TRUE(problems.contains("huge.ics")) << problems.toStdString();
 }
+
+// --- Other calendar scales and the ends of series ------------------------------------------------
+
+TEST_F(IcsCalendarLibraryTest, APhonesBirthdaysInOtherCalendarScalesFallOnTheirOwnDays)
+{
+    copyFixture(QStringLiteral("phone/birthdays-other-scales.ics"), QStringLiteral("birthdays.ics"));
+    IcsCalendarLibrary library({{root(), true}});
+    // Read several times: each query walks the series again, long after the text was freed.
+    for (int round = 0; round < 3; ++round) {
+        const QStringList years = describe(library.events(localDay(2026, 1, 1), localDay(2028, 12, 31), {}));
+        EXPECT_EQ(years.filter("birthday"), (QStringList{
+                                                 // The 15th day of the 8th lunar month.
+                                                 "Grandma's birthday all-day 09-15..09-16", // 2027
+                                                 "Grandma's birthday all-day 09-25..09-26", // 2026
+                                                 "Grandma's birthday all-day 10-03..10-04", // 2028
+                                             }));
+        EXPECT_EQ(years.filter("New year dinner"), (QStringList{
+                                                        "New year dinner with the family all-day 09-12..09-13", // 2026
+                                                        "New year dinner with the family all-day 09-21..09-22", // 2028
+                                                        "New year dinner with the family all-day 10-02..10-03", // 2027
+                                                    }));
+        EXPECT_EQ(years.filter("Seder"), (QStringList{
+                                              "Seder at Miriam's all-day 04-02..04-03", // 2026
+                                              "Seder at Miriam's all-day 04-11..04-12", // 2028
+                                              "Seder at Miriam's all-day 04-22..04-23", // 2027
+                                          }));
+    }
+    // A month without a 31st moves the rent forward to the 1st of the next month.
+    EXPECT_EQ(describe(library.events(localDay(2026, 2, 1), localDay(2026, 4, 1), {})).filter("rent"),
+              (QStringList{"Pay the rent 03-01 09:00-03-01 09:30", "Pay the rent 03-31 09:00-03-31 09:30"}));
+}
+
+TEST_F(IcsCalendarLibraryTest, ASeriesInACalendarScaleThisSystemCannotStepIsLeftOutWithOneWarning)
+{
+    QDir().mkpath(root());
+    QFile file(root() + "scales.ics");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone Calendar//Calendar 17.4//EN\r\n"
+               "BEGIN:VEVENT\r\nUID:odd-scale\r\nSUMMARY:Odd scale\r\nDTSTART;VALUE=DATE:20260115\r\n"
+               "RRULE:RSCALE=NO-SUCH-SCALE;FREQ=YEARLY\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:plain\r\nSUMMARY:Plain\r\nDTSTART;VALUE=DATE:20260115\r\nEND:VEVENT\r\n"
+               "END:VCALENDAR\r\n");
+    file.close();
+    IcsCalendarLibrary library({{root(), true}});
+    tessarine::testing::LogCapture log("tessarine.calendar");
+    EXPECT_EQ(describe(library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {})),
+              (QStringList{"Plain all-day 01-15..01-16"}))
+        << "not even the first date: a series shown in part would put it on wrong days";
+    library.events(localDay(2027, 1, 15), localDay(2027, 1, 16), {});
+    const QStringList problems = log.problems();
+    ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.first().contains("NO-SUCH-SCALE")) << problems.first().toStdString();
+    EXPECT_TRUE(problems.first().contains("Odd scale")) << problems.first().toStdString();
+}
+
+TEST_F(IcsCalendarLibraryTest, ASeriesEndsAtItsUtcEndInEveryZone)
+{
+    copyFixture(QStringLiteral("phone/birthdays-other-scales.ics"), QStringLiteral("birthdays.ics"));
+    // The class runs Mondays at 08:00 in Shanghai; its end, 00:00 UTC on the 26th, is that last class.
+    const struct {
+        const char* zone;
+        QStringList classes;
+    } cases[] = {
+        {"Asia/Tokyo", {"Morning class 01-19 09:00-01-19 10:30", "Morning class 01-26 09:00-01-26 10:30"}},
+        {"America/Los_Angeles", {"Morning class 01-18 16:00-01-18 17:30", "Morning class 01-25 16:00-01-25 17:30"}},
+    };
+    for (const auto& c : cases) {
+        LocalZoneGuard inZone(c.zone);
+        IcsCalendarLibrary library({{root(), true}});
+        EXPECT_EQ(describe(library.events(localDay(2026, 1, 17), localDay(2026, 2, 10), {})).filter("class"), c.classes)
+            << c.zone;
+    }
+}

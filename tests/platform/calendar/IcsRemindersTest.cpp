@@ -1,4 +1,5 @@
 #include "platform/calendar/IcsCalendarLibrary.h"
+#include "platform/calendar/IcsComponents.h"
 #include "platform/calendar/IcsTaskEditing.h"
 
 #include "support/LocalZoneGuard.h"
@@ -155,4 +156,151 @@ TEST(IcsTaskEditing, ReplacesOnlyTheTasksOwnLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ics::withTaskCompleted(c.text, c.uid, when), c.expected) << c.why;
+}
+
+// --- Repeating tasks -------------------------------------------------------------------------------
+
+namespace {
+
+class IcsRepeatingTasksTest : public ::testing::Test {
+protected:
+    QString root() const { return home.file(QStringLiteral("calendars/")); }
+    QString copy(const QString& fixture, const QString& as)
+    {
+        const QString target = root() + as;
+        QDir().mkpath(QFileInfo(target).path());
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/calendar/") + fixture, target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    // The VTODO blocks of a file, each as its own text.
+    static QStringList todoBlocks(const QByteArray& text)
+    {
+        QStringList blocks;
+        qsizetype at = 0;
+        while ((at = text.indexOf("BEGIN:VTODO", at)) >= 0) {
+            const qsizetype end = text.indexOf("END:VTODO", at);
+            blocks << QString::fromUtf8(text.mid(at, end - at));
+            at = end;
+        }
+        return blocks;
+    }
+
+    LocalZoneGuard zone;
+    TempHome home;
+    IcsCalendarLibrary library{{{root(), true}}};
+};
+
+const QString kPlants = QStringLiteral("c3a4e2f0-7d1b-4c9e-9b5a-1f2e3d4c5b6a");
+
+} // namespace
+
+TEST_F(IcsRepeatingTasksTest, TickingARepeatingTaskMovesItOnAndKeepsTheDoneOccurrenceUntilTheSeriesEnds)
+{
+    const QString path = copy(QStringLiteral("desktop/tasks-repeating.ics"), QStringLiteral("tasks.ics"));
+    const QByteArray original = readAll(path);
+    EXPECT_EQ(titles(library.incompleteReminders()),
+              (QStringList{kPlants + "=Water the plants", "4471873815617926013=Pay the electricity bill",
+                           "0a1b2c3d-4e5f-4061-8728-394a5b6c7d8e=Renew the passport"}))
+        << "a cancelled task is not open";
+
+    ASSERT_EQ(library.completeReminder(kPlants, kNow), ReminderCompletion::completed);
+    QByteArray after = readAll(path);
+    QStringList blocks = todoBlocks(after);
+    ASSERT_EQ(blocks.size(), 5);
+    const QString series = blocks[0];
+    EXPECT_TRUE(series.contains("DTSTART;TZID=Europe/Berlin:20260119T090000\r\n")) << series.toStdString();
+    EXPECT_TRUE(series.contains("DUE;TZID=Europe/Berlin:20260119T100000\r\n")) << series.toStdString();
+    EXPECT_TRUE(series.contains("RRULE:FREQ=WEEKLY;COUNT=2\r\n")) << "one occurrence is behind it";
+    EXPECT_TRUE(series.contains("SEQUENCE:2\r\nX-MOZ-GENERATION:2\r\n"));
+    EXPECT_TRUE(series.contains("LAST-MODIFIED:20260115T143005Z\r\n"));
+    EXPECT_TRUE(series.contains("BEGIN:VALARM\r\nACTION:DISPLAY\r\n"));
+    EXPECT_FALSE(series.contains("COMPLETED"));
+    // The done occurrence follows its series: the same task on its own date, completed, without a rule.
+    const QString done = blocks[1];
+    EXPECT_TRUE(done.contains("DTSTART;TZID=Europe/Berlin:20260112T090000\r\nDUE;TZID=Europe/Berlin:20260112T100000\r\n"))
+        << done.toStdString();
+    EXPECT_TRUE(done.contains("SUMMARY:Water the plants\r\n"));
+    EXPECT_TRUE(done.contains("STATUS:COMPLETED\r\nCOMPLETED:20260115T143005Z\r\nPERCENT-COMPLETE:100\r\n"));
+    EXPECT_FALSE(done.contains("RRULE")) << done.toStdString();
+    EXPECT_FALSE(done.contains(kPlants)) << "an item of its own";
+    // Every other byte stays.
+    EXPECT_TRUE(after.startsWith(original.left(original.indexOf("BEGIN:VTODO"))));
+    EXPECT_TRUE(after.endsWith(original.mid(original.indexOf("BEGIN:VTODO\r\nDTSTAMP:20260105T120000Z"))));
+    EXPECT_EQ(titles(library.incompleteReminders()).filter("plants"), (QStringList{kPlants + "=Water the plants"}))
+        << "still open, now for the 19th";
+
+    ASSERT_EQ(library.completeReminder(kPlants, kNow.addDays(7)), ReminderCompletion::completed);
+    EXPECT_TRUE(readAll(path).contains("DTSTART;TZID=Europe/Berlin:20260126T090000\r\n"));
+    EXPECT_TRUE(readAll(path).contains("RRULE:FREQ=WEEKLY;COUNT=1\r\n"));
+    // The third of three: the series is done.
+    ASSERT_EQ(library.completeReminder(kPlants, kNow.addDays(14)), ReminderCompletion::completed);
+    after = readAll(path);
+    blocks = todoBlocks(after);
+    ASSERT_EQ(blocks.size(), 6);
+    EXPECT_TRUE(blocks[0].contains("STATUS:COMPLETED\r\nCOMPLETED:20260129T143005Z\r\n")) << blocks[0].toStdString();
+    EXPECT_TRUE(blocks[0].contains("RRULE:FREQ=WEEKLY;COUNT=1\r\n")) << "the rule stays as it was";
+    EXPECT_TRUE(blocks[1].contains("DTSTART;TZID=Europe/Berlin:20260119T090000"));
+    EXPECT_TRUE(blocks[2].contains("DTSTART;TZID=Europe/Berlin:20260112T090000"));
+    EXPECT_TRUE(titles(library.incompleteReminders()).filter("plants").isEmpty());
+}
+
+TEST_F(IcsRepeatingTasksTest, ATaskThatRepeatsFromItsDueDateMovesToTheNextDueDate)
+{
+    const QString path = copy(QStringLiteral("desktop/tasks-repeating.ics"), QStringLiteral("tasks.ics"));
+    ASSERT_EQ(library.completeReminder("4471873815617926013", kNow), ReminderCompletion::completed);
+    const QStringList blocks = todoBlocks(readAll(path));
+    ASSERT_EQ(blocks.size(), 5);
+    EXPECT_TRUE(blocks[1].contains("DUE;VALUE=DATE:20260228\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n"))
+        << "the last day of the next month: " << blocks[1].toStdString();
+    EXPECT_TRUE(blocks[1].contains("STATUS:NEEDS-ACTION\r\n"));
+    EXPECT_TRUE(blocks[2].contains("DUE;VALUE=DATE:20260131\r\n") && blocks[2].contains("STATUS:COMPLETED\r\n"))
+        << blocks[2].toStdString();
+}
+
+TEST_F(IcsRepeatingTasksTest, InACollectionOfOneTaskPerFileTheDoneOccurrenceIsAFileOfItsOwn)
+{
+    const QString path = copy(QStringLiteral("collection/d41d8cd9-8f00-4b20-9e98-0998ecf8427e.ics"),
+                              QStringLiteral("phone/d41d8cd9-8f00-4b20-9e98-0998ecf8427e.ics"));
+    ASSERT_EQ(library.completeReminder("d41d8cd9-8f00-4b20-9e98-0998ecf8427e", kNow), ReminderCompletion::completed);
+    const QByteArray series = readAll(path);
+    EXPECT_EQ(todoBlocks(series).size(), 1);
+    // Every other day from the 14th, the 16th left out: the 18th is next.
+    EXPECT_TRUE(series.contains("DTSTART;VALUE=DATE:20260118\r\nDUE;VALUE=DATE:20260118\r\n")) << series.toStdString();
+    QStringList files = QDir(root() + "phone").entryList({"*.ics"}, QDir::Files);
+    files.removeAll("d41d8cd9-8f00-4b20-9e98-0998ecf8427e.ics");
+    ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
+    const QString recordName = files[0];
+    const QByteArray record = readAll(root() + "phone/" + recordName);
+    EXPECT_TRUE(record.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:+//IDN tasks.example//Phone Tasks 14.2//EN\r\n"))
+        << record.toStdString();
+    EXPECT_TRUE(record.contains("UID:" + recordName.chopped(4).toUtf8() + "\r\n")) << "named after its UID";
+    EXPECT_TRUE(record.contains("DTSTART;VALUE=DATE:20260114\r\n"));
+    EXPECT_TRUE(record.contains("STATUS:COMPLETED\r\n"));
+    EXPECT_TRUE(record.endsWith("END:VTODO\r\nEND:VCALENDAR\r\n"));
+    EXPECT_EQ(titles(library.incompleteReminders()),
+              (QStringList{"d41d8cd9-8f00-4b20-9e98-0998ecf8427e=Take the vitamins"}));
+}
+
+TEST(IcsTaskEditing, OccurrencesLeftBehindCountAgainstTheRule)
+{
+    const QByteArray text = "BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:t\nDTSTART:20260105T090000Z\n"
+                            "RRULE:FREQ=WEEKLY;COUNT=4\nEXDATE:20260112T090000Z\nEND:VTODO\nEND:VCALENDAR\n";
+    const std::unique_ptr<ics::ParsedFile> parsed = ics::parseCalendar(text, {});
+    ASSERT_EQ(parsed->openTodos.size(), 1u);
+    const std::optional<ics::TaskStep> step = ics::nextTaskStep(*parsed, parsed->openTodos[0]);
+    ASSERT_TRUE(step && step->start);
+    EXPECT_EQ(ics::icsValueOf(*step->start), "20260119T090000Z") << "the 12th is left out";
+    EXPECT_EQ(step->passedOccurrences, (std::vector<int>{2}));
+    ics::TaskMove move{ics::icsValueOf(*step->start), std::nullopt, step->passedOccurrences};
+    const auto done = ics::withOccurrenceDone(text, "t", kNow, move, "R");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->text.contains("RRULE:FREQ=WEEKLY;COUNT=2\n")) << done->text.toStdString();
+
+    // The last occurrence before the rule's end: nothing follows.
+    const QByteArray ending = "BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:t\nDTSTART:20260105T090000Z\n"
+                              "RRULE:FREQ=DAILY;UNTIL=20260105T090000Z\nEND:VTODO\nEND:VCALENDAR\n";
+    const std::unique_ptr<ics::ParsedFile> last = ics::parseCalendar(ending, {});
+    ASSERT_EQ(last->openTodos.size(), 1u);
+    EXPECT_FALSE(ics::nextTaskStep(*last, last->openTodos[0]));
 }
