@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <poll.h>
+#include <thread>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -150,9 +154,14 @@ public:
 
     ~SelectionTransfer()
     {
-        // Closing the connection destroys the window, which tells an owner still sending that nobody
-        // wants the rest.
-        if (m_connection)
+        if (!m_connection)
+            return;
+        // An owner that sent increments still turns to the window once the last one is taken (xsel
+        // stops watching it then); were it destroyed at once, the owner would die of the error. The
+        // window stays a while on a connection of its own.
+        if (m_incremental)
+            closeLater(m_connection);
+        else
             xcb_disconnect(m_connection);
     }
 
@@ -213,7 +222,7 @@ public:
                 return false;
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(candidate);
             return notify->requestor == m_window && notify->selection == selection && notify->target == target;
-        }));
+        }, m_deadline));
         if (!event)
             return Outcome::failed;
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
@@ -236,40 +245,87 @@ public:
         qint64 announced = 0;
         if (first->format == 32 && xcb_get_property_value_length(first.get()) >= 4)
             announced = *static_cast<const uint32_t*>(xcb_get_property_value(first.get()));
-        if (!sink.expect(announced))
-            return Outcome::done; // the property stays, so the owner never starts sending
         // Deleting the announcement asks for the first increment; each deletion after that for the next.
+        m_incremental = true;
         xcb_delete_property(m_connection, m_window, property);
         xcb_flush(m_connection);
+        if (!sink.expect(announced)) {
+            drainIncrements(property);
+            return Outcome::done;
+        }
         for (;;) {
-            SelectionReply<xcb_generic_event_t> change(waitForEvent([&](const xcb_generic_event_t* candidate) {
-                if ((candidate->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(candidate);
-                return notify->window == m_window && notify->atom == property
-                    && notify->state == XCB_PROPERTY_NEW_VALUE;
-            }));
-            if (!change)
+            SelectionReply<xcb_generic_event_t> change(waitForEvent(newValueOf(property), m_deadline));
+            if (!change) {
+                drainIncrements(property);
                 return Outcome::failed;
+            }
             // An increment larger than the whole bound is enough to end the transfer, so no more of it
-            // is fetched; it is then left in place, and the owner sends nothing further.
+            // is fetched; the rest of it is then dropped with the increments that follow.
             SelectionReply<xcb_get_property_reply_t> chunk(property_(property, true, words));
             if (!chunk)
                 return Outcome::failed;
             const int length = xcb_get_property_value_length(chunk.get());
             if (length == 0)
                 return Outcome::done;
+            if (chunk->bytes_after > 0)
+                xcb_delete_property(m_connection, m_window, property);
             xcb_flush(m_connection);
-            if (!sink.take(static_cast<const char*>(xcb_get_property_value(chunk.get())), length, chunk->type))
+            if (!sink.take(static_cast<const char*>(xcb_get_property_value(chunk.get())), length, chunk->type)) {
+                drainIncrements(property);
                 return Outcome::done;
+            }
             if (chunk->bytes_after > 0) {
                 sink.moreWasOffered();
+                drainIncrements(property);
                 return Outcome::done;
             }
         }
     }
 
 private:
+    // How long an owner may take over one increment while the rest of a transfer is dropped, and over
+    // the whole rest: a copy of hundreds of megabytes drains in seconds, an owner that stalls is given up.
+    static constexpr std::chrono::milliseconds kDrainIncrementWait { 5000 };
+    static constexpr std::chrono::milliseconds kDrainWait { 60000 };
+    // How long the window of a transfer made in increments outlives the read.
+    static constexpr std::chrono::seconds kLingerAfterIncrements { 10 };
+
+    // Matches the event that says the owner put a new value (the next increment) in `property`.
+    std::function<bool(const xcb_generic_event_t*)> newValueOf(xcb_atom_t property) const
+    {
+        return [window = m_window, property](const xcb_generic_event_t* candidate) {
+            if ((candidate->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(candidate);
+            return notify->window == window && notify->atom == property && notify->state == XCB_PROPERTY_NEW_VALUE;
+        };
+    }
+
+    // Takes the rest of an incremental transfer that is no longer wanted and drops it unread, once the
+    // deletion that asks for the next increment has been sent. An owner cannot be told to stop: one whose
+    // requestor goes away mid-way dies of the error (xclip) or waits for ever (xsel), and with it goes
+    // the copy for every program. Each increment is sized without being fetched, and deleted.
+    void drainIncrements(xcb_atom_t property)
+    {
+        const QDeadlineTimer whole(kDrainWait);
+        for (;;) {
+            QDeadlineTimer next(kDrainIncrementWait);
+            if (whole.deadline() < next.deadline())
+                next = whole;
+            SelectionReply<xcb_generic_event_t> change(waitForEvent(newValueOf(property), next));
+            if (!change) {
+                qCWarning(lcSelection) << "The selection's owner stopped sending the rest of a transfer that was"
+                                       << "given up";
+                return;
+            }
+            SelectionReply<xcb_get_property_reply_t> size(property_(property, false, 0));
+            xcb_delete_property(m_connection, m_window, property);
+            xcb_flush(m_connection);
+            if (!size || size->bytes_after == 0)
+                return;
+        }
+    }
+
     xcb_get_property_reply_t* property_(xcb_atom_t property, bool remove, uint32_t words) const
     {
         return xcb_get_property_reply(m_connection,
@@ -277,8 +333,9 @@ private:
     }
 
     // The first event that matches, or null at the deadline or when the connection breaks. Other events
-    // (a late increment of a transfer given up on) are dropped.
-    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches) const
+    // are dropped.
+    xcb_generic_event_t* waitForEvent(
+        const std::function<bool(const xcb_generic_event_t*)>& matches, const QDeadlineTimer& deadline) const
     {
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -288,7 +345,7 @@ private:
             }
             if (xcb_connection_has_error(m_connection))
                 return nullptr;
-            const qint64 remaining = m_deadline.remainingTime();
+            const qint64 remaining = deadline.remainingTime();
             if (remaining == 0)
                 return nullptr;
             pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
@@ -298,9 +355,42 @@ private:
         }
     }
 
+    // Closes connections a while after they are handed over, on a thread of its own.
+    static void closeLater(xcb_connection_t* connection)
+    {
+        struct Closer {
+            std::mutex mutex;
+            std::condition_variable wake;
+            std::deque<std::pair<std::chrono::steady_clock::time_point, xcb_connection_t*>> queue;
+        };
+        // Never destroyed: the thread may still wait when the program ends, and the connections close
+        // with the process then.
+        static Closer* closer = [] {
+            auto* made = new Closer;
+            std::thread([made] {
+                std::unique_lock lock(made->mutex);
+                for (;;) {
+                    made->wake.wait(lock, [made] { return !made->queue.empty(); });
+                    const auto [when, connection] = made->queue.front();
+                    if (made->wake.wait_until(lock, when) == std::cv_status::no_timeout)
+                        continue;
+                    made->queue.pop_front();
+                    xcb_disconnect(connection);
+                }
+            }).detach();
+            return made;
+        }();
+        {
+            const std::lock_guard lock(closer->mutex);
+            closer->queue.emplace_back(std::chrono::steady_clock::now() + kLingerAfterIncrements, connection);
+        }
+        closer->wake.notify_one();
+    }
+
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_NONE;
     QDeadlineTimer m_deadline;
+    bool m_incremental = false;
 };
 
 // The text targets, best first: UTF-8 where the owner offers it, Latin-1 otherwise.

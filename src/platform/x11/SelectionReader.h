@@ -12,8 +12,9 @@ namespace tessarine::platform {
 
 // What one read of a selection may take. A text longer than `maxTextLength` UTF-16 units is cut as it
 // arrives; one unit more than the bound is kept, so the caller can tell the text was longer. A picture
-// over `maxImageBytes` or any other type over `maxOtherBytes` is left out. The whole read ends at
-// `deadline`, whatever the owner does.
+// over `maxImageBytes` or any other type over `maxOtherBytes` is left out. Reading ends at `deadline`,
+// whatever the owner does; a transfer given up then, or over a bound, is still taken to its end and
+// dropped unread, so the owner stays able to serve every other program (that part is bounded too).
 struct SelectionReadLimits {
     qsizetype maxTextLength = 1 << 20;
     qsizetype maxImageBytes = 64 << 20;

@@ -303,3 +303,110 @@ TEST_F(SelectionReaderTest, EmptyClipboardAndMissingDisplayAreAnsweredAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Whether any program owns the clipboard of `display`, asked on a connection of its own.
+bool clipboardOwned(const QByteArray& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const auto cookie = xcb_intern_atom(connection, 0, 9, "CLIPBOARD");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, cookie, nullptr);
+    xcb_get_selection_owner_reply_t* owner = atom
+        ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
+        : nullptr;
+    const bool owned = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    xcb_disconnect(connection);
+    return owned;
+}
+
+// The command-line owners that scripts and terminal users copy with: a copy far over the bound is given
+// up part way, and the owner must come out of it whole: it serves the entire copy to the next reader and
+// lets go cleanly when another program takes the clipboard. Both an increment over the bound (a text) and
+// an announced size over it (a picture) are covered.
+TEST_F(SelectionReaderTest, AbandonedTransferLeavesTheOwnerServingTheWholeCopy)
+{
+    const QString text = mixedText(18 << 20); // about 40 MB of UTF-8
+    const QString textFile = writeFile(QStringLiteral("large.txt"), text.toUtf8());
+    QByteArray picture(8 << 20, '\0');
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7919) >> 3);
+    const QString pictureFile = writeFile(QStringLiteral("large.png"), picture);
+
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        QString input; // given on standard input
+        QStringList readBack;
+        QString expected;
+        bool picture;
+    };
+    const QStringList xclipOut = { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") };
+    const std::vector<Case> cases = {
+        { "xclip, 40 MB of text", QStringLiteral("xclip"),
+            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-i"),
+                textFile },
+            {}, xclipOut, textFile, false },
+        { "xsel, 40 MB of text", QStringLiteral("xsel"),
+            { QStringLiteral("--clipboard"), QStringLiteral("--input"), QStringLiteral("--nodetach") }, textFile,
+            xclipOut, textFile, false },
+        { "xclip, an 8 MB picture", QStringLiteral("xclip"),
+            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-t"),
+                QStringLiteral("image/png"), QStringLiteral("-i"), pictureFile },
+            {}, xclipOut + QStringList { QStringLiteral("-t"), QStringLiteral("image/png") }, pictureFile, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(clipboardOwned(session->display()));
+        QProcess owner;
+        owner.setProcessEnvironment(session->environment());
+        if (!c.input.isEmpty())
+            owner.setStandardInputFile(c.input);
+        owner.start(c.program, c.arguments);
+        ASSERT_TRUE(owner.waitForStarted(kOwnerStartMs)) << c.program.toStdString() << " is not installed";
+        ASSERT_TRUE(X11Session::waitUntil([&] { return clipboardOwned(session->display()); }, kOwnerStartMs));
+
+        SelectionReadLimits limits;
+        limits.maxImageBytes = 1 << 20;
+        limits.deadline = 30s;
+        const SelectionContents contents = read(limits);
+        ASSERT_TRUE(contents.answered);
+        if (c.picture) {
+            EXPECT_TRUE(contents.data.isEmpty());
+        } else {
+            ASSERT_TRUE(contents.text.has_value());
+            EXPECT_TRUE(contents.textCut);
+            EXPECT_EQ(contents.text->size(), limits.maxTextLength + 1);
+        }
+
+        // The owner is still there and still has all of it.
+        ASSERT_EQ(owner.state(), QProcess::Running) << owner.readAllStandardError().toStdString();
+        QProcess reader;
+        reader.setProcessEnvironment(session->environment());
+        reader.setStandardOutputFile(folder.filePath(QStringLiteral("read-back")));
+        reader.start(QStringLiteral("xclip"), c.readBack);
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        QFile readBack(folder.filePath(QStringLiteral("read-back")));
+        QFile original(c.expected);
+        ASSERT_TRUE(readBack.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readBack.size(), original.size());
+        EXPECT_TRUE(readBack.readAll() == original.readAll());
+
+        // Another program takes the clipboard: the owner lets go and ends on its own, without an error.
+        {
+            SilentOwner taker(session->display());
+            ASSERT_TRUE(taker.owning());
+            ASSERT_TRUE(owner.waitForFinished(20000)) << "the owner never let go";
+        }
+        const QByteArray errors = owner.readAllStandardError();
+        EXPECT_EQ(owner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(owner.exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("BadWindow")) << errors.toStdString();
+    }
+}
+
+} // namespace
