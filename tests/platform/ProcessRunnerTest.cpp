@@ -118,6 +118,78 @@ TEST(ProcessRunner, TimeoutKillsTheChildAndWhatItStarted)
     EXPECT_FALSE(processAlive(grandchild));
 }
 
+TEST(ProcessRunner, BytesGivenForStandardInputReachTheChildExactly)
+{
+    // Not text in any encoding: a Latin-1 name and a NUL, as git reads paths with --pathspec-file-nul.
+    const QByteArray bytes("caf\xe9.txt\0b\xff", 11);
+    ProcessRequest request;
+    request.program = QStringLiteral("cat");
+    request.standardInput = bytes;
+    request.timeout = 5s;
+    const ProcessResult result = ProcessRunner::run(request);
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standardOutput, bytes);
+}
+
+// A cancel from another thread ends the child and what it started, whether the child stops when asked
+// (git does) or ignores the request and is killed after a grace period; a handle cancelled before the
+// run starts nothing.
+TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
+{
+    struct Case {
+        const char* name;
+        QString script;
+    };
+    tessarine::testing::TempHome home;
+    const QString pidFile = home.file(QStringLiteral("grandchild.pid"));
+    const std::vector<Case> cases{
+        {"stops when asked", QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile)},
+        {"ignores the request", QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1'; while :; do sleep 1; done").arg(pidFile)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pidFile);
+        ProcessRequest request = shell(c.script, 120s);
+        request.cancel = tessarine::platform::ProcessCancel::make();
+        std::optional<ProcessResult> result;
+        QThread* runner = QThread::create([&] { result = ProcessRunner::run(request); });
+        runner->start();
+        QDeadlineTimer started(20000);
+        while (!QFile::exists(pidFile) && !started.hasExpired())
+            QThread::msleep(20);
+        ASSERT_TRUE(QFile::exists(pidFile));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        request.cancel->cancel();
+        ASSERT_TRUE(runner->wait(30000)) << "the run did not end";
+        delete runner;
+        EXPECT_LT(elapsed.elapsed(), 30000);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->started);
+        EXPECT_TRUE(result->cancelled);
+        EXPECT_FALSE(result->timedOut);
+        EXPECT_FALSE(result->succeeded());
+
+        QFile file(pidFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const qint64 grandchild = file.readAll().trimmed().toLongLong();
+        ASSERT_GT(grandchild, 0);
+        QDeadlineTimer deadline(5000);
+        while (processAlive(grandchild) && !deadline.hasExpired())
+            QThread::msleep(20);
+        EXPECT_FALSE(processAlive(grandchild));
+    }
+
+    ProcessRequest early = shell(QStringLiteral("echo ran > '%1'").arg(pidFile));
+    QFile::remove(pidFile);
+    early.cancel = tessarine::platform::ProcessCancel::make();
+    early.cancel->cancel();
+    const ProcessResult result = ProcessRunner::run(early);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.started);
+    EXPECT_FALSE(QFile::exists(pidFile));
+}
+
 TEST(ProcessRunner, AsyncResultArrivesOnTheMainThreadAndNotAfterItsContextIsGone)
 {
     QObject context;

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class QObject;
@@ -14,9 +16,30 @@ class QThreadPool;
 
 namespace tessarine::platform {
 
+// Ends a run from another thread: the child's process group is asked to stop (SIGTERM, so a program
+// like git removes its lock files), and killed when it has not gone a few seconds later. A handle
+// cancelled before the run starts ends it as soon as it has started. One handle may serve several
+// runs one after another; cancelling it ends the one under way and every later one.
+class ProcessCancel {
+public:
+    static std::shared_ptr<ProcessCancel> make() { return std::make_shared<ProcessCancel>(); }
+
+    void cancel();
+    bool isCancelled() const;
+
+    // The runner's side: the child that a cancel reaches, and none once it has been reaped.
+    void attach(qint64 pid);
+    void detach();
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_cancelled = false;
+    qint64 m_pid = 0;
+};
+
 // One run of a program: an argument list handed to the program itself (never to a shell), a working
-// folder and an environment. Standard input is /dev/null, so a child that asks for input gets end of
-// file at once instead of waiting for a terminal.
+// folder and an environment. Standard input is /dev/null unless bytes are given for it, so a child
+// that asks for input gets end of file instead of waiting for a terminal.
 struct ProcessRequest {
     QString program;
     QStringList arguments;
@@ -26,6 +49,10 @@ struct ProcessRequest {
     // The run fails when the child has not exited by then; the child and everything it started are
     // killed.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    // Written to the child's standard input, which is then closed.
+    std::optional<QByteArray> standardInput;
+    // Lets another thread end the run early.
+    std::shared_ptr<ProcessCancel> cancel;
 };
 
 struct ProcessResult {
@@ -33,13 +60,15 @@ struct ProcessResult {
     bool timedOut = false;
     // Ended by a signal rather than by exiting.
     bool crashed = false;
+    // Ended through its ProcessCancel.
+    bool cancelled = false;
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;
     // Why the child could not be started; empty otherwise.
     QString errorString;
 
-    bool exitedNormally() const { return started && !timedOut && !crashed; }
+    bool exitedNormally() const { return started && !timedOut && !crashed && !cancelled; }
     bool succeeded() const { return exitedNormally() && exitCode == 0; }
 };
 
