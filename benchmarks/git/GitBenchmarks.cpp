@@ -51,7 +51,7 @@ QProcessEnvironment quietGit()
 
 bool git(const QString& directory, const QStringList& arguments)
 {
-    ProcessRequest request{kGit, arguments, directory, quietGit(), std::chrono::minutes(10)};
+    ProcessRequest request{kGit, arguments, directory, quietGit(), std::chrono::minutes(10), {}, {}};
     return ProcessRunner::run(request).succeeded();
 }
 
@@ -137,7 +137,7 @@ void BM_BareStatus(benchmark::State& state)
 {
     const QString repo = largeRepository();
     measure(state, [&] {
-        ProcessRequest request{kGit, {QStringLiteral("status"), QStringLiteral("--porcelain")}, repo, quietGit(), std::chrono::minutes(1)};
+        ProcessRequest request{kGit, {QStringLiteral("status"), QStringLiteral("--porcelain")}, repo, quietGit(), std::chrono::minutes(1), {}, {}};
         benchmark::DoNotOptimize(ProcessRunner::run(request).standardOutput.size());
     });
 }
@@ -162,7 +162,7 @@ void BM_StatusRefreshOverBareStatus(benchmark::State& state)
         refreshCpu += (childCpuSeconds() - before) * 1000;
         before = childCpuSeconds();
         timer.restart();
-        ProcessRequest request{kGit, {QStringLiteral("status"), QStringLiteral("--porcelain")}, repo, quietGit(), std::chrono::minutes(1)};
+        ProcessRequest request{kGit, {QStringLiteral("status"), QStringLiteral("--porcelain")}, repo, quietGit(), std::chrono::minutes(1), {}, {}};
         benchmark::DoNotOptimize(ProcessRunner::run(request).standardOutput.size());
         bareWall += timer.nsecsElapsed() / 1e6;
         bareCpu += (childCpuSeconds() - before) * 1000;

@@ -35,6 +35,24 @@ bool processAlive(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0;
 }
 
+// The process whose id a child wrote to `pidFile` has gone (or goes within seconds: the kill is
+// delivered at once, the kernel may need a moment to reap).
+::testing::AssertionResult endsSoon(const QString& pidFile)
+{
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return ::testing::AssertionFailure() << "no process id was written";
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    if (pid <= 0)
+        return ::testing::AssertionFailure() << "no process id was written";
+    QDeadlineTimer deadline(5000);
+    while (processAlive(pid) && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (processAlive(pid))
+        return ::testing::AssertionFailure() << "process " << pid << " still runs";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(ProcessRunner, ReadsBothOutputsAndTheExitStatus)
 {
     const ProcessResult result = ProcessRunner::run(shell(QStringLiteral("printf out; printf err >&2; exit 3")));
@@ -106,16 +124,7 @@ TEST(ProcessRunner, TimeoutKillsTheChildAndWhatItStarted)
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.succeeded());
-
-    QFile file(pidFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const qint64 grandchild = file.readAll().trimmed().toLongLong();
-    ASSERT_GT(grandchild, 0);
-    // The kill is delivered at once; the kernel may need a moment to reap.
-    QDeadlineTimer deadline(5000);
-    while (processAlive(grandchild) && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_FALSE(processAlive(grandchild));
+    EXPECT_TRUE(endsSoon(pidFile)) << "the grandchild";
 }
 
 TEST(ProcessRunner, BytesGivenForStandardInputReachTheChildExactly)
@@ -169,15 +178,7 @@ TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
         EXPECT_TRUE(result->cancelled);
         EXPECT_FALSE(result->timedOut);
         EXPECT_FALSE(result->succeeded());
-
-        QFile file(pidFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const qint64 grandchild = file.readAll().trimmed().toLongLong();
-        ASSERT_GT(grandchild, 0);
-        QDeadlineTimer deadline(5000);
-        while (processAlive(grandchild) && !deadline.hasExpired())
-            QThread::msleep(20);
-        EXPECT_FALSE(processAlive(grandchild));
+        EXPECT_TRUE(endsSoon(pidFile)) << "the grandchild";
     }
 
     ProcessRequest early = shell(QStringLiteral("echo ran > '%1'").arg(pidFile));

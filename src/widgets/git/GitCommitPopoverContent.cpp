@@ -1,11 +1,14 @@
 #include "widgets/git/GitCommitPopoverContent.h"
 
 #include "widgets/git/GitManager.h"
+#include "widgets/git/GitOperationLine.h"
 #include "widgets/git/GitPopoverStyle.h"
+#include "widgets/git/GitStripStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,7 +25,20 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     m_message = new QLineEdit(this);
     m_message->setObjectName(QStringLiteral("messageField"));
     m_message->setPlaceholderText(QStringLiteral("Message"));
+    m_message->setText(m_manager.commitDraft());
     layout->addWidget(m_message);
+
+    m_status = makePopoverText(QString(), popoverCalloutFont(), true, this);
+    m_status->setObjectName(QStringLiteral("commitStatus"));
+    m_status->setWordWrap(true);
+    m_status->setFixedWidth(kWidth);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->hide();
+    layout->addWidget(m_status);
+
+    m_operation = new GitOperationLine(m_manager, GitOperationLine::Shows::runningRemote, this);
+    m_operation->setFixedWidth(kWidth);
+    layout->addWidget(m_operation);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -37,10 +53,16 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
-    m_commit->setEnabled(false);
+    updateCommitButton();
 
-    connect(m_message, &QLineEdit::textChanged, this, [this](const QString& text) { m_commit->setEnabled(!isBlank(text)); });
+    connect(m_message, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_manager.setCommitDraft(text);
+        updateCommitButton();
+    });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
+        // Cancelling drops what was typed; a commit already handed to git still runs to its end.
+        if (!m_committing)
+            m_manager.setCommitDraft(QString());
         if (m_onCommit)
             m_onCommit();
     });
@@ -52,10 +74,57 @@ bool GitCommitPopoverContent::isBlank(const QString& message)
     return isBlankCommitMessage(message);
 }
 
+QString GitCommitPopoverContent::commitStatusText() const
+{
+    return m_status->isHidden() ? QString() : m_status->text();
+}
+
+void GitCommitPopoverContent::updateCommitButton()
+{
+    m_commit->setEnabled(!m_committing && !isBlank(m_message->text()));
+}
+
+void GitCommitPopoverContent::setCommitting(bool committing)
+{
+    m_committing = committing;
+    m_message->setReadOnly(committing);
+    updateCommitButton();
+}
+
 void GitCommitPopoverContent::commitAndClose()
 {
-    m_manager.commit(m_message->text(), [onCommit = m_onCommit] {
-        if (onCommit)
+    if (m_committing)
+        return;
+    const QString message = m_message->text();
+    setCommitting(true);
+    m_status->setText(GitOperationStatus{GitOperationStatus::Kind::commit, GitOperationStatus::Phase::running, {}, {}}.text());
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+    m_status->show();
+    QPointer<GitCommitPopoverContent> self(this);
+    GitManager* manager = &m_manager;
+    std::function<void()> onCommit = m_onCommit;
+    m_manager.commit(message, [self, manager, message, onCommit](const GitOperationStatus& outcome) {
+        using Phase = GitOperationStatus::Phase;
+        const bool taken = outcome.phase == Phase::succeeded || outcome.phase == Phase::idle;
+        // git has the message now; a draft typed since stays.
+        if (outcome.phase == Phase::succeeded && manager->commitDraft() == message)
+            manager->setCommitDraft(QString());
+        if (self) {
+            self->setCommitting(false);
+            emit self->commitFinished(outcome);
+            if (!taken) {
+                // Refused or failed: the message stays, with git's reason, for the user to fix.
+                self->m_status->setText(outcome.fullText());
+                QPalette warning = self->m_status->palette();
+                warning.setColor(QPalette::WindowText, warningColor(self));
+                self->m_status->setPalette(warning);
+                self->m_status->setForegroundRole(QPalette::WindowText);
+                self->m_status->show();
+                return;
+            }
+            self->m_status->hide();
+        }
+        if (taken && onCommit)
             onCommit();
     });
 }

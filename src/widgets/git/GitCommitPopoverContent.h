@@ -1,19 +1,26 @@
 #pragma once
 
+#include "widgets/git/GitOutput.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace tessarine::widgets::git {
 
 class GitManager;
+class GitOperationLine;
 
-// A title, the message field and "Cancel" / "Commit". Return in the field commits nothing; the
-// popover closes after cancelling and after every commit attempt.
+// A title, the message field and "Cancel" / "Commit". Return in the field commits nothing. The
+// message stays until git has taken it: the popover closes once the commit is made; when git refuses
+// it, the popover stays open with the message and git's reason. A push, pull or fetch under way is
+// named, with its own Cancel, and never holds the commit back. What is typed outlives the popover
+// (the manager's draft) until it is committed or cancelled.
 class GitCommitPopoverContent : public QWidget {
     Q_OBJECT
 public:
@@ -28,13 +35,27 @@ public:
     QLineEdit* messageField() const { return m_message; }
     QPushButton* commitButton() const { return m_commit; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // "Committing…", or why the last attempt failed; "" otherwise.
+    QString commitStatusText() const;
+    GitOperationLine* operationLine() const { return m_operation; }
+    bool isCommitting() const { return m_committing; }
+
+signals:
+    // A commit attempt started here has ended (the popover may be closing).
+    void commitFinished(const GitOperationStatus& outcome);
 
 private:
+    void setCommitting(bool committing);
+    void updateCommitButton();
+
     std::function<void()> m_onCommit;
     GitManager& m_manager;
     QLineEdit* m_message = nullptr;
+    QLabel* m_status = nullptr;
+    GitOperationLine* m_operation = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_commit = nullptr;
+    bool m_committing = false;
 };
 
 } // namespace tessarine::widgets::git

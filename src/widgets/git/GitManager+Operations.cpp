@@ -57,9 +57,13 @@ struct AskpassPlaces {
 // no terminal prompt plus, with both a user name and a token, the askpass program and the
 // credentials. The credentials live in this environment only, never in the program's own.
 QProcessEnvironment runEnvironment(bool useCredentials, const Credentials& credentials,
-                                   const std::optional<QString>& askpassBaseDir, const AskpassPlaces& places)
+                                   const std::optional<QString>& askpassBaseDir, const AskpassPlaces& places,
+                                   bool literalPaths)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A file's name is the file: "*.txt" staged alone must not stage every text file.
+    if (literalPaths)
+        environment.insert(QStringLiteral("GIT_LITERAL_PATHSPECS"), QStringLiteral("1"));
     environment.insert(QStringLiteral("HOME"), environment.contains(QStringLiteral("HOME"))
                                                    ? environment.value(QStringLiteral("HOME"))
                                                    : loginHome());
@@ -124,13 +128,19 @@ QString head(const QString& text, qsizetype length)
 } // namespace
 
 void GitManager::runGitAsync(const QString& directory, const QStringList& arguments, bool useCredentials,
-                             const std::optional<QString>& askpassBaseDir, std::function<void(const RunResult&)> done)
+                             const std::optional<QString>& askpassBaseDir, std::function<void(const RunResult&)> done,
+                             const std::optional<QByteArray>& input, std::shared_ptr<platform::ProcessCancel> cancel)
 {
     const std::optional<QString> git = gitPath();
     if (!git) {
         qCWarning(lcGit, "runGitAsync: git binary not found");
         if (done)
-            done(RunResult{false, QString(), QString(), QStringLiteral("git was not found")});
+            done(RunResult{false, QString(), QString(), QStringLiteral("git was not found"), false});
+        return;
+    }
+    if (m_shutDown) {
+        if (done)
+            done(RunResult{false, QString(), QString(), QStringLiteral("the program is quitting"), true});
         return;
     }
     const Credentials credentials{gitSettings::username.get(m_store), m_store.gitToken()};
@@ -138,22 +148,43 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
               qUtf8Printable(boolText(!credentials.username.isEmpty())), long(credentials.token.size()));
     const AskpassPlaces places{m_options.askpassProgramDir, m_options.askpassScriptFolder};
     const auto timeout = m_options.operationTimeout;
+    const std::optional<QByteArray> repoBookmark = gitSettings::selectedRepoBookmark.get(m_store);
+    const QByteArrayList folderBookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
+    // Every run can be ended: by its operation's Cancel, or by the program quitting.
+    if (cancel) {
+        if (std::find(m_cancels.begin(), m_cancels.end(), cancel) == m_cancels.end())
+            m_cancels.push_back(cancel);
+    } else {
+        cancel = trackedCancel();
+    }
+    // Paths handed over one by one are taken literally.
+    const bool literalPaths = arguments.contains(QStringLiteral("--")) || arguments.contains(QStringLiteral("--pathspec-file-nul"));
 
     m_pool.start([this, git = *git, directory, arguments, useCredentials, askpassBaseDir, credentials, places, timeout,
-                  done = std::move(done)] {
+                  input, cancel, repoBookmark, folderBookmarks, literalPaths, done = std::move(done)] {
         platform::ProcessRequest request;
         request.program = git;
         request.arguments = arguments;
         request.workingDirectory = directory;
-        request.environment = runEnvironment(useCredentials, credentials, askpassBaseDir, places);
+        request.environment = runEnvironment(useCredentials, credentials, askpassBaseDir, places, literalPaths);
         request.timeout = timeout;
+        request.standardInput = input;
+        request.cancel = cancel;
 
         const QString joined = maskUrlUserInfo(arguments.join(u' '));
         qCDebug(lcGit, "runGitAsync: launching git %s in %s", qUtf8Printable(joined), qUtf8Printable(directory));
-        const platform::ProcessResult result = platform::ProcessRunner::run(request);
+        platform::ProcessResult result;
+        // Resolving the grant looks at the disk: here, never on the GUI thread.
+        withSecurityScopedAccess(directory, repoBookmark, folderBookmarks, ScopeLogging::silent,
+                                 [&](const QString&) { result = platform::ProcessRunner::run(request); });
 
         RunResult outcome;
-        if (!result.started) {
+        outcome.cancelled = result.cancelled;
+        if (result.cancelled) {
+            qCInfo(lcGit, "runGitAsync: git %s was cancelled", qUtf8Printable(joined));
+            outcome.failure = QStringLiteral("cancelled");
+            outcome.standardError = decodedOrEmpty(result.standardError);
+        } else if (!result.started) {
             qCWarning(lcGit, "runGitAsync: git %s error=%s", qUtf8Printable(joined), qUtf8Printable(result.errorString));
             outcome.failure = QStringLiteral("git could not be started: ") + result.errorString;
         } else {
@@ -174,7 +205,8 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
                         qUtf8Printable(head(standardOutput, 200)), qUtf8Printable(head(outcome.standardError, 200)));
             }
         }
-        postToMain([done, outcome] {
+        postToMain([this, done, outcome, cancel] {
+            releaseCancel(cancel);
             if (done)
                 done(outcome);
         });
@@ -191,12 +223,8 @@ void GitManager::runOperation(Body body, Done done)
             done();
         return;
     }
-    // The grant stays open until the body's last git run is over.
-    auto scope = std::make_shared<GitScope>(GitScope::open(*repo, gitSettings::selectedRepoBookmark.get(m_store),
-                                                           gitSettings::watchedFolderBookmarks.get(m_store), ScopeLogging::silent));
     QPointer<GitManager> self(this);
-    body(*repo, [self, scope, done]() mutable {
-        scope.reset();
+    body(*repo, [self, done]() {
         if (self)
             self->refresh();
         if (done)
@@ -204,21 +232,35 @@ void GitManager::runOperation(Body body, Done done)
     });
 }
 
-void GitManager::runEach(const QString& repoPath, const QStringList& prefix, const QStringList& paths, Done finished)
+void GitManager::runEach(const QString& repoPath, const QStringList& prefix, const QList<QByteArray>& paths, Done finished)
 {
     if (paths.isEmpty()) {
         finished();
         return;
     }
-    // One run per path, each awaited before the next; a failure does not stop the others.
+    // One run per path, each awaited before the next; a failure does not stop the others. A name
+    // that is not UTF-8 cannot travel in an argument list as it is: git reads it from standard input,
+    // byte for byte.
+    const QByteArray& path = paths.first();
+    const std::optional<QString> text = decodeUtf8(path);
+    QStringList arguments = prefix;
+    std::optional<QByteArray> input;
+    if (text && !text->contains(QChar(0))) {
+        arguments.append(*text);
+    } else {
+        arguments.removeAll(QStringLiteral("--"));
+        arguments << QStringLiteral("--pathspec-from-file=-") << QStringLiteral("--pathspec-file-nul");
+        input = path + '\0';
+    }
     QPointer<GitManager> self(this);
-    runGitAsync(repoPath, prefix + QStringList{paths.first()}, false, std::nullopt,
+    runGitAsync(repoPath, arguments, false, std::nullopt,
                 [self, repoPath, prefix, rest = paths.mid(1), finished](const RunResult&) {
                     if (self)
                         self->runEach(repoPath, prefix, rest, finished);
                     else
                         finished();
-                });
+                },
+                input);
 }
 
 void GitManager::stageAll(Done done)
@@ -236,17 +278,40 @@ namespace {
 const QStringList kStageArguments{QStringLiteral("add"), QStringLiteral("--")};
 const QStringList kUnstageArguments{QStringLiteral("reset"), QStringLiteral("HEAD"), QStringLiteral("--")};
 
-QStringList gitPathsOf(const QList<ChangedFile>& files)
+QList<QByteArray> gitPathsOf(const QList<ChangedFile>& files)
 {
-    QStringList paths;
+    QList<QByteArray> paths;
     for (const ChangedFile& file : files)
         paths.append(file.gitPaths);
     return paths;
 }
 
+QList<QByteArray> utf8Paths(const QStringList& paths)
+{
+    QList<QByteArray> bytes;
+    bytes.reserve(paths.size());
+    for (const QString& path : paths)
+        bytes.append(path.toUtf8());
+    return bytes;
+}
+
+// How the views name an operation that stands in another's way.
+QString stillRunning(GitOperationStatus::Kind kind)
+{
+    switch (kind) {
+    case GitOperationStatus::Kind::push: return QStringLiteral("A push is still running");
+    case GitOperationStatus::Kind::pull: return QStringLiteral("A pull is still running");
+    case GitOperationStatus::Kind::fetch: return QStringLiteral("A fetch is still running");
+    case GitOperationStatus::Kind::commit: return QStringLiteral("A commit is still running");
+    case GitOperationStatus::Kind::checkout: return QStringLiteral("A branch switch is still running");
+    case GitOperationStatus::Kind::none: break;
+    }
+    return QString();
+}
+
 } // namespace
 
-void GitManager::runOnPaths(const QStringList& prefix, const QStringList& paths, Done done)
+void GitManager::runOnPaths(const QStringList& prefix, const QList<QByteArray>& paths, Done done)
 {
     if (!selectedRepoURL() || paths.isEmpty()) {
         if (done)
@@ -259,12 +324,12 @@ void GitManager::runOnPaths(const QStringList& prefix, const QStringList& paths,
 
 void GitManager::stageFiles(const QStringList& paths, Done done)
 {
-    runOnPaths(kStageArguments, expandRenamedPaths(paths), std::move(done));
+    runOnPaths(kStageArguments, utf8Paths(expandRenamedPaths(paths)), std::move(done));
 }
 
 void GitManager::unstageFiles(const QStringList& paths, Done done)
 {
-    runOnPaths(kUnstageArguments, expandRenamedPaths(paths), std::move(done));
+    runOnPaths(kUnstageArguments, utf8Paths(expandRenamedPaths(paths)), std::move(done));
 }
 
 void GitManager::stageChangedFiles(const QList<ChangedFile>& files, Done done)
@@ -277,56 +342,75 @@ void GitManager::unstageChangedFiles(const QList<ChangedFile>& files, Done done)
     runOnPaths(kUnstageArguments, gitPathsOf(files), std::move(done));
 }
 
+namespace {
+
+GitManager::Reported reportedOnly(GitManager::Done done)
+{
+    return [done = std::move(done)](const GitOperationStatus&) {
+        if (done)
+            done();
+    };
+}
+
+} // namespace
+
 void GitManager::commit(const QString& message, Done done)
+{
+    commit(message, reportedOnly(std::move(done)));
+}
+
+void GitManager::commit(const QString& message, Reported done)
 {
     if (!selectedRepoURL() || isBlankCommitMessage(message)) {
         if (done)
-            done();
+            done({GitOperationStatus::Kind::commit, GitOperationStatus::Phase::idle, QString(), QString()});
         return;
     }
-    if (!beginReportedOperation(GitOperationStatus::Kind::commit)) {
-        if (done)
-            done();
-        return;
-    }
-    runOperation(
-        [this, message](const QString& repo, Done finished) {
-            QPointer<GitManager> self(this);
-            runGitAsync(repo, {QStringLiteral("commit"), QStringLiteral("-m"), message}, false, std::nullopt,
-                        [self, finished](const RunResult& result) {
-                            if (self)
-                                self->endReportedOperation(GitOperationStatus::Kind::commit, result);
-                            finished();
-                        });
-        },
-        std::move(done));
+    runReported(GitOperationStatus::Kind::commit, {QStringLiteral("commit"), QStringLiteral("-m"), message}, std::move(done));
 }
 
 void GitManager::checkout(const QString& branch, Done done)
+{
+    checkout(branch, reportedOnly(std::move(done)));
+}
+
+void GitManager::checkout(const QString& branch, Reported done)
 {
     if (!selectedRepoURL() || branch.isEmpty() || branch.startsWith(u'-')) {
         if (branch.startsWith(u'-'))
             qCWarning(lcGit, "checkout: refused a branch name that starts with \"-\"");
         if (done)
-            done();
+            done({GitOperationStatus::Kind::checkout, GitOperationStatus::Phase::idle, QString(), QString()});
         return;
     }
-    if (!beginReportedOperation(GitOperationStatus::Kind::checkout)) {
+    runReported(GitOperationStatus::Kind::checkout, {QStringLiteral("checkout"), branch, QStringLiteral("--")}, std::move(done));
+}
+
+void GitManager::runReported(GitOperationStatus::Kind kind, const QStringList& arguments, Reported done)
+{
+    if (const std::optional<QString> refused = beginReportedOperation(kind)) {
         if (done)
-            done();
+            done({kind, GitOperationStatus::Phase::failed, *refused, QString()});
         return;
     }
+    auto outcome = std::make_shared<GitOperationStatus>();
+    const std::shared_ptr<platform::ProcessCancel> cancel = laneOf(kind).cancel;
     runOperation(
-        [this, branch](const QString& repo, Done finished) {
+        [this, kind, arguments, outcome, cancel](const QString& repo, Done finished) {
             QPointer<GitManager> self(this);
-            runGitAsync(repo, {QStringLiteral("checkout"), branch, QStringLiteral("--")}, false, std::nullopt,
-                        [self, finished](const RunResult& result) {
-                            if (self)
-                                self->endReportedOperation(GitOperationStatus::Kind::checkout, result);
-                            finished();
-                        });
+            runGitAsync(
+                repo, arguments, false, std::nullopt,
+                [self, kind, outcome, finished](const RunResult& result) {
+                    if (self)
+                        *outcome = self->endReportedOperation(kind, result);
+                    finished();
+                },
+                std::nullopt, cancel);
         },
-        std::move(done));
+        [outcome, done] {
+            if (done)
+                done(*outcome);
+        });
 }
 
 void GitManager::push(Done done)
@@ -357,33 +441,56 @@ GitOperationStatus::Kind kindOfVerb(const QString& verb)
 
 } // namespace
 
-bool GitManager::beginReportedOperation(GitOperationStatus::Kind kind)
+std::optional<QString> GitManager::beginReportedOperation(GitOperationStatus::Kind kind)
 {
-    if (m_operation.phase == GitOperationStatus::Phase::running) {
-        const GitOperationStatus refused{kind, GitOperationStatus::Phase::running, QString()};
-        qCInfo(lcGit, "an operation is still running; %s ignored", qUtf8Printable(refused.text()));
-        return false;
+    using Kind = GitOperationStatus::Kind;
+    using Phase = GitOperationStatus::Phase;
+    Lane& lane = laneOf(kind);
+    std::optional<QString> refused;
+    if (lane.status.phase == Phase::running) {
+        // A second click on Push must not start a second push.
+        refused = stillRunning(lane.status.kind);
+    } else if (kind == Kind::checkout && m_remote.status.phase == Phase::running && m_remote.status.kind == Kind::pull) {
+        // A pull merges into the branch it started on; switching under it would merge into another.
+        refused = stillRunning(Kind::pull);
+    } else if (kind == Kind::pull && m_local.status.phase == Phase::running && m_local.status.kind == Kind::checkout) {
+        refused = stillRunning(Kind::checkout);
     }
-    setOperationStatus({kind, GitOperationStatus::Phase::running, QString()});
-    return true;
+    if (refused) {
+        const GitOperationStatus asked{kind, Phase::running, QString(), QString()};
+        qCInfo(lcGit, "%s; %s ignored", qUtf8Printable(*refused), qUtf8Printable(asked.text()));
+        return refused;
+    }
+    lane.cancel = trackedCancel();
+    setLaneStatus(lane, {kind, Phase::running, QString(), QString()});
+    return std::nullopt;
 }
 
-void GitManager::endReportedOperation(GitOperationStatus::Kind kind, const RunResult& result)
+GitOperationStatus GitManager::endReportedOperation(GitOperationStatus::Kind kind, const RunResult& result)
 {
-    if (result.succeeded) {
-        setOperationStatus({kind, GitOperationStatus::Phase::succeeded, QString()});
-        return;
+    using Phase = GitOperationStatus::Phase;
+    Lane& lane = laneOf(kind);
+    if (lane.cancel) {
+        releaseCancel(lane.cancel);
+        lane.cancel.reset();
     }
-    QString detail = result.failure;
-    if (detail.isEmpty())
-        detail = firstErrorLine(result.standardError);
-    // "nothing to commit" and its kin go to standard output.
-    if (detail.isEmpty())
-        detail = firstErrorLine(result.standardOutput);
-    const GitOperationStatus failed{kind, GitOperationStatus::Phase::failed, detail};
-    setOperationStatus(failed);
-    if (m_options.messages)
-        m_options.messages->show(failed.text(), QStringLiteral("git"), 8);
+    GitOperationStatus outcome{kind, Phase::succeeded, QString(), QString()};
+    if (result.cancelled) {
+        outcome.phase = Phase::cancelled;
+    } else if (!result.succeeded) {
+        outcome.phase = Phase::failed;
+        outcome.detail = result.failure;
+        if (outcome.detail.isEmpty())
+            outcome.detail = firstErrorLine(result.standardError);
+        // "nothing to commit" and its kin go to standard output, after a line naming the branch.
+        if (outcome.detail.isEmpty())
+            outcome.detail = lastOutputLine(result.standardOutput);
+        outcome.explanation = failureExplanation(result.standardError);
+    }
+    setLaneStatus(lane, outcome);
+    if (outcome.phase == Phase::failed && m_options.messages)
+        m_options.messages->show(outcome.text(), QStringLiteral("git"), 8);
+    return outcome;
 }
 
 void GitManager::runRemote(const QString& verb, Done done)
@@ -398,7 +505,7 @@ void GitManager::runRemote(const QString& verb, Done done)
         return;
     }
     const GitOperationStatus::Kind kind = kindOfVerb(verb);
-    if (!beginReportedOperation(kind)) {
+    if (beginReportedOperation(kind)) {
         if (done)
             done();
         return;
@@ -406,28 +513,33 @@ void GitManager::runRemote(const QString& verb, Done done)
     if (reports)
         qCInfo(lcGit, "%s: repo=%s ahead=%lld behind=%lld changedCount=%lld", qUtf8Printable(verb), qUtf8Printable(*repo),
                m_ahead, m_behind, m_changedCount);
+    const std::shared_ptr<platform::ProcessCancel> cancel = m_remote.cancel;
     runOperation(
-        [this, verb, kind, reports](const QString& repoPath, Done finished) {
+        [this, verb, kind, reports, cancel](const QString& repoPath, Done finished) {
             const QStringList arguments{QStringLiteral("-c"), QStringLiteral("credential.helper="), verb};
             qCInfo(lcGit, "exec git args= %s in: %s", qUtf8Printable(arguments.join(u' ')), qUtf8Printable(repoPath));
             QPointer<GitManager> self(this);
-            runGitAsync(repoPath, arguments, true, repoPath,
-                        [self, verb, kind, reports, repoPath, finished](const RunResult& result) {
-                            if (self)
-                                self->endReportedOperation(kind, result);
-                            if (reports && self) {
-                                if (result.succeeded) {
-                                    qCInfo(lcGit, "%s: success", qUtf8Printable(verb));
-                                } else if (isCredentialPromptFailure(result.standardError)) {
-                                    qCInfo(lcGit, "%s: credential prompt needed, opening in Fork", qUtf8Printable(verb));
-                                    self->openInWorkspace(repoPath, repoPath);
-                                } else {
-                                    qCInfo(lcGit, "%s: failed stderr=%s", qUtf8Printable(verb),
-                                           qUtf8Printable(head(result.standardError, 200)));
-                                }
-                            }
-                            finished();
-                        });
+            runGitAsync(
+                repoPath, arguments, true, repoPath,
+                [self, verb, kind, reports, repoPath, finished](const RunResult& result) {
+                    if (self)
+                        self->endReportedOperation(kind, result);
+                    if (reports && self) {
+                        if (result.succeeded) {
+                            qCInfo(lcGit, "%s: success", qUtf8Printable(verb));
+                        } else if (result.cancelled) {
+                            qCInfo(lcGit, "%s: cancelled", qUtf8Printable(verb));
+                        } else if (isCredentialPromptFailure(result.standardError)) {
+                            qCInfo(lcGit, "%s: credential prompt needed, opening in Fork", qUtf8Printable(verb));
+                            self->openInWorkspace(repoPath, repoPath);
+                        } else {
+                            qCInfo(lcGit, "%s: failed stderr=%s", qUtf8Printable(verb),
+                                   qUtf8Printable(head(result.standardError, 200)));
+                        }
+                    }
+                    finished();
+                },
+                std::nullopt, cancel);
         },
         std::move(done));
 }

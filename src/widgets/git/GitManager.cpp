@@ -3,18 +3,19 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/log/LogCategories.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/process/ProcessRunner.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TessarineNotificationManager.h"
 #include "widgets/git/GitAskpass.h"
 #include "widgets/git/GitRepoFiles.h"
-#include "widgets/git/GitToolApp.h"
-#include "strip/TessarineNotificationManager.h"
+#include "widgets/git/GitRepoWatcher.h"
 #include "widgets/git/GitSettings.h"
+#include "widgets/git/GitToolApp.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -48,19 +49,131 @@ std::optional<QString> decodedOutput(const std::optional<QByteArray>& bytes)
     return bytes ? decodeUtf8(*bytes) : std::nullopt;
 }
 
+// One read-only query: its output when git exited with 0; `finished` false when git did not run to
+// its end (not started, timed out, cancelled), with why in `failure`, which otherwise holds git's
+// own error line.
+struct Query {
+    std::optional<QByteArray> output;
+    bool finished = false;
+    QString failure;
+};
+
+Query runQuery(const QString& gitPath, const QStringList& arguments, const QString& directory,
+               std::chrono::milliseconds timeout, const std::shared_ptr<platform::ProcessCancel>& cancel,
+               const std::optional<QByteArray>& input = std::nullopt)
+{
+    const platform::ProcessResult result = runGitQuery(gitPath, arguments, directory, timeout, cancel, input);
+    Query query;
+    const QString verb = arguments.value(0);
+    if (result.cancelled) {
+        query.failure = QStringLiteral("the read was cancelled");
+    } else if (!result.started) {
+        query.failure = QStringLiteral("git could not be started: ") + result.errorString;
+    } else if (result.timedOut) {
+        query.failure = QStringLiteral("git %1 took longer than %2 s")
+                            .arg(verb)
+                            .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
+    } else if (result.crashed) {
+        query.failure = QStringLiteral("git %1 stopped unexpectedly").arg(verb);
+    } else {
+        query.finished = true;
+        if (result.exitCode == 0)
+            query.output = result.standardOutput;
+        else
+            query.failure = firstErrorLine(decodeUtf8(result.standardError).value_or(QString()));
+    }
+    return query;
+}
+
+// Names in a git folder whose change changes what a status run reads; everything else there (lock
+// files, logs, objects, the last commit message) is git's own business.
+const QSet<QString> kGitStateNames{
+    QStringLiteral("HEAD"),       QStringLiteral("index"),           QStringLiteral("MERGE_HEAD"),
+    QStringLiteral("ORIG_HEAD"),  QStringLiteral("CHERRY_PICK_HEAD"), QStringLiteral("REVERT_HEAD"),
+    QStringLiteral("BISECT_LOG"), QStringLiteral("rebase-merge"),    QStringLiteral("rebase-apply"),
+    QStringLiteral("packed-refs"), QStringLiteral("config"),         QStringLiteral("commondir"),
+};
+
+// How many changed names of the working tree are asked about one by one; more count as "anything".
+constexpr qsizetype kMaxFilteredNames = 256;
+// A repository that keeps changing is still read this long after its first change at the latest.
+constexpr qint64 kLongestQuietWaitMs = 2000;
+// Status runs that changes ask for are at least a second and this many times a run's own length
+// apart, so an editor saving all the time costs at most one status a second and about a tenth of a
+// core however large the repository.
+constexpr qint64 kWatchRunSpacing = 9;
+constexpr qint64 kShortestWatchRunSpacingMs = 1000;
+
+// selectedRepoURL() for a stored path, as the disk has it (worker threads only), or as the text
+// alone names it.
+std::optional<QString> operationFolderFor(const QString& stored, bool checkDisk)
+{
+    if (stored.isEmpty())
+        return std::nullopt;
+    // Tested as stored: a "~/..." path refreshes but offers no folder to operations.
+    if (checkDisk && (!QFileInfo::exists(stored) || !QFileInfo::exists(stored + QStringLiteral("/.git"))))
+        return std::nullopt;
+    if (!checkDisk && stored.startsWith(u'~'))
+        return std::nullopt;
+    QString path = stored.startsWith(u'/') ? stored : QDir::home().filePath(stored);
+    path = QDir::cleanPath(path);
+    const QFileInfo info(path);
+    if (info.suffix() == QStringLiteral("git") || info.fileName() == QStringLiteral(".git"))
+        path = info.path();
+    return path;
+}
+
+// Whether git ignores every one of `names` (paths relative to the working tree's top folder).
+bool allIgnored(const QString& gitPath, const QString& directory, const QStringList& names,
+                std::chrono::milliseconds timeout, const std::shared_ptr<platform::ProcessCancel>& cancel)
+{
+    QByteArray input;
+    for (const QString& name : names)
+        input += QFile::encodeName(name) + '\0';
+    const Query query = runQuery(gitPath, {QStringLiteral("check-ignore"), QStringLiteral("-z"), QStringLiteral("--stdin")},
+                                 directory, timeout, cancel, input);
+    if (!query.output)
+        return false;
+    QSet<QByteArray> ignored;
+    for (const QByteArray& path : query.output->split('\0')) {
+        if (!path.isEmpty())
+            ignored.insert(path);
+    }
+    return std::all_of(names.cbegin(), names.cend(),
+                       [&ignored](const QString& name) { return ignored.contains(QFile::encodeName(name)); });
+}
+
 } // namespace
 
-GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& directory, std::chrono::milliseconds timeout)
+GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& directory, std::chrono::milliseconds timeout,
+                                     const std::shared_ptr<platform::ProcessCancel>& cancel)
 {
     GitStatusSnapshot snapshot;
-    auto run = [&](const QStringList& arguments) { return runGitCapture(gitPath, arguments, directory, timeout); };
-    snapshot.branch = parseCurrentBranch(decodedOutput(run({QStringLiteral("branch"), QStringLiteral("--show-current")})));
-    snapshot.ahead = parseCount(decodedOutput(run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("@{u}..HEAD")})));
-    snapshot.behind = parseCount(decodedOutput(run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..@{u}")})));
-    const std::optional<QByteArray> status = run({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")});
-    snapshot.changedCount = status ? countStatusEntries(*status) : 0;
     if (const std::optional<GitDirectories> directories = gitDirectoriesOf(directory))
         snapshot.progress = readRepoProgress(directories->gitDir);
+    auto run = [&](const QStringList& arguments) { return runQuery(gitPath, arguments, directory, timeout, cancel); };
+    const Query branch = run({QStringLiteral("branch"), QStringLiteral("--show-current")});
+    if (!branch.finished) {
+        snapshot.failure = branch.failure;
+        return snapshot;
+    }
+    snapshot.branch = parseCurrentBranch(decodedOutput(branch.output));
+    // A branch without an upstream makes rev-list fail: nothing ahead or behind, as far as is known.
+    const Query ahead = run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("@{u}..HEAD")});
+    const Query behind = ahead.finished ? run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..@{u}")})
+                                        : ahead;
+    if (!behind.finished) {
+        snapshot.failure = behind.failure;
+        return snapshot;
+    }
+    snapshot.ahead = parseCount(decodedOutput(ahead.output));
+    snapshot.behind = parseCount(decodedOutput(behind.output));
+    const Query status = run({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")});
+    if (!status.output) {
+        snapshot.failure = status.failure.isEmpty() ? QStringLiteral("git status failed") : status.failure;
+        return snapshot;
+    }
+    snapshot.changedCount = countStatusEntries(*status.output);
     return snapshot;
 }
 
@@ -69,13 +182,16 @@ GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QO
     , m_store(store)
     , m_options(completed(std::move(options)))
 {
-    m_operationClearTimer = new QTimer(this);
-    m_operationClearTimer->setSingleShot(true);
-    m_operationClearTimer->setInterval(kSucceededShowMs);
-    connect(m_operationClearTimer, &QTimer::timeout, this, [this] {
-        if (m_operation.phase == GitOperationStatus::Phase::succeeded)
-            setOperationStatus({});
-    });
+    for (Lane* lane : {&m_remote, &m_local}) {
+        lane->clearTimer = new QTimer(this);
+        lane->clearTimer->setSingleShot(true);
+        lane->clearTimer->setInterval(kSucceededShowMs);
+        connect(lane->clearTimer, &QTimer::timeout, this, [this, lane] {
+            const auto phase = lane->status.phase;
+            if (phase == GitOperationStatus::Phase::succeeded || phase == GitOperationStatus::Phase::cancelled)
+                setLaneStatus(*lane, {});
+        });
+    }
 
     if (m_options.startPolling) {
         m_refreshTimer = new QTimer(this);
@@ -84,10 +200,19 @@ GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QO
         connect(m_refreshTimer, &QTimer::timeout, this, &GitManager::refresh);
         m_settleTimer = new QTimer(this);
         m_settleTimer->setSingleShot(true);
-        connect(m_settleTimer, &QTimer::timeout, this, &GitManager::refresh);
-        m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &GitManager::onRepositoryChanged);
-        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &GitManager::onRepositoryChanged);
+        connect(m_settleTimer, &QTimer::timeout, this, [this] {
+            const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_store);
+            if (!selected || selected->isEmpty())
+                return;
+            const QString path = standardizedPath(*selected);
+            if (m_newestRunInFlight && m_newestRunPath == path) {
+                m_watchRunWaiting = true;
+                return;
+            }
+            startStatusRun(path, *selected, true);
+        });
+        m_watcher = new GitRepoWatcher(this);
+        connect(m_watcher, &GitRepoWatcher::changed, this, &GitManager::onRepositoryChanged);
         QTimer::singleShot(0, this, &GitManager::refresh);
     }
     // The manager follows the selection itself, so no view has to be on the strip for it.
@@ -96,11 +221,45 @@ GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QO
         reloadRepos();
         refresh();
     });
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &GitManager::shutDown);
 }
 
 GitManager::~GitManager()
 {
+    shutDown();
     m_pool.waitForDone();
+}
+
+void GitManager::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    for (QTimer* timer : {m_refreshTimer, m_settleTimer}) {
+        if (timer)
+            timer->stop();
+    }
+    for (const std::shared_ptr<platform::ProcessCancel>& cancel : m_cancels)
+        cancel->cancel();
+    // A git asked to stop is killed three seconds later; by then every run has ended.
+    if (!m_cancels.empty())
+        qCInfo(lcGit, "stopping %d git run(s)", int(m_cancels.size()));
+    m_pool.waitForDone(5000);
+}
+
+std::shared_ptr<platform::ProcessCancel> GitManager::trackedCancel()
+{
+    auto cancel = platform::ProcessCancel::make();
+    if (m_shutDown)
+        cancel->cancel();
+    m_cancels.push_back(cancel);
+    return cancel;
+}
+
+void GitManager::releaseCancel(const std::shared_ptr<platform::ProcessCancel>& cancel)
+{
+    std::erase(m_cancels, cancel);
 }
 
 GitManager& GitManager::shared()
@@ -148,42 +307,46 @@ void GitManager::postToMain(std::function<void()> work)
 
 void GitManager::refresh()
 {
+    if (m_shutDown)
+        return;
     const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_store);
     const qsizetype watchedCount = gitSettings::watchedFolderBookmarks.get(m_store).size();
 
     if (selected && !selected->isEmpty()) {
         const QString path = standardizedPath(*selected);
-        const bool exists = QFileInfo::exists(path);
-        if (exists && QFileInfo::exists(QDir(path).filePath(QStringLiteral(".git")))) {
+        if (path != m_shownPath) {
+            // What is shown belongs to the repository selected before: unknown until git has read
+            // this one. Whether the folder is there is found out on the worker too.
+            m_shownPath = path;
+            resetStatus();
+            setStatusKnown(false, std::nullopt);
             setErrorMessage(std::nullopt);
             setPresence(GitRepoPresence::present);
-            if (m_newestRunInFlight && m_newestRunPath == path) {
-                // git is still reading this repository: one more run follows, never one beside it.
-                m_refreshPending = true;
-                return;
-            }
-            startStatusRun(path);
+            watch({}, {});
+        }
+        if (m_newestRunInFlight && m_newestRunPath == path) {
+            // git is still reading this repository: one more run follows, never one beside it.
+            m_refreshPending = true;
             return;
         }
-        resetStatus();
-        watch({});
-        m_refreshPending = false;
-        // A folder that comes back is seen by the next safety poll, which costs two look-ups here.
-        setPresence(exists ? GitRepoPresence::notARepository : GitRepoPresence::missing);
-        setErrorMessage(exists ? QStringLiteral("Not a git repository") : QStringLiteral("Repository not found"));
-        scheduleSafetyPoll();
+        startStatusRun(path, *selected);
         return;
     }
+    m_shownPath.clear();
     resetStatus();
-    watch({});
+    setStatusKnown(false, std::nullopt);
+    watch({}, {});
     m_refreshPending = false;
+    m_watchRunWaiting = false;
     if (m_refreshTimer)
         m_refreshTimer->stop();
+    if (m_settleTimer)
+        m_settleTimer->stop();
     setPresence(GitRepoPresence::unselected);
     setErrorMessage(watchedCount > 0 ? QStringLiteral("Select a project") : QStringLiteral("Add watched folders in Settings"));
 }
 
-void GitManager::startStatusRun(const QString& path)
+void GitManager::startStatusRun(const QString& path, const QString& stored, bool forChanges)
 {
     const std::optional<QByteArray> repoBookmark = gitSettings::selectedRepoBookmark.get(m_store);
     const QByteArrayList folderBookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
@@ -194,24 +357,50 @@ void GitManager::startStatusRun(const QString& path)
     m_newestRunPath = path;
     m_newestRunInFlight = true;
     m_refreshPending = false;
+    m_watchRunWaiting = false;
+    if (m_settleTimer)
+        m_settleTimer->stop();
+    // Names that changed are worth a status only when git does not ignore all of them; a run asked
+    // for anything else reads the repository whatever changed.
+    QStringList names;
+    if (forChanges && !m_changedOther)
+        names = QStringList(m_changedNames.cbegin(), m_changedNames.cend());
+    m_changedNames.clear();
+    m_changedOther = false;
+    m_firstChange.invalidate();
     const bool watches = m_watcher != nullptr;
-    m_pool.start([this, path, repoBookmark, folderBookmarks, git, timeout, run, watches] {
+    const std::shared_ptr<platform::ProcessCancel> cancel = trackedCancel();
+    m_pool.start([this, path, stored, repoBookmark, folderBookmarks, git, timeout, run, watches, names, cancel] {
         QElapsedTimer clock;
         clock.start();
         StatusReading reading;
-        if (git) {
-            withSecurityScopedAccess(path, repoBookmark, folderBookmarks, ScopeLogging::silent,
-                                     [&](const QString& scoped) {
-                                         const QString directory = scoped == path ? scoped : path;
-                                         reading.snapshot = readStatusSnapshot(*git, directory, timeout);
-                                     });
+        reading.operationFolder = operationFolderFor(stored, true);
+        const bool exists = QFileInfo::exists(path);
+        if (!exists) {
+            reading.presence = GitRepoPresence::missing;
+        } else if (!QFileInfo::exists(QDir(path).filePath(QStringLiteral(".git")))) {
+            reading.presence = GitRepoPresence::notARepository;
+        } else if (git) {
+            withSecurityScopedAccess(path, repoBookmark, folderBookmarks, ScopeLogging::silent, [&](const QString&) {
+                if (!names.isEmpty() && allIgnored(*git, path, names, timeout, cancel)) {
+                    reading.skipped = true;
+                    return;
+                }
+                reading.snapshot = readStatusSnapshot(*git, path, timeout, cancel);
+            });
         }
-        if (watches) {
-            if (const std::optional<GitDirectories> directories = gitDirectoriesOf(path))
+        if (watches && reading.presence == GitRepoPresence::present) {
+            if (const std::optional<GitDirectories> directories = gitDirectoriesOf(path)) {
                 reading.watchPaths = repoWatchPaths(path, *directories);
+                reading.gitFolders = {directories->gitDir, directories->commonDir};
+            }
         }
         reading.elapsedMs = clock.elapsed();
-        postToMain([this, path, reading, run] { applyStatus(path, reading, run); });
+        postToMain([this, path, stored, reading, run, cancel] {
+            releaseCancel(cancel);
+            m_operationFolder = std::make_pair(stored, reading.operationFolder);
+            applyStatus(path, reading, run);
+        });
     });
 }
 
@@ -220,8 +409,9 @@ void GitManager::applyStatus(const QString& capturedPath, const StatusReading& r
     --m_statusRunsInFlight;
     if (run == m_statusRunsStarted)
         m_newestRunInFlight = false;
-    if (capturedPath == m_newestRunPath)
+    if (capturedPath == m_newestRunPath && !reading.skipped)
         m_lastRunMs = reading.elapsedMs;
+    m_sinceWatchRun.start();
     if (standardizedPath(gitSettings::selectedRepoPath.get(m_store).value_or(QString())) != capturedPath || run < m_statusRunApplied) {
         emit statusRunFinished(false);
         if (!m_newestRunInFlight && m_refreshPending)
@@ -229,21 +419,54 @@ void GitManager::applyStatus(const QString& capturedPath, const StatusReading& r
         return;
     }
     m_statusRunApplied = run;
-    if (reading.snapshot) {
-        setBranch(reading.snapshot->branch);
-        setAhead(reading.snapshot->ahead);
-        setBehind(reading.snapshot->behind);
-        setChangedCount(reading.snapshot->changedCount);
-        setProgress(reading.snapshot->progress);
+    switch (reading.presence) {
+    case GitRepoPresence::missing:
+    case GitRepoPresence::notARepository: {
+        const bool exists = reading.presence == GitRepoPresence::notARepository;
+        resetStatus();
+        setStatusKnown(false, std::nullopt);
+        watch({}, {});
+        m_refreshPending = false;
+        m_watchRunWaiting = false;
+        // A folder that comes back is seen by the next safety poll.
+        setPresence(reading.presence);
+        setErrorMessage(exists ? QStringLiteral("Not a git repository") : QStringLiteral("Repository not found"));
+        emit statusRunFinished(true);
+        scheduleSafetyPoll();
+        return;
+    }
+    case GitRepoPresence::unselected:
+    case GitRepoPresence::present:
+        break;
+    }
+    setErrorMessage(std::nullopt);
+    setPresence(GitRepoPresence::present);
+    if (reading.skipped) {
+        // Only files git ignores changed: what is shown stands.
+    } else if (reading.snapshot) {
+        const GitStatusSnapshot& snapshot = *reading.snapshot;
+        setBranch(snapshot.branch);
+        setAhead(snapshot.failure ? 0 : snapshot.ahead);
+        setBehind(snapshot.failure ? 0 : snapshot.behind);
+        setChangedCount(snapshot.failure ? 0 : snapshot.changedCount);
+        setProgress(snapshot.progress);
+        setStatusKnown(!snapshot.failure, snapshot.failure);
+        if (snapshot.failure)
+            qCWarning(lcGit, "status of %s unknown: %s", qUtf8Printable(capturedPath), qUtf8Printable(*snapshot.failure));
     } else {
         resetStatus();
+        setStatusKnown(false, QStringLiteral("git was not found"));
     }
     if (m_watcher)
-        watch(reading.watchPaths);
+        watch(reading.watchPaths, reading.gitFolders);
     emit statusRunFinished(true);
     if (!m_newestRunInFlight && m_refreshPending) {
         refresh();
         return;
+    }
+    if (m_watchRunWaiting) {
+        m_watchRunWaiting = false;
+        scheduleWatchRun();
     }
     scheduleSafetyPoll();
 }
@@ -260,33 +483,68 @@ void GitManager::scheduleSafetyPoll()
     m_refreshTimer->start(int(interval));
 }
 
-void GitManager::onRepositoryChanged()
+void GitManager::onRepositoryChanged(const QString& folder, const QString& name)
 {
-    if (!m_settleTimer)
+    if (!m_settleTimer || m_shutDown)
         return;
-    // git rewrites several files per command (a lock, then the file): one run reads the lot. A slow
-    // repository waits longer, so a busy one is not read without pause.
-    const qint64 settle = std::max<qint64>(m_options.watchSettleTime.count(), m_lastRunMs * 4);
-    if (!m_settleTimer->isActive())
-        m_settleTimer->start(int(std::min<qint64>(settle, 60000)));
+    const bool gitFolder = m_gitFolders.contains(folder);
+    const bool workTree = !folder.isEmpty() && folder == m_shownPath;
+    if (!name.isEmpty() && !workTree) {
+        // git takes a lock file beside what it is about to change: the change is the rename that
+        // follows. In the git folder itself most names are git's own bookkeeping.
+        if (name.endsWith(QStringLiteral(".lock")))
+            return;
+        if (gitFolder && !kGitStateNames.contains(name))
+            return;
+    }
+    if (workTree && !name.isEmpty() && name != QStringLiteral(".git") && name != QStringLiteral(".gitignore")
+        && m_changedNames.size() < kMaxFilteredNames)
+        m_changedNames.insert(name);
+    else
+        m_changedOther = true;
+    if (!m_firstChange.isValid())
+        m_firstChange.start();
+    scheduleWatchRun();
 }
 
-void GitManager::watch(const QStringList& paths)
+void GitManager::scheduleWatchRun()
 {
+    if (!m_settleTimer || m_shutDown || !m_firstChange.isValid())
+        return;
+    if (m_newestRunInFlight) {
+        // One run at a time; whatever changes meanwhile waits for one more after it, not one each.
+        m_watchRunWaiting = true;
+        return;
+    }
+    // The run waits until the files have stayed still for a while (longer for a slow repository),
+    // or until the first change is a little old when they never do, and never starts sooner after
+    // the last run than a few times that run's length.
+    const qint64 quiet = std::max<qint64>(m_options.watchSettleTime.count(), std::min<qint64>(m_lastRunMs * 2, 10000));
+    const qint64 longestWait = std::max(kLongestQuietWaitMs, quiet * 4);
+    qint64 delay = std::min(quiet, std::max<qint64>(0, longestWait - m_firstChange.elapsed()));
+    if (m_sinceWatchRun.isValid())
+        delay = std::max(delay, std::max(kShortestWatchRunSpacingMs, m_lastRunMs * kWatchRunSpacing) - m_sinceWatchRun.elapsed());
+    m_settleTimer->start(int(std::clamp<qint64>(delay, 0, 120000)));
+}
+
+void GitManager::watch(const QStringList& paths, const QStringList& gitFolders)
+{
+    m_gitFolders = gitFolders;
     if (!m_watcher)
         return;
-    const QStringList current = m_watcher->directories() + m_watcher->files();
-    if (QSet<QString>(current.begin(), current.end()) == QSet<QString>(paths.begin(), paths.end()))
-        return;
-    if (!current.isEmpty())
-        m_watcher->removePaths(current);
-    if (!paths.isEmpty())
-        m_watcher->addPaths(paths);
+    m_watcher->setPaths(paths);
+    if (paths.isEmpty()) {
+        m_changedNames.clear();
+        m_changedOther = false;
+        m_firstChange.invalidate();
+        if (m_settleTimer)
+            m_settleTimer->stop();
+    }
 }
 
 QStringList GitManager::watchedPaths() const
 {
-    return m_watcher ? m_watcher->directories() + m_watcher->files() : QStringList();
+    return m_watcher ? m_watcher->paths() : QStringList();
 }
 
 void GitManager::resetStatus()
@@ -296,6 +554,15 @@ void GitManager::resetStatus()
     setBehind(0);
     setChangedCount(0);
     setProgress({});
+}
+
+void GitManager::setStatusKnown(bool known, const std::optional<QString>& failure)
+{
+    if (m_statusKnown == known && m_statusFailure == failure)
+        return;
+    m_statusKnown = known;
+    m_statusFailure = failure;
+    emit statusKnownChanged();
 }
 
 void GitManager::setPresence(GitRepoPresence value)
@@ -314,22 +581,72 @@ void GitManager::setProgress(const GitRepoProgress& value)
     emit repoStateChanged();
 }
 
-void GitManager::setOperationStatus(const GitOperationStatus& value)
+GitManager::Lane& GitManager::laneOf(GitOperationStatus::Kind kind)
 {
-    if (m_operation == value)
+    switch (kind) {
+    case GitOperationStatus::Kind::push:
+    case GitOperationStatus::Kind::pull:
+    case GitOperationStatus::Kind::fetch:
+        return m_remote;
+    case GitOperationStatus::Kind::none:
+    case GitOperationStatus::Kind::commit:
+    case GitOperationStatus::Kind::checkout:
+        break;
+    }
+    return m_local;
+}
+
+void GitManager::setLaneStatus(Lane& lane, const GitOperationStatus& value)
+{
+    if (lane.status == value)
         return;
-    m_operation = value;
-    if (value.phase == GitOperationStatus::Phase::succeeded)
-        m_operationClearTimer->start();
+    lane.status = value;
+    lane.order = ++m_laneOrder;
+    if (value.phase == GitOperationStatus::Phase::succeeded || value.phase == GitOperationStatus::Phase::cancelled)
+        lane.clearTimer->start();
     else
-        m_operationClearTimer->stop();
+        lane.clearTimer->stop();
     emit operationStatusChanged();
+}
+
+GitOperationStatus GitManager::operationStatus() const
+{
+    using Phase = GitOperationStatus::Phase;
+    const Lane* shown = nullptr;
+    auto rank = [](Phase phase) {
+        switch (phase) {
+        case Phase::failed: return 3;
+        case Phase::running: return 2;
+        case Phase::succeeded:
+        case Phase::cancelled: return 1;
+        case Phase::idle: break;
+        }
+        return 0;
+    };
+    for (const Lane* lane : {&m_remote, &m_local}) {
+        const int r = rank(lane->status.phase);
+        if (r == 0)
+            continue;
+        if (!shown || r > rank(shown->status.phase) || (r == rank(shown->status.phase) && lane->order > shown->order))
+            shown = lane;
+    }
+    return shown ? shown->status : GitOperationStatus{};
 }
 
 void GitManager::dismissOperationStatus()
 {
-    if (m_operation.phase != GitOperationStatus::Phase::running)
-        setOperationStatus({});
+    for (Lane* lane : {&m_remote, &m_local}) {
+        if (lane->status.phase != GitOperationStatus::Phase::running)
+            setLaneStatus(*lane, {});
+    }
+}
+
+void GitManager::cancelRemoteOperation()
+{
+    if (m_remote.status.phase != GitOperationStatus::Phase::running || !m_remote.cancel)
+        return;
+    qCInfo(lcGit, "%s cancelled by the user", qUtf8Printable(m_remote.status.text()));
+    m_remote.cancel->cancel();
 }
 
 void GitManager::setBranch(const QString& value)
@@ -377,15 +694,9 @@ std::optional<QString> GitManager::selectedRepoURL() const
     const std::optional<QString> stored = gitSettings::selectedRepoPath.get(m_store);
     if (!stored || stored->isEmpty())
         return std::nullopt;
-    // Tested as stored: a "~/..." path refreshes but offers no folder to operations.
-    if (!QFileInfo::exists(*stored) || !QFileInfo::exists(*stored + QStringLiteral("/.git")))
-        return std::nullopt;
-    QString path = stored->startsWith(u'/') ? *stored : QDir::home().filePath(*stored);
-    path = QDir::cleanPath(path);
-    const QFileInfo info(path);
-    if (info.suffix() == QStringLiteral("git") || info.fileName() == QStringLiteral(".git"))
-        path = info.path();
-    return path;
+    if (m_operationFolder && m_operationFolder->first == *stored)
+        return m_operationFolder->second;
+    return operationFolderFor(*stored, false);
 }
 
 // ---- Listings -----------------------------------------------------------------------------------
@@ -443,28 +754,43 @@ void GitManager::reloadRepos()
 
 namespace {
 
-QList<ChangedFile> readChangedFiles(const std::optional<QString>& git, const QString& repoPath,
-                                    const std::optional<QByteArray>& repoBookmark, const QByteArrayList& folderBookmarks,
-                                    std::chrono::milliseconds timeout)
+using ChangedFilesListing = GitManager::Listing<QList<ChangedFile>>;
+
+ChangedFilesListing readChangedFiles(const std::optional<QString>& git, const QString& repoPath,
+                                     const std::optional<QByteArray>& repoBookmark, const QByteArrayList& folderBookmarks,
+                                     std::chrono::milliseconds timeout, const std::shared_ptr<platform::ProcessCancel>& cancel)
 {
-    QList<ChangedFile> files;
+    ChangedFilesListing listing;
+    if (!git) {
+        listing.failure = QStringLiteral("git was not found");
+        return listing;
+    }
     withSecurityScopedAccess(repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
-        const auto output = runGitSync(git, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")},
-                                       directory, timeout);
-        files = parseChangedFiles(output.value_or(QByteArray()));
+        const Query query = runQuery(*git, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")},
+                                     directory, timeout, cancel);
+        if (query.output) {
+            listing.items = parseChangedFiles(*query.output);
+            return;
+        }
+        listing.failure = query.failure.isEmpty() ? QStringLiteral("git status failed") : query.failure;
+        qCWarning(lcGit, "git status in %s failed: %s", qUtf8Printable(directory), qUtf8Printable(*listing.failure));
     });
-    return files;
+    return listing;
 }
 
 QStringList readBranchNames(const std::optional<QString>& git, const QString& repoPath,
                             const std::optional<QByteArray>& repoBookmark, const QByteArrayList& folderBookmarks,
-                            std::chrono::milliseconds timeout)
+                            std::chrono::milliseconds timeout, const std::shared_ptr<platform::ProcessCancel>& cancel)
 {
     QStringList names;
+    if (!git)
+        return names;
     withSecurityScopedAccess(repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
-        const auto output = runGitSync(git, {QStringLiteral("branch"), QStringLiteral("--format=%(refname)")}, directory,
-                                       timeout);
-        names = parseBranchNames(output.value_or(QByteArray()));
+        const Query query = runQuery(*git, {QStringLiteral("branch"), QStringLiteral("--format=%(refname)")}, directory,
+                                     timeout, cancel);
+        if (!query.output)
+            qCWarning(lcGit, "git branch in %s failed: %s", qUtf8Printable(directory), qUtf8Printable(query.failure));
+        names = parseBranchNames(query.output.value_or(QByteArray()));
     });
     return names;
 }
@@ -473,14 +799,15 @@ QStringList readBranchNames(const std::optional<QString>& git, const QString& re
 
 QList<ChangedFile> GitManager::changedFiles(const QString& repoPath)
 {
-    return readChangedFiles(gitPath(), repoPath, gitSettings::selectedRepoBookmark.get(m_store), gitSettings::watchedFolderBookmarks.get(m_store),
-                            m_options.queryTimeout);
+    return readChangedFiles(gitPath(), repoPath, gitSettings::selectedRepoBookmark.get(m_store),
+                            gitSettings::watchedFolderBookmarks.get(m_store), m_options.queryTimeout, nullptr)
+        .items;
 }
 
 QStringList GitManager::branchNames(const QString& repoPath)
 {
-    return readBranchNames(gitPath(), repoPath, gitSettings::selectedRepoBookmark.get(m_store), gitSettings::watchedFolderBookmarks.get(m_store),
-                           m_options.queryTimeout);
+    return readBranchNames(gitPath(), repoPath, gitSettings::selectedRepoBookmark.get(m_store),
+                           gitSettings::watchedFolderBookmarks.get(m_store), m_options.queryTimeout, nullptr);
 }
 
 template <typename Result, typename Read>
@@ -488,7 +815,7 @@ void GitManager::loadSelected(QObject* context, Read read, std::function<void(co
 {
     const std::optional<QString> repo = selectedRepoURL();
     QPointer<QObject> guard(context);
-    if (!repo) {
+    if (!repo || m_shutDown) {
         // Still handed over on a later turn, as a read would be.
         QTimer::singleShot(0, this, [guard, done] {
             if (guard && done)
@@ -500,23 +827,38 @@ void GitManager::loadSelected(QObject* context, Read read, std::function<void(co
     const std::optional<QByteArray> repoBookmark = gitSettings::selectedRepoBookmark.get(m_store);
     const QByteArrayList folderBookmarks = gitSettings::watchedFolderBookmarks.get(m_store);
     const auto timeout = m_options.queryTimeout;
-    m_pool.start([this, guard, done, read, git, repo = *repo, repoBookmark, folderBookmarks, timeout] {
-        Result result = read(git, repo, repoBookmark, folderBookmarks, timeout);
-        postToMain([guard, done, result] {
+    const std::shared_ptr<platform::ProcessCancel> cancel = trackedCancel();
+    m_pool.start([this, guard, done, read, git, repo = *repo, repoBookmark, folderBookmarks, timeout, cancel] {
+        Result result = read(git, repo, repoBookmark, folderBookmarks, timeout, cancel);
+        postToMain([this, guard, done, result, cancel] {
+            releaseCancel(cancel);
             if (guard && done)
                 done(result);
         });
     });
 }
 
-void GitManager::loadChangedFiles(QObject* context, std::function<void(const QList<ChangedFile>&)> done)
+void GitManager::loadChangedFiles(QObject* context, std::function<void(const Listing<QList<ChangedFile>>&)> done)
 {
-    loadSelected<QList<ChangedFile>>(context, &readChangedFiles, std::move(done));
+    loadSelected<ChangedFilesListing>(context, &readChangedFiles, std::move(done));
 }
 
 void GitManager::loadBranchNames(QObject* context, std::function<void(const QStringList&)> done)
 {
-    loadSelected<QStringList>(context, &readBranchNames, std::move(done));
+    const QString repo = selectedRepoURL().value_or(QString());
+    QPointer<GitManager> self(this);
+    loadSelected<QStringList>(context, &readBranchNames, [self, repo, done](const QStringList& names) {
+        if (self && !repo.isEmpty())
+            self->m_branchCache = {repo, names};
+        if (done)
+            done(names);
+    });
+}
+
+QStringList GitManager::cachedBranchNames() const
+{
+    const std::optional<QString> repo = selectedRepoURL();
+    return repo && m_branchCache.first == *repo ? m_branchCache.second : QStringList();
 }
 
 // ---- The Git app and opening --------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -15,10 +16,15 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
-class QFileSystemWatcher;
 class QTimer;
+
+namespace tessarine::platform {
+class ProcessCancel;
+}
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -29,6 +35,8 @@ class TessarineNotificationManager;
 }
 
 namespace tessarine::widgets::git {
+
+class GitRepoWatcher;
 
 // How a git manager reaches the outside: where git and the askpass program are, how folders and the
 // Git app are opened, and whether it polls. Unset members take the running program's choices.
@@ -54,7 +62,7 @@ struct GitManagerOptions {
     // The safety poll for changes no watch sees (edits in the working tree); a repository whose
     // status is slow is polled less often.
     std::chrono::milliseconds safetyPollInterval = std::chrono::seconds(30);
-    // How long a burst of changes in the repository's files may last before one status run reads it.
+    // How long the repository's files must stay still after a change before one status run reads them.
     std::chrono::milliseconds watchSettleTime = std::chrono::milliseconds(250);
     std::chrono::milliseconds queryTimeout = kQueryTimeout;
     std::chrono::milliseconds operationTimeout = kOperationTimeout;
@@ -84,6 +92,7 @@ class GitManager : public QObject {
     Q_PROPERTY(qint64 ahead READ ahead NOTIFY aheadChanged)
     Q_PROPERTY(qint64 behind READ behind NOTIFY behindChanged)
     Q_PROPERTY(qint64 changedCount READ changedCount NOTIFY changedCountChanged)
+    Q_PROPERTY(bool statusKnown READ statusKnown NOTIFY statusKnownChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(GitRepoPresence presence READ presence NOTIFY repoStateChanged)
     Q_PROPERTY(GitRepoProgress progress READ progress NOTIFY repoStateChanged)
@@ -109,12 +118,21 @@ public:
         QString standardOutput;
         // Why git did not run to its end ("git was not found", a timeout); empty when it did.
         QString failure;
+        // Ended by cancelOperation() or by the program quitting.
+        bool cancelled = false;
     };
     using Done = std::function<void()>;
+    // How a reported operation (commit, checkout) ended: succeeded, failed with git's reason, refused
+    // because another operation stood in its way, or cancelled.
+    using Reported = std::function<void(const GitOperationStatus& outcome)>;
 
     explicit GitManager(settings::WidgetSettingsStore& store, Options options = {}, QObject* parent = nullptr);
-    // Waits for the git runs it started.
+    // Ends the git runs it started (as shutDown) and waits for them.
     ~GitManager() override;
+
+    // Asks every git process the manager started to stop, and waits a few seconds at most for them
+    // to go. The program calls it as it quits; no git run starts afterwards.
+    void shutDown();
 
     // The manager of the program's store.
     static GitManager& shared();
@@ -128,12 +146,30 @@ public:
     qint64 ahead() const { return m_ahead; }
     qint64 behind() const { return m_behind; }
     qint64 changedCount() const { return m_changedCount; }
+    // Whether branch, ahead, behind and changedCount are what git read in the selected repository.
+    // False from a change of selection until its first status run lands, and after a run that could
+    // not read the repository (statusFailure says why): the counts are then unknown, not zero.
+    bool statusKnown() const { return m_statusKnown; }
+    std::optional<QString> statusFailure() const { return m_statusFailure; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     GitRepoPresence presence() const { return m_presence; }
     GitRepoProgress progress() const { return m_progress; }
-    GitOperationStatus operationStatus() const { return m_operation; }
+    // What the views show of the operations: a failure first, then one running, then the last to end.
+    GitOperationStatus operationStatus() const;
+    // The push, pull or fetch under way or last ended, and the commit or checkout likewise. One of
+    // each may run at once: a commit never waits for a push.
+    GitOperationStatus remoteOperationStatus() const { return m_remote.status; }
+    GitOperationStatus localOperationStatus() const { return m_local.status; }
+    // Stops the push, pull or fetch under way (nothing when none runs); it then reports "cancelled".
+    void cancelRemoteOperation();
+    bool isRemoteOperationRunning() const { return m_remote.status.phase == GitOperationStatus::Phase::running; }
     // A failed operation's report goes away.
     void dismissOperationStatus();
+
+    // The commit message typed and not yet committed: it outlives the popover it was typed in until
+    // git has taken it, or the user cancels it.
+    QString commitDraft() const { return m_commitDraft; }
+    void setCommitDraft(const QString& message) { m_commitDraft = message; }
 
     // The safety poll: single-shot, restarted after each status run, running only while a repository
     // is selected.
@@ -150,7 +186,9 @@ public:
     bool isStatusRunInFlight() const { return m_statusRunsInFlight > 0; }
 
     // The selected repository's folder, when the stored path exists and holds ".git". A relative path
-    // is taken from the home folder; a folder whose name ends in ".git" stands for its parent.
+    // is taken from the home folder; a folder whose name ends in ".git" stands for its parent. Never
+    // looks at the disk (a hung network mount must not hold the GUI): what the last status run found
+    // for the stored path, else the folder the path names.
     std::optional<QString> selectedRepoURL() const;
 
     // The repositories under the watched folders. Meeting the selected repository stores a fresh
@@ -168,10 +206,18 @@ public:
     // never on the GUI thread).
     QList<ChangedFile> changedFiles(const QString& repoPath);
     QStringList branchNames(const QString& repoPath);
+    // What git listed, or why it could not.
+    template <typename T>
+    struct Listing {
+        T items;
+        std::optional<QString> failure;
+    };
     // The same for the selected repository, read on a worker and handed to `done` on the main thread
     // (empty without a readable repository) unless `context` has gone by then.
-    void loadChangedFiles(QObject* context, std::function<void(const QList<ChangedFile>&)> done);
+    void loadChangedFiles(QObject* context, std::function<void(const Listing<QList<ChangedFile>>&)> done);
     void loadBranchNames(QObject* context, std::function<void(const QStringList&)> done);
+    // The last branch listing of the selected repository, to show while a new one is read.
+    QStringList cachedBranchNames() const;
 
     // Operations on the selected repository. Each runs git off the main thread and calls `done` on
     // the main thread when it is over (also when it did nothing).
@@ -182,18 +228,25 @@ public:
     // The same for listed entries, whose paths reach git exactly (a name holding " -> " stays whole).
     void stageChangedFiles(const QList<ChangedFile>& files, Done done = {});
     void unstageChangedFiles(const QList<ChangedFile>& files, Done done = {});
+    // Runs beside a push, pull or fetch; refused (reported to `done`) while another commit or a
+    // checkout runs.
     void commit(const QString& message, Done done = {});
+    void commit(const QString& message, Reported done);
     void push(Done done = {});
     void pull(Done done = {});
     void fetch(Done done = {});
     // A name starting with "-" is refused; a name that is no branch makes git fail without touching
-    // any file.
+    // any file. Refused while a pull, a commit or another checkout runs.
     void checkout(const QString& branch, Done done = {});
+    void checkout(const QString& branch, Reported done);
 
-    // One git run in `directory` on a worker. With credentials, the stored user name and token reach
-    // git through the child's environment and the askpass program.
+    // One git run in `directory` on a worker, inside the selected repository's grant. With
+    // credentials, the stored user name and token reach git through the child's environment and the
+    // askpass program. `input` goes to git's standard input; `cancel` can end the run early.
     void runGitAsync(const QString& directory, const QStringList& arguments, bool useCredentials,
-                     const std::optional<QString>& askpassBaseDir, std::function<void(const RunResult&)> done);
+                     const std::optional<QString>& askpassBaseDir, std::function<void(const RunResult&)> done,
+                     const std::optional<QByteArray>& input = std::nullopt,
+                     std::shared_ptr<platform::ProcessCancel> cancel = nullptr);
 
     // The Git app in use, or none; opens it, else the selected repository's folder.
     std::optional<QString> gitToolAppURL() const;
@@ -206,6 +259,7 @@ signals:
     void aheadChanged();
     void behindChanged();
     void changedCountChanged();
+    void statusKnownChanged();
     void errorMessageChanged();
     void repoStateChanged();
     void operationStatusChanged();
@@ -217,39 +271,62 @@ signals:
 private:
     // What one status run found.
     struct StatusReading {
+        GitRepoPresence presence = GitRepoPresence::present;
+        // selectedRepoURL() for the stored text the run was asked for.
+        std::optional<QString> operationFolder;
         std::optional<GitStatusSnapshot> snapshot;
         QStringList watchPaths;
+        // The git folders among watchPaths: their names tell git's own churn from what it reports.
+        QStringList gitFolders;
         qint64 elapsedMs = 0;
+        // Every change that asked for the run was to a file git ignores: nothing was read.
+        bool skipped = false;
+    };
+    // One of the two operations that may run at once: a push, pull or fetch (remote), and a commit or
+    // checkout (local).
+    struct Lane {
+        GitOperationStatus status;
+        // When it last changed, so the views show the newest.
+        quint64 order = 0;
+        std::shared_ptr<platform::ProcessCancel> cancel;
+        QTimer* clearTimer = nullptr;
     };
 
-    void startStatusRun(const QString& path);
+    // A run asked for by changes of files only skips the status when git ignores every file changed.
+    void startStatusRun(const QString& path, const QString& stored, bool forChanges = false);
     void applyStatus(const QString& capturedPath, const StatusReading& reading, quint64 run);
     void resetStatus();
+    void setStatusKnown(bool known, const std::optional<QString>& failure);
     void setPresence(GitRepoPresence value);
     void setProgress(const GitRepoProgress& value);
-    void setOperationStatus(const GitOperationStatus& value);
-    void watch(const QStringList& paths);
+    void setLaneStatus(Lane& lane, const GitOperationStatus& value);
+    Lane& laneOf(GitOperationStatus::Kind kind);
+    void watch(const QStringList& paths, const QStringList& gitFolders);
     void scheduleSafetyPoll();
-    void onRepositoryChanged();
-    // Reports a push, pull, fetch, commit or checkout as running; false, reporting nothing, while
-    // another of them still runs (a second click on Push must not start a second push).
-    bool beginReportedOperation(GitOperationStatus::Kind kind);
-    void endReportedOperation(GitOperationStatus::Kind kind, const RunResult& result);
+    void onRepositoryChanged(const QString& folder, const QString& name);
+    void scheduleWatchRun();
+    // Reports a push, pull, fetch, commit or checkout as running; when another operation stands in
+    // its way (a second push, a checkout during a pull), reports nothing and gives why.
+    std::optional<QString> beginReportedOperation(GitOperationStatus::Kind kind);
+    GitOperationStatus endReportedOperation(GitOperationStatus::Kind kind, const RunResult& result);
     void setBranch(const QString& value);
     void setAhead(qint64 value);
     void setBehind(qint64 value);
     void setChangedCount(qint64 value);
     void setErrorMessage(const std::optional<QString>& value);
 
-    // The common frame of an operation: the selected repository, its grant held while `body` runs,
-    // then a refresh and `done`.
+    // The common frame of an operation: the selected repository, `body`, then a refresh and `done`.
     using Body = std::function<void(const QString& repoPath, Done finished)>;
     void runOperation(Body body, Done done);
-    void runEach(const QString& repoPath, const QStringList& prefix, const QStringList& paths, Done finished);
+    void runEach(const QString& repoPath, const QStringList& prefix, const QList<QByteArray>& paths, Done finished);
     // One run per path (the guard: a repository and at least one path), then a refresh.
-    void runOnPaths(const QStringList& prefix, const QStringList& paths, Done done);
+    void runOnPaths(const QStringList& prefix, const QList<QByteArray>& paths, Done done);
     void runRemote(const QString& verb, Done done);
+    void runReported(GitOperationStatus::Kind kind, const QStringList& arguments, Reported done);
     void postToMain(std::function<void()> work);
+    // A cancel handle for a run, ended by shutDown() with every other one still registered.
+    std::shared_ptr<platform::ProcessCancel> trackedCancel();
+    void releaseCancel(const std::shared_ptr<platform::ProcessCancel>& cancel);
     // Reads something of the selected repository on a worker and hands it to `done` on the main
     // thread while `context` lives.
     template <typename Result, typename Read>
@@ -261,8 +338,15 @@ private:
     QThreadPool m_pool;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_settleTimer = nullptr;
-    QTimer* m_operationClearTimer = nullptr;
-    QFileSystemWatcher* m_watcher = nullptr;
+    GitRepoWatcher* m_watcher = nullptr;
+    QStringList m_gitFolders;
+    // Changes seen since the last status run: names in the working tree's top folder (git may ignore
+    // them all) and whether anything else changed.
+    QSet<QString> m_changedNames;
+    bool m_changedOther = false;
+    QElapsedTimer m_firstChange;
+    QElapsedTimer m_sinceWatchRun;
+    bool m_watchRunWaiting = false;
     // Runs are numbered as they start. One for the repository of the newest run is never started
     // beside it: a refresh meanwhile asks for one more after it (m_refreshPending). A run for another
     // repository starts at once, and whatever lands for a repository no longer selected, or after a
@@ -274,24 +358,38 @@ private:
     bool m_newestRunInFlight = false;
     bool m_refreshPending = false;
     qint64 m_lastRunMs = 0;
+    // The repository the counts shown belong to; another selection makes them unknown at once.
+    QString m_shownPath;
+    // selectedRepoURL() as the last status run found it, for the stored text it was asked for.
+    std::optional<std::pair<QString, std::optional<QString>>> m_operationFolder;
 
     QList<RepoEntry> m_repos;
     bool m_reposListing = false;
     bool m_reposListAgain = false;
+    std::pair<QString, QStringList> m_branchCache;
 
     QString m_branch;
     qint64 m_ahead = 0;
     qint64 m_behind = 0;
     qint64 m_changedCount = 0;
+    bool m_statusKnown = false;
+    std::optional<QString> m_statusFailure;
     std::optional<QString> m_errorMessage;
     GitRepoPresence m_presence = GitRepoPresence::unselected;
     GitRepoProgress m_progress;
-    GitOperationStatus m_operation;
+    Lane m_remote;
+    Lane m_local;
+    quint64 m_laneOrder = 0;
+    QString m_commitDraft;
+    std::vector<std::shared_ptr<platform::ProcessCancel>> m_cancels;
+    bool m_shutDown = false;
 };
 
 // The four status queries of one repository, run one after another in `directory`, and what its git
-// folder says is in progress.
+// folder says is in progress. A query that does not finish, or a status git refuses, leaves the
+// counts unknown (the snapshot's failure says why). `cancel` ends the queries early.
 GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& directory,
-                                     std::chrono::milliseconds timeout = kQueryTimeout);
+                                     std::chrono::milliseconds timeout = kQueryTimeout,
+                                     const std::shared_ptr<platform::ProcessCancel>& cancel = nullptr);
 
 } // namespace tessarine::widgets::git

@@ -129,6 +129,7 @@ void GitMenuBarSnapshotView::applySnapshot(const QString& key, const std::option
         m_snapshotAhead = snapshot->ahead;
         m_snapshotBehind = snapshot->behind;
         m_snapshotChangedCount = snapshot->changedCount;
+        m_snapshotCountsKnown = !snapshot->failure;
     }
     m_lastSnapshotKey = key;
     m_snapshotTaskInFlight = false;
@@ -151,6 +152,7 @@ void GitMenuBarSnapshotView::refreshRow()
     state.branch = state.branchSecondary || m_snapshotBranch.isEmpty() ? QString(kNoBranch) : m_snapshotBranch;
     state.showChanged = gitSettings::showChangedCount.get(m_store);
     state.changedCount = m_snapshotChangedCount;
+    state.countsKnown = m_snapshotCountsKnown;
     state.showStage = gitSettings::stage.get(m_store);
     state.showCommit = gitSettings::commit.get(m_store);
     state.showRemoteGap = true;

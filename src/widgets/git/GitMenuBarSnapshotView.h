@@ -65,6 +65,7 @@ private:
     qint64 m_snapshotAhead = 0;
     qint64 m_snapshotBehind = 0;
     qint64 m_snapshotChangedCount = 0;
+    bool m_snapshotCountsKnown = true;
     QString m_lastSnapshotKey;
     bool m_snapshotTaskInFlight = false;
 

@@ -55,16 +55,20 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
     connect(m_row->fetchButton(), &QAbstractButton::clicked, this, [this] { m_manager.fetch(); });
     connect(m_row->operationBadge(), &QAbstractButton::clicked, this, [this] { m_manager.dismissOperationStatus(); });
 
+    // The picker follows the selection, the branch and the listing itself: rebuilding it on every
+    // change of the row would list the branches again each time.
     m_repoBranchAnchor = new strip::PopoverAnchor(
-        m_row->repoButton(),
-        {QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight), false, true});
+        m_row->repoButton(), {.contentSize = QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight),
+                              .forceDark = false,
+                              .refreshInPlace = false,
+                              .fitToContent = std::nullopt});
     m_stageAnchor = new strip::PopoverAnchor(m_row->stageButton(), growingPopoverOptions(QSize(280, 320)));
     m_commitAnchor = new strip::PopoverAnchor(this, growingPopoverOptions(QSize(GitCommitPopoverContent::kWidth, 100)));
 
     auto refresh = [this] { refreshRow(); };
     for (auto signal : {&GitManager::branchChanged, &GitManager::aheadChanged, &GitManager::behindChanged,
                         &GitManager::changedCountChanged, &GitManager::repoStateChanged,
-                        &GitManager::operationStatusChanged})
+                        &GitManager::operationStatusChanged, &GitManager::statusKnownChanged})
         connect(&m_manager, signal, this, refresh);
     connect(&m_manager, &GitManager::reposChanged, this, [this] {
         m_repos = m_manager.repos();
@@ -139,6 +143,16 @@ void GitMenuBarView::refreshRow()
     state.onLaunchApp = [this] { m_manager.openRepo(); };
     state.name = repoName();
     state.branch = branch.isEmpty() ? QString(kNoBranch) : branch;
+    state.countsKnown = m_manager.statusKnown();
+    if (selected && !m_manager.statusKnown()) {
+        if (const std::optional<QString> failure = m_manager.statusFailure()) {
+            state.repoToolTip = QStringLiteral("Status unknown: ") + *failure;
+        } else if (branch.isEmpty()) {
+            // git is reading a repository just picked.
+            state.branch = QStringLiteral("\u2026");
+            state.branchSecondary = true;
+        }
+    }
     if (selected) {
         const GitRepoProgress progress = m_manager.progress();
         switch (m_manager.presence()) {

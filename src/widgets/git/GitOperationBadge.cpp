@@ -25,7 +25,7 @@ void GitOperationBadge::setStatus(const GitOperationStatus& status)
     if (m_status == status)
         return;
     m_status = status;
-    setToolTip(status.text());
+    setToolTip(status.fullText());
     setAccessibleName(status.text());
     setVisible(status.phase != GitOperationStatus::Phase::idle);
     updateSpinner();
@@ -87,6 +87,12 @@ void GitOperationBadge::paintEvent(QPaintEvent*)
     }
     case GitOperationStatus::Phase::succeeded: {
         const QPixmap mark = platform::symbolPixmap(QStringLiteral("checkmark.circle.fill"), stripPixels(side), labelColor(this),
+                                                    devicePixelRatioF());
+        painter.drawPixmap(target.toRect(), mark);
+        return;
+    }
+    case GitOperationStatus::Phase::cancelled: {
+        const QPixmap mark = platform::symbolPixmap(QStringLiteral("xmark.circle.fill"), stripPixels(side), labelColor(this),
                                                     devicePixelRatioF());
         painter.drawPixmap(target.toRect(), mark);
         return;

@@ -8,8 +8,8 @@
 namespace tessarine::widgets::git {
 
 // How the last push, pull, fetch, commit or checkout went, at the end of the row: a turning spinner
-// while it runs, a check mark for a while after it succeeded, a warning sign after it failed (git's
-// reason in its tooltip; a click dismisses it). Nothing while idle.
+// while it runs, a check mark for a while after it succeeded (a cross after it was cancelled), a
+// warning sign after it failed (git's reason in its tooltip; a click dismisses it). Nothing while idle.
 class GitOperationBadge : public QAbstractButton {
     Q_OBJECT
 public:

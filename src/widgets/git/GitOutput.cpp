@@ -91,20 +91,22 @@ QList<ChangedFile> parseChangedFiles(const QByteArray& output)
             continue;
         const char x = field.at(0);
         const char y = field.at(1);
-        const QString path = decodePath(field.mid(3));
+        const QByteArray pathBytes = field.mid(3);
+        const QString path = decodePath(pathBytes);
         ChangedFile file;
         file.staged = x != ' ' && x != '?' && x != '!';
         if (carriesOriginalPath(x, y)) {
             // The original path is the next field.
-            const QString original = i + 1 < fields.size() ? decodePath(fields.at(i + 1)) : QString();
+            const QByteArray originalBytes = i + 1 < fields.size() ? fields.at(i + 1) : QByteArray();
+            const QString original = decodePath(originalBytes);
             ++i;
             file.path = original + QStringLiteral(" -> ") + path;
             file.displayName = path;
-            file.gitPaths = original.isEmpty() ? QStringList{path} : QStringList{original, path};
+            file.gitPaths = originalBytes.isEmpty() ? QList<QByteArray>{pathBytes} : QList<QByteArray>{originalBytes, pathBytes};
         } else {
             file.path = path;
             file.displayName = lastPathComponent(path);
-            file.gitPaths = {path};
+            file.gitPaths = {pathBytes};
         }
         file.id = file.path;
         files.append(file);
@@ -172,6 +174,45 @@ QString firstErrorLine(const QString& standardError)
     return chosen;
 }
 
+QString lastOutputLine(const QString& standardOutput)
+{
+    const QStringList lines = standardOutput.right(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")),
+                                                                   Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = it->trimmed();
+        if (!line.isEmpty())
+            return firstErrorLine(line);
+    }
+    return QString();
+}
+
+QString failureExplanation(const QString& standardError)
+{
+    constexpr qsizetype kShownLength = 800;
+    const QStringList lines = standardError.left(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")),
+                                                                  Qt::SkipEmptyParts);
+    QStringList rejected;
+    QStringList hints;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("! ")) && line.contains(QStringLiteral("rejected]"))) {
+            // "! [rejected]        main -> main (fetch first)": the padding git aligns columns with goes.
+            rejected.append(line.simplified());
+        } else if (line.startsWith(QStringLiteral("hint:"))) {
+            const QString hint = line.mid(5).trimmed();
+            if (!hint.isEmpty())
+                hints.append(hint);
+        }
+    }
+    QStringList parts = rejected;
+    if (!hints.isEmpty())
+        parts.append(hints.join(u' '));
+    QString text = maskUrlUserInfo(parts.join(u'\n'));
+    if (text.size() > kShownLength)
+        text = text.left(kShownLength - 1) + QChar(0x2026);
+    return text;
+}
+
 QString repoProgressText(const GitRepoProgress& progress)
 {
     switch (progress.state) {
@@ -198,24 +239,32 @@ QString GitOperationStatus::text() const
         const char* running;
         const char* succeeded;
         const char* failed;
+        const char* cancelled;
     };
-    Words words{"", "", ""};
+    Words words{"", "", "", ""};
     switch (kind) {
     case Kind::none: return QString();
-    case Kind::push: words = {"Pushing\u2026", "Pushed", "Push failed"}; break;
-    case Kind::pull: words = {"Pulling\u2026", "Pulled", "Pull failed"}; break;
-    case Kind::fetch: words = {"Fetching\u2026", "Fetched", "Fetch failed"}; break;
-    case Kind::commit: words = {"Committing\u2026", "Committed", "Commit failed"}; break;
-    case Kind::checkout: words = {"Switching branch\u2026", "Switched branch", "Checkout failed"}; break;
+    case Kind::push: words = {"Pushing\u2026", "Pushed", "Push failed", "Push cancelled"}; break;
+    case Kind::pull: words = {"Pulling\u2026", "Pulled", "Pull failed", "Pull cancelled"}; break;
+    case Kind::fetch: words = {"Fetching\u2026", "Fetched", "Fetch failed", "Fetch cancelled"}; break;
+    case Kind::commit: words = {"Committing\u2026", "Committed", "Commit failed", "Commit cancelled"}; break;
+    case Kind::checkout: words = {"Switching branch\u2026", "Switched branch", "Checkout failed", "Checkout cancelled"}; break;
     }
     switch (phase) {
     case Phase::idle: return QString();
     case Phase::running: return QString::fromUtf8(words.running);
     case Phase::succeeded: return QString::fromUtf8(words.succeeded);
+    case Phase::cancelled: return QString::fromUtf8(words.cancelled);
     case Phase::failed:
         return detail.isEmpty() ? QString::fromUtf8(words.failed) : QString::fromUtf8(words.failed) + QStringLiteral(": ") + detail;
     }
     return QString();
+}
+
+QString GitOperationStatus::fullText() const
+{
+    const QString shown = text();
+    return explanation.isEmpty() || shown.isEmpty() ? shown : shown + u'\n' + explanation;
 }
 
 bool isBlankCommitMessage(const QString& message)

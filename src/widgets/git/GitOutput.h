@@ -22,8 +22,9 @@ struct ChangedFile {
     QString displayName;
     // The index column shows a change (anything but a space, "?" or "!").
     bool staged = false;
-    // The paths to hand git for this entry: the old and the new path for a rename, else the one path.
-    QStringList gitPaths;
+    // The paths to hand git for this entry, byte for byte as git printed them (a name need not be
+    // UTF-8): the old and the new path for a rename, else the one path.
+    QList<QByteArray> gitPaths;
 
     friend bool operator==(const ChangedFile&, const ChangedFile&) = default;
 };
@@ -55,6 +56,9 @@ struct GitStatusSnapshot {
     qint64 behind = 0;
     qint64 changedCount = 0;
     GitRepoProgress progress;
+    // Why git could not read the counts (a query that timed out, a status git refused); while set,
+    // the counts are unknown, not zero.
+    std::optional<QString> failure;
 
     friend bool operator==(const GitStatusSnapshot&, const GitStatusSnapshot&) = default;
 };
@@ -62,15 +66,19 @@ struct GitStatusSnapshot {
 // What the last operation the user started (push, pull, fetch, commit, checkout) is doing or did.
 struct GitOperationStatus {
     enum class Kind { none, push, pull, fetch, commit, checkout };
-    enum class Phase { idle, running, succeeded, failed };
+    enum class Phase { idle, running, succeeded, failed, cancelled };
 
     Kind kind = Kind::none;
     Phase phase = Phase::idle;
     // Why it failed, in git's words (firstErrorLine); empty otherwise.
     QString detail;
+    // What git added to explain it (failureExplanation): the refs it rejected and its hints.
+    QString explanation;
 
-    // "Pushing…", "Pushed", "Push failed: <detail>"; empty while idle.
+    // "Pushing…", "Pushed", "Push failed: <detail>", "Push cancelled"; empty while idle.
     QString text() const;
+    // The text, then git's explanation on lines of their own.
+    QString fullText() const;
 
     friend bool operator==(const GitOperationStatus&, const GitOperationStatus&) = default;
 };
@@ -103,6 +111,15 @@ bool isCredentialPromptFailure(const QString& standardError);
 // with "error:" or "fatal:" (without that word), else the first line that is not a hint or a
 // progress line. URL user information is masked and the line is cut to a length a view can show.
 QString firstErrorLine(const QString& standardError);
+
+// The last line of git's standard output that is not empty: its summary of why a commit made nothing
+// ("nothing to commit, working tree clean"), masked and cut like firstErrorLine.
+QString lastOutputLine(const QString& standardOutput);
+
+// What git said besides its error line about why an operation failed: the refs it rejected
+// ("! [rejected] main -> main (fetch first)") one a line, then its hints as one paragraph. URL user
+// information is masked and the text is cut to a length a popover can show; empty when git said none.
+QString failureExplanation(const QString& standardError);
 
 // How the views name an operation in progress: "Rebasing feature", "Merging", "Cherry-picking"...;
 // empty when none is.

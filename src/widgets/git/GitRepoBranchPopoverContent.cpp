@@ -1,16 +1,15 @@
 #include "widgets/git/GitRepoBranchPopoverContent.h"
 
-#include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitManager.h"
-#include "widgets/git/GitPickerRow.h"
+#include "widgets/git/GitOperationLine.h"
+#include "widgets/git/GitPickerList.h"
 #include "widgets/git/GitPopoverStyle.h"
 #include "widgets/git/GitSettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,23 +18,11 @@ namespace tessarine::widgets::git {
 
 namespace {
 
-QList<GitPickerRow*> pickerRowsIn(QVBoxLayout* layout)
+QStringList sortedBranches(QStringList names)
 {
-    QList<GitPickerRow*> rows;
-    for (int i = 0; i < layout->count(); ++i) {
-        if (auto* row = qobject_cast<GitPickerRow*>(layout->itemAt(i)->widget()))
-            rows.append(row);
-    }
-    return rows;
-}
-
-void clearPickerLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    // Plain code-point order: "Zeta" before "alpha", "v10" before "v2".
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -56,31 +43,36 @@ GitRepoBranchPopoverContent::GitRepoBranchPopoverContent(QList<RepoEntry> repos,
     auto* row = new QHBoxLayout(columns);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    row->addWidget(makeColumn(QStringLiteral("Repo"), &m_repoRows, &m_repoMessage), 1);
+    row->addWidget(makeColumn(QStringLiteral("Repo"), &m_repoList, &m_repoMessage), 1);
     row->addWidget(makePopoverDivider(QFrame::VLine, columns));
-    row->addWidget(makeColumn(QStringLiteral("Branch"), &m_branchRows, &m_branchMessage), 1);
+    row->addWidget(makeColumn(QStringLiteral("Branch"), &m_branchList, &m_branchMessage), 1);
     frame->addWidget(columns, 1);
 
-    // The last push, pull or checkout, under both columns, only while there is one to tell.
-    m_status = makePopoverText(QString(), popoverCalloutFont(), true, this);
-    m_status->setObjectName(QStringLiteral("operationText"));
-    m_status->setWordWrap(true);
-    m_status->setContentsMargins(12, 0, 12, 12);
-    frame->addWidget(m_status);
+    // The operation under way or the last one's outcome, under both columns, only while there is one.
+    m_operation = new GitOperationLine(m_manager, GitOperationLine::Shows::everything, this);
+    m_operation->setContentsMargins(12, 0, 12, 12);
+    frame->addWidget(m_operation);
+
+    connect(m_repoList, &GitPickerList::picked, this, [this](int index) {
+        if (index >= 0 && index < m_repos.size())
+            selectRepo(m_repos.at(index));
+    });
+    connect(m_branchList, &GitPickerList::picked, this, [this](int index) {
+        if (index >= 0 && index < m_branches.size())
+            selectBranch(m_branches.at(index));
+    });
 
     settings::WidgetSettingsStore& store = m_manager.store();
     gitSettings::selectedRepoPath.onChange(store, this, [this] { rebuildColumns(); });
-    connect(&m_manager, &GitManager::branchChanged, this, &GitRepoBranchPopoverContent::rebuildColumns);
+    connect(&m_manager, &GitManager::branchChanged, this, &GitRepoBranchPopoverContent::markCurrentBranch);
     connect(&m_manager, &GitManager::reposChanged, this, [this] {
         m_repos = m_manager.repos();
         rebuildRepoColumn();
     });
-    connect(&m_manager, &GitManager::operationStatusChanged, this, &GitRepoBranchPopoverContent::updateStatus);
-    updateStatus();
     rebuildColumns();
 }
 
-QWidget* GitRepoBranchPopoverContent::makeColumn(const QString& title, QVBoxLayout** rows, QLabel** message)
+QWidget* GitRepoBranchPopoverContent::makeColumn(const QString& title, GitPickerList** list, QLabel** message)
 {
     auto* column = new QWidget(this);
     column->setMinimumWidth(240);
@@ -90,38 +82,29 @@ QWidget* GitRepoBranchPopoverContent::makeColumn(const QString& title, QVBoxLayo
     layout->setSpacing(10);
     layout->addWidget(makePopoverText(title, popoverSubheadlineFont(QFont::DemiBold), true, column));
     layout->addWidget(makePopoverDivider(QFrame::HLine, column));
+    const bool repos = title == QStringLiteral("Repo");
     *message = makePopoverText(QString(), popoverCalloutFont(), true, column);
-    (*message)->setObjectName(title == QStringLiteral("Repo") ? QStringLiteral("repoMessage") : QStringLiteral("branchMessage"));
+    (*message)->setObjectName(repos ? QStringLiteral("repoMessage") : QStringLiteral("branchMessage"));
+    (*message)->hide();
     layout->addWidget(*message);
-
-    auto* scroll = new QScrollArea(column);
-    scroll->setObjectName(title == QStringLiteral("Repo") ? QStringLiteral("repoList") : QStringLiteral("branchList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    auto* inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
-    *rows = new QVBoxLayout(inner);
-    (*rows)->setContentsMargins(0, 2, 0, 2);
-    (*rows)->setSpacing(6);
-    scroll->setWidget(inner);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
+    *list = new GitPickerList(column);
+    (*list)->setObjectName(repos ? QStringLiteral("repoList") : QStringLiteral("branchList"));
+    layout->addWidget(*list, 1);
     return column;
 }
 
 void GitRepoBranchPopoverContent::rebuildRepoColumn()
 {
     const std::optional<QString> selected = gitSettings::selectedRepoPath.get(m_manager.store());
-    clearPickerLayout(m_repoRows);
-    for (const RepoEntry& entry : m_repos) {
-        auto* row = new GitPickerRow(entry.name, selected && *selected == entry.path);
-        connect(row, &QAbstractButton::clicked, this, [this, entry] { selectRepo(entry); });
-        m_repoRows->addWidget(row);
+    QStringList names;
+    names.reserve(m_repos.size());
+    int checked = -1;
+    for (qsizetype i = 0; i < m_repos.size(); ++i) {
+        names.append(m_repos.at(i).name);
+        if (selected && *selected == m_repos.at(i).path)
+            checked = int(i);
     }
-    m_repoRows->addStretch(1);
-    m_repoMessage->hide();
+    m_repoList->setEntries(names, checked);
 }
 
 void GitRepoBranchPopoverContent::rebuildColumns()
@@ -135,7 +118,13 @@ void GitRepoBranchPopoverContent::rebuildColumns()
         m_branchMessage->show();
         return;
     }
-    // git lists the branches on a worker; the rows already shown stay until the listing lands.
+    // The last listing of this repository shows at once; git lists the branches again on a worker
+    // and the column follows when that lands.
+    const QStringList cached = m_manager.cachedBranchNames();
+    if (!cached.isEmpty()) {
+        showBranches(sortedBranches(cached));
+        m_branchMessage->hide();
+    }
     const quint64 request = ++m_branchRequest;
     ++m_branchLoads;
     QPointer<GitRepoBranchPopoverContent> self(this);
@@ -143,9 +132,7 @@ void GitRepoBranchPopoverContent::rebuildColumns()
         --self->m_branchLoads;
         if (request != self->m_branchRequest)
             return;
-        QStringList sorted = names;
-        // Plain code-point order: "Zeta" before "alpha", "v10" before "v2".
-        std::sort(sorted.begin(), sorted.end());
+        const QStringList sorted = sortedBranches(names);
         self->showBranches(sorted);
         self->m_branchMessage->setText(sorted.isEmpty() ? QStringLiteral("No branches found") : QString());
         self->m_branchMessage->setVisible(sorted.isEmpty());
@@ -155,25 +142,18 @@ void GitRepoBranchPopoverContent::rebuildColumns()
 
 void GitRepoBranchPopoverContent::showBranches(const QStringList& names)
 {
-    clearPickerLayout(m_branchRows);
-    for (const QString& name : names) {
-        auto* row = new GitPickerRow(name, m_manager.branch() == name);
-        connect(row, &QAbstractButton::clicked, this, [this, name] { selectBranch(name); });
-        m_branchRows->addWidget(row);
-    }
-    m_branchRows->addStretch(1);
+    m_branches = names;
+    m_branchList->setEntries(names, int(names.indexOf(m_manager.branch())));
 }
 
-void GitRepoBranchPopoverContent::updateStatus()
+void GitRepoBranchPopoverContent::markCurrentBranch()
 {
-    const QString text = m_manager.operationStatus().text();
-    m_status->setText(text);
-    m_status->setVisible(!text.isEmpty());
+    m_branchList->pickerModel().setChecked(int(m_branches.indexOf(m_manager.branch())));
 }
 
 QString GitRepoBranchPopoverContent::statusText() const
 {
-    return m_status->isHidden() ? QString() : m_status->text();
+    return m_operation->text();
 }
 
 void GitRepoBranchPopoverContent::selectRepo(const RepoEntry& entry)
@@ -190,16 +170,6 @@ void GitRepoBranchPopoverContent::selectBranch(const QString& name)
         if (onDismiss)
             onDismiss();
     });
-}
-
-QList<GitPickerRow*> GitRepoBranchPopoverContent::repoRows() const
-{
-    return pickerRowsIn(m_repoRows);
-}
-
-QList<GitPickerRow*> GitRepoBranchPopoverContent::branchRows() const
-{
-    return pickerRowsIn(m_branchRows);
 }
 
 QString GitRepoBranchPopoverContent::branchMessage() const

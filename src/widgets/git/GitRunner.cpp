@@ -11,10 +11,9 @@ namespace tessarine::widgets::git {
 
 using platform::lcGit;
 
-namespace {
-
-platform::ProcessResult runQuery(const QString& gitPath, const QStringList& arguments, const QString& directory,
-                                 std::chrono::milliseconds timeout)
+platform::ProcessResult runGitQuery(const QString& gitPath, const QStringList& arguments, const QString& directory,
+                                    std::chrono::milliseconds timeout, const std::shared_ptr<platform::ProcessCancel>& cancel,
+                                    const std::optional<QByteArray>& input)
 {
     platform::ProcessRequest request;
     request.program = gitPath;
@@ -22,10 +21,10 @@ platform::ProcessResult runQuery(const QString& gitPath, const QStringList& argu
     request.workingDirectory = directory;
     request.environment = queryEnvironment();
     request.timeout = timeout;
+    request.cancel = cancel;
+    request.standardInput = input;
     return platform::ProcessRunner::run(request);
 }
-
-} // namespace
 
 QStringList defaultGitCandidates()
 {
@@ -72,7 +71,7 @@ QProcessEnvironment queryEnvironment()
 std::optional<QByteArray> runGitCapture(const QString& gitPath, const QStringList& arguments, const QString& directory,
                                         std::chrono::milliseconds timeout)
 {
-    const platform::ProcessResult result = runQuery(gitPath, arguments, directory, timeout);
+    const platform::ProcessResult result = runGitQuery(gitPath, arguments, directory, timeout);
     if (!result.succeeded())
         return std::nullopt;
     return result.standardOutput;
@@ -86,7 +85,7 @@ std::optional<QByteArray> runGitSync(const std::optional<QString>& gitPath, cons
         return std::nullopt;
     }
     const QString joined = maskUrlUserInfo(arguments.join(u' '));
-    const platform::ProcessResult result = runQuery(*gitPath, arguments, directory, timeout);
+    const platform::ProcessResult result = runGitQuery(*gitPath, arguments, directory, timeout);
     if (!result.started) {
         qCWarning(lcGit, "git %s error: %s", qUtf8Printable(joined), qUtf8Printable(result.errorString));
         return std::nullopt;

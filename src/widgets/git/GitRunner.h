@@ -6,7 +6,13 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+
+namespace tessarine::platform {
+class ProcessCancel;
+struct ProcessResult;
+}
 
 // Finding git and running it synchronously for the widget's short read-only queries. Every run is an
 // argument list in a working folder, with standard input from /dev/null and a timeout.
@@ -31,6 +37,13 @@ std::optional<QString> sharedGitPath();
 // The environment of the read-only queries: the program's own, with git's optional locks off, so a
 // poll never holds the index lock a user's own git command needs.
 QProcessEnvironment queryEnvironment();
+
+// One read-only git run with the query environment, as the runner reports it; `cancel` can end it
+// and `input` goes to git's standard input.
+platform::ProcessResult runGitQuery(const QString& gitPath, const QStringList& arguments, const QString& directory,
+                                    std::chrono::milliseconds timeout,
+                                    const std::shared_ptr<platform::ProcessCancel>& cancel = nullptr,
+                                    const std::optional<QByteArray>& input = std::nullopt);
 
 // Standard output of one git run when git exits with status 0; none otherwise. Logs nothing.
 std::optional<QByteArray> runGitCapture(const QString& gitPath, const QStringList& arguments,

@@ -50,6 +50,7 @@ GitStagePopoverContent::GitStagePopoverContent(std::function<void()> onDismiss, 
     m_empty = makePopoverText(QStringLiteral("No changed files"), popoverSubheadlineFont(), true, this);
     m_empty->setObjectName(QStringLiteral("emptyText"));
     m_empty->setFixedWidth(kWidth);
+    m_empty->setWordWrap(true);
     layout->addWidget(m_empty);
 
     auto* buttons = new QHBoxLayout;
@@ -91,19 +92,20 @@ void GitStagePopoverContent::loadFiles(std::function<void()> landed)
         m_empty->setText(QStringLiteral("Loading\u2026"));
     updateButtons();
     QPointer<GitStagePopoverContent> self(this);
-    m_manager.loadChangedFiles(this, [self, request, landed](const QList<ChangedFile>& files) {
+    m_manager.loadChangedFiles(this, [self, request, landed](const GitManager::Listing<QList<ChangedFile>>& listing) {
         --self->m_loads;
         // A reload asked for later wins, whichever lands first.
         if (request == self->m_request)
-            self->applyFiles(files);
+            self->applyFiles(listing.items, listing.failure);
         if (landed)
             landed();
     });
 }
 
-void GitStagePopoverContent::applyFiles(const QList<ChangedFile>& files)
+void GitStagePopoverContent::applyFiles(const QList<ChangedFile>& files, const std::optional<QString>& failure)
 {
-    m_empty->setText(QStringLiteral("No changed files"));
+    // A listing git could not make is no list of nothing: it says so, and nothing can be staged.
+    m_empty->setText(failure ? QStringLiteral("Changes unknown: ") + *failure : QStringLiteral("No changed files"));
     m_unstaged.clear();
     m_staged.clear();
     for (const ChangedFile& file : files)

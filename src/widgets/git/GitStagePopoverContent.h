@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -59,7 +60,7 @@ signals:
     void filesLoaded();
 
 private:
-    void applyFiles(const QList<ChangedFile>& files);
+    void applyFiles(const QList<ChangedFile>& files, const std::optional<QString>& failure);
     void rebuildList();
     void updateButtons();
     std::function<void()> reloadThen(std::function<void()> done);

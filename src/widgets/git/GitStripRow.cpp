@@ -83,10 +83,12 @@ void GitStripRow::apply(const State& state)
     m_repo->setScale(s);
     m_repo->setLines(state.name, state.branch, state.branchSecondary, state.branchWarning);
     m_repo->setFixedHeight(stripPixels(26 * s));
+    m_repo->setToolTip(state.repoToolTip);
 
     m_changedSymbol->setMetrics(10 * s, QSize(stripPixels(12 * s), stripPixels(26 * s)));
     m_changedText->setScale(s);
-    m_changedText->setText(QString::number(state.changedCount));
+    const QString unknown = QStringLiteral("?");
+    m_changedText->setText(state.countsKnown ? QString::number(state.changedCount) : unknown);
     m_changed->setVisible(state.showChanged);
 
     for (StripGlyph* glyph : {m_stage, m_commit})
@@ -98,8 +100,8 @@ void GitStripRow::apply(const State& state)
     setGapWidth(m_gap4, stripPixels(4 * s));
     m_gap4->setVisible(state.showRemoteGap);
 
-    const QString ahead = QString::number(state.ahead);
-    const QString behind = QString::number(state.behind);
+    const QString ahead = state.countsKnown ? QString::number(state.ahead) : unknown;
+    const QString behind = state.countsKnown ? QString::number(state.behind) : unknown;
     m_aheadBehind->setScale(s);
     m_aheadBehind->setText(QStringLiteral("\u2191") + ahead + QStringLiteral(" \u2193") + behind);
     m_aheadBehind->setVisible(!state.pushPull);

@@ -39,8 +39,12 @@ public:
         bool branchWarning = false;
         // The Part's item has none; shown only where the item is live.
         GitOperationStatus operation;
+        // Where the repository's name and branch tell more than they show (why its counts are unknown).
+        QString repoToolTip;
         bool showChanged = false;
         qint64 changedCount = 0;
+        // False while git has not read the counts: they show as "?", never as 0.
+        bool countsKnown = true;
         bool showStage = false;
         bool showCommit = false;
         bool showRemoteGap = false;
@@ -57,6 +61,7 @@ public:
     GitToolMenuBarAppIconCell* appCell() const { return m_appCell; }
     RepoBranchLabel* repoButton() const { return m_repo; }
     QWidget* changedCount() const { return m_changed; }
+    StripPill* changedCountText() const { return m_changedText; }
     StripGlyph* stageButton() const { return m_stage; }
     QWidget* stageCommitGap() const { return m_gap2; }
     StripGlyph* commitButton() const { return m_commit; }

@@ -171,9 +171,10 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
             [this](const QString& text) { m_commit->setEnabled(!isBlankCommitMessage(text)); });
     connect(m_commit, &QPushButton::clicked, this, [this] {
         QPointer<GitWidgetView> self(this);
-        // The field is emptied once the commit is over, whatever its outcome.
-        m_manager.commit(m_commitField->text(), [self] {
-            if (self)
+        const QString message = m_commitField->text();
+        // The message stays until git has taken it; a failure says why below.
+        m_manager.commit(message, [self, message](const GitOperationStatus& outcome) {
+            if (self && outcome.phase == GitOperationStatus::Phase::succeeded && self->m_commitField->text() == message)
                 self->m_commitField->clear();
         });
     });
@@ -186,7 +187,11 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     auto* pull = new QPushButton(QStringLiteral("Pull"), m_repoRows);
     pull->setObjectName(QStringLiteral("pullButton"));
     connect(pull, &QPushButton::clicked, this, [this] { m_manager.pull(); });
-    m_pushPullRow = hbox(m_repoRows, 8, {push, pull});
+    m_cancelRemote = new QPushButton(QStringLiteral("Cancel"), m_repoRows);
+    m_cancelRemote->setObjectName(QStringLiteral("cancelOperationButton"));
+    m_cancelRemote->hide();
+    connect(m_cancelRemote, &QPushButton::clicked, &m_manager, &GitManager::cancelRemoteOperation);
+    m_pushPullRow = hbox(m_repoRows, 8, {push, pull, m_cancelRemote});
     rows->addWidget(m_pushPullRow);
 
     m_operationText = settings::makeSecondaryText(QString(), m_repoRows);
@@ -203,7 +208,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     gitSettings::selectedRepoPath.onChange(m_store, this, rebuildOnChange);
     for (auto signal : {&GitManager::branchChanged, &GitManager::aheadChanged, &GitManager::behindChanged,
                         &GitManager::changedCountChanged, &GitManager::reposChanged, &GitManager::repoStateChanged,
-                        &GitManager::operationStatusChanged})
+                        &GitManager::operationStatusChanged, &GitManager::statusKnownChanged})
         connect(&m_manager, signal, this, rebuildOnChange);
     rebuild();
 }
@@ -243,10 +248,10 @@ void GitWidgetView::fillPicker(const QList<RepoEntry>& repos)
 
 void GitWidgetView::rebuild()
 {
-    const QStringList watched = gitSettings::watchedFolderPaths(m_store);
-    const QList<RepoEntry> repos = watched.isEmpty() ? QList<RepoEntry>() : m_manager.repos();
-    if (watched.isEmpty() || repos.isEmpty()) {
-        const bool noFolders = watched.isEmpty();
+    // Whether folders are watched is in the settings; resolving them would look at the disk.
+    const bool noFolders = gitSettings::watchedFolderBookmarks.get(m_store).isEmpty();
+    const QList<RepoEntry> repos = noFolders ? QList<RepoEntry>() : m_manager.repos();
+    if (noFolders || repos.isEmpty()) {
         m_unavailableTitle->setText(noFolders ? QStringLiteral("No watched folders") : QStringLiteral("No repos found"));
         m_unavailableText->setText(noFolders ? QStringLiteral("Add folders containing your repos in Settings.")
                                              : QStringLiteral("Add watched folders that contain git repositories."));
@@ -278,16 +283,21 @@ void GitWidgetView::rebuild()
     m_branchName->setText(branch);
     m_branchRow->setVisible(gitSettings::showBranch.get(m_store) && !branch.isEmpty());
     m_remoteText->setFont(countFont(s));
-    m_remoteText->setText(QStringLiteral("\u2191%1 \u2193%2").arg(m_manager.ahead()).arg(m_manager.behind()));
-    m_remoteRow->setVisible(gitSettings::showAheadBehind.get(m_store) && (m_manager.ahead() > 0 || m_manager.behind() > 0));
+    // Counts git has not read (yet) are unknown, not zero.
+    const bool known = m_manager.statusKnown();
+    m_remoteText->setText(known ? QStringLiteral("\u2191%1 \u2193%2").arg(m_manager.ahead()).arg(m_manager.behind())
+                                : QStringLiteral("\u2191? \u2193?"));
+    m_remoteRow->setVisible(gitSettings::showAheadBehind.get(m_store)
+                            && (!known || m_manager.ahead() > 0 || m_manager.behind() > 0));
     if (auto* symbol = m_changesRow->findChild<QLabel*>(QStringLiteral("changesSymbol"))) {
         QColor color = palette().color(QPalette::WindowText);
         color.setAlphaF(0.6f);
         symbol->setPixmap(platform::symbolPixmap(QStringLiteral("arrow.left.arrow.right"), 8, color, devicePixelRatioF()));
     }
     m_changesText->setFont(countFont(s));
-    m_changesText->setText(QString::number(m_manager.changedCount()) + QStringLiteral(" changed file(s)"));
-    m_changesRow->setVisible(gitSettings::showChangedCount.get(m_store) && m_manager.changedCount() > 0);
+    m_changesText->setText((known ? QString::number(m_manager.changedCount()) : QStringLiteral("?"))
+                           + QStringLiteral(" changed file(s)"));
+    m_changesRow->setVisible(gitSettings::showChangedCount.get(m_store) && (!known || m_manager.changedCount() > 0));
 
     const std::optional<QString> app = m_manager.gitToolAppURL();
     const QIcon icon = app ? gitToolAppIcon(*app) : QIcon();
@@ -312,9 +322,12 @@ void GitWidgetView::rebuild()
         break;
     case GitRepoPresence::unselected:
     case GitRepoPresence::present:
-        status = m_manager.operationStatus().text();
+        status = m_manager.operationStatus().fullText();
+        if (const std::optional<QString> failure = m_manager.statusFailure())
+            status = QStringLiteral("Status unknown: ") + *failure + (status.isEmpty() ? QString() : u'\n' + status);
         break;
     }
+    m_cancelRemote->setVisible(m_manager.isRemoteOperationRunning());
     m_operationText->setText(status);
     m_operationText->setVisible(!status.isEmpty());
 }

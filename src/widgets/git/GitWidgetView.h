@@ -52,6 +52,7 @@ public:
     QLineEdit* commitField() const { return m_commitField; }
     QPushButton* commitButton() const { return m_commit; }
     QWidget* pushPullRow() const { return m_pushPullRow; }
+    QPushButton* cancelOperationButton() const { return m_cancelRemote; }
     QLabel* operationText() const { return m_operationText; }
 
 protected:
@@ -88,6 +89,7 @@ private:
     QLineEdit* m_commitField = nullptr;
     QPushButton* m_commit = nullptr;
     QWidget* m_pushPullRow = nullptr;
+    QPushButton* m_cancelRemote = nullptr;
     QLabel* m_operationText = nullptr;
     strip::PopoverAnchor* m_stageAnchor = nullptr;
 };

@@ -104,6 +104,38 @@ protected:
 
     void select(const QString& path) { gitSettings::setSelectedRepoPath(*store, path); }
 
+    // A git stand-in: `script` (a shell script) under the temporary HOME, executable; its path.
+    QString writeStandIn(const QString& name, const QString& script)
+    {
+        const QString path = home.path() + u'/' + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+            return QString();
+        file.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // Repositories made with `git init` (and one empty commit on "main") in `folder`, by name.
+    static QStringList makeRepositories(const QString& folder, const QStringList& names)
+    {
+        QDir().mkpath(folder);
+        QStringList paths;
+        for (const QString& name : names) {
+            const QString path = folder + u'/' + name;
+            if (!::tessarine::testing::GitRepo::run(folder, {QStringLiteral("init"), QStringLiteral("--quiet"),
+                                                             QStringLiteral("--initial-branch=main"), path})
+                     .ok()
+                || !::tessarine::testing::GitRepo::run(path, {QStringLiteral("commit"), QStringLiteral("--quiet"),
+                                                             QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+                                                             QStringLiteral("x")})
+                        .ok())
+                return {};
+            paths.append(path);
+        }
+        return paths;
+    }
+
     // A Git app: a desktop entry under the temporary HOME.
     QString writeDesktopEntry(const QString& name, const QString& icon = QString())
     {

@@ -5,22 +5,34 @@
 
 #include "strip/TessarineNotificationManager.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/ProcessState.h"
 #include "support/Screenshots.h"
+#include "widgets/git/GitCommitPopoverContent.h"
 #include "widgets/git/GitMenuBarView.h"
 #include "widgets/git/GitOperationBadge.h"
+#include "widgets/git/GitOperationLine.h"
 #include "widgets/git/GitRepoBranchPopoverContent.h"
 #include "widgets/git/GitSettings.h"
 #include "widgets/git/GitStripRow.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace tessarine::widgets::git;
 using tessarine::testing::GitRepo;
 using tessarine::testing::LogCapture;
 
 namespace {
+
+class StalledRemote;
 
 // One git run as the stand-in saw it.
 struct RecordedRun {
@@ -90,6 +102,9 @@ protected:
     }
     void clearRuns() { QFile::remove(m_log); }
 
+    // A manager on `repo`, whose push to `stalled` has reached it and hangs there.
+    GitManager& startHungPush(StalledRemote& stalled, GitManager::Done pushEnded);
+
     GitRepo repo;
     QString m_log;
     QString m_standIn;
@@ -115,7 +130,7 @@ TEST_F(GitOperations, EachOperationRunsExactlyItsArgumentListsInTheRepository)
          {{"reset", "HEAD", "--", "fail-me"}, {"reset", "HEAD", "--", "y"}}},
         {"stage a listed name holding an arrow",
          [arrowName](GitManager& g, auto d) {
-             g.stageChangedFiles({ChangedFile{arrowName, arrowName, arrowName, false, {arrowName}}}, d);
+             g.stageChangedFiles({ChangedFile{arrowName, arrowName, arrowName, false, {arrowName.toUtf8()}}}, d);
          },
          {{"add", "--", "a -> b.txt"}}},
         {"unstage a listed rename",
@@ -291,6 +306,219 @@ QStringList stagedNames(const GitRepo& repo)
     return names;
 }
 
+QList<QByteArray> stagedBytes(const GitRepo& repo)
+{
+    const auto outcome = repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
+    QList<QByteArray> names;
+    for (const QByteArray& name : outcome.standardOutput.split('\0')) {
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Creates a file whose name is the bytes given (no encoding in between).
+bool writeRawName(const QString& folder, const QByteArray& name, const QByteArray& content)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    FILE* file = std::fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(content.constData(), 1, size_t(content.size()), file) == size_t(content.size());
+    return std::fclose(file) == 0 && written;
+}
+
+// Every git process this test program started that is still running, with everything those started.
+QList<qint64> runningGits()
+{
+    QHash<qint64, qint64> parentOf;
+    QHash<qint64, QByteArray> nameOf;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < 0)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() < 2 || fields[0] == "Z")
+            continue;
+        parentOf.insert(pid, fields[1].toLongLong());
+        nameOf.insert(pid, text.mid(open + 1, close - open - 1));
+    }
+    QList<qint64> gits;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        // A descendant of this program below a git it started.
+        bool belowGit = nameOf.value(it.key()).startsWith("git");
+        for (qint64 parent = it.value(), steps = 0; parent > 1 && steps < 16; parent = parentOf.value(parent), ++steps) {
+            if (parent == ::getpid()) {
+                if (belowGit)
+                    gits.append(it.key());
+                break;
+            }
+            belowGit = belowGit || nameOf.value(parent).startsWith("git");
+        }
+    }
+    return gits;
+}
+
+// A remote on loopback that takes git's first request and never answers it: a push to it hangs.
+class StalledRemote {
+public:
+    StalledRemote()
+    {
+        m_server.route([](const tessarine::testing::RecordedRequest&) { return true; },
+                       [](const tessarine::testing::RecordedRequest&) {
+                           return tessarine::testing::ScriptedResponse::text("").after(std::chrono::minutes(30));
+                       });
+    }
+    // Points `repo`'s "main" at a branch of the stalled remote.
+    bool attach(const GitRepo& repo) const
+    {
+        const QString url = m_server.url("/stalled.git").toString();
+        return repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), url}).ok()
+               && repo.git({QStringLiteral("config"), QStringLiteral("branch.main.remote"), QStringLiteral("origin")}).ok()
+               && repo.git({QStringLiteral("config"), QStringLiteral("branch.main.merge"), QStringLiteral("refs/heads/main")}).ok();
+    }
+    bool waitForGit() { return m_server.waitForRequests(1, std::chrono::seconds(30)); }
+
+private:
+    tessarine::testing::LoopbackHttpServer m_server;
+};
+
+GitManager& GitOperations::startHungPush(StalledRemote& stalled, GitManager::Done pushEnded)
+{
+    repo.writeFile(QStringLiteral("f.txt"), "1\n");
+    repo.commitAll(QStringLiteral("one"));
+    EXPECT_TRUE(stalled.attach(repo));
+    select(repo.path());
+    GitManager& git = makeManager();
+    EXPECT_TRUE(refreshAndWait());
+    git.push(std::move(pushEnded));
+    EXPECT_TRUE(stalled.waitForGit()) << "the push never reached the remote";
+    EXPECT_TRUE(git.isRemoteOperationRunning());
+    return git;
+}
+
+TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
+{
+    StalledRemote stalled;
+    bool pushEnded = false;
+    GitManager& git = startHungPush(stalled, [&] { pushEnded = true; });
+    ASSERT_FALSE(HasFailure());
+
+    // The commit popover, opened while the push hangs, names it and commits all the same.
+    repo.writeFile(QStringLiteral("g.txt"), "2\n");
+    ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("g.txt")}).ok());
+    int closed = 0;
+    auto commit = std::make_unique<GitCommitPopoverContent>([&] { ++closed; }, git);
+    commit->show();
+    EXPECT_EQ(commit->operationLine()->text(), QString::fromUtf8("Pushing\u2026"));
+    EXPECT_TRUE(commit->operationLine()->cancelButton()->isVisibleTo(commit.get()));
+    QTest::keyClicks(commit->messageField(), QStringLiteral("While pushing"));
+    QTest::mouseClick(commit->commitButton(), Qt::LeftButton);
+    // Until git has taken it, the message stays where it was typed.
+    EXPECT_TRUE(commit->isCommitting());
+    EXPECT_EQ(commit->messageField()->text(), QStringLiteral("While pushing"));
+    EXPECT_EQ(closed, 0);
+    tessarine::testing::saveScreenshot(*commit, QStringLiteral("git-commit-during-push"));
+    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 30000);
+    EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+              "While pushing");
+    EXPECT_EQ(git.localOperationStatus().phase, GitOperationStatus::Phase::succeeded);
+    EXPECT_TRUE(git.commitDraft().isEmpty());
+    EXPECT_TRUE(git.isRemoteOperationRunning()) << "the push still hangs";
+    EXPECT_FALSE(pushEnded);
+
+    // The picker's Cancel ends the push and what git started for it.
+    const QList<qint64> gits = runningGits();
+    EXPECT_FALSE(gits.isEmpty());
+    GitRepoBranchPopoverContent picker(git.listRepos(), [] {}, git);
+    ASSERT_TRUE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
+    QTest::mouseClick(picker.operationLine()->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(pushEnded, 20000);
+    EXPECT_EQ(git.remoteOperationStatus().phase, GitOperationStatus::Phase::cancelled);
+    EXPECT_EQ(git.remoteOperationStatus().text(), QStringLiteral("Push cancelled"));
+    EXPECT_FALSE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
+    QTRY_VERIFY_WITH_TIMEOUT(runningGits().isEmpty(), 10000);
+    for (const qint64 pid : gits)
+        EXPECT_FALSE(tessarine::testing::isProcessRunning(pid)) << pid;
+
+    // A commit git refuses (nothing staged) keeps its popover open, with the message and git's reason.
+    commit = std::make_unique<GitCommitPopoverContent>([&] { ++closed; }, git);
+    commit->show();
+    EXPECT_TRUE(commit->messageField()->text().isEmpty()) << "the committed message is gone";
+    QTest::keyClicks(commit->messageField(), QStringLiteral("Nothing staged"));
+    QTest::mouseClick(commit->commitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!commit->isCommitting(), 30000);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(commit->messageField()->text(), QStringLiteral("Nothing staged"));
+    EXPECT_TRUE(commit->commitStatusText().startsWith(QStringLiteral("Commit failed: "))) << commit->commitStatusText().toStdString();
+    tessarine::testing::saveScreenshot(*commit, QStringLiteral("git-commit-refused"));
+    // Closed without a word, the message waits in the next popover; Cancel drops it.
+    commit.reset();
+    GitCommitPopoverContent reopened([&] { ++closed; }, git);
+    EXPECT_EQ(reopened.messageField()->text(), QStringLiteral("Nothing staged"));
+    QTest::mouseClick(reopened.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 2);
+    EXPECT_TRUE(git.commitDraft().isEmpty());
+}
+
+TEST_F(GitOperations, QuittingEndsTheGitRunsTheManagerStarted)
+{
+    StalledRemote stalled;
+    startHungPush(stalled, {});
+    ASSERT_FALSE(HasFailure());
+    const QList<qint64> gits = runningGits();
+    ASSERT_FALSE(gits.isEmpty());
+
+    QElapsedTimer quitting;
+    quitting.start();
+    manager.reset();
+    // git is asked to stop and killed if it does not; the program never waits out a hung remote.
+    EXPECT_LT(quitting.elapsed(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(runningGits().isEmpty(), 10000);
+    for (const qint64 pid : gits)
+        EXPECT_FALSE(tessarine::testing::isProcessRunning(pid)) << pid;
+}
+
+// A name is the file it names: one that is not UTF-8 reaches git byte for byte, and one that looks
+// like a pattern stages that file alone.
+TEST_F(GitOperations, NamesThatAreNotUtf8OrLookLikePatternsAreStagedAlone)
+{
+    repo.writeFile(QStringLiteral("base.txt"), "base\n");
+    ASSERT_FALSE(repo.commitAll(QStringLiteral("base")).isEmpty());
+    const QByteArray latin1("caf\xe9.txt");
+    ASSERT_TRUE(writeRawName(repo.path(), latin1, "Latin-1\n"));
+    ASSERT_TRUE(writeRawName(repo.path(), "*.txt", "star\n"));
+    ASSERT_TRUE(writeRawName(repo.path(), "notes.txt", "notes\n"));
+    select(repo.path());
+    GitManager& git = makeManager();
+    const QList<ChangedFile> files = git.changedFiles(repo.path());
+    auto named = [&](const QByteArray& name) {
+        for (const ChangedFile& file : files) {
+            if (file.gitPaths == QList<QByteArray>{name})
+                return QList<ChangedFile>{file};
+        }
+        return QList<ChangedFile>();
+    };
+    ASSERT_EQ(named(latin1).size(), 1) << "listed with its bytes";
+
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageChangedFiles(named(latin1), d); }));
+    EXPECT_EQ(stagedBytes(repo), (QList<QByteArray>{latin1}));
+    ASSERT_TRUE(runAndWait([&](auto d) { git.stageChangedFiles(named("*.txt"), d); }));
+    EXPECT_EQ(stagedBytes(repo), (QList<QByteArray>{"*.txt", latin1}));
+    ASSERT_TRUE(runAndWait([&](auto d) { git.unstageChangedFiles(named(latin1), d); }));
+    EXPECT_EQ(stagedBytes(repo), (QList<QByteArray>{"*.txt"}));
+}
+
 TEST_F(GitOperations, StagingUnstagingAndCommittingChangeTheRealRepository)
 {
     repo.writeFile(QStringLiteral("base.txt"), "base\n");
@@ -415,25 +643,33 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     // The push runs: the item says so.
     bool done = false;
     git.push([&] { done = true; });
-    EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::push, Phase::running, {}}));
+    EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::push, Phase::running, {}, {}}));
     EXPECT_TRUE(badge->isVisibleTo(&view));
     EXPECT_EQ(badge->toolTip(), QString::fromUtf8("Pushing\u2026"));
     EXPECT_EQ(popover.statusText(), QString::fromUtf8("Pushing\u2026"));
     QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
 
-    // The remote has a commit this clone lacks: git refuses, and says why in its first error line.
+    // The remote has a commit this clone lacks: git refuses, and says why in its first error line;
+    // the ref it rejected and its hint (the remote has work this clone lacks) come with it.
     const GitOperationStatus rejected = git.operationStatus();
     EXPECT_EQ(rejected.kind, Kind::push);
     EXPECT_EQ(rejected.phase, Phase::failed);
     EXPECT_TRUE(rejected.detail.startsWith(QStringLiteral("failed to push some refs"))) << rejected.detail.toStdString();
+    EXPECT_TRUE(rejected.explanation.startsWith(QStringLiteral("! [rejected] main -> main (fetch first)\n")))
+        << rejected.explanation.toStdString();
+    EXPECT_TRUE(rejected.explanation.contains(QStringLiteral("the remote contains work that you do not have locally")))
+        << rejected.explanation.toStdString();
     EXPECT_EQ(messages.message(), QStringLiteral("Push failed: ") + rejected.detail);
     EXPECT_TRUE(badge->isVisibleTo(&view));
-    EXPECT_EQ(badge->toolTip(), rejected.text());
-    EXPECT_EQ(popover.statusText(), rejected.text());
+    EXPECT_EQ(badge->toolTip(), rejected.fullText());
+    EXPECT_EQ(popover.statusText(), rejected.fullText());
     EXPECT_TRUE(popover.statusText().contains(rejected.detail));
     EXPECT_FALSE(badge->isSpinning());
     view.adjustSize();
     tessarine::testing::saveScreenshot(view, QStringLiteral("git-strip-item-push-failed"));
+    popover.resize(GitRepoBranchPopoverContent::kWidth, popover.heightForWidth(GitRepoBranchPopoverContent::kWidth));
+    popover.adjustSize();
+    tessarine::testing::saveScreenshot(popover, QStringLiteral("git-picker-push-rejected"));
 
     // A fetch from a remote that is gone fails in its own words too.
     ASSERT_TRUE(repo.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
@@ -444,7 +680,7 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     EXPECT_EQ(git.operationStatus().phase, Phase::failed);
     EXPECT_TRUE(git.operationStatus().detail.contains(QStringLiteral("does not appear to be a git repository")))
         << git.operationStatus().detail.toStdString();
-    EXPECT_EQ(badge->toolTip(), git.operationStatus().text());
+    EXPECT_EQ(badge->toolTip(), git.operationStatus().fullText());
 
     // A click on the sign puts the report away; a fetch that works says so for a while.
     QTest::mouseClick(badge, Qt::LeftButton);
@@ -452,7 +688,7 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     EXPECT_FALSE(badge->isVisibleTo(&view));
     ASSERT_TRUE(repo.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), remote.fileUrl()}).ok());
     ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
-    EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::fetch, Phase::succeeded, {}}));
+    EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::fetch, Phase::succeeded, {}, {}}));
     EXPECT_EQ(badge->toolTip(), QStringLiteral("Fetched"));
     EXPECT_EQ(popover.statusText(), QStringLiteral("Fetched"));
     QSignalSpy cleared(&git, &GitManager::operationStatusChanged);

@@ -6,7 +6,9 @@
 #include "support/WaitUntil.h"
 #include "widgets/git/GitSettings.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
 using namespace tessarine::widgets::git;
@@ -140,6 +142,78 @@ TEST_F(GitManagerPoll, RunsNeverOverlapAndASlowRepositoryIsPolledLessOften)
     // A run that took 0.4 s puts the next poll at least twenty times further away.
     EXPECT_TRUE(manager.refreshTimer()->isActive());
     EXPECT_GE(manager.refreshTimer()->interval(), 20 * 400);
+}
+
+// An editor that saves all the time, the way most do (a new file, then a rename over the old one):
+// the repository is read at most about once a second however fast it saves, not at all for files git
+// ignores, and not for git's own lock files.
+TEST_F(GitManagerPoll, AnEditorSavingByRenameReadsTheStatusAtMostAboutOnceASecond)
+{
+    GitRepo repo;
+    repo.writeFile(QStringLiteral(".gitignore"), "*.swp\n");
+    repo.writeFile(QStringLiteral("notes.txt"), "0\n");
+    repo.commitAll(QStringLiteral("base"));
+    // Counts the status runs git sees.
+    const QString counting = writeStandIn(
+        QStringLiteral("counting-git"),
+        QStringLiteral("#!/bin/sh\n[ \"$1\" = status ] && echo status >> '%1'\nexec /usr/bin/git \"$@\"\n").arg(log()));
+    ASSERT_FALSE(counting.isEmpty());
+    select(repo.path());
+    GitManager& git = makePollingManager(counting, std::chrono::minutes(10));
+    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
+    ASSERT_TRUE(statusRunsLanded());
+
+    auto saveFor = [&](const QString& name, int milliseconds) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int saves = 0;
+        while (elapsed.elapsed() < milliseconds) {
+            QSaveFile file(repo.path() + u'/' + name);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray::number(++saves) + '\n');
+            file.commit();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return elapsed.elapsed();
+    };
+    auto statusRuns = [&] { return int(logLines().count(QStringLiteral("status"))); };
+    // Long enough for any run the changes asked for to start and land.
+    auto quietFor = [&](int milliseconds) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return statusRunsLanded();
+    };
+
+    // Files git ignores (an editor's swap file, written where it is), and git's own lock files, read
+    // nothing.
+    const int before = statusRuns();
+    QElapsedTimer swapping;
+    swapping.start();
+    for (int i = 0; swapping.elapsed() < 1500; ++i) {
+        QFile swap(repo.path() + QStringLiteral("/.notes.txt.swp"));
+        swap.open(QIODevice::WriteOnly);
+        swap.write(QByteArray::number(i));
+        swap.close();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    for (int i = 0; i < 20; ++i) {
+        QFile lock(repo.path() + QStringLiteral("/.git/index.lock"));
+        lock.open(QIODevice::WriteOnly);
+        lock.close();
+        lock.remove();
+    }
+    ASSERT_TRUE(quietFor(3000));
+    EXPECT_EQ(statusRuns(), before);
+
+    // A tracked file saved for three seconds: a few runs, and the change is shown.
+    const qint64 saving = saveFor(QStringLiteral("notes.txt"), 3000);
+    ASSERT_TRUE(quietFor(3000));
+    const int runs = statusRuns() - before;
+    EXPECT_GE(runs, 1);
+    EXPECT_LE(runs, int(saving / 1000) + 2) << runs << " status runs over " << saving << " ms of saving";
+    EXPECT_EQ(git.changedCount(), 1);
 }
 
 } // namespace

@@ -4,9 +4,15 @@
 
 #include "support/Screenshots.h"
 #include "widgets/git/GitMenuBarView.h"
+#include "widgets/git/GitStagePopoverContent.h"
 #include "widgets/git/GitStripRow.h"
 #include "widgets/git/RepoBranchLabel.h"
 #include "widgets/git/StripGlyph.h"
+#include "widgets/git/StripPill.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <QFileInfo>
 #include <QThread>
@@ -42,14 +48,17 @@ TEST_F(GitManagerStatus, WithoutARepositoryTheMessageSaysWhatToDo)
     git.refresh();
     EXPECT_EQ(git.errorMessage(), QStringLiteral("Select a project"));
 
-    // A selected folder without ".git" is no repository; one that is gone is said to be gone.
+    // A selected folder without ".git" is no repository; one that is gone is said to be gone. The
+    // disk is looked at on a worker: until it answers, nothing is claimed.
     select(home.file(QStringLiteral("plain/")));
-    git.refresh();
+    EXPECT_EQ(git.errorMessage(), std::nullopt);
+    EXPECT_FALSE(git.statusKnown());
+    ASSERT_TRUE(refreshAndWait());
     EXPECT_EQ(git.errorMessage(), QStringLiteral("Not a git repository"));
     EXPECT_EQ(git.presence(), GitRepoPresence::notARepository);
     EXPECT_FALSE(git.selectedRepoURL());
     select(home.path() + QStringLiteral("/deleted"));
-    git.refresh();
+    ASSERT_TRUE(refreshAndWait());
     EXPECT_EQ(git.errorMessage(), QStringLiteral("Repository not found"));
     EXPECT_EQ(git.presence(), GitRepoPresence::missing);
     EXPECT_EQ(git.branch(), QString());
@@ -137,6 +146,71 @@ TEST_F(GitManagerStatus, DetachedHeadAndNoUpstreamReadAsEmptyAndZero)
     EXPECT_EQ(git.ahead(), 0);
     EXPECT_EQ(git.behind(), 0);
     EXPECT_EQ(git.changedCount(), 0);
+}
+
+// Counts git has not read are unknown, never zero: right after another repository is picked (the old
+// one's must not show under the new name), and after a status that did not finish.
+TEST_F(GitManagerStatus, AStatusNotReadYetOrThatTimedOutIsUnknownNotZero)
+{
+    GitRepo busy;
+    GitRepo other;
+    busy.writeFile(QStringLiteral("a"), "1");
+    busy.commitAll(QStringLiteral("one"));
+    busy.writeFile(QStringLiteral("a"), "2");
+    busy.writeFile(QStringLiteral("b"), "new");
+    other.writeFile(QStringLiteral("c"), "1");
+    other.commitAll(QStringLiteral("one"));
+    // A git whose status never finishes in `other`.
+    const QString standIn = writeStandIn(QStringLiteral("hanging-git"), QStringLiteral("#!/bin/sh\n"
+                                                                                     "[ \"$PWD\" = '%1' ] && [ \"$1\" = status ] && exec sleep 60\n"
+                                                                                     "exec /usr/bin/git \"$@\"\n")
+                                                                          .arg(other.path()));
+    ASSERT_FALSE(standIn.isEmpty());
+    auto o = options(standIn);
+    o.queryTimeout = std::chrono::seconds(1);
+    manager = std::make_unique<GitManager>(*store, o);
+    GitManager& git = *manager;
+    GitMenuBarView view(git, *store, false);
+
+    select(busy.path());
+    ASSERT_TRUE(refreshAndWait());
+    EXPECT_TRUE(git.statusKnown());
+    EXPECT_EQ(git.changedCount(), 2);
+    EXPECT_EQ(view.row()->changedCountText()->text(), QStringLiteral("2"));
+
+    // Picked, not read yet: nothing of `busy` shows under `other`'s name.
+    select(other.path());
+    EXPECT_FALSE(git.statusKnown());
+    EXPECT_EQ(git.changedCount(), 0);
+    EXPECT_EQ(view.row()->repoButton()->name(), QFileInfo(other.path()).fileName());
+    EXPECT_EQ(view.row()->repoButton()->branch(), QString::fromUtf8("\u2026"));
+    EXPECT_EQ(view.row()->changedCountText()->text(), QStringLiteral("?"));
+    EXPECT_EQ(view.row()->pushButton()->text(), QStringLiteral("\u2191?"));
+
+    // Read, but git's status did not finish: the branch is known, the counts are not.
+    ASSERT_TRUE(statusRunsLanded());
+    EXPECT_FALSE(git.statusKnown());
+    ASSERT_TRUE(git.statusFailure());
+    EXPECT_EQ(*git.statusFailure(), QStringLiteral("git status took longer than 1 s"));
+    EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("main"));
+    EXPECT_EQ(view.row()->changedCountText()->text(), QStringLiteral("?"));
+    EXPECT_EQ(view.row()->repoButton()->toolTip(), QStringLiteral("Status unknown: git status took longer than 1 s"));
+    saveItemScreenshot(view, QStringLiteral("strip-item-status-unknown"));
+
+    // The stage list says it could not list the changes, and offers nothing to stage.
+    GitStagePopoverContent stage({}, git);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isLoading(); }, 30000));
+    const QLabel* empty = stage.findChild<QLabel*>(QStringLiteral("emptyText"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("Changes unknown: git status took longer than 1 s"));
+    EXPECT_FALSE(stage.stageButton()->isEnabled());
+
+    // Back to a repository git reads: known again.
+    select(busy.path());
+    ASSERT_TRUE(statusRunsLanded());
+    EXPECT_TRUE(git.statusKnown());
+    EXPECT_EQ(git.statusFailure(), std::nullopt);
+    EXPECT_EQ(view.row()->changedCountText()->text(), QStringLiteral("2"));
 }
 
 TEST_F(GitManagerStatus, AFolderNamedLikeABareRepositoryRunsInItselfButOperatesFromItsParent)
@@ -324,7 +398,8 @@ TEST_F(GitManagerStatus, ARepositoryDeletedWhileSelectedIsShownAsMissing)
     GitMenuBarView view(git, *store, false);
     ASSERT_TRUE(QDir(path).removeRecursively());
 
-    git.refresh();
+    // Whether the folder is there is asked on a worker (a hung mount must not hold the strip).
+    ASSERT_TRUE(refreshAndWait());
     EXPECT_EQ(git.presence(), GitRepoPresence::missing);
     EXPECT_EQ(git.errorMessage(), QStringLiteral("Repository not found"));
     // The item keeps the name it was chosen under and says what became of it.

@@ -47,7 +47,7 @@ struct StatusCase {
     QString path;
     QString displayName;
     bool staged;
-    QStringList gitPaths;
+    QList<QByteArray> gitPaths;
 };
 
 TEST(GitOutput, ChangedFilesKeepNamesExactly)
@@ -59,7 +59,10 @@ TEST(GitOutput, ChangedFilesKeepNamesExactly)
         {QByteArray("MM both.txt"), "both.txt", "both.txt", true, {"both.txt"}},
         {QByteArray("!! ignored.log"), "ignored.log", "ignored.log", false, {"ignored.log"}},
         {QByteArray("?? \xc3\xa9t\xc3\xa9.txt"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"),
-         QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"), false, {QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt")}},
+         QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"), false, {QByteArray("\xc3\xa9t\xc3\xa9.txt")}},
+        // Not UTF-8: shown as well as it reads, handed to git as the bytes it printed.
+        {QByteArray("?? caf\xe9.txt"), QString::fromUtf8("caf\xef\xbf\xbd.txt"), QString::fromUtf8("caf\xef\xbf\xbd.txt"), false,
+         {QByteArray("caf\xe9.txt")}},
         {QByteArray("?? --force"), "--force", "--force", false, {"--force"}},
         {QByteArray("?? a -> b"), "a -> b", "a -> b", false, {"a -> b"}},
         {QByteArray("?? folder/"), "folder/", "folder", false, {"folder/"}},
@@ -81,7 +84,7 @@ TEST(GitOutput, ChangedFilesKeepNamesExactly)
     EXPECT_EQ(renamed[0].path, QStringLiteral("old name.md -> docs/new name.md"));
     EXPECT_EQ(renamed[0].displayName, QStringLiteral("docs/new name.md"));
     EXPECT_TRUE(renamed[0].staged);
-    EXPECT_EQ(renamed[0].gitPaths, (QStringList{"old name.md", "docs/new name.md"}));
+    EXPECT_EQ(renamed[0].gitPaths, (QList<QByteArray>{"old name.md", "docs/new name.md"}));
     EXPECT_EQ(renamed[1].path, QStringLiteral("x"));
 
     EXPECT_TRUE(parseChangedFiles(QByteArray()).isEmpty());

@@ -11,7 +11,7 @@
 #include "widgets/git/GitCommitPopoverContent.h"
 #include "widgets/git/GitMenuBarSnapshotView.h"
 #include "widgets/git/GitMenuBarView.h"
-#include "widgets/git/GitPickerRow.h"
+#include "widgets/git/GitPickerList.h"
 #include "widgets/git/GitRepoBranchPopoverContent.h"
 #include "widgets/git/GitSettings.h"
 #include "widgets/git/GitStagePopoverContent.h"
@@ -26,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -154,6 +156,35 @@ TEST_F(GitViews, SelectRepoReadsOnAGreyDesktopInTheLightLook)
             best = std::max(best, tessarine::strip::contrastRatio(image.pixelColor(x, y), desktop));
     }
     EXPECT_GE(best, 3.0);
+}
+
+// Orange state text ("Not found", an operation left half done) reads as text on the light strip: at
+// least 4.5:1 (the brighter orange it had came to 3.6:1).
+TEST_F(GitViews, WarningTextReadsOnTheLightStrip)
+{
+    select(home.path() + QStringLiteral("/gone"));
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    GitMenuBarView view(git, *store, false);
+    QPalette light = view.palette();
+    light.setColor(QPalette::WindowText, QColor(28, 28, 30));
+    view.setPalette(light);
+    view.show();
+    settle();
+    RepoBranchLabel* label = view.row()->repoButton();
+    ASSERT_TRUE(label->isBranchWarning());
+    const QColor strip(236, 236, 238);
+    EXPECT_GE(tessarine::strip::contrastRatio(warningColor(label), strip), 4.5);
+    QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(strip);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The branch is the lower line; its darkest pixels are the glyphs' stems.
+    double best = 1;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, tessarine::strip::contrastRatio(image.pixelColor(x, y), strip));
+    }
+    EXPECT_GE(best, 4.5);
 }
 
 TEST_F(GitViews, TheItemFollowsEverySettingAndTheScale)
@@ -465,19 +496,23 @@ TEST_F(GitViews, AnEmptyStageListOffersOnlyCancel)
 
 // ---- The repository and branch picker -----------------------------------------------------------
 
+// A picker column as it reads: its names in order, the current one marked " *".
+QStringList pickerRows(const GitPickerList* list)
+{
+    QStringList rows;
+    const GitPickerModel& model = list->pickerModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows.append(model.titles().at(row) + (row == model.checkedRow() ? QStringLiteral(" *") : QString()));
+    return rows;
+}
+
 TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
 {
     const QString watched = home.path() + QStringLiteral("/Code");
-    QDir().mkpath(watched);
-    const QString alpha = watched + QStringLiteral("/alpha");
-    const QString beta = watched + QStringLiteral("/beta");
-    for (const QString& path : {alpha, beta}) {
-        ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"),
-                                           QStringLiteral("--initial-branch=main"), path})
-                        .ok());
-        GitRepo::run(path, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"),
-                            QStringLiteral("-m"), QStringLiteral("x")});
-    }
+    const QStringList repos = makeRepositories(watched, {QStringLiteral("alpha"), QStringLiteral("beta")});
+    ASSERT_EQ(repos.size(), 2);
+    const QString alpha = repos[0];
+    const QString beta = repos[1];
     for (const char* name : {"alpha", "Zeta", "v10", "v2"})
         GitRepo::run(alpha, {QStringLiteral("branch"), QString::fromLatin1(name)});
     watch({watched});
@@ -487,7 +522,7 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     {
         GitRepoBranchPopoverContent none(git.listRepos(), [&] { ++dismissed; }, git);
         EXPECT_EQ(none.branchMessage(), QStringLiteral("Select a repo"));
-        EXPECT_TRUE(none.branchRows().isEmpty());
+        EXPECT_EQ(none.branchList()->count(), 0);
     }
 
     select(alpha);
@@ -496,14 +531,8 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     content.resize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight);
     content.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
-    QStringList repoNames;
-    for (GitPickerRow* row : content.repoRows())
-        repoNames.append(row->text() + (row->isSelected() ? QStringLiteral(" *") : QString()));
-    EXPECT_EQ(repoNames, (QStringList{"alpha *", "beta"}));
-    QStringList branches;
-    for (GitPickerRow* row : content.branchRows())
-        branches.append(row->text() + (row->isSelected() ? QStringLiteral(" *") : QString()));
-    EXPECT_EQ(branches, (QStringList{"Zeta", "alpha", "main *", "v10", "v2"}));
+    EXPECT_EQ(pickerRows(content.repoList()), (QStringList{"alpha *", "beta"}));
+    EXPECT_EQ(pickerRows(content.branchList()), (QStringList{"Zeta", "alpha", "main *", "v10", "v2"}));
     saveGitViewScreenshot(content, QStringLiteral("repo-branch-popover"));
 
     // Picking a repository keeps the picker open and moves the check mark; the new selection's
@@ -522,18 +551,19 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
         },
         20000));
     EXPECT_EQ(dismissed, 0);
-    EXPECT_FALSE(content.repoRows()[0]->isSelected());
-    EXPECT_TRUE(content.repoRows()[1]->isSelected());
+    EXPECT_EQ(pickerRows(content.repoList()), (QStringList{"alpha", "beta *"}));
 
     // A stored path that differs only in form marks no row.
     select(beta + QStringLiteral("/"));
     settle();
-    for (GitPickerRow* row : content.repoRows())
-        EXPECT_FALSE(row->isSelected());
+    EXPECT_EQ(pickerRows(content.repoList()), (QStringList{"alpha", "beta"}));
 
-    // Picking a branch checks it out and closes the picker once that is done.
+    // Picking a branch (a click on its row) checks it out and closes the picker once that is done.
     select(alpha);
-    content.selectBranch(QStringLiteral("v2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
+    const int v2 = int(content.branchNames().indexOf(QStringLiteral("v2")));
+    ASSERT_GE(v2, 0);
+    QTest::mouseClick(content.branchList()->viewport(), Qt::LeftButton, {}, content.branchList()->rowRect(v2).center());
     QTRY_COMPARE_WITH_TIMEOUT(dismissed, 1, 20000);
     const auto current = GitRepo::run(alpha, {QStringLiteral("branch"), QStringLiteral("--show-current")});
     EXPECT_EQ(current.standardOutput.trimmed(), "v2");
@@ -542,6 +572,93 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     select(home.file(QStringLiteral("plain/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
     EXPECT_EQ(content.branchMessage(), QStringLiteral("No branches found"));
+}
+
+// Writes `count` branches into a repository the way git keeps many of them (packed), all at HEAD.
+bool addPackedBranches(const QString& repo, int count)
+{
+    const auto head = GitRepo::run(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    if (!head.ok())
+        return false;
+    QByteArray packed("# pack-refs with: peeled fully-peeled sorted \n");
+    for (int i = 0; i < count; ++i)
+        packed += head.standardOutput.trimmed() + " refs/heads/feature/topic-" + QByteArray::number(i).rightJustified(5, '0') + '\n';
+    QFile file(repo + QStringLiteral("/.git/packed-refs"));
+    return file.open(QIODevice::WriteOnly) && file.write(packed) == packed.size();
+}
+
+// The longest the GUI thread went without turning its event loop, while it lives.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceTick.restart());
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+// Thousands of branches: the picker opens, a repository is picked and the picker opens again without
+// the program stalling (a widget per branch took seconds each time). benchmarks/git gives the figure.
+TEST_F(GitViews, APickerOfThousandsOfBranchesOpensWithoutAStall)
+{
+    const QString watched = home.path() + QStringLiteral("/Code");
+    const QStringList repos = makeRepositories(watched, {QStringLiteral("big"), QStringLiteral("small")});
+    ASSERT_EQ(repos.size(), 2);
+    const QString big = repos[0];
+    const QString small = repos[1];
+    constexpr int kBranches = 3000;
+    ASSERT_TRUE(addPackedBranches(big, kBranches));
+    watch({watched});
+    select(big);
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    auto* view = new GitMenuBarView(git, *store, false);
+    std::unique_ptr<QWidget> strip(onStrip(view));
+    strip->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->repos().size() == 2; }, 20000));
+
+    StallProbe probe;
+    auto openPicker = [&]() -> GitRepoBranchPopoverContent* {
+        view->setShowRepoBranchPopover(true);
+        tessarine::strip::StripPopover* popover = view->repoBranchAnchor()->popover();
+        return popover ? qobject_cast<GitRepoBranchPopoverContent*>(popover->content()) : nullptr;
+    };
+    auto listsBranches = [&](GitRepoBranchPopoverContent* content, int count) {
+        return QTest::qWaitFor([&] { return !content->isLoadingBranches() && content->branchList()->count() == count; }, 30000);
+    };
+    GitRepoBranchPopoverContent* content = openPicker();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(listsBranches(content, kBranches + 1));
+    content->branchList()->scrollToBottom();
+    QTest::qWait(50);
+    saveGitViewScreenshot(*content, QStringLiteral("picker-3000-branches"));
+
+    // Picked and picked back: each listing replaces the last.
+    content->selectRepo(RepoEntry{small, QStringLiteral("small")});
+    ASSERT_TRUE(listsBranches(content, 1));
+    content->selectRepo(RepoEntry{big, QStringLiteral("big")});
+    ASSERT_TRUE(listsBranches(content, kBranches + 1));
+
+    // Closed and opened again.
+    view->setShowRepoBranchPopover(false);
+    QTest::qWait(50);
+    content = openPicker();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->branchList()->count(), kBranches + 1) << "the last listing shows at once";
+    ASSERT_TRUE(listsBranches(content, kBranches + 1));
+    view->setShowRepoBranchPopover(false);
+
+    EXPECT_LT(probe.longestMs(), 1000) << "the GUI thread stalled";
 }
 
 // ---- The commit popover -------------------------------------------------------------------------
