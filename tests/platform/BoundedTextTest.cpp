@@ -71,4 +71,31 @@ TEST(BoundedText, DisplayTextIsCollapsedAndCutWithAnEllipsis)
     EXPECT_EQ(boundedDisplayText(huge).size(), tessarine::platform::kDisplayTextChars);
 }
 
+TEST(BoundedText, AServerMessageIsQuotedOnlyWhenItIsAShortPlainSentence)
+{
+    using tessarine::platform::shortServerMessage;
+    struct Case {
+        const char* name;
+        QByteArray body;
+        std::optional<QString> expected;
+    };
+    const QList<Case> cases = {
+        {"a plain sentence", "Client must be authenticated to access this resource.\n",
+         QStringLiteral("Client must be authenticated to access this resource.")},
+        {"lines become one", "Bad\r\n  gateway", QStringLiteral("Bad gateway")},
+        {"empty", "", std::nullopt},
+        {"only white space", " \n\t ", std::nullopt},
+        {"an HTML page", "<!DOCTYPE html><html><body>Unauthorized</body></html>", std::nullopt},
+        {"markup after some text", "Error: <b>denied</b>", std::nullopt},
+        {"a page of text", QByteArray(2000, 'a'), std::nullopt},
+        {"just over the limit", QByteArray(161, 'a'), std::nullopt},
+        {"at the limit", QByteArray(160, 'a'), QString(160, u'a')},
+        {"not UTF-8", "\xff\xfe\xfd", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shortServerMessage(c.body), c.expected);
+    }
+}
+
 } // namespace

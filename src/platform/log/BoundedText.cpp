@@ -79,4 +79,23 @@ QString boundedDisplayText(const QString& text, qsizetype maxChars)
     return leftWithoutSplitting(out, std::max<qsizetype>(0, maxChars - 1)).trimmed() + u'…';
 }
 
+std::optional<QString> shortServerMessage(QByteArrayView body, qsizetype maxChars)
+{
+    // Only a body that could be a sentence is decoded at all.
+    if (body.size() > maxChars * 4 + 64)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u'<') || trimmed.contains(QLatin1String("</")))
+        return std::nullopt;
+    // Collapsed and cleaned as a label shows it; the whole of it must fit.
+    const QString shown = boundedDisplayText(trimmed, trimmed.size());
+    if (shown.isEmpty() || shown.size() > maxChars)
+        return std::nullopt;
+    return shown;
+}
+
 } // namespace tessarine::platform

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace tessarine::platform {
 
 // Longest quote of outside text (a server's answer, a message from a peer) that goes into one log
@@ -20,5 +22,12 @@ QString excerptForLog(QStringView text, qsizetype maxChars = kLogExcerptChars);
 // `text` fit for a label or tooltip: runs of white space become one space, control characters go,
 // and text longer than `maxChars` ends in "…" instead. Short, clean text comes back unchanged.
 QString boundedDisplayText(const QString& text, qsizetype maxChars = kDisplayTextChars);
+
+// Longest server message a view quotes as it stands: a sentence, never a page.
+inline constexpr qsizetype kServerMessageChars = 160;
+// A server's error body as a message fit to quote to the user: plain UTF-8 text of at most `maxChars`
+// (after white space is collapsed) that is not markup. None for an empty body, an HTML or XML page,
+// bytes that are not text, or anything longer: the caller then says what failed in its own words.
+std::optional<QString> shortServerMessage(QByteArrayView body, qsizetype maxChars = kServerMessageChars);
 
 } // namespace tessarine::platform

@@ -32,12 +32,12 @@ public:
 
     ~NetworkExchange() override { release(); }
 
-    QUrl url() const override { return m_reply ? m_reply->url() : QUrl(); }
+    QUrl url() const override { return m_reply ? m_reply->url() : m_ended.url; }
 
     std::optional<int> status() const override
     {
         if (!m_reply)
-            return std::nullopt;
+            return m_ended.status;
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             return std::nullopt;
@@ -46,22 +46,30 @@ public:
 
     HttpHeaders headers() const override
     {
+        if (!m_reply)
+            return m_ended.headers;
         HttpHeaders headers;
-        if (m_reply) {
-            for (const auto& pair : m_reply->rawHeaderPairs())
-                headers.append({pair.first, pair.second});
-        }
+        for (const auto& pair : m_reply->rawHeaderPairs())
+            headers.append({pair.first, pair.second});
         return headers;
     }
 
     QByteArray readAll() override { return m_reply ? m_reply->readAll() : QByteArray(); }
-    bool failed() const override { return !m_reply || m_reply->error() != QNetworkReply::NoError; }
-    QString errorString() const override { return m_reply ? m_reply->errorString() : QString(); }
+    bool failed() const override { return m_ended.broken || (m_reply && m_reply->error() != QNetworkReply::NoError); }
+    QString errorString() const override { return m_reply ? m_reply->errorString() : m_ended.errorString; }
 
+    // The reply is let go rather than aborted: abort() records a cancellation as the reply's error, and
+    // an error the toolkit had already queued for it (a 401 it read to the end, say) then arrives as a
+    // second one, which the toolkit reports as an internal fault. A reply being deleted stops its
+    // transfer and hears nothing more. What the caller may still ask of the exchange is kept.
     void abort() override
     {
-        if (m_reply)
-            m_reply->abort();
+        if (!m_reply)
+            return;
+        m_ended = Ended{url(), status(), headers(), true, QStringLiteral("Operation canceled")};
+        release();
+        if (m_events.finished)
+            m_events.finished();
     }
 
     void allowRedirect() override
@@ -79,6 +87,15 @@ public:
     }
 
 private:
+    // What the exchange answers once its reply is gone.
+    struct Ended {
+        QUrl url;
+        std::optional<int> status;
+        HttpHeaders headers;
+        bool broken = false;
+        QString errorString;
+    };
+
     void release()
     {
         if (!m_reply)
@@ -86,12 +103,13 @@ private:
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        // Deleting the reply ends its transfer; it is not aborted first (see abort()).
         reply->deleteLater();
     }
 
     QPointer<QNetworkReply> m_reply;
     Events m_events;
+    Ended m_ended;
 };
 
 class NetworkTransport final : public HttpTransport {

@@ -55,7 +55,7 @@ void JiraManager::loadTransitions(const QString& issueKey, std::function<void()>
         if (!client) {
             storeTransitions(issueKey, {});
             qCCritical(platform::lcJira, "transitions client %s: %s", qUtf8Printable(issueKey),
-                       qUtf8Printable(client.error().description()));
+                       qUtf8Printable(client.error().logText()));
             return call(done);
         }
         markLoadingTransitions(issueKey, true);
@@ -66,7 +66,7 @@ void JiraManager::loadTransitions(const QString& issueKey, std::function<void()>
                     items.append(makeJiraTransitionItem(transition));
             } else {
                 qCCritical(platform::lcJira, "transitions %s: %s", qUtf8Printable(issueKey),
-                           qUtf8Printable(reply.error().description()));
+                           qUtf8Printable(reply.error().logText()));
             }
             storeTransitions(issueKey, items);
             markLoadingTransitions(issueKey, false);

@@ -254,7 +254,7 @@ void JiraManager::startRefresh(std::function<void()> done, platform::SingleFligh
             if (error.kind == JiraError::Kind::notConfigured || error.kind == JiraError::Kind::invalidURL) {
                 failRefresh(run, std::nullopt, true);
             } else {
-                qCCritical(platform::lcJira, "Jira client: %s", qUtf8Printable(error.description()));
+                qCCritical(platform::lcJira, "Jira client: %s", qUtf8Printable(error.logText()));
                 failRefresh(run, jiraFriendlyErrorMessage(error), true);
             }
             return;
@@ -264,7 +264,7 @@ void JiraManager::startRefresh(std::function<void()> done, platform::SingleFligh
             if (!m_flight.isCurrent(run))
                 return;
             if (!label) {
-                qCCritical(platform::lcJira, "%s", qUtf8Printable(label.error().description()));
+                qCCritical(platform::lcJira, "%s", qUtf8Printable(label.error().logText()));
                 return failRefresh(run, jiraFriendlyErrorMessage(label.error()), true);
             }
             setMyAccountLabel(*label);
@@ -275,7 +275,7 @@ void JiraManager::startRefresh(std::function<void()> done, platform::SingleFligh
                 if (!m_flight.isCurrent(run))
                     return;
                 if (!result) {
-                    qCCritical(platform::lcJira, "%s", qUtf8Printable(result.error().description()));
+                    qCCritical(platform::lcJira, "%s", qUtf8Printable(result.error().logText()));
                     return failRefresh(run, jiraFriendlyErrorMessage(result.error()), false);
                 }
                 setIssues(result->issues);

@@ -128,7 +128,8 @@ void JiraMenuBarView::build()
     label->addWidget(m_placeholder);
     m_warning = new QLabel(m_taskButton);
     m_warning->setObjectName(QStringLiteral("jiraWarningSymbol"));
-    m_warning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Not transparent for the mouse: hovering the triangle shows its tooltip (what failed), while a
+    // click on it still reaches the button, as a label leaves presses to its parent.
     label->addWidget(m_warning);
     connect(m_taskButton, &QAbstractButton::clicked, this, [this] { setTaskPopoverShown(true); });
     m_taskAnchor = new strip::PopoverAnchor(m_taskButton, jiraPopoverOptions());

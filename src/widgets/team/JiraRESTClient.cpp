@@ -1,11 +1,12 @@
 #include "widgets/team/JiraRESTClient.h"
 
+#include "platform/log/BoundedText.h"
 #include "platform/log/LogCategories.h"
 
 #include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QStringDecoder>
+#include <QJsonDocument>
 #include <QTimer>
 
 namespace tessarine::widgets::team {
@@ -20,15 +21,26 @@ namespace {
 
 const QString kCredentialsText =
     QStringLiteral("Jira rejected your credentials. Check the site URL, email, and API token.");
+// Jira's own 401: the credentials were sent and refused, which for a token that worked before means
+// it has expired or been revoked.
+const QString kRefusedTokenText =
+    QStringLiteral("Jira rejected your credentials (401): the API token may have expired or been revoked. "
+                   "Check the site URL, email, and API token in Settings.");
 
-// The text of a body, or none when it is not UTF-8.
-std::optional<QString> utf8Text(const QByteArray& body)
+// An error answer's message fit for a tooltip (Jira's own JSON message, or a short plain sentence),
+// and the excerpt of it the log gets.
+JiraError httpError(int status, const QByteArray& body)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    std::optional<QString> message = jiraErrorBodyMessage(body);
+    if (message)
+        message = platform::boundedDisplayText(*message, platform::kServerMessageChars);
+    else if (QJsonDocument::fromJson(body).isNull())
+        message = platform::shortServerMessage(body); // JSON of another shape is no sentence to show
+
+    JiraError error = JiraError::http(status, std::move(message));
+    if (!body.isEmpty())
+        error.detail = platform::excerptForLog(body);
+    return error;
 }
 
 // The same text the platform shows when a reply cannot be read as the expected record.
@@ -63,10 +75,8 @@ JiraCallback<QByteArray> decodingReply(const char* what, JiraDecoded<Record> (*d
         if (!body)
             return done(std::unexpected(body.error()));
         const JiraDecoded<Record> record = decode(*body);
-        if (!record) {
-            qCWarning(platform::lcJira) << what << record.error().detail;
-            return done(std::unexpected(JiraError::decoding()));
-        }
+        if (!record)
+            return done(std::unexpected(JiraError::decoding(QString::fromLatin1(what) + u' ' + record.error().detail)));
         done(convert(*record));
     };
 }
@@ -110,22 +120,28 @@ HttpRequest jsonRequest(HttpMethod method, const QUrl& url, const JiraConnection
 
 JiraError JiraError::http(int status, std::optional<QString> message)
 {
-    return {Kind::http, status, std::move(message)};
+    return {Kind::http, status, std::move(message), std::nullopt};
 }
 
 JiraError JiraError::scopedResolveFailed(std::optional<QString> message)
 {
-    return {Kind::scopedResolveFailed, 0, std::move(message)};
+    return {Kind::scopedResolveFailed, 0, std::move(message), std::nullopt};
 }
 
-JiraError JiraError::decoding()
+JiraError JiraError::decoding(std::optional<QString> detail)
 {
-    return {Kind::decoding, 0, decodingDescription()};
+    return {Kind::decoding, 0, decodingDescription(), std::move(detail)};
 }
 
 QString JiraError::description() const
 {
     return jiraErrorDescription(*this);
+}
+
+QString JiraError::logText() const
+{
+    const QString text = platform::excerptForLog(description());
+    return detail ? text + QStringLiteral(" | ") + platform::excerptForLog(*detail) : text;
 }
 
 QString jiraErrorDescription(const JiraError& error)
@@ -151,6 +167,8 @@ QString jiraErrorDescription(const JiraError& error)
 QString jiraFriendlyErrorMessage(const JiraError& error)
 {
     const QString description = jiraErrorDescription(error);
+    if (error.kind == JiraError::Kind::http && error.status == 401)
+        return kRefusedTokenText;
     if (error.isJiraAPIError())
         return description;
     if (description.contains(u"401") || description.contains(u"Unauthorized"))
@@ -270,23 +288,22 @@ QPointer<platform::HttpCall> resolveJiraCloudId(HttpClient& http, const JiraConn
             if (error.kind != HttpError::Kind::httpStatus || !error.response)
                 return done(std::unexpected(fromHttpFailure(error)));
             const int status = error.response->status;
-            const std::optional<QString> text = utf8Text(error.response->body);
-            qCCritical(platform::lcJira, "tenant_info HTTP %ld %s", static_cast<long>(status),
-                       qUtf8Printable(text.value_or(QString())));
+            const JiraError answer = httpError(status, error.response->body);
             if (status == 404) {
-                return done(std::unexpected(JiraError::scopedResolveFailed(
+                JiraError notFound = JiraError::scopedResolveFailed(
                     QStringLiteral("Could not read Cloud ID from your site (404). Check the Site URL (e.g. "
-                                   "https://your-company.atlassian.net)."))));
+                                   "https://your-company.atlassian.net)."));
+                notFound.detail = answer.detail;
+                return done(std::unexpected(notFound));
             }
-            const QString detail = jiraErrorBodyMessage(error.response->body).value_or(text.value_or(QString()));
-            return done(std::unexpected(JiraError::scopedResolveFailed(
-                QStringLiteral("Could not resolve Cloud ID (%1). %2").arg(status).arg(detail))));
+            JiraError failed = JiraError::scopedResolveFailed(
+                QStringLiteral("Could not resolve Cloud ID (%1). %2").arg(status).arg(answer.message.value_or(QString())).trimmed());
+            failed.detail = answer.detail;
+            return done(std::unexpected(failed));
         }
         const auto cloudId = decodeJiraTenantInfo(result->body);
-        if (!cloudId) {
-            qCCritical(platform::lcJira) << "tenant_info:" << cloudId.error().detail;
-            return done(std::unexpected(JiraError::decoding()));
-        }
+        if (!cloudId)
+            return done(std::unexpected(JiraError::decoding(QStringLiteral("tenant_info: ") + cloudId.error().detail)));
         const QString trimmed = cloudId->trimmed();
         if (trimmed.isEmpty())
             return done(std::unexpected(JiraError::scopedResolveFailed(QStringLiteral("Site returned an empty Cloud ID."))));
@@ -352,11 +369,7 @@ QPointer<platform::HttpCall> JiraRESTClient::jiraRequest(const QString& path, Ht
         const HttpError& error = result.error();
         if (error.kind != HttpError::Kind::httpStatus || !error.response)
             return done(std::unexpected(fromHttpFailure(error)));
-        const int status = error.response->status;
-        const std::optional<QString> text = utf8Text(error.response->body);
-        qCCritical(platform::lcJira, "HTTP %ld %s", static_cast<long>(status), qUtf8Printable(text.value_or(QString())));
-        const std::optional<QString> message = jiraErrorBodyMessage(error.response->body);
-        done(std::unexpected(JiraError::http(status, message ? message : text)));
+        done(std::unexpected(httpError(error.response->status, error.response->body)));
     }, context);
 }
 

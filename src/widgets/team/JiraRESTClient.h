@@ -25,23 +25,28 @@ struct JiraError {
     // http: the reply's status, -1 when the reply was not an HTTP reply.
     int status = 0;
     // http and scopedResolveFailed: the server's message; transport and decoding: the description.
+    // Short enough for a tooltip: a server's page never lands here.
     std::optional<QString> message;
+    // For the log only: an excerpt of what the server answered, or why a reply did not decode.
+    std::optional<QString> detail;
 
     static JiraError http(int status, std::optional<QString> message);
     static JiraError scopedResolveFailed(std::optional<QString> message);
-    static JiraError notConfigured() { return {Kind::notConfigured, 0, std::nullopt}; }
-    static JiraError invalidURL() { return {Kind::invalidURL, 0, std::nullopt}; }
-    static JiraError transport(const QString& description) { return {Kind::transport, 0, description}; }
-    static JiraError decoding();
+    static JiraError notConfigured() { return {Kind::notConfigured, 0, std::nullopt, std::nullopt}; }
+    static JiraError invalidURL() { return {Kind::invalidURL, 0, std::nullopt, std::nullopt}; }
+    static JiraError transport(const QString& description) { return {Kind::transport, 0, description, std::nullopt}; }
+    static JiraError decoding(std::optional<QString> detail = std::nullopt);
 
     bool isJiraAPIError() const { return kind != Kind::transport && kind != Kind::decoding; }
     // The user text (for the API's errors, the fixed texts of jiraErrorDescription).
     QString description() const;
+    // One log line: the description and, when known, the excerpt of the server's answer.
+    QString logText() const;
 };
 
 QString jiraErrorDescription(const JiraError& error);
-// The text the manager shows: the error's own text, except that a platform error mentioning "401" or
-// "Unauthorized" becomes the credentials hint.
+// The text the manager shows: the error's own text, except that Jira's own 401 and a platform error
+// mentioning "401" or "Unauthorized" become the credentials hint.
 QString jiraFriendlyErrorMessage(const JiraError& error);
 
 template <typename T>

@@ -2,9 +2,11 @@
 
 #include "settings/WidgetSettingsStore.h"
 #include "settings/FormControls.h"
+#include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraSettings.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +45,12 @@ QLineEdit* makeField(const QString& title, const QString& objectName, QWidget* p
     return field;
 }
 
+// Red that keeps 4.5:1 against the page in either look.
+QColor errorTextColor(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() > 0.5 ? QColor(0xB4, 0x23, 0x18) : QColor(0xFF, 0x7A, 0x70);
+}
+
 QString hostOf(const QUrl& url)
 {
     return url.host().isEmpty() ? url.toString() : url.host();
@@ -50,9 +58,9 @@ QString hostOf(const QUrl& url)
 
 } // namespace
 
-JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, std::function<void()> refreshNow, const QUrl& gateway,
+JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, JiraManager* manager, const QUrl& gateway,
                                    QWidget* parent)
-    : QWidget(parent), m_store(store)
+    : QWidget(parent), m_store(store), m_manager(manager)
 {
     setObjectName(QStringLiteral("jiraSettingsView"));
     auto* outer = new QVBoxLayout(this);
@@ -81,6 +89,14 @@ JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, std::function<voi
         QStringLiteral("No secret service is running: the API token is kept only until Tessarine quits."), section);
     m_tokenNotice->setObjectName(QStringLiteral("jiraTokenNotice"));
     rows->addWidget(m_tokenNotice);
+    // What the last refresh ran into, where the fields that fix it are.
+    m_lastError = settings::makeCaption(QString(), section);
+    m_lastError->setObjectName(QStringLiteral("jiraLastError"));
+    m_lastError->setWordWrap(true);
+    m_lastError->setTextFormat(Qt::PlainText);
+    m_lastError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lastError->setForegroundRole(QPalette::WindowText);
+    rows->addWidget(m_lastError);
 
     rows->addWidget(settings::makeToggle(QStringLiteral("Scoped API token (least privilege)"),
                                          jiraSettings::useScopedApiToken.model(m_store), "value", section));
@@ -135,17 +151,37 @@ JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, std::function<voi
                             + 2 * static_cast<int>(m_jql->document()->documentMargin());
         m_jql->setFixedHeight(lines * m_jql->fontMetrics().lineSpacing() + margins);
     });
-    connect(refresh, &QPushButton::clicked, this, [refreshNow = std::move(refreshNow)] {
-        if (refreshNow)
-            refreshNow();
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        if (m_manager)
+            m_manager->refreshJira();
     });
+    if (m_manager)
+        connect(m_manager, &JiraManager::lastErrorChanged, this, &JiraSettingsPage::showLastError);
 
     for (auto signal : {&WidgetSettingsStore::jiraApiTokenChanged, &WidgetSettingsStore::secretStorageAvailableChanged})
         connect(&m_store, signal, this, &JiraSettingsPage::showStoredValues);
     for (const auto* setting : {&jiraSettings::siteURL, &jiraSettings::email, &jiraSettings::jql})
         setting->onChange(m_store, this, [this] { showStoredValues(); });
     showStoredValues();
+    showLastError();
     emit m_jql->document()->contentsChanged();
+}
+
+void JiraSettingsPage::showLastError()
+{
+    const std::optional<QString> error = m_manager ? m_manager->lastError() : std::nullopt;
+    m_lastError->setText(error.value_or(QString()));
+    m_lastError->setVisible(error.has_value());
+    QPalette tinted = m_lastError->palette();
+    tinted.setColor(QPalette::WindowText, errorTextColor(palette()));
+    m_lastError->setPalette(tinted);
+}
+
+void JiraSettingsPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showLastError();
 }
 
 void JiraSettingsPage::showStoredValues()

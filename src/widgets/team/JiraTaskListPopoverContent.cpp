@@ -68,6 +68,7 @@ JiraTaskListPopoverContent::JiraTaskListPopoverContent(JiraManager& manager, set
 
     connect(&m_manager, &JiraManager::issuesChanged, this, &JiraTaskListPopoverContent::rebuild);
     connect(&m_manager, &JiraManager::isLoadingChanged, this, &JiraTaskListPopoverContent::rebuild);
+    connect(&m_manager, &JiraManager::lastErrorChanged, this, &JiraTaskListPopoverContent::rebuild);
     jiraSettings::selectedIssueKey.onChange(m_store, this, [this] { rebuild(); });
 }
 
@@ -123,6 +124,12 @@ void JiraTaskListPopoverContent::rebuild()
     } else if (!m_manager.issues().isEmpty()) {
         m_list = makeWrappedNotice(QStringLiteral("No open issues — completed (Done) tasks are hidden."),
                                    QStringLiteral("jiraTaskListAllDone"), this);
+    } else if (const std::optional<QString> error = m_manager.lastError()) {
+        // A failed refresh empties the list: saying "No issues" then would hide why.
+        QLabel* notice = makeJiraLabel(*error, JiraTextStyle::callout, JiraTextColor::error, this);
+        notice->setObjectName(QStringLiteral("jiraTaskListError"));
+        notice->setWordWrap(true);
+        m_list = notice;
     } else {
         m_list = makeWrappedNotice(QStringLiteral("No issues"), QStringLiteral("jiraTaskListEmpty"), this);
     }

@@ -31,6 +31,10 @@ public:
     JiraTaskListPopoverContent(JiraManager& manager, settings::WidgetSettingsStore& store,
                                std::function<void()> onDismiss, QWidget* parent = nullptr);
 
+    // Never less than the least width: the popover takes the hint, and a wrapped message alone hints
+    // narrower than that, which would cut its lines off at the popover's edge.
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(minimumSize()); }
+
 private:
     void rebuild();
 

@@ -53,9 +53,9 @@ void addJira(settings::WidgetRegistrar& registrar, TeamModule* module)
     };
     registrar.addViews(id, std::move(makers));
     registrar.addSettingsPage(id, [module](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
-        // The manager is made only when the page asks for a refresh.
-        return new JiraSettingsPage(services.store, [module] { module->jira().refreshJira(); },
-                                    JiraConnection::fromEnvironment().gateway, parent);
+        // The page shows why the last refresh failed, so it needs the manager; making one sends nothing.
+        return new JiraSettingsPage(services.store, &module->jira(), JiraConnection::fromEnvironment().gateway,
+                                    parent);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/work/StartGate.h"
 #include "support/FakeTimerQueue.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
 
@@ -203,6 +204,34 @@ TEST_F(HttpClientTest, EveryAnswerIsCappedAndACutErrorBodyKeepsItsStatus)
         // The client hung up instead of reading the rest.
         EXPECT_LT(server.bytesSent() - sentBefore, std::max<qint64>(c.bodyBytes / 2, 32 * 1024 * 1024));
     }
+}
+
+// Qt's reply complains ("must only be called once") when it is ended twice, as happens when the client
+// hangs up on an error body and the toolkit then reports the status as an error of its own.
+TEST_F(HttpClientTest, HangingUpOnALargeErrorBodyEndsTheReplyOnce)
+{
+    tessarine::testing::LogCapture qtWarnings("default");
+    struct Case {
+        const char* name;
+        ScriptedResponse response;
+    };
+    const QList<Case> cases = {
+        {"401 with a large page at once", ScriptedResponse::text(QByteArray(), 401).withGeneratedBody(400 * 1024, 'h')},
+        {"500 with a large page at once", ScriptedResponse::text(QByteArray(), 500).withGeneratedBody(4 * 1024 * 1024)},
+        {"403 dripped in large pieces",
+         ScriptedResponse::text(QByteArray(300 * 1024, 'd'), 403).dripped(5ms, 32 * 1024)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/big-error", c.response);
+        const HttpResult result = run(HttpRequest(HttpMethod::Get, server.url("/big-error")));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::httpStatus);
+        EXPECT_TRUE(result.error().bodyTruncated);
+        // Whatever the toolkit still had queued for the reply arrives in the next turns.
+        QTest::qWait(300);
+    }
+    EXPECT_FALSE(qtWarnings.contains(QStringLiteral("must only be called once"))) << qtWarnings.lines().join(u'\n').toStdString();
 }
 
 TEST(HttpRequestDefaults, TimeoutIsSixtySeconds)

@@ -111,7 +111,7 @@ TEST_F(JiraManagerTest, AFailedRefreshEmptiesTheListButKeepsSelectionAndTransiti
     site.route("GET", "/rest/api/3/myself", ScriptedResponse::json(R"({"errorMessages":["Unauthorized"]})", 401));
     ASSERT_TRUE(refresh());
     EXPECT_EQ(manager.myAccountLabel(), std::nullopt);
-    EXPECT_EQ(manager.lastError(), QStringLiteral("Jira error (401): Unauthorized"));
+    EXPECT_TRUE(manager.lastError()->startsWith(QStringLiteral("Jira rejected your credentials (401)")));
     EXPECT_EQ(manager.transitionsByIssue(), transitions);
 }
 

@@ -101,12 +101,16 @@ TEST(JiraErrorTexts, EachErrorHasItsText)
     EXPECT_EQ(JiraError::scopedResolveFailed(std::nullopt).description(),
               QStringLiteral("Could not resolve your Jira cloud for a scoped API token."));
     EXPECT_EQ(JiraError::invalidURL().description(), QStringLiteral("Invalid Jira site URL."));
-    // A platform error mentioning Unauthorized reads as a credentials problem; Jira's own 401 keeps its text.
+    // A platform error mentioning Unauthorized reads as a credentials problem; Jira's own 401 says the
+    // token was refused, whatever page came with it; other statuses keep Jira's message.
     const QString credentials = QStringLiteral("Jira rejected your credentials. Check the site URL, email, and API token.");
     EXPECT_EQ(jiraFriendlyErrorMessage(JiraError::transport(QStringLiteral("Host requires authentication: Unauthorized"))), credentials);
     EXPECT_EQ(jiraFriendlyErrorMessage(JiraError::transport(QStringLiteral("status 401"))), credentials);
     EXPECT_EQ(jiraFriendlyErrorMessage(JiraError::http(401, QStringLiteral("Unauthorized"))),
-              QStringLiteral("Jira error (401): Unauthorized"));
+              QStringLiteral("Jira rejected your credentials (401): the API token may have expired or been revoked. "
+                             "Check the site URL, email, and API token in Settings."));
+    EXPECT_EQ(jiraFriendlyErrorMessage(JiraError::http(403, QStringLiteral("Forbidden"))),
+              QStringLiteral("Jira error (403): Forbidden"));
 }
 
 class JiraRESTClientTest : public JiraServerTest {
@@ -262,10 +266,15 @@ TEST_F(JiraRESTClientTest, ErrorBodiesGiveTheMessage)
     const QList<Case> cases = {
         {500, "", QStringLiteral("Jira request failed (500).")},
         {404, R"({"errorMessages":["Issue does not exist"],"errors":{}})", QStringLiteral("Jira error (404): Issue does not exist")},
-        {400, R"({"errorMessages":["",  "second"]})", QStringLiteral("Jira error (400): {\"errorMessages\":[\"\",  \"second\"]}")},
-        // Plain-string values under "errors" do not make an error body: the whole text is the message.
-        {400, R"({"errorMessages":[],"errors":{"jql":"bad"}})", QStringLiteral("Jira error (400): {\"errorMessages\":[],\"errors\":{\"jql\":\"bad\"}}")},
-        {401, R"({"errorMessages":["Client must be authenticated"]})", QStringLiteral("Jira error (401): Client must be authenticated")},
+        // JSON of another shape (plain strings under "errors" included) is not shown as it stands.
+        {400, R"({"errorMessages":["",  "second"]})", QStringLiteral("Jira request failed (400).")},
+        {400, R"({"errorMessages":[],"errors":{"jql":"bad"}})", QStringLiteral("Jira request failed (400).")},
+        // A short plain answer is quoted; a page is not.
+        {400, "JQL query is too long", QStringLiteral("Jira error (400): JQL query is too long")},
+        {400, "<html><body>Bad request</body></html>", QStringLiteral("Jira request failed (400).")},
+        {401, R"({"errorMessages":["Client must be authenticated"]})",
+         QStringLiteral("Jira rejected your credentials (401): the API token may have expired or been revoked. "
+                        "Check the site URL, email, and API token in Settings.")},
         {503, "\xff\xfe", QStringLiteral("Jira request failed (503).")},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,7 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
     KeychainSecretStore keyring(kService);
     {
         Program program(keyring, preferences);
-        JiraSettingsPage page(program.store, {}, JiraConnection().gateway);
+        JiraSettingsPage page(program.store, nullptr, JiraConnection().gateway);
         page.show();
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
         jiraSettings::siteURL.set(program.store, QStringLiteral("acme.atlassian.net"));
@@ -73,7 +73,7 @@ TEST(JiraTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRun
     KeychainSecretStore unreachable(kService, deadBus);
     {
         Program program(unreachable, preferences);
-        JiraSettingsPage page(program.store, {}, JiraConnection().gateway);
+        JiraSettingsPage page(program.store, nullptr, JiraConnection().gateway);
         page.show();
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), QStringLiteral("session-only-token"));

@@ -28,7 +28,7 @@ T* control(const QWidget& page, const char* name)
 
 TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
 {
-    JiraSettingsPage page(store, [&] { manager.refreshJira(); }, JiraConnection().gateway);
+    JiraSettingsPage page(store, &manager, JiraConnection().gateway);
     page.show();
 
     QTest::keyClicks(control<QLineEdit>(page, "jiraSiteURL"), QStringLiteral("acme.atlassian.net"));
@@ -87,7 +87,7 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
 {
     secrets.setAvailable(false);
     settings::WidgetSettingsStore unkept(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
-    JiraSettingsPage page(unkept, {}, JiraConnection().gateway);
+    JiraSettingsPage page(unkept, nullptr, JiraConnection().gateway);
     page.show();
     QLabel* notice = control<QLabel>(page, "jiraTokenNotice");
     EXPECT_TRUE(notice->isVisibleTo(&page));
@@ -101,7 +101,7 @@ TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
 TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
 {
     QWidget window;
-    auto* page = new JiraSettingsPage(store, {}, JiraConnection().gateway, &window);
+    auto* page = new JiraSettingsPage(store, nullptr, JiraConnection().gateway, &window);
     window.resize(640, 620);
     page->resize(640, 620);
     window.show();

@@ -4,6 +4,7 @@
 #include "TeamViewTestKit.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "support/LogCapture.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/team/JiraBoardCard.h"
 #include "widgets/team/JiraBoardDropArea.h"
@@ -14,6 +15,7 @@
 #include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraSettings.h"
+#include "widgets/team/JiraSettingsPage.h"
 #include "widgets/team/JiraTaskListPopoverContent.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/JiraWidgetView.h"
@@ -25,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolTip>
 
 using namespace std::chrono_literals;
 
@@ -180,6 +183,85 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     EXPECT_EQ(placeholder->text(), QStringLiteral("Jira"));
     EXPECT_TRUE(visible(find<QLabel>(view, QStringLiteral("jiraWarningSymbol"))));
     EXPECT_FALSE(visible(view->forwardControl())) << "no selected issue, no arrow";
+}
+
+// A token that expired or was revoked: Jira answers 401, in one of the shapes its sites send. The user
+// is told where they look: the triangle's tooltip (the triangle takes the hover, a click on it still
+// opens the list), the task list instead of "No issues", and the settings page.
+TEST_F(JiraViewsTest, ARefusedTokenIsExplainedWhereTheUserLooks)
+{
+    configure();
+    QByteArray page = "<!DOCTYPE html><html><head><title>Unauthorized (401)</title></head><body>";
+    while (page.size() < 70 * 1024)
+        page += "<div class=\"aui-message\">You are not authorized to see this page.</div>\n";
+    page += "</body></html>";
+    struct Case {
+        const char* name;
+        ScriptedResponse response;
+    };
+    const QList<Case> cases = {
+        {"plain text", ScriptedResponse::text("Client must be authenticated to access this resource.", 401)},
+        {"a 70 KB page", ScriptedResponse::text(page, 401).header("Content-Type", "text/html;charset=UTF-8")},
+        {"Jira's JSON", ScriptedResponse::json(
+                            R"({"errorMessages":["You are not authenticated. Authentication required to perform this operation."],"errors":{}})",
+                            401)},
+    };
+    const QString expected = QStringLiteral("Jira rejected your credentials (401): the API token may have expired or "
+                                            "been revoked. Check the site URL, email, and API token in Settings.");
+    JiraMenuBarView* view = makeStripItem();
+    host.show();
+    JiraSettingsPage settingsPage(store, &manager, JiraConnection().gateway);
+    settingsPage.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessarine::testing::LogCapture log("tessarine.jira");
+        site.route("GET", "/rest/api/3/myself", c.response);
+        ASSERT_TRUE(refreshAndDraw());
+        ASSERT_EQ(manager.lastError(), expected);
+        // The log quotes the answer once, a few hundred characters of it.
+        EXPECT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
+        for (const QString& line : log.lines())
+            EXPECT_LT(line.size(), 800);
+
+        // The triangle is what the pointer finds over it, and it tells what failed.
+        QLabel* warning = find<QLabel>(view, QStringLiteral("jiraWarningSymbol"));
+        ASSERT_TRUE(visible(warning));
+        const QPoint centre = warning->mapTo(view, warning->rect().center());
+        QWidget* under = view->childAt(centre);
+        ASSERT_EQ(under, warning) << "the triangle lets the pointer through to "
+                                  << (under ? under->objectName().toStdString() : std::string("nothing"));
+        QHelpEvent hover(QEvent::ToolTip, warning->rect().center(), warning->mapToGlobal(warning->rect().center()));
+        QCoreApplication::sendEvent(under, &hover);
+        EXPECT_EQ(QToolTip::text(), expected);
+        QToolTip::hideText();
+
+        // A click on the triangle opens the task list, which says the same instead of "No issues".
+        QTest::mouseClick(warning, Qt::LeftButton, {}, warning->rect().center());
+        ASSERT_TRUE(view->isTaskPopoverShown());
+        strip::StripPopover* popover = view->taskAnchor()->popover();
+        ASSERT_NE(popover, nullptr);
+        EXPECT_EQ(find<QLabel>(popover, QStringLiteral("jiraTaskListEmpty")), nullptr);
+        QLabel* said = find<QLabel>(popover, QStringLiteral("jiraTaskListError"));
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(said->text(), expected);
+        ASSERT_TRUE(fitsItsContent(popover));
+        EXPECT_LE(said->mapTo(popover, QPoint(said->width(), 0)).x(), popover->width()) << "the message runs off the popover";
+        if (QByteArrayView(c.name) == "a 70 KB page")
+            saveJiraScreenshot(popover, QStringLiteral("refused-token-popover"));
+        view->setTaskPopoverShown(false);
+        settleViews();
+
+        QLabel* onPage = find<QLabel>(&settingsPage, QStringLiteral("jiraLastError"));
+        ASSERT_TRUE(visible(onPage));
+        EXPECT_EQ(onPage->text(), expected);
+    }
+    saveInBothLooks(host, QStringLiteral("jira-strip-refused-token"));
+
+    // A refresh that works again clears the message everywhere.
+    serveBoard({kViewsTodo});
+    ASSERT_TRUE(refreshAndDraw());
+    EXPECT_FALSE(visible(find<QLabel>(view, QStringLiteral("jiraWarningSymbol"))));
+    EXPECT_FALSE(visible(find<QLabel>(&settingsPage, QStringLiteral("jiraLastError"))));
 }
 
 TEST_F(JiraViewsTest, StripItemSizesFollowTheScaleExceptInThePreview)
