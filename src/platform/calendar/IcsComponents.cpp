@@ -82,6 +82,60 @@ bool Rule::usesOtherScale() const
 
 namespace {
 
+// The system's zone a TZID names: an IANA name in any case ("Europe/Berlin", "europe/berlin"), one
+// behind a producer's prefix ("/mozilla.org/20050126_1/Europe/Berlin"), or a Windows zone name
+// ("W. Europe Standard Time").
+std::optional<QTimeZone> systemZoneNamed(const QByteArray& tzid)
+{
+    static const QHash<QByteArray, QByteArray> kIanaByLowerCase = [] {
+        QHash<QByteArray, QByteArray> ids;
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+            ids.insert(id.toLower(), id);
+        return ids;
+    }();
+    const QByteArray name = tzid.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    auto known = [&](const QByteArray& candidate) -> std::optional<QTimeZone> {
+        const auto found = kIanaByLowerCase.constFind(candidate.toLower());
+        if (found == kIanaByLowerCase.constEnd())
+            return std::nullopt;
+        const QTimeZone zone(*found);
+        return zone.isValid() ? std::optional(zone) : std::nullopt;
+    };
+    if (auto zone = known(name))
+        return zone;
+    // Only an Area/Location tail counts, so a name that merely ends in "UTC" is not taken for it.
+    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1)) {
+        const QByteArray tail = name.mid(slash + 1);
+        if (tail.contains('/')) {
+            if (auto zone = known(tail))
+                return zone;
+        }
+    }
+    if (const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(name); !iana.isEmpty())
+        return known(iana);
+    return std::nullopt;
+}
+
+// Windows-1252 as browsers read it: Latin-1 but for 0x80-0x9F, where the typographic quotes, dashes,
+// the euro sign and a few letters sit; the five bytes it leaves unassigned stay their C1 controls.
+QByteArray windows1252ToUtf8(const QByteArray& text)
+{
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (byte >= 0x80 && byte < 0xA0) ? QChar(kHigh[byte - 0x80]) : QChar(byte);
+    }
+    return out.toUtf8();
+}
+
 class FileReader {
 public:
     explicit FileReader(ParsedFile& file) : m_file(file)
@@ -97,17 +151,46 @@ public:
             icalproperty* tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
             if (!tzid || !icalproperty_get_tzid(tzid))
                 continue;
-            const QByteArray name(icalproperty_get_tzid(tzid));
-            if (m_zoneByTzid.contains(name))
+            const QByteArray name = QByteArray(icalproperty_get_tzid(tzid)).trimmed().toLower();
+            if (m_definitions.contains(name))
                 continue;
-            icaltimezone* zone = icaltimezone_new();
-            if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
-                icaltimezone_free(zone, 1);
-                continue;
+            Definition definition;
+            for (icalproperty* p = icalcomponent_get_first_property(vtimezone, ICAL_X_PROPERTY); p;
+                 p = icalcomponent_get_next_property(vtimezone, ICAL_X_PROPERTY)) {
+                if (qstricmp(icalproperty_get_x_name(p), "X-LIC-LOCATION") == 0 && icalproperty_get_x(p))
+                    definition.location = QByteArray(icalproperty_get_x(p)).trimmed();
             }
-            m_file.zones.push_back(Zone{Zone::Kind::defined, zone, {}});
-            m_zoneByTzid.insert(name, int(m_file.zones.size()) - 1);
+            icaltimezone* zone = icaltimezone_new();
+            if (icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+                m_file.zones.push_back(Zone{Zone::Kind::defined, zone, {}});
+                definition.index = int(m_file.zones.size()) - 1;
+            } else {
+                icaltimezone_free(zone, 1);
+            }
+            m_definitions.insert(name, definition);
         }
+    }
+
+    // X-WR-TIMEZONE, which web and phone calendars write: the zone their floating times are in.
+    // Else a calendar that defines one zone alone lives there.
+    void readCalendarZone(const std::vector<icalcomponent*>& calendars)
+    {
+        for (icalcomponent* calendar : calendars) {
+            for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
+                 p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+                if (qstricmp(icalproperty_get_x_name(p), "X-WR-TIMEZONE") != 0 || !icalproperty_get_x(p))
+                    continue;
+                if (const std::optional<QTimeZone> zone = systemZoneNamed(QByteArray(icalproperty_get_x(p)))) {
+                    m_file.zones.push_back(Zone{Zone::Kind::system, nullptr, *zone});
+                    m_floatingZone = m_file.calendarZone = int(m_file.zones.size()) - 1;
+                    return;
+                }
+            }
+        }
+        if (m_definitions.size() == 1)
+            m_file.calendarZone = zoneNamed(m_definitions.keys().first());
+        if (m_file.calendarZone == kLocalZone)
+            m_file.calendarZone = kUtcZone;
     }
 
     void readTitle(icalcomponent* calendar)
@@ -143,7 +226,22 @@ public:
         icalproperty* dtend = icalcomponent_get_first_property(vevent, ICAL_DTEND_PROPERTY);
         icalproperty* duration = icalcomponent_get_first_property(vevent, ICAL_DURATION_PROPERTY);
         if (dtend && !icaltime_is_null_time(icalproperty_get_dtend(dtend))) {
-            event.endMs = instantOf(m_file, timeOf(dtend, icalproperty_get_dtend(dtend)));
+            const Time end = timeOf(dtend, icalproperty_get_dtend(dtend));
+            if (event.start.isDate() && !end.isDate()) {
+                // An all-day event that ends at a time: it takes in the day that time falls on,
+                // unless the time is that day's midnight.
+                QDate last = seriesDayOf(m_file, end);
+                Time inDay = end;
+                if (m_file.zones[end.zone].kind == Zone::Kind::utc) {
+                    inDay.zone = m_file.calendarZone;
+                    inDay.wall = wallTimeOf(m_file, inDay, instantOf(m_file, end));
+                }
+                if (inDay.wall.hour != 0 || inDay.wall.minute != 0 || inDay.wall.second != 0)
+                    last = last.addDays(1);
+                event.endMs = last.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+            } else {
+                event.endMs = instantOf(m_file, end);
+            }
         } else if (duration) {
             Time end = event.start;
             end.wall = icaltime_add(event.start.wall, icalproperty_get_duration(duration));
@@ -204,6 +302,18 @@ public:
             const icaltimetype value = icalproperty_get_recurrenceid(p);
             if (!icaltime_is_null_time(value))
                 event.recurrenceId = timeOf(p, value);
+        }
+        if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_SEQUENCE_PROPERTY))
+            event.sequence = icalproperty_get_sequence(p);
+        for (const icalproperty_kind kind : {ICAL_LASTMODIFIED_PROPERTY, ICAL_DTSTAMP_PROPERTY}) {
+            icalproperty* p = icalcomponent_get_first_property(vevent, kind);
+            const icaltimetype value = !p                                       ? icaltime_null_time()
+                                       : kind == ICAL_LASTMODIFIED_PROPERTY ? icalproperty_get_lastmodified(p)
+                                                                            : icalproperty_get_dtstamp(p);
+            if (!icaltime_is_null_time(value)) {
+                event.modifiedMs = instantOf(m_file, timeOf(p, value));
+                break;
+            }
         }
         m_file.events.push_back(std::move(event));
     }
@@ -268,6 +378,8 @@ private:
             time.zone = kUtcZone;
         } else if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
             time.zone = zoneNamed(QByteArray(icalparameter_get_tzid(tzid)));
+        } else {
+            time.zone = m_floatingZone;
         }
         return time;
     }
@@ -283,26 +395,41 @@ private:
         return true;
     }
 
-    // The file's own definition first, then the system's zone of that name; an unknown name is
-    // read as local time.
+    // A zone the system's database knows is preferred to the file's own definition, which public
+    // feeds often cut down to a few years or to the current rules: the TZID itself in any case, an
+    // IANA name behind a producer's prefix, a Windows zone name, or the location the definition
+    // names. Else the file's definition, then local time.
     int zoneNamed(const QByteArray& tzid)
     {
-        if (tzid.isEmpty())
+        if (tzid.trimmed().isEmpty())
             return kLocalZone;
         if (auto found = m_zoneByTzid.constFind(tzid); found != m_zoneByTzid.constEnd())
             return *found;
+        const auto definition = m_definitions.constFind(tzid.trimmed().toLower());
+        std::optional<QTimeZone> system = systemZoneNamed(tzid);
+        if (!system && definition != m_definitions.constEnd() && !definition->location.isEmpty())
+            system = systemZoneNamed(definition->location);
         int index = kLocalZone;
-        const QTimeZone system(tzid);
-        if (system.isValid()) {
-            m_file.zones.push_back(Zone{Zone::Kind::system, nullptr, system});
+        if (system) {
+            m_file.zones.push_back(Zone{Zone::Kind::system, nullptr, *system});
             index = int(m_file.zones.size()) - 1;
+        } else if (definition != m_definitions.constEnd() && definition->index >= 0) {
+            index = definition->index;
         }
         m_zoneByTzid.insert(tzid, index);
         return index;
     }
 
+    struct Definition {
+        int index = -1; // into ParsedFile::zones; none when libical could not read it
+        QByteArray location;
+    };
+
     ParsedFile& m_file;
+    int m_floatingZone = kLocalZone;
     QHash<QByteArray, int> m_zoneByTzid;
+    // The file's VTIMEZONEs by their TZID in lower case.
+    QHash<QByteArray, Definition> m_definitions;
 };
 
 } // namespace
@@ -344,13 +471,16 @@ namespace {
 // Whether an occurrence (its wall time in the series' zone, and its instant) comes no later than
 // the rule's end. A UTC end is an instant, so the last occurrence holds in every zone; a date end
 // takes in the whole of that day; a floating end is a wall time of the series' own zone.
-bool withinUntil(const Rule& rule, const icaltimetype& wall, qint64 startMs)
+bool withinUntil(const ParsedFile& file, const Rule& rule, const icaltimetype& wall, qint64 startMs)
 {
     const std::optional<icaltimetype> until = rule.until();
     if (!until)
         return true;
     if (until->is_date || wall.is_date) {
-        const QDate last(until->year, until->month, until->day);
+        // A UTC end of an all-day series is the midnight that starts its last day where the calendar
+        // lives (so programs on Windows write it).
+        const QDate last = rule.untilIsUtc() && !until->is_date ? seriesDayOf(file, Time{*until, kUtcZone})
+                                                                : QDate(until->year, until->month, until->day);
         return QDate(wall.year, wall.month, wall.day) <= last;
     }
     if (rule.untilIsUtc()) {
@@ -385,10 +515,17 @@ CalendarEvent occurrence(const EventRecord& event, const QString& calendarIdenti
     return out;
 }
 
+// The occurrences of a series that entries of their own replace (RECURRENCE-ID): by instant, and
+// for an all-day series by day.
+struct Overrides {
+    std::set<qint64> instants;
+    std::set<QDate> days;
+};
+
 class SeriesExpander {
 public:
-    SeriesExpander(const ParsedFile& file, const EventRecord& event, const std::set<qint64>* overridden,
-                   qint64 windowStart, qint64 windowEnd)
+    SeriesExpander(const ParsedFile& file, const EventRecord& event, const Overrides* overridden, qint64 windowStart,
+                   qint64 windowEnd)
         : m_file(file), m_event(event), m_overridden(overridden), m_windowStart(windowStart), m_windowEnd(windowEnd)
     {
         m_durationMs = event.endMs - event.startMs;
@@ -397,7 +534,11 @@ public:
             m_allDayDays = std::max<qint64>(first.daysTo(QDateTime::fromMSecsSinceEpoch(event.endMs, Qt::LocalTime).date()), 0);
         }
         for (const Time& exdate : event.exdates) {
-            if (exdate.isDate() && !event.start.isDate())
+            // An all-day series leaves out days, however the day is written (programs on Windows
+            // write the midnight of their own zone).
+            if (event.start.isDate())
+                m_excludedDates.insert(seriesDayOf(file, exdate));
+            else if (exdate.isDate())
                 m_excludedDates.insert(QDate(exdate.wall.year, exdate.wall.month, exdate.wall.day));
             else
                 m_excluded.insert(instantOf(file, exdate));
@@ -452,7 +593,7 @@ private:
             time.wall = next;
             time.wall.zone = nullptr;
             const qint64 start = instantOf(m_file, time);
-            if (start >= m_windowEnd || !withinUntil(rule, time.wall, start))
+            if (start >= m_windowEnd || !withinUntil(m_file, rule, time.wall, start))
                 break;
             add(start, endFor(start));
         }
@@ -464,10 +605,10 @@ private:
     {
         if (!m_seen.insert(start).second)
             return;
-        if (m_excluded.contains(start) || (m_overridden && m_overridden->contains(start)))
+        if (m_excluded.contains(start) || (m_overridden && m_overridden->instants.contains(start)))
             return;
-        if (!m_excludedDates.empty()
-            && m_excludedDates.contains(QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).date()))
+        const QDate day = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).date();
+        if (m_excludedDates.contains(day) || (m_event.start.isDate() && m_overridden && m_overridden->days.contains(day)))
             return;
         if (overlaps(start, end, m_windowStart, m_windowEnd))
             m_out->append(occurrence(m_event, *m_calendarIdentifier, start, end));
@@ -475,7 +616,7 @@ private:
 
     const ParsedFile& m_file;
     const EventRecord& m_event;
-    const std::set<qint64>* m_overridden;
+    const Overrides* m_overridden;
     qint64 m_windowStart;
     qint64 m_windowEnd;
     qint64 m_durationMs = 0;
@@ -499,6 +640,20 @@ ParsedFile::~ParsedFile()
 
 QByteArray calendarTextAsUtf8(const QByteArray& raw)
 {
+    // Programs on Windows save "Unicode" text as UTF-16 with a byte-order mark; some leave the mark out.
+    const auto utf16 = [](QStringDecoder::Encoding encoding, const QByteArray& bytes) {
+        QStringDecoder decoder(encoding);
+        const QString text = decoder.decode(bytes);
+        return text.toUtf8();
+    };
+    if (raw.startsWith("\xFF\xFE"))
+        return utf16(QStringDecoder::Utf16LE, raw.mid(2));
+    if (raw.startsWith("\xFE\xFF"))
+        return utf16(QStringDecoder::Utf16BE, raw.mid(2));
+    if (raw.startsWith(QByteArray("B\0E\0G\0", 6)))
+        return utf16(QStringDecoder::Utf16LE, raw);
+    if (raw.startsWith(QByteArray("\0B\0E\0G", 6)))
+        return utf16(QStringDecoder::Utf16BE, raw);
     QByteArray text = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3) : raw;
     {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -506,8 +661,8 @@ QByteArray calendarTextAsUtf8(const QByteArray& raw)
         if (!utf8.hasError())
             return text;
     }
-    // Not UTF-8: the charset the file names when Qt knows it, else Latin-1, which every byte sequence
-    // decodes as and which is what such files mostly are.
+    // Not UTF-8: the charset the file names when Qt knows it, else Windows-1252, which is what such
+    // files mostly are (and which reads Latin-1 text the same, but for C1 controls no title holds).
     const QByteArray declared = declaredCharset(text);
     if (!declared.isEmpty()) {
         QStringDecoder named(declared.constData());
@@ -517,7 +672,7 @@ QByteArray calendarTextAsUtf8(const QByteArray& raw)
                 return decoded.toUtf8();
         }
     }
-    return QString::fromLatin1(text).toUtf8();
+    return windows1252ToUtf8(text);
 }
 
 std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& raw, const QString& fallbackTitle)
@@ -544,6 +699,7 @@ std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& raw, const QString& 
             reader.readTitle(calendar);
             reader.readZones(calendar);
         }
+        reader.readCalendarZone(calendars);
         for (icalcomponent* calendar : calendars) {
             for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
                  c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
@@ -584,27 +740,50 @@ qint64 instantOf(const ParsedFile& file, const Time& time)
 }
 
 void appendOccurrences(const ParsedFile& file, const QString& calendarIdentifier, qint64 startMs, qint64 endMs,
-                       QList<CalendarEvent>& out)
+                       QList<CalendarEvent>& out, const QSet<QString>& hiddenUids)
 {
-    // Occurrences that an entry of their own replaces (RECURRENCE-ID), by event.
-    std::map<QString, std::set<qint64>> overridden;
+    // Occurrences that an entry of their own replaces (RECURRENCE-ID), by event; of two entries for
+    // one occurrence, the newer.
+    std::map<QString, Overrides> overridden;
+    std::map<std::pair<QString, qint64>, const EventRecord*> newest;
     for (const EventRecord& event : file.events) {
-        if (event.recurrenceId && event.uid)
-            overridden[*event.uid].insert(instantOf(file, *event.recurrenceId));
+        if (!event.recurrenceId || !event.uid)
+            continue;
+        const qint64 instant = instantOf(file, *event.recurrenceId);
+        overridden[*event.uid].instants.insert(instant);
+        overridden[*event.uid].days.insert(seriesDayOf(file, *event.recurrenceId));
+        const EventRecord*& kept = newest[{*event.uid, instant}];
+        if (!kept || !kept->isNewerThan(event))
+            kept = &event;
     }
     for (const EventRecord& event : file.events) {
+        if (event.uid && hiddenUids.contains(*event.uid))
+            continue;
+        if (event.recurrenceId && event.uid && newest[{*event.uid, instantOf(file, *event.recurrenceId)}] != &event)
+            continue;
         if (!event.isSeries() || event.recurrenceId) {
             if (overlaps(event.startMs, event.endMs, startMs, endMs))
                 out.append(occurrence(event, calendarIdentifier, event.startMs, event.endMs));
             continue;
         }
-        const std::set<qint64>* skip = nullptr;
+        const Overrides* skip = nullptr;
         if (event.uid) {
             if (auto found = overridden.find(*event.uid); found != overridden.end())
                 skip = &found->second;
         }
         SeriesExpander(file, event, skip, startMs, endMs).expand(calendarIdentifier, out);
     }
+}
+
+QDate seriesDayOf(const ParsedFile& file, const Time& time)
+{
+    const icaltimetype& wall = time.wall;
+    if (time.isDate() || file.zones[time.zone].kind != Zone::Kind::utc)
+        return QDate(wall.year, wall.month, wall.day);
+    Time inCalendarZone = time;
+    inCalendarZone.zone = file.calendarZone;
+    const icaltimetype day = wallTimeOf(file, inCalendarZone, instantOf(file, time));
+    return QDate(day.year, day.month, day.day);
 }
 
 QByteArray icsValueOf(const Time& time)
@@ -654,7 +833,7 @@ std::optional<TaskStep> nextTaskStep(const ParsedFile& file, const TodoRecord& t
                 break;
             time.wall.zone = nullptr;
             const qint64 ms = instantOf(file, time);
-            if (!withinUntil(rule, time.wall, ms) || !visit(time, ms))
+            if (!withinUntil(file, rule, time.wall, ms) || !visit(time, ms))
                 break;
         }
         icalrecur_iterator_free(iterator);

@@ -6,6 +6,7 @@
 #include "platform/calendar/CalendarTypes.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -75,8 +76,15 @@ struct EventRecord {
     std::vector<Extra> rdates;
     std::vector<Time> exdates;
     std::optional<Time> recurrenceId;
+    // Which copy of an event is the newer: its SEQUENCE, then its LAST-MODIFIED (else DTSTAMP).
+    int sequence = 0;
+    qint64 modifiedMs = 0;
 
     bool isSeries() const { return !rrules.empty() || !rdates.empty(); }
+    bool isNewerThan(const EventRecord& other) const
+    {
+        return sequence != other.sequence ? sequence > other.sequence : modifiedMs > other.modifiedMs;
+    }
 };
 
 struct TodoRecord {
@@ -115,6 +123,9 @@ struct ParsedFile {
     bool readable = false;
     QString title;
     std::vector<Zone> zones; // [0] local, [1] UTC, then the rest
+    // Where the calendar says it lives (X-WR-TIMEZONE, else its only VTIMEZONE): the zone whose days a
+    // UTC time on an all-day series falls on. UTC when it says nothing.
+    int calendarZone = 1;
     std::vector<EventRecord> events;
     // Open tasks only.
     std::vector<TodoRecord> openTodos;
@@ -122,8 +133,8 @@ struct ParsedFile {
     QStringList problems;
 };
 
-// The text of an .ics file as UTF-8: as it is when it already is UTF-8 (a byte-order mark dropped),
-// else decoded with the charset it declares, else as Latin-1.
+// The text of an .ics file as UTF-8: UTF-16 with or without a byte-order mark, UTF-8 as it is (a
+// byte-order mark dropped), else decoded with the charset it declares, else as Windows-1252.
 QByteArray calendarTextAsUtf8(const QByteArray& raw);
 
 // Reads the text of one .ics file. `fallbackTitle` names the calendar when the file gives no name.
@@ -142,8 +153,14 @@ QByteArray icsValueOf(const Time& time);
 // The wall time of an instant in the zone of `like`, with its kind (date or date-time).
 icaltimetype wallTimeOf(const ParsedFile& file, const Time& like, qint64 ms);
 
-// Appends the occurrences of the file's events that overlap [startMs, endMs).
+// The day a time names on an all-day series: a date as it is, a UTC time in the calendar's own zone,
+// any other time as its wall clock reads.
+QDate seriesDayOf(const ParsedFile& file, const Time& time);
+
+// Appends the occurrences of the file's events that overlap [startMs, endMs), leaving out the events
+// whose UID is in `hiddenUids` (a newer copy of them is listed from another calendar). Of two
+// entries for one occurrence, the newer is listed.
 void appendOccurrences(const ParsedFile& file, const QString& calendarIdentifier, qint64 startMs, qint64 endMs,
-                       QList<CalendarEvent>& out);
+                       QList<CalendarEvent>& out, const QSet<QString>& hiddenUids = {});
 
 } // namespace tessarine::platform::ics

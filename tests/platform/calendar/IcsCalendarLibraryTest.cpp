@@ -255,8 +255,17 @@ TEST_F(IcsCalendarLibraryTest, CompletingATaskWithAnEscapedTitleKeepsEveryOtherB
     EXPECT_TRUE(library.incompleteReminders().isEmpty());
 }
 
-TEST_F(IcsCalendarLibraryTest, CalendarTextIsDecodedAsItsFileDeclaresElseAsLatin1)
+TEST_F(IcsCalendarLibraryTest, CalendarTextIsDecodedAsItsFileDeclaresElseAsWindows1252)
 {
+    const QString cafe = QStringLiteral("SUMMARY:Caf\u00e9 \u201cQ1\u201d \u2013 5 \u20ac");
+    const auto utf16 = [&](bool bigEndian, bool mark) {
+        QByteArray out = mark ? (bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE")) : QByteArray();
+        for (const QChar c : QStringLiteral("BEGIN:VCALENDAR\r\n") + cafe) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        return out;
+    };
     const struct {
         QByteArray raw;
         QString expected;
@@ -264,14 +273,20 @@ TEST_F(IcsCalendarLibraryTest, CalendarTextIsDecodedAsItsFileDeclaresElseAsLatin
         {"SUMMARY:Caf\xc3\xa9", QStringLiteral("SUMMARY:Caf\u00e9")},
         {"\xEF\xBB\xBF" "BEGIN:VCALENDAR", QStringLiteral("BEGIN:VCALENDAR")}, // a byte-order mark
         {"SUMMARY:Caf\xe9", QStringLiteral("SUMMARY:Caf\u00e9")},               // Latin-1, nothing declared
+        // Nothing declared, typographic quotes, a dash and the euro sign: Windows-1252.
+        {"SUMMARY:Caf\xe9 \x93Q1\x94 \x96 5 \x80", cafe},
         {"SUMMARY;CHARSET=unknown-charset:Caf\xe9", QStringLiteral("SUMMARY;CHARSET=unknown-charset:Caf\u00e9")},
+        // UTF-16 as programs on Windows save it, with or without its mark.
+        {utf16(false, true), QStringLiteral("BEGIN:VCALENDAR\r\n") + cafe},
+        {utf16(true, true), QStringLiteral("BEGIN:VCALENDAR\r\n") + cafe},
+        {utf16(false, false), QStringLiteral("BEGIN:VCALENDAR\r\n") + cafe},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(QString::fromUtf8(ics::calendarTextAsUtf8(c.raw)), c.expected) << c.raw.toStdString();
-    // A declared charset wins where Qt knows it: 0x80 is the euro sign in windows-1252, a control in Latin-1.
-    if (QStringDecoder("windows-1252").isValid()) {
-        EXPECT_EQ(QString::fromUtf8(ics::calendarTextAsUtf8("SUMMARY;CHARSET=windows-1252:5 \x80")),
-                  QStringLiteral("SUMMARY;CHARSET=windows-1252:5 \u20ac"));
+        EXPECT_EQ(QString::fromUtf8(ics::calendarTextAsUtf8(c.raw)), c.expected) << c.raw.toHex().toStdString();
+    // A declared charset wins where Qt knows it.
+    if (QStringDecoder("ISO-8859-15").isValid()) {
+        EXPECT_EQ(QString::fromUtf8(ics::calendarTextAsUtf8("SUMMARY;CHARSET=ISO-8859-15:5 \xA4")),
+                  QStringLiteral("SUMMARY;CHARSET=ISO-8859-15:5 \u20ac"));
     }
 }
 
@@ -372,5 +387,43 @@ TEST_F(IcsCalendarLibraryTest, ASeriesEndsAtItsUtcEndInEveryZone)
         IcsCalendarLibrary library({{root(), true}});
         EXPECT_EQ(describe(library.events(localDay(2026, 1, 17), localDay(2026, 2, 10), {})).filter("class"), c.classes)
             << c.zone;
+    }
+}
+
+TEST_F(IcsCalendarLibraryTest, AZoneTheSystemKnowsBeatsTheFilesCutDownDefinition)
+{
+    // Every row: a concert at 12:00 on 5 July 2025 in the zone named; Paris is on summer time (UTC+2).
+    const QByteArray winterOnly = "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+                                  "TZOFFSETTO:+0100\r\nEND:STANDARD\r\n";
+    const struct {
+        const char* why;
+        QByteArray tzid;
+        QByteArray definition; // the file's VTIMEZONE, empty for none
+        QTime utc;
+    } cases[] = {
+        {"an IANA name, defined in winter time only", "Europe/Paris", "TZID:Europe/Paris\r\n" + winterOnly, QTime(10, 0)},
+        {"spelt in another case than the definition", "europe/paris", "TZID:Europe/Paris\r\n" + winterOnly, QTime(10, 0)},
+        {"behind a producer's prefix", "/mozilla.org/20050126_1/Europe/Paris", {}, QTime(10, 0)},
+        {"a Windows zone name", "Romance Standard Time", {}, QTime(10, 0)},
+        {"a display name whose definition names its location", "\"Paris, Madrid\"",
+         "TZID:Paris\\, Madrid\r\nX-LIC-LOCATION:Europe/Paris\r\n" + winterOnly, QTime(10, 0)},
+        {"a name only the file defines", "Custom zone",
+         "TZID:Custom zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\n"
+         "END:STANDARD\r\n",
+         QTime(9, 0)},
+        {"a name nobody knows: local time (New York, UTC-4)", "Nowhere/Unknown", {}, QTime(16, 0)},
+    };
+    for (const auto& c : cases) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Events Feed//Public Feed 3.1//EN\r\n";
+        if (!c.definition.isEmpty())
+            text += "BEGIN:VTIMEZONE\r\n" + c.definition + "END:VTIMEZONE\r\n";
+        text += "BEGIN:VEVENT\r\nUID:concert\r\nSUMMARY:Concert\r\nDTSTART;TZID=" + c.tzid + ":20250705T120000\r\n"
+                "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        const auto parsed = ics::parseCalendar(text, "feed");
+        QList<CalendarEvent> events;
+        ics::appendOccurrences(*parsed, "feed", localDay(2025, 7, 4).toMSecsSinceEpoch(),
+                               localDay(2025, 7, 7).toMSecsSinceEpoch(), events);
+        ASSERT_EQ(events.size(), 1) << c.why;
+        EXPECT_EQ(events[0].startDate->toUTC(), QDateTime(QDate(2025, 7, 5), c.utc, Qt::UTC)) << c.why;
     }
 }
