@@ -25,6 +25,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/StripKeyboardFocus.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
 
@@ -146,9 +147,22 @@ public:
     // --toggle-palette is the way in.
     bool hasHotKeyHandler() const override { return m_hotKeyHandler; }
     bool installHotKeyHandler() override { return m_hotKeyHandler = true; }
-    void registerHotKey() override { palette::QuickCommandPaletteController::shared().registerHotKey(); }
-    bool isHotKeyRegistered() const override { return palette::QuickCommandPaletteController::shared().isHotKeyRegistered(); }
-    void unregisterHotKey() override { palette::QuickCommandPaletteController::shared().unregisterHotKey(); }
+    // Control-Alt-Space, which gives the strip the keyboard, comes and goes with it.
+    void registerHotKey() override
+    {
+        palette::QuickCommandPaletteController::shared().registerHotKey();
+        sharedStripKeyboardFocus().registerHotKey();
+    }
+    bool isHotKeyRegistered() const override
+    {
+        return palette::QuickCommandPaletteController::shared().isHotKeyRegistered()
+               || sharedStripKeyboardFocus().isHotKeyRegistered();
+    }
+    void unregisterHotKey() override
+    {
+        palette::QuickCommandPaletteController::shared().unregisterHotKey();
+        sharedStripKeyboardFocus().unregisterHotKey();
+    }
     void removeHotKeyHandler() override { m_hotKeyHandler = false; }
     void dismissPalette() override { palette::QuickCommandPaletteController::shared().dismiss(false); }
 
@@ -202,6 +216,9 @@ void AppShell::start()
     wirePalette();
     connect(this, &AppShell::togglePaletteRequested, this,
             [] { palette::QuickCommandPaletteController::shared().toggle(); });
+    // Asked before the strip has shown (a first start with --focus-strip), it waits for the strip.
+    connect(this, &AppShell::focusStripRequested, this,
+            [this] { platform::StartGate::whenOpen(this, [] { sharedStripKeyboardFocus().enter(); }); });
     // The tray icon and its menu, and the bus questions that find the tray, come after the strip has
     // shown.
     platform::StartGate::whenOpen(this, [this] { showStatusItem(); });
@@ -223,6 +240,7 @@ void AppShell::showStatusItem()
             add(path);
     };
     actions.openSettings = [] { openSettingsWindow(); };
+    actions.focusStrip = [] { sharedStripKeyboardFocus().enter(); };
     actions.quit = [] { QCoreApplication::quit(); };
     m_statusItem = new StatusItem(&currentMenuInputs, actions, this);
     auto& store = settings::WidgetSettingsStore::shared();
@@ -248,6 +266,10 @@ void AppShell::handleInstanceMessage(const QByteArray& message)
 {
     if (message == kTogglePaletteMessage) {
         emit togglePaletteRequested();
+        return;
+    }
+    if (message == kFocusStripMessage) {
+        emit focusStripRequested();
         return;
     }
     if (message == kPingMessage)

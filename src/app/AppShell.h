@@ -19,6 +19,7 @@ class AppShell : public QObject {
 public:
     // Messages a second `tessarine` forwards to the running one.
     static constexpr const char* kTogglePaletteMessage = "toggle-palette";
+    static constexpr const char* kFocusStripMessage = "focus-strip";
     static constexpr const char* kOpenSettingsMessage = "open-settings";
     // Asks for nothing: the running program's answer to it shows that its main thread is free, which
     // is how a script or a test sees that the program has not frozen.
@@ -40,6 +41,8 @@ public slots:
 signals:
     // Another instance was started with --toggle-palette.
     void togglePaletteRequested();
+    // Another instance was started with --focus-strip.
+    void focusStripRequested();
 
 private:
     static void openSettingsWindow();

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace tessarine::app {
@@ -86,6 +87,7 @@ QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
         }
     }
     entries.append(makeEntry(Kind::divider));
+    entries.append(makeEntry(Kind::focusStrip, QStringLiteral("Focus the Strip")));
     entries.append(makeEntry(Kind::configure, QStringLiteral("Configure Tessarine...")));
     entries.append(makeEntry(Kind::divider));
     entries.append(makeEntry(Kind::quit, QStringLiteral("Quit")));
@@ -136,6 +138,18 @@ void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, co
             QObject::connect(action, &QAction::triggered, &menu, [path, fn = actions.addApp] {
                 if (fn)
                     fn(path);
+            });
+            break;
+        }
+        case Kind::focusStrip: {
+            QAction* action = menu.addAction(entry.title);
+            action->setObjectName(QStringLiteral("focusStripAction"));
+            // Shown beside the title so the menu teaches the key; the grab, not the menu, answers it.
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+            action->setShortcutContext(Qt::WidgetShortcut);
+            QObject::connect(action, &QAction::triggered, &menu, [fn = actions.focusStrip] {
+                if (fn)
+                    fn();
             });
             break;
         }

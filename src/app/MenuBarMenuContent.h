@@ -50,7 +50,7 @@ struct MenuBarMenuInputs {
 };
 
 struct MenuBarMenuEntry {
-    enum class Kind { section, focusGroup, addApp, divider, configure, quit };
+    enum class Kind { section, focusGroup, addApp, divider, focusStrip, configure, quit };
     Kind kind = Kind::divider;
     QString title;
     QString groupId;          // focusGroup
@@ -62,7 +62,8 @@ struct MenuBarMenuEntry {
 
 // The menu from top to bottom: the "Focus Group" section while focus groups are on, the "App Launcher"
 // section when the frontmost application can go into the active group's list, then a divider,
-// "Configure Tessarine...", a divider and "Quit".
+// "Focus the Strip" (the keyboard's way onto the strip, as Control-Alt-Space), "Configure Tessarine...",
+// a divider and "Quit".
 QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& inputs);
 
 // The button title: Add "<name>" to <group>, the name falling back to the entry file's name.
@@ -74,6 +75,7 @@ struct MenuBarMenuActions {
     // The application's entry file and the active group's id read at the moment of the click.
     std::function<void(const QString& applicationPath)> addApp;
     std::function<void()> openSettings;
+    std::function<void()> focusStrip;
     std::function<void()> quit;
 };
 

@@ -12,6 +12,7 @@
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripContents.h"
+#include "strip/StripKeyboardFocus.h"
 #include "strip/StripMediaState.h"
 #include "strip/StripPanelController.h"
 #include "strip/TessarineNotificationManager.h"
@@ -77,6 +78,12 @@ strip::StripPanelController& sharedStripPanelController()
                                                                        platform::AppearanceSource::shared());
     static auto* instance = new strip::StripPanelController(SharedStripDataSource::shared(), *environment,
                                                             platform::NotificationCenter::shared());
+    return *instance;
+}
+
+strip::StripKeyboardFocus& sharedStripKeyboardFocus()
+{
+    static auto* instance = new strip::StripKeyboardFocus(sharedStripPanelController(), &platform::WindowSystem::shared());
     return *instance;
 }
 

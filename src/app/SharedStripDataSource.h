@@ -16,6 +16,7 @@ class AppNoticesController;
 class AppStatusManager;
 } // namespace tessarine::feed
 namespace tessarine::strip {
+class StripKeyboardFocus;
 class StripMediaState;
 class StripPanelController;
 class TessarineNotificationManager;
@@ -61,5 +62,7 @@ private:
 
 // The running program's strip panel: over the shared data source and the real window system.
 strip::StripPanelController& sharedStripPanelController();
+// The strip's keyboard mode in the running program (Control-Alt-Space, the tray menu, --focus-strip).
+strip::StripKeyboardFocus& sharedStripKeyboardFocus();
 
 } // namespace tessarine::app

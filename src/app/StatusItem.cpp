@@ -58,6 +58,7 @@ StatusItem::StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuAct
     m_actions.activateFocusGroup = queued(m_actions.activateFocusGroup);
     m_actions.addApp = queued(m_actions.addApp);
     m_actions.openSettings = queued(m_actions.openSettings);
+    m_actions.focusStrip = queued(m_actions.focusStrip);
     m_actions.quit = queued(m_actions.quit);
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::rebuildMenu);
     rebuildMenu();

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace tessarine;
 
@@ -31,6 +32,9 @@ Q_LOGGING_CATEGORY(lcSession, "tessarine.session", QtInfoMsg)
 
 const QCommandLineOption kTogglePaletteOption(QStringLiteral("toggle-palette"),
                                               QStringLiteral("Show or hide the command palette of the running Tessarine."));
+const QCommandLineOption kFocusStripOption(QStringLiteral("focus-strip"),
+                                           QStringLiteral("Give the keyboard to the strip of the running Tessarine "
+                                                          "(arrows move, Return opens, Escape gives it back)."));
 
 void nameTheApplication()
 {
@@ -49,6 +53,7 @@ StandardOptions describeCommandLine(QCommandLineParser& parser)
     parser.setApplicationDescription(QStringLiteral("A strip of small widgets along a screen edge."));
     StandardOptions options{parser.addHelpOption(), parser.addVersionOption()};
     parser.addOption(kTogglePaletteOption);
+    parser.addOption(kFocusStripOption);
     return options;
 }
 
@@ -110,8 +115,8 @@ int main(int argc, char** argv)
     }
 
     // From here on the modules the strip needed last time load beside the toolkit's own start. A start
-    // that only asks the running program to toggle its palette ends at once and needs none of them.
-    if (!argumentsAsk(argc, argv, {"--toggle-palette"}))
+    // that only asks the running program for its palette or its strip ends at once and needs none of them.
+    if (!argumentsAsk(argc, argv, {"--toggle-palette", "--focus-strip"}))
         app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
                                        app::StartModulePreload::readList(app::StartModulePreload::listFile()));
 
@@ -140,8 +145,11 @@ int main(int argc, char** argv)
 
     platform::SingleInstance instance;
     if (instance.acquire() == platform::SingleInstance::Role::Secondary) {
-        if (parser.isSet(togglePalette)) {
-            if (!instance.sendMessage(app::AppShell::kTogglePaletteMessage)) {
+        for (const auto& [option, message] : {std::pair{&togglePalette, app::AppShell::kTogglePaletteMessage},
+                                              std::pair{&kFocusStripOption, app::AppShell::kFocusStripMessage}}) {
+            if (!parser.isSet(*option))
+                continue;
+            if (!instance.sendMessage(message)) {
                 std::fprintf(stderr, "Could not reach the running Tessarine.\n");
                 return 1;
             }
@@ -187,6 +195,8 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(togglePalette))
         shell.handleInstanceMessage(app::AppShell::kTogglePaletteMessage);
+    if (parser.isSet(kFocusStripOption))
+        shell.handleInstanceMessage(app::AppShell::kFocusStripMessage);
 
     // A quit that arrived while the start waited (on the secret store, say) ended only that wait.
     if (platform::quitRequested()) {

@@ -1,9 +1,12 @@
 #include "strip/MagnifiableItem.h"
 
+#include "strip/StripFocusRing.h"
+#include "strip/StripItemActions.h"
 #include "strip/StripMetrics.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QResizeEvent>
@@ -38,6 +41,9 @@ MagnifiableItem::MagnifiableItem(QWidget* content, bool magnifyOnHover, double w
     setObjectName(QStringLiteral("stripItem"));
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Reached with Tab where the item is a control of a popover (the overflow shelf); on the strip,
+    // which never takes the focus, the strip's keyboard mode moves between items instead.
+    setFocusPolicy(Qt::TabFocus);
     content->setParent(this);
     content->show();
     m_animation.setDuration(150);
@@ -123,6 +129,52 @@ void MagnifiableItem::setHovered(bool hovered)
         return;
     m_hovered = hovered;
     animateToTarget();
+}
+
+void MagnifiableItem::setKeyboardCurrent(bool current)
+{
+    if (m_keyboardCurrent == current)
+        return;
+    m_keyboardCurrent = current;
+    StripFocusRing::set(this, isKeyboardCurrent());
+}
+
+bool MagnifiableItem::isKeyboardCurrent() const
+{
+    // On the strip the toolkit's own focus means nothing: the strip takes the keyboard with a grab,
+    // which the toolkit reads as the strip's window coming forward.
+    return m_keyboardCurrent || (hasFocus() && window()->windowType() == Qt::Popup);
+}
+
+void MagnifiableItem::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        pressStripItem(this);
+        event->accept();
+        return;
+    case Qt::Key_Menu:
+        pressStripItem(this, Qt::RightButton);
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void MagnifiableItem::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    StripFocusRing::set(this, isKeyboardCurrent());
+}
+
+void MagnifiableItem::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    StripFocusRing::set(this, m_keyboardCurrent);
 }
 
 void MagnifiableItem::enterEvent(QEnterEvent* event)

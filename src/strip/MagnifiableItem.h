@@ -51,6 +51,11 @@ public:
     double targetScale() const;
     double currentScale() const { return m_effect ? m_effect->scale() : 1.0; }
     void setHovered(bool hovered);
+    // The keyboard is on this item: the strip has the keyboard and this is its item, or the item has
+    // the focus where it is a control of its own (in the overflow popover). It then shows a ring, and
+    // Return, Enter or Space press it.
+    void setKeyboardCurrent(bool current);
+    bool isKeyboardCurrent() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -61,6 +66,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void animateToTarget();
@@ -76,6 +84,7 @@ private:
     int m_collapsedLength = 0;
     bool m_masked = false;
     bool m_hovered = false;
+    bool m_keyboardCurrent = false;
     double m_layoutWidth = 0;
     WidthReportFilter m_widthFilter;
     MagnifyEffect* m_effect = nullptr;

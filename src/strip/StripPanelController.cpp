@@ -422,8 +422,24 @@ void StripPanelController::checkAutoHide()
     evaluateHotZone();
 }
 
+void StripPanelController::setHeldOpen(bool held)
+{
+    if (m_heldOpen == held)
+        return;
+    m_heldOpen = held;
+    if (held)
+        slideStripIn();
+    else if (settings().autoHide || m_panelHiddenForFullscreen)
+        evaluateHotZone();
+}
+
 void StripPanelController::evaluateHotZone()
 {
+    if (m_heldOpen) {
+        cancelPendingReveal();
+        slideStripIn();
+        return;
+    }
     const auto screen = m_environment.screenUnderPointer();
     if (!screen) {
         cancelPendingReveal();

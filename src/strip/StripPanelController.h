@@ -82,6 +82,11 @@ public:
     void slideStripOut();
     void slideStripIn();
 
+    // While held open (the strip has the keyboard), an auto-hiding strip or one hidden for a full-screen
+    // window stays shown wherever the pointer is; letting go hides it again by the usual rules.
+    void setHeldOpen(bool held);
+    bool isHeldOpen() const { return m_heldOpen; }
+
     StripPanel* panel() const { return m_panel; }
     StripView* stripView() const;
     bool isPanelHidden() const { return m_isPanelHidden; }
@@ -157,6 +162,7 @@ private:
     double m_dockContentWidth = 400;
     platform::ObserverToken m_stripLayoutObserver;
     bool m_isPanelHidden = false;
+    bool m_heldOpen = false;
 
     bool m_observersRegistered = false;
     std::vector<platform::ObserverToken> m_processObservers;

@@ -61,6 +61,20 @@ QRect globalRectOf(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
+QPoint globalPointOf(const QWidget* widget, QPoint point)
+{
+    const QWidget* top = widget->window();
+    if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
+        const QList<QGraphicsView*> views = proxy->scene()->views();
+        if (!views.isEmpty()) {
+            QGraphicsView* view = views.first();
+            const QPointF inScene = proxy->sceneTransform().map(QPointF(widget->mapTo(top, point)));
+            return view->viewport()->mapToGlobal(view->viewportTransform().map(inScene).toPoint());
+        }
+    }
+    return widget->mapToGlobal(point);
+}
+
 QRect globalWindowRectOf(const QWidget* widget)
 {
     const QWidget* top = widget->window();

@@ -10,6 +10,8 @@ namespace tessarine::strip {
 
 // The screen rectangle a widget covers, also for widgets inside the turned row of a vertical strip.
 QRect globalRectOf(const QWidget* widget);
+// The screen point of a point in a widget, also through the turned row of a vertical strip.
+QPoint globalPointOf(const QWidget* widget, QPoint point);
 // The screen rectangle of the window a widget sits in, through the turned row to the strip's window.
 QRect globalWindowRectOf(const QWidget* widget);
 

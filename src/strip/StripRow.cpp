@@ -123,6 +123,18 @@ SymbolButton* StripRow::overflowItem() const
     return m_plan.kept < m_entries.size() ? m_overflowItem : nullptr;
 }
 
+QList<QWidget*> StripRow::keyboardOrder() const
+{
+    QList<QWidget*> order;
+    for (int i = 0; i < std::min(m_plan.kept, int(m_entries.size())); ++i) {
+        if (qobject_cast<MagnifiableItem*>(m_entries[i].data()))
+            order.append(m_entries[i]);
+    }
+    if (SymbolButton* more = overflowItem())
+        order.append(more);
+    return order;
+}
+
 QList<QWidget*> StripRow::takeEntries()
 {
     setOverflowOpen(false);

@@ -37,6 +37,8 @@ public:
     // The entries behind the overflow item, and the item itself (none while everything fits).
     QList<QWidget*> overflowEntries() const;
     SymbolButton* overflowItem() const;
+    // What the keyboard moves between, in order: the items the row shows, then the overflow item.
+    QList<QWidget*> keyboardOrder() const;
     bool overflowOpen() const { return m_overflowOpen; }
     void setOverflowOpen(bool open);
 

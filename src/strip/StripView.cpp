@@ -7,6 +7,7 @@
 #include "strip/StripBody.h"
 #include "strip/StripDataSource.h"
 #include "strip/StripGroupDivider.h"
+#include "strip/StripItemActions.h"
 #include "strip/StripItemChrome.h"
 #include "strip/StripNotifications.h"
 #include "strip/StripRow.h"
@@ -52,6 +53,7 @@ StripView::StripView(StripDataSource& source, platform::NotificationCenter& noti
 {
     setObjectName(QStringLiteral("stripView"));
     setAttribute(Qt::WA_TranslucentBackground);
+    installStripItemAccessibility();
     m_body = new StripBody(*this);
     m_body->setParent(this);
     connect(&m_source, &StripDataSource::changed, this, &StripView::scheduleRefresh);
@@ -184,6 +186,11 @@ QList<MagnifiableItem*> StripView::items() const
             result.append(item);
     }
     return result;
+}
+
+QList<QWidget*> StripView::keyboardOrder() const
+{
+    return m_body->row()->keyboardOrder();
 }
 
 MagnifiableItem* StripView::itemForWidgetId(const QString& widgetId) const

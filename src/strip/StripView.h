@@ -70,6 +70,8 @@ public:
     // "widget-" followed by the id).
     QList<MagnifiableItem*> items() const;
     MagnifiableItem* itemForWidgetId(const QString& widgetId) const;
+    // What the keyboard moves between: the items the row shows, then its overflow item.
+    QList<QWidget*> keyboardOrder() const;
     NotificationCapsule* capsule() const;
     // The widget that carries the row (for geometry checks); in vertical strips it lives in a scene.
     QWidget* body() const;

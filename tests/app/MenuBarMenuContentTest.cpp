@@ -60,7 +60,7 @@ QList<Kind> kinds(const QList<MenuBarMenuEntry>& entries)
     return result;
 }
 
-const QList<Kind> kTail = {Kind::divider, Kind::configure, Kind::divider, Kind::quit};
+const QList<Kind> kTail = {Kind::divider, Kind::focusStrip, Kind::configure, Kind::divider, Kind::quit};
 
 TEST(MenuBarMenuContent, FullMenuListsGroupsInOrderWithOneCheckAndTheAddItem)
 {
@@ -77,7 +77,8 @@ TEST(MenuBarMenuContent, FullMenuListsGroupsInOrderWithOneCheckAndTheAddItem)
     EXPECT_EQ(entries[4].title, "App Launcher");
     EXPECT_EQ(entries[5].title, "Add \"Files\" to Play & Rest");
     EXPECT_EQ(entries[5].applicationPath, "/usr/share/applications/org.gnome.Nautilus.desktop");
-    EXPECT_EQ(entries[6 + 1].title, "Configure Tessarine...");
+    EXPECT_EQ(entries[6 + 1].title, "Focus the Strip");
+    EXPECT_EQ(entries[6 + 2].title, "Configure Tessarine...");
     EXPECT_EQ(entries.last().title, "Quit");
 }
 
@@ -113,7 +114,7 @@ TEST(MenuBarMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
         const auto k = kinds(entries);
         EXPECT_EQ(k.contains(Kind::focusGroup), c.focusSection);
         EXPECT_EQ(k.contains(Kind::addApp), c.addSection);
-        EXPECT_EQ(k.mid(k.size() - 4), kTail);
+        EXPECT_EQ(k.mid(k.size() - kTail.size()), kTail);
         if (!c.focusSection) {
             EXPECT_EQ(k, kTail);
         }
@@ -143,11 +144,13 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
 
     QStringList added;
     int settingsOpened = 0;
+    int stripFocused = 0;
     int quits = 0;
     app::MenuBarMenuActions actions;
     actions.activateFocusGroup = [&](const QString& id) { groups.activate(id); };
     actions.addApp = [&](const QString& path) { added << path << groups.activeFocusGroupId(); };
     actions.openSettings = [&] { ++settingsOpened; };
+    actions.focusStrip = [&] { ++stripFocused; };
     actions.quit = [&] { ++quits; };
     app::StatusItem item(
         [&] {
@@ -175,10 +178,14 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     EXPECT_TRUE(action("focusGroup:fg-b")->property("activeGroup").toBool());
 
     action("addApp")->trigger();
+    action("focusStripAction")->trigger();
     action("configureAction")->trigger();
     action("quitAction")->trigger();
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return quits == 1; }));
     EXPECT_EQ(added, QStringList({"/usr/share/applications/org.gnome.Nautilus.desktop", "fg-b"}));
+    EXPECT_EQ(stripFocused, 1);
+    // The item names the key that does the same.
+    EXPECT_EQ(action("focusStripAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_EQ(quits, 1);
 

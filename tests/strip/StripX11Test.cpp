@@ -9,6 +9,7 @@
 #include "settings/SettingsNotifications.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/MagnifiableItem.h"
+#include "strip/StripKeyboardFocus.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
 #include "platform/x11/AppearanceSource.h"
@@ -17,8 +18,10 @@
 #include "support/X11Session.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -95,6 +98,19 @@ protected:
             return XCB_NONE;
         const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
         return ids.isEmpty() ? XCB_NONE : xcb_window_t(ids.last().trimmed().toULong());
+    }
+
+    // The strip, shown while another program's window is the active one; that window, or none.
+    xcb_window_t startOverAnotherProgram()
+    {
+        const xcb_window_t other = startOtherProgram();
+        if (other == XCB_NONE)
+            return XCB_NONE;
+        requestState(other, false);
+        if (!X11Session::waitUntil([&] { return session->activeWindow() == other; }))
+            return XCB_NONE;
+        start();
+        return X11Session::waitUntil([&] { return panelViewable(); }) ? other : XCB_NONE;
     }
 
     void requestState(xcb_window_t window, bool fullScreen)
@@ -184,13 +200,8 @@ private:
 
 TEST_F(StripX11Test, TheStripNeverBecomesTheActiveWindowAndTakesTheFirstClick)
 {
-    const xcb_window_t other = startOtherProgram();
+    const xcb_window_t other = startOverAnotherProgram();
     ASSERT_NE(other, XCB_NONE);
-    requestState(other, false);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == other; }));
-
-    start();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return panelViewable(); }));
     EXPECT_NE(session->activeWindow(), panelWindow());
     EXPECT_EQ(controller->panel()->geometry(), QRect(screen.x(), screen.y(), screen.width(), 30));
 
@@ -363,4 +374,105 @@ TEST_F(StripX11Test, WithoutACompositorAPopoverIsCutToItsShape)
         }
         present(false);
     }
+}
+
+// The keyboard's way onto the strip: Control-Alt-Space gives it the keys while the user's window stays
+// active; the arrows move the ring, Return presses the item, a popover's controls take the keys until
+// Escape closes it, and Escape gives the keys back.
+TEST_F(StripX11Test, ControlAltSpaceGivesTheStripTheKeysWithoutTakingTheUsersWindow)
+{
+    const xcb_window_t other = startOverAnotherProgram();
+    ASSERT_NE(other, XCB_NONE);
+
+    // The weather item opens a popover with two buttons, as a widget's view does on a click.
+    auto* weather = controller->stripView()->itemForWidgetId(QStringLiteral("weather"))->findChild<FakeItemView*>();
+    ASSERT_NE(weather, nullptr);
+    auto* anchor = new PopoverAnchor(weather);
+    QPushButton* first = nullptr;
+    int secondPresses = 0;
+    struct OpenOnPress : QObject {
+        std::function<void()> open;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                open();
+            return false;
+        }
+    } opener;
+    opener.open = [&] {
+        anchor->updatePopover(true, [] {}, [&] {
+            auto* content = new QWidget;
+            auto* layout = new QHBoxLayout(content);
+            first = new QPushButton(QStringLiteral("First"), content);
+            auto* second = new QPushButton(QStringLiteral("Second"), content);
+            QObject::connect(second, &QPushButton::clicked, [&] { ++secondPresses; });
+            layout->addWidget(first);
+            layout->addWidget(second);
+            return content;
+        });
+    };
+    weather->installEventFilter(&opener);
+
+    StripKeyboardFocus keyboard(*controller, &tessarine::platform::WindowSystem::shared());
+    ASSERT_TRUE(keyboard.registerHotKey());
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+alt+space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return keyboard.isActive(); }));
+    auto* calendar = controller->stripView()->itemForWidgetId(QStringLiteral("calendar"));
+    EXPECT_EQ(keyboard.currentItem(), calendar);
+    EXPECT_TRUE(calendar->isKeyboardCurrent());
+
+    auto* weatherItem = controller->stripView()->itemForWidgetId(QStringLiteral("weather"));
+    ASSERT_TRUE(session->xdotool({"key", "Right"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return keyboard.currentItem() == weatherItem; }));
+    EXPECT_FALSE(calendar->isKeyboardCurrent());
+    QTest::qWait(100);
+    grab(globalRectOf(controller->panel())).save(QStringLiteral("strip-keyboard-ring.png"));
+
+    // Return opens the popover; its first button has the focus, Tab and Space press the second.
+    ASSERT_TRUE(session->xdotool({"key", "Return"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return anchor->popover() && first && first->hasFocus(); }));
+    ASSERT_TRUE(session->xdotool({"key", "Tab"}));
+    ASSERT_TRUE(session->xdotool({"key", "space"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return secondPresses == 1; }));
+    // Escape closes the popover only; the strip has the keys again.
+    ASSERT_TRUE(session->xdotool({"key", "Escape"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !anchor->popover(); }));
+    EXPECT_TRUE(keyboard.isActive());
+    ASSERT_TRUE(session->xdotool({"key", "Left"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return keyboard.currentItem() == calendar; }));
+
+    ASSERT_TRUE(session->xdotool({"key", "Escape"}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !keyboard.isActive(); }));
+    EXPECT_FALSE(calendar->isKeyboardCurrent());
+    EXPECT_EQ(session->activeWindow(), other) << "the user's window stayed active all along";
+    // The keyboard is free again: another client can take it.
+    auto* c = session->x().connection();
+    auto* grabbed = xcb_grab_keyboard_reply(c, xcb_grab_keyboard(c, 0, session->x().root(), XCB_CURRENT_TIME,
+                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_NE(grabbed, nullptr);
+    EXPECT_EQ(grabbed->status, XCB_GRAB_STATUS_SUCCESS);
+    std::free(grabbed);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    session->x().flush();
+}
+
+// However the mode ends (a click elsewhere, another window coming forward), the keys go back.
+TEST_F(StripX11Test, AClickElsewhereOrAnotherWindowEndsTheStripsKeyboardMode)
+{
+    start();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return panelViewable(); }));
+    StripKeyboardFocus keyboard(*controller, &tessarine::platform::WindowSystem::shared());
+
+    keyboard.enter();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return keyboard.isActive(); }));
+    movePointer(screen.center());
+    ASSERT_TRUE(session->xdotool({"click", "1"}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !keyboard.isActive(); }));
+
+    keyboard.enter();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return keyboard.isActive(); }));
+    const xcb_window_t other = startOtherProgram();
+    ASSERT_NE(other, XCB_NONE);
+    requestState(other, false);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !keyboard.isActive(); }));
 }

@@ -81,30 +81,45 @@ QList<uint16_t> GlobalHotKey::grabModifiers() const
     QList<uint16_t> variants;
     for (const uint16_t lock : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK)}) {
         for (const uint16_t num : {uint16_t(0), m_numLockMask})
-            variants.append(uint16_t(XCB_MOD_MASK_CONTROL | lock | num));
+            variants.append(uint16_t(m_modifiers | lock | num));
     }
     return variants;
 }
 
 bool GlobalHotKey::registerControlSpace()
 {
+    return registerSpace(Qt::ControlModifier, QStringLiteral("Control-Space"),
+                         QStringLiteral("tessarine --toggle-palette"));
+}
+
+bool GlobalHotKey::registerSpace(Qt::KeyboardModifiers modifiers, const QString& name, const QString& instead)
+{
     if (m_registered)
         return true;
     if (!m_connection) {
-        qCWarning(lcHotKey) << "Control-Space is not available without an X11 session; bind"
-                            << "\"tessarine --toggle-palette\" to a shortcut in the desktop's settings instead";
+        qCWarning(lcHotKey).noquote() << name << "is not available without an X11 session; bind" << ('"' + instead + '"')
+                                      << "to a shortcut in the desktop's settings instead";
         return false;
     }
+    m_modifiers = 0;
+    if (modifiers & Qt::ControlModifier)
+        m_modifiers |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::ShiftModifier)
+        m_modifiers |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        m_modifiers |= XCB_MOD_MASK_1;
+    if (modifiers & Qt::MetaModifier)
+        m_modifiers |= XCB_MOD_MASK_4;
     xcb_connection_t* c = m_connection->connection();
     m_keyCode = keyCodeFor(c, kSpaceKeysym);
     m_numLockMask = numLockMaskFor(c, keyCodeFor(c, kNumLockKeysym));
     if (!m_keyCode) {
-        qCWarning(lcHotKey) << "The keyboard has no Space key; Control-Space is not registered";
+        qCWarning(lcHotKey).noquote() << "The keyboard has no Space key;" << name << "is not registered";
         return false;
     }
     QList<xcb_void_cookie_t> cookies;
-    for (const uint16_t modifiers : grabModifiers()) {
-        cookies.append(xcb_grab_key_checked(c, 1, m_connection->root(), modifiers, m_keyCode, XCB_GRAB_MODE_ASYNC,
+    for (const uint16_t variant : grabModifiers()) {
+        cookies.append(xcb_grab_key_checked(c, 1, m_connection->root(), variant, m_keyCode, XCB_GRAB_MODE_ASYNC,
                                             XCB_GRAB_MODE_ASYNC));
     }
     bool clash = false;
@@ -115,11 +130,11 @@ bool GlobalHotKey::registerControlSpace()
         }
     }
     if (clash) {
-        for (const uint16_t modifiers : grabModifiers())
-            xcb_ungrab_key(c, m_keyCode, m_connection->root(), modifiers);
+        for (const uint16_t variant : grabModifiers())
+            xcb_ungrab_key(c, m_keyCode, m_connection->root(), variant);
         m_connection->flush();
-        qCWarning(lcHotKey) << "Control-Space is taken by another program (an input method, say); bind"
-                            << "\"tessarine --toggle-palette\" to a shortcut in the desktop's settings instead";
+        qCWarning(lcHotKey).noquote() << name << "is taken by another program (an input method, say); bind"
+                                      << ('"' + instead + '"') << "to a shortcut in the desktop's settings instead";
         return false;
     }
     m_connection->flush();
@@ -169,7 +184,7 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
         m_lastReleaseTime = key->time;
         return true;
     }
-    if (modifiers != XCB_MOD_MASK_CONTROL)
+    if (modifiers != m_modifiers)
         return false;
     const bool repeat = m_held || (m_lastReleaseTime && key->time == m_lastReleaseTime);
     m_held = true;

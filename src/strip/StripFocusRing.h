@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tessarine::strip {
+
+// The ring around the strip item the keyboard is on. It lies over the item's view (a view that fills
+// its own background would hide a ring drawn beneath it), takes no clicks, and follows the item's size.
+class StripFocusRing : public QWidget {
+    Q_OBJECT
+public:
+    // Puts a ring on `target`, or takes it away.
+    static void set(QWidget* target, bool shown);
+    static bool isShown(const QWidget* target);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit StripFocusRing(QWidget* target);
+};
+
+} // namespace tessarine::strip

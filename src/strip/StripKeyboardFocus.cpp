@@ -1,0 +1,361 @@
+#include "strip/StripKeyboardFocus.h"
+
+#include "platform/x11/ClickCatcher.h"
+#include "platform/x11/GlobalHotKey.h"
+#include "strip/MagnifiableItem.h"
+#include "strip/StripFocusRing.h"
+#include "strip/StripItemActions.h"
+#include "strip/StripPanelController.h"
+#include "strip/StripView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcStripKeyboard, "tessarine.strip.keyboard", QtInfoMsg)
+
+namespace tessarine::strip {
+
+namespace {
+
+bool isPopup(const QObject* object)
+{
+    return object->isWidgetType() && static_cast<const QWidget*>(object)->windowType() == Qt::Popup;
+}
+
+} // namespace
+
+StripKeyboardFocus::StripKeyboardFocus(StripPanelController& controller, platform::WindowSystem* windows, QObject* parent)
+    : QObject(parent), m_controller(controller), m_windows(windows)
+{
+    m_grabTimer.setSingleShot(true);
+    m_grabTimer.setInterval(kGrabRetryMs);
+    connect(&m_grabTimer, &QTimer::timeout, this, &StripKeyboardFocus::tryGrab);
+}
+
+StripKeyboardFocus::~StripKeyboardFocus()
+{
+    leave();
+}
+
+bool StripKeyboardFocus::registerHotKey()
+{
+    if (!m_hotKey) {
+        m_hotKey = std::make_unique<platform::GlobalHotKey>();
+        connect(m_hotKey.get(), &platform::GlobalHotKey::pressed, this, [this] { toggle(); });
+    }
+    return m_hotKey->registerSpace(kHotKeyModifiers, QStringLiteral("Control-Alt-Space"),
+                                   QStringLiteral("tessarine --focus-strip"));
+}
+
+void StripKeyboardFocus::unregisterHotKey()
+{
+    if (m_hotKey)
+        m_hotKey->unregister();
+}
+
+bool StripKeyboardFocus::isHotKeyRegistered() const
+{
+    return m_hotKey && m_hotKey->isRegistered();
+}
+
+void StripKeyboardFocus::toggle()
+{
+    if (m_active || isEntering())
+        leave();
+    else
+        enter();
+}
+
+void StripKeyboardFocus::enter()
+{
+    if (m_active || isEntering())
+        return;
+    if (!m_controller.panel() || !m_controller.stripView()) {
+        qCInfo(lcStripKeyboard) << "There is no strip to give the keyboard to";
+        return;
+    }
+    m_controller.setHeldOpen(true);
+    m_previousWindow = m_windows ? m_windows->activeWindow() : 0;
+    m_grabAttempts = 0;
+    tryGrab();
+}
+
+void StripKeyboardFocus::tryGrab()
+{
+    if (grabKeyboard()) {
+        m_grabTimer.stop();
+        if (m_active)
+            return;
+        m_active = true;
+        qApp->installEventFilter(this);
+        if (StripView* view = m_controller.stripView())
+            m_rebuiltConnection = connect(view, &StripView::contentRebuilt, this, &StripKeyboardFocus::contentRebuilt);
+        if (m_windows) {
+            m_windowConnection = connect(m_windows, &platform::WindowSystem::activeWindowChanged, this,
+                                         [this](platform::WindowId id) {
+                                             if (id != m_previousWindow)
+                                                 leave();
+                                         });
+        }
+        // A click anywhere but on the strip ends the mode, as it closes a menu.
+        QWidget* panel = m_controller.panel();
+        if (QScreen* screen = panel->screen()) {
+            m_catcher = std::make_unique<platform::ClickCatcher>();
+            connect(m_catcher.get(), &platform::ClickCatcher::clicked, this, &StripKeyboardFocus::leave);
+            if (m_catcher->show(screen->geometry(), screen->devicePixelRatio()))
+                m_catcher->keepBelow({panel->windowHandle()});
+        }
+        const QList<QWidget*> items = order();
+        int index = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            if (!m_currentName.isEmpty() && items[i]->objectName() == m_currentName)
+                index = i;
+        }
+        moveTo(index);
+        emit activeChanged(true);
+        return;
+    }
+    // The program that asked (a tray menu, a desktop shortcut) may hold the keyboard until its key or
+    // button is released.
+    if (++m_grabAttempts * kGrabRetryMs < kGrabPatienceMs && m_controller.panel()) {
+        m_grabTimer.start();
+        return;
+    }
+    qCWarning(lcStripKeyboard) << "Another program holds the keyboard; the strip could not take it";
+    m_controller.setHeldOpen(false);
+}
+
+bool StripKeyboardFocus::grabKeyboard()
+{
+    QWidget* panel = m_controller.panel();
+    if (!panel || !panel->isVisible())
+        return false;
+    QWindow* window = panel->windowHandle();
+    m_grabbed = window && window->isExposed() && window->setKeyboardGrabEnabled(true);
+    return m_grabbed;
+}
+
+void StripKeyboardFocus::releaseKeyboard()
+{
+    // A popover or menu that is open holds the keyboard itself now; letting go would take it from it.
+    if (m_grabbed && !QApplication::activePopupWidget()) {
+        if (QWidget* panel = m_controller.panel(); panel && panel->windowHandle())
+            panel->windowHandle()->setKeyboardGrabEnabled(false);
+    }
+    m_grabbed = false;
+}
+
+void StripKeyboardFocus::leave()
+{
+    const bool wasActive = m_active;
+    const bool wasEntering = isEntering();
+    m_grabTimer.stop();
+    if (!wasActive) {
+        if (wasEntering)
+            m_controller.setHeldOpen(false);
+        return;
+    }
+    m_active = false;
+    qApp->removeEventFilter(this);
+    disconnect(m_rebuiltConnection);
+    disconnect(m_windowConnection);
+    showRing(m_current, false);
+    releaseKeyboard();
+    if (m_catcher)
+        m_catcher->hide();
+    m_catcher.reset();
+    m_popupOpen = false;
+    m_controller.setHeldOpen(false);
+    emit activeChanged(false);
+}
+
+QList<QWidget*> StripKeyboardFocus::order() const
+{
+    StripView* view = m_controller.stripView();
+    return view ? view->keyboardOrder() : QList<QWidget*>();
+}
+
+QWidget* StripKeyboardFocus::currentItem() const
+{
+    return m_active ? m_current.data() : nullptr;
+}
+
+void StripKeyboardFocus::showRing(QWidget* item, bool shown)
+{
+    if (!item)
+        return;
+    if (auto* magnifiable = qobject_cast<MagnifiableItem*>(item))
+        magnifiable->setKeyboardCurrent(shown);
+    else
+        StripFocusRing::set(item, shown);
+}
+
+void StripKeyboardFocus::moveTo(int index)
+{
+    const QList<QWidget*> items = order();
+    if (items.isEmpty()) {
+        showRing(m_current, false);
+        m_current = nullptr;
+        return;
+    }
+    index = ((index % int(items.size())) + int(items.size())) % int(items.size());
+    if (m_current != items[index])
+        showRing(m_current, false);
+    m_current = items[index];
+    m_currentIndex = index;
+    m_currentName = m_current->objectName();
+    showRing(m_current, true);
+    // A screen reader says the item the ring moved to.
+    QAccessibleEvent focus(m_current, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void StripKeyboardFocus::moveBy(int step)
+{
+    const QList<QWidget*> items = order();
+    const int at = items.indexOf(m_current.data());
+    moveTo((at < 0 ? m_currentIndex : at) + step);
+}
+
+void StripKeyboardFocus::contentRebuilt()
+{
+    const QList<QWidget*> items = order();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i]->objectName() == m_currentName) {
+            moveTo(i);
+            return;
+        }
+    }
+    moveTo(std::min(m_currentIndex, int(items.size()) - 1));
+}
+
+void StripKeyboardFocus::pressCurrent(Qt::MouseButton button)
+{
+    QWidget* item = currentItem();
+    if (!item)
+        return;
+    m_pressing = true;
+    pressStripItem(item, button);
+    m_pressing = false;
+}
+
+void StripKeyboardFocus::handleKey(QKeyEvent* event)
+{
+    StripView* view = m_controller.stripView();
+    const TessarineBarPosition position = view ? view->metrics().settings.barPosition : TessarineBarPosition::top;
+    const bool vertical = settings::isVertical(position);
+    // A right strip is the row turned so that its first item is at the bottom.
+    const int down = position == TessarineBarPosition::right ? -1 : 1;
+    switch (event->key()) {
+    case Qt::Key_Escape: leave(); break;
+    case Qt::Key_Tab: moveBy(1); break;
+    case Qt::Key_Backtab: moveBy(-1); break;
+    case Qt::Key_Right:
+        if (!vertical)
+            moveBy(1);
+        break;
+    case Qt::Key_Left:
+        if (!vertical)
+            moveBy(-1);
+        break;
+    case Qt::Key_Down:
+        if (vertical)
+            moveBy(down);
+        break;
+    case Qt::Key_Up:
+        if (vertical)
+            moveBy(-down);
+        break;
+    case Qt::Key_Home: moveTo(0); break;
+    case Qt::Key_End: moveTo(-1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select: pressCurrent(Qt::LeftButton); break;
+    case Qt::Key_Menu: pressCurrent(Qt::RightButton); break;
+    case Qt::Key_F10:
+        if (event->modifiers() & Qt::ShiftModifier)
+            pressCurrent(Qt::RightButton);
+        break;
+    default: break;
+    }
+}
+
+void StripKeyboardFocus::focusFirstControl(QWidget* popup)
+{
+    if (!popup || popup->focusWidget())
+        return;
+    for (QWidget* w = popup->nextInFocusChain(); w && w != popup; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(popup) && popup->isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void StripKeyboardFocus::popupClosed()
+{
+    if (!m_active || !m_popupOpen || QApplication::activePopupWidget())
+        return;
+    m_popupOpen = false;
+    // Closed with the pointer: the user has moved on to the mouse.
+    if (m_pressedInPopup) {
+        leave();
+        return;
+    }
+    // The popover took the keyboard and let it go when it closed; the strip asks for it again.
+    m_grabAttempts = 0;
+    if (!grabKeyboard())
+        m_grabTimer.start();
+    showRing(m_current, true);
+}
+
+bool StripKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_active)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // A popover or menu opened from the strip has the keys until it closes.
+        if (m_popupOpen || QApplication::activePopupWidget() || !event->spontaneous())
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            handleKey(static_cast<QKeyEvent*>(event));
+        event->accept();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_pressing)
+            return false;
+        if (m_popupOpen) {
+            m_pressedInPopup = true;
+            return false;
+        }
+        // The user took the mouse: the press goes on, the keyboard goes back.
+        QTimer::singleShot(0, this, &StripKeyboardFocus::leave);
+        return false;
+    case QEvent::Show:
+        if (isPopup(watched) && !m_popupOpen) {
+            m_popupOpen = true;
+            m_pressedInPopup = false;
+            // The popover's controls take the keys; the first of them has the focus.
+            const QPointer<QWidget> popup(static_cast<QWidget*>(watched));
+            QTimer::singleShot(0, this, [this, popup] { focusFirstControl(popup); });
+        }
+        return false;
+    case QEvent::Hide:
+        if (isPopup(watched))
+            QTimer::singleShot(0, this, &StripKeyboardFocus::popupClosed);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace tessarine::strip
