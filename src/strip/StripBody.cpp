@@ -1,6 +1,7 @@
 #include "strip/StripBody.h"
 
 #include "strip/NotificationCapsule.h"
+#include "strip/StripItemChrome.h"
 #include "strip/StripRow.h"
 #include "strip/StripView.h"
 
@@ -16,12 +17,16 @@ namespace tessarine::strip {
 
 namespace {
 
-// Ultra-thin material stand-in: without a compositor's blur, a translucent fill reads the same.
-QColor materialFill(bool dark, bool opaque)
+// Ultra-thin material stand-in: without a compositor's blur, a translucent fill reads the same, made
+// only as see-through as lets the text on it (and on the items' own fills) read over any desktop.
+QColor materialFill(bool dark, const QColor& primary, const QColor& itemFill)
 {
     QColor fill = dark ? QColor::fromRgbF(0.12, 0.12, 0.13, 0.62) : QColor::fromRgbF(0.96, 0.96, 0.97, 0.66);
-    if (opaque)
-        fill.setAlphaF(1.0);
+    QColor text = primary;
+    text.setAlphaF(float(kStripSecondaryTextStrength));
+    QColor solid = fill;
+    solid.setAlphaF(1.0);
+    fill.setAlphaF(float(std::max<double>(fill.alphaF(), readableBackingOpacity(text, solid, itemFill))));
     return fill;
 }
 
@@ -89,6 +94,12 @@ QSizeF StripBody::relayout(const StripMetrics& metrics, bool hasItems)
     m_dock = metrics.isDockLayout;
     m_notch = metrics.isNotchLayout && metrics.settings.showBackground;
     m_row->setVisible(hasItems);
+    if (m_dock) {
+        const bool perWidget = metrics.settings.showBackground && metrics.settings.backgroundPerWidget;
+        const QColor primary = m_view.primaryColor();
+        m_material = materialFill(m_view.darkAppearance(), primary,
+                                  perWidget ? perWidgetBackgroundFill(metrics, primary) : QColor(0, 0, 0, 0));
+    }
     // The length the row may take along the edge: the whole edge, less the chrome around the row.
     int available = width();
     if (m_dock)
@@ -198,7 +209,10 @@ void StripBody::paintEvent(QPaintEvent*)
         }
         QPainterPath shape;
         shape.addRoundedRect(m_dockRect, radius, radius);
-        painter.fillPath(shape, materialFill(m_view.darkAppearance(), m_opaque));
+        QColor material = m_material;
+        if (m_opaque)
+            material.setAlphaF(1.0);
+        painter.fillPath(shape, material);
         painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.28), 0.5));
         painter.drawRoundedRect(m_dockRect.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
     }

@@ -2,6 +2,7 @@
 
 #include "strip/StripMetrics.h"
 
+#include <QColor>
 #include <QPainterPath>
 #include <QRegion>
 #include <QPointer>
@@ -55,6 +56,8 @@ private:
     bool m_notch = false;
     bool m_dock = false;
     bool m_opaque = false;
+    // The dock's body in the look, as see-through as the text on it allows.
+    QColor m_material;
     double m_scale = 1;
 };
 

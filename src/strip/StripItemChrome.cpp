@@ -85,6 +85,8 @@ StripItemChrome::StripItemChrome(const QString& widgetId, ItemChromeSpec spec, c
         content->setProperty("tessarineForcedDark", true);
     } else {
         m_background = perWidgetBackgroundFill(metrics, primary);
+        if (stripTextNeedsBacking(metrics))
+            m_background = readableStripFill(m_background, primary);
     }
     if (spec.kind == ItemChromeSpec::Kind::dropTarget) {
         const auto kind = widgetId == QLatin1String("dropzone") ? DropTargetKind::dropzone
@@ -181,6 +183,59 @@ QColor dimmedStripForeground(const QPalette& palette, double alpha, double light
     const bool lightLook = color.lightnessF() < 0.5;
     color.setAlphaF(float(std::clamp(lightLook ? std::max(alpha, lightLookMinimum) : alpha, 0.0, 1.0)));
     return color;
+}
+
+QColor stripBackdropColor(bool dark)
+{
+    return dark ? QColor(36, 36, 38) : QColor(236, 236, 238);
+}
+
+QColor colourOver(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    const double b = bottom.alphaF();
+    const double alpha = a + b * (1 - a);
+    if (alpha <= 0)
+        return QColor(0, 0, 0, 0);
+    auto mix = [&](double t, double u) { return std::clamp((t * a + u * b * (1 - a)) / alpha, 0.0, 1.0); };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())),
+                            float(mix(top.blueF(), bottom.blueF())), float(alpha));
+}
+
+double readableBackingOpacity(const QColor& text, const QColor& backing, const QColor& fill, double ratio)
+{
+    // The least contrast over a grey behind is at black or white for text of any colour, but the greys
+    // between cost little to check, and a wallpaper can be any of them.
+    constexpr int kSteps = 100;
+    for (int step = 0; step <= kSteps; ++step) {
+        const double opacity = double(step) / kSteps;
+        QColor layer = backing;
+        layer.setAlphaF(float(opacity * backing.alphaF()));
+        const QColor ownFill = colourOver(fill, layer);
+        bool readable = true;
+        for (int grey = 0; grey <= 255 && readable; grey += 15) {
+            const QColor local = colourOver(ownFill, QColor(grey, grey, grey));
+            readable = contrastRatio(text, local) >= ratio;
+        }
+        if (readable)
+            return opacity;
+    }
+    return 1.0;
+}
+
+bool stripTextNeedsBacking(const StripMetrics& metrics)
+{
+    return !metrics.isDockLayout && !(metrics.isNotchLayout && metrics.settings.showBackground);
+}
+
+QColor readableStripFill(const QColor& fill, const QColor& primary)
+{
+    const bool dark = primary.lightnessF() > 0.5;
+    QColor text = primary;
+    text.setAlphaF(float(kStripSecondaryTextStrength));
+    QColor backing = stripBackdropColor(dark);
+    backing.setAlphaF(float(readableBackingOpacity(text, backing, fill)));
+    return colourOver(fill, backing);
 }
 
 double contrastRatio(const QColor& foreground, const QColor& background)

@@ -33,6 +33,33 @@ QColor dimmedStripForeground(const QPalette& palette, double alpha, double light
 // The contrast ratio (WCAG) of `foreground` drawn over the opaque `background`.
 double contrastRatio(const QColor& foreground, const QColor& background);
 
+// The strength of the faintest text the strip writes (secondary labels, a repository's name).
+inline constexpr double kStripSecondaryTextStrength = 0.6;
+// The contrast the strip's text keeps, its faintest text included, whatever lies behind the strip.
+inline constexpr double kStripTextContrast = 4.5;
+
+// The strip's own colour in the light or dark look: the opaque backdrop of a desktop without a
+// compositor, and the backing of its text over whatever a compositor shows behind it.
+QColor stripBackdropColor(bool dark);
+
+// `top` drawn over `bottom`, as one colour.
+QColor colourOver(const QColor& top, const QColor& bottom);
+
+// The least opacity of `backing`, with `fill` drawn over it, at which `text` reads at `ratio` or more
+// over anything behind: a wallpaper or window of any lightness, from black to white. 1 when no
+// opacity is enough.
+double readableBackingOpacity(const QColor& text, const QColor& backing, const QColor& fill,
+                              double ratio = kStripTextContrast);
+
+// Whether the strip's text stands on the desktop in this style, and so needs a backing of the strip's
+// own: the dock draws its body and the notch with a background its black shape.
+bool stripTextNeedsBacking(const StripMetrics& metrics);
+
+// What to paint behind the strip's text in place of `fill` alone: `fill` over the look's backdrop at
+// the opacity that keeps the strip's faintest text readable over anything (`primary` is the strip's
+// text colour, and its lightness says the look).
+QColor readableStripFill(const QColor& fill, const QColor& primary);
+
 // The decoration around one widget's strip view. Holds the view as its only child.
 class StripItemChrome : public QWidget {
     Q_OBJECT

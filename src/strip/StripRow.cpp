@@ -247,16 +247,23 @@ void StripRow::configure(const StripMetrics& metrics, QColor primary)
     box->setContentsMargins(horizontal, vertical, horizontal, vertical);
     m_height = int(std::lround(30 * s));
     const StripSettings& settings = metrics.settings;
-    m_drawBackground = settings.showBackground && !metrics.isNotchLayout && !settings.backgroundPerWidget
-                       && !metrics.isDockLayout;
+    const bool perWidget = settings.showBackground && settings.backgroundPerWidget;
+    m_drawBackground = settings.showBackground && !metrics.isNotchLayout && !perWidget && !metrics.isDockLayout;
     m_radius = settings.backgroundCornerRadius * s;
-    if (settings.backgroundUseSystem) {
+    m_fill = QColor(0, 0, 0, 0);
+    if (m_drawBackground && settings.backgroundUseSystem) {
         m_fill = primary;
         m_fill.setAlphaF(0.15);
-    } else {
+    } else if (m_drawBackground) {
         StripSettings copy = settings;
         copy.backgroundUseSystem = false;
         m_fill = perWidgetBackgroundFill(StripMetrics(copy), primary);
+    }
+    // Items that carry no background of their own stand on the row's: over a wallpaper or a window of
+    // the wrong lightness the text would not read without it.
+    if (!perWidget && stripTextNeedsBacking(metrics)) {
+        m_fill = readableStripFill(m_fill, primary);
+        m_drawBackground = true;
     }
     update();
 }

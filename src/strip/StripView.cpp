@@ -103,7 +103,7 @@ void StripView::setOpaqueBackdrop(bool opaque)
 
 QColor StripView::backdropColor() const
 {
-    return m_dark ? QColor(36, 36, 38) : QColor(236, 236, 238);
+    return stripBackdropColor(m_dark);
 }
 
 void StripView::paintEvent(QPaintEvent*)

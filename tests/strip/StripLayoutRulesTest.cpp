@@ -361,6 +361,80 @@ TEST(StripItemChrome, DecorationByWidgetId)
     }
 }
 
+// Whatever lies behind the strip (a wallpaper or a window, black to white), its faintest text reads at
+// 4.5:1 on what the strip paints behind it, in both looks, on the items' own fills or on none; and the
+// backing is no more opaque than that needs.
+TEST(StripItemChrome, BackingKeepsTheFaintestTextReadableOverAnything)
+{
+    const QColor tint = [] {
+        QColor c(Qt::black);
+        c.setAlphaF(0.15f);
+        return c;
+    }();
+    struct Case {
+        const char* name;
+        QColor primary;
+        QColor fill;
+    };
+    const Case cases[] = {
+        {"light look, no fill", Qt::black, QColor(0, 0, 0, 0)},
+        {"dark look, no fill", Qt::white, QColor(0, 0, 0, 0)},
+        {"light look, the system tint", Qt::black, tint},
+        {"dark look, the system tint", Qt::white, QColor::fromRgbF(1, 1, 1, 0.15f)},
+        {"dark look, the stored default colour", Qt::white, QColor(0, 0, 0, 64)},
+        {"dark look, a deep blue custom colour", Qt::white, QColor(20, 40, 90, 120)},
+        {"light look, a pale custom colour", Qt::black, QColor(250, 240, 200, 90)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor painted = readableStripFill(c.fill, c.primary);
+        QColor text = c.primary;
+        text.setAlphaF(float(kStripSecondaryTextStrength));
+        for (int grey = 0; grey <= 255; grey += 5) {
+            const QColor local = colourOver(painted, QColor(grey, grey, grey));
+            EXPECT_GE(contrastRatio(text, local), kStripTextContrast) << "behind: grey " << grey;
+        }
+        // One step less opaque and some desktop behind would spoil it.
+        const bool dark = c.primary.lightnessF() > 0.5;
+        const double opacity = readableBackingOpacity(text, stripBackdropColor(dark), c.fill);
+        ASSERT_GT(opacity, 0.0);
+        QColor thinner = stripBackdropColor(dark);
+        thinner.setAlphaF(float(opacity - 0.02));
+        bool spoiled = false;
+        for (int grey = 0; grey <= 255 && !spoiled; grey += 15)
+            spoiled = contrastRatio(text, colourOver(colourOver(c.fill, thinner), QColor(grey, grey, grey))) < kStripTextContrast;
+        EXPECT_TRUE(spoiled);
+    }
+    // A fill the text cannot read on, whatever stands under it, takes a fully opaque backing.
+    EXPECT_EQ(readableBackingOpacity(Qt::black, stripBackdropColor(false), Qt::black), 1.0);
+}
+
+TEST(StripItemChrome, ItemsAndTheRowStandOnTheBackingWhereTheDesktopShowsThrough)
+{
+    StripSettings s;
+    s.showBackground = true;
+    s.backgroundPerWidget = true;
+    StripItemChrome pill(QStringLiteral("calendar"), itemChromeSpec(QStringLiteral("calendar"), StripMetrics(s)),
+                         StripMetrics(s), Qt::black, new QWidget);
+    EXPECT_EQ(pill.backgroundFill(), readableStripFill(perWidgetBackgroundFill(StripMetrics(s), Qt::black), Qt::black));
+    EXPECT_GT(pill.backgroundFill().alphaF(), 0.5);
+
+    // The notch's black body and the dock's own body carry the text there: the items keep their tint.
+    StripSettings notch = s;
+    notch.notchBackground = true;
+    EXPECT_FALSE(stripTextNeedsBacking(StripMetrics(notch)));
+    StripSettings dock = s;
+    dock.dockMode = true;
+    EXPECT_FALSE(stripTextNeedsBacking(StripMetrics(dock)));
+    StripItemChrome onDock(QStringLiteral("calendar"), itemChromeSpec(QStringLiteral("calendar"), StripMetrics(dock)),
+                           StripMetrics(dock), Qt::black, new QWidget);
+    EXPECT_EQ(onDock.backgroundFill(), perWidgetBackgroundFill(StripMetrics(dock), Qt::black));
+    // Without a background of its own, the strip still stands its text on a backing.
+    StripSettings bare;
+    bare.showBackground = false;
+    EXPECT_TRUE(stripTextNeedsBacking(StripMetrics(bare)));
+}
+
 TEST(StripItemChrome, BackgroundFillKeepsStoredColoursInRange)
 {
     StripSettings s;

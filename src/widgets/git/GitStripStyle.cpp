@@ -31,7 +31,7 @@ QColor secondaryColor(const QWidget* widget)
 {
     // The repository name ("Select repo" before one is picked) must read on a grey desktop in the
     // light look too.
-    return strip::dimmedStripForeground(widget->palette(), 0.55, 0.85);
+    return strip::dimmedStripForeground(widget->palette(), strip::kStripSecondaryTextStrength, 0.85);
 }
 
 QColor pillColor(const QWidget* widget)
