@@ -86,7 +86,8 @@ public:
     // As window(), but with the title as it was last read: for questions about a window's place, layer
     // or state, which a new title cannot change, so a terminal retitling itself costs no round trip.
     virtual std::optional<WindowInfo> windowPlacement(WindowId id) const { return window(id); }
-    // Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+    // Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING), with their titles as last read
+    // (window() reads a title afresh).
     virtual QList<WindowInfo> stackingOrder() const = 0;
     // Managed windows in the order they were mapped (_NET_CLIENT_LIST); cheap enough for a timer.
     virtual QList<ClientWindow> clientWindows() const = 0;

@@ -31,6 +31,12 @@ using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
 constexpr uint32_t kActiveWindowEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+// Other windows are followed for their place and mapping only. Their properties change often (a
+// terminal showing the running command retitles itself many times a second, programs note the time
+// of each key press) and each notice would wake the program; what an entry keeps of them changes
+// together with something that is heard: full screen and maximised with the place, minimised with
+// the mapping, kept above or below with the stacking order.
+constexpr uint32_t kOtherWindowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 // ICCCM's IconicState, sent with WM_CHANGE_STATE.
 constexpr uint32_t kIconicState = 3;
 // Source indication "pager": the request comes from a program acting for the user.
@@ -234,7 +240,8 @@ std::optional<WindowInfo> X11WindowSystem::collectWindow(WindowQuery& query) con
 void X11WindowSystem::followWindow(WindowId id) const
 {
     // Event masks are kept per connection: this never changes what the window's owner receives.
-    xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK, &kActiveWindowEvents);
+    xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK,
+                                 id == m_watchedWindow ? &kActiveWindowEvents : &kOtherWindowEvents);
 }
 
 void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) const
@@ -248,7 +255,8 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
             continue;
         const bool known = m_windowCache.contains(id);
         if (known && !m_staleWindows.contains(id)) {
-            if (titles && m_staleTitles.contains(id))
+            // Only the active window's title is followed; another's is asked for whenever it is wanted.
+            if (titles && (m_staleTitles.contains(id) || id != m_watchedWindow))
                 titleQueries.emplace_back(id, xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
             continue;
         }
@@ -315,6 +323,9 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
 {
     if (!m_x || id == 0)
         return std::nullopt;
+    // A question about one window that is not followed closely is answered afresh: one round trip.
+    if (id != m_watchedWindow && m_windowCache.contains(id))
+        m_staleWindows.insert(id);
     refreshWindows({id});
     return m_windowCache.value(id);
 }
@@ -355,7 +366,7 @@ QList<WindowInfo> X11WindowSystem::stackingOrder() const
             }
         }
     }
-    refreshWindows(m_stackingIds);
+    refreshWindows(m_stackingIds, false);
     for (const WindowId id : std::as_const(m_stackingIds)) {
         // A window can go away between the list and the question; it is then left out.
         if (const std::optional<WindowInfo>& info = m_windowCache.value(id))
@@ -564,6 +575,15 @@ void X11WindowSystem::readEvents(bool fromSocket)
             // synthetic notice) changes nothing the strip reads.
             if (configure->window == m_watchedWindow && (changed || !known))
                 activeStateChanged = true;
+        } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+            // Minimised or restored: the window manager's states changed with the mapping.
+            const xcb_window_t window = type == XCB_MAP_NOTIFY
+                                          ? reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window
+                                          : reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window;
+            if (m_windowCache.contains(window))
+                m_staleWindows.insert(window);
+            if (window == m_watchedWindow)
+                activeStateChanged = true;
         } else if (type == XCB_DESTROY_NOTIFY) {
             const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window;
             forgetWindow(window);
@@ -595,8 +615,15 @@ void X11WindowSystem::readEvents(bool fromSocket)
     }
     if (desktopChanged)
         emit currentDesktopChanged(currentDesktop());
-    if (stackingChanged)
+    if (stackingChanged) {
+        // A window moved to another layer (kept above or below) says so only in its own states, which
+        // are followed for the active window alone.
+        for (auto it = m_windowCache.cbegin(); it != m_windowCache.cend(); ++it) {
+            if (it.key() != m_watchedWindow)
+                m_staleWindows.insert(it.key());
+        }
         emit stackingOrderChanged();
+    }
     if (clientsChanged)
         emit clientListChanged();
     for (const QByteArray& selection : std::as_const(ownersChanged))
@@ -616,14 +643,20 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
         return;
     auto* c = m_x->connection();
     // Event masks are kept per connection, so this never changes what the window's owner receives. A
-    // window with an entry stays followed, or its entry would go stale unseen.
-    if (m_watchedWindow != 0 && !m_windowCache.contains(m_watchedWindow)) {
-        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(c, m_watchedWindow, XCB_CW_EVENT_MASK, &none);
-    }
+    // window with an entry stays followed for its place and mapping, or its entry would go stale unseen.
+    const WindowId previous = m_watchedWindow;
     m_watchedWindow = id;
-    if (id != 0)
+    if (previous != 0) {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(c, previous, XCB_CW_EVENT_MASK,
+                                     m_windowCache.contains(previous) ? &kOtherWindowEvents : &none);
+    }
+    if (id != 0) {
         followWindow(id);
+        // Its properties were not followed while another window was active.
+        if (m_windowCache.contains(id))
+            m_staleWindows.insert(id);
+    }
     m_x->flush();
 }
 

@@ -16,9 +16,9 @@ namespace tessarine::platform {
 
 // WindowSystem over EWMH. It keeps a connection of its own to the X server, selects property changes
 // on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING,
-// _NET_CLIENT_LIST), state and geometry changes on the active window and ownership changes of the
-// compositing manager's selection (XFixes), and turns the server's events into signals from the event
-// loop through a socket notifier.
+// _NET_CLIENT_LIST), state and geometry changes on the active window, geometry and mapping changes on
+// the other windows it was asked about, and ownership changes of the compositing manager's selection
+// (XFixes), and turns the server's events into signals from the event loop through a socket notifier.
 //
 // What it learns of a window is kept until an event names that window (a property of its own, a move,
 // its end), so a question about the stacking order asks the server only about the windows that

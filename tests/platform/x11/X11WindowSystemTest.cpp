@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -150,7 +151,8 @@ TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
 }
 
 // What is known of each window is kept between questions; a change of the window's own (its title, a
-// move, its end) must still show in the next answers, whether or not the window is active.
+// move, its end) must still show in the next answers, whether or not the window is active. Another
+// window's title is read when that window is asked about; the stacking order keeps the one last read.
 TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
 {
     auto background = showActiveWindow(QStringLiteral("background"), QRect(60, 60, 300, 200));
@@ -168,7 +170,8 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     // The window that is not active changes: a terminal showing the running command, moved aside.
     background->setWindowTitle(QStringLiteral("background: make -j2"));
     EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return entry(idOf(*background))->title == QStringLiteral("background: make -j2"); }, kTimeoutMs));
+        [&] { return windows->window(idOf(*background))->title == QStringLiteral("background: make -j2"); }, kTimeoutMs));
+    EXPECT_EQ(entry(idOf(*background))->title, QStringLiteral("background: make -j2"));
     background->move(background->pos() + QPoint(90, 40));
     EXPECT_TRUE(X11Session::waitUntil([&] { return entry(idOf(*background))->geometry.topLeft() == before.topLeft() + QPoint(90, 40); },
                                       kTimeoutMs))
@@ -199,6 +202,41 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     const WindowId gone = idOf(*background);
     background.reset();
     EXPECT_TRUE(X11Session::waitUntil([&] { return !entry(gone) && !windows->window(gone); }, kTimeoutMs));
+}
+
+// A terminal in the background that shows the running command retitles itself many times a second;
+// none of that wakes the program, though the window's entry is kept for the stacking order.
+TEST_F(X11WindowSystemTest, AnotherWindowRetitlingItselfWakesNothing)
+{
+    auto background = showActiveWindow(QStringLiteral("background"), QRect(60, 60, 300, 200));
+    auto front = showActiveWindow(QStringLiteral("front"), QRect(400, 300, 300, 200));
+    const auto listed = [&] {
+        for (const WindowInfo& info : windows->stackingOrder()) {
+            if (info.id == idOf(*background))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(X11Session::waitUntil(listed, kTimeoutMs));
+    // The server keeps each client's events in order: once a move of the active window is heard, every
+    // notice about what happened before it has been read too.
+    const auto settle = [&](int step) {
+        QSignalSpy frontChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
+        front->move(front->pos() + QPoint(step, 0));
+        return X11Session::waitUntil([&] { return !frontChanged.isEmpty(); }, kTimeoutMs);
+    };
+    ASSERT_TRUE(settle(10));
+    auto* notifier = windows->findChild<QSocketNotifier*>();
+    ASSERT_NE(notifier, nullptr);
+    int wakes = 0;
+    QObject::connect(notifier, &QSocketNotifier::activated, [&] { ++wakes; });
+    for (int step = 0; step < 40; ++step) {
+        background->setWindowTitle(QStringLiteral("background: step %1").arg(step));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(settle(20));
+    EXPECT_LE(wakes, 3);
+    EXPECT_EQ(windows->window(idOf(*background))->title, QStringLiteral("background: step 39"));
 }
 
 TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
