@@ -20,7 +20,7 @@ using platform::HttpResult;
 GoogleWorkspaceAPIError errorOf(const HttpError& error)
 {
     if (error.kind == HttpError::Kind::httpStatus && error.response)
-        return GoogleWorkspaceAPIError::http(error.response->status, googleReplyText(error.response->body));
+        return GoogleWorkspaceAPIError::httpAnswer(error.response->status, error.response->body);
     return GoogleWorkspaceAPIError::transport(error.message);
 }
 

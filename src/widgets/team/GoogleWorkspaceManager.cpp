@@ -41,9 +41,9 @@ HttpRequest tokenRequest(const QUrl& endpoint, const QString& body)
     return request;
 }
 
-void logFailure(const GoogleWorkspaceAPIError& error)
+bool isRefusal(const GoogleWorkspaceAPIError& error)
 {
-    qCCritical(platform::lcGoogleWorkspace, "%s", qUtf8Printable(error.logDescription()));
+    return error.kind == GoogleWorkspaceAPIError::Kind::http && error.status == 401;
 }
 
 } // namespace
@@ -137,7 +137,13 @@ QString GoogleWorkspaceManager::trimmedClientSecret() const
 
 void GoogleWorkspaceManager::fail(const GoogleWorkspaceAPIError& error)
 {
-    logFailure(error);
+    const QString line = error.logDescription();
+    if (line == m_lastLoggedFailure) {
+        qCDebug(platform::lcGoogleWorkspace, "%s (again)", qUtf8Printable(line));
+    } else {
+        qCCritical(platform::lcGoogleWorkspace, "%s", qUtf8Printable(line));
+        m_lastLoggedFailure = line;
+    }
     setLastError(error.description());
 }
 
@@ -191,11 +197,29 @@ void GoogleWorkspaceManager::startRefresh(std::function<void()> done, platform::
                               setLoading(false);
                               return m_flight.finish(run);
                           }
-                          runFetches(generation, run);
+                          runFetches(generation, run, false);
                       });
 }
 
-void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
+void GoogleWorkspaceManager::renewAfterRefusal(quint64 generation, Done next)
+{
+    // The refused token is never sent again, whatever the renewal brings.
+    setAccessToken(std::nullopt, std::nullopt);
+    const auto refreshToken = loadRefreshToken();
+    const QString clientId = trimmedClientId();
+    if (!refreshToken || clientId.isEmpty())
+        return next(GoogleWorkspaceAPIError::of(!refreshToken ? GoogleWorkspaceAPIError::Kind::missingRefreshToken
+                                                              : GoogleWorkspaceAPIError::Kind::missingClientId));
+    ensureAccessToken(clientId, *refreshToken, generation, std::move(next), true);
+}
+
+void GoogleWorkspaceManager::signOutAfterRefusal(const GoogleWorkspaceAPIError& error)
+{
+    signOut();
+    fail(error);
+}
+
+void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run, bool renewed)
 {
     auto cycle = std::make_shared<Cycle>();
     cycle->generation = generation;
@@ -203,7 +227,7 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
     auto& store = m_services.store;
 
     // Settles the slots in order; the first failure ends the cycle and stops the fetches still running.
-    auto advance = [this, cycle, run] {
+    auto advance = [this, cycle, run, renewed] {
         if (cycle->ended)
             return;
         // A cycle that another took over from publishes nothing and leaves the loading to it.
@@ -216,11 +240,32 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
             return;
         }
         while (cycle->next < Cycle::kCount && cycle->complete[cycle->next]) {
-            if (const auto& failure = cycle->failure[cycle->next]) {
+            if (const std::optional<GoogleWorkspaceAPIError> failure = cycle->failure[cycle->next]) {
                 cycle->ended = true;
                 for (int i = 0; i < Cycle::kCount; ++i) {
                     if (!cycle->complete[i] && cycle->cancellations[i])
                         cycle->cancellations[i]->cancel();
+                }
+                if (isRefusal(*failure) && cycle->generation == m_generation) {
+                    if (renewed) {
+                        signOutAfterRefusal(*failure);
+                        setLoading(false);
+                        return m_flight.finish(run);
+                    }
+                    // The API refused the token it was given (revoked, or expired early): one renewal,
+                    // then the whole cycle again with the new token.
+                    const quint64 generation = cycle->generation;
+                    return renewAfterRefusal(generation, [this, generation, run](const std::optional<GoogleWorkspaceAPIError>& error) {
+                        if (!m_flight.isCurrent(run))
+                            return;
+                        if (generation == m_generation && (error || !m_accessToken))
+                            fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
+                        if (generation != m_generation || error || !m_accessToken) {
+                            setLoading(false);
+                            return m_flight.finish(run);
+                        }
+                        runFetches(generation, run, true);
+                    });
                 }
                 if (cycle->generation == m_generation)
                     fail(*failure);
@@ -233,6 +278,7 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run)
             return;
         cycle->ended = true;
         if (cycle->generation == m_generation) {
+            m_lastLoggedFailure.clear();
             auto& settings = m_services.store;
             setAccountEmail(cycle->email);
             setUpcomingEvents(googleSettings::showCalendar.get(settings) ? cycle->events
@@ -316,9 +362,10 @@ void GoogleWorkspaceManager::setAccess(const QString& token, double expiresInSec
 }
 
 void GoogleWorkspaceManager::ensureAccessToken(const QString& clientId, const QString& refreshToken, quint64 generation,
-                                               Done done)
+                                               Done done, bool afterRefusal)
 {
-    if (m_accessToken && m_accessTokenExpiry && *m_accessTokenExpiry > m_services.clock.now().addSecs(60))
+    if (!afterRefusal && m_accessToken && m_accessTokenExpiry
+        && *m_accessTokenExpiry > m_services.clock.now().addSecs(60))
         return done(std::nullopt);
     QStringList body = formURLEncodedPairs({{QStringLiteral("client_id"), clientId},
                                             {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
@@ -327,7 +374,7 @@ void GoogleWorkspaceManager::ensureAccessToken(const QString& clientId, const QS
         body += formURLEncodedPairs({{QStringLiteral("client_secret"), secret}});
     m_services.http.send(
         tokenRequest(m_services.endpoints.tokenEndpoint(), body.join(u'&')),
-        [this, generation, done = std::move(done)](const HttpResult& result) {
+        [this, generation, afterRefusal, done = std::move(done)](const HttpResult& result) {
             if (generation != m_generation)
                 return done(std::nullopt);
             if (!result && result.error().kind != HttpError::Kind::httpStatus)
@@ -339,13 +386,14 @@ void GoogleWorkspaceManager::ensureAccessToken(const QString& clientId, const QS
                 setAccess(access.toString(), expiresIn(*object));
                 return done(std::nullopt);
             }
-            const QString text = googleReplyText(response.body);
-            const auto error = GoogleWorkspaceAPIError::http(response.status, text);
-            if (response.status == 400 && text.contains(QStringLiteral("invalid_grant"))) {
+            const auto error = GoogleWorkspaceAPIError::httpAnswer(response.status, response.body);
+            const bool revoked = response.status == 400 && googleReplyText(response.body).contains(QStringLiteral("invalid_grant"));
+            // After the API refused a token, Google refusing a new one too means the sign-in is gone.
+            const bool refusedAgain = afterRefusal && response.status >= 400 && response.status < 500;
+            if (revoked || refusedAgain) {
                 // Google no longer honours the token: signed out, and the reason stays on screen. The
                 // sign-out starts a new generation, so the caller drops its own work quietly.
-                signOut();
-                fail(error);
+                signOutAfterRefusal(error);
             }
             done(error);
         },
@@ -371,7 +419,7 @@ void GoogleWorkspaceManager::exchangeAuthorizationCode(const QString& code, cons
             const platform::HttpResponse& response = result ? *result : *result.error().response;
             const auto object = googleReplyObject(response.body);
             if (response.status != 200 || !object)
-                return done(GoogleWorkspaceAPIError::http(response.status, googleReplyText(response.body)));
+                return done(GoogleWorkspaceAPIError::httpAnswer(response.status, response.body));
             const QJsonValue error = object->value(QStringLiteral("error"));
             if (error.isString()) {
                 const QJsonValue description = object->value(QStringLiteral("error_description"));
@@ -536,26 +584,46 @@ void GoogleWorkspaceManager::completeTask(const GoogleWorkspaceTaskItem& task, s
         setLoading(false);
         finish();
     };
+    // One renewal when the API refuses the token, as for a refresh.
+    auto send = std::make_shared<std::function<void(bool)>>();
+    *send = [this, generation, listId, taskId, end, weakSend = std::weak_ptr(send)](bool renewed) {
+        // Held by the answer's handler only, so a retry can run it once more.
+        m_client.sendTaskCompletion(*m_accessToken, listId, taskId, m_services.clock.now(),
+                                    [this, generation, end, renewed, self = weakSend.lock()](const GoogleResult<bool>& result) {
+            if (generation != m_generation)
+                return end();
+            if (!result && isRefusal(result.error())) {
+                if (renewed) {
+                    signOutAfterRefusal(result.error());
+                    return end();
+                }
+                return renewAfterRefusal(generation, [this, generation, end, again = self](const std::optional<GoogleWorkspaceAPIError>& error) {
+                    if (generation != m_generation)
+                        return end();
+                    if (error || !m_accessToken || !again) {
+                        fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
+                        return end();
+                    }
+                    (*again)(true);
+                });
+            }
+            if (!result) {
+                fail(result.error());
+                return end();
+            }
+            // A cycle that began before the completion would still list the task.
+            startRefresh(end, platform::SingleFlight::Join::never);
+        });
+    };
     ensureAccessToken(clientId, *refreshToken, generation,
-                      [this, generation, listId, taskId, end](const std::optional<GoogleWorkspaceAPIError>& error) {
+                      [this, generation, end, send](const std::optional<GoogleWorkspaceAPIError>& error) {
                           if (generation != m_generation)
                               return end();
                           if (error || !m_accessToken) {
                               fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
                               return end();
                           }
-                          m_client.sendTaskCompletion(*m_accessToken, listId, taskId, m_services.clock.now(),
-                                                      [this, generation, end](const GoogleResult<bool>& result) {
-                                                          if (generation != m_generation)
-                                                              return end();
-                                                          if (!result) {
-                                                              fail(result.error());
-                                                              return end();
-                                                          }
-                                                          // A cycle that began before the completion
-                                                          // would still list the task.
-                                                          startRefresh(end, platform::SingleFlight::Join::never);
-                                                      });
+                          (*send)(false);
                       });
 }
 

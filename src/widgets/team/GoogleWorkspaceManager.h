@@ -116,12 +116,21 @@ private:
     struct Cycle;
     using Done = std::function<void(const std::optional<GoogleWorkspaceAPIError>&)>;
 
-    void ensureAccessToken(const QString& clientId, const QString& refreshToken, quint64 generation, Done done);
+    // A usable access token, renewed with the refresh token when it is missing or about to expire, or
+    // always when `afterRefusal` (the API refused the one held). Google refusing the renewal signs out:
+    // "invalid_grant" always, any refusal of a renewal made after a 401.
+    void ensureAccessToken(const QString& clientId, const QString& refreshToken, quint64 generation, Done done,
+                           bool afterRefusal = false);
     void exchangeAuthorizationCode(const QString& code, const QString& verifier, const QString& clientId,
                                    const QString& redirectUri, quint64 generation, Done done);
     void startRefresh(std::function<void()> done, platform::SingleFlight::Join join);
     void refreshWhenCredentialsArrive();
-    void runFetches(quint64 generation, quint64 run);
+    // `renewed`: the token was renewed after a 401 in this cycle; a second 401 signs out.
+    void runFetches(quint64 generation, quint64 run, bool renewed);
+    // After a 401: the refused token is dropped, a new one asked for, and `next` runs with the outcome.
+    void renewAfterRefusal(quint64 generation, Done next);
+    // A 401 with a token renewed a moment ago: the sign-in no longer works.
+    void signOutAfterRefusal(const GoogleWorkspaceAPIError& error);
     void finishSignIn(const std::optional<GoogleWorkspaceAPIError>& error, quint64 generation,
                       std::function<void()> done);
     void fail(const GoogleWorkspaceAPIError& error);
@@ -151,6 +160,9 @@ private:
     // task was just completed, when a new cycle takes over.
     platform::SingleFlight m_flight;
     bool m_arrivalRefreshQueued = false;
+    // The failure last logged at full level: the same one again (every refresh while it lasts) is
+    // logged at debug level only.
+    QString m_lastLoggedFailure;
 
     std::optional<QString> m_accountEmail;
     QList<GoogleWorkspaceCalendarEvent> m_upcomingEvents;

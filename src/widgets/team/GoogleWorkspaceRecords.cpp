@@ -1,5 +1,6 @@
 #include "widgets/team/GoogleWorkspaceRecords.h"
 
+#include "platform/log/BoundedText.h"
 #include "platform/net/HttpClient.h"
 #include "platform/words/TextUnits.h"
 
@@ -42,10 +43,20 @@ size_t qHash(const GoogleWorkspaceTaskItem& task, size_t seed)
     return hashOptionalUrl(task.webLink, seed);
 }
 
+GoogleWorkspaceAPIError GoogleWorkspaceAPIError::httpAnswer(int status, const QByteArray& body)
+{
+    GoogleWorkspaceAPIError error = http(status, googleErrorMessage(body));
+    if (!body.isEmpty())
+        error.detail = platform::excerptForLog(body);
+    return error;
+}
+
 QString GoogleWorkspaceAPIError::description() const
 {
     switch (kind) {
     case Kind::http:
+        if (message.isEmpty())
+            return QStringLiteral("Google API error (%1).").arg(status);
         return QStringLiteral("Google API error (%1): %2").arg(status).arg(message);
     case Kind::tokenExchange:
         return QStringLiteral("Token error: ") + message;
@@ -67,6 +78,12 @@ QString GoogleWorkspaceAPIError::description() const
 }
 
 QString GoogleWorkspaceAPIError::logDescription() const
+{
+    const QString text = logCase();
+    return detail ? text + QStringLiteral(" | ") + scrubUrlUserInfo(*detail) : text;
+}
+
+QString GoogleWorkspaceAPIError::logCase() const
 {
     switch (kind) {
     case Kind::http:
@@ -122,6 +139,28 @@ QString googleReplyText(const QByteArray& body)
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(body);
     return decoder.hasError() ? QString() : text;
+}
+
+QString googleErrorMessage(const QByteArray& body)
+{
+    auto shown = [](const QJsonValue& value) {
+        return value.isString() ? platform::boundedDisplayText(value.toString().trimmed(), platform::kServerMessageChars)
+                                : QString();
+    };
+    if (const auto object = googleReplyObject(body)) {
+        const QJsonValue error = object->value(QStringLiteral("error"));
+        // The APIs: {"error": {"code": 401, "message": "...", "status": "UNAUTHENTICATED"}}.
+        if (error.isObject()) {
+            const QString message = shown(error.toObject().value(QStringLiteral("message")));
+            return message.isEmpty() ? shown(error.toObject().value(QStringLiteral("status"))) : message;
+        }
+        // The token endpoint: {"error": "invalid_grant", "error_description": "..."}.
+        const QString description = shown(object->value(QStringLiteral("error_description")));
+        return description.isEmpty() ? shown(error) : description;
+    }
+    if (!QJsonDocument::fromJson(body).isNull())
+        return {};
+    return platform::shortServerMessage(body).value_or(QString());
 }
 
 std::optional<QJsonObject> googleReplyObject(const QByteArray& body)
@@ -193,12 +232,16 @@ std::optional<QDateTime> parseEventDate(const QJsonObject& object)
 
 std::optional<QDateTime> parseTaskDue(const QString& text)
 {
+    // A task keeps a day, not a moment: the service writes it as midnight UTC of that day, which west
+    // of UTC is the evening before. The day as written is the user's day, wherever they are.
+    QDate day;
     if (const auto instant = parseInternetDateTime(text))
-        return instant;
-    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        day = instant->toUTC().date();
+    else
+        day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
         return std::nullopt;
-    return day.startOfDay(Qt::UTC);
+    return day.startOfDay();
 }
 
 QString googleInternetDateTime(const QDateTime& instant)
@@ -221,7 +264,8 @@ QString workspaceTime(const QDateTime& instant)
 
 QString workspaceDue(const QDateTime& instant)
 {
-    return QLocale().toString(instant.toLocalTime(), QStringLiteral("ddd M/d HH:mm"));
+    // Due dates carry no time of day: a "00:00" would only suggest one.
+    return QLocale().toString(instant.toLocalTime().date(), QStringLiteral("ddd M/d"));
 }
 
 } // namespace tessarine::widgets::team

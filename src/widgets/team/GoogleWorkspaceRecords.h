@@ -58,19 +58,35 @@ struct GoogleWorkspaceAPIError {
     };
     Kind kind = Kind::json;
     int status = 0;
+    // Short enough for a tooltip: a server's page or raw JSON never lands here.
     QString message;
+    // For the log only: an excerpt of what the server answered.
+    std::optional<QString> detail;
 
-    static GoogleWorkspaceAPIError http(int status, const QString& message) { return {Kind::http, status, message}; }
-    static GoogleWorkspaceAPIError tokenExchange(const QString& message) { return {Kind::tokenExchange, 0, message}; }
-    static GoogleWorkspaceAPIError of(Kind kind) { return {kind, 0, {}}; }
-    static GoogleWorkspaceAPIError transport(const QString& text) { return {Kind::transport, 0, text}; }
-    static GoogleWorkspaceAPIError otherText(const QString& text) { return {Kind::other, 0, text}; }
+    static GoogleWorkspaceAPIError http(int status, const QString& message)
+    {
+        return {Kind::http, status, message, std::nullopt};
+    }
+    // An error answer: Google's own message taken from its JSON when there is one, else a short plain
+    // text; the log gets an excerpt of the body.
+    static GoogleWorkspaceAPIError httpAnswer(int status, const QByteArray& body);
+    static GoogleWorkspaceAPIError tokenExchange(const QString& message)
+    {
+        return {Kind::tokenExchange, 0, message, std::nullopt};
+    }
+    static GoogleWorkspaceAPIError of(Kind kind) { return {kind, 0, {}, std::nullopt}; }
+    static GoogleWorkspaceAPIError transport(const QString& text) { return {Kind::transport, 0, text, std::nullopt}; }
+    static GoogleWorkspaceAPIError otherText(const QString& text) { return {Kind::other, 0, text, std::nullopt}; }
 
     // The text the views show.
     QString description() const;
-    // The text the log gets: the case and its payload, with any user info in an address masked.
+    // The text the log gets: the case and its payload, with any user info in an address masked, and the
+    // excerpt of the answer when there is one.
     QString logDescription() const;
     friend bool operator==(const GoogleWorkspaceAPIError&, const GoogleWorkspaceAPIError&) = default;
+
+private:
+    QString logCase() const;
 };
 
 // Where the widget's requests and pages go. Google's public hosts unless the environment points them
@@ -94,6 +110,9 @@ struct GoogleEndpoints {
 
 // A reply body as text; empty when it is not valid UTF-8.
 QString googleReplyText(const QByteArray& body);
+// The message of an error answer fit for a tooltip: "error.message" of an API error, the
+// "error_description" (else "error") of a token endpoint's, else a short plain text; empty otherwise.
+QString googleErrorMessage(const QByteArray& body);
 // A reply body as a JSON object; none when it is not one.
 std::optional<QJsonObject> googleReplyObject(const QByteArray& body);
 
@@ -108,14 +127,15 @@ std::optional<QDateTime> parseInternetDateTime(const QString& text);
 // An event's "start" or "end" object: a "dateTime" in UTC (with or without fractions), else a "date"
 // at local midnight of that day.
 std::optional<QDateTime> parseEventDate(const QJsonObject& object);
-// A task's "due": ISO date-time in UTC, else a date only (taken at UTC midnight).
+// A task's "due": the day it names (the date of an ISO date-time in UTC, else a date only), at local
+// midnight of that day.
 std::optional<QDateTime> parseTaskDue(const QString& text);
 // "2025-03-01T09:30:00Z".
 QString googleInternetDateTime(const QDateTime& instant);
 // Any "scheme://user:pass@" in the text becomes "scheme://***@".
 QString scrubUrlUserInfo(const QString& text);
 
-// The shared formatters of the views: the short local time of day, and "EEE M/d HH:mm".
+// The shared formatters of the views: the short local time of day, and a due day as "EEE M/d".
 QString workspaceTime(const QDateTime& instant);
 QString workspaceDue(const QDateTime& instant);
 

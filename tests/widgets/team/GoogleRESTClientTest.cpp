@@ -49,8 +49,38 @@ TEST(GoogleEventDates, DateTimesInUtcAndDaysAtLocalMidnight)
         if (c.date)
             EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.date->toMSecsSinceEpoch()) << c.json;
     }
-    EXPECT_EQ(parseTaskDue(QStringLiteral("2025-03-01T00:00:00.000Z"))->toMSecsSinceEpoch(),
-              QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+}
+
+// The service writes a due day as midnight UTC. West of UTC that moment falls on the evening before,
+// east of it on the morning of the day: either way the task is due on the day written.
+TEST_F(GoogleRESTClientTest, ATaskIsDueOnTheDayItNamesEastAndWestOfUtc)
+{
+    google.route("GET", "/tasks/v1/users/@me/lists", ScriptedResponse::json(R"({"items":[{"id":"L1"}]})"));
+    google.route("GET", "/tasks/v1/lists/L1/tasks", ScriptedResponse::json(R"({"items":[
+        {"id":"w","title":"Wednesday","due":"2025-03-05T00:00:00.000Z"},
+        {"id":"d","title":"Date only","due":"2025-03-05"},
+        {"id":"y","title":"Year end","due":"2025-12-31T00:00:00.000Z"},
+        {"id":"n","title":"No due"},
+        {"id":"b","title":"Unreadable","due":"next week"}]})"));
+    for (const char* zone : {"America/New_York", "Pacific/Honolulu", "UTC", "Europe/Berlin", "Asia/Tokyo",
+                             "Pacific/Kiritimati"}) {
+        SCOPED_TRACE(zone);
+        tessarine::testing::LocalZoneGuard local(zone);
+        const auto result = awaitGoogle<QList<GoogleWorkspaceTaskItem>>([&](auto done) {
+            client.fetchOpenTasks(QStringLiteral("AT"), 8, [](const QString&) {}, done);
+        });
+        ASSERT_TRUE(result && *result);
+        const QList<GoogleWorkspaceTaskItem>& tasks = **result;
+        ASSERT_EQ(tasks.size(), 5);
+        for (int i : {0, 1}) {
+            ASSERT_TRUE(tasks[i].due.has_value());
+            EXPECT_EQ(tasks[i].due->toLocalTime().date(), QDate(2025, 3, 5)) << tasks[i].title.toStdString();
+            EXPECT_EQ(workspaceDue(*tasks[i].due), QStringLiteral("Wed 3/5"));
+        }
+        EXPECT_EQ(workspaceDue(*tasks[2].due), QStringLiteral("Wed 12/31"));
+        EXPECT_FALSE(tasks[3].due.has_value());
+        EXPECT_FALSE(tasks[4].due.has_value());
+    }
 }
 
 TEST_F(GoogleRESTClientTest, EventsRequestAndParsing)
@@ -98,7 +128,8 @@ TEST_F(GoogleRESTClientTest, StatusTableForTheCountedCalls)
         client.fetchUpcomingEvents(QStringLiteral("AT"), 0, clock.now(), done);
     });
     ASSERT_TRUE(events && !*events);
-    EXPECT_EQ(events->error(), GoogleWorkspaceAPIError::http(403, QStringLiteral("quota")));
+    EXPECT_EQ(events->error().description(), QStringLiteral("Google API error (403): quota"));
+    EXPECT_EQ(events->error().detail, QStringLiteral("quota")) << "the log's excerpt";
     EXPECT_EQ(queryValue(google.lastRequest(), QStringLiteral("maxResults")), QStringLiteral("1"));
 
     const auto unread = awaitGoogle<qint64>([&](auto done) { client.fetchUnreadInboxCount(QStringLiteral("AT"), done); });
@@ -180,7 +211,7 @@ TEST_F(GoogleRESTClientTest, CompletionStatusAndTimeout)
         client.sendTaskCompletion(QStringLiteral("AT"), QStringLiteral("L"), QStringLiteral("gone"), clock.now(), callback);
     });
     ASSERT_TRUE(missing && !*missing);
-    EXPECT_EQ(missing->error(), GoogleWorkspaceAPIError::http(404, QStringLiteral("Not Found")));
+    EXPECT_EQ(missing->error().description(), QStringLiteral("Google API error (404): Not Found"));
 
     google.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::json(R"({"messagesUnread":3})").after(std::chrono::seconds(3)));
     client.setRequestTimeout(std::chrono::milliseconds(200));

@@ -372,7 +372,7 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
     EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("googleEventRow")).size(), 2);
     EXPECT_EQ(view.findChildren<QToolButton*>(QStringLiteral("googleJoinMeet")).size(), 1);
     EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("googleTaskRow")).size(), 2);
-    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("googleTaskDue"))->text(), QStringLiteral("Tue 1/20 00:00"));
+    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("googleTaskDue"))->text(), QStringLiteral("Tue 1/20"));
     saveGoogleScreenshot(&view, QStringLiteral("widget-view"));
 
     googleSettings::showMail.set(store, false);

@@ -216,13 +216,126 @@ TEST_F(GoogleWorkspaceManagerTest, RenewalWindowAndRejectedRefreshToken)
     google.route("POST", "/token", ScriptedResponse::json(R"({"error":"invalid_request"})", 400));
     ASSERT_TRUE(refresh());
     EXPECT_TRUE(manager().isSignedIn());
-    EXPECT_EQ(manager().lastError(), QStringLiteral("Google API error (400): {\"error\":\"invalid_request\"}"));
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Google API error (400): invalid_request"));
     google.route("POST", "/token", ScriptedResponse::json(R"({"error":"invalid_grant"})", 400));
     ASSERT_TRUE(refresh());
     EXPECT_FALSE(manager().isSignedIn());
     EXPECT_FALSE(tokenSecrets.read(QStringLiteral("oauthRefreshToken")));
     EXPECT_TRUE(manager().tasks().isEmpty());
-    EXPECT_EQ(manager().lastError(), QStringLiteral("Google API error (400): {\"error\":\"invalid_grant\"}"));
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Google API error (400): invalid_grant"));
+}
+
+// What the APIs answer for an access token they no longer take.
+const QByteArray kRefusedAnswer = R"({"error": {"code": 401, "message": "Request had invalid authentication credentials. Expected OAuth 2 access token, login cookie or other valid authentication credential. See https://developers.google.com/identity/sign-in/web/devconsole-project.", "errors": [{"message": "Invalid Credentials", "domain": "global", "reason": "authError", "location": "Authorization", "locationType": "header"}], "status": "UNAUTHENTICATED"}})";
+
+// An access token the API refuses is renewed once, and the cycle runs again with the new one. When
+// Google will not renew it, or refuses the renewed one too, the user is signed out as for a revoked
+// refresh token; the reason shown is a sentence, never the JSON the service sent.
+TEST_F(GoogleWorkspaceManagerTest, ARefusedAccessTokenIsRenewedOnceThenTheUserIsSignedOut)
+{
+    struct Case {
+        const char* name;
+        QSet<QByteArray> refused;        // access tokens the API answers 401 for
+        ScriptedResponse renewal;        // the token endpoint's answer to the renewal
+        bool signedIn;
+        std::optional<QString> error; // how the shown error starts
+    };
+    const ScriptedResponse renewed = ScriptedResponse::json(R"({"access_token":"AT-2","expires_in":3599})");
+    const QString refusedText = QStringLiteral("Google API error (401): Request had invalid authentication credentials.");
+    const QList<Case> cases = {
+        {"renewed and taken", {"Bearer AT-1"}, renewed, true, std::nullopt},
+        {"renewed and refused again", {"Bearer AT-1", "Bearer AT-2"}, renewed, false, refusedText},
+        {"renewal revoked", {"Bearer AT-1"},
+         ScriptedResponse::json(R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})", 400),
+         false, QStringLiteral("Google API error (400): Token has been expired or revoked.")},
+        {"renewal refused for the client", {"Bearer AT-1"},
+         ScriptedResponse::json(R"({"error":"invalid_client","error_description":"Unauthorized"})", 401), false,
+         QStringLiteral("Google API error (401): Unauthorized")},
+        {"renewal unanswered: still signed in, the refused token dropped", {"Bearer AT-1"},
+         ScriptedResponse::text("<html><body>Service Unavailable</body></html>", 503), true,
+         QStringLiteral("Google API error (503).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessarine::testing::LogCapture log("tessarine.googleworkspace");
+        manager().signOut();
+        google.clearRoutes();
+        google.clearRequests();
+        signIn();
+        routeToken("AT-1");
+        routeAccount();
+        ASSERT_TRUE(refresh());
+        ASSERT_EQ(manager().accessToken(), QStringLiteral("AT-1"));
+        google.route(
+            [refused = c.refused](const RecordedRequest& request) {
+                return request.path() != "/token" && refused.contains(request.header("Authorization"));
+            },
+            [&](const RecordedRequest&) { return ScriptedResponse::json(kRefusedAnswer, 401); });
+        google.route("POST", "/token", c.renewal);
+        google.clearRequests();
+
+        ASSERT_TRUE(refresh());
+        EXPECT_EQ(manager().isSignedIn(), c.signedIn);
+        ASSERT_EQ(manager().lastError().has_value(), c.error.has_value());
+        if (c.error) {
+            const QString shown = *manager().lastError();
+            EXPECT_TRUE(shown.startsWith(*c.error)) << shown.toStdString();
+            EXPECT_LE(shown.size(), 200) << "a sentence for a tooltip";
+            EXPECT_FALSE(shown.contains(u'{')) << "raw JSON in the tooltip";
+        }
+        EXPECT_EQ(google.requestsTo("/token").size(), 1) << "one renewal";
+        EXPECT_NE(manager().accessToken(), QStringLiteral("AT-1")) << "the refused token is kept";
+        if (!c.signedIn) {
+            EXPECT_FALSE(tokenSecrets.read(QStringLiteral("oauthRefreshToken"))) << "the refresh token is forgotten";
+            EXPECT_TRUE(manager().tasks().isEmpty());
+        }
+        if (c.signedIn && !c.error) {
+            EXPECT_EQ(manager().tasks().size(), 2);
+            EXPECT_EQ(google.lastRequest().header("Authorization"), "Bearer AT-2");
+        }
+        // At most one log line per failure, quoting a few hundred characters.
+        EXPECT_LE(log.problems().size(), 1) << log.problems().join(u'\n').toStdString();
+        for (const QString& line : log.lines())
+            EXPECT_LT(line.size(), 800) << line.toStdString();
+    }
+}
+
+// The same failure on every refresh is logged in full once, then at debug level until it changes.
+TEST_F(GoogleWorkspaceManagerTest, ALastingFailureIsLoggedOnce)
+{
+    signIn();
+    routeToken();
+    routeAccount();
+    google.route("GET", "/calendar/v3/calendars/primary/events",
+                 ScriptedResponse::text(QByteArray(), 500).withGeneratedBody(200 * 1024, 'e'));
+    tessarine::testing::LogCapture log("tessarine.googleworkspace");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(refresh());
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Google API error (500)."));
+    ASSERT_EQ(log.problems().size(), 1) << log.problems().join(u'\n').toStdString();
+    EXPECT_LT(log.problems().first().size(), 600);
+    google.route("GET", "/calendar/v3/calendars/primary/events", ScriptedResponse::text("Backend Error", 503));
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(log.problems().size(), 2) << "a new failure is logged";
+}
+
+// Completing a task with a refused token renews it once, as a refresh does.
+TEST_F(GoogleWorkspaceManagerTest, CompletingATaskWithARefusedTokenRenewsItOnce)
+{
+    signIn();
+    routeToken("AT-1");
+    routeAccount();
+    ASSERT_TRUE(refresh());
+    google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", [](const RecordedRequest& request) {
+        return request.header("Authorization") == "Bearer AT-1" ? ScriptedResponse::json(kRefusedAnswer, 401)
+                                                                : ScriptedResponse::text("", 204);
+    });
+    routeToken("AT-2");
+    ASSERT_TRUE(awaitDone([&](auto done) { manager().completeTask(manager().tasks().first(), done); }));
+    EXPECT_EQ(google.requestsTo("/tasks/v1/lists/L1/tasks/t1").size(), 2);
+    EXPECT_EQ(google.requestsTo("/tasks/v1/lists/L1/tasks/t1").last().header("Authorization"), "Bearer AT-2");
+    EXPECT_FALSE(manager().lastError());
+    EXPECT_TRUE(manager().isSignedIn());
 }
 
 TEST_F(GoogleWorkspaceManagerTest, CompletingATaskMarksItUntilTheFollowingRefreshEnds)
