@@ -1,11 +1,13 @@
 // Every symbol the program draws, under the icon themes desktops really set: none may come out as an
 // empty square because the desktop's theme lacks its name.
 #include "platform/symbols/SymbolMap.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,72 @@ TEST_P(SymbolThemesTest, EverySymbolDrawsItsOwnPicture)
     }
 }
 
+// Detail a tint to one colour would erase: neighbouring opaque pixels of clearly different brightness
+// (a camera's lens, the "?" on a disc), per hundred opaque pixels.
+double innerDetailPercent(const QImage& rendering)
+{
+    const QImage image = rendering.convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    int detail = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb here = image.pixel(x, y);
+            if (qAlpha(here) < 200)
+                continue;
+            ++opaque;
+            for (const QPoint next : {QPoint(x + 1, y), QPoint(x, y + 1)}) {
+                if (!image.valid(next))
+                    continue;
+                const QRgb there = image.pixel(next);
+                if (qAlpha(there) >= 200 && std::abs(qGray(here) - qGray(there)) > 60)
+                    ++detail;
+            }
+        }
+    }
+    return opaque == 0 ? 0 : 100.0 * detail / opaque;
+}
+
+// On a GNOME desktop (Adwaita: its plain names are mostly full-colour pictures, its symbols the
+// "-symbolic" ones) no symbol may come out as the silhouette of a colour picture: whatever a tint is
+// laid on must be a glyph, at every size the strip and its popovers draw. A picture with no glyph form
+// is drawn in its own colours instead. The camera, call and e-mail symbols were black slabs.
+TEST(SymbolThemesTest, UnderAdwaitaNoSymbolIsTheSilhouetteOfAColourPicture)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/share/icons/Adwaita/index.theme")).isFile()) << "adwaita-icon-theme";
+    IconThemeGuard guard(QStringLiteral("Adwaita"), QStringLiteral("gnome"));
+    QStringList silhouettes;
+    const QStringList symbols = knownSymbolNames();
+    // Every symbol as the strip draws it, for a person to look at.
+    const int columns = 16;
+    QImage sheet(columns * 40, int((symbols.size() + columns - 1) / columns) * 40, QImage::Format_ARGB32);
+    sheet.fill(QColor(236, 236, 236));
+    QPainter sheetPainter(&sheet);
+    for (qsizetype i = 0; i < symbols.size(); ++i)
+        sheetPainter.drawPixmap(int(i % columns) * 40 + 8, int(i / columns) * 40 + 8, symbolPixmap(symbols[i], 24, QColor(30, 30, 30)));
+    sheetPainter.end();
+    sheet.save(tessarine::testing::screenshotPath(QStringLiteral("symbols/adwaita")));
+    for (const QString& symbol : symbols) {
+        for (const int size : {16, 22, 34, 48}) {
+            const SymbolSource source = symbolSource(symbol, size);
+            if (source.tinted && innerDetailPercent(source.image) > 6)
+                silhouettes << QStringLiteral("%1@%2").arg(symbol).arg(size);
+            if (!source.tinted) {
+                // In its own colours: the colour asked for changes nothing.
+                EXPECT_EQ(symbolPixmap(symbol, size, Qt::black).toImage(), symbolPixmap(symbol, size, Qt::white).toImage())
+                    << symbol.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(silhouettes.isEmpty()) << "tinted colour pictures: " << silhouettes.join(u' ').toStdString();
+
+    // The ones seen as slabs and discs take the theme's symbolic icons.
+    for (const char* symbol : {"phone.fill", "envelope", "paperplane.fill", "video.fill", "camera.fill",
+                               "person.crop.square.badge.camera", "doc.text"})
+        EXPECT_TRUE(symbolIcon(QString::fromLatin1(symbol)).name().endsWith(QLatin1String("-symbolic"))) << symbol;
+    // A full-colour rendering such as Adwaita's camera is told from a glyph by the same pixels.
+    EXPECT_GT(innerDetailPercent(QIcon::fromTheme(QStringLiteral("camera-photo")).pixmap(48).toImage()), 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, SymbolThemesTest,
                          ::testing::Values(DesktopIcons{"Adwaita", "gnome"}, DesktopIcons{"breeze", "hicolor"},
                                            DesktopIcons{"hicolor", "hicolor"}),
@@ -118,6 +186,13 @@ TEST(SymbolThemesTest, ABrokenThemeIconFallsBackToOurSet)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("<svg");
     broken.close();
+    // A full-colour picture: a blue disc with a white square drawn on it.
+    QFile colour(folder + QStringLiteral("/edit-cut.svg"));
+    ASSERT_TRUE(colour.open(QIODevice::WriteOnly));
+    colour.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                 "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"#2060c0\"/>"
+                 "<rect x=\"4\" y=\"4\" width=\"8\" height=\"8\" fill=\"#ffffff\"/></svg>");
+    colour.close();
     QFile good(folder + QStringLiteral("/edit-find.svg"));
     ASSERT_TRUE(good.open(QIODevice::WriteOnly));
     good.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
@@ -133,6 +208,17 @@ TEST(SymbolThemesTest, ABrokenThemeIconFallsBackToOurSet)
     // The theme's own square, filling the whole picture, is what the search symbol draws.
     const QImage find = symbolImage(QStringLiteral("magnifyingglass"));
     EXPECT_EQ(visiblePixels(find), 24 * 24);
+    // The theme's colour picture would tint into a plain disc: our set's glyph stands in for it.
+    const SymbolSource scissors = symbolSource(QStringLiteral("scissors"), 24);
+    EXPECT_TRUE(scissors.tinted);
+    EXPECT_LT(visiblePixels(scissors.image), 24 * 24 / 2) << "not the disc";
+    // Where no theme has a glyph of it (our set's office picture is in colour at every size), the
+    // picture keeps its own colours rather than turning into a silhouette.
+    const SymbolSource office = symbolSource(QStringLiteral("briefcase.fill"), 24);
+    EXPECT_FALSE(office.tinted);
+    EXPECT_EQ(symbolPixmap(QStringLiteral("briefcase.fill"), 24, Qt::black).toImage(),
+              symbolPixmap(QStringLiteral("briefcase.fill"), 24, Qt::white).toImage());
+    EXPECT_TRUE(symbolMask(QStringLiteral("briefcase.fill"), 24).isNull());
 }
 
 } // namespace

@@ -26,7 +26,8 @@ namespace tessarine::platform {
 namespace {
 
 constexpr quint32 kStartSymbolsMagic = 0x5453594d; // "TSYM"
-constexpr quint32 kStartSymbolsVersion = 1;
+// 2: full-colour theme pictures are no longer kept as masks.
+constexpr quint32 kStartSymbolsVersion = 2;
 // A strip's first paint draws a few dozen symbols of a few dozen pixels: far below these.
 constexpr qint64 kLargestStartSymbolsFile = 1024 * 1024;
 constexpr int kMostStartSymbols = 256;

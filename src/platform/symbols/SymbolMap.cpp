@@ -506,6 +506,13 @@ const QHash<QString, QStringList>& desktopThemeAlternates()
         {QStringLiteral("arrow.down.circle.fill"), {QStringLiteral("folder-download")}},
         {QStringLiteral("message.fill"), {QStringLiteral("mail-unread")}},
         {QStringLiteral("bubble.left.and.bubble.right.fill"), {QStringLiteral("mail-unread")}},
+        {QStringLiteral("cup.and.saucer.fill"), {QStringLiteral("emoji-food")}},
+        {QStringLiteral("figure.run"), {QStringLiteral("user-available")}},
+        {QStringLiteral("memorychip"), {QStringLiteral("media-flash")}},
+        {QStringLiteral("menubar.dock.rectangle"), {QStringLiteral("user-desktop")}},
+        {QStringLiteral("tablecells"), {QStringLiteral("x-office-spreadsheet")}},
+        {QStringLiteral("vault"), {QStringLiteral("system-lock-screen")}},
+        {QStringLiteral("briefcase.fill"), {QStringLiteral("x-office-document")}},
     };
     return table;
 }
@@ -598,40 +605,96 @@ QIcon ownIconSetIcon(const QString& name)
     return best.isEmpty() ? QIcon() : QIcon(best);
 }
 
-// The desktop theme's icon for the symbol when it has one that draws, else our own set's, else none.
+// Whether a rendering can be tinted to one colour without losing its shape. A symbol keeps its
+// shape in its outline alone (one colour, or line art in two); a full-colour picture draws its parts
+// with shades inside a filled body (a camera's lens, a page's fold, the "?" on a disc), which a tint
+// fills into one blob. Neighbouring opaque pixels of clearly different brightness are what a tint
+// would erase: past a few per hundred opaque pixels the picture is no glyph.
+bool isGlyph(const QImage& rendering)
+{
+    const QImage image = rendering.convertToFormat(QImage::Format_ARGB32);
+    const auto luminance = [](QRgb p) { return (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000; };
+    constexpr int kOpaque = 200;
+    constexpr int kContrast = 40;
+    qint64 opaque = 0;
+    qint64 inner = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* below = y + 1 < image.height() ? reinterpret_cast<const QRgb*>(image.constScanLine(y + 1)) : nullptr;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) < kOpaque)
+                continue;
+            ++opaque;
+            const int here = luminance(line[x]);
+            if (x + 1 < image.width() && qAlpha(line[x + 1]) >= kOpaque && std::abs(here - luminance(line[x + 1])) > kContrast)
+                ++inner;
+            if (below && qAlpha(below[x]) >= kOpaque && std::abs(here - luminance(below[x])) > kContrast)
+                ++inner;
+        }
+    }
+    return opaque == 0 || inner * 100 <= opaque * 4;
+}
+
+// The icons that may stand for the symbol, best first: the desktop theme's symbolic forms (drawn to be
+// tinted), then its other names, then our own set's. Only icons that draw something are listed.
 // Resolved once per theme and symbol.
-std::optional<QIcon> resolvedThemeSymbol(const QString& symbol)
+QList<QIcon> symbolCandidates(const QString& symbol)
 {
     const QString name = symbolTable().value(symbol);
     if (name.isEmpty())
-        return std::nullopt;
+        return {};
     ensureThemeFallback();
     static QMutex mutex;
-    static QHash<QString, std::optional<QIcon>> cache;
+    static QHash<QString, QList<QIcon>> cache;
     const QString key = QIcon::themeName() + u'\n' + symbol;
     QMutexLocker lock(&mutex);
     if (const auto found = cache.constFind(key); found != cache.cend())
         return *found;
-    std::optional<QIcon> result;
-    QStringList candidates{name, name + QStringLiteral("-symbolic")};
-    for (const QString& alternate : desktopThemeAlternates().value(symbol))
-        candidates << alternate << alternate + QStringLiteral("-symbolic");
+    const QStringList names = QStringList{name} + desktopThemeAlternates().value(symbol);
+    QStringList candidates;
+    for (const QString& each : names)
+        candidates << each + QStringLiteral("-symbolic");
+    candidates << names;
+    QList<QIcon> result;
+    // The list ends at the first icon that is a glyph at a middle size: the ones after it are not
+    // needed, and each costs an index look-up and a rendering.
+    const auto take = [&result](const QIcon& icon) {
+        if (!symbolIconDrawsSomething(icon))
+            return false;
+        result << icon;
+        return isGlyph(icon.pixmap(QSize(32, 32)).toImage());
+    };
+    bool done = false;
     for (const QString& candidate : std::as_const(candidates)) {
-        if (!QIcon::hasThemeIcon(candidate))
-            continue;
-        const QIcon icon = QIcon::fromTheme(candidate);
-        if (symbolIconDrawsSomething(icon)) {
-            result = icon;
+        if (QIcon::hasThemeIcon(candidate) && take(QIcon::fromTheme(candidate))) {
+            done = true;
             break;
         }
     }
-    if (!result) {
-        const QIcon own = ownIconSetIcon(name);
-        if (symbolIconDrawsSomething(own))
-            result = own;
-    }
+    if (!done)
+        take(ownIconSetIcon(name));
     cache.insert(key, result);
     return result;
+}
+
+// The candidate's drawing at `physical` pixels when it is a glyph there; else its drawing at a smaller
+// size it has that is a glyph (themes draw small sizes as line art and large ones in colour), scaled
+// up. Null when no size of it is a glyph.
+QPixmap glyphPixmap(const QIcon& icon, int physical)
+{
+    const QPixmap exact = icon.pixmap(QSize(physical, physical));
+    if (!exact.isNull() && isGlyph(exact.toImage()))
+        return exact;
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() > b.width(); });
+    for (const QSize size : std::as_const(sizes)) {
+        if (size.width() >= exact.width() || size.width() < 8)
+            continue;
+        const QPixmap smaller = icon.pixmap(size);
+        if (!smaller.isNull() && isGlyph(smaller.toImage()))
+            return smaller;
+    }
+    return {};
 }
 
 bool isDrawnSymbol(const QString& symbol)
@@ -639,12 +702,11 @@ bool isDrawnSymbol(const QString& symbol)
     return drawnFigureNames().contains(symbol) || drawnMarkNames().contains(symbol);
 }
 
-// The symbol fitted into a transparent square of `physical` device pixels, before any tint.
-QPixmap untintedSymbolPixmap(const QString& symbol, int physical)
+// `source` fitted into a transparent square of `physical` device pixels.
+QPixmap fittedPixmap(const QPixmap& source, int physical)
 {
     QPixmap result(physical, physical);
     result.fill(Qt::transparent);
-    const QPixmap source = symbolIcon(symbol).pixmap(QSize(physical, physical));
     QPainter painter(&result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize fitted = source.size().scaled(physical, physical, Qt::KeepAspectRatio);
@@ -652,6 +714,29 @@ QPixmap untintedSymbolPixmap(const QString& symbol, int physical)
     painter.drawPixmap(target, source);
     painter.end();
     return result;
+}
+
+struct UntintedSymbol {
+    QPixmap pixmap;
+    // False for a full-colour picture that stands in where no glyph exists: drawn as it is, never
+    // tinted into a silhouette.
+    bool tintable = true;
+};
+
+// The symbol in a square of `physical` device pixels, before any tint: the first candidate that is a
+// glyph at that size, else the first candidate in its own colours, else the neutral glyph.
+UntintedSymbol untintedSymbol(const QString& symbol, int physical)
+{
+    if (std::optional<QIcon> drawn = drawnSymbolIcon(symbol))
+        return {fittedPixmap(drawn->pixmap(QSize(physical, physical)), physical), true};
+    const QList<QIcon> candidates = symbolCandidates(symbol);
+    for (const QIcon& candidate : candidates) {
+        if (const QPixmap glyph = glyphPixmap(candidate, physical); !glyph.isNull())
+            return {fittedPixmap(glyph, physical), true};
+    }
+    if (!candidates.isEmpty())
+        return {fittedPixmap(candidates.first().pixmap(QSize(physical, physical)), physical), false};
+    return {fittedPixmap(neutralSymbolIcon().pixmap(QSize(physical, physical)), physical), true};
 }
 
 } // namespace
@@ -673,7 +758,7 @@ bool hasSymbol(const QString& symbol)
 {
     if (drawnSymbolIcon(symbol))
         return true;
-    return resolvedThemeSymbol(symbol).has_value();
+    return !symbolCandidates(symbol).isEmpty();
 }
 
 QIcon themeIcon(const QString& name)
@@ -697,7 +782,12 @@ QIcon symbolIcon(const QString& symbol)
 {
     if (std::optional<QIcon> drawn = drawnSymbolIcon(symbol))
         return *drawn;
-    return resolvedThemeSymbol(symbol).value_or(neutralSymbolIcon());
+    const QList<QIcon> candidates = symbolCandidates(symbol);
+    for (const QIcon& candidate : candidates) {
+        if (!glyphPixmap(candidate, 32).isNull())
+            return candidate;
+    }
+    return candidates.isEmpty() ? neutralSymbolIcon() : candidates.first();
 }
 
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
@@ -730,16 +820,22 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
             StartSymbols::noteRendering(symbol, physical, {}, theme, fallbackTheme);
         }
     }
+    bool tintable = true;
     if (result.isNull()) {
-        result = untintedSymbolPixmap(symbol, physical);
-        if (fromTheme && StartSymbols::isRecording())
+        UntintedSymbol untinted = untintedSymbol(symbol, physical);
+        result = std::move(untinted.pixmap);
+        tintable = untinted.tintable;
+        // A picture in its own colours is no mask to keep.
+        if (fromTheme && tintable && StartSymbols::isRecording())
             StartSymbols::noteRendering(symbol, physical, result.toImage().convertToFormat(QImage::Format_Alpha8),
                                         theme, fallbackTheme);
     }
-    QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(result.rect(), color.isValid() ? color : QColor(Qt::black));
-    painter.end();
+    if (tintable) {
+        QPainter painter(&result);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(result.rect(), color.isValid() ? color : QColor(Qt::black));
+        painter.end();
+    }
     result.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, result);
     return result;
@@ -747,7 +843,14 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
 
 QImage symbolMask(const QString& symbol, int pixelSize)
 {
-    return untintedSymbolPixmap(symbol, qMax(1, pixelSize)).toImage().convertToFormat(QImage::Format_Alpha8);
+    const SymbolSource source = symbolSource(symbol, pixelSize);
+    return source.tinted ? source.image.convertToFormat(QImage::Format_Alpha8) : QImage();
+}
+
+SymbolSource symbolSource(const QString& symbol, int pixelSize)
+{
+    const UntintedSymbol untinted = untintedSymbol(symbol, qMax(1, pixelSize));
+    return {untinted.pixmap.toImage(), untinted.tintable};
 }
 
 } // namespace tessarine::platform

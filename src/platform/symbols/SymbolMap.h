@@ -24,7 +24,8 @@ QStringList knownSymbolNames();
 // that lacks one symbol does not take the others with it.
 bool hasSymbol(const QString& symbol);
 
-// The symbol's theme icon, or the neutral glyph.
+// The symbol's theme icon (its symbolic form first, one that stays a glyph when tinted), or the
+// neutral glyph.
 QIcon symbolIcon(const QString& symbol);
 
 // An icon of the desktop's icon theme by its own name (an application's Icon= entry), with the theme
@@ -35,11 +36,21 @@ QIcon themeIcon(const QString& name);
 QIcon neutralSymbolIcon();
 
 // The symbol drawn into a square of `size` device-independent pixels and tinted with `color`
-// (symbols are monochrome on the strip, like the text around them).
+// (symbols are monochrome on the strip, like the text around them). The theme's symbolic icons come
+// first; a full-colour picture is never tinted: its smaller line-art size stands in, else it is drawn
+// in its own colours.
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
 // What symbolPixmap tints, drawn afresh: the symbol in a square of `pixelSize` device pixels, as an
-// alpha mask (Format_Alpha8).
+// alpha mask (Format_Alpha8); null for a symbol drawn in its own colours.
 QImage symbolMask(const QString& symbol, int pixelSize);
+
+// What symbolPixmap draws before any tint, in the picture's own colours, and whether a tint is laid
+// on it (false for a full-colour picture standing in where no glyph exists).
+struct SymbolSource {
+    QImage image;
+    bool tinted = true;
+};
+SymbolSource symbolSource(const QString& symbol, int pixelSize);
 
 } // namespace tessarine::platform
