@@ -3,13 +3,19 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
+
+#include <time.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMenuInvoker, "tessarine.menus", QtInfoMsg)
 
@@ -31,6 +37,41 @@ struct Element {
     QString service;
     QString path;
 };
+
+const QString kLauncher = QStringLiteral("org.a11y.Bus");
+const QString kLauncherPath = QStringLiteral("/org/a11y/bus");
+const QString kStatus = QStringLiteral("org.a11y.Status");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+qint64 nowSinceBoot()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+QDBusMessage statusQuery()
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kProperties, QStringLiteral("GetAll"));
+    message.setArguments({kStatus});
+    return message;
+}
+
+QDBusMessage enableRequest()
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kProperties, QStringLiteral("Set"));
+    message.setArguments({kStatus, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
+    return message;
+}
+
+// Whether the launcher's answer says toolkits expose their programs now: either switch does it.
+std::optional<bool> statusIsOn(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap status = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    return status.value(QStringLiteral("IsEnabled")).toBool() || status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+}
 
 // The title as it reads on screen: accelerator text and padding dropped, mnemonic marks taken out.
 QString readableTitle(QString title)
@@ -83,6 +124,8 @@ public:
             return std::nullopt;
         return reply;
     }
+
+    bool hasTimeLeft() const { return m_clock.elapsed() < m_totalTimeoutMs; }
 
     QList<Element> children(const Element& element)
     {
@@ -240,6 +283,87 @@ AtSpiMenuInvoker::~AtSpiMenuInvoker()
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
+std::optional<qint64> AtSpiMenuInvoker::processStartSinceBoot(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.read(4096);
+    // The command name may hold spaces and parentheses: the fields start after the last ")".
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Field 22 of the line, the 20th after the name: clock ticks since boot.
+    constexpr qsizetype kStartTime = 19;
+    bool ok = false;
+    const qint64 ticks = fields.size() > kStartTime ? fields[kStartTime].toLongLong(&ok) : 0;
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (!ok || perSecond <= 0)
+        return std::nullopt;
+    return ticks * (1'000'000'000 / perSecond);
+}
+
+void AtSpiMenuInvoker::Switch::noteEnabled(bool wasOn)
+{
+    if (!wasOn) {
+        qint64 unset = -1;
+        if (enabledAt.compare_exchange_strong(unset, nowSinceBoot()))
+            qCInfo(lcMenuInvoker) << "Turned the session's accessibility on, so programs expose their menus";
+    }
+    enabled = true;
+}
+
+void AtSpiMenuInvoker::prepare()
+{
+    const std::shared_ptr<Switch> state = m_switch;
+    if (state->enabled.load() || state->enabling.exchange(true))
+        return;
+    const QDBusConnection session = m_options.sessionBus();
+    if (!session.isConnected()) {
+        state->enabling = false;
+        return;
+    }
+    // Asked and set without waiting: each answer comes back to this thread's event loop.
+    const int timeout = m_options.timeoutMs;
+    auto* query = new QDBusPendingCallWatcher(session.asyncCall(statusQuery(), timeout));
+    QObject::connect(query, &QDBusPendingCallWatcher::finished, query, [state, session, timeout](QDBusPendingCallWatcher* watcher) {
+        watcher->deleteLater();
+        const std::optional<bool> on = statusIsOn(watcher->reply());
+        if (!on || *on) {
+            if (on)
+                state->noteEnabled(true);
+            state->enabling = false;
+            return;
+        }
+        auto* set = new QDBusPendingCallWatcher(session.asyncCall(enableRequest(), timeout));
+        QObject::connect(set, &QDBusPendingCallWatcher::finished, set, [state](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            if (!done->isError())
+                state->noteEnabled(false);
+            state->enabling = false;
+        });
+    });
+}
+
+void AtSpiMenuInvoker::enableAccessibility()
+{
+    if (m_switch->enabled.load())
+        return;
+    const QDBusConnection session = m_options.sessionBus();
+    if (!session.isConnected())
+        return;
+    const std::optional<bool> on = statusIsOn(session.call(statusQuery(), QDBus::Block, m_options.timeoutMs));
+    if (!on)
+        return;
+    if (*on) {
+        m_switch->noteEnabled(true);
+        return;
+    }
+    if (session.call(enableRequest(), QDBus::Block, m_options.timeoutMs).type() == QDBusMessage::ReplyMessage)
+        m_switch->noteEnabled(false);
+}
+
 void AtSpiMenuInvoker::reportOnce(const QString& what)
 {
     // Called with m_mutex held.
@@ -278,34 +402,49 @@ std::optional<QDBusConnection> AtSpiMenuInvoker::accessibilityBus()
     return bus;
 }
 
-bool AtSpiMenuInvoker::invoke(qint64 pid, const QStringList& components)
+MenuClickResult AtSpiMenuInvoker::invoke(qint64 pid, const QStringList& components)
 {
     if (pid <= 0 || components.isEmpty())
-        return false;
+        return MenuClickResult::noSuchItem;
     // One click at a time: they run in the order they were asked for, and share the log's memory.
     const QMutexLocker lock(&m_mutex);
+    enableAccessibility();
     const std::optional<QDBusConnection> bus = accessibilityBus();
     if (!bus)
-        return false;
+        return MenuClickResult::noAccessibilityBus;
     Walker walker(*bus, m_options.timeoutMs, m_options.totalTimeoutMs);
-    const std::optional<Element> app = walker.application(pid);
+    std::optional<Element> app = walker.application(pid);
+    // Toolkits that follow the switch register a moment after it was turned on.
+    const qint64 enabledAt = m_switch->enabledAt.load();
+    if (!app && enabledAt >= 0) {
+        const qint64 waitUntil = enabledAt + qint64(m_options.registrationWaitMs) * 1'000'000;
+        while (!app && nowSinceBoot() < waitUntil && walker.hasTimeLeft()) {
+            QThread::msleep(150);
+            app = walker.application(pid);
+        }
+    }
     if (!app) {
+        const std::optional<qint64> started = m_options.processStart(pid);
+        if (enabledAt >= 0 && started && *started < enabledAt) {
+            reportOnce(QStringLiteral("A program started before accessibility was turned on: it must be reopened for its menu commands"));
+            return MenuClickResult::programStartedEarlier;
+        }
         reportOnce(QStringLiteral("A program is not accessible (its accessibility is off): its menu commands have no effect"));
-        return false;
+        return MenuClickResult::programNotAccessible;
     }
     std::optional<Element> current = walker.menuBar(*app);
     if (!current) {
         reportOnce(QStringLiteral("A program shows no accessible menu bar: its menu commands have no effect"));
-        return false;
+        return MenuClickResult::noMenuBar;
     }
     for (const QString& component : components) {
         current = walker.item(*current, component);
         if (!current) {
             qCDebug(lcMenuInvoker) << "No menu item" << component << "in the program" << pid;
-            return false;
+            return MenuClickResult::noSuchItem;
         }
     }
-    return walker.activate(*current);
+    return walker.activate(*current) ? MenuClickResult::clicked : MenuClickResult::notActivated;
 }
 
 } // namespace tessarine::platform

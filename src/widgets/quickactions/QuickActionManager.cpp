@@ -11,6 +11,7 @@
 #include "platform/x11/WindowSystem.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TessarineNotificationManager.h"
 #include "widgets/quickactions/ShellCommand.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,11 @@
 Q_LOGGING_CATEGORY(lcQuickActions, "tessarine.quickactions", QtInfoMsg)
 
 namespace tessarine::widgets::quickactions {
+
+namespace {
+// Long enough to read a sentence naming a program and a menu path.
+constexpr double kMenuProblemNoticeSeconds = 6;
+} // namespace
 
 QuickActionManager::QuickActionManager(platform::UserDefaults& defaults, platform::Workspace& workspace,
                                        platform::WindowSystem& windows, QuickActionBackends backends,
@@ -46,12 +52,18 @@ QuickActionManager& QuickActionManager::forServices(const settings::WidgetServic
     // later at the same address.
     static QHash<const settings::WidgetSettingsStore*, QPointer<QuickActionManager>> managers;
     QPointer<QuickActionManager>& manager = managers[&services.store];
-    if (!manager)
+    if (!manager) {
         manager = new QuickActionManager(
             services.defaults, platform::Workspace::shared(), platform::WindowSystem::shared(),
             QuickActionBackends{&platform::KeyInjector::shared(), &platform::MenuInvoker::shared(),
                                 [](const QString& command) { return startShellCommand(systemShellProgram(), command); }},
             defaultIconFolder(), currentPid(), &services.store);
+        // A menu command that cannot be done says so on the strip, by the actions item the user pressed.
+        QObject::connect(manager, &QuickActionManager::menuClickProblem, manager, [](const QString& message) {
+            strip::TessarineNotificationManager::shared().show(message, QStringLiteral("quickactions"),
+                                                               kMenuProblemNoticeSeconds);
+        });
+    }
     return *manager;
 }
 
@@ -106,8 +118,24 @@ void QuickActionManager::setApps(const QuickActionAppList& apps)
     const bool changed = apps != m_apps;
     m_apps = apps;
     save();
-    if (changed)
+    if (changed) {
+        prepareMenuClicksIfNeeded();
         emit appsChanged();
+    }
+}
+
+void QuickActionManager::prepareMenuClicksIfNeeded()
+{
+    if (!m_backends.menus)
+        return;
+    for (const QuickActionApp& app : std::as_const(m_apps)) {
+        for (const QuickActionShortcut& shortcut : app.shortcuts) {
+            if (shortcut.type == QuickActionType::menuCommand && !shortcut.menuPath.trimmed().isEmpty()) {
+                m_backends.menus->prepare();
+                return;
+            }
+        }
+    }
 }
 
 QuickActionApp* QuickActionManager::find(const QUuid& id)
@@ -337,13 +365,13 @@ void QuickActionManager::performMenuCommand(const QuickActionShortcut& shortcut)
         if (!self || !self->m_backends.menus)
             return;
         qCDebug(lcQuickActions).noquote() << "Menu click:" << menuClickReference(processName, components);
-        self->queueMenuClick(pid, components);
+        self->queueMenuClick(pid, processName, components);
     });
 }
 
-void QuickActionManager::queueMenuClick(qint64 pid, const QStringList& components)
+void QuickActionManager::queueMenuClick(qint64 pid, const QString& programName, const QStringList& components)
 {
-    m_pendingMenuClicks.append({pid, components});
+    m_pendingMenuClicks.append({pid, programName, components});
     startNextMenuClick();
 }
 
@@ -357,9 +385,11 @@ void QuickActionManager::startNextMenuClick()
     platform::MenuInvoker* menus = m_backends.menus;
     platform::runInBackground(
         this, [menus, click] { return menus->invoke(click.pid, click.components); },
-        [this](bool clicked) {
+        [this, click](platform::MenuClickResult result) {
             m_menuClickRunning = false;
-            emit menuClickFinished(clicked);
+            emit menuClickFinished(result == platform::MenuClickResult::clicked);
+            if (const std::optional<QString> problem = menuClickProblemText(result, click.programName, click.components))
+                emit menuClickProblem(*problem);
             startNextMenuClick();
         });
 }
@@ -369,6 +399,30 @@ void QuickActionManager::runShellCommand(const QuickActionShortcut& shortcut)
     if (shortcut.shellCommand.isEmpty() || !m_backends.startShell)
         return;
     m_backends.startShell(shortcut.shellCommand);
+}
+
+std::optional<QString> menuClickProblemText(platform::MenuClickResult result, const QString& programName,
+                                            const QStringList& components)
+{
+    using platform::MenuClickResult;
+    const QString item = components.join(QStringLiteral(" > "));
+    switch (result) {
+    case MenuClickResult::clicked:
+        return std::nullopt;
+    case MenuClickResult::noAccessibilityBus:
+        return QStringLiteral("Menu commands need the desktop's accessibility service (at-spi2-core)");
+    case MenuClickResult::programStartedEarlier:
+        return QStringLiteral("Quit and reopen %1 to use its menu commands").arg(programName);
+    case MenuClickResult::programNotAccessible:
+        return QStringLiteral("%1 does not expose its menus, so menu commands cannot reach it").arg(programName);
+    case MenuClickResult::noMenuBar:
+        return QStringLiteral("%1 has no menu bar that menu commands can reach").arg(programName);
+    case MenuClickResult::noSuchItem:
+        return QStringLiteral("No menu item \u201c%1\u201d in %2").arg(item, programName);
+    case MenuClickResult::notActivated:
+        return QStringLiteral("%1 did not take the menu command \u201c%2\u201d").arg(programName, item);
+    }
+    return std::nullopt;
 }
 
 QString menuClickReference(const QString& processName, const QStringList& components)

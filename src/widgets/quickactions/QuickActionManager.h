@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/accessibility/MenuInvoker.h"
 #include "platform/workspace/RunningApplications.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 
@@ -13,7 +14,6 @@
 
 namespace tessarine::platform {
 class KeyInjector;
-class MenuInvoker;
 class UserDefaults;
 class WindowSystem;
 class Workspace;
@@ -99,13 +99,19 @@ signals:
     void frontmostApplicationChanged();
     // A menu click ran in the other program; `clicked` when the item was found and activated.
     void menuClickFinished(bool clicked);
+    // A menu click could not be done, in words for the strip: the program must be reopened, shows
+    // no menus, lacks the item...
+    void menuClickProblem(const QString& message);
 
 private:
     void load();
     void save();
     void startMonitoring();
     void postKeys(const QuickActionShortcut& shortcut);
-    void queueMenuClick(qint64 pid, const QStringList& components);
+    void queueMenuClick(qint64 pid, const QString& programName, const QStringList& components);
+    // Turns the session's accessibility on once a menu command is set up, so programs started from
+    // then on expose their menus before the first click.
+    void prepareMenuClicksIfNeeded();
     void startNextMenuClick();
     QuickActionApp* find(const QUuid& id);
     bool isOwn(const platform::RunningApplication& running) const { return running.pid == m_ownPid; }
@@ -124,11 +130,16 @@ private:
     QTimer m_refreshTimer;
     struct PendingMenuClick {
         qint64 pid = 0;
+        QString programName;
         QStringList components;
     };
     QList<PendingMenuClick> m_pendingMenuClicks;
     bool m_menuClickRunning = false;
 };
+
+// What the strip says when a menu click in `programName` ends as `result`; none for a click that worked.
+std::optional<QString> menuClickProblemText(platform::MenuClickResult result, const QString& programName,
+                                            const QStringList& components);
 
 // The script-like reference of a menu click, for the log: every name (the program's too) escaped the
 // same way, backslashes doubled before quotes are escaped, so no name can end its string early.

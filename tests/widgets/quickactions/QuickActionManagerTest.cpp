@@ -334,6 +334,56 @@ TEST_F(QuickActionRunning, aMenuCommandEndsQuietlyWhenItCannotTargetAConfiguredA
     EXPECT_EQ(menus.clicks(), (QList<QPair<qint64, QStringList>>{{321, {"Edit", "Undo"}}}));
 }
 
+// Menu commands need the session's accessibility on before the target program starts: it is turned on
+// as soon as one is set up, and at every start that has one, never for lists without any.
+TEST_F(QuickActionRunning, aSetUpMenuCommandTurnsAccessibilityOnAheadOfTheFirstClick)
+{
+    QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 1);
+    EXPECT_EQ(menus.prepared, 0) << "a new action is a keyboard shortcut";
+    editor.shortcuts.first().type = QuickActionType::menuCommand;
+    manager().updateShortcut(editor.shortcuts.first(), editor);
+    EXPECT_EQ(menus.prepared, 0) << "no path typed yet";
+    editor.shortcuts.first().menuPath = QStringLiteral("File > Save");
+    manager().updateShortcut(editor.shortcuts.first(), editor);
+    EXPECT_EQ(menus.prepared, 1);
+
+    menus.prepared = 0;
+    dropManager();
+    manager();
+    EXPECT_EQ(menus.prepared, 1) << "the next start turns it on again";
+}
+
+// A click that cannot be done is said on the strip, in words naming the program and what to do.
+TEST_F(QuickActionRunning, aMenuClickThatCannotBeDoneSaysWhyAndWhatHelps)
+{
+    const QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 0, "Editor");
+    bringForward(running(editor.appPath, 321, 7));
+    QStringList problems;
+    QObject::connect(&manager(), &QuickActionManager::menuClickProblem, &manager(),
+                     [&](const QString& message) { problems << message; });
+    using platform::MenuClickResult;
+    const QList<QPair<MenuClickResult, QString>> cases{
+        {MenuClickResult::clicked, QString()},
+        {MenuClickResult::programStartedEarlier, QStringLiteral("Quit and reopen Editor to use its menu commands")},
+        {MenuClickResult::programNotAccessible,
+         QStringLiteral("Editor does not expose its menus, so menu commands cannot reach it")},
+        {MenuClickResult::noMenuBar, QStringLiteral("Editor has no menu bar that menu commands can reach")},
+        {MenuClickResult::noSuchItem, QStringLiteral("No menu item \u201cFile > Export\u201d in Editor")},
+        {MenuClickResult::notActivated, QStringLiteral("Editor did not take the menu command \u201cFile > Export\u201d")},
+        {MenuClickResult::noAccessibilityBus,
+         QStringLiteral("Menu commands need the desktop's accessibility service (at-spi2-core)")},
+    };
+    for (const auto& [result, expected] : cases) {
+        problems.clear();
+        menus.setResult(result);
+        QSignalSpy finished(&manager(), &QuickActionManager::menuClickFinished);
+        manager().run(menuAction(QStringLiteral("File > Export")));
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_EQ(finished.first().first().toBool(), result == MenuClickResult::clicked);
+        EXPECT_EQ(problems, expected.isEmpty() ? QStringList() : QStringList{expected}) << int(result);
+    }
+}
+
 TEST_F(QuickActionRunning, shellCommandsStartAsTypedAndAnEmptyOneStartsNothing)
 {
     QuickActionShortcut action = QuickActionShortcut::makeNew();

@@ -31,23 +31,33 @@ public:
     QList<platform::KeyCombination> posted;
 };
 
-// Records the menu clicks it is asked for (on a worker thread, as the real one is).
+// Records the menu clicks it is asked for (on a worker thread, as the real one is) and answers them
+// with `result`; counts the requests to turn accessibility on.
 class RecordingMenuInvoker final : public platform::MenuInvoker {
 public:
-    bool invoke(qint64 pid, const QStringList& components) override
+    void prepare() override { ++prepared; }
+    platform::MenuClickResult invoke(qint64 pid, const QStringList& components) override
     {
         const QMutexLocker lock(&m_mutex);
         m_clicks.append({pid, components});
-        return true;
+        return result;
     }
     QList<QPair<qint64, QStringList>> clicks() const
     {
         const QMutexLocker lock(&m_mutex);
         return m_clicks;
     }
+    void setResult(platform::MenuClickResult value)
+    {
+        const QMutexLocker lock(&m_mutex);
+        result = value;
+    }
+
+    int prepared = 0;
 
 private:
     mutable QMutex m_mutex;
+    platform::MenuClickResult result = platform::MenuClickResult::clicked;
     QList<QPair<qint64, QStringList>> m_clicks;
 };
 

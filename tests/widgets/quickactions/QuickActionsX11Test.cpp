@@ -7,10 +7,13 @@
 #include "platform/x11/KeyInjector.h"
 #include "platform/x11/WindowSystem.h"
 #include "platform/x11/X11Connection.h"
+#include "support/PrivateBus.h"
 #include "support/TempHome.h"
 #include "widgets/quickactions/QuickActionManager.h"
 
 #include <QApplication>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -72,6 +75,15 @@ xcb_window_t inputFocus(platform::X11Connection& x)
     return focus;
 }
 
+// Menu clicks on a bus of the test's own: turning accessibility on makes the bus launcher write the
+// switch into the desktop's settings, which must land in the test's home, not the user's.
+platform::AtSpiMenuInvoker::Options onBus(tessarine::testing::PrivateBus& bus)
+{
+    platform::AtSpiMenuInvoker::Options options;
+    options.sessionBus = [&bus] { return bus.connection(); };
+    return options;
+}
+
 } // namespace
 
 TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysDown)
@@ -131,6 +143,8 @@ TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysD
 TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuietly)
 {
     tessarine::testing::TempHome home;
+    tessarine::testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
     const QString out = home.file(QStringLiteral("menu.log"));
     QProcess fixture;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -148,14 +162,16 @@ TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuie
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return readLog().contains(QStringLiteral("ready")); }, 10000));
 
-    platform::AtSpiMenuInvoker invoker;
+    platform::AtSpiMenuInvoker invoker(onBus(bus));
+    using platform::MenuClickResult;
     // The program registers on the accessibility bus shortly after its window shows.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return invoker.invoke(fixture.processId(), {"File", "Export", "PDF"}); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return invoker.invoke(fixture.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(QStringLiteral("PDF")); }, 5000)) << readLog().toStdString();
 
-    EXPECT_FALSE(invoker.invoke(fixture.processId(), {"File", "Export", "TIFF"}));
-    EXPECT_FALSE(invoker.invoke(fixture.processId(), {"Edit", "Undo"}));
-    EXPECT_FALSE(invoker.invoke(999999, {"File", "Export", "PDF"})) << "no program with that pid";
+    EXPECT_EQ(invoker.invoke(fixture.processId(), {"File", "Export", "TIFF"}), MenuClickResult::noSuchItem);
+    EXPECT_EQ(invoker.invoke(fixture.processId(), {"Edit", "Undo"}), MenuClickResult::noSuchItem);
+    EXPECT_NE(invoker.invoke(999999, {"File", "Export", "PDF"}), MenuClickResult::clicked) << "no program with that pid";
     EXPECT_FALSE(readLog().contains(QStringLiteral("PNG")));
 
     fixture.terminate();
@@ -163,6 +179,94 @@ TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuie
         fixture.kill();
         fixture.waitForFinished(3000);
     }
+}
+
+namespace {
+
+// The session's accessibility switch as the bus launcher reports it.
+std::optional<bool> accessibilityIsOn(QDBusConnection bus)
+{
+    QDBusMessage query = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+    query.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
+    const QDBusMessage reply = bus.call(query, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+// The small Qt 6 program with a menu bar, started as a user starts one: no accessibility variables,
+// on the given session bus. Its log file says "ready" once its window shows and names each item run.
+struct QtMenuProgram {
+    QProcess process;
+    QString log;
+
+    QtMenuProgram(const QString& logFile, const QByteArray& busAddress) : log(logFile)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(busAddress));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(TESSARINE_MENU_FIXTURE_APP), {log});
+    }
+    ~QtMenuProgram()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QString written() const
+    {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool waitUntilReady() { return process.waitForStarted(10000) && QTest::qWaitFor([&] { return written().contains("ready"); }, 30000); }
+};
+
+} // namespace
+
+// Qt 6 programs expose their menus only while the session's accessibility is on. The invoker turns it
+// on as desktops do (the launcher's IsEnabled), so a Qt program started afterwards takes menu clicks
+// without any variable set for it. One that was running before either follows the switch (newer Qt)
+// or is reported as needing a restart (Qt 6.4 looks only at its start), never a silent nothing.
+TEST(QuickActionMenusX11, AQtProgramStartedAfterAccessibilityIsTurnedOnTakesClicksOneStartedBeforeIsToldToReopen)
+{
+    // The launcher keeps the switch in the desktop's settings: those go to a home of the test's own.
+    tessarine::testing::TempHome home;
+    tessarine::testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    using platform::MenuClickResult;
+
+    QtMenuProgram before(home.file(QStringLiteral("before.log")), bus.address());
+    ASSERT_TRUE(before.waitUntilReady());
+    ASSERT_EQ(accessibilityIsOn(bus.connection()), std::optional<bool>(false)) << "a session with accessibility off";
+
+    platform::AtSpiMenuInvoker invoker(onBus(bus));
+    invoker.prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accessibilityIsOn(bus.connection()) == true; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return invoker.turnedAccessibilityOn(); }, 20000));
+
+    QtMenuProgram after(home.file(QStringLiteral("after.log")), bus.address());
+    ASSERT_TRUE(after.waitUntilReady());
+    // It registers on the accessibility bus a moment after its window shows.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return invoker.invoke(after.process.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked; },
+        30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after.written().contains(QStringLiteral("PDF")); }, 10000));
+
+    const MenuClickResult earlier = invoker.invoke(before.process.processId(), {"File", "Export", "PNG"});
+    EXPECT_TRUE(earlier == MenuClickResult::clicked || earlier == MenuClickResult::programStartedEarlier) << int(earlier);
+    if (earlier == MenuClickResult::clicked)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return before.written().contains(QStringLiteral("PNG")); }, 10000));
+    else
+        EXPECT_EQ(widgets::quickactions::menuClickProblemText(earlier, QStringLiteral("Menu fixture"), {"File", "Export", "PNG"}),
+                  QStringLiteral("Quit and reopen Menu fixture to use its menu commands"));
 }
 
 // A real GTK 3 editor (mousepad, as Debian packages it) started outside this program, the way a user
@@ -176,6 +280,8 @@ TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenu
     ASSERT_FALSE(mousepad.isEmpty()) << "mousepad is in scripts/packages.txt";
     ASSERT_TRUE(QFileInfo::exists(entryFile));
     tessarine::testing::TempHome home;
+    tessarine::testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
 
     QProcess editor;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -208,7 +314,7 @@ TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenu
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editorWindows().isEmpty(); }, 30000));
 
     const std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
-    platform::AtSpiMenuInvoker menus;
+    platform::AtSpiMenuInvoker menus(onBus(bus));
     widgets::quickactions::QuickActionManager manager(*defaults, workspace, windows,
                                                       widgets::quickactions::QuickActionBackends{nullptr, &menus, {}},
                                                       home.file(QStringLiteral("icons")));
