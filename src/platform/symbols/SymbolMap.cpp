@@ -191,9 +191,9 @@ void ensureThemeFallback()
     });
 }
 
-// Weather, the processor, the transfer arrows, the video frame, the folder and the drive: the theme's
-// pictures of them are in colour and lose their shape when tinted to one colour at strip size, so they
-// are drawn as silhouettes, with what tells them apart cut out of them. The trend triangles are solid:
+// Weather, the processor, the transfer arrows, the video frame, the folder, the drive and the warning
+// sign: the theme's pictures of them are in colour and lose their shape when tinted to one colour at
+// strip size, so they are drawn as silhouettes, with what tells them apart cut out of them. The trend triangles are solid:
 // the theme's arrows are outlines, which read as another glyph when small.
 const QStringList& drawnFigureNames()
 {
@@ -204,7 +204,7 @@ const QStringList& drawnFigureNames()
         QStringLiteral("cpu"),                QStringLiteral("arrow.up.circle"),
         QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrowtriangle.down.fill"),
         QStringLiteral("play.rectangle.fill"), QStringLiteral("folder.fill"),     QStringLiteral("externaldrive.fill"),
-        QStringLiteral("bolt.fill")};
+        QStringLiteral("bolt.fill"),          QStringLiteral("exclamationmark.triangle.fill")};
     return figures;
 }
 
@@ -342,6 +342,21 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
         bolt << QPointF(33, 3) << QPointF(12, 36) << QPointF(29, 36) << QPointF(24, 61) << QPointF(52, 26)
              << QPointF(35, 26) << QPointF(47, 3);
         painter.drawPolygon(bolt);
+    } else if (symbol == QLatin1String("exclamationmark.triangle.fill")) {
+        // The themes' warning signs are an orange triangle with a white mark, or a page: tinted, the
+        // first loses its mark and the second is another sign.
+        QPainterPath triangle;
+        triangle.moveTo(32, 4);
+        triangle.lineTo(62, 58);
+        triangle.lineTo(2, 58);
+        triangle.closeSubpath();
+        painter.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(triangle);
+        painter.setPen(Qt::NoPen);
+        cutOut([&] {
+            painter.drawRoundedRect(QRectF(29, 22, 6, 20), 3, 3);
+            painter.drawEllipse(QPointF(32, 49.5), 3.5, 3.5);
+        });
     } else if (symbol == QLatin1String("arrow.up.circle")) {
         painter.setPen(QPen(Qt::black, 5));
         painter.setBrush(Qt::NoBrush);

@@ -165,7 +165,8 @@ TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsThe
                 orange += c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80 ? 1 : 0;
             }
         }
-        EXPECT_GT(orange, triangle.width() * triangle.height() / 6) << "the warning lost its orange";
+        // The triangle fills about half its square, less the mark cut out of it.
+        EXPECT_GT(orange, triangle.width() * triangle.height() / 8) << "the warning lost its orange";
         const QPoint middle = dot->mapTo(&host, dot->rect().center());
         const QColor centre = look.pixelColor(middle * look.devicePixelRatio());
         EXPECT_NE(centre, SlackPresenceStatusDot::kActiveGreen);
