@@ -1,12 +1,13 @@
 #include "platform/accessibility/MenuInvoker.h"
 
+#include "platform/workspace/ProcessFactsReader.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QThread>
@@ -285,23 +286,11 @@ AtSpiMenuInvoker::~AtSpiMenuInvoker()
 
 std::optional<qint64> AtSpiMenuInvoker::processStartSinceBoot(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.read(4096);
-    // The command name may hold spaces and parentheses: the fields start after the last ")".
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    // Field 22 of the line, the 20th after the name: clock ticks since boot.
-    constexpr qsizetype kStartTime = 19;
-    bool ok = false;
-    const qint64 ticks = fields.size() > kStartTime ? fields[kStartTime].toLongLong(&ok) : 0;
+    const std::optional<quint64> ticks = ProcessFactsReader().startTime(pid);
     const long perSecond = sysconf(_SC_CLK_TCK);
-    if (!ok || perSecond <= 0)
+    if (!ticks || perSecond <= 0)
         return std::nullopt;
-    return ticks * (1'000'000'000 / perSecond);
+    return qint64(*ticks) * (1'000'000'000 / perSecond);
 }
 
 void AtSpiMenuInvoker::Switch::noteEnabled(bool wasOn)
