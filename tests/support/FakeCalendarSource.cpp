@@ -57,6 +57,19 @@ std::shared_ptr<platform::CalendarStore> FakeCalendarSource::makeStore()
     return std::make_shared<FakeCalendarStore>(*this, storesMade++);
 }
 
+void FakeCalendarSource::observeChanges(QObject* context, std::function<void()> changed)
+{
+    m_observers.emplace_back(context, std::move(changed));
+}
+
+void FakeCalendarSource::notifyChanged()
+{
+    for (const auto& [context, changed] : m_observers) {
+        if (context)
+            changed();
+    }
+}
+
 void FakeCalendarSource::answerAccess(QObject* context, AccessAnswer done)
 {
     ++accessRequests;

@@ -62,6 +62,10 @@ public:
 
     platform::CalendarAuthorizationStatus authorizationStatusForEvents() const override { return status; }
     std::shared_ptr<platform::CalendarStore> makeStore() override;
+    void observeChanges(QObject* context, std::function<void()> changed) override;
+    // Tells every observer that the calendars changed, as a sync tool's write would.
+    void notifyChanged();
+    int observers() const { return int(m_observers.size()); }
     void releaseAccessRequests();
     void settle() { answers.settle(); }
 
@@ -69,6 +73,7 @@ private:
     friend class FakeCalendarStore;
     void answerAccess(QObject* context, platform::AccessAnswer done);
     std::vector<std::pair<QPointer<QObject>, platform::AccessAnswer>> m_heldRequests;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_observers;
 };
 
 // A task source with a scripted list and completion results.

@@ -36,6 +36,13 @@ public:
 
     virtual CalendarAuthorizationStatus authorizationStatusForEvents() const = 0;
     virtual std::shared_ptr<CalendarStore> makeStore() = 0;
+    // Calls `changed` on the thread of `context`, while it exists, when the calendars may have changed
+    // behind the program's back (a sync tool, another program). A source that cannot tell never does.
+    virtual void observeChanges(QObject* context, std::function<void()> changed)
+    {
+        (void)context;
+        (void)changed;
+    }
 };
 
 // The user's tasks.

@@ -37,6 +37,11 @@ struct CalendarEvent {
     std::optional<QString> title;
     std::optional<QDateTime> startDate;
     std::optional<QDateTime> endDate;
+    // Where the occurrence stood in its series before it was moved (RECURRENCE-ID); for an event that
+    // does not repeat, its own start. With the identifier it names one occurrence.
+    std::optional<QDateTime> occurrenceDate;
+    // When the event was last changed, where its calendar says.
+    std::optional<QDateTime> lastModifiedDate;
     std::optional<QUrl> url;
     std::optional<QString> location;
     std::optional<QString> calendarIdentifier;

@@ -1,5 +1,6 @@
 #include "platform/calendar/IcsCalendarLibrary.h"
 
+#include "platform/calendar/CalendarFolderWatch.h"
 #include "platform/calendar/IcsComponents.h"
 #include "platform/calendar/IcsTaskEditing.h"
 #include "platform/files/BoundedFile.h"
@@ -8,13 +9,17 @@
 #include "platform/work/WorkerPool.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QUuid>
+
+#include <set>
+
+#include <sys/stat.h>
 
 namespace tessarine::platform {
 
@@ -148,27 +153,91 @@ void IcsCalendarLibrary::drainQueue()
     }
 }
 
+struct IcsCalendarLibrary::WalkState {
+    FileList& list;
+    std::set<std::pair<quint64, quint64>> visitedFolders; // device and inode
+    std::vector<std::pair<QString, QString>> files;       // path, canonical path
+    QSet<QString> linkedFolders;
+    bool warnedAboutSize = false;
+};
+
+void IcsCalendarLibrary::walk(const QString& folder, bool recursive, int depth, WalkState& state) const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    // A folder reached again (a link back up the tree, or two links to one collection) is read once.
+    if (!state.visitedFolders.insert({quint64(info.st_dev), quint64(info.st_ino)}).second)
+        return;
+    state.list.folders.append(QFileInfo(folder).canonicalFilePath());
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            if (recursive && depth < kMaxDepth)
+                walk(entry.filePath(), recursive, depth + 1, state);
+            continue;
+        }
+        if (entry.suffix().compare(QStringLiteral("ics"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (int(state.files.size()) >= kMaxFiles) {
+            if (!state.warnedAboutSize)
+                qCWarning(lcCalendar) << "Reading only the first" << kMaxFiles << "calendar files";
+            state.warnedAboutSize = true;
+            return;
+        }
+        if (!entry.isReadable()) {
+            ++state.list.unreadable;
+            continue;
+        }
+        const QString canonical = entry.canonicalFilePath();
+        state.files.emplace_back(entry.filePath(), canonical.isEmpty() ? entry.filePath() : canonical);
+        if (entry.isSymLink() && !canonical.isEmpty())
+            state.linkedFolders.insert(QFileInfo(canonical).path());
+    }
+}
+
 IcsCalendarLibrary::FileList IcsCalendarLibrary::listFiles() const
 {
     FileList list;
+    WalkState state{list, {}, {}, {}};
     for (const CalendarRoot& root : m_roots) {
-        // Folder links are not followed, so a link back up the tree cannot loop.
-        QDirIterator it(root.path, {QStringLiteral("*.ics")}, QDir::Files | QDir::NoDotAndDotDot,
-                        root.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (QFileInfo(path).isReadable())
-                list.readable.append(path);
-            else
-                ++list.unreadable;
+        if (QFileInfo(root.path).isDir()) {
+            walk(root.path, root.recursive, 0, state);
+            continue;
+        }
+        // A folder that does not exist yet is read once it appears: watch the nearest one that does.
+        QString parent = QFileInfo(root.path).absolutePath();
+        while (!QFileInfo(parent).isDir() && parent != QDir::rootPath() && !parent.isEmpty())
+            parent = QFileInfo(parent).absolutePath();
+        list.folders.append(parent);
+    }
+    std::sort(state.files.begin(), state.files.end());
+    QSet<QString> seen;
+    for (const auto& [path, canonical] : state.files) {
+        if (!seen.contains(canonical)) {
+            seen.insert(canonical);
+            list.readable.append(path);
         }
     }
-    list.readable.sort();
-    list.readable.removeDuplicates();
+    for (const QString& folder : std::as_const(state.linkedFolders))
+        list.folders.append(folder);
+    list.folders.removeDuplicates();
     m_lastStatus = !list.readable.isEmpty() ? CalendarAuthorizationStatus::fullAccess
                    : list.unreadable > 0    ? CalendarAuthorizationStatus::denied
                                             : CalendarAuthorizationStatus::notDetermined;
+    if (CalendarFolderWatch* watch = m_watching.load())
+        watch->watchFolders(list.folders);
     return list;
+}
+
+void IcsCalendarLibrary::watchForChanges(QObject* context, std::function<void()> changed)
+{
+    if (!m_watch) {
+        m_watch = std::make_unique<CalendarFolderWatch>();
+        m_watching = m_watch.get();
+        enqueue([this] { listFiles(); });
+    }
+    QObject::connect(m_watch.get(), &CalendarFolderWatch::changed, context, std::move(changed));
 }
 
 CalendarAuthorizationStatus IcsCalendarLibrary::accessStatus() const
@@ -225,13 +294,35 @@ QList<CalendarInfo> IcsCalendarLibrary::calendars()
 QList<CalendarEvent> IcsCalendarLibrary::events(const QDateTime& start, const QDateTime& end,
                                                 const QStringList& calendarIdentifiers)
 {
+    std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> files;
+    for (auto& file : currentFiles()) {
+        if (calendarIdentifiers.isEmpty() || calendarIdentifiers.contains(file.first))
+            files.push_back(std::move(file));
+    }
+    // An event in several calendars (a copy a sync left behind, one invitation in two calendars) is
+    // listed once, from the calendar that holds its newest copy; the first of equal copies.
+    std::map<QString, std::pair<size_t, const ics::EventRecord*>> newest;
+    for (size_t index = 0; index < files.size(); ++index) {
+        for (const ics::EventRecord& event : files[index].second->events) {
+            if (!event.uid)
+                continue;
+            auto [found, added] = newest.try_emplace(*event.uid, index, &event);
+            if (!added && event.isNewerThan(*found->second.second))
+                found->second = {index, &event};
+        }
+    }
+    std::vector<QSet<QString>> hidden(files.size());
+    for (size_t index = 0; index < files.size(); ++index) {
+        for (const ics::EventRecord& event : files[index].second->events) {
+            if (event.uid && newest[*event.uid].first != index)
+                hidden[index].insert(*event.uid);
+        }
+    }
     QList<CalendarEvent> result;
     const qint64 startMs = start.toMSecsSinceEpoch();
     const qint64 endMs = end.toMSecsSinceEpoch();
-    for (const auto& [path, parsed] : currentFiles()) {
-        if (calendarIdentifiers.isEmpty() || calendarIdentifiers.contains(path))
-            ics::appendOccurrences(*parsed, path, startMs, endMs, result);
-    }
+    for (size_t index = 0; index < files.size(); ++index)
+        ics::appendOccurrences(*files[index].second, files[index].first, startMs, endMs, result, hidden[index]);
     return result;
 }
 

@@ -19,6 +19,7 @@ namespace tessarine::platform {
 namespace ics {
 struct ParsedFile;
 }
+class CalendarFolderWatch;
 
 // A folder that holds .ics files: read with its subfolders, or only its own files.
 struct CalendarRoot {
@@ -37,8 +38,9 @@ QString programCalendarsFolder();
 
 // Every .ics file under its roots, read with libical on the program's worker pool, one job at a time,
 // and kept until the file changes (its modification time or size). Each file is one calendar, named by
-// its path. A file that holds no calendar, or is not a regular file of at most kMaxFileBytes, is skipped
-// with one warning, and the others are still read.
+// its path. Linked folders are followed (a collection a sync tool keeps elsewhere), each folder and
+// file read once however many ways lead to it. A file that holds no calendar, or is not a regular file
+// of at most kMaxFileBytes, is skipped with one warning, and the others are still read.
 //
 // The reading and writing functions walk folders and read files: call them through `run`, or directly
 // while no work is queued (tools, benchmarks), never on the main thread of the program.
@@ -47,6 +49,10 @@ public:
     explicit IcsCalendarLibrary(QList<CalendarRoot> roots);
     // Larger files are not calendars a person keeps; a 10,000-event export is about 3 MB.
     static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+    // How deep folders are walked, and how many files are read at most: a collection that keeps one
+    // event per file is large, but nothing a person keeps comes near.
+    static constexpr int kMaxDepth = 8;
+    static constexpr int kMaxFiles = 20'000;
 
     // Waits for queued work; answers not yet delivered are dropped.
     ~IcsCalendarLibrary();
@@ -69,6 +75,11 @@ public:
     // Re-reads the file holding the task just before writing, so edits another program made meanwhile
     // are kept, and replaces the file through a temporary copy in the same folder (its mode kept).
     ReminderCompletion completeReminder(const QString& identifier, const QDateTime& now);
+
+    // Calls `changed` on the thread of `context` (the main thread), while it exists, after a calendar
+    // file under the roots changed on disk. Call on the main thread; the folders are watched from the
+    // next walk on (one is queued now).
+    void watchForChanges(QObject* context, std::function<void()> changed);
 
     // Runs `job` on the worker, then hands its result to `done` on the main thread while `context` exists.
     template <typename Result>
@@ -94,7 +105,11 @@ private:
     struct FileList {
         QStringList readable;
         int unreadable = 0;
+        // Where a change would show: every folder walked, the folders that links to files lead into,
+        // and for a root that does not exist yet the nearest folder that does.
+        QStringList folders;
     };
+    struct WalkState;
     struct CachedFile {
         qint64 modifiedMs = 0;
         qint64 size = 0;
@@ -103,6 +118,7 @@ private:
     };
 
     FileList listFiles() const;
+    void walk(const QString& folder, bool recursive, int depth, WalkState& state) const;
     // Runs `job` after every job queued before it, on the worker pool: libical is not made for
     // concurrent use, and the work is serial anyway.
     void enqueue(std::function<void()> job);
@@ -115,6 +131,9 @@ private:
     int m_parseCount = 0;
     mutable std::atomic<CalendarAuthorizationStatus> m_lastStatus{CalendarAuthorizationStatus::notDetermined};
     std::unique_ptr<QObject> m_relay;
+    std::unique_ptr<CalendarFolderWatch> m_watch;
+    // The watch as the worker sees it: set once, on the main thread.
+    std::atomic<CalendarFolderWatch*> m_watching{nullptr};
     std::mutex m_queueMutex;
     std::condition_variable m_queueIdle;
     std::deque<std::function<void()>> m_queue;

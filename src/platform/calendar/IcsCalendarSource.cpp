@@ -62,6 +62,11 @@ std::shared_ptr<CalendarStore> IcsCalendarSource::makeStore()
     return std::make_shared<IcsCalendarStore>(m_library);
 }
 
+void IcsCalendarSource::observeChanges(QObject* context, std::function<void()> changed)
+{
+    m_library->watchForChanges(context, std::move(changed));
+}
+
 IcsReminderSource::IcsReminderSource(std::shared_ptr<IcsCalendarLibrary> library, Clock& clock)
     : m_library(std::move(library)), m_clock(clock)
 {

@@ -15,6 +15,8 @@ public:
 
     CalendarAuthorizationStatus authorizationStatusForEvents() const override;
     std::shared_ptr<CalendarStore> makeStore() override;
+    // Watches the calendar folders (inotify), never polls.
+    void observeChanges(QObject* context, std::function<void()> changed) override;
 
 private:
     std::shared_ptr<IcsCalendarLibrary> m_library;

@@ -501,13 +501,17 @@ bool overlaps(qint64 start, qint64 end, qint64 windowStart, qint64 windowEnd)
     return end > windowStart || (end == start && start >= windowStart);
 }
 
-CalendarEvent occurrence(const EventRecord& event, const QString& calendarIdentifier, qint64 startMs, qint64 endMs)
+CalendarEvent occurrence(const EventRecord& event, const QString& calendarIdentifier, qint64 startMs, qint64 endMs,
+                         qint64 originalStartMs)
 {
     CalendarEvent out;
     out.eventIdentifier = event.uid;
     out.title = event.summary;
     out.startDate = QDateTime::fromMSecsSinceEpoch(startMs, Qt::LocalTime);
     out.endDate = QDateTime::fromMSecsSinceEpoch(endMs, Qt::LocalTime);
+    out.occurrenceDate = QDateTime::fromMSecsSinceEpoch(originalStartMs, Qt::LocalTime);
+    if (event.modifiedMs != 0)
+        out.lastModifiedDate = QDateTime::fromMSecsSinceEpoch(event.modifiedMs, Qt::LocalTime);
     out.url = event.url;
     out.location = event.location;
     out.calendarIdentifier = calendarIdentifier;
@@ -521,6 +525,17 @@ struct Overrides {
     std::set<qint64> instants;
     std::set<QDate> days;
 };
+
+// Where an entry stood in its series: its RECURRENCE-ID (for an all-day series, that day's local
+// midnight, however the producer wrote it), else its own start.
+qint64 originalStartOf(const ParsedFile& file, const EventRecord& event)
+{
+    if (!event.recurrenceId)
+        return event.startMs;
+    if (event.start.isDate())
+        return seriesDayOf(file, *event.recurrenceId).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+    return instantOf(file, *event.recurrenceId);
+}
 
 class SeriesExpander {
 public:
@@ -611,7 +626,7 @@ private:
         if (m_excludedDates.contains(day) || (m_event.start.isDate() && m_overridden && m_overridden->days.contains(day)))
             return;
         if (overlaps(start, end, m_windowStart, m_windowEnd))
-            m_out->append(occurrence(m_event, *m_calendarIdentifier, start, end));
+            m_out->append(occurrence(m_event, *m_calendarIdentifier, start, end, start));
     }
 
     const ParsedFile& m_file;
@@ -763,7 +778,7 @@ void appendOccurrences(const ParsedFile& file, const QString& calendarIdentifier
             continue;
         if (!event.isSeries() || event.recurrenceId) {
             if (overlaps(event.startMs, event.endMs, startMs, endMs))
-                out.append(occurrence(event, calendarIdentifier, event.startMs, event.endMs));
+                out.append(occurrence(event, calendarIdentifier, event.startMs, event.endMs, originalStartOf(file, event)));
             continue;
         }
         const Overrides* skip = nullptr;

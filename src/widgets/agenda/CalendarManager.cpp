@@ -4,7 +4,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/log/LogCategories.h"
 
-#include <QSet>
+#include <QHash>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -40,14 +40,22 @@ QString secondsText(double seconds)
 }
 
 // Every occurrence of a repeating event carries the event's identifier, so the identifier alone would
-// fold a series' several occurrences of one day (and an override moved onto such a day) into one. An
-// occurrence is its series and its start.
+// fold a series' several occurrences of one day into one. An occurrence is its series and where it
+// stood in it before any move: a moved occurrence and a stale copy of it in another calendar are one.
 QString dedupKey(const CalendarEvent& event)
 {
+    if (event.eventIdentifier) {
+        const std::optional<QDateTime>& original = event.occurrenceDate ? event.occurrenceDate : event.startDate;
+        return *event.eventIdentifier + u'@' + secondsText(original ? original->toMSecsSinceEpoch() / 1000.0 : 0.0);
+    }
     const double seconds = event.startDate ? event.startDate->toMSecsSinceEpoch() / 1000.0 : 0.0;
-    if (event.eventIdentifier)
-        return *event.eventIdentifier + u'@' + secondsText(seconds);
     return event.title.value_or(QString()) + u'-' + secondsText(seconds) + u'-' + event.calendarIdentifier.value_or(QString());
+}
+
+// Of two copies of one occurrence, the one changed last tells where it is now.
+bool isNewer(const CalendarEvent& a, const CalendarEvent& b)
+{
+    return a.lastModifiedDate && (!b.lastModifiedDate || *a.lastModifiedDate > *b.lastModifiedDate);
 }
 
 const QString kAllDayText = QStringLiteral("All day");
@@ -59,8 +67,9 @@ QString timeText(const QDateTime& date)
 
 } // namespace
 
-CalendarManager::CalendarManager(platform::CalendarSource& source, platform::Clock& clock, QObject* parent)
-    : QObject(parent), m_source(source), m_clock(clock)
+CalendarManager::CalendarManager(platform::CalendarSource& source, platform::Clock& clock,
+                                 platform::DelayScheduler schedule, QObject* parent)
+    : QObject(parent), m_source(source), m_clock(clock), m_schedule(std::move(schedule))
 {
 }
 
@@ -87,6 +96,14 @@ void CalendarManager::fetchTodaysEvents(std::function<void()> done)
 void CalendarManager::fetchTodaysEvents(bool grantedInChain, std::function<void()> done)
 {
     logDebug(QStringLiteral("fetchTodaysEvents started"));
+    if (!m_observing) {
+        // From the first fetch on, a calendar another program changes is read again at once.
+        m_observing = true;
+        m_source.observeChanges(this, [this] {
+            logDebug(QStringLiteral("Calendars changed on disk; refreshing"));
+            refresh();
+        });
+    }
     if (grantedInChain || m_source.authorizationStatusForEvents() == platform::CalendarAuthorizationStatus::fullAccess) {
         setAuthorized(true);
         fetchWindow(std::move(done));
@@ -128,14 +145,18 @@ void CalendarManager::fetchWindow(std::function<void()> done)
                 return !a.startDate && b.startDate;
             return *a.startDate < *b.startDate;
         });
+        // The first of each key stays, in its place, unless a later copy was changed more recently.
+        QHash<QString, qsizetype> chosen;
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            const QString key = dedupKey(events[i]);
+            const auto found = chosen.constFind(key);
+            if (found == chosen.constEnd() || isNewer(events[i], events[*found]))
+                chosen.insert(key, i);
+        }
         QList<CalendarEvent> kept;
-        QSet<QString> keys;
-        for (const CalendarEvent& event : events) {
-            const QString key = dedupKey(event);
-            if (keys.contains(key))
-                continue;
-            keys.insert(key);
-            kept.append(event);
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            if (chosen.value(dedupKey(events[i])) == i)
+                kept.append(events[i]);
         }
         logDebug(QStringLiteral("Fetched %1 events, %2 after dedup").arg(events.size()).arg(kept.size()));
         for (qsizetype i = 0; i < kept.size(); ++i) {
@@ -147,8 +168,32 @@ void CalendarManager::fetchWindow(std::function<void()> done)
                               event.eventIdentifier.value_or(QStringLiteral("nil"))));
         }
         setTodaysEvents(std::move(kept));
+        scheduleNextEnd();
         if (done)
             done();
+    });
+}
+
+void CalendarManager::scheduleNextEnd()
+{
+    const QDateTime now = m_clock.now();
+    QDateTime next = now.toLocalTime().date().addDays(1).startOfDay(Qt::LocalTime);
+    for (const CalendarEvent& event : m_todaysEvents) {
+        if (event.endDate && *event.endDate > now && *event.endDate < next)
+            next = *event.endDate;
+    }
+    const qint64 wait = std::clamp<qint64>(now.msecsTo(next), 0, kLongestWaitMs);
+    const quint64 generation = ++m_endGeneration;
+    m_schedule(std::chrono::milliseconds(wait), this, [this, generation, next] {
+        if (generation != m_endGeneration)
+            return; // a later fetch waits for its own end
+        if (m_clock.now() < next) {
+            scheduleNextEnd();
+            return;
+        }
+        logDebug(QStringLiteral("An event or the day ended; refreshing"));
+        emit upcomingChanged();
+        refresh();
     });
 }
 
@@ -225,6 +270,16 @@ QString CalendarManager::eventTitle(const CalendarEvent& event)
         return QStringLiteral("Untitled");
     // A line break in a title would split the one-line texts the views show.
     return event.title->simplified();
+}
+
+bool CalendarManager::opensDirectly(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto")
+        return !url.path().isEmpty();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
 QString CalendarManager::eventTimeText(const CalendarEvent& event, bool showStartTime, bool showEndTimes)

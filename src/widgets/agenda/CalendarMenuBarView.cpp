@@ -44,6 +44,7 @@ CalendarMenuBarView::CalendarMenuBarView(CalendarViewServices services, bool con
 
     auto& store = m_services.store;
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarMenuBarView::redraw);
+    connect(&m_services.manager, &CalendarManager::upcomingChanged, this, &CalendarMenuBarView::redraw);
     connect(&store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &CalendarMenuBarView::redraw);
     for (const auto* setting : {&calendarSettings::showEventCount, &calendarSettings::showUpcomingEvent,
                                 &calendarSettings::showStartTime, &calendarSettings::showEndTimes})

@@ -18,6 +18,12 @@
 
 namespace tessarine::widgets::agenda {
 
+namespace {
+
+constexpr qsizetype kShownLinkLength = 120;
+
+} // namespace
+
 CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
 {
@@ -57,6 +63,7 @@ void CalendarPopoverContent::rebuild()
     clearLayout(m_list);
     m_rows.clear();
     m_message = nullptr;
+    m_linkNotice = nullptr;
     m_requestAccess = nullptr;
     m_refresh = nullptr;
     QWidget* body = m_list->parentWidget();
@@ -81,6 +88,18 @@ void CalendarPopoverContent::rebuild()
             m_list->addWidget(button);
             m_rows.append(row);
         }
+        if (!m_unopenedLink.isEmpty()) {
+            // The link as the calendar has it, so it can be copied; a very long one is cut short.
+            const QString shown = m_unopenedLink.size() > kShownLinkLength
+                                      ? m_unopenedLink.left(kShownLinkLength - 1) + u'\u2026'
+                                      : m_unopenedLink;
+            m_linkNotice = makeCalendarSecondaryLabel(
+                QStringLiteral("This event's link was not opened: only web and e-mail links open from here.\n") + shown,
+                11, body);
+            m_linkNotice->setObjectName(QStringLiteral("linkNotice"));
+            m_linkNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            m_list->addWidget(m_linkNotice);
+        }
         m_refresh = makeCalendarRefreshButton(body);
         connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });
         m_list->addWidget(m_refresh, 0, Qt::AlignLeading);
@@ -97,11 +116,20 @@ void CalendarPopoverContent::rebuild()
 
 void CalendarPopoverContent::openEvent(const CalendarEvent& event)
 {
-    // Links from the user's own calendar open as they are; the popover stays open.
-    if (event.url && event.url->isValid())
-        m_services.opening.openUrl(*event.url);
-    else
+    // The popover stays open. A calendar from elsewhere can carry a link to a local file or to a
+    // program's own scheme: those are named, not opened.
+    const QString unopened = m_unopenedLink;
+    if (!event.url || event.url->isEmpty()) {
+        m_unopenedLink.clear();
         m_services.opening.openCalendarApplication();
+    } else if (CalendarManager::opensDirectly(*event.url)) {
+        m_unopenedLink.clear();
+        m_services.opening.openUrl(*event.url);
+    } else {
+        m_unopenedLink = event.url->toString();
+    }
+    if (m_unopenedLink != unopened)
+        rebuild();
 }
 
 void CalendarPopoverContent::showEvent(QShowEvent* event)

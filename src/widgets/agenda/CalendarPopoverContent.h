@@ -13,7 +13,8 @@ class QVBoxLayout;
 
 namespace tessarine::widgets::agenda {
 
-// The popover: today's events, each opening its link (or the calendar application); the access
+// The popover: today's events, each opening its web or mail link (saying so for any other link, which
+// is not opened), or else the calendar application; the access
 // request when there is no access; a Refresh button. Refreshes when it comes on screen and every 60 s
 // while it is shown.
 class CalendarPopoverContent : public QWidget {
@@ -28,6 +29,8 @@ public:
     QPushButton* requestAccessButton() const { return m_requestAccess; }
     QPushButton* refreshButton() const { return m_refresh; }
     QLabel* messageLabel() const { return m_message; }
+    // Says that the last event clicked has a link that is not opened from here; none when it opened.
+    QLabel* linkNotice() const { return m_linkNotice; }
     void openEvent(const CalendarEvent& event);
     bool isRefreshing() const { return m_timerRunning; }
 
@@ -45,6 +48,8 @@ private:
     QPushButton* m_requestAccess = nullptr;
     QPushButton* m_refresh = nullptr;
     QList<CalendarPopoverStatRow*> m_rows;
+    QLabel* m_linkNotice = nullptr;
+    QString m_unopenedLink;
     bool m_timerRunning = false;
     quint64 m_timerGeneration = 0;
 };

@@ -42,7 +42,7 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
     auto* hint = new QGroupBox(m_settings);
     auto* hintLayout = new QVBoxLayout(hint);
     hintLayout->addWidget(makeCalendarSecondaryLabel(
-        QStringLiteral("Right-click the calendar icon in the strip to see today's events."), 12, hint));
+        QStringLiteral("Click the calendar icon in the strip to see today's events."), 12, hint));
     settingsLayout->addWidget(hint);
 
     using Store = settings::WidgetSettingsStore;

@@ -1,3 +1,4 @@
+#include "platform/calendar/CalendarFolderWatch.h"
 #include "platform/calendar/IcsCalendarLibrary.h"
 #include "platform/calendar/IcsCalendarSource.h"
 #include "platform/calendar/IcsComponents.h"
@@ -426,4 +427,126 @@ TEST_F(IcsCalendarLibraryTest, AZoneTheSystemKnowsBeatsTheFilesCutDownDefinition
         ASSERT_EQ(events.size(), 1) << c.why;
         EXPECT_EQ(events[0].startDate->toUTC(), QDateTime(QDate(2025, 7, 5), c.utc, Qt::UTC)) << c.why;
     }
+}
+
+// --- One event in several calendars, linked folders, changes on disk --------------------------------
+
+namespace {
+
+void writeCalendar(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray calendarOf(const QByteArray& events)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Desktop Calendar//Calendar 3.0//EN\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+} // namespace
+
+TEST_F(IcsCalendarLibraryTest, AnEventInTwoCalendarsIsListedOnceFromItsNewestCopy)
+{
+    // A sync tool left the old copy of a rescheduled meeting in the personal calendar; the shared
+    // calendar has it moved to the afternoon, and a series' moved occurrence likewise.
+    writeCalendar(root() + "personal.ics",
+              calendarOf("BEGIN:VEVENT\r\nUID:review@example.com\r\nSEQUENCE:0\r\nSUMMARY:Review (old time)\r\n"
+                         "DTSTART:20260115T100000\r\nDTEND:20260115T110000\r\nEND:VEVENT\r\n"
+                         "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:0\r\nSUMMARY:Standup\r\n"
+                         "DTSTART:20260112T090000\r\nDTEND:20260112T091500\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"));
+    writeCalendar(root() + "shared.ics",
+              calendarOf("BEGIN:VEVENT\r\nUID:review@example.com\r\nSEQUENCE:1\r\nSUMMARY:Review\r\n"
+                         "DTSTART:20260115T150000\r\nDTEND:20260115T160000\r\nEND:VEVENT\r\n"
+                         "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:1\r\nSUMMARY:Standup\r\n"
+                         "DTSTART:20260112T090000\r\nDTEND:20260112T091500\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"
+                         "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:1\r\nSUMMARY:Standup (late)\r\n"
+                         "RECURRENCE-ID:20260115T090000\r\nDTSTART:20260115T093000\r\nDTEND:20260115T094500\r\nEND:VEVENT\r\n"
+                         // Two occurrences of one series on one day both stay.
+                         "BEGIN:VEVENT\r\nUID:pills@example.com\r\nSUMMARY:Pills\r\nDTSTART:20260114T080000\r\n"
+                         "RRULE:FREQ=DAILY;BYHOUR=8,20\r\nEND:VEVENT\r\n"));
+    // The same invitation in two calendars, copies alike: listed once.
+    writeCalendar(root() + "work.ics", calendarOf("BEGIN:VEVENT\r\nUID:allhands@example.com\r\nSUMMARY:All hands\r\n"
+                                              "DTSTART:20260115T170000Z\r\nDTEND:20260115T180000Z\r\nEND:VEVENT\r\n"));
+    writeCalendar(root() + "work-copy.ics", calendarOf("BEGIN:VEVENT\r\nUID:allhands@example.com\r\nSUMMARY:All hands\r\n"
+                                                   "DTSTART:20260115T170000Z\r\nDTEND:20260115T180000Z\r\nEND:VEVENT\r\n"));
+    IcsCalendarLibrary library({{root(), true}});
+    const QList<CalendarEvent> events = library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {});
+    EXPECT_EQ(describe(events), (QStringList{
+                                    "All hands 01-15 12:00-01-15 13:00",
+                                    "Pills 01-15 08:00-01-15 08:00",
+                                    "Pills 01-15 20:00-01-15 20:00",
+                                    "Review 01-15 15:00-01-15 16:00",
+                                    "Standup (late) 01-15 09:30-01-15 09:45",
+                                }));
+    for (const CalendarEvent& e : events) {
+        if (e.title == QStringLiteral("Standup (late)"))
+            EXPECT_EQ(e.occurrenceDate, QDateTime(QDate(2026, 1, 15), QTime(9, 0))) << "where it stood in its series";
+        if (e.title == QStringLiteral("Review"))
+            EXPECT_EQ(e.occurrenceDate, e.startDate);
+    }
+}
+
+TEST_F(IcsCalendarLibraryTest, LinkedCollectionFoldersAreReadOnceEach)
+{
+    // A sync tool keeps its collections elsewhere; the user links them into the calendars folder, twice
+    // by mistake, and a link back up the tree closes a loop.
+    const QString collection = home.file("vdir/calendars/work/");
+    writeCalendar(collection + "a1.ics", calendarOf("BEGIN:VEVENT\r\nUID:a1\r\nSUMMARY:Planning\r\n"
+                                                "DTSTART:20260115T100000\r\nEND:VEVENT\r\n"));
+    writeCalendar(collection + "b2.ics", calendarOf("BEGIN:VEVENT\r\nUID:b2\r\nSUMMARY:Retro\r\n"
+                                                "DTSTART:20260115T140000\r\nEND:VEVENT\r\n"));
+    QDir().mkpath(root());
+    ASSERT_TRUE(QFile::link(collection, root() + "work"));
+    ASSERT_TRUE(QFile::link(collection, root() + "work-again"));
+    ASSERT_TRUE(QFile::link(root(), root() + "loop"));
+    ASSERT_TRUE(QFile::link(collection + "a1.ics", root() + "linked-file.ics"));
+    IcsCalendarLibrary library({{root(), true}});
+    EXPECT_EQ(describe(library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {})),
+              (QStringList{"Planning 01-15 10:00-01-15 10:00", "Retro 01-15 14:00-01-15 14:00"}));
+    EXPECT_EQ(library.parsedFileCount(), 2) << "each file once, however many ways lead to it";
+    EXPECT_EQ(library.accessStatus(), CalendarAuthorizationStatus::fullAccess);
+}
+
+TEST_F(IcsCalendarLibraryTest, ACalendarChangedOnDiskIsHeardWithoutPolling)
+{
+    const QString collection = home.file("vdir/calendars/work/");
+    QDir().mkpath(collection);
+    QDir().mkpath(root() + "family");
+    ASSERT_TRUE(QFile::link(collection, root() + "work"));
+    const QString missing = home.path() + "/not-yet/calendars/";
+    IcsCalendarLibrary library({{root(), true}, {missing, true}});
+    QObject context;
+    int heard = 0;
+    library.watchForChanges(&context, [&] {
+        EXPECT_EQ(QThread::currentThread(), context.thread());
+        ++heard;
+    });
+    const auto hears = [&](const std::function<void()>& change, const char* what) {
+        // Read the folders as a refresh would, so the watch follows them.
+        library.calendars();
+        const int before = heard;
+        change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard > before; }, 10'000)) << what;
+        // One notice for a burst: let it settle before the next change.
+        QTest::qWait(CalendarFolderWatch::kSettleMs + 50);
+    };
+    hears([&] { writeCalendar(root() + "family/birthdays.ics", calendarOf({})); }, "a new file in a subfolder");
+    hears([&] { writeCalendar(collection + "item.ics", calendarOf({})); }, "a file in a linked collection");
+    hears(
+        [&] {
+            writeCalendar(root() + "family/.birthdays.ics.tmp", calendarOf("BEGIN:VEVENT\r\nUID:x\r\nEND:VEVENT\r\n"));
+            QFile::remove(root() + "family/birthdays.ics");
+            ASSERT_TRUE(QFile::rename(root() + "family/.birthdays.ics.tmp", root() + "family/birthdays.ics"));
+        },
+        "a file replaced by a rename, as sync tools write");
+    hears([&] { QDir().mkpath(missing); }, "a calendars folder that appears");
+    hears([&] { writeCalendar(missing + "new.ics", calendarOf({})); }, "a file in the folder that appeared");
+
+    const int before = heard;
+    writeCalendar(root() + "family/notes.txt", "not a calendar");
+    QTest::qWait(CalendarFolderWatch::kSettleMs * 3);
+    EXPECT_EQ(heard, before) << "other files are no calendar's business";
 }

@@ -36,7 +36,7 @@ protected:
     CalendarManager& calendar()
     {
         if (!m_calendar)
-            m_calendar = std::make_unique<CalendarManager>(calendarSource, clock);
+            m_calendar = std::make_unique<CalendarManager>(calendarSource, clock, timers.scheduler());
         return *m_calendar;
     }
     RemindersManager& reminders()

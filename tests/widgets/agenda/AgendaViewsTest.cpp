@@ -163,6 +163,25 @@ TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
     EXPECT_FALSE(view.countLabel()->isVisibleTo(&view));
 }
 
+TEST_F(AgendaViewsTest, CalendarStripMovesOnWhenAnEventEndsAndWhenTheDayTurns)
+{
+    clock.set(viewTime(9));
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30)), viewEvent("Review", viewTime(11), viewTime(12))});
+    CalendarMenuBarView view(calendarServices(), false);
+    EXPECT_EQ(view.upcomingLabel()->text(), QStringLiteral("09:00 Standup"));
+    // Nobody opens the popover: the strip follows the clock by itself.
+    timers.advance(std::chrono::minutes(30));
+    EXPECT_EQ(view.upcomingLabel()->text(), QStringLiteral("11:00 Review"));
+    QCoreApplication::processEvents();
+    calendarSource.settle();
+    calendarSource.events = {viewEvent("Tomorrow's standup", viewTime(9).addDays(1), viewTime(9, 30).addDays(1))};
+    timers.advance(std::chrono::hours(15));
+    QCoreApplication::processEvents();
+    calendarSource.settle();
+    EXPECT_EQ(view.upcomingLabel()->text(), QStringLiteral("09:00 Tomorrow's standup")) << "the new day's events";
+    EXPECT_EQ(view.countLabel()->text(), "1");
+}
+
 TEST_F(AgendaViewsTest, CalendarStripScalesExceptInThePreview)
 {
     loadEvents({viewEvent("Standup", viewTime(10), viewTime(11))});
@@ -226,6 +245,43 @@ TEST_F(AgendaViewsTest, CalendarPopoverStates)
     content.requestAccessButton()->click();
     calendarSource.settle();
     EXPECT_EQ(calendarSource.accessRequests, requests + 1);
+}
+
+TEST_F(AgendaViewsTest, CalendarPopoverOpensWebAndMailLinksAndNamesAnyOtherLink)
+{
+    const struct {
+        const char* link;
+        bool opens;
+    } cases[] = {
+        {"https://meet.example.com/s", true},
+        {"http://intranet.example.com/room", true},
+        {"mailto:anna@example.com?subject=Agenda", true},
+        {"file:///etc/passwd", false},
+        {"smb://server/share/minutes.odt", false},
+        {"javascript:alert(1)", false},
+        {"/c/machbar/calendar", false}, // a path relative to a web page the file no longer knows
+        {"x-apple-data-detectors://1", false},
+    };
+    for (const auto& c : cases) {
+        loadEvents({viewEvent("Meeting", viewTime(10), viewTime(11), QUrl(QString::fromUtf8(c.link)))});
+        CalendarPopoverContent content(calendarServices());
+        m_opened.clear();
+        content.openEvent(calendar().todaysEvents()[0]);
+        EXPECT_EQ(m_opened, c.opens ? QStringList{QUrl(QString::fromUtf8(c.link)).toString()} : QStringList{}) << c.link;
+        if (c.opens) {
+            EXPECT_FALSE(content.linkNotice()) << c.link;
+            continue;
+        }
+        ASSERT_TRUE(content.linkNotice()) << c.link;
+        EXPECT_TRUE(content.linkNotice()->text().startsWith(
+            "This event's link was not opened: only web and e-mail links open from here."));
+        EXPECT_TRUE(content.linkNotice()->text().endsWith(QUrl(QString::fromUtf8(c.link)).toString())) << c.link;
+        EXPECT_EQ(content.linkNotice()->textFormat(), Qt::PlainText);
+        if (QByteArray(c.link).startsWith("file:")) {
+            content.resize(280, 340);
+            saveScreenshot(&content, "calendar-popover-link-not-opened", QColor(246, 246, 248));
+        }
+    }
 }
 
 TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)

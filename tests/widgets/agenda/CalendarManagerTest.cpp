@@ -333,3 +333,87 @@ TEST_F(CalendarManagerTest, NoCalendarFileShowsTheAccessStateUntilOneAppears)
     EXPECT_EQ(granted, true);
     EXPECT_EQ(manager.todaysEvents().size(), 9);
 }
+
+TEST_F(CalendarManagerTest, AnOccurrenceIsItsSeriesAndWhereItStoodInIt)
+{
+    calendarSource.status = CalendarAuthorizationStatus::fullAccess;
+    auto occurrence = [](QString title, QDateTime start, QDateTime original, QString calendar,
+                         std::optional<QDateTime> modified = std::nullopt) {
+        CalendarEvent e = event("series", std::move(title), start, start.addSecs(900), std::move(calendar));
+        e.occurrenceDate = original;
+        e.lastModifiedDate = modified;
+        return e;
+    };
+    calendarSource.events = {
+        // Two occurrences of one series on one day: both.
+        occurrence("Pills", at(15, 8), at(15, 8), "cal-1"),
+        occurrence("Pills", at(15, 20), at(15, 20), "cal-1"),
+        // The 11:00 occurrence moved to 14:00 in the shared calendar, still at 11:00 in a stale copy:
+        // one occurrence, shown where its newer copy puts it.
+        occurrence("Sync (stale)", at(15, 11), at(15, 11), "personal", at(10, 9)),
+        occurrence("Sync (moved)", at(15, 14), at(15, 11), "shared", at(12, 9)),
+        // One event in two calendars, copies alike: the first stays.
+        occurrence("Board", at(15, 16), at(15, 16), "work"),
+        occurrence("Board", at(15, 16), at(15, 16), "work-copy"),
+    };
+    fetch();
+    QStringList shown;
+    for (const CalendarEvent& e : calendar().todaysEvents())
+        shown << e.title.value() + "@" + e.startDate->toString("HH:mm") + "/" + *e.calendarIdentifier;
+    EXPECT_EQ(shown, (QStringList{"Pills@08:00/cal-1", "Sync (moved)@14:00/shared", "Board@16:00/work", "Pills@20:00/cal-1"}));
+}
+
+TEST_F(CalendarManagerTest, TheListStaysCurrentAsEventsEndAndTheDayTurns)
+{
+    calendarSource.status = CalendarAuthorizationStatus::fullAccess;
+    calendarSource.events = {event("standup", "Standup", at(15, 9, 30), at(15, 9, 45)),
+                             event("lunch", "Lunch", at(15, 12), at(15, 13))};
+    QSignalSpy upcoming(&calendar(), &CalendarManager::upcomingChanged);
+    fetch();
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        calendarSource.settle();
+    };
+
+    timers.advance(std::chrono::minutes(44));
+    EXPECT_EQ(upcoming.count(), 0);
+    timers.advance(std::chrono::minutes(1));
+    EXPECT_EQ(upcoming.count(), 1) << "the standup ended at 09:45";
+    settle();
+    EXPECT_EQ(calendarSource.queries.size(), 2) << "and the day is read again";
+
+    // Lunch ends three hours on. The clock is looked at again on the way, reading nothing.
+    timers.advance(std::chrono::minutes(3 * 60 + 14));
+    EXPECT_EQ(upcoming.count(), 1);
+    EXPECT_EQ(calendarSource.queries.size(), 2);
+    timers.advance(std::chrono::minutes(1));
+    EXPECT_EQ(upcoming.count(), 2) << "lunch ended at 13:00";
+    settle();
+    for (const std::chrono::milliseconds wait : timers.requestedDelays())
+        EXPECT_LE(wait.count(), CalendarManager::kLongestWaitMs);
+
+    // Midnight: a new day, read as such.
+    timers.advance(std::chrono::hours(11));
+    EXPECT_EQ(upcoming.count(), 3);
+    settle();
+    ASSERT_FALSE(calendarSource.queries.isEmpty());
+    EXPECT_EQ(calendarSource.queries.last().start, at(16, 0));
+    EXPECT_EQ(calendarSource.queries.last().end, at(17, 0));
+}
+
+TEST_F(CalendarManagerTest, ACalendarChangedOnDiskIsReadAgainOnceTheListIsInUse)
+{
+    calendarSource.status = CalendarAuthorizationStatus::fullAccess;
+    calendarSource.events = {event("x", "X", at(15, 10), at(15, 11))};
+    calendar();
+    EXPECT_EQ(calendarSource.observers(), 0) << "nothing is watched before the first fetch";
+    fetch();
+    EXPECT_EQ(calendarSource.observers(), 1);
+    calendarSource.events.append(event("y", "Y", at(15, 12), at(15, 13)));
+    calendarSource.notifyChanged();
+    QCoreApplication::processEvents();
+    calendarSource.settle();
+    EXPECT_EQ(titles(calendar().todaysEvents()), (QStringList{"X", "Y"}));
+    fetch();
+    EXPECT_EQ(calendarSource.observers(), 1) << "one watch, however many fetches";
+}
