@@ -116,7 +116,7 @@ std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t p
 {
     if (pageSize == 0)
         return std::nullopt;
-    std::optional<std::uint64_t> memFree, active, inactive;
+    std::optional<std::uint64_t> memFree, active, inactive, memTotal, memAvailable;
     std::uint64_t unevictable = 0, sUnreclaim = 0, kernelStack = 0, pageTables = 0, zswap = 0;
     for (QByteArrayView line : lines(text)) {
         const qsizetype colon = line.indexOf(':');
@@ -145,6 +145,10 @@ std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t p
             pageTables = *value;
         else if (name == "Zswap")
             zswap = *value;
+        else if (name == "MemTotal")
+            memTotal = *value;
+        else if (name == "MemAvailable")
+            memAvailable = *value;
     }
     if (!memFree || !active || !inactive)
         return std::nullopt;
@@ -154,6 +158,10 @@ std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t p
     stats.inactive = kilobytesToPages(*inactive, pageSize);
     stats.wired = kilobytesToPages(add(add(add(unevictable, sUnreclaim), kernelStack), pageTables), pageSize);
     stats.compressor = kilobytesToPages(zswap, pageSize);
+    if (memTotal)
+        stats.total = kilobytesToPages(*memTotal, pageSize);
+    if (memAvailable)
+        stats.available = kilobytesToPages(*memAvailable, pageSize);
     return stats;
 }
 

@@ -27,6 +27,10 @@ struct VmStatistics {
     std::uint64_t inactive = 0;
     std::uint64_t wired = 0;
     std::uint64_t compressor = 0;
+    // MemTotal and MemAvailable: what the kernel counts as the machine's memory and as free for use
+    // without swapping (page cache and reclaimable slab included). Absent on kernels before 3.14.
+    std::optional<std::uint64_t> total;
+    std::optional<std::uint64_t> available;
     bool operator==(const VmStatistics&) const = default;
 };
 
@@ -41,7 +45,8 @@ struct InterfaceCounters {
 std::optional<CpuTicks> parseProcStatCpu(const QByteArray& text);
 
 // /proc/meminfo in kB turned into pages: free = MemFree, active = Active, inactive = Inactive,
-// wired = Unevictable + SUnreclaim + KernelStack + PageTables, compressor = Zswap (0 when absent).
+// wired = Unevictable + SUnreclaim + KernelStack + PageTables, compressor = Zswap (0 when absent),
+// total = MemTotal and available = MemAvailable when present.
 // None when MemFree, Active or Inactive is missing, or the page size is 0.
 std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t pageSize);
 

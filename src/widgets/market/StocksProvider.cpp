@@ -6,12 +6,14 @@
 #include "platform/net/HttpClient.h"
 #include "widgets/market/MarketFormat.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -61,9 +63,16 @@ StocksServiceAddresses StocksServiceAddresses::fromEnvironment()
 
 struct StocksProvider::FetchRun {
     QStringList tickers;
+    // Per ticker: its quote, or why it has none (empty when it was skipped or not asked).
+    QList<std::optional<StockData>> quotes;
+    QStringList errors;
     qsizetype next = 0;
-    QList<StockData> results;
-    QString lastError;
+    int running = 0;
+    QDeadlineTimer deadline;
+    QTimer* deadlineTimer = nullptr;
+    bool expired = false;
+    bool completed = false;
+    QList<QPointer<platform::HttpCall>> calls;
 };
 
 StocksProvider::StocksProvider(platform::UserDefaults& defaults, platform::HttpClient& http,
@@ -100,71 +109,119 @@ void StocksProvider::fetchQuotes(bool force)
     setError(std::nullopt);
     auto run = std::make_shared<FetchRun>();
     run->tickers = tickers;
-    fetchNext(run);
+    run->quotes.resize(tickers.size());
+    run->errors.resize(tickers.size());
+    run->deadline = QDeadlineTimer(m_refreshDeadline);
+    run->deadlineTimer = new QTimer(this);
+    run->deadlineTimer->setSingleShot(true);
+    connect(run->deadlineTimer, &QTimer::timeout, this, [this, weak = std::weak_ptr(run)] {
+        if (const auto run = weak.lock())
+            deadlinePassed(run);
+    });
+    run->deadlineTimer->start(m_refreshDeadline);
+    m_run = run;
+    startMore(run);
 }
 
-void StocksProvider::fetchNext(std::shared_ptr<FetchRun> run)
+void StocksProvider::startMore(const std::shared_ptr<FetchRun>& run)
 {
-    while (run->next < run->tickers.size()) {
-        const QString ticker = run->tickers[run->next++];
-        const std::optional<PresetItem> preset = findPreset(ticker);
-        if (!preset)
-            continue; // no source knows it: skipped without a word
-        auto accept = [this, run](std::optional<StockData> quote) {
-            run->results.append(*quote);
-            fetchNext(run);
-        };
-        auto failed = [this, run, ticker] {
-            run->lastError = QStringLiteral("Failed to load ") + ticker;
-            fetchNext(run);
-        };
-        switch (preset->type) {
-        case AssetType::stock:
-        case AssetType::etf:
-            fetchStooqQuote(ticker.toLower() + QStringLiteral(".us"), ticker, preset->name,
-                            [this, ticker, name = preset->name, accept, failed](std::optional<StockData> quote) {
-                                if (quote)
-                                    return accept(quote);
-                                fetchChartQuote(ticker, ticker, name, [accept, failed](std::optional<StockData> chart) {
-                                    chart ? accept(chart) : failed();
-                                });
-                            });
-            return;
-        case AssetType::commodity:
-            if (!preset->stooqSymbol) {
-                run->lastError = QStringLiteral("Missing symbol for ") + ticker;
-                continue;
-            }
-            fetchStooqQuote(*preset->stooqSymbol, ticker, preset->name,
-                            [this, ticker, name = preset->name, accept, failed](std::optional<StockData> quote) {
-                                if (quote)
-                                    return accept(quote);
-                                const std::optional<QString> symbol = chartSymbolForCommodity(ticker);
-                                if (!symbol)
-                                    return failed();
-                                fetchChartQuote(*symbol, ticker, name, [accept, failed](std::optional<StockData> chart) {
-                                    chart ? accept(chart) : failed();
-                                });
-                            });
-            return;
-        case AssetType::crypto:
-            fetchCoinGeckoQuote(preset->coinGeckoId.value_or(QString()), ticker,
-                                [accept, failed](std::optional<StockData> quote) { quote ? accept(quote) : failed(); });
-            return;
-        }
+    while (!run->expired && run->running < kTickersAtOnce && run->next < run->tickers.size())
+        startTicker(run, run->next++);
+    if (run->running == 0 && (run->expired || run->next >= run->tickers.size()))
+        complete(run);
+}
+
+void StocksProvider::startTicker(const std::shared_ptr<FetchRun>& run, qsizetype index)
+{
+    const QString ticker = run->tickers[index];
+    const std::optional<PresetItem> preset = findPreset(ticker);
+    if (!preset)
+        return; // no source knows it: skipped without a word
+    if (preset->type == AssetType::commodity && !preset->stooqSymbol) {
+        run->errors[index] = QStringLiteral("Missing symbol for ") + ticker;
+        return;
     }
-    complete(run);
+    ++run->running;
+    auto settle = [this, run, index, ticker](std::optional<StockData> quote) {
+        if (quote)
+            run->quotes[index] = std::move(quote);
+        else
+            run->errors[index] = QStringLiteral("Failed to load ") + ticker;
+        --run->running;
+        startMore(run);
+    };
+    // The first source gets half of what is left, so a trickling one leaves its fallback time to answer.
+    const auto left = [run] { return std::chrono::milliseconds(std::max<qint64>(1, run->deadline.remainingTime())); };
+    const auto firstSourceTime = std::chrono::milliseconds(std::max<qint64>(1, left().count() / 2));
+    auto fallBack = [this, run, left, settle](std::optional<StockData> quote, const std::optional<QString>& chartSymbol,
+                                              const QString& ticker, const QString& name) {
+        if (quote || !chartSymbol || run->expired)
+            return settle(std::move(quote));
+        fetchChartQuote(*chartSymbol, ticker, name, settle, left());
+    };
+    switch (preset->type) {
+    case AssetType::stock:
+    case AssetType::etf:
+        fetchStooqQuote(ticker.toLower() + QStringLiteral(".us"), ticker, preset->name,
+                        [fallBack, ticker, name = preset->name](std::optional<StockData> quote) {
+                            fallBack(std::move(quote), ticker, ticker, name);
+                        }, firstSourceTime);
+        return;
+    case AssetType::commodity:
+        fetchStooqQuote(*preset->stooqSymbol, ticker, preset->name,
+                        [fallBack, ticker, name = preset->name](std::optional<StockData> quote) {
+                            fallBack(std::move(quote), chartSymbolForCommodity(ticker), ticker, name);
+                        }, firstSourceTime);
+        return;
+    case AssetType::crypto:
+        fetchCoinGeckoQuote(preset->coinGeckoId.value_or(QString()), ticker, settle, left());
+        return;
+    }
 }
 
-void StocksProvider::complete(std::shared_ptr<FetchRun> run)
+void StocksProvider::deadlinePassed(const std::shared_ptr<FetchRun>& run)
 {
+    if (run->completed)
+        return;
+    qCInfo(platform::lcStocks) << "Quotes refresh gave up after" << m_refreshDeadline.count() << "ms";
+    run->expired = true;
+    // Tickers never started count as failed; those under way end with their requests, here and now.
+    for (qsizetype index = run->next; index < run->tickers.size(); ++index) {
+        if (findPreset(run->tickers[index]))
+            run->errors[index] = QStringLiteral("Failed to load ") + run->tickers[index];
+    }
+    run->next = run->tickers.size();
+    for (const QPointer<platform::HttpCall>& call : QList(run->calls)) {
+        if (call)
+            call->abort();
+    }
+    startMore(run);
+}
+
+void StocksProvider::complete(const std::shared_ptr<FetchRun>& run)
+{
+    if (run->completed)
+        return;
+    run->completed = true;
+    if (run->deadlineTimer)
+        run->deadlineTimer->deleteLater();
+    if (m_run == run)
+        m_run.reset();
+    QList<StockData> results;
+    QString lastError;
+    for (qsizetype index = 0; index < run->tickers.size(); ++index) {
+        if (run->quotes[index])
+            results.append(*run->quotes[index]);
+        if (!run->errors[index].isEmpty())
+            lastError = run->errors[index];
+    }
     const QStringList selected = loadSelectedTickers(m_defaults);
-    std::stable_sort(run->results.begin(), run->results.end(), [&](const StockData& a, const StockData& b) {
+    std::stable_sort(results.begin(), results.end(), [&](const StockData& a, const StockData& b) {
         return tickerSortIndex(a, selected) < tickerSortIndex(b, selected);
     });
-    const bool anyQuote = !run->results.isEmpty();
+    const bool anyQuote = !results.isEmpty();
     if (anyQuote) {
-        setStocks(run->results);
+        setStocks(results);
     } else {
         // Nothing arrived (no network, every source failing): the last quotes of the tickers still
         // chosen stay on screen beside the error rather than vanishing until the service is back.
@@ -177,7 +234,7 @@ void StocksProvider::complete(std::shared_ptr<FetchRun> run)
     if (anyQuote)
         setError(std::nullopt);
     else
-        setError(run->lastError.isEmpty() ? QStringLiteral("Could not load prices") : run->lastError);
+        setError(lastError.isEmpty() ? QStringLiteral("Could not load prices") : lastError);
 }
 
 void StocksProvider::saveSelectedTickers(const QStringList& tickers)
@@ -207,14 +264,15 @@ void StocksProvider::toggleTicker(const QString& ticker)
     fetchQuotes(true);
 }
 
-void StocksProvider::get(const QUrl& url, std::function<void(std::optional<QByteArray>)> done)
+void StocksProvider::get(const QUrl& url, std::chrono::milliseconds timeout,
+                         std::function<void(std::optional<QByteArray>)> done)
 {
     platform::HttpRequest request(platform::HttpMethod::Get, url);
     request.header("User-Agent", kUserAgent);
-    request.timeout = m_requestTimeout;
+    request.timeout = timeout.count() > 0 ? std::min(timeout, m_requestTimeout) : m_requestTimeout;
     // Quote answers are a few hundred bytes; a runaway body is refused rather than read into memory.
     request.maxResponseBytes = 4 * 1024 * 1024;
-    m_http.send(
+    platform::HttpCall* call = m_http.send(
         std::move(request),
         [done = std::move(done)](const platform::HttpResult& result) {
             if (!result) {
@@ -224,6 +282,8 @@ void StocksProvider::get(const QUrl& url, std::function<void(std::optional<QByte
             done(result->body);
         },
         this);
+    if (m_run && !m_run->completed)
+        m_run->calls.append(call);
 }
 
 std::optional<QUrl> StocksProvider::stooqUrl(const QString& symbol) const
@@ -251,12 +311,13 @@ std::optional<QUrl> StocksProvider::coinGeckoUrl(const QString& coinId) const
     return url.isValid() ? std::optional(url) : std::nullopt;
 }
 
-void StocksProvider::fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name, QuoteCallback done)
+void StocksProvider::fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name, QuoteCallback done,
+                                     std::chrono::milliseconds timeout)
 {
     const auto url = stooqUrl(symbol);
     if (!url)
         return done(std::nullopt);
-    get(*url, [ticker, name, done = std::move(done)](std::optional<QByteArray> body) {
+    get(*url, timeout, [ticker, name, done = std::move(done)](std::optional<QByteArray> body) {
         if (!body)
             return done(std::nullopt);
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -275,22 +336,23 @@ void StocksProvider::fetchStooqQuote(const QString& symbol, const QString& ticke
 }
 
 void StocksProvider::fetchChartQuote(const QString& symbol, const QString& ticker, const QString& fallbackName,
-                                     QuoteCallback done)
+                                     QuoteCallback done, std::chrono::milliseconds timeout)
 {
     const auto url = chartUrl(symbol);
     if (!url)
         return done(std::nullopt);
-    get(*url, [ticker, fallbackName, done = std::move(done)](std::optional<QByteArray> body) {
+    get(*url, timeout, [ticker, fallbackName, done = std::move(done)](std::optional<QByteArray> body) {
         done(body ? parseChartQuote(*body, ticker, fallbackName) : std::nullopt);
     });
 }
 
-void StocksProvider::fetchCoinGeckoQuote(const QString& coinId, const QString& ticker, QuoteCallback done)
+void StocksProvider::fetchCoinGeckoQuote(const QString& coinId, const QString& ticker, QuoteCallback done,
+                                         std::chrono::milliseconds timeout)
 {
     const auto url = coinGeckoUrl(coinId);
     if (!url)
         return done(std::nullopt);
-    get(*url, [ticker, done = std::move(done)](std::optional<QByteArray> body) {
+    get(*url, timeout, [ticker, done = std::move(done)](std::optional<QByteArray> body) {
         done(body ? parseCoinMarket(*body, ticker) : std::nullopt);
     });
 }

@@ -30,8 +30,9 @@ struct StocksServiceAddresses {
     static StocksServiceAddresses fromEnvironment();
 };
 
-// The stocks widget's quotes: fetched one ticker after another from the service its preset names,
-// kept until the next fetch replaces them.
+// The stocks widget's quotes, from the service each ticker's preset names, kept until the next fetch
+// replaces them. A few tickers are fetched side by side, each with its fallback, and the whole refresh
+// has one deadline: a network that trickles costs one deadline, not a minute per request.
 class StocksProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<tessarine::widgets::market::StockData> stocks READ stocks NOTIFY stocksChanged)
@@ -64,13 +65,24 @@ public:
     // Adds or removes one ticker, saves, and forces a fetch.
     void toggleTicker(const QString& ticker);
 
-    // The per-source fetchers: each answers once with a quote or none, never an error.
-    void fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name, QuoteCallback done);
-    void fetchChartQuote(const QString& symbol, const QString& ticker, const QString& fallbackName, QuoteCallback done);
-    void fetchCoinGeckoQuote(const QString& coinId, const QString& ticker, QuoteCallback done);
+    // Tickers fetched at once during a refresh.
+    static constexpr int kTickersAtOnce = 3;
+    // The whole refresh, every ticker and fallback included.
+    static constexpr std::chrono::milliseconds kRefreshDeadline = std::chrono::seconds(30);
+
+    // The per-source fetchers: each answers once with a quote or none, never an error. `timeout` bounds
+    // the request (zero: the request timeout).
+    void fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name, QuoteCallback done,
+                         std::chrono::milliseconds timeout = {});
+    void fetchChartQuote(const QString& symbol, const QString& ticker, const QString& fallbackName, QuoteCallback done,
+                         std::chrono::milliseconds timeout = {});
+    void fetchCoinGeckoQuote(const QString& coinId, const QString& ticker, QuoteCallback done,
+                             std::chrono::milliseconds timeout = {});
 
     // Each request's time limit; 60 s unless a test shortens it.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    // The whole refresh's time limit; kRefreshDeadline unless a test shortens it.
+    void setRefreshDeadline(std::chrono::milliseconds deadline) { m_refreshDeadline = deadline; }
 
     // The request addresses; none when one cannot be formed.
     std::optional<QUrl> stooqUrl(const QString& symbol) const;
@@ -91,9 +103,12 @@ signals:
 
 private:
     struct FetchRun;
-    void fetchNext(std::shared_ptr<FetchRun> run);
-    void complete(std::shared_ptr<FetchRun> run);
-    void get(const QUrl& url, std::function<void(std::optional<QByteArray>)> done);
+    // Starts tickers while fewer than kTickersAtOnce run; completes the run once none is left.
+    void startMore(const std::shared_ptr<FetchRun>& run);
+    void startTicker(const std::shared_ptr<FetchRun>& run, qsizetype index);
+    void deadlinePassed(const std::shared_ptr<FetchRun>& run);
+    void complete(const std::shared_ptr<FetchRun>& run);
+    void get(const QUrl& url, std::chrono::milliseconds timeout, std::function<void(std::optional<QByteArray>)> done);
 
     void setStocks(QList<StockData> stocks);
     void setIsLoading(bool loading);
@@ -105,6 +120,9 @@ private:
     const platform::Clock& m_clock;
     StocksServiceAddresses m_addresses;
     std::chrono::milliseconds m_requestTimeout = std::chrono::seconds(60);
+    std::chrono::milliseconds m_refreshDeadline = kRefreshDeadline;
+    // The refresh under way, whose requests a passing deadline ends.
+    std::shared_ptr<FetchRun> m_run;
 
     QList<StockData> m_stocks;
     bool m_isLoading = false;

@@ -35,6 +35,15 @@ MemoryFigures memoryFigures(const platform::VmStatistics& pages, std::uint64_t p
         return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
     };
     MemoryFigures figures;
+    // Active and Inactive hold the page cache, which the kernel hands back the moment a program needs
+    // it: what it calls available is free for use, and the rest is what "used" means here.
+    if (pages.total && pages.available && *pages.available <= *pages.total) {
+        figures.total = bytes(*pages.total);
+        figures.used = bytes(*pages.total - *pages.available);
+        figures.percent =
+            figures.total == 0 ? 0 : static_cast<double>(figures.used) / static_cast<double>(figures.total) * 100.0;
+        return figures;
+    }
     figures.used = bytes(sum(sum(sum(pages.active, pages.inactive), pages.wired), pages.compressor));
     figures.total = sum(bytes(pages.free), figures.used);
     figures.percent = figures.total == 0 ? 0 : static_cast<double>(figures.used) / static_cast<double>(figures.total) * 100.0;

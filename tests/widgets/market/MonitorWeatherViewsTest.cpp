@@ -67,7 +67,7 @@ TEST_F(MonitorViewsTest, SeparatorStylesAndCellTexts)
     QStringList values;
     for (MetricCell* cell : view.cells())
         values.append(cell->value());
-    EXPECT_EQ(values, (QStringList{QStringLiteral("0%"), QStringLiteral("71%"), QStringLiteral("2.9G"), QStringLiteral("51M"),
+    EXPECT_EQ(values, (QStringList{QStringLiteral("0%"), QStringLiteral("37%"), QStringLiteral("2.9G"), QStringLiteral("51M"),
                                    QStringLiteral("52°C")}));
     EXPECT_EQ(view.cells().first()->templateText(), QStringLiteral("00%"));
     EXPECT_EQ(view.separators().first()->sizeHint(), QSize(1, 12));
@@ -127,7 +127,7 @@ TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullAndSamplesOnItsOwn)
     QStringList rows;
     for (StatRow* row : content->rows())
         rows.append(row->label() + u'=' + row->value());
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("CPU=0.0%"), QStringLiteral("RAM=9.65 GB / 13.46 GB (71%)"),
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("CPU=0.0%"), QStringLiteral("RAM=5.72 GB / 15.26 GB (37%)"),
                                  QStringLiteral("Download=2.93 GB"), QStringLiteral("Upload=50.95 MB"),
                                  QStringLiteral("Temp=Fair"), QStringLiteral("Temperature=52°C")}));
     // The strip's fonts run wider than the planned 240 points: the popover grows to show a whole row.

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::widgets::market {
@@ -95,18 +97,23 @@ TEST_F(StocksProviderTest, EachSourceIsAskedVerbatimAndQuotesComeInSavedOrder)
     server.route("GET", "/chart-base" + kChartPrefix + "GC%3DF", ScriptedResponse::json(chartJson(2000, 1990, "Gold Jan 26")));
 
     ASSERT_TRUE(fetchAndWait());
-    const QList<QByteArray> expectedTargets = {
+    // Tickers go out side by side, so only each ticker's own order is fixed: the fallback after its
+    // first source.
+    QList<QByteArray> expectedTargets = {
         "/q/l/?s=aapl.us&f=sd2t2ohlcv&h=&e=csv",
         "/api/v3/coins/markets?vs_currency=usd&ids=bitcoin&order=market_cap_desc&per_page=1&page=1&sparkline=false",
         "/q/l/?s=xauusd&f=sd2t2ohlcv&h=&e=csv",
         "/chart-base/v8/finance/chart/GC%3DF?interval=1d&range=5d",
     };
-    ASSERT_EQ(server.requestCount(), expectedTargets.size());
-    for (int i = 0; i < expectedTargets.size(); ++i) {
-        const RecordedRequest& request = server.requests()[i];
-        EXPECT_EQ(request.target, expectedTargets[i]);
+    QList<QByteArray> targets;
+    for (const RecordedRequest& request : server.requests()) {
+        targets.append(request.target);
         EXPECT_EQ(request.header("User-Agent"), StocksProvider::kUserAgent);
     }
+    EXPECT_LT(targets.indexOf(expectedTargets[2]), targets.indexOf(expectedTargets[3]));
+    std::sort(targets.begin(), targets.end());
+    std::sort(expectedTargets.begin(), expectedTargets.end());
+    ASSERT_EQ(targets, expectedTargets);
     ASSERT_EQ(fetchedTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("BTC"), QStringLiteral("XAU")}));
     const StockData& apple = provider.stocks()[0];
     EXPECT_EQ(apple.name, QStringLiteral("Apple"));
@@ -119,16 +126,68 @@ TEST_F(StocksProviderTest, EachSourceIsAskedVerbatimAndQuotesComeInSavedOrder)
     EXPECT_EQ(provider.lastFetch(), clock.now());
 }
 
-TEST_F(StocksProviderTest, RequestsGoOutOneAtATime)
+TEST_F(StocksProviderTest, TickersGoOutSideBySideAFewAtATime)
 {
-    select({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
-    stooqAnswers([](const QByteArray&) { return ScriptedResponse::text(stooqCsv("X", 1, 2)).after(std::chrono::milliseconds(150)); });
+    select({QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA"), QStringLiteral("TSLA"),
+            QStringLiteral("AMZN")});
+    stooqAnswers([](const QByteArray&) { return ScriptedResponse::text(stooqCsv("X", 1, 2)).after(std::chrono::milliseconds(400)); });
     provider.fetchQuotes(true);
-    ASSERT_TRUE(server.waitForRequests(1));
-    testing::waitUntil([] { return false; }, 80);
-    EXPECT_EQ(server.requestCount(), 1);
+    ASSERT_TRUE(server.waitForRequests(StocksProvider::kTickersAtOnce));
+    testing::waitUntil([] { return false; }, 150);
+    EXPECT_EQ(server.requestCount(), StocksProvider::kTickersAtOnce) << "more than the limit at once";
     ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
-    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requestCount(), 5);
+    EXPECT_EQ(provider.stocks().size(), 5);
+}
+
+// A network that trickles: every answer comes a few bytes at a time, far slower than any request's
+// own limit allows for. The refresh ends at its one deadline with what it has, each ticker having had
+// its fallback, instead of a minute per request one ticker after another.
+TEST_F(StocksProviderTest, ATricklingNetworkCostsOneDeadlineForTheWholeRefresh)
+{
+    using namespace std::chrono_literals;
+    select({QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA"), QStringLiteral("TSLA")});
+    struct Case {
+        const char* name;
+        ScriptedResponse chart;
+        std::chrono::milliseconds deadline;
+        qsizetype quotes;
+    };
+    // The second deadline leaves the last ticker's fallback seconds to answer on a loaded machine.
+    const QList<Case> cases = {
+        {"both sources trickle", ScriptedResponse::json(chartJson(150, 100)).dripped(300ms), 2s, 0},
+        {"the fallback answers in time", ScriptedResponse::json(chartJson(150, 100)), 8s, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider.setRefreshDeadline(c.deadline);
+        server.clearRoutes();
+        server.clearRequests();
+        stooqAnswers([](const QByteArray& symbol) {
+            return ScriptedResponse::text(stooqCsv(symbol.toUpper().constData(), 100, 101)).dripped(300ms);
+        });
+        server.route([](const RecordedRequest& r) { return r.path().startsWith("/chart-base" + kChartPrefix); },
+                     [chart = c.chart](const RecordedRequest&) { return chart; });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        provider.fetchQuotes(true);
+        // Without the deadline this takes minutes; with it, a couple of seconds (slack for a loaded machine).
+        ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 20000));
+        EXPECT_LT(elapsed.elapsed(), 20000);
+        EXPECT_EQ(server.requestsTo(kStooqPath).size(), 4) << "every ticker was asked";
+        EXPECT_EQ(provider.stocks().size(), c.quotes);
+        if (c.quotes == 0) {
+            EXPECT_TRUE(provider.error().has_value());
+            EXPECT_TRUE(provider.error()->startsWith(QStringLiteral("Failed to load ")));
+        } else {
+            EXPECT_FALSE(provider.error());
+        }
+    }
+    // Once the deadline has passed nothing more of that refresh arrives or is sent.
+    const int sent = server.requestCount();
+    testing::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(server.requestCount(), sent);
+    EXPECT_FALSE(provider.isLoading());
 }
 
 TEST_F(StocksProviderTest, AFailingFirstSourceFallsBackToTheChartService)

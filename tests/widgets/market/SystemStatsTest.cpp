@@ -22,10 +22,10 @@ using platform::ThermalState;
 const QString kData = QStringLiteral(TESSARINE_TEST_DATA_DIR "/systemstats/");
 constexpr std::uint64_t kPage = 4096;
 
-// Every fixture shares /proc: 4,000,000 kB free, 8,000,000 active, 2,000,000 inactive, 100,000 wired
-// (unevictable + unreclaimable slab + kernel stacks + page tables) and 16,000 in zswap.
-constexpr std::uint64_t kUsedBytes = (2000000 + 500000 + 25000 + 4000) * kPage;
-constexpr std::uint64_t kTotalBytes = kUsedBytes + 1000000 * kPage;
+// Every fixture shares /proc: 16,000,000 kB in all, 10,000,000 of them available (free, or cache the
+// kernel gives back), so 6,000,000 in use, although active + inactive + wired come to 10,100,000.
+constexpr std::uint64_t kUsedBytes = (16000000 - 10000000) / 4 * kPage;
+constexpr std::uint64_t kTotalBytes = 16000000 / 4 * kPage;
 constexpr std::uint64_t kBytesIn = 1000000 + 3145728000ull;
 constexpr std::uint64_t kBytesOut = 1000000 + 52428800ull;
 
@@ -199,6 +199,13 @@ TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
     const MemoryFigures noPage = memoryFigures({1000, 2000, 500, 300, 200}, 0);
     EXPECT_EQ(noPage.total, 0);
     EXPECT_EQ(noPage.percent, 0);
+    // With the kernel's own figures: used is what is not available.
+    const MemoryFigures available = memoryFigures({1000, 2000, 500, 300, 200, 8000, 6000}, kPage);
+    EXPECT_EQ(available.used, 2000 * kPage);
+    EXPECT_EQ(available.total, 8000 * kPage);
+    EXPECT_EQ(available.percent, 25);
+    // More available than there is (a torn read) falls back to the categories.
+    EXPECT_EQ(memoryFigures({1000, 2000, 500, 300, 200, 8000, 9000}, kPage).used, 3000 * kPage);
 
     using platform::thermalStateForZone;
     const struct {
@@ -221,6 +228,27 @@ TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
         EXPECT_EQ(thermalCode(state), QString::fromLatin1(code));
 }
 
+// A machine whose page cache fills most of its memory, as /proc/meminfo reads after a day of builds:
+// "free" says 8.2 GB of 24.7 GB are used. Counting the active and inactive lists (the cache) as used
+// said 20 GB.
+TEST(SystemStatsParsers, ThePageCacheTheKernelGivesBackIsNotCountedAsUsed)
+{
+    const QByteArray meminfo = "MemTotal:       24682168 kB\nMemFree:         2929436 kB\nMemAvailable:   16464296 kB\n"
+                               "Buffers:          544392 kB\nCached:         12564108 kB\nSwapCached:            0 kB\n"
+                               "Active:          8166668 kB\nInactive:       12074496 kB\nActive(anon):        484 kB\n"
+                               "Inactive(anon):  7144848 kB\nActive(file):    8166184 kB\nInactive(file):  4929648 kB\n"
+                               "Unevictable:       24380 kB\nMlocked:           20976 kB\nSwapTotal:             0 kB\n"
+                               "SwapFree:              0 kB\nZswap:                 0 kB\nZswapped:              0 kB\n"
+                               "KReclaimable:     840284 kB\nSlab:             945564 kB\nSReclaimable:     840284 kB\n"
+                               "SUnreclaim:       105280 kB\nKernelStack:       12096 kB\nPageTables:        40876 kB\n";
+    const auto pages = platform::parseMeminfo(meminfo, kPage);
+    ASSERT_TRUE(pages);
+    const MemoryFigures memory = memoryFigures(*pages, kPage);
+    EXPECT_EQ(memory.total, 24682168ull / 4 * kPage);
+    EXPECT_EQ(memory.used, (24682168ull - 16464296ull) / 4 * kPage);
+    EXPECT_NEAR(memory.percent, 33.3, 0.1);
+}
+
 TEST(SystemStatsParsers, KernelTextFormats)
 {
     EXPECT_EQ(platform::parseProcStatCpu("cpu  1 2 3 4\n"), (CpuTicks{1, 3, 4, 2})); // old kernels stop after idle
@@ -232,7 +260,7 @@ TEST(SystemStatsParsers, KernelTextFormats)
 
     const auto vm = platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 4096);
     ASSERT_TRUE(vm);
-    EXPECT_EQ(*vm, (platform::VmStatistics{2, 4, 1, 0, 0})); // no Zswap line: 0
+    EXPECT_EQ(*vm, (platform::VmStatistics{2, 4, 1, 0, 0})); // no Zswap line: 0; no MemTotal, MemAvailable: none
     EXPECT_FALSE(platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 0));
 
     const auto interfaces = platform::parseNetDev(
