@@ -126,9 +126,43 @@ std::unique_ptr<X11Session> X11Session::start(QString* error, const QString& scr
                 && check != XCB_NONE;
         },
         kStartTimeoutMs);
-    if (!managed)
+    if (!managed || !raw->waitForWindowManagerLoop())
         return fail(QStringLiteral("openbox did not take over the display"));
     return session;
+}
+
+bool X11Session::waitForWindowManagerLoop()
+{
+    // openbox claims the display early in its start, and drops what reaches it before its event loop
+    // runs: a window mapped then is never managed. A change of the number of desktops there and back
+    // is answered only from the loop and shows nothing on screen; a request that was dropped is sent
+    // again.
+    auto* ewmh = m_x->ewmh();
+    const auto desktops = [ewmh]() -> std::optional<uint32_t> {
+        uint32_t count = 0;
+        if (xcb_ewmh_get_number_of_desktops_reply(ewmh, xcb_ewmh_get_number_of_desktops(ewmh, 0), &count, nullptr))
+            return count;
+        return std::nullopt;
+    };
+    std::optional<uint32_t> initial;
+    if (!waitUntil([&] { return (initial = desktops()).has_value(); }, kStartTimeoutMs))
+        return false;
+    for (const uint32_t count : {*initial + 1, *initial}) {
+        QDeadlineTimer resend;
+        const bool changed = waitUntil(
+            [&] {
+                if (resend.hasExpired()) {
+                    xcb_ewmh_request_change_number_of_desktops(ewmh, 0, count);
+                    xcb_flush(m_x->connection());
+                    resend.setRemainingTime(500);
+                }
+                return desktops() == count;
+            },
+            kStartTimeoutMs);
+        if (!changed)
+            return false;
+    }
+    return true;
 }
 
 QProcessEnvironment X11Session::environment() const

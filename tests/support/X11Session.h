@@ -67,6 +67,8 @@ public:
 
 private:
     X11Session() = default;
+    // True once the window manager answers from its event loop.
+    bool waitForWindowManagerLoop();
 
     QByteArray m_display;
     std::unique_ptr<platform::X11Connection> m_x;
