@@ -19,9 +19,13 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
+#include <QSignalBlocker>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 using namespace tessarine;
@@ -71,11 +75,12 @@ bool argumentsAsk(int argc, char** argv, std::initializer_list<const char*> flag
 }
 
 // --help and --version need no window system: they are answered before the GUI starts, so they work
-// over ssh, on a tty and in scripts. Both end the process.
-void answerInformationalOptions(int argc, char** argv)
+// over ssh, on a tty and in scripts. The answer is the process's status, returned from main: exit()
+// would end the process under threads that may still be at work.
+std::optional<int> answerInformationalOptions(int argc, char** argv)
 {
     if (!argumentsAsk(argc, argv, {"-h", "--help", "-?", "--help-all", "-v", "--version"}))
-        return;
+        return std::nullopt;
     QCoreApplication probe(argc, argv);
     nameTheApplication();
     QCommandLineParser parser;
@@ -83,8 +88,51 @@ void answerInformationalOptions(int argc, char** argv)
     // Options of the GUI itself (-platform, -display) are unknown here; they do not matter for these two.
     parser.parse(probe.arguments());
     if (parser.isSet(options.version))
-        parser.showVersion();
-    parser.showHelp(0);
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+    else
+        std::fputs(qPrintable(parser.helpText()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Reads the options left once the toolkit took its own. A mistyped one gets one line and status 1,
+// returned from main like any other end.
+std::optional<int> refuseUnknownOptions(QCommandLineParser& parser, const QStringList& arguments)
+{
+    if (parser.parse(arguments))
+        return std::nullopt;
+    std::fprintf(stderr, "%s: %s\nRun \"tessarine --help\" to see the options.\n",
+                 qPrintable(QCoreApplication::applicationName()), qPrintable(parser.errorText()));
+    return 1;
+}
+
+// The toolkit ends the process with exit() when its connection to the display breaks (the X server
+// quit, crashed or was killed). exit() destroys what the program's threads are still using, so the
+// program could die of an abort instead of ending. The toolkit's warning is heard here first: the user
+// is told, the settings are written, and the process ends at once with the toolkit's status.
+QtMessageHandler g_nextMessageHandler = nullptr;
+
+void endWhenTheDisplayIsLost(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_nextMessageHandler)
+        g_nextMessageHandler(type, context, message);
+    if (type != QtWarningMsg || !message.startsWith(QLatin1String("The X11 connection broke")))
+        return;
+    static std::atomic_flag ending;
+    if (ending.test_and_set())
+        return;
+    std::fprintf(stderr, "Tessarine lost its display %s: the X server closed the connection. Tessarine ends.\n",
+                 qgetenv("DISPLAY").constData());
+    // A write stuck on the outside world must not keep a program without a display running.
+    platform::armQuitWatchdog();
+    platform::UserDefaults& defaults = platform::UserDefaults::shared();
+    {
+        // Nothing may be shown about the write: there is nowhere to show it.
+        const QSignalBlocker quiet(&defaults);
+        defaults.flush();
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // The program's own folder, known before the application object exists.
@@ -98,7 +146,8 @@ QString programFolder()
 
 int main(int argc, char** argv)
 {
-    answerInformationalOptions(argc, argv);
+    if (const std::optional<int> answered = answerInformationalOptions(argc, argv))
+        return *answered;
     const auto choice
         = app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
                                      argumentsAsk(argc, argv, {"-platform", "--platform"}), app::x11DisplayAnswers);
@@ -120,6 +169,7 @@ int main(int argc, char** argv)
         app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
                                        app::StartModulePreload::readList(app::StartModulePreload::listFile()));
 
+    g_nextMessageHandler = qInstallMessageHandler(endWhenTheDisplayIsLost);
     QApplication app(argc, argv);
     // Declared after the application, so its end comes first.
     const app::StartModulePreload::FinishOnLeaving finishPreload;
@@ -141,7 +191,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     describeCommandLine(parser);
     const QCommandLineOption& togglePalette = kTogglePaletteOption;
-    parser.process(app);
+    if (const std::optional<int> refused = refuseUnknownOptions(parser, QCoreApplication::arguments()))
+        return *refused;
 
     platform::SingleInstance instance;
     if (instance.acquire() == platform::SingleInstance::Role::Secondary) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -227,6 +228,75 @@ TEST_F(ProgramTest, TerminationIsOrderlyAndReleasesTheGuard)
     QProcess* next = launch();
     EXPECT_NE(waitForStrip(next), XCB_NONE);
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+// Options on a desktop where the program ran before with widgets of every kind, so its start loads
+// their modules on a thread while the toolkit starts: a mistyped option gets one line and status 1, and
+// --help and --version their answer, every time and never a crash, however the thread is timed.
+TEST_F(ProgramTest, MistypedOrInformationalOptionsEndCleanlyEveryTime)
+{
+    QDir().mkpath(home.cacheHome() + QStringLiteral("/vantorel.Tessarine"));
+    QFile list(home.cacheHome() + QStringLiteral("/vantorel.Tessarine/start-modules"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("agenda\ncontacts\ndesk\nfiles\ngit\nlauncher\nmarket\nmedia\nquickactions\nteam\ntrackers\n");
+    list.close();
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray stdoutHas;
+        QByteArray stderrHas;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 30; ++i)
+        cases.push_back({{QStringLiteral("--bogus")}, 1, "", "Unknown option 'bogus'."});
+    for (int i = 0; i < 5; ++i) {
+        cases.push_back({{QStringLiteral("--help")}, 0, "--toggle-palette", ""});
+        cases.push_back({{QStringLiteral("--version")}, 0, "Tessarine ", ""});
+        cases.push_back({{QStringLiteral("--toggle-palette"), QStringLiteral("-x")}, 1, "", "Unknown option 'x'."});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess* run = launch(c.arguments);
+        ASSERT_TRUE(run->waitForFinished(kTimeoutMs));
+        const QByteArray out = run->readAllStandardOutput();
+        const QByteArray err = run->readAllStandardError();
+        ASSERT_EQ(run->exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(run->exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(out.contains(c.stdoutHas)) << out.toStdString();
+        EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+        EXPECT_FALSE(err.contains("QMutex") || err.contains("QThread")) << err.toStdString();
+    }
+}
+
+// The X server goes away under the running program (it crashed, or the session ended around it): the
+// program says so and ends with status 1 instead of dying of an abort, with its settings written. A
+// server that is only stopped for a while is waited for.
+TEST_F(ProgramTest, ADisplayThatGoesAwayEndsTheProgramWithOneLine)
+{
+    QString error;
+    const std::unique_ptr<X11Session> own = X11Session::start(&error);
+    ASSERT_NE(own, nullptr) << error.toStdString();
+    QProcess* program = launch({}, own->environment());
+    xcb_window_t strip = XCB_NONE;
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return (strip = own->clientOfProcess(program->processId())) != XCB_NONE; }, kTimeoutMs));
+
+    const auto server = static_cast<pid_t>(own->serverProcessId());
+    ASSERT_GT(server, 0);
+    ::kill(server, SIGSTOP);
+    QTest::qWait(1500);
+    EXPECT_EQ(program->state(), QProcess::Running);
+    ::kill(server, SIGCONT);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return own->clientOfProcess(program->processId()) == strip; }, kTimeoutMs));
+
+    ::kill(server, SIGKILL);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    const QByteArray err = program->readAllStandardError();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program->exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Tessarine lost its display " + own->display())) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json")).isFile());
 }
 
 // A session bus that takes the connection and then never says a word (libdbus would wait on its

@@ -34,6 +34,8 @@ public:
     static std::unique_ptr<X11Session> start(QString* error = nullptr, const QString& screen = QStringLiteral("1512x982x24"));
 
     QByteArray display() const { return m_display; }
+    // The X server's process when start() ran it, else 0: a test can stop or kill it under a client.
+    qint64 serverProcessId() const { return m_server ? m_server->processId() : 0; }
     // The current environment with DISPLAY pointing here and no Wayland display.
     QProcessEnvironment environment() const;
     platform::X11Connection& x() { return *m_x; }
