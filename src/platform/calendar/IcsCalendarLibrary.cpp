@@ -302,7 +302,7 @@ QList<CalendarEvent> IcsCalendarLibrary::events(const QDateTime& start, const QD
     // An event in several calendars (a copy a sync left behind, one invitation in two calendars) is
     // listed once, from the calendar that holds its newest copy; the first of equal copies.
     std::map<QString, std::pair<size_t, const ics::EventRecord*>> newest;
-    for (size_t index = 0; index < files.size(); ++index) {
+    for (size_t index = 0; files.size() > 1 && index < files.size(); ++index) {
         for (const ics::EventRecord& event : files[index].second->events) {
             if (!event.uid)
                 continue;
@@ -312,7 +312,7 @@ QList<CalendarEvent> IcsCalendarLibrary::events(const QDateTime& start, const QD
         }
     }
     std::vector<QSet<QString>> hidden(files.size());
-    for (size_t index = 0; index < files.size(); ++index) {
+    for (size_t index = 0; files.size() > 1 && index < files.size(); ++index) {
         for (const ics::EventRecord& event : files[index].second->events) {
             if (event.uid && newest[*event.uid].first != index)
                 hidden[index].insert(*event.uid);

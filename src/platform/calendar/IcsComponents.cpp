@@ -82,6 +82,15 @@ bool Rule::usesOtherScale() const
 
 namespace {
 
+// A wall time as libical steps through a rule: its fields are the series' own wall clock, but libical
+// does its calendar arithmetic in the start's zone, and in the system's zone for a floating time,
+// where a clock change could move a wall time. In UTC nothing moves (and UTC's zone lives for good).
+icaltimetype steppingTime(icaltimetype wall)
+{
+    wall.zone = wall.is_date ? nullptr : icaltimezone_get_utc_timezone();
+    return wall;
+}
+
 // The system's zone a TZID names: an IANA name in any case ("Europe/Berlin", "europe/berlin"), one
 // behind a producer's prefix ("/mozilla.org/20050126_1/Europe/Berlin"), or a Windows zone name
 // ("W. Europe Standard Time").
@@ -388,7 +397,7 @@ private:
     {
         if (!icalrecurrencetype_rscale_is_supported())
             return false;
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule.forIterator(), start.wall);
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule.forIterator(), steppingTime(start.wall));
         if (!iterator)
             return false;
         icalrecur_iterator_free(iterator);
@@ -509,9 +518,10 @@ CalendarEvent occurrence(const EventRecord& event, const QString& calendarIdenti
     out.title = event.summary;
     out.startDate = QDateTime::fromMSecsSinceEpoch(startMs, Qt::LocalTime);
     out.endDate = QDateTime::fromMSecsSinceEpoch(endMs, Qt::LocalTime);
-    out.occurrenceDate = QDateTime::fromMSecsSinceEpoch(originalStartMs, Qt::LocalTime);
+    // Compared, never shown: kept in UTC, which costs no zone lookup.
+    out.occurrenceDate = QDateTime::fromMSecsSinceEpoch(originalStartMs, Qt::UTC);
     if (event.modifiedMs != 0)
-        out.lastModifiedDate = QDateTime::fromMSecsSinceEpoch(event.modifiedMs, Qt::LocalTime);
+        out.lastModifiedDate = QDateTime::fromMSecsSinceEpoch(event.modifiedMs, Qt::UTC);
     out.url = event.url;
     out.location = event.location;
     out.calendarIdentifier = calendarIdentifier;
@@ -586,16 +596,16 @@ private:
     void expandRule(const Rule& rule)
     {
         const icalrecurrencetype fields = rule.forIterator();
-        icalrecur_iterator* iterator = icalrecur_iterator_new(fields, m_event.start.wall);
+        icalrecur_iterator* iterator = icalrecur_iterator_new(fields, steppingTime(m_event.start.wall));
         if (!iterator)
             return;
         // Jump close to the window instead of walking every occurrence since the first; the margin
         // covers the occurrence's own length and a clock change. A rule with a count must be walked.
         const qint64 jumpMs = m_windowStart - std::max<qint64>(m_durationMs, 0) - 2 * kDayMs;
         if (fields.count == 0 && jumpMs > m_event.startMs) {
-            if (!icalrecur_iterator_set_start(iterator, wallTimeOf(m_file, m_event.start, jumpMs))) {
+            if (!icalrecur_iterator_set_start(iterator, steppingTime(wallTimeOf(m_file, m_event.start, jumpMs)))) {
                 icalrecur_iterator_free(iterator);
-                iterator = icalrecur_iterator_new(fields, m_event.start.wall);
+                iterator = icalrecur_iterator_new(fields, steppingTime(m_event.start.wall));
                 if (!iterator)
                     return;
             }
@@ -622,9 +632,13 @@ private:
             return;
         if (m_excluded.contains(start) || (m_overridden && m_overridden->instants.contains(start)))
             return;
-        const QDate day = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).date();
-        if (m_excludedDates.contains(day) || (m_event.start.isDate() && m_overridden && m_overridden->days.contains(day)))
-            return;
+        const bool daysLeftOut = m_event.start.isDate() && m_overridden && !m_overridden->days.empty();
+        if (!m_excludedDates.empty() || daysLeftOut) {
+            // The local day of an instant costs a time-zone lookup: only when some day is left out.
+            const QDate day = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).date();
+            if (m_excludedDates.contains(day) || (daysLeftOut && m_overridden->days.contains(day)))
+                return;
+        }
         if (overlaps(start, end, m_windowStart, m_windowEnd))
             m_out->append(occurrence(m_event, *m_calendarIdentifier, start, end, start));
     }
@@ -838,7 +852,7 @@ std::optional<TaskStep> nextTaskStep(const ParsedFile& file, const TodoRecord& t
     const auto walk = [&](const Rule& rule, const std::function<bool(const Time&, qint64)>& visit) {
         if (rule.fields().freq == ICAL_NO_RECURRENCE)
             return;
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule.forIterator(), anchor->wall);
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule.forIterator(), steppingTime(anchor->wall));
         if (!iterator)
             return;
         for (int n = 0; n < kOccurrenceCap; ++n) {
