@@ -51,11 +51,20 @@ public:
                                 firstPage.toString()});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
+        // The browser creates the file and then writes it: a file that exists may still be empty, so
+        // what is waited for is its first line, whole.
         const QString portFile = m_profile.filePath(QStringLiteral("DevToolsActivePort"));
-        (void)QTest::qWaitFor([&] { return QFile::exists(portFile) || m_process.state() == QProcess::NotRunning; }, 20000);
-        QFile file(portFile);
-        if (file.open(QIODevice::ReadOnly))
-            m_port = static_cast<quint16>(file.readLine().trimmed().toUInt());
+        (void)QTest::qWaitFor(
+            [&] {
+                QFile file(portFile);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray line = file.readLine();
+                    if (line.endsWith('\n'))
+                        m_port = static_cast<quint16>(line.trimmed().toUInt());
+                }
+                return m_port != 0 || m_process.state() == QProcess::NotRunning;
+            },
+            20000);
     }
     ~HeadlessBrowser()
     {
