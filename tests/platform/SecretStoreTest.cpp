@@ -33,7 +33,8 @@ TEST(KeychainSecretStoreWithoutBus, ReportsUnavailableAtOnce)
     store.readLater(QStringLiteral("git.token"), &caller, [&](std::optional<QString>, Status answer) { later = answer; });
     EXPECT_EQ(later, Status::Unavailable);
     EXPECT_FALSE(store.isAvailable());
-    EXPECT_LT(elapsed.elapsed(), 500);
+    // Nothing waits for a bus call's timeout (25 s): a loaded machine stays far below this bound.
+    EXPECT_LT(elapsed.elapsed(), 2000);
     QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
 }
 

@@ -84,7 +84,9 @@ TEST(LoopbackHttpServer, RecordsRequestsAndAnswersUnknownPathsWith404)
 TEST(LoopbackHttpServer, DelayedAnswerKeepsPipelinedRequestsInOrderOnOneConnection)
 {
     LoopbackHttpServer server;
-    server.route("GET", "/slow", ScriptedResponse::text("slow").after(300ms));
+    // The slow answer waits long beside what a loaded machine adds, so "before it went out" is told by
+    // the clock without a race.
+    server.route("GET", "/slow", ScriptedResponse::text("slow").after(2s));
     server.route("GET", "/fast", ScriptedResponse::text("fast"));
 
     QTcpSocket socket;
@@ -95,12 +97,12 @@ TEST(LoopbackHttpServer, DelayedAnswerKeepsPipelinedRequestsInOrderOnOneConnecti
     socket.write("GET /slow HTTP/1.1\r\nHost: x\r\n\r\nGET /fast HTTP/1.1\r\nHost: x\r\n\r\n");
 
     // The slow request is recorded on arrival, before its answer goes out.
-    ASSERT_TRUE(server.waitForRequests(1, 1s));
-    EXPECT_LT(elapsed.elapsed(), 250);
+    ASSERT_TRUE(server.waitForRequests(1, 10s));
+    EXPECT_LT(elapsed.elapsed(), 2000);
 
-    const QList<QByteArray> responses = readResponses(socket, 2);
+    const QList<QByteArray> responses = readResponses(socket, 2, 10000);
     ASSERT_EQ(responses.size(), 2);
-    EXPECT_GE(elapsed.elapsed(), 290);
+    EXPECT_GE(elapsed.elapsed(), 1990);
     EXPECT_TRUE(responses.at(0).endsWith("slow"));
     EXPECT_TRUE(responses.at(1).endsWith("fast"));
     EXPECT_EQ(server.connectionCount(), 1);

@@ -123,18 +123,23 @@ TEST(MusicPlayersOnBus, APlayerThatNeverAnswersCostsOneTimeoutAndTheOtherStillCo
     spotify.playbackStatus = QStringLiteral("Playing");
     spotify.title = QStringLiteral("Still here");
 
-    Fixture f; // 300 ms call timeout
+    // A call timeout long beside what a loaded machine adds, so waiting for it and not waiting tell
+    // apart by seconds.
+    constexpr int kCallTimeoutMs = 3000;
+    MprisPlayers players([] { return QDBusConnection::sessionBus(); }, kCallTimeoutMs);
+    MusicController controller(&players, nullptr, tessarine::platform::scheduleOnTimer);
     QElapsedTimer clock;
     clock.start();
     bool done = false;
-    f.controller.pollPlayersOnce([&] { done = true; });
-    // The interface keeps running meanwhile: the call returned at once.
-    EXPECT_LT(clock.elapsed(), 100);
-    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
-    EXPECT_LT(clock.elapsed(), 2000) << "both players are asked at once, so one timeout in all";
-    EXPECT_EQ(f.controller.activePlaybackTarget(), MusicWidgetPlaybackTarget::spotify);
-    EXPECT_EQ(f.controller.nowPlayingTitle(), QStringLiteral("Still here"));
-    EXPECT_TRUE(f.controller.isMusicAppRunning()) << "a running player that does not answer still runs";
+    controller.pollPlayersOnce([&] { done = true; });
+    // The interface keeps running meanwhile: the call returned without waiting for the timeout.
+    EXPECT_FALSE(done);
+    EXPECT_LT(clock.elapsed(), kCallTimeoutMs / 2);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5 * kCallTimeoutMs));
+    EXPECT_LT(clock.elapsed(), 2 * kCallTimeoutMs) << "both players are asked at once, so one timeout in all";
+    EXPECT_EQ(controller.activePlaybackTarget(), MusicWidgetPlaybackTarget::spotify);
+    EXPECT_EQ(controller.nowPlayingTitle(), QStringLiteral("Still here"));
+    EXPECT_TRUE(controller.isMusicAppRunning()) << "a running player that does not answer still runs";
 }
 
 TEST(MusicPlayersOnBus, RepeatedStartsLeaveOneLoop)
