@@ -152,7 +152,17 @@ bool X11Session::waitForWindowManagerLoop()
         const bool changed = waitUntil(
             [&] {
                 if (resend.hasExpired()) {
-                    xcb_ewmh_request_change_number_of_desktops(ewmh, 0, count);
+                    // The request names the root window, as EWMH asks: openbox reads a
+                    // root message only from there, and the helper library's request names none.
+                    xcb_client_message_event_t request{};
+                    request.response_type = XCB_CLIENT_MESSAGE;
+                    request.format = 32;
+                    request.window = m_x->root();
+                    request.type = ewmh->_NET_NUMBER_OF_DESKTOPS;
+                    request.data.data32[0] = count;
+                    xcb_send_event(m_x->connection(), 0, m_x->root(),
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                                   reinterpret_cast<const char*>(&request));
                     xcb_flush(m_x->connection());
                     resend.setRemainingTime(500);
                 }
