@@ -6,8 +6,11 @@
 #
 # REVISION defaults to HEAD, CPUS to "0,1" (taskset's list). With TARGETS set (names of build targets),
 # only those are built and no test runs: two revisions compared on the same part of the tree, in one run,
-# when a whole clean run of the slower one would not fit. The checkout goes to a temporary folder
-# that is removed at the end; the revision's own scripts/setup is not run (install the packages first).
+# when a whole clean run of the slower one would not fit. With LOAD_CPUS set (taskset's list, e.g.
+# "2-7"), another checkout of the same revision is built over and over on those CPUs meanwhile (no
+# compiler cache either), so the figures are those of a busy machine; without it, of whatever else runs.
+# The checkout goes to a temporary folder that is removed at the end; the revision's own scripts/setup
+# is not run (install the packages first). benchmarks/build/ci-under-load.sh runs the whole .ci/run so.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 rev="${1:-HEAD}"
@@ -16,7 +19,17 @@ ncpu=$(( $(tr ',' '\n' <<<"$cpus" | wc -l) ))
 [[ "$cpus" == *-* ]] && ncpu=$(( ${cpus#*-} - ${cpus%-*} + 1 ))
 
 work="$(mktemp -d)"
-trap 'git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1; rm -rf "$work"' EXIT
+load_pid=""
+cleanup() {
+  if [[ -n "$load_pid" ]]; then
+    kill -- "-$load_pid" 2>/dev/null
+    wait "$load_pid" 2>/dev/null
+  fi
+  git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1
+  git -C "$root" worktree remove --force "$work/load" >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
 git -C "$root" worktree add --detach "$work/src" "$rev" >/dev/null 2>&1 ||
   git clone -q --no-checkout "$root" "$work/src"
 git -C "$work/src" checkout -q "$rev"
@@ -34,7 +47,23 @@ timed() { # label, command...
   cat "$work/$label.time"
 }
 
+load="none"
+if [[ -n "${LOAD_CPUS:-}" ]]; then
+  git -C "$root" worktree add --detach "$work/load" "$commit" >/dev/null 2>&1 ||
+    git clone -q "$root" "$work/load"
+  git -C "$work/load" checkout -q "$commit"
+  cmake -S "$work/load" -B "$work/load/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  load_jobs=$(taskset -c "$LOAD_CPUS" nproc)
+  setsid bash -c 'while :; do
+      taskset -c "$1" cmake --build "$2" --parallel "$3" >/dev/null 2>&1
+      cmake --build "$2" --target clean >/dev/null 2>&1
+    done' load "$LOAD_CPUS" "$work/load/build" "$load_jobs" &
+  load_pid=$!
+  load="cmake --build -j$load_jobs of another checkout on CPUs $LOAD_CPUS"
+  sleep 20
+fi
 echo "revision $commit on CPUs $cpus ($ncpu), no compiler cache, $(nproc --all) CPUs online, flags: ${flags[*]:-none}"
+echo "load on the other CPUs: $load"
 timed configure cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARINE_BUILD_BENCHMARKS=ON \
   "${flags[@]}"
 read -r -a targets <<<"${TARGETS:-}"
