@@ -22,10 +22,11 @@ load_pid=""
 sampler_pid=""
 cleanup() {
   # Both helpers run in process groups of their own, so everything they started ends with them.
-  [[ -n "$sampler_pid" ]] && kill "$sampler_pid" 2>/dev/null
+  [[ -n "$sampler_pid" ]] && { kill "$sampler_pid" 2>/dev/null || true; }
   if [[ -n "$load_pid" ]]; then
-    kill -- "-$load_pid" 2>/dev/null
-    wait "$load_pid" 2>/dev/null
+    # A killed process's status is not a failure of the clean-up (set -e holds here too).
+    kill -- "-$load_pid" 2>/dev/null || true
+    wait "$load_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
 }

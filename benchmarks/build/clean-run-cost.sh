@@ -22,11 +22,12 @@ work="$(mktemp -d)"
 load_pid=""
 cleanup() {
   if [[ -n "$load_pid" ]]; then
-    kill -- "-$load_pid" 2>/dev/null
-    wait "$load_pid" 2>/dev/null
+    # A killed process's status is not a failure of the clean-up (set -e holds here too).
+    kill -- "-$load_pid" 2>/dev/null || true
+    wait "$load_pid" 2>/dev/null || true
   fi
-  git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1
-  git -C "$root" worktree remove --force "$work/load" >/dev/null 2>&1
+  git -C "$root" worktree remove --force "$work/src" >/dev/null 2>&1 || true
+  git -C "$root" worktree remove --force "$work/load" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,7 +38,7 @@ commit=$(git -C "$work/src" rev-parse --short HEAD)
 
 # The build flags the revision's own scripts/test passes (the debug-info level), so each revision is
 # measured as its own test run builds it.
-mapfile -t flags < <(grep -o -- '-DCMAKE_CXX_FLAGS_DEBUG=[^ ]*' "$work/src/scripts/test" 2>/dev/null || true)
+mapfile -t flags < <(grep -o -- '-DCMAKE_CXX_FLAGS_DEBUG=[^ ]*' "$work/src/scripts/test" 2>/dev/null | head -n1 || true)
 
 export CCACHE_DISABLE=1
 timed() { # label, command...
