@@ -15,9 +15,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tessarine::configure {
@@ -85,6 +87,20 @@ void tintSelection(QListWidget* list, const QPalette& look)
         list->setPalette(palette);
 }
 
+// The rows carry their check state for screen readers, but the row's own check box shows it: the list
+// draws no second one beneath.
+class RowWithOwnCheckBoxDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+};
+
 } // namespace
 
 FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& services, ConfigureSelection& selection,
@@ -129,6 +145,8 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
     m_list->setAccessibleName(QStringLiteral("Widgets"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setItemDelegate(new RowWithOwnCheckBoxDelegate(m_list));
+    m_list->installEventFilter(this);
     for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, widget.id());
@@ -206,6 +224,22 @@ void FocusGroupAndWidgetListPanel::changeEvent(QEvent* event)
         refresh();
 }
 
+bool FocusGroupAndWidgetListPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Space on a row ticks its check box, as on the box itself: the list would only select the row.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QListWidgetItem* current = m_list->currentItem();
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && key->modifiers() == Qt::NoModifier && current
+            && (current->flags() & Qt::ItemIsUserCheckable)) {
+            if (auto* check = m_list->itemWidget(current)->findChild<QCheckBox*>())
+                check->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QString FocusGroupAndWidgetListPanel::listGroupId() const
 {
     const auto groups = m_services.focusGroups.focusGroups();
@@ -231,6 +265,13 @@ void FocusGroupAndWidgetListPanel::refresh()
         auto* check = row->findChild<QCheckBox*>();
         check->setVisible(!useGroups);
         check->setChecked(enabled);
+        // The row says whether its widget is on the strip, as its check box does; with focus groups
+        // on, the groups' page says it instead.
+        item->setFlags(useGroups ? item->flags() & ~Qt::ItemIsUserCheckable : item->flags() | Qt::ItemIsUserCheckable);
+        if (useGroups)
+            item->setData(Qt::CheckStateRole, QVariant());
+        else
+            item->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
         // A row off the strip reads dimmed, except when selected: dimmed text on the selection is
         // too faint, and the check box still tells.
         const bool isSelected = selected && *selected == id;

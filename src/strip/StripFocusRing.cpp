@@ -17,21 +17,30 @@ StripFocusRing::StripFocusRing(QWidget* target) : QWidget(target)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(target->rect());
     target->installEventFilter(this);
     raise();
     show();
 }
 
-void StripFocusRing::set(QWidget* target, bool shown)
+void StripFocusRing::set(QWidget* target, bool shown, const QRect& area)
 {
     if (!target)
         return;
     auto* ring = target->findChild<StripFocusRing*>(kRingName, Qt::FindDirectChildrenOnly);
-    if (shown && !ring)
-        new StripFocusRing(target);
-    else if (!shown && ring)
+    if (!shown) {
         delete ring;
+        return;
+    }
+    if (!ring)
+        ring = new StripFocusRing(target);
+    ring->m_area = area;
+    ring->place();
+}
+
+void StripFocusRing::place()
+{
+    setGeometry(m_area.isEmpty() ? parentWidget()->rect() : m_area);
+    update();
 }
 
 bool StripFocusRing::isShown(const QWidget* target)
@@ -43,7 +52,7 @@ bool StripFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent()) {
         if (event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
+            place();
         else if (event->type() == QEvent::ChildAdded)
             raise();
     }

@@ -9,8 +9,8 @@ namespace tessarine::strip {
 class StripFocusRing : public QWidget {
     Q_OBJECT
 public:
-    // Puts a ring on `target`, or takes it away.
-    static void set(QWidget* target, bool shown);
+    // Puts a ring on `target` (around `area` of it when given), or takes it away.
+    static void set(QWidget* target, bool shown, const QRect& area = {});
     static bool isShown(const QWidget* target);
 
 protected:
@@ -19,6 +19,9 @@ protected:
 
 private:
     explicit StripFocusRing(QWidget* target);
+    void place();
+
+    QRect m_area;
 };
 
 } // namespace tessarine::strip

@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -39,6 +41,50 @@ void clickAt(QWidget* widget, QPoint point, Qt::MouseButton button)
     QCoreApplication::sendEvent(target, &release);
 }
 
+QList<StripItemControl> stripItemControls(QWidget* item)
+{
+    QList<StripItemControl> controls;
+    if (!item)
+        return controls;
+    for (QWidget* child : item->findChildren<QWidget*>()) {
+        // Hidden, disabled, or only keeping a place (it lets clicks through): nothing to press.
+        if (!child->isVisibleTo(item) || !child->isEnabled() || child->width() <= 0
+            || child->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            // A button inside a button is part of it.
+            bool nested = false;
+            for (QWidget* up = child->parentWidget(); up && up != item; up = up->parentWidget())
+                nested = nested || qobject_cast<QAbstractButton*>(up);
+            if (!nested)
+                controls.append({button, -1, button->rect()});
+        }
+        if (const auto* painted = dynamic_cast<const PaintedControls*>(child)) {
+            const QList<PaintedControl> drawn = painted->paintedControls();
+            for (int i = 0; i < drawn.size(); ++i)
+                controls.append({child, i, drawn[i].rect});
+        }
+    }
+    // A collapsed or cut-short item shows only its start; what lies beyond is not there to press.
+    controls.removeIf([item](const StripItemControl& c) { return c.widget->mapTo(item, c.rect.topLeft()).x() >= item->width(); });
+    // Along the item, as the eye reads it.
+    std::stable_sort(controls.begin(), controls.end(), [item](const StripItemControl& a, const StripItemControl& b) {
+        return a.widget->mapTo(item, a.rect.topLeft()).x() < b.widget->mapTo(item, b.rect.topLeft()).x();
+    });
+    return controls;
+}
+
+void pressStripItemControl(const StripItemControl& control)
+{
+    if (!control.widget)
+        return;
+    if (auto* button = qobject_cast<QAbstractButton*>(control.widget); button && control.painted < 0) {
+        button->click();
+        return;
+    }
+    clickAt(control.widget, control.rect.center());
+}
+
 bool pressStripItem(QWidget* item, Qt::MouseButton button)
 {
     if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
@@ -46,6 +92,13 @@ bool pressStripItem(QWidget* item, Qt::MouseButton button)
     if (auto* pushed = qobject_cast<QAbstractButton*>(item); pushed && button == Qt::LeftButton) {
         pushed->click();
         return true;
+    }
+    if (button == Qt::LeftButton) {
+        const QList<StripItemControl> controls = stripItemControls(item);
+        if (!controls.isEmpty()) {
+            pressStripItemControl(controls.first());
+            return true;
+        }
     }
     // Half the item's height in from its start: inside the icon, or the first letters, of every item.
     const int x = std::min(item->height() / 2, item->width() / 2);
@@ -209,8 +262,45 @@ private:
     mutable std::vector<PaintedControlAccessible*> m_controls;
 };
 
+// The application as a screen reader browses it: the toolkit leaves popup windows out of its windows,
+// so a strip popover could be heard only through its focused control; here its windows include the
+// popovers that show.
+class ApplicationWithPopoversAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + int(popovers().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QWidget*> shown = popovers();
+        return index - windows < shown.size() ? QAccessible::queryAccessibleInterface(shown[index - windows]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const int index = QAccessibleApplication::indexOfChild(child);
+        if (index >= 0 || !child)
+            return index;
+        const int at = int(popovers().indexOf(qobject_cast<QWidget*>(child->object())));
+        return at < 0 ? -1 : QAccessibleApplication::childCount() + at;
+    }
+
+private:
+    static QList<QWidget*> popovers()
+    {
+        QList<QWidget*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowType() == Qt::Popup && window->isVisible() && qobject_cast<StripPopover*>(window))
+                shown.append(window);
+        }
+        return shown;
+    }
+};
+
 QAccessibleInterface* stripAccessibleFactory(const QString& className, QObject* object)
 {
+    if (object && object == qApp && className == QLatin1String("QApplication"))
+        return new ApplicationWithPopoversAccessible;
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);

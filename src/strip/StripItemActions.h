@@ -9,10 +9,25 @@ class QWidget;
 
 namespace tessarine::strip {
 
-// Presses a strip item as a click on it would: the left button opens its popover or runs its action,
-// the right button its menu. The press lands on what the item shows first (its icon, or the start of
-// its text), where every view takes a click; a button is clicked. Used by the keyboard and by screen
-// readers, which have no pointer. False when there is nothing to press.
+// One control of a strip item that the keyboard reaches by itself: a button of the item's view, or a
+// control the view paints (`painted` >= 0: its index, `rect` its place in `widget`).
+struct StripItemControl {
+    QWidget* widget = nullptr;
+    int painted = -1;
+    QRect rect;
+    bool operator==(const StripItemControl&) const = default;
+};
+
+// The item's controls along the item: the buttons its view shows and the controls it paints by hand.
+QList<StripItemControl> stripItemControls(QWidget* item);
+// Clicks the control: a button is clicked, a painted control gets a click at its middle.
+void pressStripItemControl(const StripItemControl& control);
+
+// Presses a strip item as a click on it would: the left button opens its popover or runs its action
+// (an item made of buttons presses its first), the right button opens its menu. Without buttons the
+// press lands on what the item shows first (its icon, or the start of its text), where every view
+// takes a click. Used by the keyboard and by screen readers, which have no pointer. False when there
+// is nothing to press.
 bool pressStripItem(QWidget* item, Qt::MouseButton button = Qt::LeftButton);
 // A click at a point of a widget, delivered as the pointer's would be (to the child under it, then up).
 void clickAt(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);

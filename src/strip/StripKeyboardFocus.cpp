@@ -109,13 +109,8 @@ void StripKeyboardFocus::tryGrab()
             if (m_catcher->show(screen->geometry(), screen->devicePixelRatio()))
                 m_catcher->keepBelow({panel->windowHandle()});
         }
-        const QList<QWidget*> items = order();
-        int index = 0;
-        for (int i = 0; i < items.size(); ++i) {
-            if (!m_currentName.isEmpty() && items[i]->objectName() == m_currentName)
-                index = i;
-        }
-        moveTo(index);
+        const QList<Stop> all = stops();
+        moveTo(std::max(0, indexOfCurrent(all)));
         emit activeChanged(true);
         return;
     }
@@ -163,7 +158,7 @@ void StripKeyboardFocus::leave()
     qApp->removeEventFilter(this);
     disconnect(m_rebuiltConnection);
     disconnect(m_windowConnection);
-    showRing(m_current, false);
+    showRing(false);
     releaseKeyboard();
     if (m_catcher)
         m_catcher->hide();
@@ -173,10 +168,41 @@ void StripKeyboardFocus::leave()
     emit activeChanged(false);
 }
 
-QList<QWidget*> StripKeyboardFocus::order() const
+QList<StripKeyboardFocus::Stop> StripKeyboardFocus::stops() const
 {
+    QList<Stop> all;
     StripView* view = m_controller.stripView();
-    return view ? view->keyboardOrder() : QList<QWidget*>();
+    if (!view)
+        return all;
+    for (QWidget* item : view->keyboardOrder()) {
+        if (item->width() <= 0 || item->height() <= 0)
+            continue;
+        // An item made of several controls (the quick controls, the git row, the video remote) is
+        // several stops; an item with one control or none is one.
+        const QList<StripItemControl> controls =
+            qobject_cast<MagnifiableItem*>(item) ? stripItemControls(item) : QList<StripItemControl>();
+        if (controls.size() < 2) {
+            all.append(Stop{item, {}});
+            continue;
+        }
+        for (const StripItemControl& control : controls)
+            all.append(Stop{item, control});
+    }
+    return all;
+}
+
+int StripKeyboardFocus::indexOfCurrent(const QList<Stop>& all) const
+{
+    int sameItem = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].item->objectName() != m_currentName)
+            continue;
+        if (sameItem < 0)
+            sameItem = i;
+        if (m_currentControlIndex < 0 || i - sameItem == m_currentControlIndex)
+            return i;
+    }
+    return sameItem;
 }
 
 QWidget* StripKeyboardFocus::currentItem() const
@@ -184,53 +210,73 @@ QWidget* StripKeyboardFocus::currentItem() const
     return m_active ? m_current.data() : nullptr;
 }
 
-void StripKeyboardFocus::showRing(QWidget* item, bool shown)
+StripItemControl StripKeyboardFocus::currentControl() const
 {
-    if (!item)
+    if (!m_active || !m_currentControl)
+        return {};
+    const QList<StripItemControl> controls = stripItemControls(m_current);
+    for (const StripItemControl& control : controls) {
+        if (control.widget == m_currentControl && control.painted == m_currentPainted)
+            return control;
+    }
+    return {};
+}
+
+void StripKeyboardFocus::showRing(bool shown)
+{
+    if (!m_current)
         return;
-    if (auto* magnifiable = qobject_cast<MagnifiableItem*>(item))
+    if (m_currentControl) {
+        const StripItemControl control = currentControl();
+        // A painted control's ring goes around its place in the view that paints it.
+        StripFocusRing::set(m_currentControl, shown, m_currentPainted >= 0 ? control.rect : QRect());
+        return;
+    }
+    if (auto* magnifiable = qobject_cast<MagnifiableItem*>(m_current.data()))
         magnifiable->setKeyboardCurrent(shown);
     else
-        StripFocusRing::set(item, shown);
+        StripFocusRing::set(m_current, shown);
 }
 
 void StripKeyboardFocus::moveTo(int index)
 {
-    const QList<QWidget*> items = order();
-    if (items.isEmpty()) {
-        showRing(m_current, false);
+    const QList<Stop> all = stops();
+    showRing(false);
+    if (all.isEmpty()) {
         m_current = nullptr;
+        m_currentControl = nullptr;
         return;
     }
-    index = ((index % int(items.size())) + int(items.size())) % int(items.size());
-    if (m_current != items[index])
-        showRing(m_current, false);
-    m_current = items[index];
+    index = ((index % int(all.size())) + int(all.size())) % int(all.size());
+    const Stop& stop = all[index];
+    m_current = stop.item;
+    m_currentControl = stop.control.widget;
+    m_currentPainted = stop.control.painted;
     m_currentIndex = index;
-    m_currentName = m_current->objectName();
-    showRing(m_current, true);
-    // A screen reader says the item the ring moved to.
-    QAccessibleEvent focus(m_current, QAccessible::Focus);
+    m_currentName = stop.item->objectName();
+    int first = index;
+    while (first > 0 && all[first - 1].item == stop.item)
+        --first;
+    m_currentControlIndex = stop.control.widget ? index - first : -1;
+    showRing(true);
+    // A screen reader says what the ring moved to.
+    QAccessibleEvent focus(m_currentControl && m_currentPainted < 0 ? m_currentControl.data() : m_current.data(),
+                           QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }
 
 void StripKeyboardFocus::moveBy(int step)
 {
-    const QList<QWidget*> items = order();
-    const int at = items.indexOf(m_current.data());
+    const QList<Stop> all = stops();
+    const int at = indexOfCurrent(all);
     moveTo((at < 0 ? m_currentIndex : at) + step);
 }
 
 void StripKeyboardFocus::contentRebuilt()
 {
-    const QList<QWidget*> items = order();
-    for (int i = 0; i < items.size(); ++i) {
-        if (items[i]->objectName() == m_currentName) {
-            moveTo(i);
-            return;
-        }
-    }
-    moveTo(std::min(m_currentIndex, int(items.size()) - 1));
+    const QList<Stop> all = stops();
+    const int at = indexOfCurrent(all);
+    moveTo(at >= 0 ? at : std::min(m_currentIndex, int(all.size()) - 1));
 }
 
 void StripKeyboardFocus::pressCurrent(Qt::MouseButton button)
@@ -239,7 +285,10 @@ void StripKeyboardFocus::pressCurrent(Qt::MouseButton button)
     if (!item)
         return;
     m_pressing = true;
-    pressStripItem(item, button);
+    if (m_currentControl && button == Qt::LeftButton)
+        pressStripItemControl(currentControl());
+    else
+        pressStripItem(item, button);
     m_pressing = false;
 }
 
@@ -311,7 +360,7 @@ void StripKeyboardFocus::popupClosed()
     m_grabAttempts = 0;
     if (!grabKeyboard())
         m_grabTimer.start();
-    showRing(m_current, true);
+    showRing(true);
 }
 
 bool StripKeyboardFocus::eventFilter(QObject* watched, QEvent* event)

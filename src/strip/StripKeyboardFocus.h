@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/WindowSystem.h"
+#include "strip/StripItemActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,8 @@ class StripPanelController;
 
 // The strip's keyboard mode, as a desktop panel has one. Control-Alt-Space (or the tray menu, or
 // `tessarine --focus-strip`) gives the keyboard to the strip: the arrows, Tab, Home and End move a
-// ring between its items, Return, Enter or Space press the ring's item (opening its popover, whose
+// ring between its items (and between the controls of an item made of several, such as the quick
+// controls or the video remote), Return, Enter or Space press the ring's item (opening its popover, whose
 // controls then take the keys until it closes), the menu key or Shift-F10 opens the item's menu, and
 // Escape gives the keyboard back. The user's window stays the active window all along: the strip only
 // holds the keyboard, so Escape, a click anywhere, or another window coming forward ends the mode and
@@ -58,6 +60,8 @@ public:
 
     // The item the ring is on (an item, or the overflow item); null while the mode is off.
     QWidget* currentItem() const;
+    // Where the ring is: a whole item (no widget), or one control of an item made of several.
+    StripItemControl currentControl() const;
     // Presses the ring's item (the left button opens its popover, the right one its menu).
     void pressCurrent(Qt::MouseButton button = Qt::LeftButton);
 
@@ -68,14 +72,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QList<QWidget*> order() const;
+    // One place the ring can be: a whole item, or one of its controls.
+    struct Stop {
+        QWidget* item = nullptr;
+        StripItemControl control;
+    };
+    QList<Stop> stops() const;
+    int indexOfCurrent(const QList<Stop>& all) const;
     void tryGrab();
     bool grabKeyboard();
     void releaseKeyboard();
     void handleKey(QKeyEvent* event);
     void moveTo(int index);
     void moveBy(int step);
-    void showRing(QWidget* item, bool shown);
+    void showRing(bool shown);
     void contentRebuilt();
     void popupClosed();
     void focusFirstControl(QWidget* popup);
@@ -93,8 +103,12 @@ private:
     bool m_pressedInPopup = false;
     bool m_pressing = false;
     QPointer<QWidget> m_current;
-    // The item's widget id (or object name), to find it again after the strip is rebuilt.
+    QPointer<QWidget> m_currentControl;
+    int m_currentPainted = -1;
+    // The item's object name (its widget id) and the control's place in it, to find them again after
+    // the strip is rebuilt.
     QString m_currentName;
+    int m_currentControlIndex = -1;
     int m_currentIndex = 0;
     platform::WindowId m_previousWindow = 0;
     QMetaObject::Connection m_rebuiltConnection;

@@ -18,6 +18,7 @@
 #include "strip/StripNotifications.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
@@ -412,6 +413,50 @@ TEST_F(StripPageTest, SidebarPutsWidgetsOnTheFirstGroupWhileFocusGroupsAreOff)
     EXPECT_EQ(view->selection().selectedWidgetId(), kSettingsPageId) << "the switch leaves the selection alone";
     for (const QString& hidden : {QStringLiteral("feednotices")})
         EXPECT_EQ(view->findChild<QWidget*>("row:" + hidden), nullptr);
+}
+
+// A screen reader hears from each row whether its widget is on the strip, and Space on a row puts it
+// on or takes it off, as the row's check box does.
+TEST_F(StripPageTest, SidebarRowsSayWhichWidgetsAreOnTheStripAndSpaceTicksThem)
+{
+    store->setUseFocusGroups(false);
+    auto* list = find<QListWidget>("widgetList");
+    QAccessibleInterface* listAccessible = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(listAccessible, nullptr);
+    const auto row = [&](const QString& id) -> QListWidgetItem* {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(Qt::UserRole).toString() == id)
+                return list->item(i);
+        }
+        return nullptr;
+    };
+    const auto rowState = [&](const QString& id) {
+        QAccessibleInterface* cell = listAccessible->child(list->row(row(id)));
+        return cell ? cell->state() : QAccessible::State();
+    };
+    ASSERT_NE(row(QStringLiteral("pomodoro")), nullptr);
+    EXPECT_TRUE(rowState(QStringLiteral("pomodoro")).checked);
+    EXPECT_FALSE(rowState(QStringLiteral("clipboard")).checked);
+    EXPECT_EQ(row(QStringLiteral("clipboard"))->checkState(), Qt::Unchecked);
+
+    // The check box and the row agree, whichever is used.
+    find<QCheckBox>("enabled:clipboard")->click();
+    EXPECT_TRUE(rowState(QStringLiteral("clipboard")).checked);
+    list->setFocus();
+    list->setCurrentItem(row(QStringLiteral("clipboard")));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"pomodoro", "timer", "weather"}));
+    EXPECT_FALSE(find<QCheckBox>("enabled:clipboard")->isChecked());
+    EXPECT_FALSE(rowState(QStringLiteral("clipboard")).checked);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"pomodoro", "timer", "weather", "clipboard"}));
+
+    // With focus groups on, the groups' page says which widgets show; the rows claim nothing.
+    store->setUseFocusGroups(true);
+    EXPECT_FALSE(rowState(QStringLiteral("pomodoro")).checked);
+    EXPECT_FALSE(row(QStringLiteral("pomodoro"))->flags() & Qt::ItemIsUserCheckable);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), QStringList({"pomodoro", "timer", "weather", "clipboard"}));
 }
 
 TEST_F(StripPageTest, PanelChoosesThePageForTheSelection)

@@ -1,6 +1,7 @@
 #include "widgets/agenda/AgendaViewKit.h"
 
 #include "platform/words/TextUnits.h"
+#include "strip/SymbolButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,6 +112,7 @@ void RowButton::paintEvent(QPaintEvent*)
 QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent)
 {
     auto* button = new RowButton(parent);
+    button->setAccessibleName(strip::symbolAccessibleName(symbol));
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(new SymbolView(symbol, pixelSize, button));

@@ -88,6 +88,7 @@ QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget
     inputRow->addWidget(m_input, 1);
     m_add = makeSymbolButton(QStringLiteral("plus.circle.fill"), 20, this);
     m_add->setObjectName(QStringLiteral("addNote"));
+    m_add->setAccessibleName(QStringLiteral("Add Note"));
     inputRow->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addLayout(inputRow);
     m_empty = new QLabel(QStringLiteral("No notes yet"), this);

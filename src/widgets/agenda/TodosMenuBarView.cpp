@@ -197,6 +197,7 @@ void TodosMenuBarView::redraw()
     m_text->setFont(font);
     const QString text = allDone ? QStringLiteral("All done") : displayedText();
     m_text->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, kTextWidth));
+    m_button->setAccessibleName(allDone ? text : QStringLiteral("Mark \u201c%1\u201d as done").arg(text));
     m_text->setAlignment(allDone ? Qt::AlignCenter : (Qt::AlignLeading | Qt::AlignVCenter));
     m_text->setMaximumWidth(kTextWidth);
     m_button->setMinimumWidth(allDone ? 0 : 100);

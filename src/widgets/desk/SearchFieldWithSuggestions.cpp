@@ -41,6 +41,7 @@ SearchFieldWithSuggestions::SearchFieldWithSuggestions(SearchHistoryManager& his
     m_go->setIconSize(QSize(22, 22));
     tintGoButton();
     m_go->setToolTip(QStringLiteral("Search"));
+    m_go->setAccessibleName(QStringLiteral("Search"));
     inputRow->addWidget(m_go, 0, Qt::AlignVCenter);
     layout->addLayout(inputRow);
 

@@ -42,6 +42,7 @@ DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool con
     m_row->setContentsMargins(0, 0, 0, 0);
     auto* button = new PlainButton(this);
     button->setObjectName(QStringLiteral("dropzoneButton"));
+    button->setAccessibleName(QStringLiteral("Drop Zone"));
     button->setCursor(Qt::PointingHandCursor);
     m_symbol = new strip::SymbolView(QStringLiteral("arrow.down.to.line.circle.fill"), 20, button);
     connect(button, &QAbstractButton::clicked, this, &DropzoneMenuBarView::leftClick);

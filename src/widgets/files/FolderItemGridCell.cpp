@@ -22,6 +22,7 @@ FolderItemGridCell::FolderItemGridCell(FolderItem item, platform::UserDefaults& 
     setObjectName(QStringLiteral("folderItemCell:") + m_item.name);
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_item.name);
+    setAccessibleName(m_item.name);
     m_icon = workspaceIconForPath(m_item.url.toLocalFile());
     connect(this, &QAbstractButton::clicked, this, [this] {
         FileOpening::shared().openURL(m_item.url);

@@ -39,6 +39,7 @@ ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool 
     m_row->setContentsMargins(0, 0, 0, 0);
     auto* button = new PlainButton(this);
     button->setObjectName(QStringLiteral("shareButton"));
+    button->setAccessibleName(QStringLiteral("Share Zone"));
     button->setCursor(Qt::PointingHandCursor);
     m_buttonAnchor = new SharePickerAnchor(m_services.manager, m_services.settings, m_services.targets, button);
     m_symbol = new strip::SymbolView(QStringLiteral("arrow.up.to.line.circle.fill"), 20, button);

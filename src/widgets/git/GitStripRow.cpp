@@ -84,12 +84,16 @@ void GitStripRow::apply(const State& state)
     m_repo->setLines(state.name, state.branch, state.branchSecondary, state.branchWarning);
     m_repo->setFixedHeight(stripPixels(26 * s));
     m_repo->setToolTip(state.repoToolTip);
+    // A screen reader hears what each part does; the row draws only symbols and numbers.
+    m_repo->setAccessibleName(QStringLiteral("Repository %1, branch %2").arg(state.name, state.branch));
 
     m_changedSymbol->setMetrics(10 * s, QSize(stripPixels(12 * s), stripPixels(26 * s)));
     m_changedText->setScale(s);
     const QString unknown = QStringLiteral("?");
     m_changedText->setText(state.countsKnown ? QString::number(state.changedCount) : unknown);
     m_changed->setVisible(state.showChanged);
+    m_changedSymbol->setAccessibleName(QStringLiteral("Changed files"));
+    m_changedText->setAccessibleName(QStringLiteral("%1 changed files").arg(m_changedText->text()));
 
     for (StripGlyph* glyph : {m_stage, m_commit})
         glyph->setMetrics(20 * s, QSize(stripPixels(23 * s), stripPixels(26 * s)));
@@ -97,6 +101,8 @@ void GitStripRow::apply(const State& state)
     setGapWidth(m_gap2, stripPixels(2 * s));
     m_gap2->setVisible(state.showStage && state.showCommit);
     m_commit->setVisible(state.showCommit);
+    m_stage->setAccessibleName(QStringLiteral("Stage All"));
+    m_commit->setAccessibleName(QStringLiteral("Commit"));
     setGapWidth(m_gap4, stripPixels(4 * s));
     m_gap4->setVisible(state.showRemoteGap);
 
@@ -109,6 +115,8 @@ void GitStripRow::apply(const State& state)
         pill->setScale(s);
     m_push->setText(QStringLiteral("\u2191") + ahead);
     m_pull->setText(QStringLiteral("\u2193") + behind);
+    m_push->setAccessibleName(QStringLiteral("Push, %1 ahead").arg(ahead));
+    m_pull->setAccessibleName(QStringLiteral("Pull, %1 behind").arg(behind));
     setGapWidth(m_gap5, stripPixels(5 * s));
     for (QWidget* part : {static_cast<QWidget*>(m_push), m_gap5, static_cast<QWidget*>(m_pull)})
         part->setVisible(state.pushPull);
@@ -118,6 +126,7 @@ void GitStripRow::apply(const State& state)
     m_fetch->setMetrics(20 * s, QSize(stripPixels(28 * s), stripPixels(26 * s)));
     m_fetch->setContentsMargins(stripPixels(2 * s), 0, 0, 0);
     m_fetch->setVisible(state.showFetch);
+    m_fetch->setAccessibleName(QStringLiteral("Fetch"));
     m_operation->setScale(s);
     m_operation->setStatus(state.operation);
 

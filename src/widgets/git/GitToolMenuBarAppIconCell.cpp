@@ -59,6 +59,7 @@ void GitToolMenuBarAppIconCell::setApp(const std::optional<QString>& appPath, co
     m_icon = appPath && gitSettings::usesTool.get(m_store) ? gitToolAppIcon(*appPath) : QIcon();
     m_onLaunch = std::move(onLaunch);
     setToolTip(appName ? QStringLiteral("Open ") + *appName : QStringLiteral("Open app"));
+    setAccessibleName(toolTip());
     // Without an icon the cell only keeps its place.
     setAttribute(Qt::WA_TransparentForMouseEvents, m_icon.isNull());
     update();

@@ -126,6 +126,24 @@ QList<VideoMenuBarView::Part> VideoMenuBarView::parts() const
     return result;
 }
 
+QList<strip::PaintedControl> VideoMenuBarView::paintedControls() const
+{
+    QList<strip::PaintedControl> controls;
+    for (const Part& part : parts()) {
+        QString name;
+        switch (part.control) {
+        case VideoControl::seekBack: name = QStringLiteral("Back 10 seconds"); break;
+        case VideoControl::playPause:
+        case VideoControl::thumbnail: name = m_controller.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play"); break;
+        case VideoControl::seekForward: name = QStringLiteral("Forward 10 seconds"); break;
+        case VideoControl::nextEpisode: name = QStringLiteral("Next episode"); break;
+        case VideoControl::pictureInPicture: name = QStringLiteral("Picture in Picture"); break;
+        }
+        controls.append({name, part.rect.toAlignedRect()});
+    }
+    return controls;
+}
+
 QRectF VideoMenuBarView::titleRect() const
 {
     return layoutRow().title;

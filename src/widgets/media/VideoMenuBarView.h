@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/StripItemActions.h"
 #include "widgets/media/VideoViewParts.h"
 
 #include <QList>
@@ -15,8 +16,9 @@ namespace tessarine::widgets::media {
 class VideoBrowserController;
 
 // The remote's strip item: a row of the thumbnail, the playback buttons and the page title. It opens no
-// popover; a click outside its buttons does nothing.
-class VideoMenuBarView : public QWidget {
+// popover; a click outside its buttons does nothing. Its painted buttons are buttons of their own to
+// the keyboard and to screen readers.
+class VideoMenuBarView : public QWidget, public strip::PaintedControls {
     Q_OBJECT
 public:
     VideoMenuBarView(VideoBrowserController& controller, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
@@ -29,6 +31,7 @@ public:
     };
     // The row's controls as laid out now, left to right (the thumbnail slot only when it is a button).
     QList<Part> parts() const;
+    QList<strip::PaintedControl> paintedControls() const override;
     double scale() const;
     bool hasVisibleControls() const;
     // The title as drawn, or empty when none shows.

@@ -96,6 +96,7 @@ void QuickActionsMenuBarView::rebuild()
         m_appButton->setIconSize(QSize(kAppIconSide, kAppIconSide));
         m_appButton->setFixedSize(kAppIconSide, kAppIconSide);
         m_appButton->setToolTip(QStringLiteral("Actions for ") + app->name);
+        m_appButton->setAccessibleName(QStringLiteral("Actions for ") + app->name);
         connect(m_appButton, &QToolButton::clicked, this, [this] {
             if (!m_preview)
                 setShowPopover(!m_showPopover);
@@ -108,6 +109,7 @@ void QuickActionsMenuBarView::rebuild()
             button->setIconSize(QSize(side, side));
             button->setFixedSize(side, side);
             button->setToolTip(shortcut.title + QStringLiteral(" (") + shortcut.detailText() + QLatin1Char(')'));
+            button->setAccessibleName(shortcut.title);
             connect(button, &QToolButton::clicked, this, [this, shortcut] {
                 if (!m_preview)
                     m_manager.run(shortcut);
@@ -118,6 +120,7 @@ void QuickActionsMenuBarView::rebuild()
         }
     } else {
         m_boltButton = makeButton(QStringLiteral("quickActionsBoltButton"));
+        m_boltButton->setAccessibleName(QStringLiteral("Quick Actions"));
         m_boltButton->setIcon(QIcon(quickActionSymbol(QStringLiteral("bolt.fill"), side, color, devicePixelRatioF())));
         m_boltButton->setIconSize(QSize(side, side));
         m_boltButton->setFixedSize(std::max(side, 24), std::max(side, 24));

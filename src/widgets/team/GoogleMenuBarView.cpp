@@ -373,6 +373,7 @@ void GoogleMenuBarView::build()
         auto* icon = new SegmentIcon(QLatin1String(spec.asset), s, segment);
         icon->setObjectName(QStringLiteral("googleIcon_") + QLatin1String(spec.name));
         icon->setToolTip(QLatin1String(spec.iconHelp));
+        icon->setAccessibleName(QLatin1String(spec.iconHelp));
         parts->addWidget(icon);
         const double maxWidth = spec.kind == Kind::calendar ? calendarTextMaxWidth(s) : compactTextMaxWidth(s);
         auto* text = new SegmentText(s, maxWidth, segment);
@@ -419,6 +420,7 @@ void GoogleMenuBarView::build()
     auto* refreshButton = new JiraPlainButton(this);
     refreshButton->setObjectName(QStringLiteral("googleRefreshButton"));
     refreshButton->setToolTip(QStringLiteral("Refresh Google Workspace"));
+    refreshButton->setAccessibleName(QStringLiteral("Refresh Google Workspace"));
     refreshButton->setFixedSize(qRound(26 * s), qRound(26 * s));
     refreshButton->setIconSize(QSize(qRound(20 * s), qRound(20 * s)));
     connect(refreshButton, &QAbstractButton::clicked, this, [this] { m_manager.refresh(); });

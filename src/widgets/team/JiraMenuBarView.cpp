@@ -31,6 +31,7 @@ JiraPlainButton* makePlainButton(const QString& objectName, const QString& helpT
     auto* button = new JiraPlainButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(helpText);
+    button->setAccessibleName(helpText);
     return button;
 }
 

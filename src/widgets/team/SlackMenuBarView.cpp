@@ -114,6 +114,7 @@ void SlackMenuBarView::build()
 
     m_channel = makeSlackPlainButton(QStringLiteral("slackChannelMenuButton"), this);
     m_channel->setToolTip(QStringLiteral("Choose channel or DM for quick send"));
+    m_channel->setAccessibleName(QStringLiteral("Choose channel or DM for quick send"));
     m_channel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* label = new QHBoxLayout(m_channel);
     label->setContentsMargins(0, 0, 0, 0);
@@ -141,6 +142,7 @@ void SlackMenuBarView::build()
     m_send->setFixedSize(frame, frame);
     m_send->setIconSize(QSize(inner, inner));
     m_send->setToolTip(QStringLiteral("Send a message to the selected channel"));
+    m_send->setAccessibleName(QStringLiteral("Send a message"));
     connect(m_send, &QAbstractButton::clicked, this, [this] { setMessagePopoverShown(!m_showMessagePopover); });
     m_anchor = new strip::PopoverAnchor(m_send, strip::PopoverAnchor::Options{QSize(300, 200), true, false, std::nullopt});
     row->addWidget(m_send);
@@ -180,6 +182,8 @@ void SlackMenuBarView::showState()
         m_presence->setToolTip(QStringLiteral("Presence unknown"));
     else
         m_presence->setToolTip(away ? QStringLiteral("Away — tap for Active") : QStringLiteral("Active — tap for Away"));
+    m_presence->setAccessibleName(!known ? QStringLiteral("Presence unknown")
+                                         : away ? QStringLiteral("Away") : QStringLiteral("Active"));
 
     const bool token = hasToken();
     if (!token)

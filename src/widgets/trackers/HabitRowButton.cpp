@@ -19,6 +19,7 @@ HabitRowButton::HabitRowButton(const Habit& habit, bool done, QWidget* parent)
     : QAbstractButton(parent), m_habit(habit), m_done(done)
 {
     setObjectName(QStringLiteral("habitRow"));
+    setAccessibleName(habit.name);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);

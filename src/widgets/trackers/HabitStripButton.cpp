@@ -22,6 +22,7 @@ HabitStripButton::HabitStripButton(const Habit& habit, bool done, double scale, 
 {
     setObjectName(QStringLiteral("habitStripButton"));
     setToolTip(habit.name.toHtmlEscaped());
+    setAccessibleName(habit.name);
     setFixedSize(sizeHint());
 }
 

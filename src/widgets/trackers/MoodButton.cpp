@@ -21,6 +21,7 @@ MoodButton::MoodButton(const Mood& mood, bool isSelected, double scale, QWidget*
     setObjectName(QStringLiteral("moodButton"));
     setCursor(Qt::PointingHandCursor);
     setToolTip(mood.name.toHtmlEscaped());
+    setAccessibleName(mood.name);
     setFixedWidth(70);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 10);

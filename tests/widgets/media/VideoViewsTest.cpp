@@ -63,6 +63,13 @@ TEST_F(VideoViewsTest, StripItemRowFollowsTheSettingsAndTheVideo)
     videoSettings::showTitle.set(store, true);
     controller->setPageTitle(QStringLiteral("A rather long page title that will not fit"));
     EXPECT_EQ(controlsOf(view), (QList<C>{C::seekBack, C::playPause, C::seekForward, C::nextEpisode, C::pictureInPicture}));
+    // The painted buttons are buttons of their own to the keyboard and screen readers: one each, named.
+    QStringList names;
+    for (const strip::PaintedControl& control : view.paintedControls()) {
+        names << control.name;
+        EXPECT_TRUE(QRect(QPoint(), view.size()).contains(control.rect)) << control.name.toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"Back 10 seconds", "Play", "Forward 10 seconds", "Next episode", "Picture in Picture"}));
     EXPECT_LE(view.titleRect().width(), 80);
     EXPECT_GT(view.titleRect().width(), 40);
 }

@@ -1,0 +1,312 @@
+#!/usr/bin/python3
+"""What a screen reader finds in the running program, read over AT-SPI as Orca reads it.
+
+Run inside a private X server and session bus (tests/support/run-x11 dbus-run-session -- ...), with
+the tessarine program and the source root as arguments. Every widget kind is put on the strip of a
+throw-away home; the check then asserts that
+  - every strip item is a button with a press action, and pressing it through AT-SPI opens its popover
+    (or runs its action);
+  - every button in every popover so opened has a name;
+  - the configure window's widget list says which widgets are on the strip (checked rows), and
+    unticking one through AT-SPI takes it off the strip.
+Exits 0 when all hold, 1 with one line per fault otherwise.
+"""
+import base64
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+BUTTON_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON}
+faults = []
+
+
+def wait_until(condition, seconds, step=0.05):
+    end = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+def catalogue_ids(root):
+    ids = []
+    for path in sorted(glob.glob(os.path.join(root, "src/widgets/*/module.json"))) + sorted(
+            glob.glob(os.path.join(root, "src/*/catalogue.json"))):
+        with open(path, encoding="utf-8") as file:
+            rows = json.load(file).get("catalogue", [])
+        ids += [row["id"] for row in rows if row["id"] != "feednotices"]
+    return ids
+
+
+def make_home(ids):
+    home = tempfile.mkdtemp(prefix="tessarine-a11y-")
+    config = os.path.join(home, ".config", "vantorel.Tessarine")
+    os.makedirs(config)
+    # A repository for the git widget, so its popover shows its buttons.
+    repo = os.path.join(home, "project")
+    os.makedirs(repo)
+    git = ["git", "-C", repo, "-c", "user.name=Test", "-c", "user.email=test@example.invalid"]
+    subprocess.run(["git", "init", "-q", repo], check=True)
+    with open(os.path.join(repo, "README"), "w", encoding="utf-8") as file:
+        file.write("hello\n")
+    subprocess.run(git + ["add", "README"], check=True)
+    subprocess.run(git + ["commit", "-qm", "First"], check=True)
+    with open(os.path.join(repo, "README"), "a", encoding="utf-8") as file:
+        file.write("changed\n")
+    groups = [{"id": "fg-work", "name": "Work", "widgetIds": ids}]
+    values = {
+        "focusGroups": {"data": base64.b64encode(json.dumps(groups).encode()).decode()},
+        "focusGroup.activeId": {"string": "fg-work"},
+        "git.selectedRepoPath": {"string": repo},
+        "music.autohide": {"bool": False},
+        "video.autohide": {"bool": False},
+    }
+    path = os.path.join(config, "preferences.json")
+    with open(path, "w", encoding="utf-8") as file:
+        json.dump({"format": "vantorel.Tessarine.preferences", "version": 1, "values": values}, file)
+    os.chmod(path, 0o600)
+    return home
+
+
+def children(node):
+    try:
+        return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+    except gi.repository.GLib.Error:
+        return []
+
+
+def walk(node, depth=0):
+    yield node, depth
+    for child in children(node):
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def actions(node):
+    # The localised name is what Qt fills in ("Press", "ShowMenu"); the plain one can stay empty.
+    warnings.simplefilter("ignore", DeprecationWarning)
+    try:
+        return [Atspi.Action.get_action_name(node, i) for i in range(Atspi.Action.get_n_actions(node))]
+    except (gi.repository.GLib.Error, TypeError, AttributeError):
+        return []
+
+
+def do_action(node, name):
+    names = actions(node)
+    if name not in names:
+        return False
+    return Atspi.Action.do_action(node, names.index(name))
+
+
+def has_state(node, state):
+    return node.get_state_set().contains(state)
+
+
+def find_app(pid):
+    desktop = Atspi.get_desktop(0)
+    for app in children(desktop):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def windows(app):
+    return [w for w in children(app) if w is not None]
+
+
+def name_of(node):
+    try:
+        return (node.get_name() or "").strip()
+    except gi.repository.GLib.Error:
+        return ""
+
+
+def context_of(node):
+    """The nearest named thing around a node: its strip item, or a labelled neighbour."""
+    parent = node.get_parent()
+    while parent is not None:
+        if "ShowMenu" in actions(parent) and parent.get_role() == Atspi.Role.PUSH_BUTTON:
+            return f"in the {name_of(parent)} item"
+        for sibling in children(parent):
+            if sibling is not None and name_of(sibling) and sibling.get_role() == Atspi.Role.LABEL:
+                return f"beside {name_of(sibling)!r}"
+        parent = parent.get_parent()
+    return "alone"
+
+
+def unnamed_buttons(top, where):
+    found = []
+    for node, _ in walk(top):
+        try:
+            role = node.get_role()
+        except gi.repository.GLib.Error:
+            continue
+        if role in BUTTON_ROLES and not name_of(node) and has_state(node, Atspi.StateType.SHOWING):
+            found.append(f"{where}: a {node.get_role_name()} without a name ({context_of(node)})")
+    return found
+
+
+def strip_items(strip):
+    # The items are the strip's buttons that can both be pressed and open a menu.
+    return [node for node, _ in walk(strip)
+            if node.get_role() == Atspi.Role.PUSH_BUTTON and "ShowMenu" in actions(node)]
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=False, timeout=10)
+
+
+# Items whose press opens their popover, and items whose menu is a popover. The others run an action
+# when pressed (start a timer, open a web page, switch dark mode), which a check should not set off.
+PRESS_OPENS = {"Calendar Events", "Notes", "FaceTime", "Quick Text", "Maps", "Web Search", "Drives", "Drop Zone",
+               "Files", "Share Zone", "Git", "System Monitor", "Voice Memos", "Actions", "Mood", "Commands"}
+MENU_OPENS = {"Todos", "Emoji", "Drop Zone", "Share Zone", "Voice Memos", "Habits"}
+OFF_THE_STRIP = {"weather": "Weather", "stocks": "Stocks"}
+
+
+def open_and_walk(app, target, action, what):
+    """Runs the action, walks the popover it opens and closes it; False when none opened."""
+    before = len(windows(app))
+    if not do_action(target, action):
+        faults.append(f"{what}: the {action} action failed")
+        return False
+    popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 5)
+    if not popover:
+        return False
+    # Its content is built and laid out over the next turns of the event loop.
+    time.sleep(0.3)
+    faults.extend(unnamed_buttons(popover, what))
+    xdotool("key", "Escape")
+    if not wait_until(lambda: len(windows(app)) <= before, 5):
+        faults.append(f"{what}: Escape did not close it")
+    return True
+
+
+def check_strip(app):
+    strip = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
+    if not strip:
+        faults.append("no window named 'Tessarine strip'")
+        return None
+    items = wait_until(lambda: strip_items(strip), 20)
+    if not items:
+        faults.append("the strip shows no item a screen reader can press")
+        return None
+    # The git item reads its repository on a worker; its buttons come when it has.
+    wait_until(lambda: any(name_of(node) == "Commit" for node, _ in walk(strip)), 10)
+    faults.extend(unnamed_buttons(strip, "the strip"))
+    names = [name_of(item) for item in items]
+    for name, item in zip(names, items):
+        if not name:
+            faults.append("a strip item without a name")
+        if "Press" not in actions(item):
+            faults.append(f"the {name} item has no press action")
+    for name in sorted(PRESS_OPENS - set(names)):
+        faults.append(f"no {name} item on the strip")
+    for name in sorted(set(OFF_THE_STRIP.values()) & set(names)):
+        faults.append(f"the {name} item shows although it is off the strip")
+    for name, item in zip(names, items):
+        if name in PRESS_OPENS and not open_and_walk(app, item, "Press", f"the {name} popover"):
+            faults.append(f"pressing the {name} item through its press action opened no popover")
+        if name in MENU_OPENS and not open_and_walk(app, item, "ShowMenu", f"the {name} menu popover"):
+            faults.append(f"the {name} item's menu action opened no popover")
+    commit = next((node for node, _ in walk(strip) if name_of(node) == "Commit"), None)
+    if not commit or not open_and_walk(app, commit, "Press", "the git commit popover"):
+        faults.append("the git item's Commit button opened no popover")
+    return strip
+
+
+def check_configure_list(app, program, env, strip):
+    # A second start shows the running program's configure window.
+    subprocess.run([program], env=env, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Configure Tessarine"), None), 20)
+    if not window:
+        faults.append("no configure window")
+        return
+    rows = {}
+    listed = wait_until(lambda: next((n for n, _ in walk(window) if n.get_role() == Atspi.Role.LIST
+                                      and name_of(n) == "Widgets"), None), 10)
+    if not listed:
+        faults.append("the configure window has no list named 'Widgets'")
+        return
+    for row in children(listed):
+        if row is not None and row.get_role() == Atspi.Role.LIST_ITEM:
+            rows[name_of(row)] = row
+    if len(rows) < 20:
+        faults.append(f"the widget list shows {len(rows)} rows")
+    for name, row in rows.items():
+        checked = has_state(row, Atspi.StateType.CHECKED)
+        if checked == (name in OFF_THE_STRIP.values()):
+            faults.append(f"the {name} row says {'on' if checked else 'off'} the strip; it is not")
+        if "Toggle" not in actions(row):
+            faults.append(f"the {name} row cannot be toggled")
+    # Ticked in the window (a click on the row's check box), Weather comes onto the strip, and its row
+    # says so to the screen reader.
+    weather = rows.get("Weather")
+    if weather is None:
+        faults.append("no Weather row")
+        return
+    box = Atspi.Component.get_extents(weather, Atspi.CoordType.SCREEN)
+    xdotool("mousemove", str(box.x + 14), str(box.y + box.height // 2), "click", "1")
+    if not wait_until(lambda: "Weather" in [name_of(i) for i in strip_items(strip)], 10):
+        faults.append("ticking the Weather row did not put Weather on the strip")
+    if not wait_until(lambda: has_state(weather, Atspi.StateType.CHECKED), 5):
+        faults.append("the Weather row does not say it is on the strip after it was ticked")
+
+
+def main():
+    program, root = sys.argv[1], sys.argv[2]
+    ids = [i for i in catalogue_ids(root) if i not in OFF_THE_STRIP]
+    home = make_home(ids)
+    env = dict(os.environ)
+    env.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QT_ACCESSIBILITY": "1",
+        "NO_AT_BRIDGE": "0",
+    })
+    runtime = tempfile.mkdtemp(prefix="tessarine-a11y-run-")
+    env["XDG_RUNTIME_DIR"] = runtime
+    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "program.log"), "w"))
+    try:
+        app = wait_until(lambda: find_app(process.pid), 30)
+        if not app:
+            print("the program never appeared on the accessibility bus")
+            return 1
+        strip = check_strip(app)
+        if strip:
+            check_configure_list(app, program, env, strip)
+    finally:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(10)
+    for fault in faults:
+        print(fault)
+    if faults:
+        with open(os.path.join(home, "program.log"), encoding="utf-8", errors="replace") as log:
+            print("the program's log ends:", *log.readlines()[-20:], sep="\n  ")
+    shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(runtime, ignore_errors=True)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

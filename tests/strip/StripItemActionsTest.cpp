@@ -1,0 +1,201 @@
+// How the keyboard and screen readers press strip items: the item's controls in order, the press that
+// lands where a click would, items as accessible buttons with press and menu actions, controls a view
+// paints exposed one by one, and open popovers among the application's windows.
+#include "FakeStripDataSource.h"
+
+#include "strip/MagnifiableItem.h"
+#include "strip/StripItemActions.h"
+#include "strip/StripPopover.h"
+#include "strip/StripView.h"
+#include "support/WaitUntil.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessarine::strip;
+using tessarine::strip::testing::FakeItemView;
+using tessarine::testing::waitUntil;
+
+namespace {
+
+// A view that paints two controls by hand and records where clicks land.
+class PaintedView : public QWidget, public PaintedControls {
+public:
+    PaintedView() { setFixedSize(80, 26); }
+    QSize sizeHint() const override { return {80, 26}; }
+    QList<PaintedControl> paintedControls() const override
+    {
+        return {{QStringLiteral("Back"), QRect(4, 3, 20, 20)}, {QStringLiteral("Play"), QRect(30, 3, 20, 20)}};
+    }
+    QList<QPoint> clicks;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override { clicks.append(event->position().toPoint()); }
+};
+
+// Presses and right presses that reach a widget.
+struct Presses : QObject {
+    explicit Presses(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            buttons.append(static_cast<QMouseEvent*>(event)->button());
+        return false;
+    }
+    QList<Qt::MouseButton> buttons;
+};
+
+QStringList actionNames(QAccessibleInterface* iface)
+{
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    return actions ? actions->actionNames() : QStringList();
+}
+
+} // namespace
+
+TEST(StripItemActions, APressLandsWhereAClickWouldAndAnItemOfButtonsPressesItsFirst)
+{
+    installStripItemAccessibility();
+    QWidget row;
+    auto* plain = new MagnifiableItem(new FakeItemView(QStringLiteral("calendar"), QSize(40, 26)), false, 6, &row);
+    auto* buttons = new QWidget;
+    auto* layout = new QHBoxLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* first = new QPushButton(QStringLiteral("First"), buttons);
+    auto* hidden = new QPushButton(QStringLiteral("Hidden"), buttons);
+    auto* placeHolder = new QPushButton(QStringLiteral("Place"), buttons);
+    auto* second = new QPushButton(QStringLiteral("Second"), buttons);
+    for (QPushButton* b : {first, hidden, placeHolder, second})
+        layout->addWidget(b);
+    hidden->hide();
+    // Only keeping its place: it lets clicks through, so there is nothing to press.
+    placeHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* made = new MagnifiableItem(buttons, false, 6, &row);
+    made->move(60, 0);
+    row.resize(400, 30);
+    row.show();
+    made->resize(made->sizeHint());
+    plain->resize(plain->sizeHint());
+
+    auto* view = static_cast<FakeItemView*>(plain->content());
+    EXPECT_TRUE(pressStripItem(plain));
+    EXPECT_EQ(view->clicks, 1);
+    Presses right(view);
+    EXPECT_TRUE(pressStripItem(plain, Qt::RightButton));
+    EXPECT_EQ(right.buttons, QList<Qt::MouseButton>{Qt::RightButton});
+
+    const QList<StripItemControl> controls = stripItemControls(made);
+    ASSERT_EQ(controls.size(), 2);
+    EXPECT_EQ(controls[0].widget, first);
+    EXPECT_EQ(controls[1].widget, second);
+    int firstClicks = 0;
+    QObject::connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
+    EXPECT_TRUE(pressStripItem(made));
+    EXPECT_EQ(firstClicks, 1);
+
+    // Collapsed to its start, the item's later buttons are not there to press.
+    made->setCollapsed(first->width() + 2);
+    made->resize(made->sizeHint());
+    EXPECT_EQ(stripItemControls(made).size(), 1);
+
+    plain->hide();
+    EXPECT_FALSE(pressStripItem(plain)) << "a hidden item has nothing to press";
+}
+
+TEST(StripItemActions, AScreenReaderSeesAnItemAsAButtonItCanPressAndOpenTheMenuOf)
+{
+    installStripItemAccessibility();
+    QWidget row;
+    auto* item = new MagnifiableItem(new FakeItemView(QStringLiteral("weather"), QSize(40, 26)), false, 6, &row);
+    item->setAccessibleName(QStringLiteral("Weather"));
+    row.show();
+    item->resize(item->sizeHint());
+    auto* view = static_cast<FakeItemView*>(item->content());
+    Presses presses(view);
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Weather"));
+    EXPECT_TRUE(actionNames(iface).contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(actionNames(iface).contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_FALSE(iface->state().focused);
+    item->setKeyboardCurrent(true);
+    EXPECT_TRUE(iface->state().focused) << "the keyboard's ring is the focus a screen reader follows";
+
+    // The press runs after the screen reader's call has returned.
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(presses.buttons.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return presses.buttons.size() == 1; }));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(waitUntil([&] { return presses.buttons.size() == 2; }));
+    EXPECT_EQ(presses.buttons, (QList<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton}));
+}
+
+TEST(StripItemActions, ControlsAViewPaintsAreButtonsOfTheirOwnForScreenReadersAndTheKeyboard)
+{
+    installStripItemAccessibility();
+    QWidget row;
+    auto* view = new PaintedView;
+    auto* item = new MagnifiableItem(view, false, 6, &row);
+    row.show();
+    item->resize(item->sizeHint());
+
+    const QList<StripItemControl> controls = stripItemControls(item);
+    ASSERT_EQ(controls.size(), 2);
+    EXPECT_EQ(controls[1].painted, 1);
+    pressStripItemControl(controls[1]);
+    EXPECT_EQ(view->clicks, QList<QPoint>{QRect(30, 3, 20, 20).center()});
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_EQ(iface->childCount(), 2);
+    QAccessibleInterface* back = iface->child(0);
+    QAccessibleInterface* play = iface->child(1);
+    ASSERT_TRUE(back && play);
+    EXPECT_EQ(back->text(QAccessible::Name), QStringLiteral("Back"));
+    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Play"));
+    EXPECT_EQ(play->role(), QAccessible::Button);
+    EXPECT_EQ(play->parent(), iface);
+    EXPECT_EQ(iface->indexOfChild(play), 1);
+    EXPECT_EQ(play->rect(), QRect(view->mapToGlobal(QPoint(30, 3)), QSize(21, 21)).adjusted(0, 0, -1, -1));
+    EXPECT_EQ(iface->childAt(play->rect().center().x(), play->rect().center().y()), play);
+    // The same interface is kept, so a screen reader's id for the control stays good.
+    EXPECT_EQ(iface->child(1), play);
+
+    play->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return view->clicks.size() == 2; }));
+    EXPECT_EQ(view->clicks.last(), QRect(30, 3, 20, 20).center());
+
+    // The view goes, and its controls with it.
+    const QAccessible::Id id = QAccessible::uniqueId(play);
+    delete item;
+    EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+}
+
+TEST(StripItemActions, AnOpenPopoverIsAmongTheApplicationsWindows)
+{
+    installStripItemAccessibility();
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    const int before = application->childCount();
+    auto* content = new QPushButton(QStringLiteral("Inside"));
+    auto* popover = new StripPopover(content, QSize(200, 100), true, QRect(100, 0, 40, 30));
+    popover->present();
+    ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }));
+    ASSERT_EQ(application->childCount(), before + 1);
+    QAccessibleInterface* window = application->child(before);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->object(), popover);
+    EXPECT_EQ(application->indexOfChild(window), before);
+    popover->close();
+    EXPECT_TRUE(waitUntil([&] { return application->childCount() == before; }));
+}
