@@ -1,6 +1,8 @@
 // What the git widget costs on a large repository: one status refresh (its four queries) next to one
 // bare `git status --porcelain`, with wall and CPU time (git's own, in child processes) and their
-// ratio; and the stage popover's listing of 5,000 changed files.
+// ratio; the stage popover's listing of 5,000 changed files; and what an editor saving a file by
+// rename 20 times a second for 10 s costs while the widget watches the repository (status runs a
+// second and the share of a core git took).
 //
 // The repositories are generated once per run in a temporary folder: 50,000 tracked files in 500
 // folders with 500 of them changed, and one with 5,000 new files.
@@ -11,13 +13,17 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitManager.h"
+#include "widgets/git/GitSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -193,10 +199,60 @@ void BM_StageListing5000(benchmark::State& state)
     state.counters["files"] = double(listed);
 }
 
+// An editor's autosave in the top folder: a new file, then a rename over the saved one, 20 times a
+// second.
+void BM_AutosaveByRename(benchmark::State& state)
+{
+    const QString repo = largeRepository();
+    auto defaults = tessarine::platform::UserDefaults::inMemory();
+    tessarine::platform::NotificationCenter center;
+    tessarine::platform::InMemorySecretStore secrets;
+    tessarine::settings::WidgetSettingsStore store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
+    GitManager::Options options;
+    options.gitPath = [] { return std::optional<QString>(kGit); };
+    options.safetyPollInterval = std::chrono::minutes(10);
+    GitManager manager(store, options);
+    tessarine::widgets::git::gitSettings::setSelectedRepoPath(store, repo);
+    // The first read, and the watches it sets up.
+    QEventLoop settle;
+    QObject::connect(&manager, &GitManager::statusRunFinished, &settle, &QEventLoop::quit);
+    QTimer::singleShot(60000, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    int runs = 0;
+    QObject::connect(&manager, &GitManager::statusRunFinished, [&runs] { ++runs; });
+    double cpu = 0, seconds = 0;
+    for (auto _ : state) {
+        const int before = runs;
+        const double cpuBefore = childCpuSeconds();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int saves = 0;
+        QTimer saver;
+        QObject::connect(&saver, &QTimer::timeout, [&] {
+            QSaveFile file(repo + QStringLiteral("/notes.txt"));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray::number(++saves));
+            file.commit();
+        });
+        saver.start(50);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        saver.stop();
+        cpu += childCpuSeconds() - cpuBefore;
+        seconds += elapsed.elapsed() / 1000.0;
+        state.counters["status_runs"] = double(runs - before);
+    }
+    state.counters["runs_per_s"] = seconds > 0 ? state.counters["status_runs"] / (seconds / double(state.iterations())) : 0;
+    state.counters["git_core_share"] = seconds > 0 ? cpu / seconds : 0;
+}
+
 BENCHMARK(BM_BareStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StatusRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StatusRefreshOverBareStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(BM_StageListing5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_AutosaveByRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -204,7 +260,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The grant lines of the stage listing would drown the results.
-    QLoggingCategory::setFilterRules(QStringLiteral("vantorel.Tessarine.Git=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("tessarine.git*=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
