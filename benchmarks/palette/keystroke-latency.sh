@@ -3,28 +3,38 @@
 # in one run on a private X server.
 #
 #   benchmarks/palette/keystroke-latency.sh [program] [--apps N] [--files N] [--no-compositor] [--display N]
-#                                           [--times DIR]
+#                                           [--times DIR] [--load [N]]
 #
 # --display N puts the private X server on :N (default: the first free number).
-# --times DIR keeps each launcher's time per key there (tessarine.times, rofi.times: key, then ms or "none").
-# Generates N desktop entries (default 10,000) and N files (default 100,000, spread over Documents,
-# Downloads and Desktop) in a throw-away home, starts Xvfb with openbox and a compositing manager,
-# then for each launcher: opens it, waits until it is idle (the palette has indexed the folders), and
-# types a fixed sequence of keys through XTest. Each key is timed from sending it until the pixels of
-# the launcher's result area (its window below the search line) change; the probe waits until the
-# area is still before each key. Prints p50, p99 and the worst time of each, and how many keys
-# changed nothing within 2 s (a key that leaves the same rows on screen draws nothing new: the
-# palette keeps its rows while a longer word still matches them, where rofi redraws its highlights). rofi gets the same entries (drun) and the same files (a script mode
-# listing every file), the way a rofi user searches files.
+# --times DIR keeps each launcher's time per key there (tessarine.times, rofi.times: key, then ms or "none";
+#   with --load also tessarine-loaded.times and rofi-loaded.times).
+# --load [N] measures both launchers a second time while N busy loops (default: one per core) keep
+#   every core at full load, and prints those rows beside the first ones.
+# Generates N desktop entries (default 10,000) and N files (default 5,000, spread over Documents,
+# Downloads and Desktop) in a throw-away home. The palette keeps the newest 5,000 files it finds, so
+# with the default both launchers search the very same 15,000 entries; more files give rofi more to
+# search than the palette holds, and the output says the work is unequal. Starts Xvfb with openbox and
+# a compositing manager, then for each launcher: opens it, waits until it is idle (the palette has
+# indexed the folders), and types a fixed sequence of keys through XTest. Each key is timed from
+# sending it until the pixels of the launcher's result area (its window below the search line) change;
+# the probe waits until the area is still before each key. Prints p50, p99 and the worst time of each,
+# the same for the first key of each word (where a launcher first draws a word's rows), and how many
+# keys changed nothing within 2 s (a key that leaves the same rows on screen draws nothing new: the
+# palette keeps its rows while a longer word still matches them, where rofi redraws its highlights).
+# rofi gets the same entries (drun) and the same files (a script mode listing every file), the way a
+# rofi user searches files.
 # Needs Xvfb, openbox, xcompmgr, xdotool, rofi and a C++ compiler with the XCB headers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 program="$root/build/release/bin/tessarine"
 apps=10000
-files=100000
+files=5000
+# What the palette keeps of the files it finds (FileScanLimits::keepCount).
+palette_keeps=5000
 compositor=1
 display=""
 times_dir=""
+load=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --apps) apps="$2"; shift ;;
@@ -32,6 +42,9 @@ while [[ $# -gt 0 ]]; do
     --no-compositor) compositor=0 ;;
     --display) display="${2#:}"; shift ;;
     --times) times_dir="$2"; shift ;;
+    --load)
+      load="$(nproc)"
+      if [[ "${2:-}" =~ ^[0-9]+$ ]]; then load="$2"; shift; fi ;;
     -*) echo "keystroke-latency: unknown option $1" >&2; exit 2 ;;
     *) program="$1" ;;
   esac
@@ -142,7 +155,9 @@ find_window() {
 }
 
 # Typed one key at a time, then taken back one key at a time: every key changes the query.
+# first_keys holds the position (from 1) of each word's first key.
 keys=()
+first_keys=()
 for query in report "q3 rep" invoice photo budget garden "notes 12" pixel; do
   typed=()
   for ((i = 0; i < ${#query}; i++)); do
@@ -150,6 +165,7 @@ for query in report "q3 rep" invoice photo budget garden "notes 12" pixel; do
     [[ "$c" == " " ]] && c=space
     typed+=("$c")
   done
+  first_keys+=($((${#keys[@]} + 1)))
   keys+=("${typed[@]}")
   for ((i = 0; i < ${#query}; i++)); do keys+=(BackSpace); done
 done
@@ -160,45 +176,90 @@ summary() {
   awk '$2 != "none" {print $2}' "$results" | sort -n | awk -v label="$label" -v none="$none" '
     { t[n++] = $1 }
     END {
-      if (n == 0) { printf "%-10s no key changed the results\n", label; exit }
+      if (n == 0) { printf "%-22s no key changed the results\n", label; exit }
       p50 = t[int(0.50 * (n - 1))]; p99 = t[int(0.99 * (n - 1))]
-      printf "%-10s %4d keys  p50 %8.1f ms  p99 %8.1f ms  worst %8.1f ms  unchanged %d\n", label, n, p50, p99, t[n - 1], none
+      printf "%-22s %4d keys  p50 %8.1f ms  p99 %8.1f ms  worst %8.1f ms  unchanged %d\n", label, n, p50, p99, t[n - 1], none
     }'
 }
+# The first key of each word alone.
+first_key_summary() {
+  local label="$1" results="$2"
+  awk -v firsts="${first_keys[*]}" 'BEGIN { n = split(firsts, f, " "); for (i = 1; i <= n; i++) want[f[i]] = 1 }
+    want[NR] { print }' "$results" >"$results.first"
+  summary "$label" "$results.first"
+}
 
-# ---- Tessarine's palette ----------------------------------------------------------------------------
-"$program" >"$workdir/program.log" 2>&1 &
-tessarine_pid=$!
-pids+=($tessarine_pid)
-find_window "$tessarine_pid" "" >/dev/null || { echo "keystroke-latency: Tessarine showed no window" >&2; exit 1; }
-wait_idle "$tessarine_pid"
-# The first opening indexes the applications and the files; the measured one finds them indexed.
-"$program" --toggle-palette
-read -r _ px py pw ph < <(find_window "$tessarine_pid" "520x360") \
-  || { echo "keystroke-latency: the palette did not open" >&2; exit 1; }
-wait_idle "$tessarine_pid"
-xdotool key Escape
-sleep 1
-"$program" --toggle-palette
-read -r _ px py pw ph < <(find_window "$tessarine_pid" "520x360")
-sleep 1
-"$probe" "$px" "$((py + 60))" "$pw" "$((ph - 60))" "${keys[@]}" >"$workdir/tessarine.times"
-xdotool key Escape
+# ---- The two launchers ----------------------------------------------------------------------------
+# Measures the palette, then rofi, writing <launcher><suffix>.times.
+measure() {
+  local suffix="$1"
+  "$program" >"$workdir/program$suffix.log" 2>&1 &
+  local tessarine_pid=$!
+  pids+=($tessarine_pid)
+  find_window "$tessarine_pid" "" >/dev/null || { echo "keystroke-latency: Tessarine showed no window" >&2; exit 1; }
+  wait_idle "$tessarine_pid"
+  # The first opening indexes the applications and the files; the measured one finds them indexed.
+  "$program" --toggle-palette
+  read -r _ px py pw ph < <(find_window "$tessarine_pid" "520x360") \
+    || { echo "keystroke-latency: the palette did not open" >&2; exit 1; }
+  wait_idle "$tessarine_pid"
+  xdotool key Escape
+  sleep 1
+  "$program" --toggle-palette
+  read -r _ px py pw ph < <(find_window "$tessarine_pid" "520x360")
+  sleep 1
+  "$probe" "$px" "$((py + 60))" "$pw" "$((ph - 60))" "${keys[@]}" >"$workdir/tessarine$suffix.times"
+  xdotool key Escape
+  kill "$tessarine_pid" 2>/dev/null || true
+  wait "$tessarine_pid" 2>/dev/null || true
 
-# ---- rofi -----------------------------------------------------------------------------------------------
-rofi -show combi -modi "combi,drun,files:$workdir/rofi-files" -combi-modi "drun,files" \
-  >"$workdir/rofi.log" 2>&1 &
-rofi_pid=$!
-pids+=($rofi_pid)
-read -r _ rx ry rw rh < <(find_window "$rofi_pid" "") || { echo "keystroke-latency: rofi showed no window" >&2; exit 1; }
-wait_idle "$rofi_pid"
-"$probe" "$rx" "$((ry + 60))" "$rw" "$((rh - 60))" "${keys[@]}" >"$workdir/rofi.times"
+  rofi -show combi -modi "combi,drun,files:$workdir/rofi-files" -combi-modi "drun,files" \
+    >"$workdir/rofi$suffix.log" 2>&1 &
+  local rofi_pid=$!
+  pids+=($rofi_pid)
+  read -r _ rx ry rw rh < <(find_window "$rofi_pid" "") || { echo "keystroke-latency: rofi showed no window" >&2; exit 1; }
+  wait_idle "$rofi_pid"
+  "$probe" "$rx" "$((ry + 60))" "$rw" "$((rh - 60))" "${keys[@]}" >"$workdir/rofi$suffix.times"
+  kill "$rofi_pid" 2>/dev/null || true
+  wait "$rofi_pid" 2>/dev/null || true
+}
 
-printf 'Keystroke to pixels, %s desktop entries and %s files, %s keys; %s\n' "$apps" "$files" "${#keys[@]}" \
+measure ""
+quiet_load="$(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ $load -gt 0 ]]; then
+  hogs=()
+  for ((i = 0; i < load; i++)); do
+    sh -c 'while :; do :; done' &
+    hogs+=($!)
+    pids+=($!)
+  done
+  sleep 2
+  measure "-loaded"
+  # The load average trails: read at the end of the loaded pass, not at its start.
+  loaded_load="$(cut -d' ' -f1-3 /proc/loadavg)"
+  kill "${hogs[@]}" 2>/dev/null || true
+fi
+
+if [[ $files -le $palette_keeps ]]; then
+  work="equal work: both search the same $apps desktop entries and $files files"
+else
+  work="UNEQUAL work: rofi searches $files files, the palette keeps the newest $palette_keeps"
+fi
+printf 'Keystroke to pixels, %s keys (%s first keys of a word); %s; %s\n' "${#keys[@]}" "${#first_keys[@]}" "$work" \
   "$([[ $compositor -eq 1 ]] && echo "with xcompmgr" || echo "no compositor")"
+printf 'as the machine was (load average %s):\n' "$quiet_load"
 summary "tessarine" "$workdir/tessarine.times"
 summary "rofi" "$workdir/rofi.times"
+first_key_summary "tessarine first keys" "$workdir/tessarine.times"
+first_key_summary "rofi first keys" "$workdir/rofi.times"
+if [[ $load -gt 0 ]]; then
+  printf 'with %s busy loops on %s cores (load average %s):\n' "$load" "$(nproc)" "$loaded_load"
+  summary "tessarine" "$workdir/tessarine-loaded.times"
+  summary "rofi" "$workdir/rofi-loaded.times"
+  first_key_summary "tessarine first keys" "$workdir/tessarine-loaded.times"
+  first_key_summary "rofi first keys" "$workdir/rofi-loaded.times"
+fi
 if [[ -n "$times_dir" ]]; then
   mkdir -p "$times_dir"
-  cp "$workdir/tessarine.times" "$workdir/rofi.times" "$times_dir/"
+  cp "$workdir"/*.times "$times_dir/"
 fi

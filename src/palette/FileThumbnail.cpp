@@ -134,18 +134,25 @@ std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize)
     return std::nullopt;
 }
 
+int thumbnailLoadPixels(qreal devicePixelRatio)
+{
+    return int(256 * std::max<qreal>(1.0, devicePixelRatio));
+}
+
 FileThumbnailView::FileThumbnailView(const QUrl& fileURL, const QIcon& fallbackIcon, int size, ThumbnailStyle style,
-                                     QWidget* parent)
-    : QWidget(parent), m_url(fileURL), m_fallback(fallbackIcon), m_size(size), m_style(style)
+                                     QWidget* parent, const QImage& loaded)
+    : QWidget(parent), m_url(fileURL), m_fallback(fallbackIcon), m_size(size), m_style(style), m_thumbnail(loaded)
 {
     setObjectName(QStringLiteral("fileThumbnail"));
     setFixedSize(sizeHint());
+    if (!m_thumbnail.isNull())
+        return;
     if (m_fallback.isNull()) {
         m_placeholder = new settings::WidgetIconView(QStringLiteral("photo"), 18,
                                                      palette().color(QPalette::PlaceholderText), this);
         m_placeholder->setGeometry(rect());
     }
-    const int pixels = int(256 * std::max(1.0, devicePixelRatioF()));
+    const int pixels = thumbnailLoadPixels(devicePixelRatioF());
     // The watcher belongs to the view: a view that goes away never hears of its load.
     auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
     connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher] {

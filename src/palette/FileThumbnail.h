@@ -22,13 +22,17 @@ QList<int> fileThumbnailFallbackSides(int size);
 // the file, else the decoded image, else a PDF's first page. None for anything else. Any thread.
 std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize);
 
+// The side in pixels a palette row's thumbnail is loaded at, for a screen's device pixel ratio.
+int thumbnailLoadPixels(qreal devicePixelRatio);
+
 // A file's thumbnail in a palette row, loaded off the main thread; the fallback icon (or a photo
-// symbol) shows until it arrives, and stays when there is none.
+// symbol) shows until it arrives, and stays when there is none. Given the picture already loaded,
+// it shows that at once and loads nothing.
 class FileThumbnailView : public QWidget {
     Q_OBJECT
 public:
     FileThumbnailView(const QUrl& fileURL, const QIcon& fallbackIcon, int size, ThumbnailStyle style,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, const QImage& loaded = QImage());
 
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
     QSize sizeHint() const override;

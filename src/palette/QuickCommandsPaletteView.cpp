@@ -8,6 +8,9 @@
 
 #include "settings/WidgetIconView.h"
 
+#include "platform/work/WorkerPool.h"
+
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessarine::palette {
 
@@ -78,26 +82,47 @@ public:
         update();
     }
 
-    // A file's picture is made only for a row on screen: a key press that lists twenty files starts
-    // no twenty loads, and the row shows the file's type icon until then.
+    // A file's picture is loaded only for a row on screen: a key press that lists twenty files starts
+    // no twenty loads. The row shows the file's type icon meanwhile, and keeps it when the file has no
+    // picture: a view of the picture is made only once there is one to show.
     void showThumbnail()
     {
-        if (m_thumbnail || m_thumbnailUrl.isEmpty())
+        if (m_thumbnail || m_thumbnailUrl.isEmpty() || m_loadingUrl == m_thumbnailUrl)
             return;
+        m_loadingUrl = m_thumbnailUrl;
+        const QUrl url = m_thumbnailUrl;
+        auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+        QObject::connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher, url] {
+            watcher->deleteLater();
+            if (m_loadingUrl == url)
+                m_loadingUrl.clear();
+            const std::optional<QImage> picture = watcher->result();
+            // The row may show another file by now.
+            if (picture && !m_thumbnail && m_thumbnailUrl == url)
+                showPicture(*picture);
+        });
+        watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [path = url.toLocalFile(), pixels = thumbnailLoadPixels(devicePixelRatioF())] {
+            return loadPreviewImage(path, pixels);
+        }));
+    }
+
+    QString title() const { return m_title; }
+
+private:
+    void showPicture(const QImage& picture)
+    {
         const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
         auto* holder = new QWidget(this);
         holder->setGeometry(iconFrame);
-        auto* view = new FileThumbnailView(m_thumbnailUrl, m_image, kIconSize, thumbnailStyle(m_thumbnailUrl), holder);
+        auto* view = new FileThumbnailView(m_thumbnailUrl, m_image, kIconSize, thumbnailStyle(m_thumbnailUrl), holder, picture);
         view->move((kIconColumn - view->width()) / 2, 0);
-        QObject::connect(view, &FileThumbnailView::thumbnailLoaded, holder,
-                         [holder, view] { view->move((kIconColumn - view->width()) / 2, 0); });
         m_thumbnail = holder;
         m_thumbnail->show();
         m_paintsImage = false;
         update();
     }
 
-    QString title() const { return m_title; }
+public:
 
     void setHighlighted(bool highlighted)
     {
@@ -147,6 +172,8 @@ private:
     QIcon m_image;
     bool m_paintsImage = false;
     QUrl m_thumbnailUrl;
+    // The file whose picture is being loaded, if any.
+    QUrl m_loadingUrl;
     QWidget* m_thumbnail = nullptr;
     settings::WidgetIconView* m_symbol = nullptr;
     bool m_highlighted = false;
@@ -304,6 +331,9 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     m_list->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuickCommandsPaletteView::showVisibleThumbnails);
+    m_thumbnailTimer.setSingleShot(true);
+    m_thumbnailTimer.setInterval(0);
+    connect(&m_thumbnailTimer, &QTimer::timeout, this, &QuickCommandsPaletteView::showVisibleThumbnails);
     setFocusProxy(m_field);
 
     connect(m_field, &QLineEdit::textChanged, this, &QuickCommandsPaletteView::setQuery);
@@ -403,8 +433,9 @@ void QuickCommandsPaletteView::rebuildRows()
     }
     m_highlighted = -1;
     updateHighlight(true);
-    // After this key press's rows have been drawn.
-    QMetaObject::invokeMethod(this, &QuickCommandsPaletteView::showVisibleThumbnails, Qt::QueuedConnection);
+    // Once this key press's rows are on screen: a zero timer fires when the event loop has nothing
+    // else to do, after the frame (a queued call would run before it and hold it up).
+    m_thumbnailTimer.start();
 }
 
 void QuickCommandsPaletteView::showVisibleThumbnails()

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -121,6 +122,7 @@ private:
     QList<QWidget*> m_rowWidgets;
     qsizetype m_shownRowCount = 0;
     QList<QuickCommand> m_shownRows;
+    QTimer m_thumbnailTimer;
     int m_selectedIndex = 0;
     int m_highlighted = -1;
     bool m_opaque = false;

@@ -357,6 +357,18 @@ TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
         key(*view, Qt::Key_Down);
     auto* last = view->rowWidgets().last();
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return last->findChild<FileThumbnailView*>() != nullptr; }));
+
+    // A file of a picture type that holds no picture keeps its type icon and costs no view.
+    const QString empty = folder.filePath(QStringLiteral("empty.png"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    QuickCommand blank = row(QStringLiteral("openfile-") + empty, QStringLiteral("doc.fill"), &ran);
+    blank.previewFileURL = QUrl::fromLocalFile(empty);
+    services.fileSearchCommands = [blank](const QString& text) { return text == u"empty" ? QList<QuickCommand>{blank} : QList<QuickCommand>{}; };
+    auto other = makeView();
+    type(*other, QStringLiteral("empty"));
+    ASSERT_FALSE(other->rowWidgets().isEmpty());
+    QTest::qWait(300);
+    EXPECT_EQ(other->findChildren<FileThumbnailView*>().size(), 0);
 }
 
 } // namespace
