@@ -7,12 +7,7 @@
 // The repositories are generated once per run in a temporary folder: 50,000 tracked files in 500
 // folders with 500 of them changed, and one with 5,000 new files.
 
-#include "platform/defaults/UserDefaults.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/process/ProcessRunner.h"
-#include "platform/secrets/SecretStore.h"
-#include "settings/WidgetSettingsStore.h"
-#include "widgets/git/GitManager.h"
+#include "git/GitBenchSupport.h"
 #include "widgets/git/GitSettings.h"
 
 #include <QCoreApplication>
@@ -37,28 +32,12 @@ using tessarine::platform::ProcessRunner;
 
 namespace {
 
-const QString kGit = QStringLiteral("/usr/bin/git");
-
-QProcessEnvironment quietGit()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    environment.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Bench"));
-    environment.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("bench@example.test"));
-    environment.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Bench"));
-    environment.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("bench@example.test"));
-    // No housekeeping in the background while the folders are measured or removed.
-    environment.insert(QStringLiteral("GIT_CONFIG_COUNT"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("GIT_CONFIG_KEY_0"), QStringLiteral("gc.auto"));
-    environment.insert(QStringLiteral("GIT_CONFIG_VALUE_0"), QStringLiteral("0"));
-    return environment;
-}
+using tessarine::benchmarks::kGit;
+using tessarine::benchmarks::quietGit;
 
 bool git(const QString& directory, const QStringList& arguments)
 {
-    ProcessRequest request{kGit, arguments, directory, quietGit(), std::chrono::minutes(10), {}, {}};
-    return ProcessRunner::run(request).succeeded();
+    return tessarine::benchmarks::runGit(directory, arguments).succeeded();
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -186,14 +165,8 @@ void BM_StatusRefreshOverBareStatus(benchmark::State& state)
 void BM_StageListing5000(benchmark::State& state)
 {
     const QString repo = manyChanges();
-    auto defaults = tessarine::platform::UserDefaults::inMemory();
-    tessarine::platform::NotificationCenter center;
-    tessarine::platform::InMemorySecretStore secrets;
-    tessarine::settings::WidgetSettingsStore store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
-    GitManager::Options options;
-    options.gitPath = [] { return std::optional<QString>(kGit); };
-    options.startPolling = false;
-    GitManager manager(store, options);
+    tessarine::benchmarks::BenchManager bench;
+    GitManager& manager = *bench.manager;
     qsizetype listed = 0;
     measure(state, [&] { listed = manager.changedFiles(repo).size(); });
     state.counters["files"] = double(listed);
@@ -204,15 +177,9 @@ void BM_StageListing5000(benchmark::State& state)
 void BM_AutosaveByRename(benchmark::State& state)
 {
     const QString repo = largeRepository();
-    auto defaults = tessarine::platform::UserDefaults::inMemory();
-    tessarine::platform::NotificationCenter center;
-    tessarine::platform::InMemorySecretStore secrets;
-    tessarine::settings::WidgetSettingsStore store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
-    GitManager::Options options;
-    options.gitPath = [] { return std::optional<QString>(kGit); };
-    options.safetyPollInterval = std::chrono::minutes(10);
-    GitManager manager(store, options);
-    tessarine::widgets::git::gitSettings::setSelectedRepoPath(store, repo);
+    tessarine::benchmarks::BenchManager bench(true);
+    GitManager& manager = *bench.manager;
+    tessarine::widgets::git::gitSettings::setSelectedRepoPath(bench.store, repo);
     // The first read, and the watches it sets up.
     QEventLoop settle;
     QObject::connect(&manager, &GitManager::statusRunFinished, &settle, &QEventLoop::quit);

@@ -5,12 +5,7 @@
 //
 //   build/<name>/benchmarks/git/tessarine_git_picker_benchmark [--benchmark_filter=...]
 
-#include "platform/defaults/UserDefaults.h"
-#include "platform/notifications/NotificationCenter.h"
-#include "platform/process/ProcessRunner.h"
-#include "platform/secrets/SecretStore.h"
-#include "settings/WidgetSettingsStore.h"
-#include "widgets/git/GitManager.h"
+#include "git/GitBenchSupport.h"
 #include "widgets/git/GitPickerList.h"
 #include "widgets/git/GitRepoBranchPopoverContent.h"
 #include "widgets/git/GitSettings.h"
@@ -32,8 +27,6 @@
 using namespace tessarine::widgets::git;
 
 namespace {
-
-const QString kGit = QStringLiteral("/usr/bin/git");
 
 QStringList branchNames(int count)
 {
@@ -102,21 +95,7 @@ QString repositoryWithBranches(int count)
         return g_repo->path();
     g_repo = std::make_unique<QTemporaryDir>();
     const QString root = g_repo->path();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    environment.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Bench"));
-    environment.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("bench@example.test"));
-    environment.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Bench"));
-    environment.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("bench@example.test"));
-    auto git = [&](const QStringList& arguments) {
-        tessarine::platform::ProcessRequest request;
-        request.program = kGit;
-        request.arguments = arguments;
-        request.workingDirectory = root;
-        request.environment = environment;
-        return tessarine::platform::ProcessRunner::run(request);
-    };
+    auto git = [&](const QStringList& arguments) { return tessarine::benchmarks::runGit(root, arguments); };
     git({QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
     git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")});
     const QByteArray head = git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).standardOutput.trimmed();
@@ -133,15 +112,9 @@ QString repositoryWithBranches(int count)
 void BM_PickerOpens(benchmark::State& state)
 {
     const QString repo = repositoryWithBranches(int(state.range(0)));
-    auto defaults = tessarine::platform::UserDefaults::inMemory();
-    tessarine::platform::NotificationCenter center;
-    tessarine::platform::InMemorySecretStore secrets;
-    tessarine::settings::WidgetSettingsStore store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
-    GitManager::Options options;
-    options.gitPath = [] { return std::optional<QString>(kGit); };
-    options.startPolling = false;
-    GitManager manager(store, options);
-    gitSettings::setSelectedRepoPath(store, repo);
+    tessarine::benchmarks::BenchManager bench;
+    GitManager& manager = *bench.manager;
+    gitSettings::setSelectedRepoPath(bench.store, repo);
     qsizetype listed = 0;
     for (auto _ : state) {
         GitRepoBranchPopoverContent content({RepoEntry{repo, QStringLiteral("big")}}, [] {}, manager);
