@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPalette>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -56,6 +57,49 @@ QColor secondaryColor(const QWidget* widget)
 }
 
 // A row's symbol in the secondary text colour, drawn again when the palette turns light or dark.
+// A stepper shows its arrows only; the value reads in the label beside it. Its digits are drawn in
+// the clear, except while the user types into it: then they show in the window's own text colour.
+// Only the text role is set, so the field keeps following the window's light or dark palette (a
+// style sheet would fix it to the colours of the moment it was made).
+class StepperBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QSpinBox::focusInEvent(event);
+        showDigits();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QSpinBox::focusOutEvent(event);
+        showDigits();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QSpinBox::changeEvent(event);
+        // A new look while typing: the digits take its text colour.
+        if (event->type() == QEvent::PaletteChange && !m_setting)
+            showDigits();
+    }
+
+private:
+    void showDigits()
+    {
+        const QPalette window = parentWidget() ? parentWidget()->palette() : QPalette();
+        QPalette own = palette();
+        own.setColor(QPalette::Text, hasFocus() ? window.color(QPalette::Text) : QColor(Qt::transparent));
+        if (own == palette() && own.resolveMask() == palette().resolveMask())
+            return;
+        m_setting = true;
+        setPalette(own);
+        m_setting = false;
+    }
+
+    bool m_setting = false;
+};
+
 class RowSymbol : public QLabel {
 public:
     RowSymbol(QString symbol, QWidget* parent) : QLabel(parent), m_symbol(std::move(symbol)) { draw(); }
@@ -299,15 +343,12 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
     auto* value = makeSecondaryText(QString(), row);
     value->setObjectName(boundControlName(model, property) + QStringLiteral(".value"));
     layout->addWidget(value);
-    auto* stepper = new QSpinBox(row);
+    auto* stepper = new StepperBox(row);
     stepper->setObjectName(boundControlName(model, property));
     stepper->setRange(min, max);
     stepper->setSingleStep(step);
     stepper->setFixedWidth(40);
     stepper->setButtonSymbols(QSpinBox::UpDownArrows);
-    // Only the arrows show: the value reads in the label beside it. The text alone is made clear,
-    // so the field keeps following the window's light or dark palette (a style sheet would fix it
-    // to the colours of the moment it was made).
     QPalette clearText = stepper->palette();
     clearText.setColor(QPalette::Text, Qt::transparent);
     stepper->setPalette(clearText);

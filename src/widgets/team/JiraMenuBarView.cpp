@@ -4,6 +4,7 @@
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/StripItemChrome.h"
 #include "widgets/team/JiraMenuBarForwardControl.h"
 #include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraSettings.h"
@@ -181,7 +182,9 @@ void JiraMenuBarView::refresh()
             m_summaryLine->setText(
                 summaryMetrics.elidedText(platform::isolatedText(selected->summary), Qt::ElideRight, maxWidth));
             m_keyLine->setToolTip(keyText);
-            tint(m_keyLine, secondary);
+            // The strip's secondary strength, kept stronger in the light look, where the strip sits on
+            // light to mid-grey desktops: the small key line must still read at 4.5:1.
+            tint(m_keyLine, strip::dimmedStripForeground(palette(), strip::kStripSecondaryTextStrength, 0.85));
             tint(m_summaryLine, primary);
             // One tight block: the summary's line box starts up to 4 points inside the key line's, but
             // never so far that the key's descenders reach the summary's capitals (with the strip's

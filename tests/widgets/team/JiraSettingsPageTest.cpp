@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <cmath>
+#include <QTest>
+
 namespace tessarine::widgets::team::testing {
 namespace {
 
@@ -119,6 +122,78 @@ TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
     window.setPalette(dark);
     EXPECT_GT(help->palette().color(QPalette::WindowText).lightnessF(), 0.5) << "secondary text stays readable";
     window.grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/jira-settings-dark.png"));
+}
+
+// The "Max issues" stepper shows its arrows only, but digits typed into it show while the user types,
+// in the window's text colour, in either look; they go clear again once typing ends.
+TEST_F(JiraManagerTest, DigitsTypedIntoTheMaxIssuesStepperShowInBothLooks)
+{
+    QWidget window;
+    window.setFocusPolicy(Qt::StrongFocus);
+    auto* page = new JiraSettingsPage(store, nullptr, JiraConnection().gateway, &window);
+    window.resize(640, 620);
+    page->resize(640, 620);
+    window.show();
+    window.activateWindow();
+    QSpinBox* stepper = page->findChild<QSpinBox*>();
+    ASSERT_NE(stepper, nullptr);
+    QLineEdit* edit = stepper->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    // Pixels of the edit box that stand out from its background toward the text colour.
+    auto inkPixels = [&](const QColor& text) {
+        const QImage image = edit->grab().toImage();
+        const QColor base = edit->palette().color(QPalette::Base);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const double towardText = std::abs(pixel.lightnessF() - base.lightnessF());
+                const bool sameSide = (text.lightnessF() < base.lightnessF()) == (pixel.lightnessF() < base.lightnessF());
+                count += towardText > 0.4 && sameSide ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    struct Look {
+        const char* name;
+        QColor window, base, text;
+    };
+    const QList<Look> looks = {
+        {"light", QColor(236, 236, 236), QColor(Qt::white), QColor(20, 20, 20)},
+        {"dark", QColor(40, 40, 42), QColor(30, 30, 32), QColor(235, 235, 235)},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, look.window);
+        palette.setColor(QPalette::Base, look.base);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, look.text);
+        window.setPalette(palette);
+        stepper->clearFocus();
+        QCoreApplication::processEvents();
+        const int idle = inkPixels(look.text);
+
+        stepper->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stepper->hasFocus(); }, 2000));
+        // The empty field with its cursor and focus frame, then the same with the digits typed.
+        edit->selectAll();
+        QTest::keyClick(stepper, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        const int empty = inkPixels(look.text);
+        QTest::keyClicks(stepper, QStringLiteral("30"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->text(), QStringLiteral("30"));
+        EXPECT_GT(inkPixels(look.text), empty + 20) << "typed digits are invisible";
+        stepper->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/jira-max-issues-typing-%1.png")
+                                 .arg(QString::fromLatin1(look.name)));
+        QTest::keyClick(stepper, Qt::Key_Return);
+        EXPECT_EQ(jiraSettings::maxIssues.get(store), 30);
+        stepper->clearFocus();
+        QCoreApplication::processEvents();
+        EXPECT_LE(inkPixels(look.text), idle + 2) << "the digits stay once typing ends";
+        jiraSettings::maxIssues.set(store, 25);
+    }
 }
 
 TEST_F(JiraManagerTest, RegistrationPutsTheBoardTheStripItemAndThePageInPlace)

@@ -6,6 +6,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "support/LogCapture.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/StripItemChrome.h"
 #include "widgets/team/JiraBoardCard.h"
 #include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraForwardControl.h"
@@ -262,6 +263,33 @@ TEST_F(JiraViewsTest, ARefusedTokenIsExplainedWhereTheUserLooks)
     ASSERT_TRUE(refreshAndDraw());
     EXPECT_FALSE(visible(find<QLabel>(view, QStringLiteral("jiraWarningSymbol"))));
     EXPECT_FALSE(visible(find<QLabel>(&settingsPage, QStringLiteral("jiraLastError"))));
+}
+
+// The issue's key line is small text: in the light look it still reads at 4.5:1 on the strip.
+TEST_F(JiraViewsTest, TheKeyLineReadsOnTheLightStrip)
+{
+    configure();
+    serveBoard({kReview});
+    JiraMenuBarView* view = makeStripItem();
+    host.setLook(false);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading() && !manager.issues().isEmpty(); }, 5000));
+    settleViews();
+    QLabel* keyLine = find<QLabel>(view, QStringLiteral("jiraIssueKeyLine"));
+    ASSERT_TRUE(visible(keyLine));
+    const QColor strip = strip::stripBackdropColor(false);
+    QImage image(keyLine->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(strip);
+    keyLine->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The glyphs' stems are the darkest pixels.
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, strip::contrastRatio(image.pixelColor(x, y), strip));
+    }
+    EXPECT_GE(best, 4.5);
+    EXPECT_GE(strip::contrastRatio(keyLine->palette().color(QPalette::WindowText), strip), 4.5);
+    saveJiraScreenshot(&host, QStringLiteral("strip-key-line-light"));
 }
 
 TEST_F(JiraViewsTest, StripItemSizesFollowTheScaleExceptInThePreview)
