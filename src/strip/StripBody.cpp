@@ -228,6 +228,11 @@ void StripBody::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void StripBody::rowResized()
+{
+    m_view.placeBody();
+}
+
 bool StripBody::eventFilter(QObject* watched, QEvent* event)
 {
     // Moving from the body onto the row sends the body no move event; the row's enter stands in.

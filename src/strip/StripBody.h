@@ -27,6 +27,9 @@ public:
     // Places the row, the chrome and the message for the current metrics; returns the dock chrome's
     // outer size (zero outside the dock style).
     QSizeF relayout(const StripMetrics& metrics, bool hasItems);
+    // The row took a new size (an item grew once its data came): placed again, so it stays centred
+    // and on screen, and the window's shape follows.
+    void rowResized();
     QRectF rowRect() const { return m_rowRect; }
     QRectF notchBodyRect() const { return m_notchBodyRect; }
     QRectF dockRect() const { return m_dockRect; }

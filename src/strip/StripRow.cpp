@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -286,11 +287,25 @@ bool StripRow::event(QEvent* event)
         if (minimumSize() == hint && maximumSize() == hint)
             return result;
         setFixedSize(hint);
-        if (auto* body = qobject_cast<StripBody*>(parentWidget()))
-            QMetaObject::invokeMethod(body, [body] { body->update(); }, Qt::QueuedConnection);
         return result;
     }
     return QWidget::event(event);
+}
+
+void StripRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Placed where it was, a row that grew (an item's data came in) would run off the far end of the
+    // edge: the body places it again, once for all the changes of this turn. The layout itself often
+    // takes the new size, before the row hears of its layout request, so the size is what is watched.
+    if (event->oldSize() == event->size() || m_placeQueued || !qobject_cast<StripBody*>(parentWidget()))
+        return;
+    m_placeQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_placeQueued = false;
+        if (auto* body = qobject_cast<StripBody*>(parentWidget()))
+            body->rowResized();
+    }, Qt::QueuedConnection);
 }
 
 void StripRow::paintEvent(QPaintEvent*)

@@ -44,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -58,6 +59,7 @@ private:
     int m_naturalSpacing = 0;
     int m_available = 0;
     bool m_fitting = false;
+    bool m_placeQueued = false;
     QList<QPointer<QWidget>> m_entries;
     StripFitPlan m_plan;
     int m_keptInLayout = -1;

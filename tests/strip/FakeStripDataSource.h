@@ -19,6 +19,12 @@ public:
         setFixedSize(size);
     }
     QSize sizeHint() const override { return m_size; }
+    // The view's content changed size (its data came in).
+    void resizeTo(QSize size)
+    {
+        m_size = size;
+        setFixedSize(size);
+    }
     int clicks = 0;
 
 protected:

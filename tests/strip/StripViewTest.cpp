@@ -476,6 +476,27 @@ TEST_F(StripViewTest, ClicksReachTheRightItemInATurnedStrip)
 
 // A runaway view (a 309-digit quote, a page of error text) is cut at the item's maximum and ends in an
 // ellipsis, so the items after it stay on the strip.
+// An item that grows once its data has come (a signed-in account's events and tasks) keeps the row
+// centred: placed where it was, the row ran off the right edge.
+TEST_F(StripViewTest, ARowThatGrowsStaysCentredOnScreen)
+{
+    source.stripSettings.menuBarScale = 2.0;
+    makeView();
+    auto* git = view->body()->findChild<FakeItemView*>(QStringLiteral("fake-git"));
+    ASSERT_NE(git, nullptr);
+    auto* row = view->body()->findChild<StripRow*>();
+    ASSERT_NE(row, nullptr);
+    const int before = row->width();
+    git->resizeTo(QSize(700, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->width() > before + 300; }, 2000));
+    QCoreApplication::processEvents();
+    const QRect placed = row->geometry();
+    EXPECT_LE(std::abs(placed.center().x() - kScreen.width() / 2), 2) << placed.x() << " " << placed.width();
+    EXPECT_GE(placed.left(), 0);
+    EXPECT_LE(placed.right(), kScreen.width() - 1);
+    screenshot(QStringLiteral("grown-item"));
+}
+
 TEST_F(StripViewTest, AnOverlongItemIsCutWithAnEllipsisAndTheOthersStayOnScreen)
 {
     for (const double scale : {1.0, 1.5}) {
