@@ -2,12 +2,15 @@
 // time until the entry is listed is also how long the main thread is blocked; both counters are
 // reported. The strip's drops copy on a worker instead ("CopiedOnAWorker").
 // "LargeFile" drops one 500 MB file, "ManySmallFiles" a folder of 5,000 small files, and "AddAgainst20"
-// adds one small file while 20 entries are stored (the duplicate test walks all of them).
+// adds one small file while 20 entries are stored (the duplicate test walks all of them). The share
+// menu's targets with 1,500 installed applications are measured at the end.
 
 #include "widgets/files/ShareZoneManager.h"
 
+#include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/share/ShareTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -125,6 +129,88 @@ void BM_AddFileAgainst20StoredEntries(benchmark::State& state)
         dropAndMeasure(state, zone, zone.source(QStringLiteral("new.txt")));
 }
 BENCHMARK(BM_AddFileAgainst20StoredEntries)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The share menu's targets with 1,500 installed applications, 300 of them for text. "FirstMenu" reads
+// the applications (what every menu cost before they were kept); "LaterMenu" finds them read and only
+// checks the folders. Both run on a worker in the program. "GioPeer" is GLib's own lookup of the
+// applications for text over the same folder (`gio mime text/plain`, a fresh process each time, with the
+// folder's mimeinfo.cache made by update-desktop-database as packages make it, outside the timing).
+struct Applications {
+    Applications()
+    {
+        QDir().mkpath(dir.path() + QStringLiteral("/applications"));
+        for (int i = 0; i < 1500; ++i) {
+            QFile entry(dir.path() + QStringLiteral("/applications/app%1.desktop").arg(i));
+            entry.open(QIODevice::WriteOnly);
+            entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=/bin/true %f\nMimeType=%2;\n")
+                            .arg(i)
+                            .arg(i % 5 == 0 ? QStringLiteral("text/plain") : QStringLiteral("image/png"))
+                            .toUtf8());
+        }
+        QFile text(dir.path() + QStringLiteral("/notes.txt"));
+        text.open(QIODevice::WriteOnly);
+        text.write("plain text\n");
+    }
+    QStringList dirs() const { return {dir.path() + QStringLiteral("/applications")}; }
+    QList<QUrl> items() const { return {QUrl::fromLocalFile(dir.path() + QStringLiteral("/notes.txt"))}; }
+    QTemporaryDir dir;
+    platform::MemoryPasteboard pasteboard;
+};
+
+void BM_ShareTargetsFirstMenuWith1500Applications(benchmark::State& state)
+{
+    Applications apps;
+    for (auto _ : state) {
+        platform::DesktopShareTargets targets(apps.pasteboard, {}, [&] { return apps.dirs(); });
+        QElapsedTimer timer;
+        timer.start();
+        const auto offered = targets.targets(apps.items());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["offered"] = double(offered.size());
+    }
+}
+BENCHMARK(BM_ShareTargetsFirstMenuWith1500Applications)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_ShareTargetsLaterMenuWith1500Applications(benchmark::State& state)
+{
+    Applications apps;
+    platform::DesktopShareTargets targets(apps.pasteboard, {}, [&] { return apps.dirs(); });
+    targets.targets(apps.items());
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto offered = targets.targets(apps.items());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["offered"] = double(offered.size());
+    }
+}
+BENCHMARK(BM_ShareTargetsLaterMenuWith1500Applications)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_ShareTargetsGioPeerWith1500Applications(benchmark::State& state)
+{
+    Applications apps;
+    if (QProcess::execute(QStringLiteral("update-desktop-database"), apps.dirs()) != 0) {
+        state.SkipWithError("update-desktop-database (desktop-file-utils) did not run");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), apps.dir.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), apps.dir.path());
+    for (auto _ : state) {
+        QProcess gio;
+        gio.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
+        gio.start(QStringLiteral("gio"), {QStringLiteral("mime"), QStringLiteral("text/plain")});
+        if (!gio.waitForFinished(60000)) {
+            state.SkipWithError("gio did not finish");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["listed"] = double(gio.readAllStandardOutput().count(".desktop"));
+    }
+}
+BENCHMARK(BM_ShareTargetsGioPeerWith1500Applications)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "configure/FileOpening.h"
 
 #include "platform/bookmarks/Bookmarks.h"
+#include "platform/files/NativePath.h"
+#include "platform/workspace/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace tessarine::configure {
@@ -30,12 +30,11 @@ bool openWhileAccessing(const QString& accessPath, const QUrl& url, const FileOp
 FileOpeningServices& FileOpeningServices::defaults()
 {
     static FileOpeningServices services{
-        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        [](const QUrl& url) { platform::openWithDesktopHandler(url); },
         [](const QString& path) { return platform::Bookmarks::startAccessing(path); },
         [](const QString& path) { platform::Bookmarks::stopAccessing(path); },
-        [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
-        },
+        // The opener's complaints (a file gone, no handler) go to the journal, not this program's log.
+        [](const QString& program, const QStringList& arguments) { return platform::startQuietly(program, arguments); },
         // The quick-files widget registers its store's resolver here when it is built.
         [](QuickFileFolder) -> std::optional<QUrl> { return std::nullopt; },
     };
@@ -51,8 +50,9 @@ void openURLWithSecurityScope(const QUrl& url, const FileOpeningServices& servic
     const QString path = standardPath(url);
     if (openWhileAccessing(path, url, services))
         return;
-    // An argument list, never a shell: the path cannot turn into a command.
-    if (!services.startDetached(QStringLiteral("xdg-open"), {path}))
+    // An argument list, never a shell: the path cannot turn into a command. A name that is no valid
+    // text goes as the URL, which keeps its bytes.
+    if (!services.startDetached(QStringLiteral("xdg-open"), {platform::hasTextPath(url) ? path : platform::pathOrUrlArgument(url)}))
         services.openWithDesktop(url);
 }
 

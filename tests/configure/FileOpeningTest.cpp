@@ -61,6 +61,9 @@ TEST(FileOpening, EachPathFallsBackStepByStep)
           "run xdg-open /home/u/Documents Old/n.txt"}},
         {"a path that looks like an option stays one argument", QUrl::fromLocalFile("/tmp/--help;rm"), {}, false,
          {"refused /tmp/--help;rm", "refused /tmp/--help;rm", "run xdg-open /tmp/--help;rm", "open file:///tmp/--help;rm"}},
+        {"a name that is no valid text goes to the opener as its URL, bytes and all",
+         QUrl::fromEncoded("file:///tmp/caf%E9.txt"), {}, true,
+         {"refused /tmp/caf\uFFFD.txt", "refused /tmp/caf\uFFFD.txt", "run xdg-open file:///tmp/caf%E9.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "platform/bookmarks/Bookmarks.h"
 
+#include "platform/files/NativePath.h"
 #include "platform/log/LogCategories.h"
 
 #include <QDir>
@@ -13,7 +14,8 @@
 
 // A bookmark is compact JSON:
 //   {"bookmark": "vantorel.Tessarine", "version": 1, "path": "/abs/path", "device": "2049", "inode": "1234"}
-// Device and inode are decimal text, as JSON numbers cannot hold every 64-bit value.
+// Device and inode are decimal text, as JSON numbers cannot hold every 64-bit value. A path that is no
+// valid text also keeps its bytes, base64, under "nativePath"; "path" then shows it with U+FFFD.
 
 namespace tessarine::platform {
 
@@ -26,12 +28,30 @@ struct FileIdentity {
     quint64 inode = 0;
 };
 
+std::optional<FileIdentity> identityOf(const QByteArray& native)
+{
+    const NativeFileStatus status = nativeFileStatus(native);
+    if (!status.exists)
+        return std::nullopt;
+    return FileIdentity{status.device, status.inode};
+}
+
 std::optional<FileIdentity> identityOf(const QString& path)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+    return identityOf(QFile::encodeName(path));
+}
+
+QByteArray encodedRecord(const QString& path, const FileIdentity& identity, const QByteArray& native = {})
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("bookmark"), QLatin1String(kMagic));
+    record.insert(QStringLiteral("version"), 1);
+    record.insert(QStringLiteral("path"), path);
+    if (!native.isEmpty())
+        record.insert(QStringLiteral("nativePath"), QString::fromLatin1(native.toBase64()));
+    record.insert(QStringLiteral("device"), QString::number(identity.device));
+    record.insert(QStringLiteral("inode"), QString::number(identity.inode));
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
 // Access is started and stopped from worker threads too (background git runs).
@@ -49,11 +69,24 @@ QHash<QString, int>& accessCounts()
 
 } // namespace
 
+QUrl Bookmarks::Resolved::url() const
+{
+    return nativePath.isEmpty() ? QUrl::fromLocalFile(path) : fileUrlFromNativePath(nativePath);
+}
+
 std::expected<QByteArray, Bookmarks::Error> Bookmarks::create(const QUrl& fileUrl)
 {
     if (!fileUrl.isLocalFile())
         return std::unexpected(Error::NotAFileUrl);
-    return createFromPath(fileUrl.toLocalFile());
+    if (hasTextPath(fileUrl))
+        return createFromPath(fileUrl.toLocalFile());
+    const QByteArray native = nativePathOf(fileUrl);
+    if (!native.startsWith('/'))
+        return std::unexpected(Error::NotAFileUrl);
+    const auto identity = identityOf(native);
+    if (!identity)
+        return std::unexpected(Error::FileNotFound);
+    return encodedRecord(QFile::decodeName(native), *identity, native);
 }
 
 std::expected<QByteArray, Bookmarks::Error> Bookmarks::createFromPath(const QString& path)
@@ -64,13 +97,7 @@ std::expected<QByteArray, Bookmarks::Error> Bookmarks::createFromPath(const QStr
     const auto identity = identityOf(absolute);
     if (!identity)
         return std::unexpected(Error::FileNotFound);
-    QJsonObject record;
-    record.insert(QStringLiteral("bookmark"), QLatin1String(kMagic));
-    record.insert(QStringLiteral("version"), 1);
-    record.insert(QStringLiteral("path"), absolute);
-    record.insert(QStringLiteral("device"), QString::number(identity->device));
-    record.insert(QStringLiteral("inode"), QString::number(identity->inode));
-    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+    return encodedRecord(absolute, *identity);
 }
 
 std::expected<Bookmarks::Resolved, Bookmarks::Error> Bookmarks::resolve(const QByteArray& bookmark)
@@ -83,15 +110,16 @@ std::expected<Bookmarks::Resolved, Bookmarks::Error> Bookmarks::resolve(const QB
     bool inodeOk = false;
     const quint64 device = record.value(QStringLiteral("device")).toString().toULongLong(&deviceOk);
     const quint64 inode = record.value(QStringLiteral("inode")).toString().toULongLong(&inodeOk);
+    const QByteArray native = QByteArray::fromBase64(record.value(QStringLiteral("nativePath")).toString().toLatin1());
     if (parseError.error != QJsonParseError::NoError || !document.isObject()
         || record.value(QStringLiteral("bookmark")).toString() != QLatin1String(kMagic) || !QDir::isAbsolutePath(path)
-        || !deviceOk || !inodeOk)
+        || !deviceOk || !inodeOk || (!native.isEmpty() && !native.startsWith('/')))
         return std::unexpected(Error::Malformed);
 
-    const auto identity = identityOf(path);
+    const auto identity = native.isEmpty() ? identityOf(path) : identityOf(native);
     if (!identity)
         return std::unexpected(Error::FileNotFound);
-    Resolved resolved{path, identity->device != device || identity->inode != inode};
+    Resolved resolved{path, identity->device != device || identity->inode != inode, native};
     if (resolved.isStale)
         qCDebug(lcBookmarks) << "Bookmark of" << path << "is stale: the file there was replaced";
     return resolved;

@@ -22,13 +22,18 @@ public:
     };
 
     struct Resolved {
+        // The path as text; for a name that is no valid text, with U+FFFD where its bytes were.
         QString path;
         // The file at the path is not the one that was bookmarked (replaced, or a different volume at
         // the same mount point). The path is still given; callers that ignore staleness use it.
         bool isStale = false;
-        QUrl url() const { return QUrl::fromLocalFile(path); }
+        // The path's bytes, for a name that is no valid text; empty otherwise.
+        QByteArray nativePath;
+        // The file's URL, which keeps the bytes of any name.
+        QUrl url() const;
     };
 
+    // From a file URL, whatever bytes its name holds.
     static std::expected<QByteArray, Error> create(const QUrl& fileUrl);
     static std::expected<QByteArray, Error> createFromPath(const QString& path);
     static std::expected<Resolved, Error> resolve(const QByteArray& bookmark);

@@ -1,14 +1,17 @@
 #include "platform/share/ShareTargets.h"
 
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/files/NativePath.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/workspace/DesktopEntry.h"
+#include "platform/workspace/DesktopEntryIndex.h"
 #include "platform/workspace/DetachedProcess.h"
 #include "platform/workspace/ExecLine.h"
 
+#include <QCollator>
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -23,14 +26,25 @@ const QString kEmail = QStringLiteral("email");
 const QString kCopy = QStringLiteral("copy");
 const QString kOpenWith = QStringLiteral("open-with:");
 
+// The files' paths as text (a name that is no valid text shows U+FFFD: enough for its type).
 QStringList localPaths(const QList<QUrl>& items)
 {
     QStringList paths;
     for (const QUrl& url : items) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << QFile::decodeName(nativePathOf(url));
     }
     return paths;
+}
+
+QList<QUrl> localFiles(const QList<QUrl>& items)
+{
+    QList<QUrl> files;
+    for (const QUrl& url : items) {
+        if (url.isLocalFile())
+            files << url;
+    }
+    return files;
 }
 
 QVariantList asItems(const QList<QUrl>& items)
@@ -49,63 +63,11 @@ void report(std::function<void(ShareReport)> done, ShareReport outcome)
         Qt::QueuedConnection);
 }
 
-// An application that can open files, with the MIME types its entry names.
-struct Opener {
-    DesktopEntry entry;
-    QStringList mimeTypes;
-};
-
-// The MimeType key of an entry's [Desktop Entry] group.
-QStringList mimeTypesOf(const QString& desktopFile)
+// Whether the application says it opens every one of these files: each file's type names (its own,
+// its aliases and those it derives from), worked out once per call.
+bool opensAll(const DesktopEntry& opener, const QList<QStringList>& typesPerFile)
 {
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inEntry && line.startsWith(QLatin1String("MimeType"))) {
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals > 0 && line.left(equals).trimmed() == QLatin1String("MimeType"))
-                return line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        }
-    }
-    return {};
-}
-
-// The installed applications that name MIME types, the first folder's entry winning for an id.
-QList<Opener> openers(const QStringList& dirs)
-{
-    QList<Opener> out;
-    QSet<QString> seen;
-    for (const QString& dir : dirs) {
-        QDirIterator files(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const std::optional<DesktopEntry> entry = readDesktopEntry(files.next(), dirs);
-            if (!entry || seen.contains(entry->id))
-                continue;
-            seen.insert(entry->id);
-            if (!entry->isApplication() || entry->hidden || entry->terminal)
-                continue;
-            if (QStringList types = mimeTypesOf(entry->filePath); !types.isEmpty())
-                out << Opener{*entry, std::move(types)};
-        }
-    }
-    return out;
-}
-
-// Whether the application says it opens every one of these files (a file's type or one it derives from).
-bool opensAll(const Opener& opener, const QStringList& paths)
-{
-    static const QMimeDatabase database;
-    for (const QString& path : paths) {
-        const QMimeType type = database.mimeTypeForFile(path);
-        QStringList names = type.aliases();
-        names << type.name() << type.allAncestors();
+    for (const QStringList& names : typesPerFile) {
         const bool opens = std::any_of(names.cbegin(), names.cend(),
                                        [&](const QString& name) { return opener.mimeTypes.contains(name); });
         if (!opens)
@@ -134,9 +96,65 @@ QString filesAsAddresses(const QString& exec)
 
 } // namespace
 
+// The installed applications that open files, by name.
+struct DesktopShareTargets::Catalogue {
+    QList<DesktopEntry> openers;
+};
+
+// Reads the applications folders; shared with the workers that read them, which may outlive the
+// targets.
+struct DesktopShareTargets::Reader {
+    Reader(ApplicationDirs dirs, FindExecutable find) : index(std::move(dirs)), findExecutable(std::move(find)) {}
+
+    std::shared_ptr<const Catalogue> last() const
+    {
+        const QMutexLocker lock(&snapshotMutex);
+        return snapshot;
+    }
+
+    std::shared_ptr<const Catalogue> read()
+    {
+        const QMutexLocker lock(&scanMutex);
+        std::shared_ptr<const Catalogue> current = last();
+        if (!index.refreshIfStale() && current)
+            return current;
+        auto made = std::make_shared<Catalogue>();
+        QHash<QString, bool> installed;
+        for (const DesktopEntry& entry : index.entries()) {
+            if (entry.terminal || entry.mimeTypes.isEmpty())
+                continue;
+            const auto args = parseExecLine(entry.exec);
+            if (!args || args->isEmpty())
+                continue;
+            auto found = installed.constFind(args->first());
+            if (found == installed.cend())
+                found = installed.insert(args->first(), !findExecutable(args->first()).isEmpty());
+            if (*found)
+                made->openers << entry;
+        }
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(made->openers.begin(), made->openers.end(), [&](const DesktopEntry& a, const DesktopEntry& b) {
+            return collator.compare(a.displayName(), b.displayName()) < 0;
+        });
+        const QMutexLocker keep(&snapshotMutex);
+        snapshot = made;
+        return made;
+    }
+
+    QMutex scanMutex;
+    DesktopEntryIndex index;
+    FindExecutable findExecutable;
+    mutable QMutex snapshotMutex;
+    std::shared_ptr<const Catalogue> snapshot;
+};
+
 ShareTargets& ShareTargets::shared()
 {
     static DesktopShareTargets targets(Pasteboard::system());
+    // The applications are read on a worker from the start, so the first menu finds them read.
+    static const bool preloaded = (targets.preload(), true);
+    Q_UNUSED(preloaded);
     return targets;
 }
 
@@ -144,8 +162,26 @@ DesktopShareTargets::DesktopShareTargets(Pasteboard& pasteboard, FindExecutable 
     : m_pasteboard(pasteboard),
       m_findExecutable(findExecutable ? std::move(findExecutable)
                                       : FindExecutable([](const QString& name) { return QStandardPaths::findExecutable(name); })),
-      m_dirs(dirs ? std::move(dirs) : ApplicationDirs(applicationDirs))
+      m_dirs(dirs ? std::move(dirs) : ApplicationDirs(applicationDirs)),
+      m_reader(std::make_shared<Reader>(m_dirs, m_findExecutable))
 {
+}
+
+DesktopShareTargets::~DesktopShareTargets() = default;
+
+void DesktopShareTargets::preload()
+{
+    workerPool().start([reader = m_reader] { reader->read(); });
+}
+
+std::shared_ptr<const DesktopShareTargets::Catalogue> DesktopShareTargets::lastCatalogue() const
+{
+    return m_reader->last();
+}
+
+std::shared_ptr<const DesktopShareTargets::Catalogue> DesktopShareTargets::currentCatalogue() const
+{
+    return m_reader->read();
 }
 
 QList<ShareTarget> DesktopShareTargets::targets(const QList<QUrl>& items) const
@@ -157,14 +193,16 @@ QList<ShareTarget> DesktopShareTargets::targets(const QList<QUrl>& items) const
     if (!m_findExecutable(QStringLiteral("xdg-email")).isEmpty())
         out << ShareTarget{kEmail, QStringLiteral("E-mail"), QStringLiteral("mail-message-new")};
     out << ShareTarget{kCopy, QStringLiteral("Copy"), QStringLiteral("edit-copy")};
-    for (const Opener& opener : openers(m_dirs())) {
-        if (!opensAll(opener, paths))
-            continue;
-        const auto args = parseExecLine(opener.entry.exec);
-        if (!args || args->isEmpty() || m_findExecutable(args->first()).isEmpty())
-            continue;
-        out << ShareTarget{kOpenWith + opener.entry.id, QStringLiteral("Open with %1").arg(opener.entry.displayName()),
-                           opener.entry.icon};
+    const QMimeDatabase database;
+    QList<QStringList> typesPerFile;
+    for (const QString& path : paths) {
+        const QMimeType type = database.mimeTypeForFile(path);
+        typesPerFile << (type.aliases() + QStringList{type.name()} + type.allAncestors());
+    }
+    for (const DesktopEntry& opener : currentCatalogue()->openers) {
+        if (opensAll(opener, typesPerFile))
+            out << ShareTarget{kOpenWith + opener.id, QStringLiteral("Open with %1").arg(opener.displayName()), opener.icon,
+                               opener.displayName()};
     }
     return out;
 }
@@ -178,10 +216,8 @@ void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& item
     }
     if (targetId == kCopy) {
         auto data = std::make_unique<QMimeData>();
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        data->setUrls(urls);
+        // The URLs keep the bytes of any name; the text is for pasting into a text field.
+        data->setUrls(localFiles(items));
         data->setText(paths.join(QLatin1Char('\n')));
         m_pasteboard.setContents(std::move(data));
         report(std::move(done), {true, asItems(items)});
@@ -218,13 +254,20 @@ void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& item
         return;
     }
     if (targetId.startsWith(kOpenWith)) {
+        // Offered by targets(), so the applications have been read: nothing is read here.
         std::optional<DesktopEntry> entry;
-        for (const Opener& opener : openers(m_dirs())) {
-            if (opener.entry.id == targetId.mid(kOpenWith.size())) {
-                entry = opener.entry;
-                break;
+        if (const std::shared_ptr<const Catalogue> catalogue = lastCatalogue()) {
+            for (const DesktopEntry& opener : catalogue->openers) {
+                if (opener.id == targetId.mid(kOpenWith.size())) {
+                    entry = opener;
+                    break;
+                }
             }
         }
+        // A file goes to the Exec line as its path, or as its URL when its name is no valid text.
+        QStringList arguments;
+        for (const QUrl& url : localFiles(items))
+            arguments << pathOrUrlArgument(url);
         bool launched = false;
         if (entry) {
             const QString exec = filesAsAddresses(entry->exec);
@@ -236,10 +279,10 @@ void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& item
             const bool takesOne = exec.contains(one);
             QList<QStringList> batches;
             if (takesMany || !takesOne) {
-                batches << paths;
+                batches << arguments;
             } else {
-                for (const QString& path : paths)
-                    batches << QStringList{path};
+                for (const QString& argument : std::as_const(arguments))
+                    batches << QStringList{argument};
             }
             launched = true;
             for (const QStringList& batch : std::as_const(batches)) {

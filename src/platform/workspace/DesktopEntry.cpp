@@ -218,6 +218,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& text, const QStr
             entry.onlyShowIn = value.split(u';', Qt::SkipEmptyParts);
         else if (key == QLatin1String("NotShowIn"))
             entry.notShowIn = value.split(u';', Qt::SkipEmptyParts);
+        else if (key == QLatin1String("MimeType"))
+            entry.mimeTypes = value.split(u';', Qt::SkipEmptyParts);
     }
     if (!inEntryGroup)
         return std::nullopt;

@@ -33,6 +33,8 @@ struct DesktopEntry {
     // Desktop names (as in $XDG_CURRENT_DESKTOP) the entry is meant for, or not meant for.
     QStringList onlyShowIn;
     QStringList notShowIn;
+    // The MIME types the program says it opens.
+    QStringList mimeTypes;
 
     bool isApplication() const { return type == QLatin1String("Application"); }
     // The name a person sees: Name, else the file name without its extension.

@@ -2,7 +2,9 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/NativePath.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace tessarine::widgets::files {
@@ -114,8 +116,9 @@ bool DropzoneManager::exists(const DroppedFile& file) const
 {
     if (file.bookmarkData) {
         if (const std::optional<QUrl> resolved = m_grants.resolve(*file.bookmarkData)) {
-            const QString path = resolved->toLocalFile();
-            return withAccess(m_grants, true, path, [&] { return QFileInfo::exists(path); });
+            return withAccess(m_grants, true, resolved->toLocalFile(), [&] {
+                return platform::nativeFileStatus(platform::nativePathOf(*resolved)).exists;
+            });
         }
     }
     return QFileInfo::exists(file.path);
@@ -163,13 +166,17 @@ bool DropzoneManager::addFile(const QUrl& url)
 {
     if (!url.isLocalFile())
         return false;
-    const QString path = url.toLocalFile();
+    // A name that is no valid text is shown with U+FFFD; its bytes stay in the URL and the bookmark.
+    const QByteArray native = platform::nativePathOf(url);
+    const QString path = QFile::decodeName(native);
     return withAccess(m_grants, true, path, [&] {
-        if (!QFileInfo::exists(path))
+        if (!platform::nativeFileStatus(native).exists)
             return false;
         const std::optional<QByteArray> bookmark = m_grants.create(url);
         QList<DroppedFile> files = m_files;
-        files.removeIf([&](const DroppedFile& file) { return file.path == path; });
+        files.removeIf([&](const DroppedFile& file) {
+            return file.path == path && platform::nativePathOf(resolvedURL(file)) == native;
+        });
         files.prepend(DroppedFile{QUuid::createUuid(), path, m_clock.now(), bookmark});
         if (files.size() > maxFiles)
             files.resize(maxFiles);

@@ -3,8 +3,10 @@
 #include "platform/work/WorkerPool.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/NativePath.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlatformWords.h"
+#include "platform/workspace/DesktopOpener.h"
 #include "settings/FormControls.h"
 #include "strip/ImageHelpers.h"
 #include "settings/WidgetSettingsStore.h"
@@ -14,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -100,6 +101,14 @@ void handOnOtherButtonPresses(strip::PopoverAnchor* leftClickAnchor, strip::Popo
     });
 }
 
+std::optional<QUrl> fileURLFromDroppedText(const QByteArray& bytes)
+{
+    // A path pasted as bytes keeps them: a name that is no valid text is still that file.
+    if (const QByteArray path = bytes.trimmed(); path.startsWith('/'))
+        return platform::fileUrlFromNativePath(path);
+    return fileURLFromDroppedText(QString::fromUtf8(bytes));
+}
+
 std::optional<QUrl> fileURLFromDroppedText(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -127,7 +136,8 @@ QList<QUrl> fileURLsFromMimeData(const QMimeData* data)
         return urls;
     }
     if (data->hasText()) {
-        if (const std::optional<QUrl> url = fileURLFromDroppedText(data->text()))
+        const QByteArray plain = data->data(QStringLiteral("text/plain"));
+        if (const std::optional<QUrl> url = plain.isEmpty() ? fileURLFromDroppedText(data->text()) : fileURLFromDroppedText(plain))
             urls.append(*url);
     }
     return urls;
@@ -324,8 +334,8 @@ void paintDropOutline(QPainter& painter, const QRectF& bounds, double radius, do
 FileOpening& FileOpening::shared()
 {
     static FileOpening opening{
-        [](const QUrl& url) { QDesktopServices::openUrl(url); },
-        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); },
+        [](const QUrl& url) { platform::openWithDesktopHandler(url); },
+        [](const QString& path) { platform::openWithDesktopHandler(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); },
     };
     return opening;
 }

@@ -85,6 +85,8 @@ void handOnOtherButtonPresses(strip::PopoverAnchor* leftClickAnchor, strip::Popo
 // A dropped item's text as a file URL: an absolute path is that path exactly, "file:" text is a URL,
 // anything else is none.
 std::optional<QUrl> fileURLFromDroppedText(const QString& text);
+// The same from the text's bytes, which an absolute path keeps whole (a name that is no valid text).
+std::optional<QUrl> fileURLFromDroppedText(const QByteArray& bytes);
 // The local file URLs a drop carries, from its URL list or else its text.
 QList<QUrl> fileURLsFromMimeData(const QMimeData* data);
 // Whether a drag carries anything a drop would take.

@@ -2,6 +2,7 @@
 #include "widgets/files/QuickFilesSettings.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/NativePath.h"
 #include "platform/work/WorkerPool.h"
 #include "settings/WidgetSettingsStore.h"
 
@@ -315,22 +316,6 @@ QDateTime dateFromMilliseconds(qint64 ms)
     return ms == kNoDate ? distantPast() : QDateTime::fromMSecsSinceEpoch(ms);
 }
 
-QUrl fileURLForNativePath(const QByteArray& native)
-{
-    const QString decoded = QFile::decodeName(native);
-    if (QFile::encodeName(decoded) == native)
-        return QUrl::fromLocalFile(decoded);
-    // No text spells this name: its bytes travel percent-encoded, which every file manager and
-    // opener reads back byte for byte.
-    return QUrl::fromEncoded(QByteArrayLiteral("file://") + native.toPercentEncoding("/"));
-}
-
-QByteArray nativePathOf(const QUrl& url)
-{
-    // The encoded path keeps bytes that are no valid UTF-8; the decoded one would replace them.
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-}
-
 QList<QuickFileItem> itemsFrom(std::vector<ListedEntry> entries, const QByteArray& folder)
 {
     std::sort(entries.begin(), entries.end(), comesBefore);
@@ -338,7 +323,7 @@ QList<QuickFileItem> itemsFrom(std::vector<ListedEntry> entries, const QByteArra
     items.reserve(qsizetype(entries.size()));
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const ListedEntry& entry : entries) {
-        const QUrl url = fileURLForNativePath(prefix + entry.name);
+        const QUrl url = platform::fileUrlFromNativePath(prefix + entry.name);
         items.append(QuickFileItem{url, url, QString::fromUtf8(entry.name), entry.isDirectory,
                                    dateFromMilliseconds(entry.modified), dateFromMilliseconds(entry.added)});
     }
@@ -352,7 +337,7 @@ QList<QuickFileItem> listNewestEntries(const FolderListingRequest& request, cons
 {
     if (!request.directory.isLocalFile() || request.count <= 0)
         return {};
-    const QByteArray folder = nativePathOf(request.directory);
+    const QByteArray folder = platform::nativePathOf(request.directory);
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return {};

@@ -1,5 +1,8 @@
 #include "widgets/files/ShareZoneFileUtilities.h"
 
+#include "platform/files/NativePath.h"
+#include "platform/files/UniqueDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +12,8 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,56 +41,103 @@ bool isInside(const QString& path, const QString& folder)
     return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
-bool lstatPath(const QString& path, struct stat& info)
+// The names in a folder as bytes (Qt's listing leaves out names that are no valid text), without
+// "." and ".."; none when the folder cannot be read.
+std::optional<QList<QByteArray>> namesIn(const QByteArray& folder)
 {
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 // Deletes without ever following a link; `path`'s folders are already known to be inside the folder.
-bool removeTree(const QString& path)
+bool removeTree(const QByteArray& path)
 {
     struct stat info {};
-    if (!lstatPath(path, info))
+    if (::lstat(path.constData(), &info) != 0)
         return false;
     if (S_ISDIR(info.st_mode)) {
-        bool emptied = true;
-        // System brings in links whose target is gone; a link is never descended into.
-        const QStringList names =
-            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : names)
-            emptied = removeTree(path + QLatin1Char('/') + name) && emptied;
-        return emptied && ::rmdir(QFile::encodeName(path).constData()) == 0;
+        const std::optional<QList<QByteArray>> names = namesIn(path);
+        bool emptied = names.has_value();
+        // A link is never descended into.
+        for (const QByteArray& name : names.value_or(QList<QByteArray>()))
+            emptied = removeTree(path + '/' + name) && emptied;
+        return emptied && ::rmdir(path.constData()) == 0;
     }
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return ::unlink(path.constData()) == 0;
 }
 
-bool copyTree(const QString& source, const QString& destination)
+bool writeAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// A regular file's bytes into a new file with its permissions.
+bool copyFileContents(const QByteArray& source, const QByteArray& destination, mode_t mode)
+{
+    const platform::UniqueDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    if (in.get() < 0)
+        return false;
+    const platform::UniqueDescriptor out(::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return false;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    while (true) {
+        const ssize_t read = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        if (!writeAll(out.get(), buffer.constData(), read))
+            return false;
+    }
+    return ::fchmod(out.get(), mode & 07777) == 0;
+}
+
+bool copyTree(const QByteArray& source, const QByteArray& destination)
 {
     struct stat info {};
-    if (!lstatPath(source, info))
+    if (::lstat(source.constData(), &info) != 0)
         return false;
-    const QByteArray to = QFile::encodeName(destination);
     if (S_ISLNK(info.st_mode)) {
         QByteArray target(info.st_size > 0 ? info.st_size + 1 : PATH_MAX, '\0');
-        const ssize_t length = ::readlink(QFile::encodeName(source).constData(), target.data(), target.size());
+        const ssize_t length = ::readlink(source.constData(), target.data(), size_t(target.size()));
         if (length < 0)
             return false;
         target.truncate(length);
-        return ::symlink(target.constData(), to.constData()) == 0;
+        return ::symlink(target.constData(), destination.constData()) == 0;
     }
     if (S_ISDIR(info.st_mode)) {
-        if (::mkdir(to.constData(), (info.st_mode & 07777) | S_IRWXU) != 0)
+        const std::optional<QList<QByteArray>> names = namesIn(source);
+        if (!names || ::mkdir(destination.constData(), (info.st_mode & 07777) | S_IRWXU) != 0)
             return false;
-        const QStringList names =
-            QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : names) {
-            if (!copyTree(source + QLatin1Char('/') + name, destination + QLatin1Char('/') + name))
+        for (const QByteArray& name : *names) {
+            if (!copyTree(source + '/' + name, destination + '/' + name))
                 return false;
         }
         return true;
     }
     if (S_ISREG(info.st_mode))
-        return QFile::copy(source, destination);
+        return copyFileContents(source, destination, info.st_mode);
     return false;
 }
 
@@ -125,9 +177,10 @@ std::optional<QByteArray> fileResourceIdentifier(const QUrl& url)
 {
     if (!url.isLocalFile())
         return std::nullopt;
-    const std::optional<DeviceAndInode> status = fileStatus(url.toLocalFile());
-    if (!status)
+    const platform::NativeFileStatus found = platform::nativeFileStatus(platform::nativePathOf(url));
+    if (!found.exists)
         return std::nullopt;
+    const std::optional<DeviceAndInode> status = DeviceAndInode{found.device, found.inode};
     QByteArray bytes(16, '\0');
     std::memcpy(bytes.data(), &status->device, 8);
     std::memcpy(bytes.data() + 8, &status->inode, 8);
@@ -153,17 +206,24 @@ QString strippedDisplayName(const QUrl& url)
 
 bool copyItem(const QString& source, const QString& destination)
 {
-    const QString from = canonicalPath(source);
-    const QString to = canonicalPath(destination);
+    return copyItemFromNative(QFile::encodeName(source), destination);
+}
+
+bool copyItemFromNative(const QByteArray& source, const QString& destination)
+{
+    char resolved[PATH_MAX];
+    const QByteArray from = ::realpath(source.constData(), resolved) ? QByteArray(resolved) : source;
+    const QByteArray to = QFile::encodeName(canonicalPath(destination));
     // A folder copied into itself would never end.
-    if (to == from || isInside(to, from))
+    if (to == from || to.startsWith(from.endsWith('/') ? from : from + '/'))
         return false;
+    const QByteArray target = QFile::encodeName(destination);
     struct stat existing {};
-    if (lstatPath(destination, existing))
+    if (::lstat(target.constData(), &existing) == 0)
         return false;
-    if (copyTree(source, destination))
+    if (copyTree(source, target))
         return true;
-    removeTree(destination);
+    removeTree(target);
     return false;
 }
 
@@ -174,7 +234,7 @@ bool removeItemInsideFolder(const QString& path, const QString& folder)
     const QString owner = canonicalPath(folder);
     if (parent != owner && !isInside(parent, owner))
         return false;
-    return removeTree(parent + QLatin1Char('/') + QFileInfo(clean).fileName());
+    return removeTree(QFile::encodeName(parent + QLatin1Char('/') + QFileInfo(clean).fileName()));
 }
 
 } // namespace tessarine::widgets::files

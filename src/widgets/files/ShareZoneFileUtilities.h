@@ -57,6 +57,8 @@ qsizetype removeEntriesWithIDs(QList<Record>& records, const QSet<QUuid>& ids)
 // followed; anything that is not a file, folder or link fails the copy. A copy that fails part way
 // leaves nothing behind. False when `destination` exists already or lies inside `source`.
 bool copyItem(const QString& source, const QString& destination);
+// The same from a source given as bytes, whatever its name (and the names inside it) hold.
+bool copyItemFromNative(const QByteArray& source, const QString& destination);
 
 // Deletes `path` when, after resolving the folders above it, it lies inside `folder`: a file or link
 // is unlinked (the link's target is left alone), a folder emptied entry by entry under the same rule

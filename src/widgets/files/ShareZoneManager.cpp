@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/NativePath.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/WorkerPool.h"
 #include "widgets/files/DropzoneManager.h"
@@ -112,7 +113,9 @@ ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::C
           const QString folder = platform::AppPaths::appSupportDir();
           return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
       })),
-      m_copier(copier ? std::move(copier) : Copier(copyItem)),
+      m_copier(copier ? std::move(copier) : Copier([](const QUrl& source, const QString& destination) {
+          return copyItemFromNative(platform::nativePathOf(source), destination);
+      })),
       m_unreadable(defaults, key)
 {
     loadFiles();
@@ -193,8 +196,9 @@ bool ShareZoneManager::fileStillExists(const ShareZoneFile& file) const
 {
     if (isInsideInbox(file))
         return QFileInfo::exists(file.path);
-    const QString path = resolvedURL(file).toLocalFile();
-    return withAccess(m_grants, true, path, [&] { return QFileInfo::exists(path); });
+    const QUrl url = resolvedURL(file);
+    return withAccess(m_grants, true, url.toLocalFile(),
+                      [&] { return platform::nativeFileStatus(platform::nativePathOf(url)).exists; });
 }
 
 std::optional<QString> ShareZoneManager::canonicalSourcePath(const ShareZoneFile& file) const
@@ -214,8 +218,11 @@ std::optional<DeviceAndInode> ShareZoneManager::deviceAndInode(const ShareZoneFi
 {
     if (isInsideInbox(file))
         return fileStatus(file.path);
-    const QString path = resolvedURL(file).toLocalFile();
-    return withAccess(m_grants, true, path, [&] { return fileStatus(path); });
+    const QUrl url = resolvedURL(file);
+    return withAccess(m_grants, true, url.toLocalFile(), [&]() -> std::optional<DeviceAndInode> {
+        const platform::NativeFileStatus status = platform::nativeFileStatus(platform::nativePathOf(url));
+        return status.exists ? std::optional(DeviceAndInode{status.device, status.inode}) : std::nullopt;
+    });
 }
 
 void ShareZoneManager::loadFiles()
@@ -282,10 +289,12 @@ bool ShareZoneManager::isDuplicate(const ShareZoneFile& entry, const QString& so
                                    const std::optional<QByteArray>& identifier,
                                    const std::optional<DeviceAndInode>& status) const
 {
-    if (const std::optional<QString> source = canonicalSourcePath(entry); source && *source == sourcePath)
+    // Names that are no valid text all read with U+FFFD: their shown paths tell no two files apart.
+    const bool pathTellsApart = !sourcePath.contains(QChar::ReplacementCharacter);
+    if (const std::optional<QString> source = canonicalSourcePath(entry); pathTellsApart && source && *source == sourcePath)
         return true;
     const bool inInbox = isInsideInbox(entry);
-    if (inInbox && canonicalPath(entry.path) == sourcePath)
+    if (pathTellsApart && inInbox && canonicalPath(entry.path) == sourcePath)
         return true;
     if (isRenamedInboxCopy(sourcePath, entry))
         return true;
@@ -314,16 +323,19 @@ std::optional<ShareZoneManager::PendingAdd> ShareZoneManager::prepareAdd(const Q
     purgeHiddenFiles(false);
     PendingAdd add;
     add.url = url;
-    add.droppedPath = url.toLocalFile();
+    // A name that is no valid text is shown with U+FFFD; its bytes stay in the URL and the bookmark.
+    const QByteArray native = platform::nativePathOf(url);
+    add.droppedPath = QFile::decodeName(native);
     add.accessStarted = m_grants.startAccess(add.droppedPath);
-    if (!QFileInfo::exists(add.droppedPath)) {
+    const platform::NativeFileStatus dropped = platform::nativeFileStatus(native);
+    if (!dropped.exists) {
         if (add.accessStarted)
             m_grants.stopAccess(add.droppedPath);
         return std::nullopt;
     }
     add.sourcePath = canonicalPath(add.droppedPath);
     add.identifier = fileResourceIdentifier(url);
-    add.status = fileStatus(add.droppedPath);
+    add.status = DeviceAndInode{dropped.device, dropped.inode};
     if (const std::optional<QString> inbox = inboxDirectory()) {
         QString name = QFileInfo(url.path()).fileName();
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -344,7 +356,7 @@ void ShareZoneManager::addFile(const QUrl& url)
     const std::optional<PendingAdd> add = prepareAdd(url);
     if (!add)
         return;
-    finishAdd(*add, add->destination && m_copier(add->droppedPath, *add->destination));
+    finishAdd(*add, add->destination && m_copier(add->url, *add->destination));
 }
 
 void ShareZoneManager::addFileInBackground(const QUrl& url)
@@ -365,7 +377,7 @@ void ShareZoneManager::addFileInBackground(const QUrl& url)
     emit addingChanged();
     const PendingAdd pending = *add;
     platform::runInBackground(
-        this, [copier = m_copier, pending] { return copier(pending.droppedPath, *pending.destination); },
+        this, [copier = m_copier, pending] { return copier(pending.url, *pending.destination); },
         [this, pending](bool copied) {
             m_copying.remove(pending.sourcePath);
             finishAdd(pending, copied);

@@ -87,8 +87,9 @@ public:
     static constexpr int maxFiles = 20;
     // The folder of the program's data ($XDG_DATA_HOME/<app id>), none when there is none.
     using DataFolder = std::function<std::optional<QString>()>;
-    // Copies a dropped file or folder into the inbox (copyItem unless a test gives another).
-    using Copier = std::function<bool(const QString& source, const QString& destination)>;
+    // Copies a dropped file or folder into the inbox (copyItemFromNative unless a test gives another).
+    // The source is its URL, which keeps the bytes of any name.
+    using Copier = std::function<bool(const QUrl& source, const QString& destination)>;
 
     // Loads the stored list.
     ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),

@@ -2,17 +2,32 @@
 
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMenu>
 #include <QMutex>
+#include <QProxyStyle>
 #include <QStringDecoder>
 #include <QTimer>
 
 namespace tessarine::widgets::files {
 
 namespace {
+
+// A menu taller than the screen scrolls, whatever the style would do (some lay it out in columns that
+// run off the screen's side).
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* answer) const override
+    {
+        if (hint == QStyle::SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
 
 std::optional<QString> standardizedFilePath(const QVariant& item)
 {
@@ -138,10 +153,38 @@ void ShareZoneSharePickerCoordinator::presentSharePicker(const QList<QUrl>& item
 {
     prepareShareSession(items);
     releasePicker();
+    const quint64 request = ++m_pickerRequest;
+    QElapsedTimer asked;
+    asked.start();
+    QPointer<QWidget> anchor(anchorView);
+    platform::ShareTargets* targets = &m_targets;
+    platform::runInBackground(
+        this, [targets, items] { return targets->targets(items); },
+        [this, request, anchor, items, asked](QList<platform::ShareTarget> offered) {
+            if (request != m_pickerRequest)
+                return;
+            QMenu* menu = makeMenu(offered, items);
+            m_picker = menu;
+            QPointer<ShareZoneSharePickerCoordinator> self(this);
+            const int wait = int(std::max<qint64>(0, kShowDelayMs - asked.elapsed()));
+            QTimer::singleShot(wait, menu, [self, anchor, menu] {
+                if (!anchor || !self)
+                    return;
+                const QRect bounds = anchor->rect().isEmpty() ? QRect(0, 0, 1, 1) : anchor->rect();
+                menu->popup(anchor->mapToGlobal(bounds.bottomLeft() + QPoint(0, 1)));
+                emit self->pickerShown(menu);
+            });
+        });
+}
+
+QMenu* ShareZoneSharePickerCoordinator::makeMenu(const QList<platform::ShareTarget>& offered, const QList<QUrl>& items)
+{
     auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("shareMenu"));
-    for (const platform::ShareTarget& target : m_targets.targets(items)) {
-        QAction* action = menu->addAction(platform::themeIcon(target.iconName), target.title);
+    const auto add = [this, items](QMenu* into, const platform::ShareTarget& target, const QString& text, bool withIcon) {
+        QAction* action = into->addAction(text);
+        if (withIcon)
+            action->setIcon(platform::themeIcon(target.iconName));
         action->setData(target.id);
         const QString id = target.id;
         connect(action, &QAction::triggered, this, [this, id, items] {
@@ -155,19 +198,38 @@ void ShareZoneSharePickerCoordinator::presentSharePicker(const QList<QUrl>& item
                     self->didFailToShareItems();
             });
         });
+    };
+    QList<platform::ShareTarget> applications;
+    for (const platform::ShareTarget& target : offered) {
+        if (target.applicationName.isEmpty())
+            add(menu, target, target.title, true);
+        else
+            applications << target;
+    }
+    if (applications.size() <= kInlineApplications) {
+        for (const platform::ShareTarget& target : std::as_const(applications))
+            add(menu, target, target.title, true);
+    } else {
+        // Every application that opens text files can be hundreds: they go, by name, into a submenu
+        // that scrolls rather than runs off the screen, their icons looked up when it opens.
+        QMenu* more = menu->addMenu(QStringLiteral("Open With"));
+        more->setObjectName(QStringLiteral("openWithMenu"));
+        auto* style = new ScrollingMenuStyle;
+        style->setParent(more);
+        more->setStyle(style);
+        for (const platform::ShareTarget& target : std::as_const(applications))
+            add(more, target, target.applicationName, false);
+        connect(more, &QMenu::aboutToShow, more, [more, applications] {
+            const QList<QAction*> actions = more->actions();
+            for (qsizetype i = 0; i < actions.size() && i < applications.size(); ++i) {
+                if (actions[i]->icon().isNull())
+                    actions[i]->setIcon(platform::themeIcon(applications[i].iconName));
+            }
+        });
     }
     if (menu->isEmpty())
         menu->addAction(QStringLiteral("No way to share these files"))->setEnabled(false);
-    m_picker = menu;
-    QPointer<QWidget> anchor(anchorView);
-    QPointer<ShareZoneSharePickerCoordinator> self(this);
-    QTimer::singleShot(kShowDelayMs, menu, [self, anchor, menu] {
-        if (!anchor || !self)
-            return;
-        const QRect bounds = anchor->rect().isEmpty() ? QRect(0, 0, 1, 1) : anchor->rect();
-        menu->popup(anchor->mapToGlobal(bounds.bottomLeft() + QPoint(0, 1)));
-        emit self->pickerShown(menu);
-    });
+    return menu;
 }
 
 void ShareZoneSharePickerCoordinator::didShareItems(const QVariantList& items)

@@ -18,7 +18,8 @@
 
 namespace tessarine::platform {
 class ShareTargets;
-}
+struct ShareTarget;
+} // namespace tessarine::platform
 
 namespace tessarine::widgets::files {
 
@@ -49,12 +50,16 @@ public:
 
     // How long after a request the menu shows.
     static constexpr int kShowDelayMs = 200;
+    // Up to this many applications are listed in the menu itself; more go to an "Open With" submenu
+    // that scrolls within the screen.
+    static constexpr int kInlineApplications = 6;
 
     // Starts an attempt: a new id, the counter as it is now, the files' paths, their access opened.
     void prepareShareSession(const QList<QUrl>& urls);
     void endSecurityScopedAccess();
     // Prepares an attempt and shows the share menu at `anchorView` a moment later, unless the anchor
-    // has gone by then (the attempt stays prepared).
+    // has gone by then (the attempt stays prepared). The targets are worked out on a worker: which
+    // applications open the files means reading the files' types and the installed applications.
     void presentSharePicker(const QList<QUrl>& items, QWidget* anchorView);
 
     // The chosen target's reports.
@@ -81,6 +86,7 @@ signals:
 
 private:
     void releasePicker();
+    QMenu* makeMenu(const QList<platform::ShareTarget>& offered, const QList<QUrl>& items);
     void evaluateOutcome(const QVariantList& items);
     void hideIfStillCurrent(const QUuid& session, quint64 epoch, const QSet<QString>& paths, const QSet<QString>& shared);
 
@@ -89,6 +95,8 @@ private:
     platform::ShareTargets& m_targets;
     QStringList m_accessPaths;
     QPointer<QMenu> m_picker;
+    // Counts menus asked for: a worker's answer for an older one is dropped.
+    quint64 m_pickerRequest = 0;
     QSet<QString> m_paths;
     QUuid m_sessionId = QUuid::createUuid();
     quint64 m_epochAtPrepare = 0;

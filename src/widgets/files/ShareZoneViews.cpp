@@ -1,6 +1,7 @@
 #include "widgets/files/ShareZoneViews.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/NativePath.h"
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlatformWords.h"
@@ -55,7 +56,17 @@ std::optional<QUrl> fileURLFromDroppedItem(const QVariant& item)
         const QUrl url = item.toUrl();
         if (!url.isLocalFile())
             return std::nullopt;
+        // A name that is no valid text keeps its bytes only in the URL.
+        if (!platform::hasTextPath(url))
+            return url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash);
         return QUrl::fromLocalFile(standardizedPath(url.toLocalFile()));
+    }
+    if (item.typeId() == QMetaType::QByteArray) {
+        QByteArray text = item.toByteArray();
+        text.replace('\0', QByteArray());
+        if (const std::optional<QUrl> url = fileURLFromDroppedText(text))
+            return fileURLFromDroppedItem(QVariant(*url));
+        return std::nullopt;
     }
     if (item.typeId() == QMetaType::QString) {
         QString text = item.toString();
@@ -74,7 +85,10 @@ void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data)
     QVariantList items;
     for (const QUrl& url : data->urls())
         items << QVariant(url);
-    if (data->hasText())
+    // The text's bytes, which keep a path whose name is no valid text.
+    if (const QByteArray plain = data->data(QStringLiteral("text/plain")); !plain.isEmpty())
+        items << QVariant(plain);
+    else if (data->hasText())
         items << QVariant(data->text());
     // One file named twice (a URL and its path as text, or a link and its target) is added once.
     QStringList keys;
@@ -83,7 +97,7 @@ void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data)
         const std::optional<QUrl> url = fileURLFromDroppedItem(item);
         if (!url)
             continue;
-        const QString key = canonicalPath(url->toLocalFile());
+        const QString key = platform::hasTextPath(*url) ? canonicalPath(url->toLocalFile()) : QString::fromLatin1(url->toEncoded());
         if (const qsizetype at = keys.indexOf(key); at >= 0) {
             urls[at] = *url;
         } else {

@@ -1,3 +1,4 @@
+#include "platform/workspace/DesktopOpener.h"
 #include "platform/workspace/DesktopWorkspace.h"
 #include "platform/workspace/DetachedProcess.h"
 
@@ -175,6 +176,22 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
     EXPECT_TRUE(windows.startupMessages[0].startsWith("new: "));
     const QByteArray id = windows.startupMessages[0].mid(5).split(' ').first();
     EXPECT_EQ(windows.startupMessages[1], "remove: " + id);
+}
+
+// A program started for a file from a popover (xdg-open, which complains when the file has gone) keeps
+// its output out of this program's log: the journal takes it, or nothing when there is none.
+TEST(DesktopOpener, AStartedProgramsOutputNeverReachesThisProgramsLog)
+{
+    ApplicationFolders apps;
+    const QString report = apps.home.file("report.json");
+    ASSERT_TRUE(startQuietly(kLaunchFixture, {"--no-window", "--report", report, "--say", "xdg-open: file not found"}));
+    const QJsonObject seen = waitForReport(report);
+    ASSERT_FALSE(seen.isEmpty());
+    const QString ownLog = QFileInfo(QStringLiteral("/proc/self/fd/2")).symLinkTarget();
+    EXPECT_EQ(seen.value("stdin").toString(), "/dev/null");
+    EXPECT_NE(seen.value("stderr").toString(), ownLog) << ownLog.toStdString();
+    EXPECT_NE(seen.value("stdout").toString(), QFileInfo(QStringLiteral("/proc/self/fd/1")).symLinkTarget());
+    EXPECT_FALSE(startQuietly(QStringLiteral("no-such-opener-anywhere"), {}));
 }
 
 TEST(DetachedProcess, ReportsAProgramThatCannotBeRun)

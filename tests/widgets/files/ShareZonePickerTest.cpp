@@ -10,9 +10,14 @@
 
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTextStream>
+#include <QStandardPaths>
+#include <QTest>
 #include <QThread>
+
+#include <atomic>
 
 using namespace tessarine::widgets::files;
 using namespace tessarine::widgets::files::testing;
@@ -350,4 +355,91 @@ TEST_F(DesktopShareTargetsTest, OpenWithOffersApplicationsForTheFilesTypeAndStar
     ASSERT_TRUE(waitUntil([&] { return recorded(QStringLiteral("viewer")).size() == 2; }));
     EXPECT_EQ(recorded(QStringLiteral("viewer")), (QStringList{QStringLiteral("--view"), file}));
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/pwned")));
+}
+
+// A desktop with 1,500 installed applications, 300 of which open text. The share menu never reads them
+// on the main thread (the folders are asked for, and the programs looked up, on a worker only); it
+// lists the 300 by name in a submenu that stays within the screen; an application installed meanwhile
+// is in the next menu.
+TEST_F(DesktopShareTargetsTest, FifteenHundredApplicationsAreReadOffTheMainThreadOnceSortedAndKeptWithinTheScreen)
+{
+    const QString viewer = stub(QStringLiteral("viewer"));
+    const QString apps = home.dataHome() + QStringLiteral("/applications");
+    QDir().mkpath(apps);
+    const auto install = [&](const QString& id, const QString& name, const QString& type) {
+        QFile file(apps + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+        file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nMimeType=%3;\n")
+                       .arg(name, viewer, type)
+                       .toUtf8());
+    };
+    QStringList textNames;
+    for (int i = 0; i < 1500; ++i) {
+        // Names in no order of their files: a scrambled number.
+        const QString name = QStringLiteral("App %1").arg((i * 7919) % 1500, 4, 10, QLatin1Char('0'));
+        const bool text = i % 5 == 0;
+        install(QStringLiteral("app%1").arg(i), name, text ? QStringLiteral("text/plain") : QStringLiteral("image/png"));
+        if (text)
+            textNames << name;
+    }
+    textNames.sort();
+    tessarine::testing::EnvGuard path("PATH", QFile::encodeName(home.path() + QStringLiteral("/bin")));
+
+    QThread* const gui = QThread::currentThread();
+    std::atomic<int> folderAsksOnGui{0};
+    std::atomic<int> lookupsOnGui{0};
+    std::atomic<int> folderAsks{0};
+    tessarine::platform::DesktopShareTargets targets(
+        pasteboard,
+        [&](const QString& name) {
+            lookupsOnGui += QThread::currentThread() == gui ? 1 : 0;
+            return QStandardPaths::findExecutable(name);
+        },
+        [&] {
+            ++folderAsks;
+            folderAsksOnGui += QThread::currentThread() == gui ? 1 : 0;
+            return QStringList{apps};
+        });
+    ShareZoneSharePickerCoordinator picker(shareZone(), shareZoneSettings(), targets);
+    QWidget window;
+    window.resize(200, 40);
+    window.show();
+    const QUrl file = QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"), 0, "plain text"));
+
+    const auto present = [&]() -> QMenu* {
+        QSignalSpy shown(&picker, &ShareZoneSharePickerCoordinator::pickerShown);
+        picker.presentSharePicker({file}, &window);
+        if (!shown.wait(30000))
+            return nullptr;
+        return shown.first().first().value<QMenu*>();
+    };
+    QMenu* menu = present();
+    ASSERT_TRUE(menu);
+    auto* more = menu->findChild<QMenu*>(QStringLiteral("openWithMenu"));
+    ASSERT_TRUE(more) << "300 applications do not go into the menu itself";
+    QStringList listed;
+    for (QAction* action : more->actions())
+        listed << action->text();
+    EXPECT_EQ(listed, textNames) << "every application for text, by name";
+    more->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(more, 10000));
+    const QRect screen = more->screen()->availableGeometry();
+    EXPECT_LE(more->height(), screen.height()) << "scrolls within the screen";
+    saveScreenshot(more, QStringLiteral("sharezone-open-with-menu"));
+    more->close();
+    menu->close();
+    EXPECT_EQ(folderAsksOnGui.load(), 0) << "the applications were read on the main thread";
+    EXPECT_EQ(lookupsOnGui.load(), 0) << "programs were looked up on the main thread";
+
+    // Installed meanwhile: the next menu has it, first by name.
+    install(QStringLiteral("aardvark"), QStringLiteral("Aardvark Notes"), QStringLiteral("text/plain"));
+    menu = present();
+    ASSERT_TRUE(menu);
+    more = menu->findChild<QMenu*>(QStringLiteral("openWithMenu"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->actions().value(0)->text(), QStringLiteral("Aardvark Notes"));
+    EXPECT_EQ(more->actions().size(), 301);
+    EXPECT_EQ(folderAsksOnGui.load(), 0);
+    EXPECT_EQ(lookupsOnGui.load(), 0);
+    menu->close();
 }

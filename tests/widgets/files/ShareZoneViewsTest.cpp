@@ -221,10 +221,10 @@ TEST_F(ShareZoneViewsTest, ADropIsCopiedAwayFromTheMainThreadAndListedWhenDone)
 {
     QSemaphore release;
     std::atomic<QThread*> copiedOn{nullptr};
-    useCopier([&](const QString& source, const QString& destination) {
+    useCopier([&](const QUrl& source, const QString& destination) {
         copiedOn = QThread::currentThread();
         release.acquire();
-        return copyItem(source, destination);
+        return copyItem(source.toLocalFile(), destination);
     });
     ShareZoneMenuBarView item(services(), false);
     item.resize(item.sizeHint());
