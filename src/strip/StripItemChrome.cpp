@@ -36,6 +36,7 @@ ItemChromeSpec itemChromeSpec(const QString& id, const StripMetrics& metrics)
 {
     using Kind = ItemChromeSpec::Kind;
     const double s = metrics.s;
+    // widestItemChromePadding follows the widest of these.
     if (id == QLatin1String("feednotices"))
         return {Kind::noticeCapsule, 8 * s, 8 * s};
     const bool perWidget = metrics.settings.showBackground && metrics.settings.backgroundPerWidget;
@@ -50,6 +51,11 @@ ItemChromeSpec itemChromeSpec(const QString& id, const StripMetrics& metrics)
     if (id == QLatin1String("mirror"))
         return {Kind::padded, 7 * s, 8 * s};
     return {Kind::padded, 8 * s, 8 * s};
+}
+
+double widestItemChromePadding(double scale)
+{
+    return 16 * (scale > 0 ? scale : 1.0);
 }
 
 QColor perWidgetBackgroundFill(const StripMetrics& metrics, QColor primary)

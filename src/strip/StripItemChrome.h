@@ -24,6 +24,9 @@ struct ItemChromeSpec {
 };
 
 ItemChromeSpec itemChromeSpec(const QString& widgetId, const StripMetrics& metrics);
+// The most the chrome adds to an item's length (both paddings together) at this scale: what a view that
+// fits itself to the strip's longest item leaves for it.
+double widestItemChromePadding(double scale);
 
 // The strip's text colour at reduced strength for secondary text and dimmed symbols. In the light
 // look the strip sits on light to mid-grey desktops, where dark text at the strengths the dark look

@@ -11,8 +11,8 @@ namespace tessarine::widgets::desk {
 
 namespace {
 
-constexpr QSizeF kClipboardSwatchSize{16, 16};
-constexpr QSizeF kClipboardThumbnailSize{20, 20};
+constexpr QSizeF kClipboardSwatchSize{ClipboardIconButton::kSwatchSide, ClipboardIconButton::kSwatchSide};
+constexpr QSizeF kClipboardThumbnailSize{ClipboardIconButton::kThumbnailSide, ClipboardIconButton::kThumbnailSide};
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace tessarine::widgets::desk {
@@ -16,6 +18,11 @@ class ClipboardIconButton : public QuickCopyIconButton {
     Q_OBJECT
 public:
     enum class Kind { symbol, swatch, thumbnail };
+    // The sides a swatch and a thumbnail are drawn at, whatever the strip's scale.
+    static constexpr qreal kSwatchSide = 16;
+    static constexpr qreal kThumbnailSide = 20;
+    // The width an icon of that side takes in the strip.
+    static int widthFor(qreal iconSide) { return std::max(kMinimumWidth, int(std::ceil(iconSide))); }
 
     ClipboardIconButton(QString symbol, qreal symbolSize, QWidget* parent = nullptr);
 

@@ -1,7 +1,7 @@
 #include "widgets/desk/ClipboardMenuBarView.h"
 
+#include "strip/MagnifiableItem.h"
 #include "strip/StripItemChrome.h"
-
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -21,6 +21,7 @@ namespace tessarine::widgets::desk {
 namespace {
 
 constexpr qreal kSymbolPointSize = 17;
+constexpr int kClipboardIconSpacing = 2;
 constexpr int kRecentCount = 5;
 // How long after a popover closed a press on one of its icons counts as the press that closed it.
 constexpr int kClosingPressMs = 300;
@@ -124,7 +125,7 @@ ClipboardMenuBarView::ClipboardMenuBarView(ClipboardManager& manager, settings::
     setAttribute(Qt::WA_TranslucentBackground);
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(2);
+    m_layout->setSpacing(kClipboardIconSpacing);
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(&m_manager, &ClipboardManager::itemsChanged, this, &ClipboardMenuBarView::rebuild);
@@ -172,6 +173,49 @@ QList<ClipboardItem> ClipboardMenuBarView::stripItemsForType(ClipboardPopoverTyp
     if (type == ClipboardPopoverType::images)
         return firstN(items, clipboardSettings::widgetImageCount.get(m_store));
     return items;
+}
+
+QList<std::pair<ClipboardPopoverType, QList<ClipboardItem>>> ClipboardMenuBarView::fittedStripItems() const
+{
+    QList<std::pair<ClipboardPopoverType, QList<ClipboardItem>>> shown;
+    for (const ClipboardPopoverType type : kAllClipboardPopoverTypes) {
+        if (QList<ClipboardItem> items = stripItemsForType(type); !items.isEmpty())
+            shown.append({type, std::move(items)});
+    }
+    const qreal symbol = iconPointSize();
+    const auto width = [symbol](ClipboardPopoverType type, const ClipboardItem& item) {
+        if (type == ClipboardPopoverType::colors)
+            return ClipboardIconButton::widthFor(item.swatchColor() ? ClipboardIconButton::kSwatchSide : symbol);
+        if (type == ClipboardPopoverType::images)
+            return ClipboardIconButton::widthFor(item.thumbnail().isNull() ? symbol : ClipboardIconButton::kThumbnailSide);
+        return ClipboardIconButton::widthFor(symbol);
+    };
+    const auto total = [&] {
+        qreal sum = 0;
+        int count = 0;
+        for (const auto& [type, items] : std::as_const(shown)) {
+            const qsizetype icons = type == ClipboardPopoverType::colors || type == ClipboardPopoverType::images ? items.size() : 1;
+            for (qsizetype i = 0; i < icons; ++i)
+                sum += width(type, items[i]);
+            count += int(icons);
+        }
+        return sum + qreal(std::max(0, count - 1)) * kClipboardIconSpacing;
+    };
+    // The item's background may pad it: what is cut is the padded length.
+    const qreal scale = m_configureMenuBarPreview ? 1.0 : m_store.tessarineMenuBarScale();
+    const qreal budget = strip::maxStripItemLength(scale) - strip::widestItemChromePadding(scale);
+    while (total() > budget) {
+        QList<ClipboardItem>* longest = nullptr;
+        for (auto& [type, items] : shown) {
+            if ((type == ClipboardPopoverType::colors || type == ClipboardPopoverType::images) && items.size() > 1
+                && (!longest || items.size() > longest->size()))
+                longest = &items;
+        }
+        if (!longest)
+            break;
+        longest->removeLast();
+    }
+    return shown;
 }
 
 QList<ClipboardItem> ClipboardMenuBarView::recentItems() const
@@ -247,10 +291,7 @@ void ClipboardMenuBarView::rebuild()
             button->onRightClick = [this] { collapsedRightClick(); };
             m_firstOfRun.insert(kCollapsedKey, button);
         } else {
-            for (const ClipboardPopoverType type : kAllClipboardPopoverTypes) {
-                const QList<ClipboardItem> items = stripItemsForType(type);
-                if (items.isEmpty())
-                    continue;
+            for (const auto& [type, items] : fittedStripItems()) {
                 const QString symbol = symbolName(type);
                 const QString help = helpText(type);
                 auto rightClick = [this, type] { categoryRightClick(type); };

@@ -39,6 +39,10 @@ public:
     QList<ClipboardItem> itemsForType(ClipboardPopoverType type) const;
     // What the strip draws of them: colours and images are cut further to the widget limits.
     QList<ClipboardItem> stripItemsForType(ClipboardPopoverType type) const;
+    // What the strip draws of every category, in strip order, fitted to the strip's longest item: when
+    // the runs of swatches and thumbnails would pass it, the longer run gives way first, each down to
+    // its first entry, so every category keeps an icon (the rest stay in its popover).
+    QList<std::pair<ClipboardPopoverType, QList<ClipboardItem>>> fittedStripItems() const;
     // The five newest entries of any category.
     QList<ClipboardItem> recentItems() const;
 

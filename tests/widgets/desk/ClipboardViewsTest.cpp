@@ -1,6 +1,7 @@
 // The clipboard strip item, its popovers and the main view, offscreen.
 #include "DeskViewFixture.h"
 #include "widgets/desk/ClipboardSettings.h"
+#include "strip/MagnifiableItem.h"
 #include "strip/StripItemChrome.h"
 
 #include "widgets/desk/ClipboardManager.h"
@@ -159,6 +160,74 @@ TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsThe
     clipboardSettings::widgetImageCount.set(store, 5);
     ASSERT_EQ(view.buttons().size(), 2);
     EXPECT_EQ(view.buttons()[0]->toolTip(), QStringLiteral("2 image(s) in history"));
+}
+
+// Twenty swatches asked for, alone or beside thumbnails and every other category, at the strip's
+// scales: the item, with the padding its background may add, stays within the strip's longest item
+// (which would cut it and draw "…"); the runs of swatches and thumbnails give way, the longer first;
+// every category keeps an icon, and each icon's popover still lists the whole category.
+TEST_F(ClipboardViewsTest, ManySwatchesGiveWaySoTheItemFitsAndEveryCategoryStaysReachable)
+{
+    for (const auto& [name, setting] : clipboardSettings::categoryCounts())
+        setting->set(store, 20);
+    clipboardSettings::widgetColorCount.set(store, 20);
+    clipboardSettings::widgetImageCount.set(store, 20);
+    const auto fits = [&](ClipboardMenuBarView& view, double scale) {
+        return view.sizeHint().width() + strip::widestItemChromePadding(scale) <= strip::maxStripItemLength(scale);
+    };
+    const auto swatches = [](const ClipboardMenuBarView& view) {
+        int count = 0;
+        for (const ClipboardIconButton* button : view.buttons())
+            count += button->drawnKind() == ClipboardIconButton::Kind::swatch ? 1 : 0;
+        return count;
+    };
+
+    // Twenty colours and nothing else: at the strip's scale 1 one gives way; from scale 2 on all show.
+    for (int i = 0; i < 20; ++i)
+        copyText(QColor::fromHsv(i * 18, 200, 200).name());
+    for (const double scale : {1.0, 2.0}) {
+        store.setTessarineMenuBarScale(scale);
+        ClipboardMenuBarView view(*manager, store, false);
+        EXPECT_TRUE(fits(view, scale)) << scale;
+        EXPECT_EQ(swatches(view), scale == 1.0 ? 19 : 20) << scale;
+    }
+
+    // Twelve colours, two pictures and one of every other category.
+    copyImage(Qt::red);
+    copyImage(Qt::blue);
+    copyText(QStringLiteral("plain words"));
+    copyText(QStringLiteral("https://example.org/page"));
+    copyText(QStringLiteral("int main() { return 0; }"));
+    copyText(QStringLiteral("someone@example.org"));
+    copyText(QStringLiteral("1 Main Street, Springfield"));
+    copyFile(QStringLiteral("notes.txt"));
+    ASSERT_EQ(manager->items().size(), ClipboardManager::kMaxItems);
+    for (const double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        store.setTessarineMenuBarScale(scale);
+        ClipboardMenuBarView view(*manager, store, false);
+        showInWindow(view);
+        EXPECT_TRUE(fits(view, scale));
+        QStringList categories;
+        for (ClipboardIconButton* button : view.buttons()) {
+            if (!categories.contains(button->toolTip()))
+                categories << button->toolTip();
+        }
+        EXPECT_EQ(categories.size(), 8) << "files, links, code, colours, e-mails, addresses, images, texts";
+        EXPECT_GE(swatches(view), 1);
+        // Each category's first icon opens its popover with the whole category.
+        for (ClipboardIconButton* button : view.buttons()) {
+            if (button->drawnKind() != ClipboardIconButton::Kind::swatch)
+                continue;
+            rightPress(button);
+            EXPECT_EQ(view.activePopover(), ClipboardPopoverType::colors);
+            EXPECT_EQ(view.popoverItemsSnapshot().size(), 12);
+            rightPress(button);
+            break;
+        }
+        if (scale == 1.0)
+            saveScreenshot(view, QStringLiteral("clipboard-strip-every-category"));
+    }
 }
 
 TEST_F(ClipboardViewsTest, RightClickOnAnotherCategorySwitchesThePopover)
