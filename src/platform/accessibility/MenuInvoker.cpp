@@ -39,10 +39,10 @@ struct Element {
     QString path;
 };
 
-const QString kLauncher = QStringLiteral("org.a11y.Bus");
-const QString kLauncherPath = QStringLiteral("/org/a11y/bus");
-const QString kStatus = QStringLiteral("org.a11y.Status");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kA11yLauncher = QStringLiteral("org.a11y.Bus");
+const QString kA11yLauncherPath = QStringLiteral("/org/a11y/bus");
+const QString kA11yStatus = QStringLiteral("org.a11y.Status");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 qint64 nowSinceBoot()
 {
@@ -53,15 +53,15 @@ qint64 nowSinceBoot()
 
 QDBusMessage statusQuery()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kProperties, QStringLiteral("GetAll"));
-    message.setArguments({kStatus});
+    QDBusMessage message = QDBusMessage::createMethodCall(kA11yLauncher, kA11yLauncherPath, kPropertiesInterface, QStringLiteral("GetAll"));
+    message.setArguments({kA11yStatus});
     return message;
 }
 
 QDBusMessage enableRequest()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kLauncher, kLauncherPath, kProperties, QStringLiteral("Set"));
-    message.setArguments({kStatus, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
+    QDBusMessage message = QDBusMessage::createMethodCall(kA11yLauncher, kA11yLauncherPath, kPropertiesInterface, QStringLiteral("Set"));
+    message.setArguments({kA11yStatus, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
     return message;
 }
 

@@ -1,8 +1,9 @@
 #include "platform/x11/SelectionReader.h"
 
+#include "platform/unicode/ClipboardTextDecoder.h"
+
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -111,7 +112,12 @@ public:
         m_cut = true;
     }
     bool cut() const { return m_cut; }
-    QString take() { return std::move(m_text); }
+    QString take()
+    {
+        if (!m_cut)
+            m_text += m_decoder.finish();
+        return std::move(m_text);
+    }
 
 private:
     void append(const char* bytes, qsizetype size, xcb_atom_t type)
@@ -124,7 +130,7 @@ private:
 
     qsizetype m_maxLength;
     xcb_atom_t m_latin1Type;
-    QStringDecoder m_decoder { QStringDecoder::Utf8 };
+    unicode::ClipboardTextDecoder m_decoder;
     QString m_text;
     bool m_cut = false;
 };

@@ -259,5 +259,40 @@ TEST(ClipboardKeptByItsOwnerTest, CopyInsideTkProgramAppearsWithinTwoSeconds)
         tk.kill();
 }
 
+// Emoji copied in a Tk program arrive as CESU-8 (each surrogate half in three bytes): the history shows
+// the emoji, and pasting the entry back gives it as UTF-8 to every other program.
+TEST(ClipboardKeptByItsOwnerTest, EmojiCopiedInATkProgramAreEmojiInTheHistoryAndWhenPastedBack)
+{
+    X11Session* session = X11Session::current();
+    if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    platform::SystemPasteboard board;
+    platform::FakeClock clock;
+    ClipboardManager manager(board, clock, platform::scheduleOnTimer);
+
+    const QString copied = QStringLiteral("grinning \U0001F600 and a flag \U0001F1EB\U0001F1F7 done");
+    QProcess tk;
+    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_COPIES_TEXT_SCRIPT), copied});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_EQ(tk.readLine().trimmed(), "owning");
+    const auto newest = [&manager] {
+        return manager.items().isEmpty() ? QString() : manager.items()[0].content.value_or(QString());
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !newest().isEmpty(); }, 10000));
+    EXPECT_EQ(newest(), copied);
+    EXPECT_FALSE(newest().contains(QChar::ReplacementCharacter));
+
+    manager.copyToPasteboard(manager.items().first());
+    tk.closeWriteChannel();
+    QProcess paste;
+    paste.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(paste.readAllStandardOutput(), copied.toUtf8());
+    if (!tk.waitForFinished(3000))
+        tk.kill();
+}
+
 } // namespace
 } // namespace tessarine::widgets::desk
