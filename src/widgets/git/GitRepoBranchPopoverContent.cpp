@@ -89,6 +89,7 @@ QWidget* GitRepoBranchPopoverContent::makeColumn(const QString& title, GitPicker
     layout->addWidget(*message);
     *list = new GitPickerList(column);
     (*list)->setObjectName(repos ? QStringLiteral("repoList") : QStringLiteral("branchList"));
+    (*list)->setAccessibleName(repos ? QStringLiteral("Repositories") : QStringLiteral("Branches"));
     layout->addWidget(*list, 1);
     return column;
 }
