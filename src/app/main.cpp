@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 #include "app/QuitOnSignal.h"
 #include "app/SessionPlatform.h"
+#include "app/SettingsNotices.h"
 #include "app/StartModulePreload.h"
 #include "app/WidgetModules.h"
 #include "platform/defaults/UserDefaults.h"
@@ -224,6 +225,9 @@ int main(int argc, char** argv)
         ~FinishAskingOnLeaving() { platform::AppearanceSource::finishAsking(); }
     } finishAsking;
 
+    // A preferences file kept aside at this start, and any write that fails from now on, is said on
+    // the strip.
+    app::announceSettingsTrouble(platform::UserDefaults::shared(), strip::TessarineNotificationManager::shared());
     // Preference migration runs here, before any store or view exists, so values carried over from
     // the earlier product name are what every store reads at its first start.
     settings::migrateLegacyDefaults();

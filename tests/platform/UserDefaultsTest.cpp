@@ -1,6 +1,7 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,11 +11,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
@@ -24,6 +28,7 @@
 using tessarine::platform::FilePreferencesStorage;
 using tessarine::platform::UserDefaults;
 using tessarine::testing::TempHome;
+using tessarine::testing::waitUntil;
 
 namespace {
 
@@ -292,8 +297,9 @@ TEST_F(UserDefaultsFileTest, SetIsVisibleAtOnceAndWrittenByTheEndOfTheTurn)
     EXPECT_TRUE(defaults->hasPendingWrite());
     EXPECT_FALSE(QFileInfo::exists(prefsPath())) << "the write waits for the end of the turn";
 
+    // The write is handed to the writer thread at the end of the turn and lands shortly after.
     QCoreApplication::processEvents();
-    EXPECT_FALSE(defaults->hasPendingWrite());
+    ASSERT_TRUE(waitUntil([&] { return !defaults->hasPendingWrite(); }));
     EXPECT_EQ(open()->integer(QStringLiteral("slider")), 99);
 }
 
@@ -347,6 +353,171 @@ TEST_F(UserDefaultsFileTest, AWriterKilledMidWriteLeavesAFileThatLoads)
         EXPECT_EQ(defaults->string(QStringLiteral("payload"))->size(), 1000 + counter % 5000)
             << "the values of one file belong to the same write";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Preferences kept in a dotfiles folder and linked into place, as many users keep them: every save goes
+// to the link's target, as an editor saves, and the link stays a link. The target may not exist yet
+// (a fresh checkout), and the link may be relative.
+TEST_F(UserDefaultsFileTest, APreferencesFileThatIsALinkIsWrittenThroughIt)
+{
+    struct Case {
+        const char* name;
+        QString linkText; // relative to the preferences folder unless absolute
+        bool targetExists;
+    };
+    const QString dotfiles = home.path() + QStringLiteral("/dotfiles/tessarine");
+    const Case cases[] = {
+        {"link to a file", dotfiles + QStringLiteral("/preferences.json"), true},
+        {"dangling link", dotfiles + QStringLiteral("/preferences.json"), false},
+        {"relative dangling link", QStringLiteral("../../dotfiles/tessarine/preferences.json"), false},
+    };
+    const QString folder = QFileInfo(prefsPath()).absolutePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path() + QStringLiteral("/dotfiles")).removeRecursively();
+        QDir().mkpath(dotfiles);
+        QDir().mkpath(folder);
+        QFile::remove(prefsPath());
+        const QString target = dotfiles + QStringLiteral("/preferences.json");
+        if (c.targetExists) {
+            auto first = std::make_unique<UserDefaults>(std::make_unique<FilePreferencesStorage>(target));
+            first->setString(QStringLiteral("kept"), QStringLiteral("from before"));
+            ASSERT_TRUE(first->flush());
+        }
+        ASSERT_EQ(::symlink(QFile::encodeName(c.linkText).constData(), QFile::encodeName(prefsPath()).constData()), 0);
+
+        {
+            auto defaults = open();
+            EXPECT_EQ(defaults->string(QStringLiteral("kept")), c.targetExists ? std::optional(QStringLiteral("from before")) : std::nullopt);
+            defaults->setString(QStringLiteral("theme"), QStringLiteral("dark"));
+            EXPECT_TRUE(defaults->flush());
+            EXPECT_TRUE(defaults->saveError().isEmpty()) << defaults->saveError().toStdString();
+        }
+        EXPECT_TRUE(QFileInfo(prefsPath()).isSymLink()) << "the link was replaced by a file";
+        EXPECT_TRUE(QFileInfo(target).isFile());
+        EXPECT_EQ(std::make_unique<UserDefaults>(std::make_unique<FilePreferencesStorage>(target))
+                      ->string(QStringLiteral("theme")),
+                  QStringLiteral("dark"));
+        EXPECT_EQ(open()->string(QStringLiteral("theme")), QStringLiteral("dark"));
+        EXPECT_TRUE(asideFiles().isEmpty());
+    }
+}
+
+// Writes that fail where users meet them: a full disk (the kernel refusing the bytes: a file-size limit
+// on this process, which fails the write as a full disk does), and preferences linked into a folder that
+// is not there (a synced folder not mounted yet). Every change stays in memory and is readable, the
+// failure is said once however many changes follow, the file on disk stays whole, and the write
+// succeeds by itself once the cause is gone.
+TEST_F(UserDefaultsFileTest, AWriteThatFailsIsSaidOnceKeptAndTriedAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mendIt;
+        QString expectedReason;
+    };
+    const QString missingFolder = home.path() + QStringLiteral("/sync/tessarine");
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const Case cases[] = {
+        {"full disk",
+         [] {
+             const rlimit small{1024, RLIM_INFINITY};
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+         },
+         [&] { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0); }, QStringLiteral("too large")},
+        {"link into a folder that is not there",
+         [&] {
+             QFile::remove(prefsPath());
+             QDir(missingFolder).removeRecursively();
+             ASSERT_TRUE(QFile::link(missingFolder + QStringLiteral("/preferences.json"), prefsPath()));
+         },
+         [&] { ASSERT_TRUE(QDir().mkpath(missingFolder)); }, QStringLiteral("No such file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(prefsPath()).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+        {
+            auto before = open();
+            before->setString(QStringLiteral("kept"), QStringLiteral("from before"));
+            ASSERT_TRUE(before->flush());
+        }
+        c.breakIt();
+        const QByteArray onDisk = fileBytes();
+
+        auto defaults = open();
+        defaults->setRetryInterval(300);
+        QSignalSpy failed(defaults.get(), &UserDefaults::saveFailed);
+        QSignalSpy recovered(defaults.get(), &UserDefaults::saveRecovered);
+        for (int i = 0; i < 5; ++i) {
+            defaults->setString(QStringLiteral("note.%1").arg(i), QString(2000, QChar(u'a' + i)));
+            ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }, 20000));
+        }
+        // Said once, with a reason a person can act on, while later changes and retries fail too.
+        QTest::qWait(1000);
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_TRUE(failed.first().first().toString().contains(c.expectedReason, Qt::CaseInsensitive))
+            << failed.first().first().toString().toStdString();
+        EXPECT_FALSE(defaults->saveError().isEmpty());
+        EXPECT_TRUE(defaults->hasPendingWrite());
+        EXPECT_EQ(defaults->string(QStringLiteral("note.4")), QString(2000, QChar(u'e')));
+        if (!onDisk.isEmpty()) {
+            EXPECT_EQ(fileBytes(), onDisk) << "the file on disk was damaged";
+        }
+
+        c.mendIt();
+        ASSERT_TRUE(waitUntil([&] { return !defaults->hasPendingWrite(); }, 20000));
+        EXPECT_EQ(recovered.count(), 1);
+        EXPECT_TRUE(defaults->saveError().isEmpty());
+        auto reopened = open();
+        EXPECT_EQ(reopened->string(QStringLiteral("note.4")), QString(2000, QChar(u'e')));
+        EXPECT_EQ(reopened->string(QStringLiteral("kept")), c.name == std::string("full disk")
+                                                               ? std::optional(QStringLiteral("from before"))
+                                                               : std::nullopt);
+    }
+    std::signal(SIGXFSZ, previousSignal);
+}
+
+// A file too large to be the program's own is kept aside untouched and said at the start; a store that
+// would grow past the bound is not written over the good file (and says why), so the next start never
+// meets a file it refuses.
+TEST_F(UserDefaultsFileTest, PreferencesPastTheBoundAreNeitherReadNorWrittenSilently)
+{
+    QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+    {
+        QFile file(prefsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(FilePreferencesStorage::kMaxFileBytes + 1));
+    }
+    {
+        auto defaults = open();
+        EXPECT_TRUE(defaults->allKeys().isEmpty());
+        const QString notice = defaults->loadNotice();
+        EXPECT_TRUE(notice.contains(QLatin1String("too large")) && notice.contains(QLatin1String(".unreadable-")))
+            << notice.toStdString();
+        ASSERT_EQ(asideFiles().size(), 1);
+        EXPECT_EQ(QFileInfo(QFileInfo(prefsPath()).absolutePath() + u'/' + asideFiles().first()).size(),
+                  FilePreferencesStorage::kMaxFileBytes + 1);
+        defaults->setString(QStringLiteral("small"), QStringLiteral("setting"));
+        ASSERT_TRUE(defaults->flush());
+        EXPECT_TRUE(open()->loadNotice().isEmpty());
+
+        QSignalSpy failed(defaults.get(), &UserDefaults::saveFailed);
+        defaults->setData(QStringLiteral("huge"), QByteArray(FilePreferencesStorage::kMaxFileBytes, 'x'));
+        EXPECT_FALSE(defaults->flush());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_TRUE(failed.first().first().toString().contains(QLatin1String("more than"))) << failed.first().first().toString().toStdString();
+        defaults->remove(QStringLiteral("huge"));
+        EXPECT_TRUE(defaults->flush());
+    }
+    EXPECT_EQ(open()->string(QStringLiteral("small")), QStringLiteral("setting"));
+    EXPECT_TRUE(open()->loadNotice().isEmpty());
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 // The preferences file.
 //
@@ -213,21 +215,25 @@ QVariantMap FilePreferencesStorage::load()
 {
     m_undecodable = {};
     m_movedAsidePath.clear();
+    m_movedAsideReason.clear();
     m_keepOffFile = false;
 
     // Opening a FIFO put here would wait for a writer for ever, and a link to /dev/zero would never end:
     // the start would hang before the strip shows. Such a file is kept aside like any unreadable one.
-    const auto bytes = readRegularFile(m_filePath, kMaxFileBytes);
-    if (!bytes && bytes.error() == FileReadError::Missing)
-        return {};
-    if (!bytes) {
-        moveAside(QStringLiteral("cannot be read (") + describeFileReadError(bytes.error()) + u')',
-                  bytes.error() == FileReadError::NotRegularFile);
-        return {};
-    }
-
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
+    QJsonDocument document;
+    {
+        const auto bytes = readRegularFile(m_filePath, kMaxFileBytes);
+        if (!bytes && bytes.error() == FileReadError::Missing)
+            return {};
+        if (!bytes) {
+            moveAside(QStringLiteral("cannot be read (") + describeFileReadError(bytes.error()) + u')',
+                      bytes.error() == FileReadError::NotRegularFile);
+            return {};
+        }
+        // The file's bytes go before the values are decoded, so the two never take memory together.
+        document = QJsonDocument::fromJson(*bytes, &parseError);
+    }
     if (parseError.error != QJsonParseError::NoError) {
         moveAside(QStringLiteral("is not JSON (%1 at offset %2)")
                       .arg(parseError.errorString())
@@ -260,11 +266,14 @@ QVariantMap FilePreferencesStorage::load()
 
 bool FilePreferencesStorage::save(const QVariantMap& values)
 {
-    if (m_keepOffFile) {
-        qCWarning(lcPreferences) << "Preferences are not saved: the unreadable file" << m_filePath
-                                 << "could not be kept aside";
+    m_lastSaveError.clear();
+    const auto fail = [this](const QString& reason) {
+        m_lastSaveError = reason;
+        qCWarning(lcPreferences).noquote() << "Cannot save the preferences to" << m_filePath << ":" << reason;
         return false;
-    }
+    };
+    if (m_keepOffFile)
+        return fail(QStringLiteral("the unreadable file there could not be kept aside"));
     keepUndecodableAside(values);
     QJsonObject entries = m_undecodable;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -280,40 +289,58 @@ bool FilePreferencesStorage::save(const QVariantMap& values)
     root.insert(QStringLiteral("version"), kVersion);
     root.insert(QStringLiteral("values"), entries);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (bytes.size() > kMaxFileBytes)
+        return fail(QStringLiteral("they have grown to %1 MB, more than the %2 MB a preferences file may hold")
+                        .arg(bytes.size() >> 20)
+                        .arg(kMaxFileBytes >> 20));
 
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QFileInfo::exists(dir)) {
-        if (!QDir().mkpath(dir)) {
-            qCWarning(lcPreferences) << "Cannot create the preferences folder" << dir;
-            return false;
-        }
+        if (!QDir().mkpath(dir))
+            return fail(QStringLiteral("the folder %1 cannot be made").arg(dir));
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // The temporary file is renamed over the old one only after its bytes are on disk, so a crash
-    // at any point leaves a complete file.
+    // at any point leaves a complete file. A link is followed to its target, which is replaced there.
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPreferences) << "Cannot write" << m_filePath << ":" << file.errorString();
-        return false;
-    }
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0 || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0) {
-        qCWarning(lcPreferences) << "Cannot write" << m_filePath << ":" << file.errorString();
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    QString reason;
+    errno = 0;
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    else if (file.write(bytes) != bytes.size() || !file.flush())
+        reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+    else if (::fsync(file.handle()) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (!reason.isEmpty()) {
         file.cancelWriting();
         file.commit();
-        return false;
+        return fail(reason);
     }
-    if (!file.commit()) {
-        qCWarning(lcPreferences) << "Cannot replace" << m_filePath << ":" << file.errorString();
-        return false;
-    }
-    syncDirectory(dir);
+    if (!file.commit())
+        return fail(file.errorString());
+    syncDirectory(QFileInfo(QFileInfo(m_filePath).isSymLink() ? QFileInfo(m_filePath).symLinkTarget() : m_filePath)
+                      .absolutePath());
     return true;
+}
+
+QString FilePreferencesStorage::loadNotice() const
+{
+    if (m_keepOffFile)
+        return QStringLiteral("Your preferences file %1 and could not be kept aside; Tessarine started with its "
+                              "defaults and saves nothing until the file is moved away.")
+            .arg(m_movedAsideReason);
+    if (m_movedAsidePath.isEmpty())
+        return {};
+    return QStringLiteral("Your preferences file %1; it was kept as %2 and Tessarine started with its defaults.")
+        .arg(m_movedAsideReason, m_movedAsidePath);
 }
 
 void FilePreferencesStorage::moveAside(const QString& reason, bool notRegularFile)
 {
+    m_movedAsideReason = reason;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = m_filePath + QStringLiteral(".unreadable-") + stamp;
     for (int n = 1; QFileInfo::exists(target); ++n)

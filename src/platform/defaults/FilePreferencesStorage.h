@@ -12,18 +12,24 @@ namespace tessarine::platform {
 // old or the new file, never a torn one. The file and a folder it creates are readable by the user only.
 //
 // A file that cannot be read is renamed aside ("preferences.json.unreadable-<UTC time>"), never
-// overwritten, and loading yields an empty map.
+// overwritten, and loading yields an empty map. A file that is a symbolic link is read and written
+// through it, as an editor saves: the link stays, its target gets the new content.
 class FilePreferencesStorage final : public PreferencesStorage {
 public:
     explicit FilePreferencesStorage(QString filePath);
 
     QVariantMap load() override;
     bool save(const QVariantMap& values) override;
+    QString lastSaveError() const override { return m_lastSaveError; }
+    QString loadNotice() const override;
 
     QString filePath() const { return m_filePath; }
-    // A larger file is not read (and is kept aside as unreadable): preferences hold settings, notes and
-    // small pictures, so a file this big is damaged or was put there by something else.
-    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    // The largest file read or written. Preferences hold settings, notes, and pictures: contact
+    // pictures of at most 256 pixels (tens of kilobytes each) and the photos of up to forty favourite
+    // contacts as their cards carry them; a heavy user's file stays under about 10 MB. A larger file is
+    // damaged or was put there by something else: it is kept aside as unreadable. A save that would
+    // pass the bound is refused (and said), so the program never writes a file its next start refuses.
+    static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
     // Where the last load moved an unreadable file, or empty.
     QString movedAsidePath() const { return m_movedAsidePath; }
 
@@ -39,6 +45,9 @@ private:
 
     QString m_filePath;
     QString m_movedAsidePath;
+    // Why the last load moved the file aside.
+    QString m_movedAsideReason;
+    QString m_lastSaveError;
     // Entries of a readable file whose values this build cannot decode (a newer kind, a damaged
     // entry). They are written back unchanged so a save never drops what it did not understand.
     QJsonObject m_undecodable;

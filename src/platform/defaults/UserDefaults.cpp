@@ -5,6 +5,8 @@
 #include "platform/paths/AppPaths.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <cctype>
 #include <charconv>
@@ -228,8 +230,15 @@ bool sameValue(const QVariant& a, const QVariant& b)
 UserDefaults::UserDefaults(std::unique_ptr<PreferencesStorage> storage, QObject* parent)
     : QObject(parent), m_storage(std::move(storage))
 {
-    if (m_storage)
+    if (m_storage) {
         m_values = m_storage->load();
+        m_writer = std::make_unique<QThreadPool>();
+        m_writer->setMaxThreadCount(1);
+        m_writer->setObjectName(QStringLiteral("preferences writer"));
+        m_retry = new QTimer(this);
+        m_retry->setSingleShot(true);
+        connect(m_retry, &QTimer::timeout, this, [this] { startWrite(true); });
+    }
     hookQuit();
 }
 
@@ -490,7 +499,7 @@ void UserDefaults::scheduleWrite()
     if (!m_storage)
         return;
     hookQuit();
-    m_dirty = true;
+    ++m_changeSerial;
     if (m_writeScheduled)
         return;
     m_writeScheduled = true;
@@ -500,19 +509,92 @@ void UserDefaults::scheduleWrite()
         this,
         [this] {
             m_writeScheduled = false;
-            flush();
+            startWrite();
         },
         Qt::QueuedConnection);
 }
 
+bool UserDefaults::hasPendingWrite() const
+{
+    return m_storage && m_savedSerial.load() != m_changeSerial;
+}
+
+void UserDefaults::startWrite(bool retrying)
+{
+    if (m_writing || !hasPendingWrite())
+        return;
+    // While writes fail (a full disk), each change does not try again at once: the retry does.
+    if (!retrying && m_retry->isActive())
+        return;
+    m_writing = true;
+    const quint64 serial = m_changeSerial;
+    // The map and its values are shared, not copied: a set made while the write runs detaches its own.
+    m_writer->start([this, serial, values = m_values] {
+        QString error;
+        const bool saved = saveSnapshot(values, serial, &error);
+        QMetaObject::invokeMethod(
+            this,
+            [this, saved, error] {
+                m_writing = false;
+                noteWrite(saved, error);
+                if (saved)
+                    startWrite();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool UserDefaults::saveSnapshot(const QVariantMap& values, quint64 serial, QString* error)
+{
+    const std::lock_guard lock(m_saving);
+    if (m_savedSerial.load() >= serial)
+        return true;
+    if (!m_storage->save(values)) {
+        *error = m_storage->lastSaveError();
+        if (error->isEmpty())
+            *error = QStringLiteral("the preferences file could not be written");
+        return false;
+    }
+    m_savedSerial.store(serial);
+    return true;
+}
+
+void UserDefaults::noteWrite(bool saved, const QString& error)
+{
+    if (saved || !hasPendingWrite()) {
+        if (m_saveError.isEmpty())
+            return;
+        m_saveError.clear();
+        m_retry->stop();
+        qCInfo(lcPreferences) << "The preferences are saved again";
+        emit saveRecovered();
+        return;
+    }
+    // A store made before the application object has no event loop to retry in; its next change or
+    // flush tries again.
+    if (QCoreApplication::instance())
+        m_retry->start(m_retryMs);
+    const bool first = m_saveError.isEmpty();
+    m_saveError = error;
+    if (first) {
+        qCWarning(lcPreferences).noquote() << "The preferences could not be saved:" << error
+                                           << "; they are kept in memory and written again";
+        emit saveFailed(error);
+    }
+}
+
 bool UserDefaults::flush()
 {
-    if (!m_storage || !m_dirty)
+    if (!m_storage)
         return true;
-    if (!m_storage->save(m_values))
-        return false;
-    m_dirty = false;
-    return true;
+    // A write under way ends first; it may already hold everything.
+    m_writer->waitForDone();
+    if (!hasPendingWrite())
+        return true;
+    QString error;
+    const bool saved = saveSnapshot(m_values, m_changeSerial, &error);
+    noteWrite(saved, error);
+    return saved;
 }
 
 } // namespace tessarine::platform

@@ -9,8 +9,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+class QThreadPool;
+class QTimer;
 
 namespace tessarine::platform {
 
@@ -22,16 +27,25 @@ public:
     // Loads every stored value. Values keep their kind: bool, qint64, double, QString, QByteArray,
     // QDateTime, QVariantList, QVariantMap.
     virtual QVariantMap load() = 0;
-    // Persists the whole map. Returns false (and logs) when it could not be written.
+    // Persists the whole map. Returns false (and logs) when it could not be written. Called on a
+    // writer thread, never on two threads at once.
     virtual bool save(const QVariantMap& values) = 0;
+    // Why the last save failed, in one line for the user; empty when it did not.
+    virtual QString lastSaveError() const { return {}; }
+    // What the user must know about the load (a stored file that could not be read and was kept aside),
+    // in one line; empty when nothing.
+    virtual QString loadNotice() const { return {}; }
 };
 
 // The typed preferences store. Values keep their kind; reading a value as another kind converts the
 // way the desktop preferences of the original platform did (see the table in the cpp file), and a
 // value that cannot be read as the asked kind gives the caller's default.
 //
-// Every set is visible at once to readers; the disk write is coalesced to the end of the current
-// event-loop turn and flushed on quit.
+// Every set is visible at once to readers. The disk write is coalesced to the end of the current
+// event-loop turn and made on a writer thread of its own, so even a large file never holds the main
+// thread; changes made while one write runs go into the next. flush() writes on the calling thread
+// (on quit). A write that fails keeps every value in memory, is said once through saveFailed and is
+// tried again, at the latest after kRetryMs and at the next flush.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -77,25 +91,52 @@ public:
     void setObject(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
-    // Writes pending changes now. Returns false when the storage failed.
+    // Writes pending changes now, after a write that is under way. Returns false when the storage failed.
     bool flush();
-    bool hasPendingWrite() const { return m_dirty; }
+    // Changes not yet in storage (not yet written, being written, or their write failed).
+    bool hasPendingWrite() const;
+    // Why writes fail, while they do; empty once one succeeds.
+    QString saveError() const { return m_saveError; }
+    // The storage's word on what it found at load, for the user; empty when all was well.
+    QString loadNotice() const { return m_storage ? m_storage->loadNotice() : QString(); }
+    static constexpr int kRetryMs = 10000;
+    // How long after a failed write the next try comes (kRetryMs unless a test shortens it).
+    void setRetryInterval(int milliseconds) { m_retryMs = milliseconds; }
 
 signals:
     // Emitted after a key's value was set or removed (also when set to an equal value; removing a key
     // that is not there emits nothing).
     void valueChanged(const QString& key);
+    // A write failed after the last one succeeded: said once per run of failures, with the reason.
+    void saveFailed(const QString& reason);
+    // A write succeeded after failures.
+    void saveRecovered();
 
 private:
     void store(const QString& key, QVariant value);
     void scheduleWrite();
     void hookQuit();
+    // Hands the values as they are now to the writer thread, unless a write runs or failed writes
+    // wait for their retry (`retrying` is the retry itself).
+    void startWrite(bool retrying = false);
+    // Saves `values`, which hold every change up to `serial`, unless a later state was saved already.
+    bool saveSnapshot(const QVariantMap& values, quint64 serial, QString* error);
+    void noteWrite(bool saved, const QString& error);
 
     std::unique_ptr<PreferencesStorage> m_storage;
+    // Held while the storage saves, on the writer or on the main thread.
+    std::mutex m_saving;
+    std::unique_ptr<QThreadPool> m_writer;
     QVariantMap m_values;
-    bool m_dirty = false;
+    // Counts changes; the storage holds every change up to m_savedSerial.
+    quint64 m_changeSerial = 0;
+    std::atomic<quint64> m_savedSerial{0};
+    bool m_writing = false;
     bool m_writeScheduled = false;
     bool m_quitHooked = false;
+    QString m_saveError;
+    QTimer* m_retry = nullptr;
+    int m_retryMs = kRetryMs;
 };
 
 } // namespace tessarine::platform
