@@ -8,6 +8,7 @@
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/work/StartGate.h"
 #include "platform/x11/AppearanceSource.h"
 #include "settings/Migration.h"
@@ -196,7 +197,16 @@ int main(int argc, char** argv)
         return *refused;
 
     platform::SingleInstance instance;
-    if (instance.acquire() == platform::SingleInstance::Role::Secondary) {
+    instance.setSettingsLock(QFileInfo(platform::AppPaths::preferencesFile()).absolutePath()
+                             + QStringLiteral("/running.lock"));
+    const platform::SingleInstance::Role role = instance.acquire();
+    if (role == platform::SingleInstance::Role::Elsewhere) {
+        // Two programs on one preferences file would each write over the other's changes.
+        std::fprintf(stderr, "Tessarine already runs with these settings in another session (another login, "
+                             "display or user); it is not started a second time.\n");
+        return 1;
+    }
+    if (role == platform::SingleInstance::Role::Secondary) {
         for (const auto& [option, message] : {std::pair{&togglePalette, app::AppShell::kTogglePaletteMessage},
                                               std::pair{&kFocusStripOption, app::AppShell::kFocusStripMessage}}) {
             if (!parser.isSet(*option))

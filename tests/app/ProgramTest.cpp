@@ -230,6 +230,56 @@ TEST_F(ProgramTest, TerminationIsOrderlyAndReleasesTheGuard)
     EXPECT_EQ(next->state(), QProcess::Running);
 }
 
+// Two starts of one user on one home from sessions that set XDG_RUNTIME_DIR differently or not at all
+// (`sudo -u`, an ssh login, some remote desktops): the second never runs a second program on the same
+// preferences, which would write over the first one's changes. It reaches the first where it can.
+TEST_F(ProgramTest, StartsFromSessionsWithOtherRuntimeFoldersNeverRunTwice)
+{
+    const QString root = home.file(QStringLiteral("run-user"));
+    const QString sessions = root + u'/' + QString::number(::getuid());
+    const QString other = home.file(QStringLiteral("other-runtime"));
+    for (const QString& folder : {sessions, other}) {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    QDir().mkpath(home.file(QStringLiteral("tmp")));
+    struct Case {
+        const char* name;
+        QString firstRuntime; // empty: unset
+        QString secondRuntime;
+        int exitCode;
+        QByteArray said;
+    } cases[] = {
+        {"neither has the variable", {}, {}, 0, "Tessarine is already running."},
+        {"the desktop has it, the second start not", sessions, {}, 0, "Tessarine is already running."},
+        {"each has a folder of its own", sessions, other, 1, "already runs with these settings in another session"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto environment = [&](const QString& runtime) {
+            QProcessEnvironment env = session->environment();
+            env.insert(QStringLiteral("TESSARINE_USER_RUNTIME_ROOT"), root);
+            // The fallback under the temporary folder stays inside this test's home.
+            env.insert(QStringLiteral("TMPDIR"), home.file(QStringLiteral("tmp")));
+            if (runtime.isEmpty())
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            else
+                env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            return env;
+        };
+        QProcess* first = launch({}, environment(c.firstRuntime));
+        ASSERT_NE(waitForStrip(first), XCB_NONE);
+        QProcess* second = launch({}, environment(c.secondRuntime));
+        ASSERT_TRUE(second->waitForFinished(kTimeoutMs)) << "a second program runs on the same preferences";
+        const QByteArray said = second->readAllStandardOutput() + second->readAllStandardError();
+        EXPECT_EQ(second->exitCode(), c.exitCode) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+        ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    }
+}
+
 // Options on a desktop where the program ran before with widgets of every kind, so its start loads
 // their modules on a thread while the toolkit starts: a mistyped option gets one line and status 1, and
 // --help and --version their answer, every time and never a crash, however the thread is timed.

@@ -208,6 +208,54 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFoldersAreRefused)
     }
 }
 
+// A start without XDG_RUNTIME_DIR (`sudo -u`, an ssh login) takes the folder the login manager keeps
+// for the user's sessions, where a desktop session's variable points, so it meets the desktop's
+// program; without that folder, a private one under the temporary folder.
+TEST_F(SingleInstanceTest, AStartWithoutARuntimeVariableMeetsTheDesktopsGuard)
+{
+    const QString root = home.file(QStringLiteral("run-user"));
+    const QString sessions = root + u'/' + QString::number(::getuid());
+    QDir().mkpath(sessions);
+    ::chmod(QFile::encodeName(sessions).constData(), 0700);
+    const QString tmp = home.file(QStringLiteral("tmp"));
+    QDir().mkpath(tmp);
+    tessarine::testing::EnvGuard temporary("TMPDIR", tmp.toUtf8());
+
+    QString desktops;
+    {
+        tessarine::testing::EnvGuard session("XDG_RUNTIME_DIR", sessions.toUtf8());
+        desktops = SingleInstance::runtimeFolder(root);
+    }
+    EXPECT_EQ(desktops, sessions + QStringLiteral("/vantorel.Tessarine"));
+    tessarine::testing::EnvGuard unset("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SingleInstance::runtimeFolder(root), desktops);
+    EXPECT_EQ(SingleInstance::runtimeFolder(home.file(QStringLiteral("no-sessions"))),
+              tmp + QStringLiteral("/tessarine-") + QString::number(::getuid()));
+}
+
+// Two sessions whose guards do not meet (a runtime folder each) still share the user's settings: the
+// later start does not run beside the earlier one, and runs once the earlier one has gone.
+TEST_F(SingleInstanceTest, TwoSessionsOnOneSettingsFolderNeverBothRun)
+{
+    const QString settingsLock = home.configHome() + QStringLiteral("/vantorel.Tessarine/running.lock");
+    const QString desktop = home.runtimeDir() + QStringLiteral("/desktop");
+    const QString remote = home.runtimeDir() + QStringLiteral("/remote");
+    auto first = std::make_unique<SingleInstance>(desktop);
+    first->setSettingsLock(settingsLock);
+    ASSERT_EQ(first->acquire(), Role::Primary);
+
+    SingleInstance second(remote);
+    second.setSettingsLock(settingsLock);
+    EXPECT_EQ(second.acquire(), Role::Elsewhere);
+    // It let go of its own folder's lock: that folder holds no program.
+    EXPECT_EQ(std::make_unique<SingleInstance>(remote)->acquire(), Role::Primary);
+
+    first.reset();
+    SingleInstance later(remote);
+    later.setSettingsLock(settingsLock);
+    EXPECT_EQ(later.acquire(), Role::Primary);
+}
+
 TEST_F(SingleInstanceTest, NoUsableFolderRunsUnguarded)
 {
     const QString shared = home.file(QStringLiteral("shared"));

@@ -19,7 +19,9 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -143,11 +145,25 @@ SingleInstance::~SingleInstance()
     }
     if (m_lock)
         m_lock->unlock();
+    if (m_settingsLock >= 0)
+        ::close(m_settingsLock);
 }
 
-QString SingleInstance::runtimeFolder()
+QString SingleInstance::defaultUserRuntimeRoot()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString overridden = qEnvironmentVariable("TESSARINE_USER_RUNTIME_ROOT");
+    return overridden.isEmpty() ? QStringLiteral("/run/user") : overridden;
+}
+
+QString SingleInstance::runtimeFolder(const QString& userRuntimeRoot)
+{
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime)) {
+        const QString sessions = userRuntimeRoot + u'/' + QString::number(::getuid());
+        struct stat info {};
+        if (::lstat(QFile::encodeName(sessions).constData(), &info) == 0)
+            runtime = sessions;
+    }
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && ensurePrivateFolder(runtime, false)) {
         const QString folder = runtime + QStringLiteral("/vantorel.Tessarine");
         if (ensurePrivateFolder(folder))
@@ -155,6 +171,37 @@ QString SingleInstance::runtimeFolder()
     }
     const QString fallback = QStringLiteral("%1/tessarine-%2").arg(QDir::tempPath()).arg(::getuid());
     return ensurePrivateFolder(fallback) ? fallback : QString();
+}
+
+bool SingleInstance::lockSettings()
+{
+    if (m_settingsLockPath.isEmpty() || m_settingsLock >= 0)
+        return true;
+    const QString folder = QFileInfo(m_settingsLockPath).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return true;
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const int fd = ::open(QFile::encodeName(m_settingsLockPath).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        qCWarning(lcInstance, "Cannot open the settings lock %s: %s", qPrintable(m_settingsLockPath),
+                  std::strerror(errno));
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_settingsLock = fd;
+        return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    // A file system without locks (some network mounts) must not keep the program from starting.
+    if (error != EWOULDBLOCK) {
+        qCWarning(lcInstance, "Cannot lock %s: %s", qPrintable(m_settingsLockPath), std::strerror(error));
+        return true;
+    }
+    return false;
 }
 
 QString SingleInstance::socketPath() const
@@ -170,7 +217,7 @@ SingleInstance::Role SingleInstance::acquire()
         m_folder = runtimeFolder();
     if (m_folder.isEmpty() || !ensurePrivateFolder(m_folder)) {
         qCWarning(lcInstance, "No private runtime folder; running without the single-instance guard");
-        return m_role = Role::Unguarded;
+        return m_role = lockSettings() ? Role::Unguarded : Role::Elsewhere;
     }
 
     m_lock = std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
@@ -182,7 +229,12 @@ SingleInstance::Role SingleInstance::acquire()
             return m_role = Role::Secondary;
         qCWarning(lcInstance) << "Could not create the instance lock, error" << m_lock->error();
         m_lock.reset();
-        return m_role = Role::Unguarded;
+        return m_role = lockSettings() ? Role::Unguarded : Role::Elsewhere;
+    }
+    if (!lockSettings()) {
+        m_lock->unlock();
+        m_lock.reset();
+        return m_role = Role::Elsewhere;
     }
 
     if (!listen())

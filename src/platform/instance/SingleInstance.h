@@ -21,12 +21,20 @@ public:
         Primary,   // this process holds the lock and receives messages
         Secondary, // another live process holds it
         Unguarded, // no private folder could be had; run without the guard rather than not at all
+        Elsewhere, // a program this one cannot reach (another session) holds the settings lock
     };
 
     // An empty folder means runtimeFolder(). name keeps tests and tools apart from the program.
     explicit SingleInstance(QString folder = {}, QString name = QStringLiteral("tessarine"),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
+
+    // A file to hold locked while this program runs, beside what it keeps for the user (the
+    // preferences). Two sessions of one user can have different runtime folders (a desktop session and
+    // `sudo -u` or an ssh login without XDG_RUNTIME_DIR), so their guards do not meet there; they do meet
+    // on this lock, and the later one is Role::Elsewhere instead of a second program writing the same
+    // preferences. Set before acquire(); none by default.
+    void setSettingsLock(QString path) { m_settingsLockPath = std::move(path); }
 
     // Takes the lock when it is free (or left behind by a process that is gone) and starts listening.
     Role acquire();
@@ -41,10 +49,15 @@ public:
     static constexpr int kDefaultSendTimeoutMs = 8000;
 
     // The per-user private folder: $XDG_RUNTIME_DIR/vantorel.Tessarine when XDG_RUNTIME_DIR is a folder
-    // of this user that only this user can enter, else /tmp/tessarine-<uid>. The folder is created
-    // with mode 0700; one that is a symbolic link, owned by someone else or open to others is refused
-    // (empty result), since another user could then take the lock or answer on the socket.
-    static QString runtimeFolder();
+    // of this user that only this user can enter; without it, the folder the login manager keeps for
+    // the user's sessions (<userRuntimeRoot>/<uid>, where a desktop session's XDG_RUNTIME_DIR points)
+    // when there is one, so a start without the variable meets the desktop's program; else
+    // /tmp/tessarine-<uid>. The folder is created with mode 0700; one that is a symbolic link, owned by
+    // someone else or open to others is refused (empty result), since another user could then take
+    // the lock or answer on the socket.
+    static QString runtimeFolder(const QString& userRuntimeRoot = defaultUserRuntimeRoot());
+    // "/run/user", or $TESSARINE_USER_RUNTIME_ROOT (tests keep their programs away from the real one).
+    static QString defaultUserRuntimeRoot();
     // Longest message accepted; anything longer is dropped with its connection.
     static constexpr qsizetype kMaxMessageBytes = 4096;
 
@@ -57,8 +70,12 @@ private:
     void onNewConnection();
     bool primaryAlive() const;
 
+    bool lockSettings();
+
     QString m_folder;
     QString m_name;
+    QString m_settingsLockPath;
+    int m_settingsLock = -1;
     Role m_role = Role::Unguarded;
     std::unique_ptr<QLockFile> m_lock;
     // A plain local stream socket: the toolkit's own would load its whole network library at start.
