@@ -43,7 +43,7 @@ class QuickControlActions : public QObject {
     Q_OBJECT
 
 public:
-    // The theme the user had before the dark switch, kept for the way back (across restarts too).
+    // The user's own light and dark themes, kept for the way back (across restarts too).
     static inline const QString kRestoreThemeKey = QStringLiteral("tessarine_quicksettings_restore_theme");
 
     QuickControlActions(QuickControlBackendSet backends, platform::UserDefaults& defaults, QuickControlHooks& hooks,

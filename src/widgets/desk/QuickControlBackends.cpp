@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPalette>
 #include <QRegularExpression>
 
@@ -145,55 +147,98 @@ bool DesktopAppearanceBackend::isDark(const AppearanceHints& hints)
 }
 
 std::optional<QStringList> DesktopAppearanceBackend::switchCommand(const QString& currentDesktop, bool dark,
-                                                                   const QString& lightTheme)
+                                                                   const QString& theme)
 {
-    auto light = [&](const char* stock) { return lightTheme.isEmpty() ? QString::fromLatin1(stock) : lightTheme; };
+    auto pick = [&](const char* stock) { return theme.isEmpty() ? QString::fromLatin1(stock) : theme; };
     switch (desktopKind(currentDesktop)) {
     case Desktop::gnome:
+        // GNOME has one dark value; the light one the user had ("default" or "prefer-light") comes back.
         return QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
                            QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
-                           dark ? QStringLiteral("prefer-dark") : light("default")};
+                           dark ? QStringLiteral("prefer-dark") : pick("default")};
     case Desktop::kde:
-        return QStringList{QStringLiteral("plasma-apply-colorscheme"),
-                           dark ? QStringLiteral("BreezeDark") : light("BreezeLight")};
+        return QStringList{QStringLiteral("plasma-apply-colorscheme"), dark ? pick("BreezeDark") : pick("BreezeLight")};
     case Desktop::xfce:
         return QStringList{QStringLiteral("xfconf-query"), QStringLiteral("-c"), QStringLiteral("xsettings"),
                            QStringLiteral("-p"), QStringLiteral("/Net/ThemeName"), QStringLiteral("-s"),
-                           dark ? QStringLiteral("Adwaita-dark") : light("Adwaita")};
+                           dark ? pick("Adwaita-dark") : pick("Adwaita")};
     case Desktop::other:
         break;
     }
     return std::nullopt;
 }
 
+namespace {
+
+// The user's own light and dark themes on one desktop, kept between switches (and runs) as a small
+// JSON object. An earlier form, "<desktop>:<light theme>", still reads.
+struct OwnThemes {
+    QString desktop;
+    QString light;
+    QString dark;
+
+    static OwnThemes read(const QString& remembered)
+    {
+        const QJsonObject object = QJsonDocument::fromJson(remembered.toUtf8()).object();
+        if (!object.isEmpty())
+            return {object.value(QStringLiteral("desktop")).toString(), object.value(QStringLiteral("light")).toString(),
+                    object.value(QStringLiteral("dark")).toString()};
+        const qsizetype colon = remembered.indexOf(u':');
+        if (colon <= 0)
+            return {};
+        return {remembered.left(colon), remembered.mid(colon + 1), {}};
+    }
+    QString text() const
+    {
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("desktop"), desktop},
+                                                           {QStringLiteral("light"), light},
+                                                           {QStringLiteral("dark"), dark}})
+                                     .toJson(QJsonDocument::Compact));
+    }
+};
+
+// A name is handed to the tool as a value, never as one of its options.
+QString usableTheme(const QString& name)
+{
+    return name.startsWith(u'-') ? QString() : name;
+}
+
+} // namespace
+
 QString DesktopAppearanceBackend::toggle(const AppearanceHints& hints, const QString& remembered)
 {
-    if (desktopKind(m_desktop) == Desktop::other)
+    const Desktop kind = desktopKind(m_desktop);
+    if (kind == Desktop::other)
         return remembered;
-    const bool toDark = !isDark(hints);
     // What is remembered carries the desktop it came from: a KDE colour scheme means nothing to XFCE.
-    const QString tag = desktopKind(m_desktop) == Desktop::kde    ? QStringLiteral("kde:")
-                        : desktopKind(m_desktop) == Desktop::xfce ? QStringLiteral("xfce:")
-                                                                  : QStringLiteral("gnome:");
-    QString restore;
-    QString result;
+    const QString desktop = kind == Desktop::kde ? QStringLiteral("kde") : kind == Desktop::xfce ? QStringLiteral("xfce")
+                                                                                                : QStringLiteral("gnome");
+    OwnThemes own = OwnThemes::read(remembered);
+    if (own.desktop != desktop)
+        own = {desktop, {}, {}};
+    const bool toDark = !isDark(hints);
+    // The theme being left is the user's own for its side: switching back gives it back exactly.
+    // GNOME's one dark value needs no remembering.
+    const std::optional<QString> current
+        = toDark || kind != Desktop::gnome ? currentTheme() : std::optional<QString>();
+    const bool currentLooksDark = current && (themeNameLooksDark(*current) || *current == QLatin1String("prefer-dark"));
+    QString target;
     if (toDark) {
-        if (const std::optional<QString> theme = currentTheme(); theme && !themeNameLooksDark(*theme)
-                                                                 && *theme != QLatin1String("prefer-dark"))
-            result = tag + *theme;
-        else
-            result = remembered; // already dark by its own theme: keep what the user had before
-    } else if (remembered.startsWith(tag) && !themeNameLooksDark(remembered.mid(tag.size()))) {
-        restore = remembered.mid(tag.size());
-        // A name is handed to the tool as a value, never as one of its options.
-        if (restore.startsWith(u'-'))
-            restore.clear();
+        if (current && !currentLooksDark)
+            own.light = *current;
+        if (kind != Desktop::gnome && themeNameLooksDark(own.dark))
+            target = usableTheme(own.dark);
+    } else {
+        if (current && currentLooksDark && kind != Desktop::gnome)
+            own.dark = *current;
+        if (!own.light.isEmpty() && !themeNameLooksDark(own.light))
+            target = usableTheme(own.light);
     }
-    const std::optional<QStringList> command = switchCommand(m_desktop, toDark, restore);
+    const std::optional<QStringList> command = switchCommand(m_desktop, toDark, target);
     // A switch that did not happen forgets nothing.
     if (!command || !m_run(request(command->first(), command->mid(1))).succeeded())
         return remembered;
-    return result;
+    return own.text();
 }
 
 // --- sleep ---------------------------------------------------------------------------------------

@@ -39,9 +39,9 @@ public:
     virtual ~AppearanceBackend() = default;
     virtual AppearanceHints hints() { return {}; }
     virtual bool isDark(const AppearanceHints& hints) = 0;
-    // Switches the desktop to the other look; does nothing where the desktop cannot be told. Switching
-    // to dark returns the user's own theme (to be handed back as `remembered` on the way back to light,
-    // which then restores it); switching to light returns an empty text.
+    // Switches the desktop to the other look; does nothing where the desktop cannot be told. Returns
+    // what to remember for the next switch (handed back as `remembered`, kept across runs): the user's
+    // own light and dark themes, so each switch gives back exactly the theme the user had on that side.
     virtual QString toggle(const AppearanceHints& hints, const QString& remembered) = 0;
 };
 
@@ -80,9 +80,9 @@ public:
 // The portal's colour scheme (1 dark, 2 light) when it states one, else the desktop's own setting (KDE's
 // colour scheme or XFCE's theme by its name, elsewhere GNOME's color-scheme), else the lightness of the
 // palette. Switching goes through the running desktop's own tool: GNOME's gsettings, KDE's
-// plasma-apply-colorscheme or XFCE's xfconf-query; other desktops are left alone. The theme the user had
-// before dark is read first and handed back, so the way back to light restores it rather than the
-// desktop's stock theme.
+// plasma-apply-colorscheme or XFCE's xfconf-query; other desktops are left alone. The theme being left
+// is read first and remembered as the user's own for its side (light or dark), so switching back
+// restores it rather than the desktop's stock theme; a side never seen gets the stock theme.
 class DesktopAppearanceBackend : public AppearanceBackend {
 public:
     DesktopAppearanceBackend(platform::AppearanceSource& source, CommandRunner run = systemCommandRunner(),
@@ -90,10 +90,10 @@ public:
     AppearanceHints hints() override;
     bool isDark(const AppearanceHints& hints) override;
     QString toggle(const AppearanceHints& hints, const QString& remembered) override;
-    // The program and arguments that switch this desktop to dark, or to light with `lightTheme` (the
-    // desktop's stock light theme when empty); none where unknown.
+    // The program and arguments that switch this desktop to dark or light, to `theme` (the desktop's
+    // stock theme for that side when empty; GNOME's one dark value in any case); none where unknown.
     static std::optional<QStringList> switchCommand(const QString& currentDesktop, bool dark,
-                                                    const QString& lightTheme = QString());
+                                                    const QString& theme = QString());
 
 private:
     enum class Desktop { gnome, kde, xfce, other };

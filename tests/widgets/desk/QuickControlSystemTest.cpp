@@ -230,6 +230,30 @@ struct FakeDesktopTools {
     }
 };
 
+// The quick controls with only the dark switch wired to a desktop's tools; the other controls have
+// nothing behind them. start() is a run of the program; the preferences outlive it.
+struct DarkSwitchOnly {
+    DarkSwitchOnly(platform::AppearanceSource& source, FakeDesktopTools& tools, const char* desktop)
+        : appearance(source, tools.runner(), QString::fromLatin1(desktop))
+    {
+    }
+    std::unique_ptr<QuickControlActions> start()
+    {
+        return std::make_unique<QuickControlActions>(QuickControlBackendSet{appearance, sleep, microphone, windows},
+                                                     *defaults, hooks);
+    }
+
+    DesktopAppearanceBackend appearance;
+    NoSleep sleep;
+    struct NoMicrophone : MicrophoneBackend {
+        std::optional<MicrophoneReading> read() override { return std::nullopt; }
+        void write(double, bool) override {}
+    } microphone;
+    NoWindows windows;
+    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
+    QuickControlHooks hooks;
+};
+
 // The dark switch and back gives the user's own theme back, also after a restart of the program, on
 // each desktop that has one; the switches run off the main thread.
 TEST(QuickControlServicesTest, DarkSwitchRestoresTheUsersOwnTheme)
@@ -248,38 +272,29 @@ TEST(QuickControlServicesTest, DarkSwitchRestoresTheUsersOwnTheme)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktop);
         FakeDesktopTools tools;
-        DesktopAppearanceBackend appearance(noPortal, tools.runner(), QString::fromLatin1(c.desktop));
-        NoSleep sleep;
-        struct NoMicrophone : MicrophoneBackend {
-            std::optional<MicrophoneReading> read() override { return std::nullopt; }
-            void write(double, bool) override {}
-        } microphone;
-        NoWindows windows;
-        auto defaults = platform::UserDefaults::inMemory();
-        QuickControlHooks hooks;
+        DarkSwitchOnly rig(noPortal, tools, c.desktop);
         {
-            QuickControlActions actions({appearance, sleep, microphone, windows}, *defaults, hooks);
-            actions.toggleDarkMode();
-            waitForQuickControls(actions);
+            const auto actions = rig.start();
+            actions->toggleDarkMode();
+            waitForQuickControls(*actions);
             EXPECT_EQ(tools.*c.setting, c.dark);
-            actions.refreshStates();
-            waitForQuickControls(actions);
-            EXPECT_TRUE(actions.isDarkAppearance());
+            actions->refreshStates();
+            waitForQuickControls(*actions);
+            EXPECT_TRUE(actions->isDarkAppearance());
         }
         // A new run of the program switches back to what the user had, not to the stock light theme.
-        QuickControlActions restarted({appearance, sleep, microphone, windows}, *defaults, hooks);
-        restarted.toggleDarkMode();
-        waitForQuickControls(restarted);
+        const auto restarted = rig.start();
+        restarted->toggleDarkMode();
+        waitForQuickControls(*restarted);
         EXPECT_EQ(tools.*c.setting, c.own);
-        EXPECT_FALSE(defaults->contains(QuickControlActions::kRestoreThemeKey)) << "forgotten once given back";
-        restarted.refreshStates();
-        waitForQuickControls(restarted);
-        EXPECT_FALSE(restarted.isDarkAppearance());
+        restarted->refreshStates();
+        waitForQuickControls(*restarted);
+        EXPECT_FALSE(restarted->isDarkAppearance());
 
-        // With nothing remembered (the user's theme was dark already), light is the stock light theme.
+        // A dark theme the user set meanwhile: the switch still goes to a light one.
         tools.*c.setting = c.dark;
-        restarted.toggleDarkMode();
-        waitForQuickControls(restarted);
+        restarted->toggleDarkMode();
+        waitForQuickControls(*restarted);
         EXPECT_NE(tools.*c.setting, c.dark);
         EXPECT_FALSE((tools.*c.setting).contains(QLatin1String("dark"), Qt::CaseInsensitive));
     }
@@ -287,8 +302,56 @@ TEST(QuickControlServicesTest, DarkSwitchRestoresTheUsersOwnTheme)
     FakeDesktopTools tools;
     tools.xfceTheme = QStringLiteral("Adwaita-dark");
     DesktopAppearanceBackend xfce(noPortal, tools.runner(), QStringLiteral("XFCE"));
-    EXPECT_EQ(xfce.toggle(xfce.hints(), QStringLiteral("kde:Nordic")), QString());
+    xfce.toggle(xfce.hints(), QStringLiteral("kde:Nordic"));
     EXPECT_EQ(tools.xfceTheme, QStringLiteral("Adwaita"));
+}
+
+// The user's own theme on either side of the switch comes back exactly, however the user started and
+// whatever the user chose between switches, also after a restart: a dark theme of the user's own is
+// never replaced for good by the desktop's stock one.
+TEST(QuickControlServicesTest, DarkSwitchKeepsTheUsersOwnLightAndDarkThemes)
+{
+    struct Case {
+        const char* name;
+        const char* desktop;
+        QString FakeDesktopTools::*setting;
+        QString start;
+        // "switch", "restart", or "user:<theme>" (the user picks a theme in the desktop's settings); each
+        // followed by the theme expected then.
+        std::vector<std::pair<QString, QString>> steps;
+    } cases[] = {
+        {"XFCE, a dark theme of the user's own", "XFCE", &FakeDesktopTools::xfceTheme, QStringLiteral("Greybird-dark"),
+         {{"switch", "Adwaita"}, {"switch", "Greybird-dark"}, {"restart", "Greybird-dark"}, {"switch", "Adwaita"},
+          {"switch", "Greybird-dark"}}},
+        {"XFCE, both themes chosen by the user", "XFCE", &FakeDesktopTools::xfceTheme, QStringLiteral("Greybird"),
+         {{"switch", "Adwaita-dark"}, {"user:Arc-Dark", "Arc-Dark"}, {"switch", "Greybird"}, {"restart", "Greybird"},
+          {"switch", "Arc-Dark"}, {"user:Arc", "Arc"}, {"switch", "Arc-Dark"}, {"switch", "Arc"}}},
+        {"KDE, a dark scheme of the user's own", "KDE", &FakeDesktopTools::kdeScheme, QStringLiteral("NordicDarker"),
+         {{"switch", "BreezeLight"}, {"restart", "BreezeLight"}, {"switch", "NordicDarker"}, {"switch", "BreezeLight"}}},
+        {"GNOME, light asked for explicitly", "ubuntu:GNOME", &FakeDesktopTools::gnomeScheme, QStringLiteral("prefer-light"),
+         {{"switch", "prefer-dark"}, {"restart", "prefer-dark"}, {"switch", "prefer-light"}}},
+    };
+    platform::AppearanceSource noPortal(QDBusConnection(QStringLiteral("no bus")), serviceName("Absent"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktopTools tools;
+        tools.*c.setting = c.start;
+        DarkSwitchOnly rig(noPortal, tools, c.desktop);
+        auto actions = rig.start();
+        for (const auto& [step, expected] : c.steps) {
+            SCOPED_TRACE(step.toStdString());
+            if (step == QLatin1String("switch")) {
+                actions->toggleDarkMode();
+                waitForQuickControls(*actions);
+            } else if (step == QLatin1String("restart")) {
+                actions.reset();
+                actions = rig.start();
+            } else {
+                tools.*c.setting = step.mid(5);
+            }
+            EXPECT_EQ((tools.*c.setting).toStdString(), expected.toStdString());
+        }
+    }
 }
 // The program gives pactl a short bound so a hung server cannot hold the strip; here each call
 // simply runs to its end, as the first calls to a server that has just started can be slow on a
