@@ -41,6 +41,7 @@ fi
 [[ -x "$watcher" ]] || { echo "start-cost: no map watcher (build the target tessarine_first_map_watcher)" >&2; exit 1; }
 
 source "$root/scripts/lib/workdir.sh"
+source "$root/scripts/lib/strip-home.sh"
 use_workdir start-cost
 
 mkfifo "$workdir/displayfd"
@@ -74,20 +75,6 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
-# A new home, in the folder $1, whose strip shows the widgets named after it.
-home_with() {
-  local dir="$1" ids="" id groups
-  shift
-  for id in "$@"; do ids+="\"$id\","; done
-  groups='[{"id":"fg-work","name":"Work","widgetIds":['"${ids%,}"']},{"id":"fg-focus","name":"Focus","widgetIds":[]}]'
-  rm -rf "$dir" && mkdir -p "$dir/.config/vantorel.Tessarine" "$dir/.local/share" "$dir/.cache"
-  cat >"$dir/.config/vantorel.Tessarine/preferences.json" <<JSON
-{"format":"vantorel.Tessarine.preferences","version":1,"values":{
- "focusGroups":{"data":"$(printf '%s' "$groups" | base64 -w0)"},
- "focusGroup.activeId":{"string":"fg-work"}}}
-JSON
-  chmod 600 "$dir/.config/vantorel.Tessarine/preferences.json"
-}
 # Makes the home of $1 the current one.
 use_home() {
   export HOME="$1"

@@ -1,11 +1,18 @@
 #include "widgets/desk/ClipboardImageLoading.h"
 
 #include "platform/files/BoundedFile.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tessarine::widgets::desk {
 
@@ -24,6 +31,16 @@ bool decodes(const QByteArray& bytes)
 }
 
 } // namespace
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        platform::workerPool().start([] { malloc_trim(0); });
+    else
+        malloc_trim(0);
+#endif
+}
 
 const QStringList& clipboardImageExtensions()
 {

@@ -17,6 +17,11 @@ const QStringList& clipboardImageExtensions();
 // for anything but a regular file, and for a file no installed image plugin decodes.
 std::optional<QByteArray> loadImageData(const QString& path, const QString& extension);
 
+// Hands the memory freed after work on large pictures back to the system: the allocator otherwise keeps
+// it (freed blocks below its rising mmap threshold stay in its arenas), and the program would stay at
+// its largest. Called on the main thread, the work goes to a worker.
+void returnFreedMemory();
+
 // PNG data of an image read from the clipboard, or none when it cannot be encoded.
 std::optional<QByteArray> pngDataForImage(const QImage& image);
 

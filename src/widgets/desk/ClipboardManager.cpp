@@ -227,7 +227,10 @@ void ClipboardManager::recordPrepared(ClipboardItem item, DuplicateKey key, std:
     platform::runInBackground(
         this,
         [item = std::move(item), prepare = std::move(prepare)]() mutable -> std::optional<ClipboardItem> {
-            if (!prepare(item))
+            const bool prepared = prepare(item);
+            // A large picture was decoded and scaled here: what that took goes back to the system.
+            returnFreedMemory();
+            if (!prepared)
                 return std::nullopt;
             return item;
         },
@@ -358,6 +361,7 @@ void ClipboardManager::record(const ClipboardItem& item, DuplicateKey key)
 {
     QList<ClipboardItem> items = m_items;
     items.prepend(item);
+    bool letGo = items.size() > kMaxItems && items.last().imageData;
     if (items.size() > kMaxItems)
         items.resize(kMaxItems);
     auto matches = [&item, key](const ClipboardItem& other) {
@@ -382,8 +386,33 @@ void ClipboardManager::record(const ClipboardItem& item, DuplicateKey key)
         }
         ++i;
     }
+    letGo = keepPicturesWithinBound(items) || letGo;
     m_items = std::move(items);
     emit itemsChanged();
+    if (letGo)
+        returnFreedMemory();
+}
+
+bool ClipboardManager::keepPicturesWithinBound(QList<ClipboardItem>& items)
+{
+    qsizetype kept = 0;
+    bool letGo = false;
+    for (qsizetype i = 0; i < items.size();) {
+        ClipboardItem& item = items[i];
+        if (!item.imageData || i == 0 || kept + item.imageData->size() <= kMaxHistoryImageBytes) {
+            kept += item.imageData ? item.imageData->size() : 0;
+            ++i;
+            continue;
+        }
+        letGo = true;
+        if (item.filePath) {
+            item.imageData.reset();
+            ++i;
+        } else {
+            items.removeAt(i);
+        }
+    }
+    return letGo;
 }
 
 void ClipboardManager::scheduleImageRetry(const QString& path, const QString& extension)

@@ -35,6 +35,10 @@ public:
     static constexpr int kMaxImageSide = 2560;
     // A copied picture larger than this is not taken from the clipboard at all.
     static constexpr qsizetype kMaxImageReadBytes = 64 << 20;
+    // The pictures the whole history keeps, together: past it, older picture entries leave the history
+    // and older image files keep only their path (they show and paste back as the file). The newest
+    // entry is always kept whole.
+    static constexpr qsizetype kMaxHistoryImageBytes = 32 << 20;
     // A text longer than this has its category and preview worked out on a worker: on a long text that
     // work takes long enough to be felt.
     static constexpr qsizetype kLongTextLength = 64 * 1024;
@@ -83,6 +87,8 @@ private:
     void recordPrepared(ClipboardItem item, DuplicateKey key, std::function<bool(ClipboardItem&)> prepare);
     void after(int delayMs, std::function<void()> step);
     void record(const ClipboardItem& item, DuplicateKey key);
+    // Fits the items' pictures into kMaxHistoryImageBytes; true when any picture was let go.
+    static bool keepPicturesWithinBound(QList<ClipboardItem>& items);
     // An entry for a copied file; an image file's picture comes from the file, else from the clipboard.
     void recordFile(const QMimeData& data, const QString& path);
     ClipboardItem makeItem() const;

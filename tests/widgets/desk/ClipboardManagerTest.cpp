@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -240,6 +241,57 @@ TEST_F(ClipboardManagerTest, ImageFileThatCannotBeReadYetIsFilledInByTheRetry)
     EXPECT_EQ(after.id, before.id);
     EXPECT_EQ(after.date, before.date);
     EXPECT_EQ(after.imageData, pngBytes(Qt::green));
+}
+
+// Twelve pictures of 3 MB (a noisy screenshot each): the history's pictures together stay within their
+// bound. The oldest picture entries leave it; an image file copied earlier stays as its file, without
+// the picture's bytes; the newest pictures stay whole, in order.
+TEST_F(ClipboardManagerTest, TheHistorysPicturesTogetherStayWithinTheirBound)
+{
+    QImage noise(1000, 1000, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    const QString shot = home.file(QStringLiteral("grain.png"));
+    ASSERT_TRUE(noise.save(shot, "PNG"));
+    auto manager = makeManager();
+    copy(pasteboard::fileURLContents(shot));
+    poll();
+    ASSERT_EQ(manager->items().size(), 1);
+    ASSERT_GT(manager->items()[0].imageData.value_or(QByteArray()).size(), 2 << 20);
+
+    constexpr qsizetype kPicture = 3 << 20;
+    for (int i = 0; i < 11; ++i) {
+        auto data = std::make_unique<QMimeData>();
+        data->setData(pasteboard::kPngType, QByteArray(kPicture, char('a' + i)));
+        copy(std::move(data));
+        poll();
+    }
+    qsizetype kept = 0;
+    QList<char> pictures;
+    for (const ClipboardItem& item : manager->items()) {
+        kept += item.imageData ? item.imageData->size() : 0;
+        if (item.imageData && !item.filePath)
+            pictures << item.imageData->at(0);
+    }
+    EXPECT_LE(kept, ClipboardManager::kMaxHistoryImageBytes);
+    EXPECT_EQ(pictures, (QList<char>{'k', 'j', 'i', 'h', 'g', 'f', 'e', 'd', 'c', 'b'})) << "the newest, in order";
+    ASSERT_FALSE(manager->items().isEmpty());
+    const ClipboardItem& file = manager->items().last();
+    EXPECT_EQ(file.filePath, shot) << "the file stays listed";
+    EXPECT_FALSE(file.imageData) << "without the picture's bytes";
+    EXPECT_EQ(file.category(), ClipboardItemCategory::file);
+
+    // A picture at the bound for one entry is kept whole, however little room is left.
+    auto large = std::make_unique<QMimeData>();
+    large->setData(pasteboard::kPngType, QByteArray(ClipboardManager::kMaxImageBytes, 'z'));
+    copy(std::move(large));
+    poll();
+    ASSERT_TRUE(manager->items()[0].imageData);
+    EXPECT_EQ(manager->items()[0].imageData->size(), ClipboardManager::kMaxImageBytes);
 }
 
 TEST_F(ClipboardManagerTest, RetryChangesNothingWhenTheEntryIsGone)
