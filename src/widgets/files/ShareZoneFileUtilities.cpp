@@ -89,8 +89,14 @@ bool writeAll(int fd, const char* data, ssize_t size)
     return true;
 }
 
+bool isCancelled(const std::atomic<bool>* cancelled)
+{
+    return cancelled && cancelled->load(std::memory_order_relaxed);
+}
+
 // A regular file's bytes into a new file with its permissions.
-bool copyFileContents(const QByteArray& source, const QByteArray& destination, mode_t mode)
+bool copyFileContents(const QByteArray& source, const QByteArray& destination, mode_t mode,
+                      const std::atomic<bool>* cancelled)
 {
     const platform::UniqueDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
     if (in.get() < 0)
@@ -100,6 +106,8 @@ bool copyFileContents(const QByteArray& source, const QByteArray& destination, m
         return false;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     while (true) {
+        if (isCancelled(cancelled))
+            return false;
         const ssize_t read = ::read(in.get(), buffer.data(), size_t(buffer.size()));
         if (read < 0 && errno == EINTR)
             continue;
@@ -113,8 +121,10 @@ bool copyFileContents(const QByteArray& source, const QByteArray& destination, m
     return ::fchmod(out.get(), mode & 07777) == 0;
 }
 
-bool copyTree(const QByteArray& source, const QByteArray& destination)
+bool copyTree(const QByteArray& source, const QByteArray& destination, const std::atomic<bool>* cancelled)
 {
+    if (isCancelled(cancelled))
+        return false;
     struct stat info {};
     if (::lstat(source.constData(), &info) != 0)
         return false;
@@ -131,13 +141,13 @@ bool copyTree(const QByteArray& source, const QByteArray& destination)
         if (!names || ::mkdir(destination.constData(), (info.st_mode & 07777) | S_IRWXU) != 0)
             return false;
         for (const QByteArray& name : *names) {
-            if (!copyTree(source + '/' + name, destination + '/' + name))
+            if (!copyTree(source + '/' + name, destination + '/' + name, cancelled))
                 return false;
         }
         return true;
     }
     if (S_ISREG(info.st_mode))
-        return copyFileContents(source, destination, info.st_mode);
+        return copyFileContents(source, destination, info.st_mode, cancelled);
     return false;
 }
 
@@ -204,12 +214,12 @@ QString strippedDisplayName(const QUrl& url)
     return name.isEmpty() ? last : name;
 }
 
-bool copyItem(const QString& source, const QString& destination)
+bool copyItem(const QString& source, const QString& destination, const std::atomic<bool>* cancelled)
 {
-    return copyItemFromNative(QFile::encodeName(source), destination);
+    return copyItemFromNative(QFile::encodeName(source), destination, cancelled);
 }
 
-bool copyItemFromNative(const QByteArray& source, const QString& destination)
+bool copyItemFromNative(const QByteArray& source, const QString& destination, const std::atomic<bool>* cancelled)
 {
     char resolved[PATH_MAX];
     const QByteArray from = ::realpath(source.constData(), resolved) ? QByteArray(resolved) : source;
@@ -221,7 +231,7 @@ bool copyItemFromNative(const QByteArray& source, const QString& destination)
     struct stat existing {};
     if (::lstat(target.constData(), &existing) == 0)
         return false;
-    if (copyTree(source, target))
+    if (copyTree(source, target, cancelled))
         return true;
     removeTree(target);
     return false;

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <optional>
 
 namespace tessarine::widgets::files {
@@ -55,10 +56,12 @@ qsizetype removeEntriesWithIDs(QList<Record>& records, const QSet<QUuid>& ids)
 
 // Copies a file or a folder with everything in it. Symbolic links are copied as links and never
 // followed; anything that is not a file, folder or link fails the copy. A copy that fails part way
-// leaves nothing behind. False when `destination` exists already or lies inside `source`.
-bool copyItem(const QString& source, const QString& destination);
+// leaves nothing behind. False when `destination` exists already or lies inside `source`. A copy whose
+// `cancelled` flag is set stops within a few hundred kilobytes and, like a failed one, leaves nothing.
+bool copyItem(const QString& source, const QString& destination, const std::atomic<bool>* cancelled = nullptr);
 // The same from a source given as bytes, whatever its name (and the names inside it) hold.
-bool copyItemFromNative(const QByteArray& source, const QString& destination);
+bool copyItemFromNative(const QByteArray& source, const QString& destination,
+                        const std::atomic<bool>* cancelled = nullptr);
 
 // Deletes `path` when, after resolving the folders above it, it lies inside `folder`: a file or link
 // is unlinked (the link's target is left alone), a folder emptied entry by entry under the same rule

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 
 namespace tessarine::widgets::files {
@@ -113,12 +114,41 @@ ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::C
           const QString folder = platform::AppPaths::appSupportDir();
           return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
       })),
-      m_copier(copier ? std::move(copier) : Copier([](const QUrl& source, const QString& destination) {
-          return copyItemFromNative(platform::nativePathOf(source), destination);
-      })),
+      m_copier(copier ? std::move(copier)
+                      : Copier([](const QUrl& source, const QString& destination, const std::atomic<bool>& cancelled) {
+                            return copyItemFromNative(platform::nativePathOf(source), destination, &cancelled);
+                        })),
       m_unreadable(defaults, key)
 {
     loadFiles();
+}
+
+ShareZoneManager::~ShareZoneManager()
+{
+    // A copy left running would finish into the inbox with nothing listing it.
+    for (const RunningCopy& copy : std::as_const(m_copying))
+        copy.cancelled->store(true);
+}
+
+QStringList ShareZoneManager::copyingNames() const
+{
+    QStringList names;
+    for (const RunningCopy& copy : m_copying)
+        names.append(strippedDisplayName(copy.add.url));
+    return names;
+}
+
+void ShareZoneManager::cancelCopies()
+{
+    if (m_copying.isEmpty())
+        return;
+    for (const RunningCopy& copy : std::as_const(m_copying)) {
+        copy.cancelled->store(true);
+        if (copy.add.accessStarted)
+            m_grants.stopAccess(copy.add.droppedPath);
+    }
+    m_copying.clear();
+    emit addingChanged();
 }
 
 void ShareZoneManager::setFiles(QList<ShareZoneFile> files)
@@ -356,7 +386,8 @@ void ShareZoneManager::addFile(const QUrl& url)
     const std::optional<PendingAdd> add = prepareAdd(url);
     if (!add)
         return;
-    finishAdd(*add, add->destination && m_copier(add->url, *add->destination));
+    const std::atomic<bool> running{false};
+    finishAdd(*add, add->destination && m_copier(add->url, *add->destination, running));
 }
 
 void ShareZoneManager::addFileInBackground(const QUrl& url)
@@ -368,19 +399,33 @@ void ShareZoneManager::addFileInBackground(const QUrl& url)
         finishAdd(*add, false);
         return;
     }
-    if (m_copying.contains(add->sourcePath)) {
+    if (std::any_of(m_copying.cbegin(), m_copying.cend(),
+                    [&](const RunningCopy& copy) { return copy.add.sourcePath == add->sourcePath; })) {
         if (add->accessStarted)
             m_grants.stopAccess(add->droppedPath);
         return;
     }
-    m_copying.insert(add->sourcePath);
+    const RunningCopy copy{*add, std::make_shared<std::atomic<bool>>(false)};
+    m_copying.append(copy);
     emit addingChanged();
-    const PendingAdd pending = *add;
     platform::runInBackground(
-        this, [copier = m_copier, pending] { return copier(pending.url, *pending.destination); },
-        [this, pending](bool copied) {
-            m_copying.remove(pending.sourcePath);
-            finishAdd(pending, copied);
+        this,
+        [copier = m_copier, copy] {
+            const bool copied = copier(copy.add.url, *copy.add.destination, *copy.cancelled);
+            // A copy given up meanwhile (the zone was cleared) leaves no part of itself in the inbox.
+            if (copy.cancelled->load() && QFileInfo::exists(*copy.add.destination))
+                removeItemInsideFolder(*copy.add.destination, QFileInfo(*copy.add.destination).path());
+            return copied;
+        },
+        [this, copy](bool copied) {
+            const auto running = std::find_if(m_copying.begin(), m_copying.end(), [&](const RunningCopy& other) {
+                return other.cancelled == copy.cancelled;
+            });
+            // Given up: the zone was cleared while it ran, and what was cleared stays cleared.
+            if (running == m_copying.end())
+                return;
+            m_copying.erase(running);
+            finishAdd(copy.add, copied);
             emit addingChanged();
         });
 }
@@ -486,6 +531,7 @@ void ShareZoneManager::removeFile(const ShareZoneFile& file)
 
 void ShareZoneManager::clearFiles()
 {
+    cancelCopies();
     for (const ShareZoneFile& file : std::as_const(m_files))
         deleteInboxItem(file);
     setHiddenFromShareIDs({});

@@ -14,7 +14,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tessarine::platform {
@@ -88,12 +90,15 @@ public:
     // The folder of the program's data ($XDG_DATA_HOME/<app id>), none when there is none.
     using DataFolder = std::function<std::optional<QString>()>;
     // Copies a dropped file or folder into the inbox (copyItemFromNative unless a test gives another).
-    // The source is its URL, which keeps the bytes of any name.
-    using Copier = std::function<bool(const QUrl& source, const QString& destination)>;
+    // The source is its URL, which keeps the bytes of any name. A copy made in the background is given
+    // up when `cancelled` is set; it then leaves nothing behind.
+    using Copier = std::function<bool(const QUrl& source, const QString& destination, const std::atomic<bool>& cancelled)>;
 
     // Loads the stored list.
     ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),
                      DataFolder dataFolder = {}, Copier copier = {}, QObject* parent = nullptr);
+    // Copies still running are given up.
+    ~ShareZoneManager() override;
 
     const QList<ShareZoneFile>& files() const { return m_files; }
     // The files not hidden after a share, in list order.
@@ -127,13 +132,15 @@ public:
     void addFileInBackground(const QUrl& url);
     // Whether copies are still being made.
     bool isAdding() const { return !m_copying.isEmpty(); }
+    // The names of the files and folders being copied in, in the order they were dropped.
+    QStringList copyingNames() const;
     // Removes the files hidden after a share. (Also known as purgeHiddenFiles.)
     void purgeHiddenFiles(bool bumpEpoch);
     // Hides the files behind these standardized paths. (Also known as hideSharedFiles.)
     void markSharedFilesHidden(const QSet<QString>& paths);
     // (Also known as remove.)
     void removeFile(const ShareZoneFile& file);
-    // (Also known as clearAll.)
+    // Also gives up the copies still running, whose partial files go. (Also known as clearAll.)
     void clearFiles();
     void loadFiles();
     void saveFiles();
@@ -174,7 +181,14 @@ private:
     FileGrants m_grants;
     DataFolder m_dataFolder;
     Copier m_copier;
-    QSet<QString> m_copying;
+    // A copy running in the background: its drop, and the flag that gives it up.
+    struct RunningCopy {
+        PendingAdd add;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    // By the canonical source path; in drop order.
+    QList<RunningCopy> m_copying;
+    void cancelCopies();
     platform::UnreadableValueKeeper m_unreadable;
     QList<ShareZoneFile> m_files;
     QSet<QUuid> m_hidden;

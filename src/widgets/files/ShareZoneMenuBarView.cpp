@@ -56,6 +56,8 @@ ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool 
 
     connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZoneMenuBarView::rebuild);
     connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZoneMenuBarView::rebuild);
+    connect(&m_services.manager, &ShareZoneManager::addingChanged, this, &ShareZoneMenuBarView::showCopying);
+    showCopying();
     rebuildOnStripLookChange(m_services.store, this, [this] { rebuild(); });
     connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == ShareZoneSettingsStore::collapseKey || key == ShareZoneSettingsStore::maxItemsKey)
@@ -96,6 +98,14 @@ void ShareZoneMenuBarView::rebuild()
     updateGeometry();
     update();
     updateSharePickers();
+}
+
+void ShareZoneMenuBarView::showCopying()
+{
+    // A large copy takes a while: the zone's own symbol says that one runs, and its tip what.
+    const QString copying = shareZoneCopyingText(m_services.manager);
+    m_symbol->setSymbol(copying.isEmpty() ? QStringLiteral("arrow.up.to.line.circle.fill") : QStringLiteral("hourglass"));
+    m_button->setToolTip(copying);
 }
 
 void ShareZoneMenuBarView::resizeEvent(QResizeEvent* event)

@@ -41,6 +41,7 @@ protected:
 
 private:
     void rebuild();
+    void showCopying();
     void updateAnchors();
     void updateSharePickers();
 

@@ -41,6 +41,7 @@ ShareZonePopoverContent::ShareZonePopoverContent(ShareZoneViewServices services,
     layout->setSpacing(8);
     connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZonePopoverContent::rebuild);
     connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZonePopoverContent::rebuild);
+    connect(&m_services.manager, &ShareZoneManager::addingChanged, this, &ShareZonePopoverContent::rebuild);
     rebuild();
 }
 
@@ -92,13 +93,27 @@ void ShareZonePopoverContent::rebuild()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const QList<ShareZoneFile>& files = m_services.manager.files();
+    ShareZoneManager* manager = &m_services.manager;
+    const QString copying = shareZoneCopyingText(*manager);
+    if (!copying.isEmpty()) {
+        // A copy in progress shows with the way to give it up: Clear All, here even with no file yet.
+        auto* label = new QLabel(copying, m_body);
+        label->setObjectName(QStringLiteral("shareZoneCopying"));
+        label->setContentsMargins(8, 8, 8, 0);
+        layout->addWidget(label);
+    }
     if (files.isEmpty()) {
-        addEmptyPopoverText(layout, QStringLiteral("Drop files onto the Share Zone icon to add them, then share."), m_body);
+        if (copying.isEmpty()) {
+            addEmptyPopoverText(layout, QStringLiteral("Drop files onto the Share Zone icon to add them, then share."), m_body);
+        } else {
+            layout->addStretch(1);
+            auto* clear = makeClearAllButton(m_body, [manager] { manager->clearFiles(); }, m_onDismissPopover);
+            layout->addWidget(clear, 0, Qt::AlignRight);
+        }
         static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
         return;
     }
     TileGrid grid(m_body);
-    ShareZoneManager* manager = &m_services.manager;
     for (const ShareZoneFile& file : files) {
         grid.add(new ShareZoneFileIconView(m_services, file, [manager, file] { manager->removeFile(file); },
                                            manager->hiddenFromShareIDs().contains(file.id), grid.body()),

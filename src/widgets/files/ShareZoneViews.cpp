@@ -128,4 +128,14 @@ void revealShareZoneFile(ShareZoneManager& manager, const ShareZoneFile& file)
                [&] { FileOpening::shared().revealInFileManager(url.toLocalFile()); });
 }
 
+QString shareZoneCopyingText(const ShareZoneManager& manager)
+{
+    const QStringList names = manager.copyingNames();
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return QStringLiteral("Copying \u201c%1\u201d\u2026").arg(names.first());
+    return QStringLiteral("Copying %1 items\u2026").arg(names.size());
+}
+
 } // namespace tessarine::widgets::files

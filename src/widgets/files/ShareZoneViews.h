@@ -54,6 +54,10 @@ void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data);
 // A dropped text or URL as a standardized file URL; none for anything else.
 std::optional<QUrl> fileURLFromDroppedItem(const QVariant& item);
 
+// What the zone says while dropped files are copied in ("Copying “a.iso”…", "Copying 3 items…");
+// empty when nothing copies.
+QString shareZoneCopyingText(const ShareZoneManager& manager);
+
 // Opens or reveals a stored file, holding its access unless it is an inbox copy.
 void openShareZoneFile(ShareZoneManager& manager, const ShareZoneFile& file);
 void revealShareZoneFile(ShareZoneManager& manager, const ShareZoneFile& file);

@@ -221,10 +221,10 @@ TEST_F(ShareZoneViewsTest, ADropIsCopiedAwayFromTheMainThreadAndListedWhenDone)
 {
     QSemaphore release;
     std::atomic<QThread*> copiedOn{nullptr};
-    useCopier([&](const QUrl& source, const QString& destination) {
+    useCopier([&](const QUrl& source, const QString& destination, const std::atomic<bool>& cancelled) {
         copiedOn = QThread::currentThread();
         release.acquire();
-        return copyItem(source.toLocalFile(), destination);
+        return copyItem(source.toLocalFile(), destination, &cancelled);
     });
     ShareZoneMenuBarView item(services(), false);
     item.resize(item.sizeHint());
@@ -244,6 +244,59 @@ TEST_F(ShareZoneViewsTest, ADropIsCopiedAwayFromTheMainThreadAndListedWhenDone)
     EXPECT_EQ(shareZone().files().first().displayName, QStringLiteral("holiday.mkv"));
     EXPECT_EQ(QFileInfo(shareZone().files().first().path).size(), 1 << 20);
     EXPECT_EQ(item.fileIcons().size(), 1);
+}
+
+// "Clear all" while a large file copies in, with the program's own copier: the copy stops, its partial
+// file goes, and neither the file nor its copy comes back when the copy would have ended. While it
+// runs, the strip item and the popover say that a copy runs, and the popover offers Clear all even
+// before the zone lists anything.
+TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
+{
+    ShareZoneMenuBarView item(services(), false);
+    item.resize(item.sizeHint());
+    const QString kept = makeFile(QStringLiteral("notes.txt"));
+    std::unique_ptr<QMimeData> first(urlData({QUrl::fromLocalFile(kept)}));
+    EXPECT_TRUE(dropOn(&item, first.get()));
+    settleDrops();
+    ASSERT_EQ(shareZone().files().size(), 1);
+
+    // A disk image of 3 GB, sparse so the test costs no disk: it still reads and writes as a real one.
+    const QString image = makeFile(QStringLiteral("installer.iso"));
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(3LL << 30));
+    }
+    std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(image)}));
+    EXPECT_TRUE(dropOn(&item, data.get()));
+    const auto partial = [&] {
+        const QStringList names = inboxNames().filter(QStringLiteral("installer.iso"));
+        return names.isEmpty() ? qint64(-1) : QFileInfo(inbox() + u'/' + names.first()).size();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return partial() > 0; }, 20000)) << "the copy never started";
+    ASSERT_TRUE(shareZone().isAdding());
+    EXPECT_TRUE(item.findChild<QAbstractButton*>(QStringLiteral("shareButton"))->toolTip().contains(QStringLiteral("installer.iso")));
+
+    ShareZonePopoverContent popover(services(), {}, {});
+    const auto* copying = popover.findChild<QLabel*>(QStringLiteral("shareZoneCopying"));
+    ASSERT_NE(copying, nullptr);
+    EXPECT_EQ(copying->text(), QStringLiteral("Copying \u201cinstaller.iso\u201d\u2026"));
+    auto* clear = popover.findChild<QPushButton*>(QStringLiteral("clearAllButton"));
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+
+    EXPECT_FALSE(shareZone().isAdding());
+    EXPECT_TRUE(shareZone().files().isEmpty());
+    // The copy notices within one chunk; its partial file goes with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().isEmpty(); }, 20000)) << inboxNames().join(u' ').toStdString();
+    // Past the moment its end would have been reported, nothing has come back.
+    QTest::qWait(1000);
+    settle();
+    EXPECT_TRUE(shareZone().files().isEmpty());
+    EXPECT_TRUE(inboxNames().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(image) && QFileInfo::exists(kept)) << "the user's own files are left alone";
+    EXPECT_TRUE(item.findChild<QAbstractButton*>(QStringLiteral("shareButton"))->toolTip().isEmpty());
+    EXPECT_EQ(popover.findChild<QLabel*>(QStringLiteral("shareZoneCopying")), nullptr);
 }
 
 TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)
