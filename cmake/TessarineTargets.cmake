@@ -54,12 +54,12 @@ function(tessarine_library name)
   tessarine_batched(${name})
 endfunction()
 
-# tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS] [X11])
+# tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS] [X11] [SCREEN WxHxD])
 # DBUS runs the whole executable inside a private session bus.
 # X11 runs it inside a private X server with a window manager (tests/support/run-x11), on the xcb
-# platform; the label x11 is added.
+# platform; the label x11 is added. SCREEN sets that server's screen (a small one, say).
 function(tessarine_test name)
-  cmake_parse_arguments(ARG "DBUS;X11" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DBUS;X11" "TIMEOUT;SCREEN" "SOURCES;LINK;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PRIVATE tessarine_testkit ${ARG_LINK})
@@ -83,6 +83,9 @@ function(tessarine_test name)
   endif()
   if(ARG_X11)
     set(x11_launcher "${PROJECT_SOURCE_DIR}/tests/support/run-x11")
+    if(ARG_SCREEN)
+      set(x11_launcher ${CMAKE_COMMAND} -E env TESSARINE_X11_SCREEN=${ARG_SCREEN} ${x11_launcher})
+    endif()
     if(ARG_DBUS)
       list(APPEND x11_launcher dbus-run-session --)
     endif()

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -34,6 +35,19 @@ MenuBarMenuEntry makeEntry(MenuBarMenuEntry::Kind kind, QString title = {}, QStr
 QString escapedForMenu(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// An item made of the user's text: a long name is cut short in the middle, so the menu stays as wide as
+// a menu is (a tray menu the width of the screen cannot be read); the whole of it is in the tooltip.
+QAction* addUserTextAction(QMenu& menu, const QString& title)
+{
+    const QString shown = QFontMetrics(menu.font()).elidedText(title, Qt::ElideMiddle, kMenuBarMenuTextWidth);
+    QAction* action = menu.addAction(escapedForMenu(shown));
+    if (shown != title) {
+        action->setToolTip(title);
+        action->setProperty("fullTitle", title);
+    }
+    return action;
 }
 
 } // namespace
@@ -103,7 +117,7 @@ void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, co
         case Kind::section: {
             // A disabled item rather than a menu section: tray hosts draw exported sections as bare
             // separators, and the title would be lost.
-            QAction* title = menu.addAction(escapedForMenu(entry.title));
+            QAction* title = addUserTextAction(menu, entry.title);
             title->setObjectName(QStringLiteral("section:") + entry.title);
             title->setEnabled(false);
             QFont bold = title->font();
@@ -115,7 +129,7 @@ void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, co
             menu.addSeparator();
             break;
         case Kind::focusGroup: {
-            QAction* action = menu.addAction(escapedForMenu(entry.title));
+            QAction* action = addUserTextAction(menu, entry.title);
             action->setObjectName(QStringLiteral("focusGroup:") + entry.groupId);
             action->setData(entry.groupId);
             if (entry.checked) {
@@ -132,7 +146,7 @@ void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, co
             break;
         }
         case Kind::addApp: {
-            QAction* action = menu.addAction(escapedForMenu(entry.title));
+            QAction* action = addUserTextAction(menu, entry.title);
             action->setObjectName(QStringLiteral("addApp"));
             const QString path = entry.applicationPath;
             QObject::connect(action, &QAction::triggered, &menu, [path, fn = actions.addApp] {

@@ -79,7 +79,12 @@ struct MenuBarMenuActions {
     std::function<void()> quit;
 };
 
-// Fills `menu` with the entries (replacing what it held). Texts from the user are shown as they are.
+// The widest a text from the user (a group's or an application's name) is shown in the menu, in pixels;
+// a longer one is cut short in the middle and shown whole in its tooltip.
+inline constexpr int kMenuBarMenuTextWidth = 360;
+
+// Fills `menu` with the entries (replacing what it held). Texts from the user are shown as they are,
+// up to kMenuBarMenuTextWidth.
 void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, const MenuBarMenuActions& actions);
 
 } // namespace tessarine::app

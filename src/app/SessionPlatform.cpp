@@ -43,6 +43,11 @@ QString waylandLimitsNotice()
         "start an X11 session for the full strip.");
 }
 
+QString waylandLimitsStripNotice()
+{
+    return QStringLiteral("Without XWayland the strip cannot dock, hide or use Control-Space: enable XWayland");
+}
+
 bool runningOnWayland(const QString& platformName)
 {
     return platformName.startsWith(QLatin1String("wayland"));

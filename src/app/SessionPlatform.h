@@ -31,8 +31,10 @@ SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environme
 // True when an X server answers on `display` (connects and reads the server's greeting).
 bool x11DisplayAnswers(const QByteArray& display);
 
-// The one line said on a Wayland session without X11, in the log and on the strip.
+// The line said in the log on a Wayland session without X11: what will not work, and the advice.
 QString waylandLimitsNotice();
+// The same, short enough for the strip's one-line message to show it whole, advice included.
+QString waylandLimitsStripNotice();
 
 // True when the running GUI is a native Wayland one.
 bool runningOnWayland(const QString& platformName);

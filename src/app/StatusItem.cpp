@@ -47,6 +47,8 @@ StatusItem::StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuAct
     : QObject(parent), m_inputs(std::move(inputs)), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("statusItemMenu"));
+    // A name cut short in the menu is read whole in its tooltip.
+    m_menu->setToolTipsVisible(true);
     // Menu items run their action after the menu has closed, so an action that rebuilds the menu (a
     // focus-group switch) never deletes the item that is being handled.
     auto queued = [](auto fn) {

@@ -256,7 +256,7 @@ int main(int argc, char** argv)
     shell.start();
     if (app::runningOnWayland(QGuiApplication::platformName())) {
         qCWarning(lcSession).noquote() << app::waylandLimitsNotice();
-        strip::TessarineNotificationManager::shared().show(app::waylandLimitsNotice(), std::nullopt, 12);
+        strip::TessarineNotificationManager::shared().show(app::waylandLimitsStripNotice(), std::nullopt, 12);
     }
     if (parser.isSet(togglePalette))
         shell.handleInstanceMessage(app::AppShell::kTogglePaletteMessage);

@@ -127,6 +127,12 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.focusable = true;
+        // An item waiting behind the overflow item is parked outside the row, still shown to the toolkit.
+        const QWidget* item = widget();
+        if (item->parentWidget() && !item->parentWidget()->rect().intersects(item->geometry())) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
         if (auto* item = qobject_cast<MagnifiableItem*>(widget()); item && item->isKeyboardCurrent())
             state.focused = true;
         return state;

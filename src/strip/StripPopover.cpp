@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -102,15 +103,69 @@ StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, 
 
 void StripPopover::replaceContent(QWidget* content)
 {
+    if (m_scroller && m_scroller->widget())
+        m_scroller->takeWidget();
     if (m_content && m_content != content)
         m_content->deleteLater();
     m_content = content;
-    if (content) {
+    if (!content)
+        return;
+    if (m_scroller) {
+        m_scroller->setWidget(content);
+    } else {
         content->setParent(this);
         content->setGeometry(contentRect());
-        clipContent();
-        content->show();
     }
+    clipContent();
+    content->show();
+}
+
+QWidget* StripPopover::contentHolder() const
+{
+    return m_scroller ? static_cast<QWidget*>(m_scroller) : m_content.data();
+}
+
+QSize StripPopover::shownContentSize() const
+{
+    return m_room.isValid() ? m_contentSize.boundedTo(m_room) : m_contentSize;
+}
+
+QSize StripPopover::roomOnScreen(const QRect& area, Edge edge) const
+{
+    const int across = area.width() - 2 * kMargin;
+    const int along = area.height() - 2 * kMargin;
+    switch (edge) {
+    case Edge::below: return {across, area.bottom() - m_anchorRect.bottom() - kArrow - kMargin};
+    case Edge::above: return {across, m_anchorRect.top() - area.top() - kArrow - kMargin};
+    case Edge::right: return {area.right() - m_anchorRect.right() - kArrow - kMargin, along};
+    case Edge::left: return {m_anchorRect.left() - area.left() - kArrow - kMargin, along};
+    }
+    return area.size();
+}
+
+void StripPopover::scrollWhenLarger(QSize shown)
+{
+    if (m_scroller || shown == m_contentSize || !m_content)
+        return;
+    // The content keeps the size it asked for and scrolls in the room there is; the scroll area takes
+    // its place in the popover, see-through so the popover's body still shows.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("stripPopoverScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+    m_content->clearMask();
+    // A content laid out by a layout narrows down to its layout's minimum and scrolls below it; one
+    // placed by hand keeps its size.
+    if (!m_content->layout())
+        m_content->setMinimumSize(m_contentSize.boundedTo(m_content->maximumSize()));
+    m_scroller = scroller;
+    scroller->setWidget(m_content);
+    scroller->setGeometry(contentRect());
+    scroller->show();
+    m_content->show();
 }
 
 QRect StripPopover::contentRect() const
@@ -132,6 +187,10 @@ void StripPopover::setContentSize(QSize size)
     m_contentSize = size;
     if (!isVisible())
         return;
+    size = shownContentSize();
+    scrollWhenLarger(size);
+    if (m_scroller && m_content && !m_content->layout())
+        m_content->setMinimumSize(m_contentSize.boundedTo(m_content->maximumSize()));
     // Keep the side that faces the anchor where it is.
     QRect frame = geometry();
     const bool sideways = m_edge == Edge::right || m_edge == Edge::left;
@@ -164,22 +223,27 @@ void StripPopover::present()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-    const int w = m_contentSize.width();
-    const int h = m_contentSize.height();
     // Towards the middle of the screen from the strip: below an item at the top, above one at the
     // bottom, beside one on a left or right strip, never over the strip.
     const QRect strip = m_stripRect.isEmpty() ? m_anchorRect : m_stripRect;
     const bool vertical = strip.height() > strip.width();
+    if (vertical)
+        m_edge = strip.center().x() <= area.center().x() ? Edge::right : Edge::left;
+    else
+        m_edge = strip.center().y() <= area.center().y() ? Edge::below : Edge::above;
+    m_room = roomOnScreen(area, m_edge).expandedTo(QSize(1, 1));
+    const QSize shown = shownContentSize();
+    scrollWhenLarger(shown);
+    const int w = shown.width();
+    const int h = shown.height();
     QRect frame;
     if (vertical) {
-        const bool right = strip.center().x() <= area.center().x();
-        m_edge = right ? Edge::right : Edge::left;
+        const bool right = m_edge == Edge::right;
         frame = QRect(0, 0, w + kArrow, h);
         frame.moveTop(m_anchorRect.center().y() - h / 2);
         frame.moveLeft(right ? m_anchorRect.right() + 1 : m_anchorRect.left() - frame.width());
     } else {
-        const bool below = strip.center().y() <= area.center().y();
-        m_edge = below ? Edge::below : Edge::above;
+        const bool below = m_edge == Edge::below;
         frame = QRect(0, 0, w, h + kArrow);
         frame.moveLeft(m_anchorRect.center().x() - w / 2);
         frame.moveTop(below ? m_anchorRect.bottom() + 1 : m_anchorRect.top() - frame.height());
@@ -194,8 +258,8 @@ void StripPopover::present()
 void StripPopover::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_content) {
-        m_content->setGeometry(contentRect());
+    if (QWidget* holder = contentHolder()) {
+        holder->setGeometry(contentRect());
         clipContent();
     }
     updateWindowShape();
@@ -212,9 +276,12 @@ void StripPopover::clipContent()
 {
     // A content that fills its own background (a scroll area, a list) would draw square corners over
     // the rounded body.
+    QWidget* holder = contentHolder();
+    if (!holder)
+        return;
     QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_content->size())), kCornerRadius, kCornerRadius);
-    m_content->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(holder->size())), kCornerRadius, kCornerRadius);
+    holder->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 }
 
 QPainterPath StripPopover::shape() const

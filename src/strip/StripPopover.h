@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace tessarine::strip {
@@ -17,7 +18,8 @@ QRect globalWindowRectOf(const QWidget* widget);
 
 // A strip item's popover: a popup window holding the widget's content, with an arrow pointing at its
 // item. It closes when the user clicks anywhere outside it; a click on its own item closes it without
-// opening it again.
+// opening it again. It always fits the screen it opens on: a content larger than the room beside the
+// strip keeps its size and scrolls inside.
 class StripPopover : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +31,11 @@ public:
     void replaceContent(QWidget* content);
     // A new size for the content, kept against the same edge of the anchor.
     void setContentSize(QSize size);
+    // The size the content asked for, and the size it shows at (the same, unless the screen is smaller).
     QSize contentSize() const { return m_contentSize; }
+    QSize shownContentSize() const;
+    // The scroll area the content sits in when it does not fit the screen; null while it fits.
+    QScrollArea* scroller() const { return m_scroller; }
     // Where the popover sits against its item: below, above, right of or left of it.
     enum class Edge { below, above, right, left };
     Edge edge() const { return m_edge; }
@@ -48,6 +54,11 @@ protected:
 
 private:
     QRect contentRect() const;
+    // The room the content has beside the strip on the anchor's screen.
+    QSize roomOnScreen(const QRect& area, Edge edge) const;
+    // The content, or the scroll area holding it.
+    QWidget* contentHolder() const;
+    void scrollWhenLarger(QSize shown);
     // The rounded body with its arrow towards the anchor, in the popover's coordinates.
     QPainterPath shape() const;
     void updateWindowShape();
@@ -56,7 +67,9 @@ private:
     void replayPress(QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
     QPointer<QWidget> m_content;
+    QPointer<QScrollArea> m_scroller;
     QSize m_contentSize;
+    QSize m_room;
     QRect m_anchorRect;
     QRect m_stripRect;
     bool m_cutToShape = false;

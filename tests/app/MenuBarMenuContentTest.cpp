@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMenu>
 #include <QtTest/QTest>
@@ -199,6 +200,30 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return menu->isVisible(); }));
     EXPECT_NE(action("configureAction"), nullptr);
     menu->close();
+}
+
+// A group named at length (a pasted sentence) would make the tray menu as wide as the screen: its item
+// is cut short in the middle and keeps the whole name in its tooltip; short names stay as they are.
+TEST(MenuBarMenuContent, ALongGroupNameIsCutShortAndTheMenuStaysNarrow)
+{
+    const QString longName = QStringLiteral("Quarterly planning & review ") + QString(200, u'x') + QStringLiteral(" end");
+    auto in = inputs();
+    in.focusGroups[1].name = longName;
+    QMenu menu;
+    app::populateMenuBarMenu(menu, app::menuBarMenuEntries(in), {});
+    QAction* longGroup = menu.findChild<QAction*>("focusGroup:fg-b");
+    ASSERT_NE(longGroup, nullptr);
+    const QString shown = longGroup->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Quarterly planning &&")) << "the start, with its & shown as it is";
+    EXPECT_TRUE(shown.endsWith(" end"));
+    EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(QString(shown).replace("&&", "&")), app::kMenuBarMenuTextWidth);
+    EXPECT_EQ(longGroup->toolTip(), longName);
+    EXPECT_LT(menu.sizeHint().width(), app::kMenuBarMenuTextWidth + 200);
+    QAction* addItem = menu.findChild<QAction*>("addApp");
+    ASSERT_NE(addItem, nullptr);
+    EXPECT_TRUE(addItem->text().contains(QChar(0x2026))) << "the add item names the group too";
+    EXPECT_EQ(menu.findChild<QAction*>("focusGroup:fg-a")->text(), "Work");
 }
 
 TEST(MenuBarMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowClass)

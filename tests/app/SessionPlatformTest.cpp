@@ -1,4 +1,5 @@
 #include "app/SessionPlatform.h"
+#include "strip/NotificationCapsule.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,22 @@ TEST(SessionPlatform, ADisplayNobodyServesDoesNotAnswer)
 {
     EXPECT_FALSE(tessarine::app::x11DisplayAnswers(":4093"));
     EXPECT_FALSE(tessarine::app::x11DisplayAnswers("not a display"));
+}
+
+} // namespace
+
+namespace {
+
+// The strip's message is one line at most 420 points wide at scale 1 (the width it has on any screen
+// from 1024 points up), shrunk before it is cut: the Wayland notice shows whole there, advice and all.
+TEST(SessionPlatform, TheWaylandNoticeOnTheStripShowsWholeWithItsAdvice)
+{
+    const QString notice = tessarine::app::waylandLimitsStripNotice();
+    EXPECT_TRUE(notice.contains(QStringLiteral("enable XWayland"))) << notice.toStdString();
+    tessarine::strip::NotificationCapsule capsule(notice, true, 26);
+    EXPECT_EQ(capsule.fitText(420).text, notice);
+    // The log's line is the long one; it starts as the strip's does not need to.
+    EXPECT_TRUE(tessarine::app::waylandLimitsNotice().contains(QStringLiteral("Enable XWayland")));
 }
 
 } // namespace

@@ -9,6 +9,8 @@ throw-away home; the check then asserts that
   - every button in every popover so opened has a name;
   - the configure window's widget list says which widgets are on the strip (checked rows), and
     unticking one through AT-SPI takes it off the strip.
+With --small-screen (run on a 1024 x 600 screen) it checks instead, in two starts with half the
+popover items each, that every item the strip shows and every popover they open lies within the screen.
 Exits 0 when all hold, 1 with one line per fault otherwise.
 """
 import base64
@@ -41,14 +43,15 @@ def wait_until(condition, seconds, step=0.05):
         time.sleep(step)
 
 
-def catalogue_ids(root):
-    ids = []
+def catalogue_names(root):
+    """Every widget kind a user can put on the strip: its id and its name, in the catalogue's order."""
+    names = {}
     for path in sorted(glob.glob(os.path.join(root, "src/widgets/*/module.json"))) + sorted(
             glob.glob(os.path.join(root, "src/*/catalogue.json"))):
         with open(path, encoding="utf-8") as file:
             rows = json.load(file).get("catalogue", [])
-        ids += [row["id"] for row in rows if row["id"] != "feednotices"]
-    return ids
+        names.update({row["id"]: row["name"] for row in rows if row["id"] != "feednotices"})
+    return names
 
 
 def make_home(ids):
@@ -266,9 +269,53 @@ def check_configure_list(app, program, env, strip):
         faults.append("the Weather row does not say it is on the strip after it was ticked")
 
 
-def main():
-    program, root = sys.argv[1], sys.argv[2]
-    ids = [i for i in catalogue_ids(root) if i not in OFF_THE_STRIP]
+def screen_rect():
+    width, height = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                                   timeout=10).stdout.split()
+    return 0, 0, int(width), int(height)
+
+
+def within_screen(node, screen):
+    box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    return (box.x >= screen[0] and box.y >= screen[1] and box.x + box.width <= screen[2]
+            and box.y + box.height <= screen[3]), (box.x, box.y, box.width, box.height)
+
+
+def check_small_screen(app, names):
+    """Every item the strip shows, and every popover its items open, lies within the screen."""
+    screen = screen_rect()
+    strip = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
+    if not strip or not wait_until(lambda: strip_items(strip), 20):
+        faults.append("no strip items")
+        return
+    # Items grow as what they show arrives after start (events read, a folder listed).
+    time.sleep(3)
+    for item in strip_items(strip):
+        if not has_state(item, Atspi.StateType.SHOWING):
+            continue  # behind the overflow item
+        inside, box = within_screen(item, screen)
+        if not inside:
+            faults.append(f"the {name_of(item)} item lies off the screen at {box}")
+    for item in strip_items(strip):
+        name = name_of(item)
+        if name not in names or not has_state(item, Atspi.StateType.SHOWING):
+            continue
+        before = len(windows(app))
+        do_action(item, "Press")
+        popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 5)
+        if not popover:
+            faults.append(f"pressing the {name} item opened no popover")
+            continue
+        # It takes its content's size over the next turns of the event loop.
+        time.sleep(0.5)
+        inside, box = within_screen(popover, screen)
+        if not inside:
+            faults.append(f"the {name} popover runs off the {screen[2]}x{screen[3]} screen at {box}")
+        xdotool("key", "Escape")
+        wait_until(lambda: len(windows(app)) <= before, 5)
+
+
+def run_program(program, ids, check):
     home = make_home(ids)
     env = dict(os.environ)
     env.update({
@@ -282,29 +329,50 @@ def main():
     })
     runtime = tempfile.mkdtemp(prefix="tessarine-a11y-run-")
     env["XDG_RUNTIME_DIR"] = runtime
-    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "program.log"), "w"))
-    try:
-        app = wait_until(lambda: find_app(process.pid), 30)
-        if not app:
-            print("the program never appeared on the accessibility bus")
-            return 1
-        strip = check_strip(app)
-        if strip:
-            check_configure_list(app, program, env, strip)
-    finally:
-        process.terminate()
+    before = len(faults)
+    with open(os.path.join(home, "program.log"), "w", encoding="utf-8") as log:
+        process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=log)
         try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait(10)
-    for fault in faults:
-        print(fault)
-    if faults:
+            app = wait_until(lambda: find_app(process.pid), 30)
+            if app:
+                check(app, env)
+            else:
+                faults.append("the program never appeared on the accessibility bus")
+        finally:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(10)
+    if len(faults) > before:
         with open(os.path.join(home, "program.log"), encoding="utf-8", errors="replace") as log:
-            print("the program's log ends:", *log.readlines()[-20:], sep="\n  ")
+            faults.append("the program's log ends:\n  " + "  ".join(log.readlines()[-20:]))
     shutil.rmtree(home, ignore_errors=True)
     shutil.rmtree(runtime, ignore_errors=True)
+
+
+def main():
+    program, root = sys.argv[1], sys.argv[2]
+    small = "--small-screen" in sys.argv[3:]
+    catalogue = catalogue_names(root)
+    if small:
+        # The popovers two at a time beside the others, in batches the small strip shows whole.
+        openers = sorted(id for id, name in catalogue.items() if name in PRESS_OPENS)
+        for batch in (openers[: len(openers) // 2], openers[len(openers) // 2:]):
+            names = {catalogue[id] for id in batch}
+            run_program(program, batch, lambda app, env, names=names: check_small_screen(app, names))
+    else:
+        ids = [i for i in catalogue if i not in OFF_THE_STRIP]
+
+        def check(app, env):
+            strip = check_strip(app)
+            if strip:
+                check_configure_list(app, program, env, strip)
+
+        run_program(program, ids, check)
+    for fault in faults:
+        print(fault)
     return 1 if faults else 0
 
 

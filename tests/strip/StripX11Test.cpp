@@ -2,7 +2,7 @@
 // full-screen window of another program hides it until that window leaves full screen (and the hot
 // zone shows it over that window), auto-hide follows the real pointer, a maximised window stays out
 // of its edge, and without a compositor it stays readable.
-#include "FakeStripDataSource.h"
+#include "StripX11Fixture.h"
 
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/SettingsEnums.h"
@@ -37,14 +37,13 @@ using tessarine::testing::X11Session;
 
 namespace {
 
-class StripX11Test : public ::testing::Test {
+class StripX11Test : public tessarine::strip::testing::StripX11Fixture {
 protected:
     void SetUp() override
     {
-        session = X11Session::current();
-        if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
-        screen = QGuiApplication::primaryScreen()->geometry();
+        StripX11Fixture::SetUp();
+        if (IsSkipped())
+            return;
         source.showIds({QStringLiteral("calendar"), QStringLiteral("weather"), QStringLiteral("git")});
         movePointer(QPoint(screen.center().x(), screen.center().y()));
     }
@@ -58,13 +57,6 @@ protected:
             m_other->kill();
             m_other->waitForFinished(2000);
         }
-    }
-
-    StripPanelController& start()
-    {
-        controller = std::make_unique<StripPanelController>(source, environment, notifications);
-        controller->showStrip();
-        return *controller;
     }
 
     xcb_window_t panelWindow() const { return xcb_window_t(controller->panel()->winId()); }
@@ -183,14 +175,6 @@ protected:
         std::free(reply);
         return image;
     }
-
-    X11Session* session = nullptr;
-    QRect screen;
-    FakeStripDataSource source;
-    WindowSystemStripEnvironment environment{tessarine::platform::WindowSystem::shared(),
-                                             tessarine::platform::AppearanceSource::shared()};
-    tessarine::platform::NotificationCenter notifications;
-    std::unique_ptr<StripPanelController> controller;
 
 private:
     std::unique_ptr<QProcess> m_other;
