@@ -11,6 +11,10 @@ throw-away home; the check then asserts that
     unticking one through AT-SPI takes it off the strip.
 With --small-screen (run on a 1024 x 600 screen) it checks instead, in two starts with half the
 popover items each, that every item the strip shows and every popover they open lies within the screen.
+With --keyboard-only it uses the program with the keyboard alone (xdotool keys; AT-SPI only watches):
+the configure window opens, Tab reaches the widget list and Space puts Notes on the strip, Control-Alt-
+Space and the arrows reach the Notes item, Return opens its popover, a note is typed into it, and Escape
+twice gives the keys back to the configure window.
 Exits 0 when all hold, 1 with one line per fault otherwise.
 """
 import base64
@@ -315,6 +319,105 @@ def check_small_screen(app, names):
         wait_until(lambda: len(windows(app)) <= before, 5)
 
 
+def key(*names):
+    for name in names:
+        xdotool("key", "--clearmodifiers", name)
+        time.sleep(0.05)
+
+
+def active_window_name():
+    return subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True,
+                          timeout=10).stdout.strip()
+
+
+def check_keyboard_only(app, program, env):
+    strip = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
+    if not strip or not wait_until(lambda: strip_items(strip), 20):
+        faults.append("no strip items")
+        return
+    # Started again from a launcher or a terminal, the program shows its configure window.
+    subprocess.run([program], env=env, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Configure Tessarine"), None), 20)
+    if not window or not wait_until(lambda: active_window_name() == "Configure Tessarine", 10):
+        faults.append("the configure window did not come forward")
+        return
+    listed = next((n for n, _ in walk(window) if n.get_role() == Atspi.Role.LIST and name_of(n) == "Widgets"), None)
+    if not listed:
+        faults.append("no widget list")
+        return
+    # Tab through the window to the list, then down its rows to Notes, and Space.
+    for _ in range(40):
+        if has_state(listed, Atspi.StateType.FOCUSED):
+            break
+        key("Tab")
+        time.sleep(0.1)
+    else:
+        faults.append("Tab never reached the widget list")
+        return
+    rows = [r for r in children(listed) if r is not None and r.get_role() == Atspi.Role.LIST_ITEM]
+    notes = next((r for r in rows if name_of(r) == "Notes"), None)
+    for _ in range(len(rows) + 1):
+        if notes is not None and has_state(notes, Atspi.StateType.SELECTED):
+            break
+        key("Down")
+        time.sleep(0.1)
+    else:
+        faults.append("the arrows never reached the Notes row")
+        return
+    # Choosing the row shows its page; the list keeps the keys.
+    wait_until(lambda: has_state(listed, Atspi.StateType.FOCUSED), 5)
+    key("space")
+    if not wait_until(lambda: "Notes" in [name_of(i) for i in strip_items(strip)], 10):
+        faults.append("Space on the Notes row did not put Notes on the strip")
+        return
+    if not has_state(notes, Atspi.StateType.CHECKED):
+        faults.append("the Notes row does not say it is on the strip")
+
+    # Control-Alt-Space gives the strip the keys; End reaches the last item, Notes.
+    key("ctrl+alt+space")
+    note_item = next(i for i in strip_items(strip) if name_of(i) == "Notes")
+    if not wait_until(lambda: any(has_state(i, Atspi.StateType.FOCUSED) for i in strip_items(strip)), 10):
+        faults.append("Control-Alt-Space put the ring on no strip item")
+        return
+    key("End")
+    for _ in range(len(strip_items(strip)) + 1):
+        if has_state(note_item, Atspi.StateType.FOCUSED):
+            break
+        key("Left")
+        time.sleep(0.1)
+    else:
+        faults.append("the arrows never reached the Notes item")
+        return
+    if active_window_name() != "Configure Tessarine":
+        faults.append(f"the strip took the active window from the configure window ({active_window_name()!r})")
+    before = len(windows(app))
+    key("Return")
+    popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 10)
+    if not popover:
+        faults.append("Return on the Notes item opened no popover")
+        return
+    time.sleep(0.5)
+    # Notes are short (a dozen letters by default).
+    xdotool("type", "--delay", "20", "from keys")
+    key("Return")
+    if not wait_until(lambda: any(name_of(n) == "from keys" for n, _ in walk(popover)), 10):
+        faults.append("the note typed into the popover did not show in it")
+    key("Escape")
+    if not wait_until(lambda: len(windows(app)) <= before, 10):
+        faults.append("Escape did not close the Notes popover")
+    key("Escape")
+    if not wait_until(lambda: not any(has_state(i, Atspi.StateType.FOCUSED) for i in strip_items(strip)), 10):
+        faults.append("Escape did not take the ring off the strip")
+    # The keys are the configure window's again: Tab moves its focus.
+    focused = lambda: [n for n, _ in walk(window) if has_state(n, Atspi.StateType.FOCUSED)]
+    was = focused()
+    key("Tab")
+    if not wait_until(lambda: focused() != was, 5):
+        faults.append("after Escape the keys did not go back to the configure window")
+    if active_window_name() != "Configure Tessarine":
+        faults.append(f"after Escape the active window is {active_window_name()!r}")
+
+
 def run_program(program, ids, check):
     home = make_home(ids)
     env = dict(os.environ)
@@ -356,7 +459,10 @@ def main():
     program, root = sys.argv[1], sys.argv[2]
     small = "--small-screen" in sys.argv[3:]
     catalogue = catalogue_names(root)
-    if small:
+    if "--keyboard-only" in sys.argv[3:]:
+        run_program(program, ["calendar", "weather", "timer"],
+                    lambda app, env: check_keyboard_only(app, program, env))
+    elif small:
         # The popovers two at a time beside the others, in batches the small strip shows whole.
         openers = sorted(id for id, name in catalogue.items() if name in PRESS_OPENS)
         for batch in (openers[: len(openers) // 2], openers[len(openers) // 2:]):

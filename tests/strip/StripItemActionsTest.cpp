@@ -3,6 +3,7 @@
 // paints exposed one by one, and open popovers among the application's windows.
 #include "FakeStripDataSource.h"
 
+#include "strip/ElidedLabel.h"
 #include "strip/MagnifiableItem.h"
 #include "strip/StripItemActions.h"
 #include "strip/StripPopover.h"
@@ -198,4 +199,18 @@ TEST(StripItemActions, AnOpenPopoverIsAmongTheApplicationsWindows)
     EXPECT_EQ(application->indexOfChild(window), before);
     popover->close();
     EXPECT_TRUE(waitUntil([&] { return application->childCount() == before; }));
+}
+
+TEST(StripItemActions, AScreenReaderHearsACutShortTitleWhole)
+{
+    const QString title = QStringLiteral("Quarterly planning review with the whole design team and guests");
+    ElidedLabel label(title, 1);
+    label.resize(120, 20);
+    label.show();
+    ASSERT_TRUE(label.shownText().endsWith(QChar(0x2026))) << label.shownText().toStdString();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name), title);
+    label.setFullText(QStringLiteral("Stand-up"));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Stand-up"));
 }
