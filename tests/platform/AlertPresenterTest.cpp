@@ -4,11 +4,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tessarine;
 
@@ -21,31 +24,32 @@ public:
     QList<QWidget*> activated;
 };
 
-// Runs `act` on the alert once it is shown and waiting for an answer.
-void whenShown(std::function<void(QMessageBox*)> act)
+// The alert windows on screen, oldest first.
+QList<QMessageBox*> alertWindows()
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible())
-            act(box);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    QList<QMessageBox*> boxes;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window);
+            box && box->objectName() == QLatin1String("tessarineAlert") && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
 }
 
-// Runs `act` on an alert other than `other` once it is shown.
-void whenAnotherShown(QWidget* other, std::function<void(QMessageBox*)> act)
+// The alert window with the message `text` once it shows (any alert window when `text` is empty).
+QMessageBox* waitForAlertWindow(const QString& text = QString())
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [other, act, poll] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box && box != other && box->isVisible())
-            act(box);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    QMessageBox* found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* box : alertWindows()) {
+                if (text.isEmpty() || box->text() == text)
+                    found = box;
+            }
+            return found != nullptr;
+        },
+        10000);
+    return found;
 }
 
 QStringList titles(const QList<QAbstractButton*>& buttons)
@@ -56,109 +60,113 @@ QStringList titles(const QList<QAbstractButton*>& buttons)
     return result;
 }
 
-TEST(MessageBoxAlertPresenter, ShowsTheButtonsInOrderWithTheFirstAsDefaultAndReturnsThePressedOne)
+const platform::Alert kChoice{QStringLiteral("Work session complete"), QStringLiteral("Time for a short break."),
+                              platform::AlertStyle::informational,
+                              {QStringLiteral("Start Break"), QStringLiteral("Skip break")}};
+const platform::Alert kStop{QStringLiteral("Timer Complete"), QString(), platform::AlertStyle::warning,
+                            {QStringLiteral("Stop")}};
+
+TEST(MessageBoxAlertPresenter, ShowsTheButtonsInOrderWithTheFirstAsDefaultAndAnswersThePressedOne)
 {
     CountingActivator activator;
     platform::MessageBoxAlertPresenter presenter(&activator);
-    QStringList seenTitles;
-    QString seenText, seenInformative, defaultTitle;
-    bool warningIcon = true;
-    QMessageBox* shown = nullptr;
-    whenShown([&](QMessageBox* box) {
-        shown = box;
-        seenText = box->text();
-        seenInformative = box->informativeText();
-        defaultTitle = box->defaultButton() ? box->defaultButton()->text() : QString();
-        warningIcon = box->icon() == QMessageBox::Warning;
-        // The order the user sees: left to right in the dialog.
-        QList<QAbstractButton*> buttons = box->buttons();
-        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
-        seenTitles = titles(buttons);
-        buttons.at(1)->click();
-    });
-    const int pressed = presenter.runModal({QStringLiteral("Work session complete"), QStringLiteral("Time for a short break."),
-                                            platform::AlertStyle::informational,
-                                            {QStringLiteral("Start Break"), QStringLiteral("Skip break")}});
-    EXPECT_EQ(pressed, 1);
-    EXPECT_EQ(seenText, QStringLiteral("Work session complete"));
-    EXPECT_EQ(seenInformative, QStringLiteral("Time for a short break."));
-    EXPECT_EQ(seenTitles, (QStringList{QStringLiteral("Start Break"), QStringLiteral("Skip break")}));
-    EXPECT_EQ(defaultTitle, QStringLiteral("Start Break"));
-    EXPECT_FALSE(warningIcon);
-    EXPECT_EQ(activator.activated, QList<QWidget*>{shown});
+    std::optional<int> answer;
+    auto shown = presenter.show(kChoice, [&](int button) { answer = button; });
+    EXPECT_FALSE(answer) << "the answer comes from the event loop, never from inside show()";
+    QMessageBox* box = waitForAlertWindow();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Work session complete"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Time for a short break."));
+    EXPECT_EQ(box->defaultButton() ? box->defaultButton()->text() : QString(), QStringLiteral("Start Break"));
+    EXPECT_NE(box->icon(), QMessageBox::Warning);
+    // The order the user sees: left to right in the dialog.
+    QList<QAbstractButton*> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    EXPECT_EQ(titles(buttons), (QStringList{QStringLiteral("Start Break"), QStringLiteral("Skip break")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !activator.activated.isEmpty(); }, 10000));
+    EXPECT_EQ(activator.activated, QList<QWidget*>{box});
+    buttons.at(1)->click();
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return alertWindows().isEmpty(); }, 10000));
 }
 
 TEST(MessageBoxAlertPresenter, AChoiceCannotBeEscapedButASingleStopCan)
 {
     platform::MessageBoxAlertPresenter presenter;
-    bool stillShownAfterEscape = false;
-    whenShown([&](QMessageBox* box) {
-        QTest::keyClick(box, Qt::Key_Escape);
-        box->close();
-        stillShownAfterEscape = box->isVisible();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    EXPECT_EQ(presenter.runModal({QStringLiteral("Break over"), QStringLiteral("Time to focus!"), platform::AlertStyle::informational,
-                                  {QStringLiteral("Start Work"), QStringLiteral("Add 5 min")}}),
-              0);
-    EXPECT_TRUE(stillShownAfterEscape);
+    std::optional<int> answer;
+    auto choice = presenter.show({QStringLiteral("Break over"), QStringLiteral("Time to focus!"),
+                                  platform::AlertStyle::informational,
+                                  {QStringLiteral("Start Work"), QStringLiteral("Add 5 min")}},
+                                 [&](int button) { answer = button; });
+    QMessageBox* box = waitForAlertWindow();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Escape);
+    box->close();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(answer);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(answer, 0);
 
-    bool warning = false;
-    whenShown([&](QMessageBox* box) {
-        warning = box->icon() == QMessageBox::Warning;
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    EXPECT_EQ(presenter.runModal({QStringLiteral("Timer Complete"), QString(), platform::AlertStyle::warning,
-                                  {QStringLiteral("Stop")}}),
-              0);
-    EXPECT_TRUE(warning);
+    answer.reset();
+    auto stop = presenter.show(kStop, [&](int button) { answer = button; });
+    box = waitForAlertWindow();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(answer, 0);
 }
 
-TEST(MessageBoxAlertPresenter, TimersKeepFiringWhileTheAlertWaits)
+// The countdown's alarm and the focus timer's question at once: neither waits for the other, and the
+// program's other windows stay usable, so either can also be settled from its widget.
+TEST(MessageBoxAlertPresenter, TwoAlertsWaitSideBySideAndEachIsAnsweredOnItsOwn)
 {
     platform::MessageBoxAlertPresenter presenter;
-    int firings = 0;
-    QTimer repeating;
-    repeating.setInterval(5);
-    QObject::connect(&repeating, &QTimer::timeout, [&] { ++firings; });
-    repeating.start();
-    whenShown([&](QMessageBox* box) {
-        QTimer::singleShot(100, box, [box] { box->buttons().constFirst()->click(); });
-    });
-    presenter.runModal({QStringLiteral("Timer Complete"), QString(), platform::AlertStyle::warning, {QStringLiteral("Stop")}});
-    EXPECT_GE(firings, 5);
+    std::optional<int> first;
+    std::optional<int> second;
+    auto focus = presenter.show(kChoice, [&](int button) { first = button; });
+    QMessageBox* outer = waitForAlertWindow(kChoice.messageText);
+    ASSERT_NE(outer, nullptr);
+    auto alarm = presenter.show(kStop, [&](int button) { second = button; });
+    QMessageBox* inner = waitForAlertWindow(kStop.messageText);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no alert blocks the strip";
+    // Both are placed by now: the later one moves on the turn after it is shown.
+    QTest::qWait(50);
+    EXPECT_GE((inner->pos() - outer->pos()).manhattanLength(), 36) << "the second opens beside the first";
+
+    inner->buttons().constFirst()->click();
+    EXPECT_EQ(second, 0) << "Stop answers at once, the other alert still waiting";
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(outer->isVisible());
+    outer->buttons().at(1)->click();
+    EXPECT_EQ(first, 1);
 }
 
-TEST(MessageBoxAlertPresenter, ASecondAlertWhileOneWaitsOpensBesideItNotOnTop)
+TEST(MessageBoxAlertPresenter, TakingTheAlertAwayClosesItsWindowUnanswered)
 {
     platform::MessageBoxAlertPresenter presenter;
-    QPoint outerPosition;
-    QPoint innerPosition;
-    int innerAnswer = -1;
-    whenShown([&](QMessageBox* outer) {
-        whenAnotherShown(outer, [&, outer](QMessageBox* inner) {
-            // Both are placed by now: the later one moves on the turn after it is shown.
-            QTimer::singleShot(50, inner, [&, outer, inner] {
-                outerPosition = outer->pos();
-                innerPosition = inner->pos();
-                inner->buttons().constFirst()->click();
-            });
-        });
-        // The countdown ends while the focus timer's alert waits.
-        QTimer::singleShot(0, outer, [&] {
-            innerAnswer = presenter.runModal(
-                {QStringLiteral("Timer Complete"), QString(), platform::AlertStyle::warning, {QStringLiteral("Stop")}});
-            QTimer::singleShot(0, [] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                    box->buttons().constFirst()->click();
-            });
-        });
+    bool answered = false;
+    auto shown = presenter.show(kStop, [&](int) { answered = true; });
+    QPointer<QMessageBox> box = waitForAlertWindow();
+    ASSERT_TRUE(box);
+    shown.reset();
+    EXPECT_FALSE(box && box->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 10000)) << "the window is let go";
+    EXPECT_FALSE(answered);
+
+    // Taken away from inside its own answer: nothing is answered twice, nothing is used after it goes.
+    int answers = 0;
+    std::unique_ptr<platform::ShownAlert> self;
+    self = presenter.show(kStop, [&](int) {
+        ++answers;
+        self.reset();
     });
-    presenter.runModal({QStringLiteral("Break over"), QString(), platform::AlertStyle::informational,
-                        {QStringLiteral("Start Work"), QStringLiteral("Add 5 min")}});
-    EXPECT_EQ(innerAnswer, 0);
-    EXPECT_NE(outerPosition, innerPosition);
-    EXPECT_GE((innerPosition - outerPosition).manhattanLength(), 36);
+    box = waitForAlertWindow();
+    ASSERT_TRUE(box);
+    box->buttons().constFirst()->click();
+    QTest::qWait(0);
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(self);
 }
 
 } // namespace

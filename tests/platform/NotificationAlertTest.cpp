@@ -8,53 +8,72 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 using namespace tessarine;
 
 namespace {
 
-// A notification server as desktops run it: it records what it is sent and answers as its user does.
+// A notification server as desktops run it: it records what it is sent and acts as its user does.
 class StandInNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     struct Received {
+        uint id = 0;
         QString appName;
+        QString appIcon;
         QString summary;
         QString body;
         QStringList actions;
         QVariantMap hints;
         int expireTimeout = -1;
     };
+    enum class User {
+        acts,      // invokes `userAction` soon after the notification is up
+        dismisses, // closes it
+        away,      // never comes: the notification waits (or, under do-not-disturb, never shows)
+    };
     QList<Received> received;
     QList<uint> closed;
-    // What the user does once a notification is up: an action key, or none to dismiss it.
-    std::optional<QString> userAction;
+    User user = User::acts;
+    QString userAction = QStringLiteral("0");
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")};
+
+    void invoke(uint id, const QString& key) { emit ActionInvoked(id, key); }
+    void close(uint id, uint reason) { emit NotificationClosed(id, reason); }
 
 public slots:
-    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
+    uint Notify(const QString& appName, uint, const QString& appIcon, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap& hints, int expireTimeout)
     {
-        received.append({appName, summary, body, actions, hints, expireTimeout});
-        const uint id = uint(received.size()) + 40;
-        QTimer::singleShot(20, this, [this, id] {
-            if (userAction)
-                emit ActionInvoked(id, *userAction);
-            else
-                emit NotificationClosed(id, 2); // dismissed by the user
-        });
+        const uint id = uint(received.size()) + 41;
+        received.append({id, appName, appIcon, summary, body, actions, hints, expireTimeout});
+        if (user != User::away) {
+            QTimer::singleShot(20, this, [this, id, user = user, action = userAction] {
+                if (user == User::acts)
+                    emit ActionInvoked(id, action);
+                else
+                    emit NotificationClosed(id, 2); // dismissed by the user
+            });
+        }
         return id;
     }
     void CloseNotification(uint id) { closed.append(id); }
     QStringList GetCapabilities() { return capabilities; }
-
-public:
-    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")};
 
 signals:
     void ActionInvoked(uint id, const QString& actionKey);
@@ -78,6 +97,26 @@ protected:
                                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
         ASSERT_TRUE(service.registerService(platform::NotificationAlertPresenter::kService));
     }
+    // The server leaves the bus, as a desktop shell or dunst does when it restarts.
+    void stopServer()
+    {
+        QDBusConnection service = bus.connection();
+        service.unregisterService(platform::NotificationAlertPresenter::kService);
+        service.unregisterObject(platform::NotificationAlertPresenter::kPath);
+    }
+
+    // An alert shown through `presenter`, with its answer once given.
+    struct Asked {
+        std::shared_ptr<std::optional<int>> answer = std::make_shared<std::optional<int>>();
+        std::unique_ptr<platform::ShownAlert> shown;
+    };
+    static Asked ask(platform::AlertPresenter& presenter, const platform::Alert& alert)
+    {
+        Asked asked;
+        asked.shown = presenter.show(alert, [answer = asked.answer](int button) { *answer = button; });
+        return asked;
+    }
+    static bool answered(const Asked& asked) { return QTest::qWaitFor([&] { return asked.answer->has_value(); }, 10000); }
 
     tessarine::testing::PrivateBus bus;
     QDBusConnection client{QString()};
@@ -98,9 +137,12 @@ const platform::Alert kPhaseAlert{QStringLiteral("Work session complete"), QStri
 TEST_F(NotificationAlertTest, WithAServiceTheAlertIsANotificationWithItsButtonsAsActions)
 {
     startServer();
-    platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
-    server.userAction = QStringLiteral("0");
-    EXPECT_EQ(presenter.runModal(kTimerAlert), 0);
+    const platform::NotificationIcon icon{QStringLiteral("vantorel.Tessarine"), QStringLiteral("/usr/share/icons/hicolor/scalable/apps/vantorel.Tessarine.svg")};
+    platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"), icon);
+    const Asked asked = ask(presenter, kTimerAlert);
+    EXPECT_FALSE(asked.answer->has_value()) << "show() returns at once";
+    ASSERT_TRUE(answered(asked));
+    EXPECT_EQ(*asked.answer, 0);
     ASSERT_EQ(server.received.size(), 1);
     const auto& sent = server.received.first();
     EXPECT_EQ(sent.appName, "Tessarine");
@@ -110,8 +152,18 @@ TEST_F(NotificationAlertTest, WithAServiceTheAlertIsANotificationWithItsButtonsA
     EXPECT_EQ(sent.hints.value("desktop-entry").toString(), "vantorel.Tessarine");
     EXPECT_EQ(sent.hints.value("urgency").toInt(), 2) << "a finished timer is urgent";
     EXPECT_EQ(sent.expireTimeout, 0) << "it stays until answered";
+    // Servers that ignore the desktop entry find the icon by its theme name or its file.
+    EXPECT_EQ(sent.appIcon, icon.name);
+    EXPECT_EQ(sent.hints.value("image-path").toString(), icon.file);
     EXPECT_TRUE(window.shown.isEmpty()) << "no window besides the notification";
     QTRY_COMPARE_WITH_TIMEOUT(server.closed, QList<uint>{41}, 5000);
+
+    // Run from the build tree, with no icon installed: the icon's file in both places.
+    platform::NotificationAlertPresenter uninstalled(client, window, QStringLiteral("vantorel.Tessarine"),
+                                                     {QString(), QStringLiteral("/tmp/cache/notification-icon.png")});
+    ASSERT_TRUE(answered(ask(uninstalled, kTimerAlert)));
+    EXPECT_EQ(server.received.last().appIcon, "/tmp/cache/notification-icon.png");
+    EXPECT_EQ(server.received.last().hints.value("image-path").toString(), "/tmp/cache/notification-icon.png");
 }
 
 TEST_F(NotificationAlertTest, TheAnswerIsTheActionTheUserChoseAndDismissingIsTheDefault)
@@ -129,13 +181,27 @@ TEST_F(NotificationAlertTest, TheAnswerIsTheActionTheUserChoseAndDismissingIsThe
         {QStringLiteral("7"), 0},       // a key we never sent
     };
     for (const auto& c : cases) {
-        server.userAction = c.action;
-        EXPECT_EQ(presenter.runModal(kPhaseAlert), c.answer) << c.action.value_or("(dismissed)").toStdString();
+        server.user = c.action ? StandInNotificationServer::User::acts : StandInNotificationServer::User::dismisses;
+        server.userAction = c.action.value_or(QString());
+        const Asked asked = ask(presenter, kPhaseAlert);
+        ASSERT_TRUE(answered(asked)) << c.action.value_or("(dismissed)").toStdString();
+        EXPECT_EQ(*asked.answer, c.answer) << c.action.value_or("(dismissed)").toStdString();
     }
     EXPECT_EQ(server.received.last().actions,
               (QStringList{"default", "Start Break", "0", "Start Break", "1", "Skip Break"}));
     EXPECT_EQ(server.received.last().hints.value("urgency").toInt(), 1);
     EXPECT_TRUE(window.shown.isEmpty());
+
+    // A notification the server let expire was never answered: the window asks.
+    server.user = StandInNotificationServer::User::away;
+    const Asked expired = ask(presenter, kPhaseAlert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 6; }, 10000));
+    server.close(server.received.last().id, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000));
+    EXPECT_FALSE(expired.answer->has_value());
+    window.answer(1);
+    ASSERT_TRUE(answered(expired));
+    EXPECT_EQ(*expired.answer, 1);
 }
 
 TEST_F(NotificationAlertTest, WithoutAServiceOrWithoutButtonsTheWindowShowsTheAlert)
@@ -144,7 +210,9 @@ TEST_F(NotificationAlertTest, WithoutAServiceOrWithoutButtonsTheWindowShowsTheAl
     window.answers = {1};
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(presenter.runModal(kPhaseAlert), 1);
+    const Asked asked = ask(presenter, kPhaseAlert);
+    ASSERT_TRUE(answered(asked));
+    EXPECT_EQ(*asked.answer, 1);
     EXPECT_LT(clock.elapsed(), 2000) << "the bus says at once that nobody owns the name";
     ASSERT_EQ(window.shown.size(), 1);
     EXPECT_EQ(window.shown.first().messageText, "Work session complete");
@@ -153,14 +221,122 @@ TEST_F(NotificationAlertTest, WithoutAServiceOrWithoutButtonsTheWindowShowsTheAl
     startServer();
     server.capabilities = {QStringLiteral("body")};
     window.answers = {1};
-    EXPECT_EQ(presenter.runModal(kPhaseAlert), 1);
+    const Asked noButtons = ask(presenter, kPhaseAlert);
+    ASSERT_TRUE(answered(noButtons));
+    EXPECT_EQ(*noButtons.answer, 1);
     EXPECT_EQ(window.shown.size(), 2);
     EXPECT_TRUE(server.received.isEmpty());
 
-    // No bus at all: the window too.
+    // No bus at all: the window too, answering from the event loop.
     platform::NotificationAlertPresenter unconnected(QDBusConnection(QStringLiteral("none")), window, QString());
-    EXPECT_EQ(unconnected.runModal(kTimerAlert), 0);
+    window.answers = {0};
+    const Asked noBus = ask(unconnected, kTimerAlert);
+    EXPECT_FALSE(noBus.answer->has_value());
+    ASSERT_TRUE(answered(noBus));
+    EXPECT_EQ(*noBus.answer, 0);
     EXPECT_EQ(window.shown.size(), 3);
+}
+
+// The shell or dunst restarts while the alert waits: the notification is gone, and nothing would ever
+// answer it. The question moves to the window.
+TEST_F(NotificationAlertTest, AnAlertWhoseServiceGoesAwayMovesToTheWindow)
+{
+    startServer();
+    server.user = StandInNotificationServer::User::away;
+    platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
+    const Asked asked = ask(presenter, kTimerAlert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 10000));
+    QTest::qWait(100); // the reply reaches the presenter
+    EXPECT_TRUE(window.shown.isEmpty());
+    stopServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000));
+    EXPECT_EQ(window.shown.first().messageText, "Timer Complete");
+    EXPECT_FALSE(asked.answer->has_value());
+    window.answer(0);
+    ASSERT_TRUE(answered(asked));
+
+    // A server that comes back takes the next alert; a late signal from nobody answers nothing.
+    startServer();
+    server.user = StandInNotificationServer::User::acts;
+    const Asked next = ask(presenter, kTimerAlert);
+    ASSERT_TRUE(answered(next));
+    EXPECT_EQ(window.shown.size(), 1);
+}
+
+// Two notifications up at once: the answer to either arrives at once, the other still waiting.
+TEST_F(NotificationAlertTest, TwoAlertsAtOnceAreAnsweredEachOnItsOwn)
+{
+    startServer();
+    server.user = StandInNotificationServer::User::away;
+    platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
+    const Asked focus = ask(presenter, kPhaseAlert);
+    const Asked alarm = ask(presenter, kTimerAlert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 2; }, 10000));
+    QTest::qWait(100);
+    const uint focusId = server.received.at(0).summary == kPhaseAlert.messageText ? server.received.at(0).id : server.received.at(1).id;
+    const uint alarmId = focusId == server.received.at(0).id ? server.received.at(1).id : server.received.at(0).id;
+    server.invoke(alarmId, QStringLiteral("0"));
+    ASSERT_TRUE(answered(alarm));
+    EXPECT_FALSE(focus.answer->has_value()) << "the focus timer's question still waits";
+    QTRY_COMPARE_WITH_TIMEOUT(server.closed, QList<uint>{alarmId}, 5000);
+    server.invoke(focusId, QStringLiteral("1"));
+    ASSERT_TRUE(answered(focus));
+    EXPECT_EQ(*focus.answer, 1);
+    EXPECT_TRUE(window.shown.isEmpty());
+}
+
+// Under do-not-disturb the server takes the notification and never shows it. The widget stops the alarm,
+// which takes the notification away, so it does not pop up when do-not-disturb ends. The same holds for
+// an alert taken away before the server has even answered.
+TEST_F(NotificationAlertTest, AnAlertTakenAwayIsClosedOnTheServerEvenBeforeItIsUp)
+{
+    startServer();
+    server.user = StandInNotificationServer::User::away;
+    platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
+    Asked held = ask(presenter, kTimerAlert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 10000));
+    QTest::qWait(100);
+    held.shown.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(server.closed, QList<uint>{41}, 5000);
+
+    Asked early = ask(presenter, kTimerAlert);
+    early.shown.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(server.closed, (QList<uint>{41, 42}), 5000);
+    // The server's own close, afterwards, answers nothing.
+    server.close(42, 3);
+    QTest::qWait(100);
+    EXPECT_FALSE(held.answer->has_value());
+    EXPECT_FALSE(early.answer->has_value());
+    EXPECT_TRUE(window.shown.isEmpty());
+}
+
+// The program's icon: the installed one by name and file, else the window icon written as a PNG.
+TEST(NotificationIcon, TheInstalledIconElseAFileOfTheProgramsOwnIcon)
+{
+    QTemporaryDir data;
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir().mkpath(data.filePath("icons/hicolor/48x48/apps")));
+    QFile png(data.filePath("icons/hicolor/48x48/apps/vantorel.Tessarine.png"));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.close();
+    const auto installed = platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"), {other.path(), data.path()},
+                                                            QString(), QIcon());
+    EXPECT_EQ(installed.name, "vantorel.Tessarine");
+    EXPECT_EQ(installed.file, png.fileName());
+
+    QTemporaryDir cache;
+    QPixmap red(64, 64);
+    red.fill(Qt::red);
+    const auto built = platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"), {other.path()},
+                                                        cache.filePath("sub"), QIcon(red));
+    EXPECT_TRUE(built.name.isEmpty()) << "no theme has it";
+    EXPECT_EQ(built.file, cache.filePath("sub/notification-icon.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QImage(built.file).width() > 0; }, 10000));
+    EXPECT_EQ(QImage(built.file).pixelColor(10, 10), QColor(Qt::red));
+
+    const auto none = platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"), {other.path()},
+                                                       cache.path(), QIcon());
+    EXPECT_TRUE(none.name.isEmpty() && none.file.isEmpty());
 }
 
 #include "NotificationAlertTest.moc"

@@ -1,5 +1,8 @@
 #include "support/FakeAttention.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace tessarine::testing {
 
 bool FakeSoundPlayer::play(const QString& name)
@@ -27,12 +30,71 @@ void FakeSoundPlayer::finish(const QString& name)
         emit finished(name, Outcome::played);
 }
 
-int FakeAlertPresenter::runModal(const platform::Alert& alert)
+struct FakeAlertPresenter::Entry {
+    platform::AlertAnswer onAnswer;
+    bool done = false;
+};
+
+namespace {
+
+class FakeShownAlert final : public platform::ShownAlert {
+public:
+    explicit FakeShownAlert(std::function<void()> withdraw) : m_withdraw(std::move(withdraw)) {}
+    ~FakeShownAlert() override { m_withdraw(); }
+
+private:
+    std::function<void()> m_withdraw;
+};
+
+} // namespace
+
+FakeAlertPresenter::FakeAlertPresenter() = default;
+FakeAlertPresenter::~FakeAlertPresenter() = default;
+
+std::unique_ptr<platform::ShownAlert> FakeAlertPresenter::show(const platform::Alert& alert, platform::AlertAnswer onAnswer)
 {
     shown.append(alert);
-    if (whileShown)
-        whileShown(alert);
-    return answers.isEmpty() ? 0 : answers.takeFirst();
+    auto entry = std::make_shared<Entry>();
+    entry->onAnswer = std::move(onAnswer);
+    m_waiting.append(entry);
+    if (!answers.isEmpty()) {
+        QTimer::singleShot(0, &m_context, [this, weak = std::weak_ptr(entry), button = answers.takeFirst()] {
+            if (const auto entry = weak.lock())
+                give(entry, button);
+        });
+    }
+    QPointer<QObject> alive(&m_context);
+    return std::make_unique<FakeShownAlert>([this, alive, entry] {
+        if (!alive || entry->done)
+            return;
+        entry->done = true;
+        entry->onAnswer = nullptr;
+        m_waiting.removeOne(entry);
+        ++withdrawn;
+    });
+}
+
+void FakeAlertPresenter::give(const std::shared_ptr<Entry>& entry, int button)
+{
+    if (entry->done)
+        return;
+    entry->done = true;
+    m_waiting.removeOne(entry);
+    if (auto answer = std::exchange(entry->onAnswer, nullptr))
+        answer(button);
+}
+
+bool FakeAlertPresenter::answer(int button)
+{
+    if (m_waiting.isEmpty())
+        return false;
+    give(m_waiting.first(), button);
+    return true;
+}
+
+int FakeAlertPresenter::waiting() const
+{
+    return int(m_waiting.size());
 }
 
 } // namespace tessarine::testing

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tessarine::testing {
 
@@ -50,15 +51,32 @@ public:
     int windowActivations = 0;
 };
 
-// Answers each alert with the next scripted button index (0 when the script has run out). While an
-// alert "is shown", `whileShown` runs, as a user's time in front of it would.
+// Records each alert and answers it as the test scripts it: with the next of `answers`, on the next turn of
+// the event loop (as a real alert answers no sooner), when one is scripted; else the alert waits until the
+// test calls answer() or the code takes it away.
 class FakeAlertPresenter final : public platform::AlertPresenter {
 public:
-    int runModal(const platform::Alert& alert) override;
+    FakeAlertPresenter();
+    ~FakeAlertPresenter() override;
+
+    std::unique_ptr<platform::ShownAlert> show(const platform::Alert& alert, platform::AlertAnswer onAnswer) override;
+
+    // The user presses `button` in the oldest alert still waiting; false when none waits.
+    bool answer(int button);
+    // Alerts shown and neither answered nor taken away.
+    int waiting() const;
 
     QList<int> answers;
-    std::function<void(const platform::Alert&)> whileShown;
     QList<platform::Alert> shown;
+    // Alerts the code took away unanswered.
+    int withdrawn = 0;
+
+private:
+    struct Entry;
+    void give(const std::shared_ptr<Entry>& entry, int button);
+
+    QObject m_context;
+    QList<std::shared_ptr<Entry>> m_waiting;
 };
 
 } // namespace tessarine::testing

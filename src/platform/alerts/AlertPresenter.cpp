@@ -1,5 +1,7 @@
 #include "platform/alerts/AlertPresenter.h"
 
+#include "platform/paths/AppPaths.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/x11/AppActivator.h"
 
 #include <QAbstractButton>
@@ -7,15 +9,23 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QEventLoop>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcAlerts, "tessarine.alerts", QtInfoMsg)
 
@@ -27,18 +37,49 @@ namespace {
 // alerts (the focus timer's and the countdown's) never hide one another.
 int openAlertWindows = 0;
 constexpr int kAlertWindowOffset = 36;
+constexpr int kIconFileSize = 128;
 
-// The notification service's two signals, handed to functions.
-class NotificationSignalRelay : public QObject {
-    Q_OBJECT
+QStringList buttonTitles(const Alert& alert)
+{
+    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+}
+
+// Hands an answer over once: a later one, or one after the alert was taken away, is dropped.
+struct AnswerOnce {
+    AlertAnswer onAnswer;
+    bool done = false;
+
+    // The callback may destroy what holds this; nothing here is touched after it.
+    void give(int button)
+    {
+        if (done)
+            return;
+        done = true;
+        if (AlertAnswer answer = std::exchange(onAnswer, nullptr))
+            answer(button);
+    }
+    void drop()
+    {
+        done = true;
+        onAnswer = nullptr;
+    }
+};
+
+class WindowAlert final : public ShownAlert {
 public:
-    using QObject::QObject;
-    std::function<void(uint, const QString&)> onAction;
-    std::function<void(uint, uint)> onClosed;
+    WindowAlert(QMessageBox* box, std::shared_ptr<AnswerOnce> answer) : m_box(box), m_answer(std::move(answer)) {}
+    ~WindowAlert() override
+    {
+        m_answer->drop();
+        if (m_box) {
+            m_box->hide();
+            m_box->deleteLater();
+        }
+    }
 
-public slots:
-    void actionInvoked(uint id, const QString& key) { onAction(id, key); }
-    void notificationClosed(uint id, uint reason) { onClosed(id, reason); }
+private:
+    QPointer<QMessageBox> m_box;
+    std::shared_ptr<AnswerOnce> m_answer;
 };
 
 } // namespace
@@ -46,146 +87,326 @@ public slots:
 AlertPresenter& AlertPresenter::shared()
 {
     static MessageBoxAlertPresenter window(&AppActivator::shared());
-    static NotificationAlertPresenter instance(QDBusConnection::sessionBus(), window,
-                                               QGuiApplication::desktopFileName().isEmpty()
-                                                   ? QStringLiteral("vantorel.Tessarine")
-                                                   : QGuiApplication::desktopFileName());
+    static const QString desktopEntry = QGuiApplication::desktopFileName().isEmpty()
+                                            ? QStringLiteral("vantorel.Tessarine")
+                                            : QGuiApplication::desktopFileName();
+    static NotificationAlertPresenter instance(
+        QDBusConnection::sessionBus(), window, desktopEntry,
+        NotificationIcon::find(desktopEntry, QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation),
+                               AppPaths::cachesDir(), QApplication::windowIcon()));
     return instance;
 }
 
-int MessageBoxAlertPresenter::runModal(const Alert& alert)
+// --- The window -----------------------------------------------------------------------------------
+
+std::unique_ptr<ShownAlert> MessageBoxAlertPresenter::show(const Alert& alert, AlertAnswer onAnswer)
 {
-    QMessageBox box;
-    box.setObjectName(QStringLiteral("tessarineAlert"));
-    box.setWindowTitle(QStringLiteral("Tessarine"));
-    box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
-    box.setTextFormat(Qt::PlainText);
+    auto* box = new QMessageBox;
+    box->setObjectName(QStringLiteral("tessarineAlert"));
+    box->setWindowTitle(QStringLiteral("Tessarine"));
+    box->setText(alert.messageText);
+    box->setInformativeText(alert.informativeText);
+    box->setTextFormat(Qt::PlainText);
     if (alert.style == AlertStyle::warning)
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
     else if (!QApplication::windowIcon().isNull())
-        box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
-    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+        box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
     QList<QAbstractButton*> buttons;
     // One role for all keeps the buttons in the order given (roles would reorder them per desktop).
-    for (const QString& title : titles)
-        buttons.append(box.addButton(title, QMessageBox::ActionRole));
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    for (const QString& title : buttonTitles(alert))
+        buttons.append(box->addButton(title, QMessageBox::ActionRole));
+    box->setDefaultButton(static_cast<QPushButton*>(buttons.first()));
     if (buttons.size() == 1)
-        box.setEscapeButton(buttons.first());
-    box.setWindowModality(Qt::ApplicationModal);
+        box->setEscapeButton(buttons.first());
+    // Not modal: the strip and the widget that raised the alert stay usable, so the alarm can be
+    // stopped there too and a second alert never waits behind the first.
+    box->setWindowModality(Qt::NonModal);
     const int stacked = openAlertWindows++;
-    QTimer::singleShot(0, &box, [this, &box, stacked] {
+    QObject::connect(box, &QObject::destroyed, [] { --openAlertWindows; });
+
+    auto answer = std::make_shared<AnswerOnce>();
+    answer->onAnswer = std::move(onAnswer);
+    QObject::connect(box, &QDialog::finished, box, [box, buttons, answer] {
+        const int index = static_cast<int>(buttons.indexOf(box->clickedButton()));
+        box->deleteLater();
+        answer->give(index < 0 ? 0 : index);
+    });
+    box->show();
+    QTimer::singleShot(0, box, [this, box, stacked] {
         if (stacked > 0)
-            box.move(box.pos() + QPoint(stacked, stacked) * kAlertWindowOffset);
+            box->move(box->pos() + QPoint(stacked, stacked) * kAlertWindowOffset);
         if (m_activator)
-            m_activator->activateWindow(&box);
+            m_activator->activateWindow(box);
     });
-    box.exec();
-    --openAlertWindows;
-    const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
-    return index < 0 ? 0 : index;
+    return std::make_unique<WindowAlert>(box, answer);
 }
 
-NotificationAlertPresenter::NotificationAlertPresenter(QDBusConnection bus, AlertPresenter& fallback,
-                                                       QString desktopEntry, std::chrono::milliseconds replyTimeout)
-    : m_bus(std::move(bus)), m_fallback(fallback), m_desktopEntry(std::move(desktopEntry)), m_replyTimeout(replyTimeout)
-{
-}
+// --- The program's icon for notification servers ----------------------------------------------------
 
-bool NotificationAlertPresenter::serviceTakesActions()
+NotificationIcon NotificationIcon::find(const QString& iconName, const QStringList& dataDirectories,
+                                        const QString& cacheFolder, const QIcon& fallback)
 {
-    // A service without actions shows the alert for a few seconds and closes it: a finished timer
-    // would then go unnoticed, and its choice could not be made. The window asks instead.
-    QEventLoop loop;
-    std::optional<QStringList> capabilities;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_replyTimeout.count())), &loop);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [&](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<QStringList> reply = *w;
-        if (reply.isError())
-            qCInfo(lcAlerts) << "No notification service, showing the alert in a window:" << reply.error().name();
-        else
-            capabilities = reply.value();
-        loop.quit();
+    // The sizes an install puts the icon at, the scalable one first.
+    static const QStringList kPlaces = {QStringLiteral("scalable/apps/%1.svg"), QStringLiteral("256x256/apps/%1.png"),
+                                        QStringLiteral("128x128/apps/%1.png"), QStringLiteral("64x64/apps/%1.png"),
+                                        QStringLiteral("48x48/apps/%1.png")};
+    for (const QString& data : dataDirectories) {
+        for (const QString& place : kPlaces) {
+            const QString file = data + QStringLiteral("/icons/hicolor/") + place.arg(iconName);
+            if (QFileInfo(file).isFile())
+                return {iconName, file};
+        }
+    }
+    // Run from the build tree: the icon exists only inside the program, and a server in another
+    // process needs a file. PNG, which every server reads (some read no SVG).
+    if (fallback.isNull() || cacheFolder.isEmpty())
+        return {};
+    const QImage image = fallback.pixmap(kIconFileSize, kIconFileSize).toImage();
+    if (image.isNull())
+        return {};
+    const QString file = cacheFolder + QStringLiteral("/notification-icon.png");
+    workerPool().start([image, cacheFolder, file] {
+        if (!AppPaths::ensurePrivateDirectory(cacheFolder))
+            return;
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly) && image.save(&out, "PNG"))
+            out.commit();
     });
-    loop.exec();
-    if (capabilities && !capabilities->contains(QStringLiteral("actions")))
-        qCInfo(lcAlerts) << "The notification service shows no buttons; showing the alert in a window";
-    return capabilities && capabilities->contains(QStringLiteral("actions"));
+    return {QString(), file};
 }
 
-int NotificationAlertPresenter::runModal(const Alert& alert)
-{
-    if (!m_bus.isConnected() || !serviceTakesActions())
-        return m_fallback.runModal(alert);
-    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+// --- The notification -------------------------------------------------------------------------------
 
-    // What the wait learns; shared with the signal handlers, which may outlive this call.
-    struct Wait {
-        QEventLoop loop;
-        std::optional<uint> id;
-        std::optional<int> answer;
-        bool failed = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    QObject receiver;
-    // Signals are matched by path and interface: the service sends them from its unique name.
-    auto onAction = [wait](uint id, const QString& key) {
-        if (!wait->id || id != *wait->id || wait->answer)
+// One alert through the service, from the question whether it shows buttons to its answer.
+struct NotificationAlertPresenter::Pending {
+    Alert alert;
+    QStringList titles;
+    AnswerOnce answer;
+    std::optional<uint> id;
+    // The service's unique name that took the notification.
+    QString owner;
+    std::unique_ptr<ShownAlert> window;
+};
+
+// The service's signals and its comings and goings, for every alert shown through one presenter.
+class NotificationAlertPresenter::Relay : public QObject {
+    Q_OBJECT
+public:
+    Relay(NotificationAlertPresenter& presenter)
+        : m_presenter(presenter), m_watcher(kService, presenter.m_bus, QDBusServiceWatcher::WatchForOwnerChange)
+    {
+        // Signals are matched by path and interface: the service sends them from its unique name.
+        m_presenter.m_bus.connect(QString(), kPath, kService, QStringLiteral("ActionInvoked"), this,
+                                  SLOT(actionInvoked(uint, QString, QDBusMessage)));
+        m_presenter.m_bus.connect(QString(), kPath, kService, QStringLiteral("NotificationClosed"), this,
+                                  SLOT(notificationClosed(uint, uint, QDBusMessage)));
+        connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &Relay::ownerChanged);
+    }
+
+    void ask(const std::shared_ptr<Pending>& pending)
+    {
+        // A service without actions shows the alert for a few seconds and closes it: a finished timer
+        // would then go unnoticed, and its choice could not be made. The window asks instead.
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
+        auto* watcher = new QDBusPendingCallWatcher(
+            m_presenter.m_bus.asyncCall(call, int(m_presenter.m_replyTimeout.count())), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, weak = std::weak_ptr(pending)](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const auto pending = weak.lock();
+            if (!pending || pending->answer.done)
+                return;
+            const QDBusPendingReply<QStringList> reply = *w;
+            if (reply.isError()) {
+                qCInfo(lcAlerts) << "No notification service, showing the alert in a window:" << reply.error().name();
+                toWindow(pending);
+            } else if (!reply.value().contains(QStringLiteral("actions"))) {
+                qCInfo(lcAlerts) << "The notification service shows no buttons; showing the alert in a window";
+                toWindow(pending);
+            } else {
+                notify(pending);
+            }
+        });
+    }
+
+    void toWindow(const std::shared_ptr<Pending>& pending)
+    {
+        forget(*pending);
+        pending->window = m_presenter.m_fallback.show(pending->alert, [weak = std::weak_ptr(pending)](int button) {
+            if (const auto pending = weak.lock())
+                pending->answer.give(button);
+        });
+    }
+
+    // Takes a notification that is up, or on its way, off the screen.
+    void withdraw(Pending& pending)
+    {
+        if (pending.id)
+            closeNotification(*pending.id);
+        forget(pending);
+    }
+
+private slots:
+    void actionInvoked(uint id, const QString& key, const QDBusMessage& signal)
+    {
+        const auto pending = m_shown.value(id).lock();
+        if (!pending || pending->owner != signal.service())
             return;
         bool numeric = false;
         const int index = key.toInt(&numeric);
-        wait->answer = numeric ? index : 0; // "default": a click on the notification itself
-        wait->loop.quit();
-    };
-    auto onClosed = [wait](uint id, uint) {
-        if (!wait->id || id != *wait->id || wait->answer)
-            return;
-        wait->answer = 0; // dismissed: the default choice, as Return in the window
-        wait->loop.quit();
-    };
-    auto* relay = new NotificationSignalRelay(&receiver);
-    relay->onAction = onAction;
-    relay->onClosed = onClosed;
-    m_bus.connect(QString(), kPath, kService, QStringLiteral("ActionInvoked"), relay,
-                  SLOT(actionInvoked(uint, QString)));
-    m_bus.connect(QString(), kPath, kService, QStringLiteral("NotificationClosed"), relay,
-                  SLOT(notificationClosed(uint, uint)));
+        // Servers keep a notification whose action was invoked unless told; the answer is given.
+        withdraw(*pending);
+        // "default" is a click on the notification itself: the first button. A key never sent too.
+        pending->answer.give(numeric && index >= 0 && index < pending->titles.size() ? index : 0);
+    }
 
-    QStringList actions{QStringLiteral("default"), titles.first()};
-    for (int i = 0; i < titles.size(); ++i)
-        actions << QString::number(i) << titles[i];
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(alert.style == AlertStyle::warning ? 2 : 1));
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    // Servers that take markup in the body would read "<" and "&" as tags and entities.
-    call << QStringLiteral("Tessarine") << uint(0) << QString() << alert.messageText
-         << alert.informativeText.toHtmlEscaped() << actions << hints << int(0);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_replyTimeout.count())), &receiver);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &receiver, [wait](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<uint> reply = *w;
-        if (reply.isError()) {
-            qCInfo(lcAlerts) << "No notification service, showing the alert in a window:" << reply.error().name();
-            wait->failed = true;
-        } else {
-            wait->id = reply.value();
+    void notificationClosed(uint id, uint reason, const QDBusMessage& signal)
+    {
+        const auto pending = m_shown.value(id).lock();
+        if (!pending || pending->owner != signal.service())
+            return;
+        forget(*pending);
+        // Expired without the user (a server that limits how long anything stays): the question still
+        // stands. Dismissed: the default choice, as Return in the window.
+        if (reason == kExpired)
+            toWindow(pending);
+        else
+            pending->answer.give(0);
+    }
+
+private:
+    static constexpr uint kExpired = 1;
+
+    void notify(const std::shared_ptr<Pending>& pending)
+    {
+        QStringList actions{QStringLiteral("default"), pending->titles.first()};
+        for (int i = 0; i < pending->titles.size(); ++i)
+            actions << QString::number(i) << pending->titles[i];
+        QVariantMap hints;
+        hints.insert(QStringLiteral("desktop-entry"), m_presenter.m_desktopEntry);
+        hints.insert(QStringLiteral("urgency"),
+                     QVariant::fromValue<uchar>(pending->alert.style == AlertStyle::warning ? 2 : 1));
+        // Servers that ignore the desktop entry take the icon from these.
+        const NotificationIcon& icon = m_presenter.m_icon;
+        if (!icon.file.isEmpty())
+            hints.insert(QStringLiteral("image-path"), icon.file);
+        const QString appIcon = icon.name.isEmpty() ? icon.file : icon.name;
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+        // Servers that take markup in the body would read "<" and "&" as tags and entities.
+        call << QStringLiteral("Tessarine") << uint(0) << appIcon << pending->alert.messageText
+             << pending->alert.informativeText.toHtmlEscaped() << actions << hints << int(0);
+        auto* watcher = new QDBusPendingCallWatcher(
+            m_presenter.m_bus.asyncCall(call, int(m_presenter.m_replyTimeout.count())), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, weak = std::weak_ptr(pending)](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusPendingReply<uint> reply = *w;
+            const auto pending = weak.lock();
+            if (!pending || pending->answer.done) {
+                // Taken away while on its way: it goes as soon as it is up.
+                if (reply.isValid())
+                    closeNotification(reply.value());
+                return;
+            }
+            if (reply.isError()) {
+                qCInfo(lcAlerts) << "The notification service failed, showing the alert in a window:" << reply.error().name();
+                toWindow(pending);
+                return;
+            }
+            pending->id = reply.value();
+            pending->owner = reply.reply().service();
+            m_shown.insert(*pending->id, pending);
+        });
+    }
+
+    void closeNotification(uint id)
+    {
+        QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("CloseNotification"));
+        close << id;
+        m_presenter.m_bus.asyncCall(close, int(m_presenter.m_replyTimeout.count()));
+    }
+
+    void forget(Pending& pending)
+    {
+        if (pending.id && m_shown.value(*pending.id).lock().get() == &pending)
+            m_shown.remove(*pending.id);
+        pending.id.reset();
+    }
+
+    // The service left or was replaced (a desktop shell or dunst restarting): its notifications are
+    // gone with it, and nothing will answer them. Each question goes to the window.
+    void ownerChanged(const QString&, const QString& oldOwner, const QString&)
+    {
+        QList<std::shared_ptr<Pending>> orphaned;
+        for (const auto& weak : std::as_const(m_shown)) {
+            if (const auto pending = weak.lock(); pending && pending->owner == oldOwner)
+                orphaned.append(pending);
         }
-        wait->loop.quit();
+        for (const auto& pending : orphaned) {
+            qCInfo(lcAlerts) << "The notification service went away; showing its alert in a window";
+            toWindow(pending);
+        }
+    }
+
+    NotificationAlertPresenter& m_presenter;
+    QDBusServiceWatcher m_watcher;
+    QHash<uint, std::weak_ptr<Pending>> m_shown;
+};
+
+namespace {
+
+class NotificationAlert final : public ShownAlert {
+public:
+    using Withdraw = std::function<void()>;
+    NotificationAlert(std::shared_ptr<void> pending, Withdraw withdraw)
+        : m_pending(std::move(pending)), m_withdraw(std::move(withdraw))
+    {
+    }
+    ~NotificationAlert() override { m_withdraw(); }
+
+private:
+    std::shared_ptr<void> m_pending;
+    Withdraw m_withdraw;
+};
+
+} // namespace
+
+NotificationAlertPresenter::NotificationAlertPresenter(QDBusConnection bus, AlertPresenter& fallback,
+                                                       QString desktopEntry, NotificationIcon icon,
+                                                       std::chrono::milliseconds replyTimeout)
+    : m_bus(std::move(bus))
+    , m_fallback(fallback)
+    , m_desktopEntry(std::move(desktopEntry))
+    , m_icon(std::move(icon))
+    , m_replyTimeout(replyTimeout)
+{
+}
+
+NotificationAlertPresenter::~NotificationAlertPresenter() = default;
+
+std::unique_ptr<ShownAlert> NotificationAlertPresenter::show(const Alert& alert, AlertAnswer onAnswer)
+{
+    auto pending = std::make_shared<Pending>();
+    pending->alert = alert;
+    pending->titles = buttonTitles(alert);
+    pending->answer.onAnswer = std::move(onAnswer);
+    if (!m_relay)
+        m_relay = std::make_unique<Relay>(*this);
+    QPointer<Relay> relay = m_relay.get();
+    if (m_bus.isConnected()) {
+        relay->ask(pending);
+    } else {
+        // Even the window's answer comes from the event loop, after this call.
+        QTimer::singleShot(0, relay, [relay, weak = std::weak_ptr(pending)] {
+            if (const auto pending = weak.lock(); pending && !pending->answer.done)
+                relay->toWindow(pending);
+        });
+    }
+    Pending* raw = pending.get();
+    return std::make_unique<NotificationAlert>(pending, [relay, raw] {
+        raw->answer.drop();
+        raw->window.reset();
+        if (relay)
+            relay->withdraw(*raw);
     });
-    wait->loop.exec();
-    // The relay's connections end with `receiver`, at the end of this call.
-    if (wait->failed || !wait->id)
-        return m_fallback.runModal(alert);
-    if (!wait->answer)
-        wait->loop.exec();
-    // Servers keep a notification whose action was invoked unless told; the answer is given.
-    QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("CloseNotification"));
-    close << *wait->id;
-    m_bus.asyncCall(close);
-    const int answer = wait->answer.value_or(0);
-    return answer >= 0 && answer < titles.size() ? answer : 0;
 }
 
 } // namespace tessarine::platform

@@ -5,6 +5,10 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+
+class QIcon;
 
 namespace tessarine::platform {
 
@@ -12,8 +16,8 @@ class AppActivator;
 
 enum class AlertStyle { informational, warning };
 
-// A modal alert: a message, a smaller informative text and its buttons in order. The first button is
-// the default one (Return).
+// An alert: a message, a smaller informative text and its buttons in order. The first button is the
+// default one (Return).
 struct Alert {
     QString messageText;
     QString informativeText;
@@ -21,55 +25,87 @@ struct Alert {
     QStringList buttons;
 };
 
-// Shows alerts modally. Timers keep firing while an alert waits for its answer.
+// An alert on screen. Destroying it takes the alert away unanswered, whatever shows it (a window, a
+// notification, a notification not yet sent); it may be destroyed from inside its own answer.
+class ShownAlert {
+public:
+    virtual ~ShownAlert() = default;
+};
+
+// Gets the index of the button pressed (0 for the first).
+using AlertAnswer = std::function<void(int button)>;
+
+// Shows alerts without waiting for them: the caller goes on at once, and the answer comes later from
+// the event loop. Nothing here runs a nested event loop, so no timer of the caller's is held while an
+// alert waits, and two alerts never wait for one another.
 class AlertPresenter {
 public:
     virtual ~AlertPresenter() = default;
 
     // The running program's presenter: the desktop's notification service when one runs, else a
-    // QMessageBox brought to the front.
+    // window brought to the front.
     static AlertPresenter& shared();
 
-    // Shows the alert and waits; returns the index of the button pressed (0 for the first). An alert
-    // without buttons gets one, "OK".
-    virtual int runModal(const Alert& alert) = 0;
+    // Shows the alert. `onAnswer` runs at most once, never from inside this call, with the button the
+    // user pressed; an alert without buttons gets one, "OK". The alert stays until answered or until
+    // the returned object is destroyed.
+    [[nodiscard]] virtual std::unique_ptr<ShownAlert> show(const Alert& alert, AlertAnswer onAnswer) = 0;
 };
 
-// The alert as a QMessageBox ("tessarineAlert"). Its buttons keep their given order on every desktop;
-// with more than one button it closes only through a button, as a choice is asked for.
+// The alert as a window ("tessarineAlert"). Its buttons keep their given order on every desktop; with
+// more than one button it closes only through a button, as a choice is asked for. It blocks no other
+// window of the program: the widget that raised it stays usable.
 class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
     explicit MessageBoxAlertPresenter(AppActivator* activator = nullptr) : m_activator(activator) {}
 
-    int runModal(const Alert& alert) override;
+    std::unique_ptr<ShownAlert> show(const Alert& alert, AlertAnswer onAnswer) override;
 
 private:
     AppActivator* m_activator;
 };
 
+// How a notification names the program's icon, for servers that do not look it up from the desktop
+// entry: `name` is an icon-theme name (the installed icon), `file` an image file with the icon.
+struct NotificationIcon {
+    QString name;
+    QString file;
+
+    // The installed icon `iconName` (found in the icon folders of the data directories), else
+    // `fallback` written as a PNG into `cacheFolder`. Empty when neither can be had.
+    static NotificationIcon find(const QString& iconName, const QStringList& dataDirectories,
+                                 const QString& cacheFolder, const QIcon& fallback);
+};
+
 // The alert as a desktop notification (org.freedesktop.Notifications): the message as its summary, the
-// informative text as its body, each button as an action, the program's desktop entry as a hint. It
-// stays until answered; closing it answers the first button, as Return does in the window. When no
-// service answers within `replyTimeout`, it answers with an error, or it cannot show buttons, the
-// fallback window shows the alert instead. Waiting never blocks the event loop.
+// informative text as its body, each button as an action; the program's desktop entry and icon as
+// hints. It stays until answered; closing it answers the first button, as Return does in the window.
+// The fallback window shows the alert instead when no service answers within `replyTimeout`, when it
+// answers with an error or cannot show buttons, and when the service goes away (or is replaced) while
+// the notification waits: the question is still asked.
 class NotificationAlertPresenter final : public AlertPresenter {
 public:
     static inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
     NotificationAlertPresenter(QDBusConnection bus, AlertPresenter& fallback, QString desktopEntry,
+                               NotificationIcon icon = {},
                                std::chrono::milliseconds replyTimeout = std::chrono::seconds(3));
+    ~NotificationAlertPresenter();
 
-    int runModal(const Alert& alert) override;
+    std::unique_ptr<ShownAlert> show(const Alert& alert, AlertAnswer onAnswer) override;
 
 private:
-    // Whether a service answers and shows buttons ("actions" among its capabilities).
-    bool serviceTakesActions();
+    class Relay;
+    struct Pending;
 
     QDBusConnection m_bus;
     AlertPresenter& m_fallback;
     QString m_desktopEntry;
+    NotificationIcon m_icon;
     std::chrono::milliseconds m_replyTimeout;
+    // Follows the service and its signals for every alert shown; made at the first.
+    std::unique_ptr<Relay> m_relay;
 };
 
 } // namespace tessarine::platform

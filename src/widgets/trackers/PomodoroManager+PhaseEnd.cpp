@@ -1,5 +1,5 @@
-// What happens when a focus-timer phase runs out: a sound, then the modal alert or the short countdown
-// to the next phase, and the focus group tied to work or breaks.
+// What happens when a focus-timer phase runs out: a sound, then the alert or the short countdown to the
+// next phase, and the focus group tied to work or breaks.
 #include "widgets/trackers/PomodoroManager.h"
 
 #include "platform/alerts/AlertPresenter.h"
@@ -117,9 +117,15 @@ void PomodoroManager::showPhaseEndAlert()
         alert.informativeText = longBreakNext ? QStringLiteral("Time for a long break.") : QStringLiteral("Time for a short break.");
         alert.buttons = {kStartBreak, longBreakNext ? addTime : kSkipBreak};
     }
-    const int pressed = m_alerts.runModal(alert);
-    const QString button = alert.buttons.value(pressed, alert.buttons.first());
+    // The choice comes later; the beat goes on meanwhile (the countdown timer shares it).
+    m_phaseEndAlert = m_alerts.show(alert, [this, buttons = alert.buttons, longBreakNext](int pressed) {
+        m_phaseEndAlert.reset();
+        carryOutPhaseEndChoice(buttons.value(pressed, buttons.first()), longBreakNext);
+    });
+}
 
+void PomodoroManager::carryOutPhaseEndChoice(const QString& button, bool longBreakNext)
+{
     if (button == kStartBreak) {
         beginBreakAfterWork(longBreakNext);
     } else if (button == kSkipBreak || button == kStartWork) {

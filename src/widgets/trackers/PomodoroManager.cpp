@@ -169,6 +169,8 @@ void PomodoroManager::start()
 {
     if (m_timeRemaining <= 0)
         return;
+    // Running again settles the question the phase end asked.
+    m_phaseEndAlert.reset();
     setIsRunning(true);
     m_tick.start();
 }
@@ -181,12 +183,14 @@ void PomodoroManager::pause()
 
 void PomodoroManager::reset()
 {
+    m_phaseEndAlert.reset();
     pause();
     setTimeRemaining(currentPhaseDuration());
 }
 
 void PomodoroManager::switchToWork()
 {
+    m_phaseEndAlert.reset();
     pause();
     setPhaseFlags(false, false);
     setTimeRemaining(workDuration());
@@ -195,6 +199,7 @@ void PomodoroManager::switchToWork()
 
 void PomodoroManager::switchToBreak()
 {
+    m_phaseEndAlert.reset();
     pause();
     setPhaseFlags(true, false);
     setTimeRemaining(breakDuration());
@@ -203,6 +208,7 @@ void PomodoroManager::switchToBreak()
 
 void PomodoroManager::switchToLongBreak()
 {
+    m_phaseEndAlert.reset();
     pause();
     setPhaseFlags(true, true);
     setTimeRemaining(longBreakDuration());

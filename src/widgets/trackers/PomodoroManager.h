@@ -12,6 +12,7 @@
 namespace tessarine::platform {
 class AlertPresenter;
 class AppActivator;
+class ShownAlert;
 class Clock;
 class SoundPlayer;
 class UserDefaults;
@@ -26,8 +27,9 @@ namespace tessarine::widgets::trackers {
 
 // The focus timer: work phases alternating with short and long breaks, a one-second tick while
 // running, the per-day cycle counts and their preferences, and what happens when a phase runs out (a
-// sound, then a modal alert or a short countdown to the next phase, and the focus group tied to work or
-// breaks). One instance runs in the program; the desktop tint, the strip item, the full view, the
+// sound, then an alert or a short countdown to the next phase, and the focus group tied to work or
+// breaks). The alert waits without holding anything: a start, a reset or a phase switch from the widget
+// or the palette takes it away, its question settled. One instance runs in the program; the desktop tint, the strip item, the full view, the
 // dashboard and the palette read and drive it.
 class PomodoroManager : public QObject {
     Q_OBJECT
@@ -136,6 +138,10 @@ public:
     // One second of the countdown shown by showAutoStartCountdown (its timer's work); false when none runs.
     bool autoStartCountdownTick();
     bool isAutoStartCountdownRunning() const;
+    // The phase-end alert waits for its answer.
+    bool isPhaseEndAlertShown() const { return m_phaseEndAlert != nullptr; }
+    // While a day check is scheduled (from creation on, for the life of the engine).
+    bool isDayCheckScheduled() const { return m_dailyCheckTimer.isActive(); }
     bool isTickTimerActive() const { return m_tick.isActive(); }
 
 signals:
@@ -166,6 +172,7 @@ private:
     void beginBreakAfterWork(bool longBreak);
     void beginWork();
     void countdownClosed(const std::shared_ptr<Countdown>& countdown);
+    void carryOutPhaseEndChoice(const QString& button, bool longBreakNext);
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_store;
@@ -189,6 +196,7 @@ private:
     // The stored per-day counts could not be read; they are kept aside before the first save.
     bool m_cyclesByDateUnreadable = false;
     std::weak_ptr<Countdown> m_countdown;
+    std::unique_ptr<platform::ShownAlert> m_phaseEndAlert;
 };
 
 } // namespace tessarine::widgets::trackers

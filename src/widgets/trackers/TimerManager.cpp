@@ -43,7 +43,11 @@ TimerManager::TimerManager(Services services, QObject* parent)
         });
 }
 
-TimerManager::~TimerManager() = default;
+TimerManager::~TimerManager()
+{
+    if (m_alarmSounding)
+        m_sounds.stop(kAlarmSound);
+}
 
 TimerManager& TimerManager::shared()
 {
@@ -74,6 +78,14 @@ void TimerManager::setTargetSeconds(qint64 value)
     emit targetSecondsChanged();
 }
 
+void TimerManager::setAlarmActive(bool value)
+{
+    if (m_alarmActive == value)
+        return;
+    m_alarmActive = value;
+    emit isAlarmActiveChanged();
+}
+
 void TimerManager::setTimerWasVisible(bool value)
 {
     if (m_timerWasVisible == value)
@@ -91,6 +103,7 @@ void TimerManager::start()
 {
     if (m_secondsRemaining <= 0)
         return;
+    stopAlarm();
     setIsRunning(true);
     m_tick.start();
 }
@@ -103,6 +116,7 @@ void TimerManager::pause()
 
 void TimerManager::reset()
 {
+    stopAlarm();
     pause();
     setSecondsRemaining(m_targetSeconds);
 }
@@ -163,10 +177,12 @@ void TimerManager::repeatAlarmSound()
 
 void TimerManager::handleTimerCompletion()
 {
+    // A countdown restarted and run out while the last alarm still rang: one alarm, the new one.
+    stopAlarm();
     m_activator.activate();
     const bool soundEnabled = trackerSettings::timerSoundEnabled.get(m_store);
-    const bool sounding = soundEnabled && m_sounds.hasSound(kAlarmSound);
-    if (sounding) {
+    m_alarmSounding = soundEnabled && m_sounds.hasSound(kAlarmSound);
+    if (m_alarmSounding) {
         m_alarmRepeat.start();
         m_sounds.play(kAlarmSound);
     }
@@ -176,11 +192,20 @@ void TimerManager::handleTimerCompletion()
                                          : QStringLiteral("Your timer has finished.");
     alert.style = platform::AlertStyle::warning;
     alert.buttons = {QStringLiteral("Stop")};
-    m_alerts.runModal(alert);
-    if (sounding) {
-        m_alarmRepeat.stop();
+    setAlarmActive(true);
+    m_alarmAlert = m_alerts.show(alert, [this](int) { stopAlarm(); });
+}
+
+void TimerManager::stopAlarm()
+{
+    if (!m_alarmActive)
+        return;
+    m_alarmRepeat.stop();
+    if (std::exchange(m_alarmSounding, false))
         m_sounds.stop(kAlarmSound);
-    }
+    // Off the screen, wherever it waits (the answer that got here may come from it).
+    m_alarmAlert.reset();
+    setAlarmActive(false);
 }
 
 } // namespace tessarine::widgets::trackers

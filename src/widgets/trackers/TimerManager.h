@@ -11,6 +11,7 @@
 
 namespace tessarine::platform {
 class AlertPresenter;
+class ShownAlert;
 class AppActivator;
 class SoundPlayer;
 class UserDefaults;
@@ -24,14 +25,17 @@ class WidgetSettingsStore;
 namespace tessarine::widgets::trackers {
 
 // The countdown timer: one countdown, a tick a second, then the alarm (the program comes to the front,
-// a sound repeats if enabled, and a modal alert waits for "Stop"). A countdown that is not running
-// takes the default length again when the timer widget joins the strip.
+// a sound repeats if enabled, and an alert waits for "Stop"). The alarm stops at the alert's "Stop" or
+// from the widget (its Stop or Reset), whichever comes first, even when the alert never showed (a
+// notification service that left, or one that holds notifications back). A countdown that is not
+// running takes the default length again when the timer widget joins the strip.
 class TimerManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 secondsRemaining READ secondsRemaining NOTIFY secondsRemainingChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(qint64 targetSeconds READ targetSeconds NOTIFY targetSecondsChanged)
     Q_PROPERTY(bool timerWasVisible READ timerWasVisible NOTIFY timerWasVisibleChanged)
+    Q_PROPERTY(bool isAlarmActive READ isAlarmActive NOTIFY isAlarmActiveChanged)
 
 public:
     static inline const QString kTargetSecondsKey = QStringLiteral("tessarine_timer_target_seconds");
@@ -65,11 +69,14 @@ public:
     qint64 targetSeconds() const { return m_targetSeconds; }
     // Whether the strip showed the "timer" widget at the last check.
     bool timerWasVisible() const { return m_timerWasVisible; }
+    // From the alarm until "Stop".
+    bool isAlarmActive() const { return m_alarmActive; }
 
     // Starts or restarts the tick while time is left; does nothing at 0.
+    // Starting stops an alarm that still rings.
     void start();
     void pause();
-    // Pauses and loads the countdown's length.
+    // Stops the alarm, pauses and loads the countdown's length.
     void reset();
     // Sets the length: minutes below 1 count as 1, and so many that the seconds would not fit in 64 bits
     // are held at the largest that do. A running countdown keeps its remainder.
@@ -88,8 +95,10 @@ public:
     // The strip's widgets changed: a countdown that is not running takes the default length when the
     // timer widget has just joined the strip.
     void handleWidgetSettingsChange();
-    // The alarm: sound, modal alert, silence after "Stop".
+    // The alarm: sound and alert; returns while the alert waits.
     void handleTimerCompletion();
+    // "Stop": silences the sound and takes the alert away. Does nothing without an alarm.
+    void stopAlarm();
     // One firing of the alarm's repeat timer: asks for the sound again (nothing happens while it plays).
     void repeatAlarmSound();
     bool isAlarmRepeating() const { return m_alarmRepeat.isActive(); }
@@ -100,6 +109,7 @@ signals:
     void isRunningChanged();
     void targetSecondsChanged();
     void timerWasVisibleChanged();
+    void isAlarmActiveChanged();
 
 private:
     bool timerIsOnStrip() const;
@@ -107,6 +117,7 @@ private:
     void setIsRunning(bool value);
     void setTargetSeconds(qint64 value);
     void setTimerWasVisible(bool value);
+    void setAlarmActive(bool value);
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_store;
@@ -122,6 +133,9 @@ private:
     SecondTicker::Runner m_tick;
     bool m_timerWasVisible = false;
     QTimer m_alarmRepeat;
+    bool m_alarmActive = false;
+    bool m_alarmSounding = false;
+    std::unique_ptr<platform::ShownAlert> m_alarmAlert;
     platform::ObserverToken m_settingsObserver;
 };
 

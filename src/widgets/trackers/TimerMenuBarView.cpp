@@ -40,6 +40,7 @@ TimerMenuBarView::TimerMenuBarView(TimerManager& manager, settings::WidgetSettin
     m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, true, false, strip::PopoverSizeRange{kPopoverSize, kPopoverSizeLimit}});
 
     connect(&m_manager, &TimerManager::secondsRemainingChanged, this, &TimerMenuBarView::refresh);
+    connect(&m_manager, &TimerManager::isAlarmActiveChanged, this, &TimerMenuBarView::refresh);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &TimerMenuBarView::refresh);
     refresh();
 }
@@ -53,6 +54,7 @@ void TimerMenuBarView::refresh()
 {
     setStripTextSize(m_time, scale());
     m_time->setText(m_manager.menuBarTimeString());
+    setToolTip(m_manager.isAlarmActive() ? QStringLiteral("Click to stop the alarm") : QString());
     refreshSymbol();
 }
 
@@ -78,6 +80,11 @@ void TimerMenuBarView::mousePressEvent(QMouseEvent* event)
 
 void TimerMenuBarView::leftClick()
 {
+    // The alarm stops here whether or not its alert could be seen.
+    if (m_manager.isAlarmActive()) {
+        m_manager.stopAlarm();
+        return;
+    }
     if (m_manager.secondsRemaining() < 1)
         return;
     m_manager.isRunning() ? m_manager.pause() : m_manager.start();

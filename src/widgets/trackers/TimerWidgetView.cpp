@@ -53,7 +53,12 @@ TimerWidgetView::TimerWidgetView(TimerManager& manager, settings::WidgetSettings
     m_startPause->setObjectName(QStringLiteral("timerStartPause"));
     m_startPause->setFont(textStyleFont(TextStyle::subheadline));
     m_startPause->setDefault(true);
-    connect(m_startPause, &QPushButton::clicked, this, [this] { m_manager.isRunning() ? m_manager.pause() : m_manager.start(); });
+    connect(m_startPause, &QPushButton::clicked, this, [this] {
+        if (m_manager.isAlarmActive())
+            m_manager.stopAlarm();
+        else
+            m_manager.isRunning() ? m_manager.pause() : m_manager.start();
+    });
     m_reset = new QPushButton(QStringLiteral("Reset"), section);
     m_reset->setObjectName(QStringLiteral("timerReset"));
     m_reset->setFont(textStyleFont(TextStyle::subheadline));
@@ -99,6 +104,7 @@ TimerWidgetView::TimerWidgetView(TimerManager& manager, settings::WidgetSettings
 
     connect(&m_manager, &TimerManager::secondsRemainingChanged, this, &TimerWidgetView::refresh);
     connect(&m_manager, &TimerManager::isRunningChanged, this, &TimerWidgetView::refresh);
+    connect(&m_manager, &TimerManager::isAlarmActiveChanged, this, &TimerWidgetView::refresh);
     trackerSettings::timerSoundEnabled.onChange(m_store, this, [this] { refresh(); });
     setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
     refresh();
@@ -125,9 +131,15 @@ void TimerWidgetView::refresh()
 {
     m_time->setText(m_manager.formattedTime());
     const bool running = m_manager.isRunning();
-    m_startPause->setText(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
-    setButtonSymbol(m_startPause, running ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
-    m_startPause->setEnabled(m_manager.secondsRemaining() != 0);
+    if (m_manager.isAlarmActive()) {
+        m_startPause->setText(QStringLiteral("Stop"));
+        setButtonSymbol(m_startPause, QStringLiteral("stop.fill"));
+        m_startPause->setEnabled(true);
+    } else {
+        m_startPause->setText(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
+        setButtonSymbol(m_startPause, running ? QStringLiteral("pause.circle") : QStringLiteral("play.circle"));
+        m_startPause->setEnabled(m_manager.secondsRemaining() != 0);
+    }
     m_caption->setText(captionText(trackerSettings::timerSoundEnabled.get(m_store)));
 }
 

@@ -28,13 +28,14 @@ protected:
         trackerSettings::pomodoroLongBreakMinutes.set(store, 3);
     }
 
-    // Runs the current phase until its end has been handled.
+    // Runs the current phase until its end has been handled (a scripted answer included).
     static void runOut(PomodoroManager& pomodoro)
     {
         pomodoro.start();
         while (pomodoro.timeRemaining() > 0)
             pomodoro.tick();
         pomodoro.tick();
+        settle();
     }
 
     void useGroups(bool autoStart)
@@ -273,20 +274,57 @@ TEST_F(PomodoroPhaseEndTest, TheRealAlertIsAnsweredByAClick)
     platform::MessageBoxAlertPresenter presenter;
     settings::FocusGroupManager groups(*defaults, center);
     PomodoroManager pomodoro(PomodoroManager::Services{*defaults, store, groups, clock, sounds, presenter, activator, {}});
-    QStringList buttonsSeen;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons())
-            buttonsSeen.append(button->text());
-        QTest::mouseClick(box->buttons().at(1), Qt::LeftButton);
-    });
     runOut(pomodoro);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == QLatin1String("tessarineAlert") && window->isVisible())
+                    box = qobject_cast<QMessageBox*>(window);
+            }
+            return box != nullptr;
+        },
+        10000));
+    QStringList buttonsSeen;
+    for (QAbstractButton* button : box->buttons())
+        buttonsSeen.append(button->text());
     EXPECT_EQ(buttonsSeen, (QStringList{QStringLiteral("Start Break"), QStringLiteral("Skip break")}));
+    EXPECT_TRUE(pomodoro.isPhaseEndAlertShown());
+    QTest::mouseClick(box->buttons().at(1), Qt::LeftButton);
+    EXPECT_FALSE(pomodoro.isPhaseEndAlertShown());
     EXPECT_EQ(pomodoro.phase(), Phase::work);
     EXPECT_EQ(pomodoro.timeRemaining(), 60);
     EXPECT_TRUE(pomodoro.isRunning());
     EXPECT_EQ(pomodoro.cyclesCompleted(), 0);
+}
+
+// Acting on the timer while its question waits settles it: the alert goes, its late answer changes nothing.
+TEST_F(PomodoroPhaseEndTest, AStartResetOrSwitchWhileTheAlertWaitsTakesTheAlertAway)
+{
+    const struct {
+        const char* what;
+        std::function<void(PomodoroManager&)> act;
+        Phase phaseAfter;
+    } ways[] = {
+        {"Reset", [](PomodoroManager& p) { p.reset(); }, Phase::work},
+        {"Work", [](PomodoroManager& p) { p.switchToWork(); }, Phase::work},
+        {"Break", [](PomodoroManager& p) { p.switchToBreak(); }, Phase::shortBreak},
+        {"Long break", [](PomodoroManager& p) { p.switchToLongBreak(); }, Phase::longBreak},
+    };
+    for (const auto& way : ways) {
+        alerts.withdrawn = 0;
+        auto pomodoro = makePomodoro();
+        runOut(*pomodoro);
+        ASSERT_TRUE(pomodoro->isPhaseEndAlertShown()) << way.what;
+        way.act(*pomodoro);
+        EXPECT_FALSE(pomodoro->isPhaseEndAlertShown()) << way.what;
+        EXPECT_EQ(alerts.withdrawn, 1) << way.what;
+        EXPECT_FALSE(alerts.answer(0)) << way.what << ": nothing waits any more";
+        EXPECT_EQ(pomodoro->phase(), way.phaseAfter) << way.what;
+        EXPECT_EQ(pomodoro->cyclesCompleted(), 0) << way.what;
+        pomodoro->start();
+        EXPECT_TRUE(pomodoro->isRunning()) << way.what;
+    }
 }
 
 // The real panel, offscreen: its line, its layout, and Cancel handing over to the alert.

@@ -16,6 +16,15 @@ namespace {
 
 class TimerManagerTest : public TrackersTest {
 protected:
+    static QMessageBox* shownAlertWindow()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("tessarineAlert") && window->isVisible())
+                return qobject_cast<QMessageBox*>(window);
+        }
+        return nullptr;
+    }
+
     // A stopped countdown with `seconds` left (the length in whole minutes, then ticked down).
     static void leave(TimerManager& timer, qint64 seconds)
     {
@@ -53,8 +62,6 @@ TEST_F(TimerManagerTest, ACountdownShowsZeroForATickThenRaisesTheAlarmOnTheNextT
 {
     auto timer = makeTimer();
     leave(*timer, 3);
-    bool runningDuringAlert = true;
-    alerts.whileShown = [&](const platform::Alert&) { runningDuringAlert = timer->isRunning(); };
     timer->start();
     QStringList shown{timer->menuBarTimeString()};
     for (int i = 0; i < 3; ++i) {
@@ -69,13 +76,18 @@ TEST_F(TimerManagerTest, ACountdownShowsZeroForATickThenRaisesTheAlarmOnTheNextT
     EXPECT_TRUE(alerts.shown.isEmpty()) << "the alarm runs after the tick has returned";
     settle();
     ASSERT_EQ(alerts.shown.size(), 1);
-    EXPECT_FALSE(runningDuringAlert);
+    EXPECT_EQ(alerts.waiting(), 1);
+    EXPECT_TRUE(timer->isAlarmActive());
+    EXPECT_FALSE(timer->isRunning());
 
     // Finished: nothing starts until a length is loaded again.
     timer->start();
     EXPECT_FALSE(timer->isRunning());
+    EXPECT_TRUE(timer->isAlarmActive());
     timer->reset();
     EXPECT_EQ(timer->secondsRemaining(), 60);
+    EXPECT_FALSE(timer->isAlarmActive()) << "a reset stops the alarm";
+    EXPECT_EQ(alerts.withdrawn, 1);
     timer->start();
     EXPECT_TRUE(timer->isRunning());
 }
@@ -102,13 +114,6 @@ TEST_F(TimerManagerTest, TheAlarmRepeatsItsSoundWhileTheAlertWaitsAndSilencesAtS
         alerts.shown.clear();
         activator.activations = 0;
         auto timer = makeTimer();
-        bool repeating = false;
-        alerts.whileShown = [&](const platform::Alert&) {
-            repeating = timer->isAlarmRepeating();
-            // Three firings of the 1.2 s repeat while the user looks at the alert.
-            for (int i = 0; repeating && i < 3; ++i)
-                timer->repeatAlarmSound();
-        };
         timer->handleTimerCompletion();
         ASSERT_EQ(alerts.shown.size(), 1) << c.what;
         const platform::Alert& alert = alerts.shown.first();
@@ -117,7 +122,13 @@ TEST_F(TimerManagerTest, TheAlarmRepeatsItsSoundWhileTheAlertWaitsAndSilencesAtS
         EXPECT_EQ(alert.style, platform::AlertStyle::warning);
         EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("Stop")});
         EXPECT_EQ(activator.activations, 1);
-        EXPECT_EQ(repeating, c.soundEnabled && c.soundExists) << c.what;
+        EXPECT_TRUE(timer->isAlarmActive()) << c.what;
+        EXPECT_EQ(timer->isAlarmRepeating(), c.soundEnabled && c.soundExists) << c.what;
+        // Three firings of the 1.2 s repeat while the user looks at the alert.
+        for (int i = 0; timer->isAlarmRepeating() && i < 3; ++i)
+            timer->repeatAlarmSound();
+        ASSERT_TRUE(alerts.answer(0)) << c.what;
+        EXPECT_FALSE(timer->isAlarmActive()) << c.what;
         EXPECT_EQ(sounds.started.size(), c.expectedStarts) << c.what;
         if (c.soundEnabled && c.soundExists) {
             // Asked at once, then at each repeat; still playing, so nothing new starts.
@@ -132,13 +143,58 @@ TEST_F(TimerManagerTest, TheAlarmRepeatsItsSoundWhileTheAlertWaitsAndSilencesAtS
 TEST_F(TimerManagerTest, ARepeatAfterTheSoundEndedPlaysItAgain)
 {
     auto timer = makeTimer();
-    alerts.whileShown = [&](const platform::Alert&) {
-        timer->repeatAlarmSound();
-        sounds.finish(TimerManager::kAlarmSound);
-        timer->repeatAlarmSound();
-    };
     timer->handleTimerCompletion();
+    timer->repeatAlarmSound();
+    sounds.finish(TimerManager::kAlarmSound);
+    timer->repeatAlarmSound();
     EXPECT_EQ(sounds.started, QStringList(2, TimerManager::kAlarmSound));
+    alerts.answer(0);
+}
+
+// The alert may never be seen (a notification service that went away, or one that holds notifications
+// back under do-not-disturb): the widget stops the alarm itself, and the alert goes with it.
+TEST_F(TimerManagerTest, EveryWayTheWidgetStopsTheAlarmSilencesItAndTakesTheAlertAway)
+{
+    const struct {
+        const char* what;
+        std::function<void(TimerManager&)> act;
+    } ways[] = {
+        {"Stop", [](TimerManager& timer) { timer.stopAlarm(); }},
+        {"Reset", [](TimerManager& timer) { timer.reset(); }},
+        {"a preset", [](TimerManager& timer) {
+             timer.setDuration(5);
+             timer.reset();
+         }},
+        {"a start after the default length came back", [](TimerManager& timer) {
+             timer.applyDefaultDuration();
+             timer.start();
+         }},
+    };
+    for (const auto& way : ways) {
+        alerts.withdrawn = 0;
+        sounds.stops.clear();
+        auto timer = makeTimer();
+        timer->handleTimerCompletion();
+        ASSERT_TRUE(timer->isAlarmActive()) << way.what;
+        ASSERT_EQ(alerts.waiting(), 1);
+        way.act(*timer);
+        EXPECT_FALSE(timer->isAlarmActive()) << way.what;
+        EXPECT_FALSE(timer->isAlarmRepeating()) << way.what;
+        EXPECT_FALSE(sounds.isPlaying(TimerManager::kAlarmSound)) << way.what;
+        EXPECT_EQ(sounds.stops, QStringList{TimerManager::kAlarmSound}) << way.what;
+        EXPECT_EQ(alerts.waiting(), 0) << way.what;
+        EXPECT_EQ(alerts.withdrawn, 1) << way.what;
+    }
+
+    // An alarm while the last one still rings replaces it.
+    auto timer = makeTimer();
+    timer->handleTimerCompletion();
+    timer->handleTimerCompletion();
+    EXPECT_EQ(alerts.waiting(), 1);
+    EXPECT_TRUE(timer->isAlarmActive());
+    alerts.answer(0);
+    EXPECT_FALSE(timer->isAlarmActive());
+    EXPECT_FALSE(sounds.isPlaying(TimerManager::kAlarmSound));
 }
 
 TEST_F(TimerManagerTest, SetDurationHoldsMinutesWithinRangeAndSparesARunningCountdown)
@@ -262,22 +318,56 @@ TEST_F(TimerManagerTest, AFocusTimerGroupSwitchReachesTheCountdownAfterThePhaseC
     EXPECT_EQ(timer->secondsRemaining(), 300);
 }
 
+// Both timers run on one beat, and the focus timer's phase ends on it. Its question, in a real window,
+// waits unanswered while the countdown goes on counting on the same beat.
+TEST_F(TimerManagerTest, ACountdownKeepsCountingWhileAFocusAlertWaits)
+{
+    platform::MessageBoxAlertPresenter window;
+    SecondTicker beat;
+    trackerSettings::pomodoroWorkMinutes.set(store, 1);
+    PomodoroManager pomodoro(PomodoroManager::Services{*defaults, store, focusGroups, clock, sounds, window, activator, {}, &beat});
+    TimerManager timer(TimerManager::Services{*defaults, store, focusGroups, center, sounds, alerts, activator, &beat});
+    // The focus phase is at 0:00: the next beat ends it.
+    pomodoro.start();
+    while (pomodoro.timeRemaining() > 0)
+        pomodoro.tick();
+    timer.setDuration(1);
+    timer.reset();
+    timer.start();
+    // Should the alert hold the beat, it is answered after a while, so the test fails rather than hangs.
+    QTimer release;
+    release.setSingleShot(true);
+    QObject::connect(&release, &QTimer::timeout, [] {
+        if (QMessageBox* box = shownAlertWindow())
+            box->buttons().constFirst()->click();
+    });
+    release.start(60000);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pomodoro.isPhaseEndAlertShown(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAlertWindow() != nullptr; }, 20000));
+    const qint64 atAlert = timer.secondsRemaining();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timer.secondsRemaining() <= atAlert - 2; }, 30000))
+        << "the countdown stood at " << timer.secondsRemaining() << " s";
+    EXPECT_TRUE(pomodoro.isPhaseEndAlertShown()) << "the focus alert is still unanswered";
+    EXPECT_TRUE(release.isActive()) << "nobody had to answer it";
+    EXPECT_TRUE(timer.isRunning());
+}
+
 TEST_F(TimerManagerTest, TheRealAlertIsStoppedByAClick)
 {
     platform::MessageBoxAlertPresenter presenter;
     TimerManager timer(TimerManager::Services{*defaults, store, focusGroups, center, sounds, presenter, activator});
-    QString informative;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        informative = box->informativeText();
-        EXPECT_TRUE(sounds.isPlaying(TimerManager::kAlarmSound));
-        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
-    });
     timer.handleTimerCompletion();
-    EXPECT_EQ(informative, QStringLiteral("Your timer has finished. Click Stop to silence the alarm."));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shownAlertWindow()) != nullptr; }, 10000));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Your timer has finished. Click Stop to silence the alarm."));
+    EXPECT_TRUE(sounds.isPlaying(TimerManager::kAlarmSound));
+    QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
     EXPECT_FALSE(sounds.isPlaying(TimerManager::kAlarmSound));
     EXPECT_FALSE(timer.isAlarmRepeating());
+    EXPECT_FALSE(timer.isAlarmActive());
+    settle();
+    EXPECT_EQ(shownAlertWindow(), nullptr);
 }
 
 } // namespace

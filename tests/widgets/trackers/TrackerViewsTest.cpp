@@ -311,11 +311,19 @@ TEST_F(TrackerViewsTest, CountdownStripItemSizesAndClicksInTheStripAndThePreview
     QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.rect().center());
     EXPECT_FALSE(timer->isRunning());
 
-    // With nothing left to count a click does nothing.
+    // The alarm: a click on the item stops it, seen or not; then, with nothing left to count, a click
+    // does nothing.
     timer->start();
     for (int i = 0; i < 301; ++i)
         timer->tick();
     settle();
+    ASSERT_TRUE(timer->isAlarmActive());
+    EXPECT_EQ(strip.toolTip(), QStringLiteral("Click to stop the alarm"));
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.rect().center());
+    EXPECT_FALSE(timer->isAlarmActive());
+    EXPECT_EQ(alerts.waiting(), 0);
+    EXPECT_FALSE(sounds.isPlaying(TimerManager::kAlarmSound));
+    EXPECT_TRUE(strip.toolTip().isEmpty());
     QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.rect().center());
     EXPECT_FALSE(timer->isRunning());
     EXPECT_EQ(strip.timeText()->text(), QStringLiteral("0:00"));
@@ -435,7 +443,8 @@ TEST_F(TrackerViewsTest, CountdownFullViewFollowsTheCountdownAndTheSoundSetting)
     QTest::mouseClick(view.setButton(), Qt::LeftButton);
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("90:00"));
 
-    // After an alarm: 00:00 and Start disabled until Reset.
+    // The alarm: its Stop is here too, whether or not its alert was seen; then 00:00 and Start disabled
+    // until Reset.
     timer->setDuration(1);
     timer->reset();
     timer->start();
@@ -443,6 +452,12 @@ TEST_F(TrackerViewsTest, CountdownFullViewFollowsTheCountdownAndTheSoundSetting)
         timer->tick();
     settle();
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(view.startPauseButton()->text(), QStringLiteral("Stop"));
+    ASSERT_TRUE(view.startPauseButton()->isEnabled());
+    QTest::mouseClick(view.startPauseButton(), Qt::LeftButton);
+    EXPECT_FALSE(timer->isAlarmActive());
+    EXPECT_EQ(alerts.waiting(), 0);
+    EXPECT_EQ(view.startPauseButton()->text(), QStringLiteral("Start"));
     EXPECT_FALSE(view.startPauseButton()->isEnabled());
     QTest::mouseClick(view.resetButton(), Qt::LeftButton);
     EXPECT_EQ(view.timeLabel()->text(), QStringLiteral("01:00"));
