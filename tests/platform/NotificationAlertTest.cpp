@@ -8,6 +8,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,13 +24,14 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace tessarine;
 
 namespace {
 
 // A notification server as desktops run it: it records what it is sent and acts as its user does.
-class StandInNotificationServer : public QObject {
+class StandInNotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -52,6 +55,8 @@ public:
     User user = User::acts;
     QString userAction = QStringLiteral("0");
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")};
+    // How long it takes to answer Notify.
+    int replyDelayMs = 0;
 
     void invoke(uint id, const QString& key) { emit ActionInvoked(id, key); }
     void close(uint id, uint reason) { emit NotificationClosed(id, reason); }
@@ -62,6 +67,12 @@ public slots:
     {
         const uint id = uint(received.size()) + 41;
         received.append({id, appName, appIcon, summary, body, actions, hints, expireTimeout});
+        if (replyDelayMs > 0) {
+            setDelayedReply(true);
+            QTimer::singleShot(replyDelayMs, this, [reply = message().createReply(QVariant(id)), bus = connection()] {
+                bus.send(reply);
+            });
+        }
         if (user != User::away) {
             QTimer::singleShot(20, this, [this, id, user = user, action = userAction] {
                 if (user == User::acts)
@@ -116,7 +127,25 @@ protected:
         asked.shown = presenter.show(alert, [answer = asked.answer](int button) { *answer = button; });
         return asked;
     }
+    bool closedBecomes(const QList<uint>& ids)
+    {
+        const bool became = QTest::qWaitFor([&] { return server.closed == ids; }, 10000);
+        if (!became)
+            ADD_FAILURE() << "closed: " << server.closed.size() << " notifications";
+        return became;
+    }
     static bool answered(const Asked& asked) { return QTest::qWaitFor([&] { return asked.answer->has_value(); }, 10000); }
+    // Alerts the server's user never comes to, asked; returns once the server has taken them all.
+    std::vector<Asked> askWhileNobodyAnswers(platform::AlertPresenter& presenter, const QList<platform::Alert>& alerts)
+    {
+        server.user = StandInNotificationServer::User::away;
+        const qsizetype before = server.received.size();
+        std::vector<Asked> asked;
+        for (const platform::Alert& alert : alerts)
+            asked.push_back(ask(presenter, alert));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.received.size() == before + alerts.size(); }, 10000));
+        return asked;
+    }
 
     tessarine::testing::PrivateBus bus;
     QDBusConnection client{QString()};
@@ -156,7 +185,7 @@ TEST_F(NotificationAlertTest, WithAServiceTheAlertIsANotificationWithItsButtonsA
     EXPECT_EQ(sent.appIcon, icon.name);
     EXPECT_EQ(sent.hints.value("image-path").toString(), icon.file);
     EXPECT_TRUE(window.shown.isEmpty()) << "no window besides the notification";
-    QTRY_COMPARE_WITH_TIMEOUT(server.closed, QList<uint>{41}, 5000);
+    EXPECT_TRUE(closedBecomes({41}));
 
     // Run from the build tree, with no icon installed: the icon's file in both places.
     platform::NotificationAlertPresenter uninstalled(client, window, QStringLiteral("vantorel.Tessarine"),
@@ -193,9 +222,7 @@ TEST_F(NotificationAlertTest, TheAnswerIsTheActionTheUserChoseAndDismissingIsThe
     EXPECT_TRUE(window.shown.isEmpty());
 
     // A notification the server let expire was never answered: the window asks.
-    server.user = StandInNotificationServer::User::away;
-    const Asked expired = ask(presenter, kPhaseAlert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 6; }, 10000));
+    const Asked expired = std::move(askWhileNobodyAnswers(presenter, {kPhaseAlert}).front());
     server.close(server.received.last().id, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000));
     EXPECT_FALSE(expired.answer->has_value());
@@ -242,12 +269,10 @@ TEST_F(NotificationAlertTest, WithoutAServiceOrWithoutButtonsTheWindowShowsTheAl
 TEST_F(NotificationAlertTest, AnAlertWhoseServiceGoesAwayMovesToTheWindow)
 {
     startServer();
-    server.user = StandInNotificationServer::User::away;
     platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
-    const Asked asked = ask(presenter, kTimerAlert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 10000));
-    QTest::qWait(100); // the reply reaches the presenter
+    const Asked asked = std::move(askWhileNobodyAnswers(presenter, {kTimerAlert}).front());
     EXPECT_TRUE(window.shown.isEmpty());
+    // Gone at once, maybe before its answer to the notification has reached the presenter.
     stopServer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000));
     EXPECT_EQ(window.shown.first().messageText, "Timer Complete");
@@ -267,18 +292,16 @@ TEST_F(NotificationAlertTest, AnAlertWhoseServiceGoesAwayMovesToTheWindow)
 TEST_F(NotificationAlertTest, TwoAlertsAtOnceAreAnsweredEachOnItsOwn)
 {
     startServer();
-    server.user = StandInNotificationServer::User::away;
     platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
-    const Asked focus = ask(presenter, kPhaseAlert);
-    const Asked alarm = ask(presenter, kTimerAlert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 2; }, 10000));
-    QTest::qWait(100);
+    auto asked = askWhileNobodyAnswers(presenter, {kPhaseAlert, kTimerAlert});
+    const Asked& focus = asked.at(0);
+    const Asked& alarm = asked.at(1);
     const uint focusId = server.received.at(0).summary == kPhaseAlert.messageText ? server.received.at(0).id : server.received.at(1).id;
     const uint alarmId = focusId == server.received.at(0).id ? server.received.at(1).id : server.received.at(0).id;
     server.invoke(alarmId, QStringLiteral("0"));
     ASSERT_TRUE(answered(alarm));
     EXPECT_FALSE(focus.answer->has_value()) << "the focus timer's question still waits";
-    QTRY_COMPARE_WITH_TIMEOUT(server.closed, QList<uint>{alarmId}, 5000);
+    EXPECT_TRUE(closedBecomes({alarmId}));
     server.invoke(focusId, QStringLiteral("1"));
     ASSERT_TRUE(answered(focus));
     EXPECT_EQ(*focus.answer, 1);
@@ -291,17 +314,17 @@ TEST_F(NotificationAlertTest, TwoAlertsAtOnceAreAnsweredEachOnItsOwn)
 TEST_F(NotificationAlertTest, AnAlertTakenAwayIsClosedOnTheServerEvenBeforeItIsUp)
 {
     startServer();
-    server.user = StandInNotificationServer::User::away;
     platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"));
-    Asked held = ask(presenter, kTimerAlert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 10000));
-    QTest::qWait(100);
+    Asked held = std::move(askWhileNobodyAnswers(presenter, {kTimerAlert}).front());
     held.shown.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(server.closed, QList<uint>{41}, 5000);
+    EXPECT_TRUE(closedBecomes({41}));
 
+    // Taken away while the server is still answering the notification.
+    server.replyDelayMs = 300;
     Asked early = ask(presenter, kTimerAlert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 2; }, 10000));
     early.shown.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(server.closed, (QList<uint>{41, 42}), 5000);
+    EXPECT_TRUE(closedBecomes({41, 42}));
     // The server's own close, afterwards, answers nothing.
     server.close(42, 3);
     QTest::qWait(100);

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -314,6 +315,9 @@ private:
             pending->id = reply.value();
             pending->owner = reply.reply().service();
             m_shown.insert(*pending->id, pending);
+            // The service left between its answer and this: nothing will answer the notification.
+            if (m_departed.contains(pending->owner))
+                toWindow(pending);
         });
     }
 
@@ -333,8 +337,12 @@ private:
 
     // The service left or was replaced (a desktop shell or dunst restarting): its notifications are
     // gone with it, and nothing will answer them. Each question goes to the window.
-    void ownerChanged(const QString&, const QString& oldOwner, const QString&)
+    void ownerChanged(const QString&, const QString& oldOwner, const QString& newOwner)
     {
+        // Connections that gave the service up, for answers still on their way from them.
+        if (!oldOwner.isEmpty())
+            m_departed.insert(oldOwner);
+        m_departed.remove(newOwner);
         QList<std::shared_ptr<Pending>> orphaned;
         for (const auto& weak : std::as_const(m_shown)) {
             if (const auto pending = weak.lock(); pending && pending->owner == oldOwner)
@@ -349,6 +357,8 @@ private:
     NotificationAlertPresenter& m_presenter;
     QDBusServiceWatcher m_watcher;
     QHash<uint, std::weak_ptr<Pending>> m_shown;
+    // Unique names that owned the service and gave it up (a new server has another).
+    QSet<QString> m_departed;
 };
 
 namespace {
