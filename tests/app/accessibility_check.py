@@ -14,7 +14,8 @@ popover items each, that every item the strip shows and every popover they open 
 With --keyboard-only it uses the program with the keyboard alone (xdotool keys; AT-SPI only watches):
 the configure window opens, Tab reaches the widget list and Space puts Notes on the strip, Control-Alt-
 Space and the arrows reach the Notes item, Return opens its popover, a note is typed into it, and Escape
-twice gives the keys back to the configure window.
+twice gives the keys back to the configure window; `tessarine --focus-strip` then does what Control-Alt-
+Space did.
 Exits 0 when all hold, 1 with one line per fault otherwise.
 """
 import base64
@@ -166,6 +167,10 @@ def unnamed_buttons(top, where):
     return found
 
 
+def strip_window(app):
+    return wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
+
+
 def strip_items(strip):
     # The items are the strip's buttons that can both be pressed and open a menu.
     return [node for node, _ in walk(strip)
@@ -203,7 +208,7 @@ def open_and_walk(app, target, action, what):
 
 
 def check_strip(app):
-    strip = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
+    strip = strip_window(app)
     if not strip:
         faults.append("no window named 'Tessarine strip'")
         return None
@@ -288,7 +293,7 @@ def within_screen(node, screen):
 def check_small_screen(app, names):
     """Every item the strip shows, and every popover its items open, lies within the screen."""
     screen = screen_rect()
-    strip = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
+    strip = strip_window(app)
     if not strip or not wait_until(lambda: strip_items(strip), 20):
         faults.append("no strip items")
         return
@@ -319,6 +324,16 @@ def check_small_screen(app, names):
         wait_until(lambda: len(windows(app)) <= before, 5)
 
 
+def press_until(done, key_name, tries):
+    """Presses a key until the condition holds; False when it never did."""
+    for _ in range(tries):
+        if done():
+            return True
+        key(key_name)
+        time.sleep(0.1)
+    return done()
+
+
 def key(*names):
     for name in names:
         xdotool("key", "--clearmodifiers", name)
@@ -331,7 +346,7 @@ def active_window_name():
 
 
 def check_keyboard_only(app, program, env):
-    strip = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
+    strip = strip_window(app)
     if not strip or not wait_until(lambda: strip_items(strip), 20):
         faults.append("no strip items")
         return
@@ -346,22 +361,13 @@ def check_keyboard_only(app, program, env):
         faults.append("no widget list")
         return
     # Tab through the window to the list, then down its rows to Notes, and Space.
-    for _ in range(40):
-        if has_state(listed, Atspi.StateType.FOCUSED):
-            break
-        key("Tab")
-        time.sleep(0.1)
-    else:
+    if not press_until(lambda: has_state(listed, Atspi.StateType.FOCUSED), "Tab", 40):
         faults.append("Tab never reached the widget list")
         return
     rows = [r for r in children(listed) if r is not None and r.get_role() == Atspi.Role.LIST_ITEM]
     notes = next((r for r in rows if name_of(r) == "Notes"), None)
-    for _ in range(len(rows) + 1):
-        if notes is not None and has_state(notes, Atspi.StateType.SELECTED):
-            break
-        key("Down")
-        time.sleep(0.1)
-    else:
+    if not press_until(lambda: notes is not None and has_state(notes, Atspi.StateType.SELECTED), "Down",
+                       len(rows) + 1):
         faults.append("the arrows never reached the Notes row")
         return
     # Choosing the row shows its page; the list keeps the keys.
@@ -380,12 +386,7 @@ def check_keyboard_only(app, program, env):
         faults.append("Control-Alt-Space put the ring on no strip item")
         return
     key("End")
-    for _ in range(len(strip_items(strip)) + 1):
-        if has_state(note_item, Atspi.StateType.FOCUSED):
-            break
-        key("Left")
-        time.sleep(0.1)
-    else:
+    if not press_until(lambda: has_state(note_item, Atspi.StateType.FOCUSED), "Left", len(strip_items(strip)) + 1):
         faults.append("the arrows never reached the Notes item")
         return
     if active_window_name() != "Configure Tessarine":
@@ -416,6 +417,13 @@ def check_keyboard_only(app, program, env):
         faults.append("after Escape the keys did not go back to the configure window")
     if active_window_name() != "Configure Tessarine":
         faults.append(f"after Escape the active window is {active_window_name()!r}")
+    # A key bound in the desktop's settings to `tessarine --focus-strip` does what Control-Alt-Space does.
+    subprocess.run([program, "--focus-strip"], env=env, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_until(lambda: any(has_state(i, Atspi.StateType.FOCUSED) for i in strip_items(strip)), 10):
+        faults.append("tessarine --focus-strip put the ring on no strip item")
+    key("Escape")
+    if not wait_until(lambda: not any(has_state(i, Atspi.StateType.FOCUSED) for i in strip_items(strip)), 10):
+        faults.append("Escape did not end what --focus-strip began")
 
 
 def run_program(program, ids, check):

@@ -210,6 +210,24 @@ TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksSlowlyAtRe
     EXPECT_EQ(controller().pointerCheckIntervalMs(), 0);
 }
 
+// While the strip has the keyboard, an auto-hiding strip comes in and stays wherever the pointer is;
+// letting go hides it again by the usual rule.
+TEST_F(StripPanelControllerTest, HeldOpenForTheKeyboardAnAutoHiddenStripStaysShown)
+{
+    source.stripSettings.autoHide = true;
+    environment.pointer = QPoint(720, 400);
+    controller().showStrip();
+    ASSERT_TRUE(waitHidden());
+
+    controller().setHeldOpen(true);
+    EXPECT_TRUE(waitShownAt(shownFrame()));
+    QTest::qWait(StripPanelController::kPollMs * 6);
+    EXPECT_FALSE(controller().isPanelHidden()) << "the pointer far from the edge does not hide a held strip";
+
+    controller().setHeldOpen(false);
+    EXPECT_TRUE(waitHidden());
+}
+
 TEST_F(StripPanelControllerTest, APointerBackInReachReversesASlideOut)
 {
     source.stripSettings.autoHide = true;
