@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 Q_LOGGING_CATEGORY(lcStripKeyboard, "tessarine.strip.keyboard", QtInfoMsg)
 
 namespace tessarine::strip {
@@ -80,6 +82,14 @@ void StripKeyboardFocus::enter()
     }
     m_controller.setHeldOpen(true);
     m_previousWindow = m_windows ? m_windows->activeWindow() : 0;
+    // The grab sends the strip's window a focus notice, which the toolkit would take for the window
+    // coming forward (and then try to give it back the focus it never had): the notices of grabbing are
+    // not passed on.
+    m_panelWindow = m_controller.panel()->winId();
+    if (!m_nativeFilterInstalled) {
+        qApp->installNativeEventFilter(this);
+        m_nativeFilterInstalled = true;
+    }
     m_grabAttempts = 0;
     tryGrab();
 }
@@ -122,6 +132,7 @@ void StripKeyboardFocus::tryGrab()
     }
     qCWarning(lcStripKeyboard) << "Another program holds the keyboard; the strip could not take it";
     m_controller.setHeldOpen(false);
+    removeNativeFilter();
 }
 
 bool StripKeyboardFocus::grabKeyboard()
@@ -149,6 +160,7 @@ void StripKeyboardFocus::leave()
     const bool wasActive = m_active;
     const bool wasEntering = isEntering();
     m_grabTimer.stop();
+    removeNativeFilter();
     if (!wasActive) {
         if (wasEntering)
             m_controller.setHeldOpen(false);
@@ -166,6 +178,28 @@ void StripKeyboardFocus::leave()
     m_popupOpen = false;
     m_controller.setHeldOpen(false);
     emit activeChanged(false);
+}
+
+void StripKeyboardFocus::removeNativeFilter()
+{
+    if (m_nativeFilterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    m_nativeFilterInstalled = false;
+}
+
+bool StripKeyboardFocus::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT)
+        return false;
+    // Focus in and out events share one layout.
+    auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
+    return focus->event == m_panelWindow
+           && (focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB
+               || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED);
 }
 
 QList<StripKeyboardFocus::Stop> StripKeyboardFocus::stops() const

@@ -3,6 +3,7 @@
 #include "platform/x11/WindowSystem.h"
 #include "strip/StripItemActions.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,7 +31,7 @@ class StripPanelController;
 // Escape gives the keyboard back. The user's window stays the active window all along: the strip only
 // holds the keyboard, so Escape, a click anywhere, or another window coming forward ends the mode and
 // the keys go where they went before.
-class StripKeyboardFocus : public QObject {
+class StripKeyboardFocus : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     static constexpr Qt::KeyboardModifiers kHotKeyModifiers = Qt::ControlModifier | Qt::AltModifier;
@@ -65,6 +66,8 @@ public:
     // Presses the ring's item (the left button opens its popover, the right one its menu).
     void pressCurrent(Qt::MouseButton button = Qt::LeftButton);
 
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
 signals:
     void activeChanged(bool active);
 
@@ -89,6 +92,7 @@ private:
     void contentRebuilt();
     void popupClosed();
     void focusFirstControl(QWidget* popup);
+    void removeNativeFilter();
 
     StripPanelController& m_controller;
     platform::WindowSystem* m_windows;
@@ -102,6 +106,8 @@ private:
     bool m_popupOpen = false;
     bool m_pressedInPopup = false;
     bool m_pressing = false;
+    bool m_nativeFilterInstalled = false;
+    quintptr m_panelWindow = 0;
     QPointer<QWidget> m_current;
     QPointer<QWidget> m_currentControl;
     int m_currentPainted = -1;

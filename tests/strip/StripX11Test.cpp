@@ -403,6 +403,9 @@ TEST_F(StripX11Test, ControlAltSpaceGivesTheStripTheKeysWithoutTakingTheUsersWin
     ASSERT_TRUE(X11Session::waitUntil([&] { return keyboard.isActive(); }));
     auto* calendar = controller->stripView()->itemForWidgetId(QStringLiteral("calendar"));
     EXPECT_EQ(keyboard.currentItem(), calendar);
+    // Not even the toolkit takes the strip for the active window: its grab is no activation.
+    QTest::qWait(100);
+    EXPECT_NE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
     EXPECT_TRUE(calendar->isKeyboardCurrent());
 
     auto* weatherItem = controller->stripView()->itemForWidgetId(QStringLiteral("weather"));
@@ -422,6 +425,7 @@ TEST_F(StripX11Test, ControlAltSpaceGivesTheStripTheKeysWithoutTakingTheUsersWin
     ASSERT_TRUE(session->xdotool({"key", "Escape"}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !anchor->popover(); }));
     EXPECT_TRUE(keyboard.isActive());
+    EXPECT_NE(QGuiApplication::focusWindow(), controller->panel()->windowHandle());
     ASSERT_TRUE(session->xdotool({"key", "Left"}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return keyboard.currentItem() == calendar; }));
 
