@@ -110,6 +110,8 @@ WidgetSettingsStore::WidgetSettingsStore(platform::UserDefaults& defaults, platf
       m_screenSize(screenSize ? std::move(screenSize) : ScreenSizeProvider(primaryScreenSize)),
       m_unreadable(defaults)
 {
+    // The keyring can begin or end asking the user while no call of ours ends: the notice follows it.
+    m_secrets.watchProblem(this, [this] { noteSecretStoreState(); });
     loadAll();
 }
 

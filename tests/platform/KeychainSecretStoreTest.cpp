@@ -142,15 +142,22 @@ TEST_F(KeychainSecretStoreTest, AnAnswerAfterTheBoundStillReachesTheCaller)
         pid_t pid;
         ~Resume() { ::kill(pid, SIGCONT); }
     } resume{daemon};
+    int problemChanges = 0;
+    store.watchProblem(&caller, [&] { ++problemChanges; });
     store.readLater(key, &caller, [&](std::optional<QString> value, Status status) { answers.append({value, status}); });
     ASSERT_TRUE(waitFor([&] { return !answers.isEmpty(); }));
     EXPECT_EQ(answers.first(), std::make_pair(std::optional<QString>(), Status::Unavailable));
     EXPECT_FALSE(store.isAvailable());
+    EXPECT_EQ(store.problem(), KeychainSecretStore::Problem::NoService);
 
     ::kill(daemon, SIGCONT);
     ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers.at(1), std::make_pair(std::optional<QString>(QStringLiteral("late token")), Status::Ok));
     EXPECT_TRUE(store.isAvailable());
+    // The answer shows the service is there: what its silence made the store say is taken back, and
+    // whoever shows it hears so.
+    EXPECT_EQ(store.problem(), KeychainSecretStore::Problem::None);
+    EXPECT_EQ(problemChanges, 2);
     EXPECT_EQ(store.remove(key), Status::Ok) << "the store kept pausing after the service answered";
 }
 

@@ -157,9 +157,23 @@ void KeychainSecretStore::noteOutcome(Status status, bool answered)
 {
     m_available = status != Status::Unavailable;
     if (!m_available)
-        m_problem = Problem::NoService;
+        setProblem(Problem::NoService);
+    // The service answers after all: what an earlier silence made the store say is no longer true.
+    else if (answered && (status == Status::Ok || status == Status::NotFound) && m_problem == Problem::NoService)
+        setProblem(Problem::None);
     if (!answered)
         m_silentUntil = QDeadlineTimer(kSilentServicePauseMs);
+}
+
+void KeychainSecretStore::setProblem(Problem problem)
+{
+    // Waiting for the user outranks what an earlier call ran into; it ends with the last such call.
+    if (m_callsWaitingForUser > 0 && problem != Problem::WaitingForKeyring)
+        return;
+    if (m_problem == problem)
+        return;
+    m_problem = problem;
+    problemChanged();
 }
 
 std::optional<QString> KeychainSecretStore::read(const QString& key, Status* status)
@@ -248,7 +262,7 @@ void KeychainSecretStore::reachabilityKnown(bool reachable)
     const QList<std::function<void(bool)>> waiting = std::exchange(m_awaitingCheck, {});
     m_available = reachable;
     if (!reachable)
-        m_problem = Problem::NoService;
+        setProblem(Problem::NoService);
     for (const auto& next : waiting)
         next(reachable);
 }
@@ -259,7 +273,7 @@ void KeychainSecretStore::writeLater(const QString& key, const std::optional<QSt
     QPointer<QObject> caller(context);
     if (!m_silentUntil.hasExpired() || !bus().isConnected()) {
         m_available = false;
-        m_problem = Problem::NoService;
+        setProblem(Problem::NoService);
         QMetaObject::invokeMethod(
             &m_guard, [caller, done] { if (caller && done) done(Status::Unavailable); }, Qt::QueuedConnection);
         return;
@@ -269,7 +283,7 @@ void KeychainSecretStore::writeLater(const QString& key, const std::optional<QSt
             startWrite(key, value, caller, done);
             return;
         }
-        m_problem = Problem::NoService;
+        setProblem(Problem::NoService);
         if (caller && done)
             done(Status::Unavailable);
     });
@@ -291,46 +305,107 @@ void KeychainSecretStore::startWrite(const QString& key, const std::optional<QSt
     job->setKey(key);
     job->setAutoDelete(true);
     const char* step = value ? "Writing" : "Removing";
-    auto* bound = new QTimer(&m_guard);
-    bound->setSingleShot(true);
-    auto settled = std::make_shared<bool>(false);
-    auto finish = [this, context, done](Status status) {
+    auto call = std::make_shared<Call>();
+    call->write = value.has_value();
+    call->bound = new QTimer(&m_guard);
+    call->bound->setSingleShot(true);
+    auto finish = [context, done](Status status) {
         if (context && done)
             done(status);
     };
-    QObject::connect(job, &QKeychain::Job::finished, &m_guard,
-                     [this, bound, settled, step, key, finish](QKeychain::Job* finished) {
-                         if (*settled)
-                             return; // the bound passed first and has been reported
-                         *settled = true;
-                         bound->stop();
-                         bound->deleteLater();
-                         const JobOutcome outcome = outcomeOf(finished, step, key);
-                         const Status status = outcome.status == Status::NotFound && qstrcmp(step, "Removing") == 0
-                                                   ? Status::Ok
-                                                   : outcome.status;
-                         // Handed on from the event loop, not from inside the keychain's own callback.
-                         QMetaObject::invokeMethod(
-                             &m_guard,
-                             [this, status, outcome, finish] {
-                                 if (status == Status::Ok) {
-                                     noteOutcome(status, true);
-                                     m_problem = Problem::None;
-                                     finish(status);
-                                 } else {
-                                     explainFailedWrite(status, outcome.answered, [finish, status] { finish(status); });
-                                 }
-                             },
-                             Qt::QueuedConnection);
-                     });
-    QObject::connect(bound, &QTimer::timeout, &m_guard, [this, bound, settled, step, key, finish] {
-        *settled = true;
-        bound->deleteLater();
+    QObject::connect(job, &QKeychain::Job::finished, &m_guard, [this, call, step, key, finish](QKeychain::Job* finished) {
+        if (call->settled)
+            return; // the bound passed first and has been reported
+        call->bound->stop();
+        call->bound->deleteLater();
+        callSettled(call);
+        const JobOutcome outcome = outcomeOf(finished, step, key);
+        const Status status =
+            outcome.status == Status::NotFound && qstrcmp(step, "Removing") == 0 ? Status::Ok : outcome.status;
+        // Handed on from the event loop, not from inside the keychain's own callback.
+        QMetaObject::invokeMethod(
+            &m_guard,
+            [this, status, outcome, finish] {
+                if (status == Status::Ok) {
+                    noteOutcome(status, true);
+                    setProblem(Problem::None);
+                    finish(status);
+                } else {
+                    explainFailedWrite(status, outcome.answered, [finish, status] { finish(status); });
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(call->bound, &QTimer::timeout, &m_guard, [this, call, step, key, finish] {
+        callSettled(call);
+        call->bound->deleteLater();
         logUnanswered(step, key, m_timeoutMs);
         explainFailedWrite(Status::Unavailable, false, [finish] { finish(Status::Unavailable); });
     });
-    bound->start(m_timeoutMs);
+    call->bound->start(m_timeoutMs);
+    watchForPrompt(call);
     job->start();
+}
+
+void KeychainSecretStore::watchForPrompt(const std::shared_ptr<Call>& call)
+{
+    QTimer::singleShot(kPromptGraceMs, &m_guard, [this, call] {
+        if (call->settled)
+            return;
+        askWhetherKeyringPrompts(call->write, [this, call](bool prompts) {
+            if (!prompts || call->settled || call->waitingForUser)
+                return;
+            // The user is being asked: that takes as long as it takes, and nothing is wrong meanwhile.
+            call->waitingForUser = true;
+            call->bound->stop();
+            ++m_callsWaitingForUser;
+            qCInfo(lcSecrets) << "The keyring is asking for its password; waiting for the answer";
+            setProblem(Problem::WaitingForKeyring);
+        });
+    });
+}
+
+void KeychainSecretStore::askWhetherKeyringPrompts(bool write, std::function<void(bool prompts)> answer)
+{
+    QDBusMessage alias = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    const int timeout = std::min(m_timeoutMs, 2000);
+    auto* aliasWatcher = new QDBusPendingCallWatcher(bus().asyncCall(alias, timeout), &m_guard);
+    QObject::connect(aliasWatcher, &QDBusPendingCallWatcher::finished, &m_guard,
+                     [this, aliasWatcher, write, timeout, answer = std::move(answer)] {
+                         aliasWatcher->deleteLater();
+                         const QDBusPendingReply<QDBusObjectPath> collection = *aliasWatcher;
+                         if (!collection.isValid())
+                             return answer(false);
+                         // No default collection: a write has the keyring ask for a new one's password.
+                         if (collection.value().path() == QLatin1String("/"))
+                             return answer(write);
+                         QDBusMessage locked = QDBusMessage::createMethodCall(
+                             QStringLiteral("org.freedesktop.secrets"), collection.value().path(),
+                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+                         locked << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+                         auto* lockWatcher = new QDBusPendingCallWatcher(bus().asyncCall(locked, timeout), &m_guard);
+                         QObject::connect(lockWatcher, &QDBusPendingCallWatcher::finished, &m_guard,
+                                          [lockWatcher, answer] {
+                                              lockWatcher->deleteLater();
+                                              const QDBusPendingReply<QDBusVariant> state = *lockWatcher;
+                                              answer(state.isValid() && state.value().variant().toBool());
+                                          });
+                     });
+}
+
+void KeychainSecretStore::callSettled(const std::shared_ptr<Call>& call)
+{
+    if (call->settled)
+        return;
+    call->settled = true;
+    if (!call->waitingForUser)
+        return;
+    call->waitingForUser = false;
+    if (--m_callsWaitingForUser == 0 && m_problem == Problem::WaitingForKeyring)
+        setProblem(Problem::None);
 }
 
 void KeychainSecretStore::explainFailedWrite(Status status, bool answered, std::function<void()> done)
@@ -347,14 +422,14 @@ void KeychainSecretStore::explainFailedWrite(Status status, bool answered, std::
                          watcher->deleteLater();
                          const QDBusPendingReply<QDBusObjectPath> alias = *watcher;
                          if (alias.isValid() && alias.value().path() == QLatin1String("/")) {
-                             m_problem = Problem::NoDefaultCollection;
+                             setProblem(Problem::NoDefaultCollection);
                              qCWarning(lcSecrets) << "The secret service has no default collection: secrets are kept "
                                                      "for this run only";
                              // The service itself answers: no pause before the next call.
                              m_available = true;
                          } else {
                              noteOutcome(status, answered);
-                             m_problem = alias.isValid() && answered ? Problem::Refused : Problem::NoService;
+                             setProblem(alias.isValid() && answered ? Problem::Refused : Problem::NoService);
                          }
                          done();
                      });
@@ -368,11 +443,11 @@ void KeychainSecretStore::startRead(LaterRead read)
     job->setAutoDelete(true);
     // Whichever comes first, the answer or the bound, settles the read. A service that has just
     // started can answer after the bound: that answer still reaches the caller, and shows the
-    // service is answering again.
-    auto* bound = new QTimer(&m_guard);
-    bound->setSingleShot(true);
+    // service is answering again. A keyring that asks the user first has no bound.
+    auto call = std::make_shared<Call>();
+    call->bound = new QTimer(&m_guard);
+    call->bound->setSingleShot(true);
     auto pending = std::make_shared<LaterRead>(std::move(read));
-    auto boundPassed = std::make_shared<bool>(false);
     auto deliver = [pending](const JobOutcome& outcome) {
         if (!pending->context)
             return;
@@ -381,39 +456,40 @@ void KeychainSecretStore::startRead(LaterRead read)
         else
             pending->done(std::nullopt, outcome.status);
     };
-    QObject::connect(job, &QKeychain::Job::finished, &m_guard,
-                     [this, pending, bound, boundPassed, deliver](QKeychain::Job* finished) {
-                         const JobOutcome outcome = outcomeOf(finished, "Reading", pending->key);
-                         const bool late = *boundPassed;
-                         if (!late) {
-                             bound->stop();
-                             bound->deleteLater();
-                         } else if (outcome.status != Status::Ok && outcome.status != Status::NotFound) {
-                             // A late failure (the bus giving up on the call, say) tells nothing new.
-                             return;
-                         }
-                         // Handed over from the event loop, not from inside the keychain's own
-                         // callback: a caller that writes at once (moving a plain copy over) waits
-                         // for that write, and a wait nested in the callback never hears its answer.
-                         QMetaObject::invokeMethod(
-                             &m_guard,
-                             [this, late, outcome, deliver] {
-                                 if (late)
-                                     m_silentUntil = QDeadlineTimer();
-                                 noteOutcome(outcome.status, outcome.answered);
-                                 deliver(outcome);
-                             },
-                             Qt::QueuedConnection);
-                     });
-    QObject::connect(bound, &QTimer::timeout, &m_guard, [this, pending, bound, boundPassed, deliver] {
-        *boundPassed = true;
-        bound->deleteLater();
+    QObject::connect(job, &QKeychain::Job::finished, &m_guard, [this, pending, call, deliver](QKeychain::Job* finished) {
+        const JobOutcome outcome = outcomeOf(finished, "Reading", pending->key);
+        const bool late = call->settled;
+        if (!late) {
+            call->bound->stop();
+            call->bound->deleteLater();
+            callSettled(call);
+        } else if (outcome.status != Status::Ok && outcome.status != Status::NotFound) {
+            // A late failure (the bus giving up on the call, say) tells nothing new.
+            return;
+        }
+        // Handed over from the event loop, not from inside the keychain's own callback: a caller that
+        // writes at once (moving a plain copy over) waits for that write, and a wait nested in the
+        // callback never hears its answer.
+        QMetaObject::invokeMethod(
+            &m_guard,
+            [this, late, outcome, deliver] {
+                if (late)
+                    m_silentUntil = QDeadlineTimer();
+                noteOutcome(outcome.status, outcome.answered);
+                deliver(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(call->bound, &QTimer::timeout, &m_guard, [this, pending, call, deliver] {
+        callSettled(call);
+        call->bound->deleteLater();
         logUnanswered("Reading", pending->key, m_timeoutMs);
         const JobOutcome unanswered;
         noteOutcome(unanswered.status, unanswered.answered);
         deliver(unanswered);
     });
-    bound->start(m_timeoutMs);
+    call->bound->start(m_timeoutMs);
+    watchForPrompt(call);
     job->start();
 }
 
@@ -429,9 +505,9 @@ SecretStore::Status KeychainSecretStore::write(const QString& key, const QString
     const JobOutcome outcome = runJob(job, m_timeoutMs, "Writing", key);
     noteOutcome(outcome.status, outcome.answered);
     if (outcome.status == Status::Ok)
-        m_problem = Problem::None;
+        setProblem(Problem::None);
     else if (outcome.status == Status::Failed)
-        m_problem = Problem::Refused;
+        setProblem(Problem::Refused);
     return outcome.status;
 }
 

@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QPointer>
 
+class QTimer;
+
 #include <functional>
+#include <memory>
 
 namespace tessarine::platform {
 
@@ -20,12 +23,19 @@ namespace tessarine::platform {
 // readLater makes that check and the read without a nested wait, so nothing the start shows waits on
 // them; an answer that comes after its bound is still heard and ends the pause below. Values never
 // reach a log and never fall back to a plain file.
+//
+// A locked keyring (or, for a write, one that has no default collection yet) asks the user through the
+// desktop's prompt. Such a call is not bounded: the store reports WaitingForKeyring until the user has
+// answered, and the answer, whatever it is, settles the call as usual.
 class KeychainSecretStore final : public SecretStore {
 public:
     static constexpr int kDefaultTimeoutMs = 5000;
     // After a call that got no answer, calls in this span answer Unavailable without waiting, so the
     // reads at start cost one timeout, not one each.
     static constexpr int kSilentServicePauseMs = 30000;
+    // A call still unanswered this long may be waiting on the user: the keyring is then asked whether
+    // it is locked (or, for a write, has no default collection to create), which is when it prompts.
+    static constexpr int kPromptGraceMs = 1000;
 
     // bus: where to look for the secret service (the session bus for the program; tests may pass a
     // connection that is not connected). QtKeychain itself always talks to the session bus.
@@ -55,6 +65,15 @@ private:
         QPointer<QObject> context;
         ReadDone done;
     };
+    // One call on its way to the service.
+    struct Call {
+        bool write = false;
+        QTimer* bound = nullptr;
+        // Answered, or given up at the bound.
+        bool settled = false;
+        // The keyring is asking the user about it: no bound, the answer is awaited.
+        bool waitingForUser = false;
+    };
 
     // Whether to ask the service now: reachable, and not silent a moment ago.
     bool worthAsking();
@@ -69,6 +88,13 @@ private:
     // After a write that did not store: asks the service for its default collection, then settles
     // the problem and runs done with the status.
     void explainFailedWrite(Status status, bool answered, std::function<void()> done);
+    // After kPromptGraceMs without an answer: whether the keyring is prompting, and if so the call
+    // waits for the user without a bound and the store says it is waiting.
+    void watchForPrompt(const std::shared_ptr<Call>& call);
+    void askWhetherKeyringPrompts(bool write, std::function<void(bool prompts)> answer);
+    // The call has its answer (or was given up): it no longer waits for the user.
+    void callSettled(const std::shared_ptr<Call>& call);
+    void setProblem(Problem problem);
 
     QDBusConnection& bus() const;
 
@@ -81,6 +107,7 @@ private:
     QDeadlineTimer m_silentUntil;
     QList<std::function<void(bool)>> m_awaitingCheck;
     Problem m_problem = Problem::None;
+    int m_callsWaitingForUser = 0;
     bool m_checking = false;
     // Context of the answers still to come: they end with the store.
     QObject m_guard;

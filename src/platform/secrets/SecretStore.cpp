@@ -28,6 +28,22 @@ void SecretStore::writeLater(const QString& key, const std::optional<QString>& v
         done(status);
 }
 
+void SecretStore::watchProblem(QObject* context, std::function<void()> changed)
+{
+    m_problemWatchers.append({QPointer<QObject>(context), std::move(changed)});
+}
+
+void SecretStore::problemChanged()
+{
+    m_problemWatchers.removeIf([](const auto& watcher) { return !watcher.first; });
+    // A copy: a watcher may add another.
+    const auto watchers = m_problemWatchers;
+    for (const auto& [context, changed] : watchers) {
+        if (context && changed)
+            changed();
+    }
+}
+
 QString secretStoreProblemText(SecretStore::Problem problem, const QString& what)
 {
     switch (problem) {
@@ -43,6 +59,10 @@ QString secretStoreProblemText(SecretStore::Problem problem, const QString& what
     case SecretStore::Problem::Refused:
         return QStringLiteral("The keyring refused to store %1 (it may be locked): it is kept only until "
                               "Tessarine quits.")
+            .arg(what);
+    case SecretStore::Problem::WaitingForKeyring:
+        return QStringLiteral("Waiting for the keyring: answer its prompt on your screen (to unlock it, or to "
+                              "create one) and %1 is kept there.")
             .arg(what);
     }
     return {};

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessarine::platform {
 
@@ -24,6 +27,9 @@ public:
         NoService,           // no secret service runs on the session bus, or it does not answer
         NoDefaultCollection, // a secret service runs, but has no default keyring to put new items in
         Refused,             // the service answered the write with an error (a locked keyring, say)
+        // Not a failure yet: the keyring is asking the user (to unlock it, or for the password of a new
+        // one) and the store waits for the answer, however long it takes.
+        WaitingForKeyring,
     };
 
     virtual ~SecretStore() = default;
@@ -47,6 +53,15 @@ public:
     virtual void writeLater(const QString& key, const std::optional<QString>& value, QObject* context, WriteDone done);
     // What kept the last call from storing, or None.
     virtual Problem problem() const { return isAvailable() ? Problem::None : Problem::NoService; }
+    // Runs `changed` whenever problem() changes without a call of the watcher's own ending (a keyring
+    // that begins or ends asking the user), until `context` is gone.
+    void watchProblem(QObject* context, std::function<void()> changed);
+
+protected:
+    void problemChanged();
+
+private:
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_problemWatchers;
 };
 
 // One line for a settings page: why the credential named by `what` ("the API token") will not

@@ -262,17 +262,20 @@ void GoogleRefreshTokenStore::save(const std::optional<QString>& token)
     m_sessionToken.reset();
     m_known = true;
     m_token.reset();
-    m_secrets.remove(QString::fromLatin1(kAccount));
-    if (!token || token->isEmpty())
-        return;
-    const auto status = m_secrets.write(QString::fromLatin1(kAccount), *token);
-    if (status == platform::SecretStore::Status::Ok) {
+    if (token && !token->isEmpty())
         m_token = *token;
-        return;
-    }
-    qCCritical(platform::lcGoogleWorkspace, "Keychain save failed: %d", static_cast<int>(status));
-    if (status == platform::SecretStore::Status::Unavailable)
-        m_sessionToken = *token;
+    // Written without waiting: a keyring that asks the user first may take minutes. The token is the
+    // answer from now on; should the keyring not take it, it is kept for this run.
+    const quint64 save = ++m_saves;
+    m_secrets.writeLater(QString::fromLatin1(kAccount), m_token, &m_lifetime,
+                         [this, save, kept = m_token](platform::SecretStore::Status status) {
+                             using Status = platform::SecretStore::Status;
+                             if (save != m_saves || status == Status::Ok || (!kept && status == Status::NotFound))
+                                 return;
+                             qCCritical(platform::lcGoogleWorkspace, "Keychain save failed: %d", static_cast<int>(status));
+                             if (kept && m_token == kept)
+                                 m_sessionToken = kept;
+                         });
 }
 
 } // namespace tessarine::widgets::team

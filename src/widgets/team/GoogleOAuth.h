@@ -107,7 +107,7 @@ public:
     std::optional<QString> load();
     // A token replaces the stored one; none or an empty one deletes it.
     void save(const std::optional<QString>& token);
-    // Whether the last save had to keep the token in memory because no secret service answered.
+    // Whether the last save had to keep the token in memory because the secret service did not take it.
     bool isKeptForSessionOnly() const { return m_sessionToken.has_value(); }
     // Whether the secret service's answer is known (else load answers "none" for now).
     bool isKnown() const { return m_known || m_sessionToken.has_value(); }
@@ -122,6 +122,8 @@ private:
     platform::DelayScheduler m_retry;
     int m_retries = 0;
     bool m_retryPending = false;
+    // Counts the saves, so only the last one's answer decides where the token lives.
+    quint64 m_saves = 0;
     std::optional<QString> m_sessionToken;
     std::optional<QString> m_token;
     bool m_known = false;

@@ -133,7 +133,9 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
     ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 10000));
     EXPECT_EQ(google.requestsTo("/gmail/v1/users/me/profile").last().header("Authorization"), "Bearer AT-2");
     again.manager.signOut();
-    EXPECT_FALSE(tokenKeyring.read(QString::fromLatin1(GoogleRefreshTokenStore::kAccount)));
+    // The removal goes out without a wait of its own: the keyring drops the token once it has it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !tokenKeyring.read(QString::fromLatin1(GoogleRefreshTokenStore::kAccount)); }, 15000));
     settingsKeyring.remove(QStringLiteral("googleWorkspace.oauthClientSecret"));
 }
 
@@ -156,7 +158,9 @@ TEST(GoogleSignInWithTheSecretService, WithoutABusThePageSaysSecretsLastThisRunO
         program.store.setGoogleWorkspaceOAuthClientSecret(QStringLiteral("session-only-secret"));
         program.tokens.save(QStringLiteral("session-only-refresh"));
         EXPECT_TRUE(program.manager.isSignedIn());
-        EXPECT_TRUE(program.manager.isRefreshTokenSessionOnly());
+        // Saving waits for nothing; once the keyring is found missing, the token is this run's only.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return program.manager.isRefreshTokenSessionOnly(); }, 15000));
+        EXPECT_TRUE(program.manager.isSignedIn());
         ASSERT_TRUE(program.defaults.flush());
     }
     QFile file(preferences);

@@ -7,4 +7,5 @@ list(APPEND TESSARINE_TEAM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JiraViewsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JiraSettingsPageTest.cpp)
 list(APPEND TESSARINE_TEAM_SECRET_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/JiraSecretServiceTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/JiraSecretServiceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyringPromptTest.cpp)

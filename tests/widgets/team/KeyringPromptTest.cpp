@@ -1,0 +1,216 @@
+// Runs inside a private session bus with a real gnome-keyring whose login keyring is locked, as after
+// a login that did not unlock it. Its password prompt goes to a stand-in that answers as a user would,
+// after a while. Everything the Jira page says about the keyring meanwhile is recorded.
+#include "platform/secrets/KeychainSecretStore.h"
+#include "TeamSecretTestKit.h"
+#include "support/SecretServiceDaemon.h"
+#include "support/StandInPrompter.h"
+#include "support/TempHome.h"
+#include "widgets/team/JiraRESTClient.h"
+#include "widgets/team/JiraSettingsPage.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace tessarine::widgets::team {
+namespace {
+
+using platform::KeychainSecretStore;
+using tessarine::testing::SecretServiceDaemon;
+using tessarine::testing::StandInPrompter;
+using Program = testing::SecretTestProgram;
+
+const QString kKeyringService = testing::kSecretTestService;
+
+// Every text the page's keyring notice shows, in order, sampled on each change and every 50 ms.
+class NoticeRecord : public QObject {
+public:
+    NoticeRecord(QLabel* notice, settings::WidgetSettingsStore& store) : m_notice(notice)
+    {
+        connect(&store, &settings::WidgetSettingsStore::secretStorageAvailableChanged, this, [this] {
+            // The page redraws on the same signal; sampled once it has.
+            QTimer::singleShot(0, this, [this] { sample(); });
+        });
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { sample(); });
+        poll->start(50);
+        sample();
+    }
+    void sample()
+    {
+        const QString shown = m_notice->isVisibleTo(m_notice->window()) ? m_notice->text() : QString();
+        if (texts.isEmpty() || texts.last() != shown)
+            texts.append(shown);
+    }
+    QString current() const { return texts.isEmpty() ? QString() : texts.last(); }
+    // A text that says the token will be lost or cannot be kept, while the keyring merely asks.
+    QStringList falseTexts() const
+    {
+        QStringList wrong;
+        for (const QString& text : texts) {
+            if (text.contains(QStringLiteral("No secret service")) || text.contains(QStringLiteral("survive"))
+                || text.contains(QStringLiteral("refused")) || text.contains(QStringLiteral("until Tessarine quits")))
+                wrong.append(text);
+        }
+        return wrong;
+    }
+    bool said(const QString& part) const
+    {
+        for (const QString& text : texts) {
+            if (text.contains(part))
+                return true;
+        }
+        return false;
+    }
+    QStringList texts;
+
+private:
+    QLabel* m_notice;
+};
+
+// The login keyring is locked when the program starts; the user types the Jira token, the keyring's
+// prompt shows, and the user answers it 30 s later. Throughout, the page says it waits for the keyring
+// and never that the token cannot be kept; once answered the token is in the keyring, and at the next
+// start (the keyring locked again, the prompt answered at once) it comes back.
+TEST(KeyringThatAsks, LockedAtStartItIsWaitedForAndTheTokenSurvivesARestart)
+{
+    StandInPrompter prompter;
+    ASSERT_TRUE(prompter.isRunning()) << prompter.errorString().toStdString();
+    QTemporaryDir keyrings;
+    {
+        // An earlier session made the login keyring with its password.
+        SecretServiceDaemon earlier(SecretServiceDaemon::Options{keyrings.path(), true, "test", QString(), 60s});
+        ASSERT_TRUE(earlier.isRunning()) << "gnome-keyring-daemon did not come up";
+    }
+    ASSERT_TRUE(QFile::exists(keyrings.path() + QStringLiteral("/data/keyrings/login.keyring")));
+    const SecretServiceDaemon::Options locked{keyrings.path(), false, "", prompter.busName(), 60s};
+
+    tessarine::testing::TempHome home;
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    const QString token = QStringLiteral("jira-token-behind-a-locked-keyring-5150");
+    {
+        auto daemon = std::make_unique<SecretServiceDaemon>(locked);
+        ASSERT_TRUE(daemon->isRunning()) << "gnome-keyring-daemon did not come up locked";
+        prompter.answerNextWith("test", 30s);
+        KeychainSecretStore keyring(kKeyringService);
+        Program program(keyring, preferences);
+        JiraSettingsPage page(program.store, nullptr, JiraConnection().gateway);
+        page.show();
+        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), program.store);
+        // The reads at start find nothing to unlock: no prompt, nothing said.
+        QTest::qWait(2000);
+        EXPECT_FALSE(prompter.isPrompting());
+        EXPECT_TRUE(notices.current().isEmpty()) << notices.current().toStdString();
+
+        auto* field = page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken"));
+        QTest::keyClicks(field, token);
+        QTest::keyClick(field, Qt::Key_Return);
+        QElapsedTimer waited;
+        waited.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.isPrompting(); }, 15000)) << "the keyring never asked";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().startsWith(QStringLiteral("Waiting for the keyring")); }, 15000))
+            << notices.texts.join(u'|').toStdString();
+        // The user answers after 30 s; the write was waiting for that, however long it took.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.store.hasSecretWritesOut(); }, 120000));
+        EXPECT_GE(waited.elapsed(), 25000) << "the write ended before the user answered";
+        EXPECT_TRUE(program.store.isSecretStorageAvailable());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000)) << notices.current().toStdString();
+        EXPECT_TRUE(notices.said(QStringLiteral("Waiting for the keyring")));
+        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
+        ASSERT_TRUE(program.defaults.flush());
+    }
+    EXPECT_FALSE(testing::fileContents(preferences).contains(token.toUtf8()));
+
+    // The next start: the keyring is locked again, and reading the token asks for it once more.
+    {
+        auto daemon = std::make_unique<SecretServiceDaemon>(locked);
+        ASSERT_TRUE(daemon->isRunning()) << "gnome-keyring-daemon did not come up locked";
+        prompter.answerNextWith("test", 3s);
+        KeychainSecretStore keyring(kKeyringService);
+        Program again(keyring, preferences);
+        JiraSettingsPage page(again.store, nullptr, JiraConnection().gateway);
+        page.show();
+        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), again.store);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again.store.jiraApiToken() == token; }, 60000))
+            << "the token did not come back; the page said: " << notices.texts.join(u'|').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000)) << notices.current().toStdString();
+        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
+        EXPECT_EQ(keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
+    }
+}
+
+// However the user answers, the wait ends with what really happened: a keyring created with the
+// password given stores the token; a dismissed prompt while storing is a refusal said as such; a
+// dismissed prompt while reading leaves no word behind and the page stops waiting.
+TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
+{
+    StandInPrompter prompter;
+    ASSERT_TRUE(prompter.isRunning()) << prompter.errorString().toStdString();
+    const QString token = QStringLiteral("jira-token-for-a-new-keyring-2718");
+    const QString refused =
+        platform::secretStoreProblemText(platform::SecretStore::Problem::Refused, QStringLiteral("the API token"));
+
+    // No keyring at all, as on a first login: storing asks for the new keyring's password.
+    QTemporaryDir keyrings;
+    tessarine::testing::TempHome home;
+    const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
+    const SecretServiceDaemon::Options fresh{keyrings.path(), false, "", prompter.busName(), 60s};
+    {
+        SecretServiceDaemon daemon(fresh);
+        ASSERT_TRUE(daemon.isRunning()) << "gnome-keyring-daemon did not come up without a keyring";
+        prompter.answerNextWith("new-password", 3s);
+        KeychainSecretStore keyring(kKeyringService);
+        Program program(keyring, preferences);
+        JiraSettingsPage page(program.store, nullptr, JiraConnection().gateway);
+        page.show();
+        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), program.store);
+        program.store.setJiraApiToken(token);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.store.hasSecretWritesOut(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000)) << notices.current().toStdString();
+        EXPECT_TRUE(notices.said(QStringLiteral("Waiting for the keyring")));
+        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
+        EXPECT_EQ(keyring.read(QStringLiteral("jira.apiToken")), token) << "not in the keyring just created";
+        ASSERT_TRUE(program.defaults.flush());
+    }
+    // That keyring, locked at the next start; reading the token asks, and the user dismisses it.
+    {
+        SecretServiceDaemon daemon(fresh);
+        ASSERT_TRUE(daemon.isRunning());
+        prompter.dismissNextAfter(3s);
+        KeychainSecretStore keyring(kKeyringService);
+        Program again(keyring, preferences);
+        JiraSettingsPage page(again.store, nullptr, JiraConnection().gateway);
+        page.show();
+        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), again.store);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.said(QStringLiteral("Waiting for the keyring")); }, 20000))
+            << notices.texts.join(u'|').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty() && !prompter.isPrompting(); }, 20000))
+            << "still says: " << notices.current().toStdString();
+        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
+        EXPECT_TRUE(again.store.jiraApiToken().isEmpty());
+
+        // Storing a new token asks again; dismissed, the keyring has refused it, and the page says so.
+        prompter.dismissNextAfter(3s);
+        again.store.setJiraApiToken(QStringLiteral("typed-after-dismissing"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !again.store.hasSecretWritesOut(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current() == refused; }, 5000)) << notices.current().toStdString();
+        const QStringList beforeTheAnswer = notices.texts.mid(0, notices.texts.size() - 1);
+        for (const QString& text : beforeTheAnswer)
+            EXPECT_TRUE(text.isEmpty() || text.startsWith(QStringLiteral("Waiting for the keyring"))) << text.toStdString();
+        EXPECT_EQ(again.store.jiraApiToken(), QStringLiteral("typed-after-dismissing")) << "kept for this run";
+    }
+}
+
+} // namespace
+} // namespace tessarine::widgets::team
