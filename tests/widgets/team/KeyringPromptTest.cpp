@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -79,6 +78,25 @@ private:
     QLabel* m_notice;
 };
 
+// One start of the program, its Jira page open, against a keyring daemon started for it.
+struct Start {
+    Start(const SecretServiceDaemon::Options& options, const QString& preferences)
+        : daemon(options),
+          program(keyring, preferences),
+          page(program.store, nullptr, JiraConnection().gateway),
+          notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), program.store)
+    {
+        page.show();
+    }
+    bool noticeEnds() { return QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000); }
+
+    SecretServiceDaemon daemon;
+    KeychainSecretStore keyring{kKeyringService};
+    Program program;
+    JiraSettingsPage page;
+    NoticeRecord notices;
+};
+
 // The login keyring is locked when the program starts; the user types the Jira token, the keyring's
 // prompt shows, and the user answers it 30 s later. Throughout, the page says it waits for the keyring
 // and never that the token cannot be kept; once answered the token is in the keyring, and at the next
@@ -100,59 +118,48 @@ TEST(KeyringThatAsks, LockedAtStartItIsWaitedForAndTheTokenSurvivesARestart)
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
     const QString token = QStringLiteral("jira-token-behind-a-locked-keyring-5150");
     {
-        auto daemon = std::make_unique<SecretServiceDaemon>(locked);
-        ASSERT_TRUE(daemon->isRunning()) << "gnome-keyring-daemon did not come up locked";
         prompter.answerNextWith("test", 30s);
-        KeychainSecretStore keyring(kKeyringService);
-        Program program(keyring, preferences);
-        JiraSettingsPage page(program.store, nullptr, JiraConnection().gateway);
-        page.show();
-        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), program.store);
+        Start start(locked, preferences);
+        ASSERT_TRUE(start.daemon.isRunning()) << "gnome-keyring-daemon did not come up locked";
         // The reads at start find nothing to unlock: no prompt, nothing said.
         QTest::qWait(2000);
         EXPECT_FALSE(prompter.isPrompting());
-        EXPECT_TRUE(notices.current().isEmpty()) << notices.current().toStdString();
+        EXPECT_TRUE(start.notices.current().isEmpty()) << start.notices.current().toStdString();
 
-        auto* field = page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken"));
+        auto* field = start.page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken"));
         QTest::keyClicks(field, token);
         QTest::keyClick(field, Qt::Key_Return);
         QElapsedTimer waited;
         waited.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.isPrompting(); }, 15000)) << "the keyring never asked";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().startsWith(QStringLiteral("Waiting for the keyring")); }, 15000))
-            << notices.texts.join(u'|').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return start.notices.current().startsWith(QStringLiteral("Waiting for the keyring")); }, 15000))
+            << start.notices.texts.join(u'|').toStdString();
         // The user answers after 30 s; the write was waiting for that, however long it took.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.store.hasSecretWritesOut(); }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !start.program.store.hasSecretWritesOut(); }, 120000));
         EXPECT_GE(waited.elapsed(), 25000) << "the write ended before the user answered";
-        EXPECT_TRUE(program.store.isSecretStorageAvailable());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000)) << notices.current().toStdString();
-        EXPECT_TRUE(notices.said(QStringLiteral("Waiting for the keyring")));
-        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
-        ASSERT_TRUE(program.defaults.flush());
+        EXPECT_TRUE(start.program.store.isSecretStorageAvailable());
+        EXPECT_TRUE(start.noticeEnds()) << start.notices.current().toStdString();
+        EXPECT_TRUE(start.notices.falseTexts().isEmpty()) << start.notices.falseTexts().join(u'|').toStdString();
+        ASSERT_TRUE(start.program.defaults.flush());
     }
     EXPECT_FALSE(testing::fileContents(preferences).contains(token.toUtf8()));
 
     // The next start: the keyring is locked again, and reading the token asks for it once more.
-    {
-        auto daemon = std::make_unique<SecretServiceDaemon>(locked);
-        ASSERT_TRUE(daemon->isRunning()) << "gnome-keyring-daemon did not come up locked";
-        prompter.answerNextWith("test", 3s);
-        KeychainSecretStore keyring(kKeyringService);
-        Program again(keyring, preferences);
-        JiraSettingsPage page(again.store, nullptr, JiraConnection().gateway);
-        page.show();
-        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), again.store);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return again.store.jiraApiToken() == token; }, 60000))
-            << "the token did not come back; the page said: " << notices.texts.join(u'|').toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000)) << notices.current().toStdString();
-        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
-        EXPECT_EQ(keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
-    }
+    prompter.answerNextWith("test", 3s);
+    Start again(locked, preferences);
+    ASSERT_TRUE(again.daemon.isRunning()) << "gnome-keyring-daemon did not come up locked";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.program.store.jiraApiToken() == token; }, 60000))
+        << "the token did not come back; the page said: " << again.notices.texts.join(u'|').toStdString();
+    EXPECT_TRUE(again.notices.said(QStringLiteral("Waiting for the keyring")));
+    EXPECT_TRUE(again.noticeEnds()) << again.notices.current().toStdString();
+    EXPECT_TRUE(again.notices.falseTexts().isEmpty()) << again.notices.falseTexts().join(u'|').toStdString();
+    EXPECT_EQ(again.keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
 }
 
 // However the user answers, the wait ends with what really happened: a keyring created with the
-// password given stores the token; a dismissed prompt while storing is a refusal said as such; a
-// dismissed prompt while reading leaves no word behind and the page stops waiting.
+// password given stores the token; a dismissed prompt while reading leaves no word behind and the page
+// stops waiting; a dismissed prompt while storing is a refusal, said as such.
 TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
 {
     StandInPrompter prompter;
@@ -167,49 +174,37 @@ TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
     const SecretServiceDaemon::Options fresh{keyrings.path(), false, "", prompter.busName(), 60s};
     {
-        SecretServiceDaemon daemon(fresh);
-        ASSERT_TRUE(daemon.isRunning()) << "gnome-keyring-daemon did not come up without a keyring";
+        Start start(fresh, preferences);
+        ASSERT_TRUE(start.daemon.isRunning()) << "gnome-keyring-daemon did not come up without a keyring";
         prompter.answerNextWith("new-password", 3s);
-        KeychainSecretStore keyring(kKeyringService);
-        Program program(keyring, preferences);
-        JiraSettingsPage page(program.store, nullptr, JiraConnection().gateway);
-        page.show();
-        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), program.store);
-        program.store.setJiraApiToken(token);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.store.hasSecretWritesOut(); }, 60000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000)) << notices.current().toStdString();
-        EXPECT_TRUE(notices.said(QStringLiteral("Waiting for the keyring")));
-        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
-        EXPECT_EQ(keyring.read(QStringLiteral("jira.apiToken")), token) << "not in the keyring just created";
-        ASSERT_TRUE(program.defaults.flush());
+        start.program.store.setJiraApiToken(token);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !start.program.store.hasSecretWritesOut(); }, 60000));
+        EXPECT_TRUE(start.noticeEnds()) << start.notices.current().toStdString();
+        EXPECT_TRUE(start.notices.said(QStringLiteral("Waiting for the keyring")));
+        EXPECT_TRUE(start.notices.falseTexts().isEmpty()) << start.notices.falseTexts().join(u'|').toStdString();
+        EXPECT_EQ(start.keyring.read(QStringLiteral("jira.apiToken")), token) << "not in the keyring just created";
+        ASSERT_TRUE(start.program.defaults.flush());
     }
     // That keyring, locked at the next start; reading the token asks, and the user dismisses it.
-    {
-        SecretServiceDaemon daemon(fresh);
-        ASSERT_TRUE(daemon.isRunning());
-        prompter.dismissNextAfter(3s);
-        KeychainSecretStore keyring(kKeyringService);
-        Program again(keyring, preferences);
-        JiraSettingsPage page(again.store, nullptr, JiraConnection().gateway);
-        page.show();
-        NoticeRecord notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), again.store);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.said(QStringLiteral("Waiting for the keyring")); }, 20000))
-            << notices.texts.join(u'|').toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current().isEmpty() && !prompter.isPrompting(); }, 20000))
-            << "still says: " << notices.current().toStdString();
-        EXPECT_TRUE(notices.falseTexts().isEmpty()) << notices.falseTexts().join(u'|').toStdString();
-        EXPECT_TRUE(again.store.jiraApiToken().isEmpty());
+    prompter.dismissNextAfter(3s);
+    Start again(fresh, preferences);
+    ASSERT_TRUE(again.daemon.isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.notices.said(QStringLiteral("Waiting for the keyring")); }, 20000))
+        << again.notices.texts.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.notices.current().isEmpty() && !prompter.isPrompting(); }, 20000))
+        << "still says: " << again.notices.current().toStdString();
+    EXPECT_TRUE(again.notices.falseTexts().isEmpty()) << again.notices.falseTexts().join(u'|').toStdString();
+    EXPECT_TRUE(again.program.store.jiraApiToken().isEmpty());
 
-        // Storing a new token asks again; dismissed, the keyring has refused it, and the page says so.
-        prompter.dismissNextAfter(3s);
-        again.store.setJiraApiToken(QStringLiteral("typed-after-dismissing"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !again.store.hasSecretWritesOut(); }, 60000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notices.current() == refused; }, 5000)) << notices.current().toStdString();
-        const QStringList beforeTheAnswer = notices.texts.mid(0, notices.texts.size() - 1);
-        for (const QString& text : beforeTheAnswer)
-            EXPECT_TRUE(text.isEmpty() || text.startsWith(QStringLiteral("Waiting for the keyring"))) << text.toStdString();
-        EXPECT_EQ(again.store.jiraApiToken(), QStringLiteral("typed-after-dismissing")) << "kept for this run";
-    }
+    // Storing a new token asks again; dismissed, the keyring has refused it, and the page says so.
+    prompter.dismissNextAfter(3s);
+    again.program.store.setJiraApiToken(QStringLiteral("typed-after-dismissing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.program.store.hasSecretWritesOut(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.notices.current() == refused; }, 5000))
+        << again.notices.current().toStdString();
+    for (const QString& text : again.notices.texts.mid(0, again.notices.texts.size() - 1))
+        EXPECT_TRUE(text.isEmpty() || text.startsWith(QStringLiteral("Waiting for the keyring"))) << text.toStdString();
+    EXPECT_EQ(again.program.store.jiraApiToken(), QStringLiteral("typed-after-dismissing")) << "kept for this run";
 }
 
 } // namespace
