@@ -255,6 +255,10 @@ TEST_F(JiraViewsTest, ARefusedTokenIsExplainedWhereTheUserLooks)
         QLabel* onPage = find<QLabel>(&settingsPage, QStringLiteral("jiraLastError"));
         ASSERT_TRUE(visible(onPage));
         EXPECT_EQ(onPage->text(), expected);
+        if (QByteArrayView(c.name) == "a 70 KB page") {
+            settingsPage.resize(640, 700);
+            saveJiraScreenshot(&settingsPage, QStringLiteral("settings-refused-token"));
+        }
     }
     saveInBothLooks(host, QStringLiteral("jira-strip-refused-token"));
 
