@@ -269,7 +269,9 @@ TEST_F(JiraViewsTest, ARefusedTokenIsExplainedWhereTheUserLooks)
     EXPECT_FALSE(visible(find<QLabel>(&settingsPage, QStringLiteral("jiraLastError"))));
 }
 
-// The issue's key line is small text: in the light look it still reads at 4.5:1 on the strip.
+// The issue's key line is small text: in the light look it reads at 4.5:1 wherever the strip stands,
+// on the backing the strip paints behind its items over any desktop from black to white (drawn at the
+// strength of the dark look, it came to about 2.5:1 on a mid-grey one).
 TEST_F(JiraViewsTest, TheKeyLineReadsOnTheLightStrip)
 {
     configure();
@@ -281,18 +283,24 @@ TEST_F(JiraViewsTest, TheKeyLineReadsOnTheLightStrip)
     settleViews();
     QLabel* keyLine = find<QLabel>(view, QStringLiteral("jiraIssueKeyLine"));
     ASSERT_TRUE(visible(keyLine));
-    const QColor strip = strip::stripBackdropColor(false);
+    const QColor text = keyLine->palette().color(QPalette::WindowText);
+    const QColor backing = strip::readableStripFill(QColor(0, 0, 0, 0), host.palette().color(QPalette::WindowText));
+    double worst = 21;
+    for (int grey = 0; grey <= 255; grey += 5)
+        worst = std::min(worst, strip::contrastRatio(text, strip::colourOver(backing, QColor(grey, grey, grey))));
+    EXPECT_GE(worst, 4.5);
+
+    // As drawn: the glyphs' stems on the strip's own light colour.
+    const QColor stripColour = strip::stripBackdropColor(false);
     QImage image(keyLine->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(strip);
+    image.fill(stripColour);
     keyLine->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    // The glyphs' stems are the darkest pixels.
     double best = 1;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
-            best = std::max(best, strip::contrastRatio(image.pixelColor(x, y), strip));
+            best = std::max(best, strip::contrastRatio(image.pixelColor(x, y), stripColour));
     }
     EXPECT_GE(best, 4.5);
-    EXPECT_GE(strip::contrastRatio(keyLine->palette().color(QPalette::WindowText), strip), 4.5);
     saveJiraScreenshot(&host, QStringLiteral("strip-key-line-light"));
 }
 
