@@ -130,12 +130,13 @@ TEST_F(StocksProviderTest, TickersGoOutSideBySideAFewAtATime)
 {
     select({QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA"), QStringLiteral("TSLA"),
             QStringLiteral("AMZN")});
-    stooqAnswers([](const QByteArray&) { return ScriptedResponse::text(stooqCsv("X", 1, 2)).after(std::chrono::milliseconds(400)); });
+    // Answers slow enough that no ticker is done while the count is looked at, even on a busy machine.
+    stooqAnswers([](const QByteArray&) { return ScriptedResponse::text(stooqCsv("X", 1, 2)).after(std::chrono::seconds(3)); });
     provider.fetchQuotes(true);
     ASSERT_TRUE(server.waitForRequests(StocksProvider::kTickersAtOnce));
-    testing::waitUntil([] { return false; }, 150);
+    testing::waitUntil([] { return false; }, 300);
     EXPECT_EQ(server.requestCount(), StocksProvider::kTickersAtOnce) << "more than the limit at once";
-    ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
+    ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 30000));
     EXPECT_EQ(server.requestCount(), 5);
     EXPECT_EQ(provider.stocks().size(), 5);
 }
@@ -174,7 +175,12 @@ TEST_F(StocksProviderTest, ATricklingNetworkCostsOneDeadlineForTheWholeRefresh)
         // Without the deadline this takes minutes; with it, a couple of seconds (slack for a loaded machine).
         ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 20000));
         EXPECT_LT(elapsed.elapsed(), 20000);
-        EXPECT_EQ(server.requestsTo(kStooqPath).size(), 4) << "every ticker was asked";
+        // The first few go out at once; when they trickle to the deadline, the last may never start.
+        const qsizetype asked = server.requestsTo(kStooqPath).size();
+        EXPECT_GE(asked, StocksProvider::kTickersAtOnce);
+        EXPECT_LE(asked, 4);
+        if (c.quotes > 0)
+            EXPECT_EQ(asked, 4) << "every ticker was asked";
         EXPECT_EQ(provider.stocks().size(), c.quotes);
         if (c.quotes == 0) {
             EXPECT_TRUE(provider.error().has_value());

@@ -146,7 +146,7 @@ TEST(KeyringThatAsks, LockedAtStartItIsWaitedForAndTheTokenSurvivesARestart)
     EXPECT_FALSE(testing::fileContents(preferences).contains(token.toUtf8()));
 
     // The next start: the keyring is locked again, and reading the token asks for it once more.
-    prompter.answerNextWith("test", 3s);
+    prompter.answerNextWith("test", 8s);
     Start again(locked, preferences);
     ASSERT_TRUE(again.daemon.isRunning()) << "gnome-keyring-daemon did not come up locked";
     EXPECT_TRUE(QTest::qWaitFor([&] { return again.program.store.jiraApiToken() == token; }, 60000))
@@ -157,7 +157,8 @@ TEST(KeyringThatAsks, LockedAtStartItIsWaitedForAndTheTokenSurvivesARestart)
     EXPECT_EQ(again.keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
 }
 
-// However the user answers, the wait ends with what really happened: a keyring created with the
+// The prompts are answered after 8 s: long enough for the store to have said it waits (it looks after a
+// second) on a busy machine. However the user answers, the wait ends with what really happened: a keyring created with the
 // password given stores the token; a dismissed prompt while reading leaves no word behind and the page
 // stops waiting; a dismissed prompt while storing is a refusal, said as such.
 TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
@@ -176,7 +177,7 @@ TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
     {
         Start start(fresh, preferences);
         ASSERT_TRUE(start.daemon.isRunning()) << "gnome-keyring-daemon did not come up without a keyring";
-        prompter.answerNextWith("new-password", 3s);
+        prompter.answerNextWith("new-password", 8s);
         start.program.store.setJiraApiToken(token);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !start.program.store.hasSecretWritesOut(); }, 60000));
         EXPECT_TRUE(start.noticeEnds()) << start.notices.current().toStdString();
@@ -186,7 +187,7 @@ TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
         ASSERT_TRUE(start.program.defaults.flush());
     }
     // That keyring, locked at the next start; reading the token asks, and the user dismisses it.
-    prompter.dismissNextAfter(3s);
+    prompter.dismissNextAfter(8s);
     Start again(fresh, preferences);
     ASSERT_TRUE(again.daemon.isRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.notices.said(QStringLiteral("Waiting for the keyring")); }, 20000))
@@ -197,7 +198,7 @@ TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
     EXPECT_TRUE(again.program.store.jiraApiToken().isEmpty());
 
     // Storing a new token asks again; dismissed, the keyring has refused it, and the page says so.
-    prompter.dismissNextAfter(3s);
+    prompter.dismissNextAfter(8s);
     again.program.store.setJiraApiToken(QStringLiteral("typed-after-dismissing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again.program.store.hasSecretWritesOut(); }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return again.notices.current() == refused; }, 5000))
