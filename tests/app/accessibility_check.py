@@ -33,7 +33,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 BUTTON_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON}
 faults = []
@@ -324,13 +324,42 @@ def check_small_screen(app, names):
         wait_until(lambda: len(windows(app)) <= before, 5)
 
 
-def press_until(done, key_name, tries):
-    """Presses a key until the condition holds; False when it never did."""
+class FocusWatch:
+    """Counts the focus moves the program reports, as a screen reader hears them."""
+
+    def __init__(self):
+        self.moves = 0
+        self._listener = Atspi.EventListener.new(self._heard)
+        self._listener.register("object:state-changed:focused")
+
+    def _heard(self, event):
+        if event.detail1:
+            self.moves += 1
+
+    def pump(self, seconds):
+        context = GLib.MainContext.default()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def wait_for_move(self, since, seconds=5):
+        end = time.monotonic() + seconds
+        while self.moves <= since and time.monotonic() < end:
+            self.pump(0.05)
+        return self.moves > since
+
+
+def press_until(watch, done, key_name, tries):
+    """Presses a key until the condition holds, each time waiting until the focus has moved (on a busy
+    machine it moves late); False when it never held."""
     for _ in range(tries):
         if done():
             return True
+        before = watch.moves
         key(key_name)
-        time.sleep(0.1)
+        watch.wait_for_move(before)
     return done()
 
 
@@ -361,12 +390,13 @@ def check_keyboard_only(app, program, env):
         faults.append("no widget list")
         return
     # Tab through the window to the list, then down its rows to Notes, and Space.
-    if not press_until(lambda: has_state(listed, Atspi.StateType.FOCUSED), "Tab", 40):
+    watch = FocusWatch()
+    if not press_until(watch, lambda: has_state(listed, Atspi.StateType.FOCUSED), "Tab", 60):
         faults.append("Tab never reached the widget list")
         return
     rows = [r for r in children(listed) if r is not None and r.get_role() == Atspi.Role.LIST_ITEM]
     notes = next((r for r in rows if name_of(r) == "Notes"), None)
-    if not press_until(lambda: notes is not None and has_state(notes, Atspi.StateType.SELECTED), "Down",
+    if not press_until(watch, lambda: notes is not None and has_state(notes, Atspi.StateType.SELECTED), "Down",
                        len(rows) + 1):
         faults.append("the arrows never reached the Notes row")
         return
@@ -386,7 +416,8 @@ def check_keyboard_only(app, program, env):
         faults.append("Control-Alt-Space put the ring on no strip item")
         return
     key("End")
-    if not press_until(lambda: has_state(note_item, Atspi.StateType.FOCUSED), "Left", len(strip_items(strip)) + 1):
+    if not press_until(watch, lambda: has_state(note_item, Atspi.StateType.FOCUSED), "Left",
+                       len(strip_items(strip)) + 1):
         faults.append("the arrows never reached the Notes item")
         return
     if active_window_name() != "Configure Tessarine":
