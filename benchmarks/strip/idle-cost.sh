@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Idle cost and first window of the strip on a real X desktop, side by side with polybar and a bare Qt
-# window in the same run.
+# What the strip costs at rest and beside a busy desktop, on a real X desktop, side by side with
+# polybar and a bare Qt window measured over the same periods.
 #
 #   benchmarks/strip/idle-cost.sh [program] [seconds]
 #
-# Starts a private Xvfb with openbox and a compositing manager, then polybar with four modules along
-# the bottom edge and a bare Qt window of the strip's size (benchmarks/strip/BareQtWindow.cpp, found
-# next to the program's build or given as $BARE_QT_WINDOW), which stay up for the whole run. Then, for
-# each configuration, the program (default: the release build, build/release/bin/tessarine) starts in
-# a throw-away home:
-#   empty strip      no widget on the strip
-#   default strip    the 7 widgets of a new user
-#   15 widgets       the default 7 and 8 more
-#   9 busy windows   the default 7, with nine other windows open, one of them active and moved and
-#                    retitled every second
+# Starts a private Xvfb with openbox, a compositing manager and a session bus, then polybar with four
+# modules along the bottom edge (among them the active window's title, which it follows as the strip
+# follows the active window) and a bare Qt window of the strip's size (benchmarks/strip/BareQtWindow.cpp,
+# found next to the program's build or given as $BARE_QT_WINDOW), which stay up for the whole run. Then,
+# for each row, the program (default: the release build, build/release/bin/tessarine) starts in a
+# throw-away home, beside real programs' windows (xterm, which names its process and retitles itself as
+# shells do, and mousepad, a GTK 3 editor with a desktop identity):
+#   empty strip          no widget on the strip, nothing else running
+#   default 7            the 7 widgets of a new user
+#   15 widgets           the default 7 and 8 more
+#   retitling, empty     no widget; the editor is active and a terminal behind it retitles itself 20
+#                        times a second
+#   typing, default 7    the default 7 (the clipboard among them) while 20 keys a second are typed
+#                        into the editor
+#   auto-hide, pointer   the default 7 with auto-hide on, the pointer moving all the time (the strip
+#                        stays hidden)
+#   9 terminals, busy    the default 7 beside nine terminals and the editor; one terminal is active
+#                        and is moved and retitled every second
+#   busy and pointer     the row above with the pointer moving all the time
 # For each it prints, for the program, polybar and the bare window measured over the same period
-# (default 30 s, after 5 s of start-up): CPU time as a percentage of one core and wake-ups per second
-# (context switches of all threads), and the time from start to the first window mapped.
-# Needs Xvfb, openbox, xcompmgr, xmessage, xdotool and polybar (without polybar its columns stay "-").
+# (default 30 s, after 5 s of start-up): CPU time as a percentage of one core, wake-ups per second
+# (context switches of all threads), the proportional set size at the end of the period (PSS: shared
+# libraries counted in part, as the kernel shares them out) and the time from start to the first
+# window mapped.
+# Needs Xvfb, openbox, xcompmgr, dbus-daemon, xterm, mousepad, xdotool and polybar (without polybar its
+# columns stay "-").
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 program="${1:-$root/build/release/bin/tessarine}"
@@ -31,6 +43,9 @@ if [[ -z "$bare" ]]; then
   done
 fi
 [[ -x "$bare" ]] || { echo "idle-cost: no bare Qt window (build the target tessarine_bare_qt_window)" >&2; exit 1; }
+for tool in xterm mousepad xdotool dbus-daemon; do
+  command -v "$tool" >/dev/null || { echo "idle-cost: $tool is not installed (scripts/setup)" >&2; exit 1; }
+done
 
 source "$root/scripts/lib/workdir.sh"
 use_workdir idle
@@ -49,6 +64,11 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 export XDG_RUNTIME_DIR="$workdir/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# As in a desktop session, a session bus runs; every program here shares it.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$workdir/dbus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do [[ -S "$XDG_RUNTIME_DIR/bus" ]] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 
 openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 pids+=($!)
@@ -135,18 +155,25 @@ rate() {
     for (i = 2; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2] }
     switches = 0
     for (i = 2; i <= nb; i++) { split(y[i], p, ":"); switches += p[2] - ((p[1] in before) ? before[p[1]] : 0) }
-    printf "%5.2f %% %7.1f/s", 100 * (y[1] - x[1]) / t / s, switches / s }'
+    printf "%5.2f %% %6.1f/s", 100 * (y[1] - x[1]) / t / s, switches / s }'
 }
+# Proportional set size in MB.
+pss() { awk '/^Pss:/ {printf "%5.1f MB", $2 / 1024}' "/proc/$1/smaps_rollup" 2>/dev/null || echo "    - MB"; }
 
+# A new home whose strip shows the widget ids given; "--auto-hide" first turns auto-hide on.
 preferences() {
-  local ids="" id groups
+  local ids="" id groups extra=""
+  if [[ "${1:-}" == "--auto-hide" ]]; then
+    extra=', "tessarine.autoHide":{"bool":true}'
+    shift
+  fi
   for id in "$@"; do ids+="\"$id\","; done
   groups='[{"id":"fg-work","name":"Work","widgetIds":['"${ids%,}"']},{"id":"fg-focus","name":"Focus","widgetIds":[]},{"id":"fg-dev","name":"Dev","widgetIds":[]},{"id":"fg-personal","name":"Personal","widgetIds":[]},{"id":"fg-play","name":"Play","widgetIds":[]}]'
   rm -rf "$HOME" && mkdir -p "$XDG_CONFIG_HOME/vantorel.Tessarine" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
   cat >"$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json" <<JSON
 {"format":"vantorel.Tessarine.preferences","version":1,"values":{
  "focusGroups":{"data":"$(printf '%s' "$groups" | base64 -w0)"},
- "focusGroup.activeId":{"string":"fg-work"}}}
+ "focusGroup.activeId":{"string":"fg-work"}$extra}}
 JSON
   chmod 600 "$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json"
 }
@@ -154,8 +181,8 @@ JSON
 default_ids=(pomodoro timer calendar weather clipboard git systemmonitor)
 more_ids=(music websearch stocks quicknote todos drives quicksettings emoji)
 
-printf 'Idle over %s s after 5 s of start-up; CPU %% of one core, wake-ups per second, first window in s\n' "$seconds"
-printf '%-16s | %-31s | %-31s | %-31s\n' "" "tessarine" "polybar (4 modules)" "bare Qt window"
+printf 'Over %s s after 5 s of start-up: CPU %% of one core, wake-ups per second (all threads), PSS at the end, first window in s\n' "$seconds"
+printf '%-18s | %-38s | %-38s | %-38s\n' "" "tessarine" "polybar (4 modules)" "bare Qt window"
 measure() {
   local label="$1" first="$2" pid="$3" a b c d e f ours theirs="-" yard
   sleep 5
@@ -164,10 +191,10 @@ measure() {
   sleep "$seconds"
   b="$(sample "$pid")"; f="$(sample "$bare_pid")"
   [[ -n "$polybar_pid" ]] && d="$(sample "$polybar_pid")"
-  ours="$(rate "$a" "$b")"
-  [[ -n "$polybar_pid" ]] && theirs="$(rate "$c" "$d")"
-  yard="$(rate "$e" "$f")"
-  printf '%-16s | %s %6ss | %s %6ss | %s %6ss\n' "$label" "$ours" "$first" "$theirs" "$polybar_first" "$yard" "$bare_first"
+  ours="$(rate "$a" "$b") $(pss "$pid")"
+  [[ -n "$polybar_pid" ]] && theirs="$(rate "$c" "$d") $(pss "$polybar_pid")"
+  yard="$(rate "$e" "$f") $(pss "$bare_pid")"
+  printf '%-18s | %s %5ss | %s %5ss | %s %5ss\n' "$label" "$ours" "$first" "$theirs" "$polybar_first" "$yard" "$bare_first"
 }
 
 run_configuration() {
@@ -181,32 +208,105 @@ run_configuration() {
   wait "$pid" 2>/dev/null || true
 }
 
+# The other programs keep a home of their own, which the program's fresh homes leave alone.
+apps_home="$workdir/apps"
+mkdir -p "$apps_home"
+# Starts a program of the desktop in the background and prints its window once mapped.
+app_window=""
+start_app() {
+  local pid w=""
+  HOME="$apps_home" XDG_CONFIG_HOME="$apps_home/.config" XDG_DATA_HOME="$apps_home/.local/share" \
+    XDG_CACHE_HOME="$apps_home/.cache" "$@" >>"$workdir/apps.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  for _ in $(seq 1 500); do
+    w="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)"
+    [[ -n "$w" ]] && break
+    sleep 0.02
+  done
+  [[ -n "$w" ]] || { echo "idle-cost: $1 showed no window" >&2; exit 1; }
+  app_window="$w"
+  last_app_pid="$pid"
+}
+# A background activity, stopped with stop_activity.
+activity_pid=""
+start_activity() {
+  "$@" >/dev/null 2>&1 &
+  activity_pid=$!
+  pids+=($activity_pid)
+}
+stop_activity() {
+  [[ -n "$activity_pid" ]] || return 0
+  kill "$activity_pid" 2>/dev/null || true
+  wait "$activity_pid" 2>/dev/null || true
+  activity_pid=""
+}
+# The pointer going round and round in the middle of the screen, away from the strip's edge, as a
+# user's does while working: moves as a mouse makes them (relative: a jump to a place is a warp, of
+# which no device tells), 50 a second, one xdotool run for 250 of them.
+pointer_moves() {
+  local moves=() i
+  read -r -a moves < <(awk 'BEGIN {
+    for (i = 0; i < 250; i++) {
+      dx = int(300 * cos((i + 1) / 40)) - int(300 * cos(i / 40));
+      dy = int(200 * sin((i + 1) / 40)) - int(200 * sin(i / 40));
+      printf "mousemove_relative -- %d %d sleep 0.02 ", dx, dy
+    } }')
+  xdotool mousemove 1056 560
+  while :; do xdotool "${moves[@]}"; done
+}
+# Twenty keys a second into the focused window.
+typing() {
+  while :; do xdotool type --delay 50 "the quick brown fox jumps over the lazy dog "; done
+}
+
 run_configuration "empty strip"
 run_configuration "default 7" "${default_ids[@]}"
 run_configuration "15 widgets" "${default_ids[@]}" "${more_ids[@]}"
 
-# Nine other windows; the last one is active and is moved and retitled every second, as a terminal
-# that shows the running command does.
-windows=()
+# A terminal in the background that shows the running command in its title, 20 times a second, as a
+# shell prompt or a build does; the editor in front of it is the active window.
+start_app xterm -geometry 80x20+80+120 -title terminal -e sh -c \
+  'i=0; while :; do printf "\033]0;make: step %d\007" "$i"; i=$((i + 1)); sleep 0.05; done'
+retitling_pid="$last_app_pid"
+start_app mousepad
+editor="$app_window"
+xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+run_configuration "retitling, empty"
+kill "$retitling_pid" 2>/dev/null || true
+
+xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+start_activity typing
+run_configuration "typing, default 7" "${default_ids[@]}"
+stop_activity
+
+start_activity pointer_moves
+run_configuration "auto-hide, pointer" --auto-hide "${default_ids[@]}"
+stop_activity
+
+# Nine terminals; the last one is active and is moved and retitled every second, as a terminal that
+# shows the running command does.
+terminals=()
 for i in $(seq 1 9); do
-  xmessage -geometry "300x80+$((60 * i))+$((40 + 60 * i))" -title "window $i" "window $i" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 200); do
-    # xmessage sets no _NET_WM_PID: found by its title.
-    w="$(xdotool search --onlyvisible --name "^window $i\$" 2>/dev/null | head -1 || true)"
-    [[ -n "$w" ]] && break
-    sleep 0.02
-  done
-  windows+=("$w")
+  if [[ $i -lt 9 ]]; then
+    start_app xterm -geometry "60x8+$((60 * i))+$((40 + 60 * i))" -title "terminal $i" -e sh -c 'while :; do sleep 60; done'
+  else
+    start_app xterm -geometry "60x8+$((60 * i))+$((40 + 60 * i))" -title "terminal $i" -e sh -c \
+      'i=0; while :; do printf "\033]0;busy terminal: step %d\007" "$i"; i=$((i + 1)); sleep 1; done'
+  fi
+  terminals+=("$app_window")
 done
-busy="${windows[8]}"
+busy="${terminals[8]}"
 (
   step=0
   while sleep 1; do
     step=$((step + 1))
-    xdotool windowmove "$busy" $((100 + 40 * (step % 10))) 300 set_window --name "busy window $step" "$busy" >/dev/null 2>&1 || true
+    xdotool windowmove "$busy" $((100 + 40 * (step % 10))) 300 >/dev/null 2>&1 || true
   done
 ) &
 pids+=($!)
-xdotool windowactivate "$busy" >/dev/null 2>&1 || true
-run_configuration "9 busy windows" "${default_ids[@]}"
+xdotool windowactivate --sync "$busy" >/dev/null 2>&1 || true
+run_configuration "9 terminals, busy" "${default_ids[@]}"
+start_activity pointer_moves
+run_configuration "busy and pointer" "${default_ids[@]}"
+stop_activity

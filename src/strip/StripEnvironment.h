@@ -29,9 +29,16 @@ public:
     virtual std::optional<bool> darkAppearance() const = 0;
     // Whether see-through parts of a window show what lies beneath (a compositing manager runs).
     virtual bool compositorActive() const { return true; }
-    // Starts (or stops) notices of pointer motion anywhere on the desktop, as pointerMoved(). False
-    // when the desktop cannot give them; the pointer must then be polled.
-    virtual bool watchPointerMotion(bool on) { (void)on; return false; }
+    // Starts (or stops) notices of pointer motion anywhere on the desktop, as pointerMoved(): every move
+    // when `zones` is empty, else only a move into, out of or inside one of them (frames in the screens'
+    // coordinates). Called again while on, it takes the new zones. False when the desktop cannot give
+    // the notices; the pointer must then be polled.
+    virtual bool watchPointerMotion(bool on, const QList<QRect>& zones = {})
+    {
+        (void)on;
+        (void)zones;
+        return false;
+    }
 
     // The main screen, else none.
     std::optional<QRect> targetScreen() const;

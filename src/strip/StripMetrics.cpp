@@ -203,6 +203,34 @@ HotZoneStatus hotZoneStatus(TessarineBarPosition position, const QRect& screen, 
     return status;
 }
 
+QRect hotZoneReach(TessarineBarPosition position, const QRect& screen)
+{
+    constexpr double kReach = 95;
+    constexpr double kSpare = 4;
+    const double minX = screen.x();
+    const double minY = screen.y();
+    const double maxX = screen.x() + double(screen.width());
+    const double maxY = screen.y() + double(screen.height());
+    const double alongX = screen.width() * 0.7 * 0.5;
+    const double alongY = screen.height() * 0.7 * 0.5;
+    QRectF zone;
+    switch (position) {
+    case TessarineBarPosition::top:
+        zone = QRectF(QPointF(minX + alongX, minY), QPointF(maxX - alongX, minY + kReach));
+        break;
+    case TessarineBarPosition::bottom:
+        zone = QRectF(QPointF(minX + alongX, maxY - kReach), QPointF(maxX - alongX, maxY));
+        break;
+    case TessarineBarPosition::left:
+        zone = QRectF(QPointF(minX, minY + alongY), QPointF(minX + kReach, maxY - alongY));
+        break;
+    case TessarineBarPosition::right:
+        zone = QRectF(QPointF(maxX - kReach, minY + alongY), QPointF(maxX, maxY - alongY));
+        break;
+    }
+    return zone.adjusted(-kSpare, -kSpare, kSpare, kSpare).toAlignedRect();
+}
+
 QString swiftDoubleText(double value)
 {
     if (std::isnan(value))

@@ -99,6 +99,9 @@ struct HotZoneStatus {
 
 // Where the pointer stands against the middle 30 % of the strip's edge of one screen.
 HotZoneStatus hotZoneStatus(TessarineBarPosition position, const QRect& screen, const QPoint& pointer);
+// The frame of a screen in which hotZoneStatus finds the pointer within reach, with a few points to
+// spare on every side.
+QRect hotZoneReach(TessarineBarPosition position, const QRect& screen);
 
 // The rebuild key of the strip content: nine fields joined by "-".
 struct StripRebuildInputs {

@@ -391,9 +391,13 @@ void StripPanelController::stopMouseWatching()
 void StripPanelController::updatePointerWatch()
 {
     const bool wanted = m_autoHideWatching || m_hotZoneWatching;
-    if (wanted && !m_pointerWatchRequested) {
+    if (wanted) {
+        // Only moves near the strip's edge matter; the desktop drops the others before they wake us.
+        QList<QRect> zones;
+        for (const QRect& screen : m_environment.screens())
+            zones.append(hotZoneReach(settings().barPosition, screen));
         m_pointerWatchRequested = true;
-        m_motionNotices = m_environment.watchPointerMotion(true);
+        m_motionNotices = m_environment.watchPointerMotion(true, zones);
     } else if (!wanted && m_pointerWatchRequested) {
         m_pointerWatchRequested = false;
         m_motionNotices = false;

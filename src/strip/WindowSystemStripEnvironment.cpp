@@ -1,7 +1,7 @@
 #include "strip/WindowSystemStripEnvironment.h"
 
 #include "platform/x11/AppearanceSource.h"
-#include "platform/x11/RawInputWatch.h"
+#include "platform/x11/PointerZoneWatch.h"
 #include "platform/x11/WindowSystem.h"
 
 #include <QCoreApplication>
@@ -47,6 +47,8 @@ WindowSystemStripEnvironment::WindowSystemStripEnvironment(platform::WindowSyste
     }
 }
 
+WindowSystemStripEnvironment::~WindowSystemStripEnvironment() = default;
+
 QList<QRect> WindowSystemStripEnvironment::screens() const
 {
     QList<QRect> result;
@@ -74,21 +76,28 @@ bool WindowSystemStripEnvironment::compositorActive() const
     return m_windows.compositorActive();
 }
 
-bool WindowSystemStripEnvironment::watchPointerMotion(bool on)
+bool WindowSystemStripEnvironment::watchPointerMotion(bool on, const QList<QRect>& zones)
 {
     if (!on) {
         m_motion.reset();
         return false;
     }
-    if (m_motion)
-        return true;
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !m_windows.isAvailable())
-        return false;
-    auto watch = std::make_unique<platform::RawInputWatch>(platform::RawInputWatch::pointerMotion);
-    if (!watch->isActive())
-        return false;
-    connect(watch.get(), &platform::RawInputWatch::pointerMoved, this, &StripEnvironment::pointerMoved);
-    m_motion = std::move(watch);
+    if (!m_motion) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !m_windows.isAvailable())
+            return false;
+        auto watch = std::make_unique<platform::PointerZoneWatch>();
+        if (!watch->isActive())
+            return false;
+        connect(watch.get(), &platform::PointerZoneWatch::pointerMoved, this, &StripEnvironment::pointerMoved);
+        m_motion = std::move(watch);
+    }
+    // The X server counts device pixels; Qt's frames are device-independent.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
+    QList<QRect> native;
+    for (const QRect& zone : zones)
+        native.append(QRectF(zone.x() * ratio, zone.y() * ratio, zone.width() * ratio, zone.height() * ratio).toAlignedRect());
+    m_motion->setZones(native);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 namespace tessarine::platform {
 class AppearanceSource;
+class PointerZoneWatch;
 class WindowSystem;
 } // namespace tessarine::platform
 
@@ -19,6 +20,7 @@ class WindowSystemStripEnvironment : public StripEnvironment {
 public:
     WindowSystemStripEnvironment(platform::WindowSystem& windows, platform::AppearanceSource& appearance,
                                  QObject* parent = nullptr);
+    ~WindowSystemStripEnvironment() override;
 
     QList<QRect> screens() const override;
     QPoint pointerPosition() const override;
@@ -27,8 +29,9 @@ public:
     bool isFrontmostAppFullScreen() const override;
     std::optional<bool> darkAppearance() const override;
     bool compositorActive() const override;
-    // XInput 2 raw motion over a connection of its own, open only while watched.
-    bool watchPointerMotion(bool on) override;
+    // XInput 2 raw motion over a connection of its own, read off the main thread and open only while
+    // watched: a pointer moving outside the zones costs the main thread nothing.
+    bool watchPointerMotion(bool on, const QList<QRect>& zones = {}) override;
 
 private:
     struct Frontmost {
@@ -47,7 +50,7 @@ private:
     // The answer the strip last read; a restack drops the kept one but not this, so a later change of
     // the active window is still compared with what the strip shows.
     mutable std::optional<Frontmost> m_lastAnswer;
-    std::unique_ptr<QObject> m_motion;
+    std::unique_ptr<platform::PointerZoneWatch> m_motion;
 };
 
 } // namespace tessarine::strip

@@ -35,6 +35,7 @@ public:
     // Whether this desktop gives motion notices, and whether they are asked for now.
     bool motionNotices = false;
     bool motionWatched = false;
+    QList<QRect> watchedZones;
 
     QList<QRect> screens() const override { return screenFrames; }
     QPoint pointerPosition() const override { return pointer; }
@@ -42,9 +43,10 @@ public:
     bool isAccessibilityTrusted() const override { return trusted; }
     std::optional<bool> darkAppearance() const override { return dark; }
     bool compositorActive() const override { return compositor; }
-    bool watchPointerMotion(bool on) override
+    bool watchPointerMotion(bool on, const QList<QRect>& zones) override
     {
         motionWatched = on && motionNotices;
+        watchedZones = motionWatched ? zones : QList<QRect>();
         return motionWatched;
     }
 };

@@ -166,6 +166,32 @@ TEST(StripHotZone, MiddleThirtyPercentOfTheEdge)
     }
 }
 
+// The zone the desktop watches for the strip holds every point where the pointer is within reach, and
+// stays close to it: a pointer far from the edge is no news.
+TEST(StripHotZone, TheWatchedZoneHoldsEveryPointWithinReach)
+{
+    const QRect screens[] = {QRect(0, 0, 1440, 900), QRect(1440, 0, 1000, 700), QRect(-800, 200, 800, 600)};
+    for (const TessarineBarPosition position : {TessarineBarPosition::top, TessarineBarPosition::bottom,
+                                                TessarineBarPosition::left, TessarineBarPosition::right}) {
+        for (const QRect& screen : screens) {
+            SCOPED_TRACE(testing::Message() << int(position) << " on " << screen.x() << "," << screen.y());
+            const QRect zone = hotZoneReach(position, screen);
+            int reachable = 0;
+            for (int x = screen.left(); x <= screen.right(); x += 3) {
+                for (int y = screen.top(); y <= screen.bottom(); y += 3) {
+                    if (!hotZoneStatus(position, screen, QPoint(x, y)).withinReach)
+                        continue;
+                    ++reachable;
+                    EXPECT_TRUE(zone.contains(x, y)) << x << "," << y;
+                }
+            }
+            EXPECT_GT(reachable, 0);
+            // At most the spare points around the reach: 95 deep plus a few, 30 % of the edge plus a few.
+            EXPECT_LE(std::min(zone.width(), zone.height()), 96 + 10);
+        }
+    }
+}
+
 TEST(StripMetrics, ThicknessPaddingRadiusAndReportHeight)
 {
     StripSettings notch;

@@ -189,6 +189,9 @@ TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksSlowlyAtRe
     controller().showStrip();
     EXPECT_TRUE(controller().isAutoHidePolling());
     EXPECT_TRUE(environment.motionWatched);
+    // Only moves near the edge are told, on each screen.
+    EXPECT_EQ(environment.watchedZones,
+              QList<QRect>{hotZoneReach(TessarineBarPosition::top, environment.screenFrames.first())});
     EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kRestingPollMs);
 
     environment.movePointer(QPoint(720, 200));
