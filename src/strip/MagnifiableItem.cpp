@@ -1,13 +1,17 @@
 #include "strip/MagnifiableItem.h"
 
+#include "settings/WidgetIconView.h"
 #include "strip/StripFocusRing.h"
 #include "strip/StripItemActions.h"
+#include "strip/StripItemChrome.h"
 #include "strip/StripMetrics.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QTimer>
@@ -198,7 +202,14 @@ void MagnifiableItem::resizeEvent(QResizeEvent* event)
         const int natural = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).width();
         const bool collapsed = m_collapsedLength > 0 && natural > hint.width();
         const bool elided = !collapsed && natural > hint.width();
-        if (elided || collapsed) {
+        const bool symbolShown = collapsed && !m_collapsedSymbol.isEmpty();
+        if (symbolShown) {
+            // The view stays shown (it keeps doing its work) but is masked away whole: it neither paints
+            // nor takes clicks, and the item draws the symbol in its place.
+            m_content->setGeometry(0, (height() - h) / 2, natural, h);
+            m_content->setMask(QRegion(-2, -2, 1, 1));
+            m_masked = true;
+        } else if (elided || collapsed) {
             // The view keeps its own width (many have a fixed one) and is masked, so it shows its start
             // and leaves the end of the item to the ellipsis painted there (collapsed: to nothing).
             m_content->setGeometry(0, (height() - h) / 2, natural, h);
@@ -211,10 +222,14 @@ void MagnifiableItem::resizeEvent(QResizeEvent* event)
                 m_content->clearMask();
             m_masked = false;
         }
-        if (elided != m_elided) {
+        if (elided != m_elided || symbolShown != m_symbolShown) {
             m_elided = elided;
+            m_symbolShown = symbolShown;
+            // Collapsed to its symbol, the item is named where its view would have said what it holds.
+            setToolTip(symbolShown ? accessibleName() : QString());
             update();
         }
+        placeCollapsedSymbol();
         const double width = hint.width();
         if (m_widthFilter.accept(width)) {
             // Delivered on the next turn, like a measurement taken during layout.
@@ -227,8 +242,79 @@ void MagnifiableItem::resizeEvent(QResizeEvent* event)
     }
 }
 
+void MagnifiableItem::setCollapsedSymbol(const QString& symbol)
+{
+    if (symbol == m_collapsedSymbol)
+        return;
+    m_collapsedSymbol = symbol;
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
+    update();
+}
+
+void MagnifiableItem::paintCollapsedSymbol(QPainter& painter)
+{
+    const int h = std::min(height(), std::max(sizeHint().height(), 0));
+    const QRectF area(0, (height() - h) / 2.0, width(), h);
+    if (const auto* chrome = qobject_cast<const StripItemChrome*>(m_content.data());
+        chrome && chrome->backgroundFill().alpha() > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath pill;
+        const double radius = std::min(chrome->cornerRadius(), std::min(area.width(), area.height()) / 2);
+        pill.addRoundedRect(area, radius, radius);
+        painter.fillPath(pill, chrome->backgroundFill());
+    }
+}
+
+void MagnifiableItem::placeCollapsedSymbol()
+{
+    if (!m_symbolShown) {
+        if (m_symbol)
+            m_symbol->hide();
+        return;
+    }
+    if (!m_symbol) {
+        m_symbol = new settings::WidgetIconView(m_collapsedSymbol, 16, Qt::black, this);
+        m_symbol->setObjectName(QStringLiteral("collapsedSymbol"));
+        m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_symbol->setIcon(m_collapsedSymbol);
+    m_symbol->setPointSize(16 * m_scale);
+    if (m_content)
+        m_symbol->setForegroundStyle(m_content->palette().color(QPalette::WindowText));
+    const QSize side = m_symbol->sizeHint();
+    m_symbol->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+    m_symbol->show();
+    m_symbol->raise();
+}
+
+void MagnifiableItem::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_symbolShown || !m_content || m_forwardingClick) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Where the view takes a click: its icon, or the start of its text. The mask that hides the view
+    // would hide its parts from the click too, and a click nobody takes would come back here.
+    const QPointer<QWidget> content = m_content;
+    const QRegion mask = content->mask();
+    content->clearMask();
+    m_forwardingClick = true;
+    const int h = content->height();
+    clickAt(content, QPoint(std::min(h / 2, content->width() / 2), h / 2), event->button());
+    m_forwardingClick = false;
+    if (content && m_symbolShown)
+        content->setMask(mask);
+    event->accept();
+}
+
 void MagnifiableItem::paintEvent(QPaintEvent*)
 {
+    if (m_symbolShown && m_content) {
+        QPainter painter(this);
+        paintCollapsedSymbol(painter);
+        return;
+    }
     if (!m_elided || !m_content)
         return;
     QPainter painter(this);

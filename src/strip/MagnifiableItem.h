@@ -8,6 +8,12 @@
 
 #include <algorithm>
 
+class QPainter;
+
+namespace tessarine::settings {
+class WidgetIconView;
+}
+
 namespace tessarine::strip {
 
 // Passes widths on only when they moved by more than a quarter point; the first positive width always
@@ -38,10 +44,14 @@ public:
     // The cut-off length (maxStripItemLength of the strip's scale) and the ellipsis's size.
     void setMaximumLength(double length, double scale);
     bool isElided() const { return m_elided; }
-    // Collapsed, the item shows only the start of its view (its icon) in `iconLength`, without an
-    // ellipsis; it still takes clicks there. 0 or less undoes it.
+    // Collapsed, the item takes `iconLength` and shows its widget's symbol there, on the view's own
+    // background where it has one, in place of its view, of which only a cut fragment would fit; a click
+    // on it still reaches the view. Without a symbol it shows the start of its view. 0 or less undoes it.
     void setCollapsed(int iconLength);
     bool isCollapsed() const { return m_collapsedLength > 0; }
+    void setCollapsedSymbol(const QString& symbol);
+    // Collapsed, and showing the symbol rather than the view.
+    bool showsCollapsedSymbol() const { return m_symbolShown; }
     // Its length at rest, and collapsed to `iconLength`.
     int naturalLength() const;
     int collapsedLength(int iconLength) const { return std::min(naturalLength(), iconLength); }
@@ -65,6 +75,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -72,6 +83,8 @@ protected:
 
 private:
     void animateToTarget();
+    void paintCollapsedSymbol(QPainter& painter);
+    void placeCollapsedSymbol();
     QFont ellipsisFont() const;
     int ellipsisWidth() const;
 
@@ -82,6 +95,10 @@ private:
     double m_scale = 1.0;
     bool m_elided = false;
     int m_collapsedLength = 0;
+    QString m_collapsedSymbol;
+    bool m_symbolShown = false;
+    bool m_forwardingClick = false;
+    QPointer<settings::WidgetIconView> m_symbol;
     bool m_masked = false;
     bool m_hovered = false;
     bool m_keyboardCurrent = false;

@@ -1,5 +1,6 @@
 #include "strip/StripRow.h"
 
+#include "strip/FlowLayout.h"
 #include "strip/MagnifiableItem.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/StripBody.h"
@@ -23,6 +24,8 @@ namespace {
 // Entries behind the overflow item wait here, inside the row but outside what it shows. They stay
 // shown: a view stops its work when hidden, and that would change what the strip shows again.
 constexpr int kOverflowParkingX = -100000;
+constexpr double kShelfSpacing = 8;
+constexpr double kShelfRowLength = 640;
 
 // The overflow popover's content: the entries that did not fit, in their order. Closing it hands
 // them back to the row before it goes.
@@ -32,18 +35,40 @@ public:
         : m_giveBack(std::move(giveBack))
     {
         setObjectName(QStringLiteral("stripOverflowShelf"));
-        auto* layout = new QHBoxLayout(this);
+        // Rows that wrap: the items keep their whole length, however many did not fit on the strip.
+        auto* layout = new FlowLayout(kShelfSpacing, this);
         layout->setContentsMargins(8, 6, 8, 6);
-        layout->setSpacing(8);
         for (QWidget* entry : entries) {
             // Separators mean nothing out of the row; the items are what the shelf is for.
-            if (!qobject_cast<MagnifiableItem*>(entry))
+            auto* item = qobject_cast<MagnifiableItem*>(entry);
+            if (!item)
                 continue;
-            layout->addWidget(entry, 0, Qt::AlignVCenter);
+            // The shelf has room for each item whole: nothing in it is cut down to its icon.
+            item->setCollapsed(0);
+            layout->addWidget(entry);
             entry->show();
             m_entries.append(entry);
         }
     }
+    // As wide as the items in one row, up to a row of a comfortable length, and as high as its rows.
+    QSize sizeHint() const override
+    {
+        auto* flow = static_cast<FlowLayout*>(layout());
+        QList<QSizeF> sizes;
+        double oneRow = 0;
+        for (const QPointer<QWidget>& entry : m_entries) {
+            if (!entry)
+                continue;
+            sizes.append(QSizeF(entry->sizeHint()));
+            oneRow += entry->sizeHint().width() + (sizes.size() > 1 ? kShelfSpacing : 0);
+        }
+        const QMargins margins = flow->contentsMargins();
+        const double width = std::min(oneRow, kShelfRowLength);
+        const QSizeF inner = FlowLayout::arrange(sizes, width, kShelfSpacing).size;
+        return QSize(int(std::ceil(inner.width())) + margins.left() + margins.right(),
+                     int(std::ceil(inner.height())) + margins.top() + margins.bottom());
+    }
+
     ~StripOverflowShelf() override
     {
         for (const QPointer<QWidget>& entry : m_entries) {
@@ -73,7 +98,7 @@ StripRow::StripRow(QWidget* parent) : QWidget(parent)
     m_overflowItem->hide();
     m_overflowAnchor = new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{
                                                              QSize(300, 40), true, false,
-                                                             PopoverSizeRange{QSize(60, 30), QSize(1600, 200)}});
+                                                             PopoverSizeRange{QSize(60, 30), QSize(1600, 900)}});
     connect(m_overflowItem, &QAbstractButton::clicked, this, [this] { setOverflowOpen(!m_overflowOpen); });
 }
 
@@ -104,6 +129,8 @@ void StripRow::setOverflowOpen(bool open)
 
 void StripRow::returnOverflowed(QWidget* entry)
 {
+    if (auto* item = qobject_cast<MagnifiableItem*>(entry))
+        item->setCollapsed(m_plan.collapsed.value(int(m_entries.indexOf(entry))) ? int(std::lround(26 * m_scale)) : 0);
     entry->setParent(this);
     entry->move(kOverflowParkingX, 0);
     entry->show();
@@ -203,7 +230,8 @@ void StripRow::fit()
     if (box->spacing() != plan.spacing)
         box->setSpacing(plan.spacing);
     for (int i = 0; i < items.size(); ++i) {
-        if (items[i])
+        // Items on the overflow popover's shelf show whole there.
+        if (items[i] && items[i]->parentWidget() == this)
             items[i]->setCollapsed(plan.collapsed.value(i) ? iconLength : 0);
     }
     if (plan.kept != m_keptInLayout) {

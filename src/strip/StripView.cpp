@@ -362,6 +362,7 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
                 if (const auto widget = settings::widgetForId(id)) {
                     item->setAccessibleName(widget->name());
                     item->setAccessibleDescription(widget->description());
+                    item->setCollapsedSymbol(widget->icon());
                 }
             } else {
                 item->setMagnifyOnHover(settings.widgetMagnifyOnHover, spacing);

@@ -6,7 +6,9 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/WidgetCatalogue.h"
 #include "strip/NotificationCapsule.h"
+#include "platform/symbols/SymbolMap.h"
 #include "strip/StripBody.h"
+#include "strip/StripItemChrome.h"
 #include "strip/SymbolButton.h"
 #include "strip/MagnifiableItem.h"
 #include "strip/StripRow.h"
@@ -716,6 +718,112 @@ TEST_F(StripViewTest, OverflowItemShowsTheRestInItsPopover)
     settle();
     EXPECT_EQ(row->overflowItem(), nullptr);
     EXPECT_EQ(row->fitStep(), StripFitPlan::Step::natural);
+}
+
+namespace {
+
+// Pixels of an item's picture that are neither see-through nor near the colour it stands on.
+QList<QPoint> inkOf(const QImage& picture, const QColor& ground)
+{
+    QList<QPoint> ink;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int distance = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                               + std::abs(c.blue() - ground.blue());
+            if (c.alpha() > 200 && distance > 90)
+                ink.append(QPoint(x, y));
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+// Every widget on a strip too short for them: the items that must collapse show their widget's symbol
+// whole on their own background, never a cut fragment of their view, and a click on one still reaches
+// the view. The overflow item shows its symbol, and its popover shows its items whole.
+TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
+{
+    QStringList ids;
+    for (const auto& widget : tessarine::settings::pickableWidgets()) {
+        const QString id = widget.id();
+        source.catalogue.insert(id);
+        source.itemSizes.insert(id, QSize(110, 22));
+        ids.append(id);
+    }
+    const QStringList once = ids;
+    ids += once;
+    source.stripSettings.showBackground = true;
+    source.stripSettings.backgroundPerWidget = true;
+    source.showIds(ids);
+    makeView();
+    settle();
+    screenshot(QStringLiteral("collapsed-and-overflow"));
+    StripRow* row = view->body()->findChild<StripRow*>();
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->fitStep(), StripFitPlan::Step::overflow);
+    const QList<QWidget*> behind = row->overflowEntries();
+
+    int collapsed = 0;
+    for (MagnifiableItem* item : view->items()) {
+        if (behind.contains(item) || !item->isCollapsed())
+            continue;
+        ++collapsed;
+        SCOPED_TRACE(item->property("widgetId").toString().toStdString());
+        EXPECT_TRUE(item->showsCollapsedSymbol());
+        auto* chrome = qobject_cast<StripItemChrome*>(item->content());
+        ASSERT_NE(chrome, nullptr);
+        const QImage picture = item->grab().toImage();
+        const QList<QPoint> ink = inkOf(picture, chrome->backgroundFill());
+        // The symbol, and nothing beside it: a fragment of the view would show its colour up to the
+        // item's end.
+        const QRect symbol(QPoint(picture.width() / 2 - 9, picture.height() / 2 - 9), QSize(18, 18));
+        EXPECT_GT(ink.size(), 6) << "no symbol drawn";
+        for (const QPoint& p : ink)
+            EXPECT_TRUE(symbol.contains(p)) << "ink at " << p.x() << "," << p.y();
+        // A click there is the view's.
+        // FakeItemView has no meta-object of its own: found by its name.
+        auto* fake = static_cast<FakeItemView*>(
+            item->findChild<QWidget*>(QStringLiteral("fake-") + item->property("widgetId").toString()));
+        ASSERT_NE(fake, nullptr);
+        const int before = fake->clicks;
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        EXPECT_EQ(fake->clicks, before + 1);
+    }
+    EXPECT_GT(collapsed, 5);
+
+    // The overflow item draws its own symbol, not the stand-in of an unknown one.
+    ASSERT_NE(row->overflowItem(), nullptr);
+    EXPECT_TRUE(tessarine::platform::hasSymbol(row->overflowItem()->symbol()));
+    SymbolButton unknown(QStringLiteral("no.such.symbol"), 16);
+    unknown.setPalette(row->overflowItem()->palette());
+    unknown.setMargin(row->overflowItem()->margin());
+    unknown.resize(row->overflowItem()->size());
+    const QImage more = row->overflowItem()->grab().toImage();
+    EXPECT_NE(more, unknown.grab().toImage());
+
+    row->overflowItem()->click();
+    QWidget* shelf = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && (shelf = top->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))))
+                return true;
+        }
+        return false;
+    }));
+    QTest::qWait(50);
+    shelf->window()->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/strip-overflow-popover.png"));
+    for (auto* item : shelf->findChildren<MagnifiableItem*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(item->property("widgetId").toString().toStdString());
+        EXPECT_FALSE(item->isCollapsed());
+        EXPECT_TRUE(item->content()->mask().isEmpty()) << "cut";
+        EXPECT_GE(item->width(), item->naturalLength());
+        const QRect inPopover(item->mapTo(shelf->window(), QPoint(0, 0)), item->size());
+        EXPECT_TRUE(shelf->window()->rect().contains(inPopover)) << "outside the popover";
+    }
+    row->overflowItem()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->overflowOpen(); }));
 }
 
 // A screen reader reads each item by its widget's name and what the widget is for.

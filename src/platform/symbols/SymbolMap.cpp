@@ -31,6 +31,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("play.rectangle.fill"), QStringLiteral("video-x-generic")},
         {QStringLiteral("cloud.sun.fill"), QStringLiteral("cloudstatus")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("overflow-menu")},
         {QStringLiteral("map"), QStringLiteral("map-flat")},
         {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("office-chart-line")},
         {QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste")},

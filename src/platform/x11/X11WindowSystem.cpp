@@ -1,16 +1,15 @@
 #include "platform/x11/X11WindowSystem.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
-#include <QSocketNotifier>
 
 #include <xcb/xcb_icccm.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,15 +65,67 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     auto* c = m_x->connection();
     xcb_change_window_attributes(c, m_x->root(), XCB_CW_EVENT_MASK, &kRootEvents);
     m_x->flush();
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(true); });
-    // A query that waits for its reply may pull events off the socket into xcb's queue, where the
-    // notifier never sees them; they are picked up before the event loop sleeps.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { readEvents(false); });
     m_activeWindow = readActiveWindow();
     watchActiveWindow(m_activeWindow);
     watchCompositor();
+    startReading();
+}
+
+void X11WindowSystem::startReading()
+{
+    auto* ewmh = m_x->ewmh();
+    const xcb_window_t root = m_x->root();
+    const std::array<xcb_atom_t, 4> rootAtoms{ewmh->_NET_ACTIVE_WINDOW, ewmh->_NET_CURRENT_DESKTOP,
+                                               ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CLIENT_LIST};
+    // Only what a WindowInfo holds; the rest (icons, the time of the last key press, opacity) changes
+    // often and is never read.
+    const std::array<xcb_atom_t, 4> describing{ewmh->_NET_WM_STATE, ewmh->_NET_WM_WINDOW_TYPE, ewmh->_NET_WM_PID,
+                                                XCB_ATOM_WM_CLASS};
+    const xcb_atom_t title = ewmh->_NET_WM_NAME;
+    const uint8_t selectionNotify = m_xfixesFirstEvent != 0 ? uint8_t(m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) : 0;
+    auto filter = [this, root, rootAtoms, describing, title, selectionNotify](const xcb_generic_event_t& event) {
+        const uint8_t type = event.response_type & ~0x80;
+        switch (type) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == root)
+                return std::find(rootAtoms.begin(), rootAtoms.end(), notify.atom) != rootAtoms.end();
+            if (notify.atom == title) {
+                // A new title is read when someone asks: noted here, it wakes nobody.
+                const std::lock_guard lock(m_heardMutex);
+                m_titlesHeard.insert(notify.window);
+                return false;
+            }
+            return std::find(describing.begin(), describing.end(), notify.atom) != describing.end();
+        }
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+            return true;
+        default:
+            return selectionNotify != 0 && type == selectionNotify;
+        }
+    };
+    m_reader = new X11EventReader(m_x->connection(), root, std::move(filter), this);
+    connect(m_reader, &X11EventReader::eventsWaiting, this, [this] { readEvents(m_reader->take()); });
+    connect(m_reader, &X11EventReader::connectionLost, this, [this] {
+        qCWarning(lcX11) << "Lost the connection to the X server; window tracking stops";
+        m_connectionLost = true;
+    });
+}
+
+void X11WindowSystem::takeTitlesHeard() const
+{
+    QSet<WindowId> heard;
+    {
+        const std::lock_guard lock(m_heardMutex);
+        heard.swap(m_titlesHeard);
+    }
+    for (const WindowId id : std::as_const(heard)) {
+        if (m_windowCache.contains(id))
+            m_staleTitles.insert(id);
+    }
 }
 
 void X11WindowSystem::watchCompositor()
@@ -106,7 +157,12 @@ bool X11WindowSystem::readCompositorOwner() const
     return m_x->compositorActive();
 }
 
-X11WindowSystem::~X11WindowSystem() = default;
+X11WindowSystem::~X11WindowSystem()
+{
+    // The reader's thread reads the connection: it stops before the connection closes.
+    delete m_reader;
+    m_reader = nullptr;
+}
 
 QList<ScreenInfo> X11WindowSystem::screens() const
 {
@@ -248,6 +304,8 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
 {
     auto* c = m_x->connection();
     auto* ewmh = m_x->ewmh();
+    if (titles)
+        takeTitlesHeard();
     std::vector<WindowQuery> queries;
     std::vector<std::pair<WindowId, xcb_get_property_cookie_t>> titleQueries;
     for (const WindowId id : ids) {
@@ -523,10 +581,11 @@ bool X11WindowSystem::watchSelectionOwner(const QByteArray& selection)
     return true;
 }
 
-void X11WindowSystem::readEvents(bool fromSocket)
+void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
 {
-    if (!m_notifier->isEnabled())
+    if (m_connectionLost)
         return;
+    takeTitlesHeard();
     auto* ewmh = m_x->ewmh();
     bool activeChanged = false;
     bool activeStateChanged = false;
@@ -535,11 +594,7 @@ void X11WindowSystem::readEvents(bool fromSocket)
     bool clientsChanged = false;
     bool compositorOwnerChanged = false;
     QList<QByteArray> ownersChanged;
-    auto next = [this, fromSocket] {
-        return fromSocket ? xcb_poll_for_event(m_x->connection()) : xcb_poll_for_queued_event(m_x->connection());
-    };
-    while (xcb_generic_event_t* raw = next()) {
-        Reply<xcb_generic_event_t> event(raw);
+    for (const X11EventReader::Event& event : events) {
         const uint8_t type = event->response_type & ~0x80;
         if (type == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
@@ -553,18 +608,10 @@ void X11WindowSystem::readEvents(bool fromSocket)
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST)
                     clientsChanged = true;
             } else {
-                // Only what a WindowInfo holds makes an entry stale; the rest (icons, user times,
-                // opacity) changes often and is never read. A new title is read alone.
-                const xcb_atom_t atom = notify->atom;
-                const bool described = atom == ewmh->_NET_WM_STATE || atom == ewmh->_NET_WM_WINDOW_TYPE
-                                    || atom == ewmh->_NET_WM_PID || atom == XCB_ATOM_WM_CLASS;
-                if (m_windowCache.contains(notify->window)) {
-                    if (described)
-                        m_staleWindows.insert(notify->window);
-                    else if (atom == ewmh->_NET_WM_NAME)
-                        m_staleTitles.insert(notify->window);
-                }
-                if (notify->window == m_watchedWindow && atom == ewmh->_NET_WM_STATE)
+                // The reader keeps only the properties a WindowInfo holds.
+                if (m_windowCache.contains(notify->window))
+                    m_staleWindows.insert(notify->window);
+                if (notify->window == m_watchedWindow && notify->atom == ewmh->_NET_WM_STATE)
                     activeStateChanged = true;
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
@@ -596,11 +643,6 @@ void X11WindowSystem::readEvents(bool fromSocket)
             if (const auto it = m_watchedSelections.constFind(selection); it != m_watchedSelections.cend())
                 ownersChanged.append(*it);
         }
-    }
-    if (xcb_connection_has_error(m_x->connection())) {
-        qCWarning(lcX11) << "Lost the connection to the X server; window tracking stops";
-        m_notifier->setEnabled(false);
-        return;
     }
     // A burst of events (a window going full screen sends state, geometry and stacking changes) is
     // reported once per kind, after the burst.

@@ -2,6 +2,7 @@
 
 #include "platform/x11/WindowSystem.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventReader.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,8 +10,9 @@
 #include <QSet>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
-class QSocketNotifier;
 
 namespace tessarine::platform {
 
@@ -59,7 +61,10 @@ private:
     bool noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic);
     void followWindow(WindowId id) const;
     void forgetWindow(WindowId id);
-    void readEvents(bool fromSocket);
+    void startReading();
+    void readEvents(std::vector<X11EventReader::Event> events);
+    // Marks stale the kept titles of the windows the reader heard retitled.
+    void takeTitlesHeard() const;
     void watchActiveWindow(WindowId id);
     void watchCompositor();
     bool readCompositorOwner() const;
@@ -67,7 +72,10 @@ private:
     QRect toQt(const QRect& native) const;
 
     std::unique_ptr<X11Connection> m_x;
-    QSocketNotifier* m_notifier = nullptr;
+    X11EventReader* m_reader = nullptr;
+    bool m_connectionLost = false;
+    mutable std::mutex m_heardMutex;
+    mutable QSet<WindowId> m_titlesHeard;
     WindowId m_watchedWindow = 0;
     WindowId m_activeWindow = 0;
     xcb_atom_t m_compositorSelection = XCB_NONE;

@@ -1,3 +1,4 @@
+#include "platform/x11/X11EventReader.h"
 #include "platform/x11/X11WindowSystem.h"
 
 #include "support/X11Session.h"
@@ -6,7 +7,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -204,9 +204,10 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     EXPECT_TRUE(X11Session::waitUntil([&] { return !entry(gone) && !windows->window(gone); }, kTimeoutMs));
 }
 
-// A terminal in the background that shows the running command retitles itself many times a second;
-// none of that wakes the program, though the window's entry is kept for the stacking order.
-TEST_F(X11WindowSystemTest, AnotherWindowRetitlingItselfWakesNothing)
+// A terminal in the background that shows the running command retitles itself many times a second,
+// and the active window notes the time of each key press typed into it; none of that wakes the
+// program, though both windows' entries are kept and their titles are read when asked for.
+TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
 {
     auto background = showActiveWindow(QStringLiteral("background"), QRect(60, 60, 300, 200));
     auto front = showActiveWindow(QStringLiteral("front"), QRect(400, 300, 300, 200));
@@ -226,17 +227,24 @@ TEST_F(X11WindowSystemTest, AnotherWindowRetitlingItselfWakesNothing)
         return X11Session::waitUntil([&] { return !frontChanged.isEmpty(); }, kTimeoutMs);
     };
     ASSERT_TRUE(settle(10));
-    auto* notifier = windows->findChild<QSocketNotifier*>();
-    ASSERT_NE(notifier, nullptr);
+    auto* reader = windows->findChild<tessarine::platform::X11EventReader*>();
+    ASSERT_NE(reader, nullptr);
     int wakes = 0;
-    QObject::connect(notifier, &QSocketNotifier::activated, [&] { ++wakes; });
-    for (int step = 0; step < 40; ++step) {
+    QObject::connect(reader, &tessarine::platform::X11EventReader::eventsWaiting, [&] { ++wakes; });
+    auto* c = session->x().connection();
+    const xcb_atom_t userTime = session->x().atom("_NET_WM_USER_TIME");
+    for (uint32_t step = 0; step < 40; ++step) {
         background->setWindowTitle(QStringLiteral("background: step %1").arg(step));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, idOf(*front), userTime, XCB_ATOM_CARDINAL, 32, 1, &step);
+        session->x().flush();
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(settle(20));
     EXPECT_LE(wakes, 3);
     EXPECT_EQ(windows->window(idOf(*background))->title, QStringLiteral("background: step 39"));
+    front->setWindowTitle(QStringLiteral("front: typing"));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*front))->title == QStringLiteral("front: typing"); },
+                                      kTimeoutMs));
 }
 
 TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
