@@ -64,8 +64,13 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 export XDG_RUNTIME_DIR="$workdir/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# As in a desktop session, a session bus runs; every program here shares it.
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$workdir/dbus.log" 2>&1 &
+# As in a desktop session, a session bus runs; every program here shares it. What it starts (dconf,
+# gvfs for the editor) keeps to the other programs' home, which the program's fresh homes leave alone.
+apps_home="$workdir/apps"
+mkdir -p "$apps_home"
+HOME="$apps_home" XDG_CONFIG_HOME="$apps_home/.config" XDG_DATA_HOME="$apps_home/.local/share" \
+  XDG_CACHE_HOME="$apps_home/.cache" \
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$workdir/dbus.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do [[ -S "$XDG_RUNTIME_DIR/bus" ]] && break; sleep 0.05; done
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
@@ -169,7 +174,11 @@ preferences() {
   fi
   for id in "$@"; do ids+="\"$id\","; done
   groups='[{"id":"fg-work","name":"Work","widgetIds":['"${ids%,}"']},{"id":"fg-focus","name":"Focus","widgetIds":[]},{"id":"fg-dev","name":"Dev","widgetIds":[]},{"id":"fg-personal","name":"Personal","widgetIds":[]},{"id":"fg-play","name":"Play","widgetIds":[]}]'
-  rm -rf "$HOME" && mkdir -p "$XDG_CONFIG_HOME/vantorel.Tessarine" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  # A home of its own for each row: what the last one left still being written cannot get in the way.
+  homes=$((homes + 1))
+  export HOME="$workdir/home-$homes"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  mkdir -p "$XDG_CONFIG_HOME/vantorel.Tessarine" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
   cat >"$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json" <<JSON
 {"format":"vantorel.Tessarine.preferences","version":1,"values":{
  "focusGroups":{"data":"$(printf '%s' "$groups" | base64 -w0)"},
@@ -178,6 +187,7 @@ JSON
   chmod 600 "$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json"
 }
 
+homes=0
 default_ids=(pomodoro timer calendar weather clipboard git systemmonitor)
 more_ids=(music websearch stocks quicknote todos drives quicksettings emoji)
 
@@ -208,9 +218,6 @@ run_configuration() {
   wait "$pid" 2>/dev/null || true
 }
 
-# The other programs keep a home of their own, which the program's fresh homes leave alone.
-apps_home="$workdir/apps"
-mkdir -p "$apps_home"
 # Starts a program of the desktop in the background and prints its window once mapped.
 app_window=""
 start_app() {

@@ -3,7 +3,9 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
+#include "platform/x11/RootPixmap.h"
 #include "platform/x11/WindowSystem.h"
 #include "settings/DesktopClutterSettings.h"
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter", QtInfoMsg)
 
@@ -29,23 +32,59 @@ namespace clutter = settings::desktopClutter;
 
 // --- DesktopClutterOverlayView ------------------------------------------------------------------
 
+namespace {
+
+// A picture that decodes only whole (PNG, most formats but JPEG) needs its full size in memory for a
+// moment; Qt refuses more than its allocation limit, which a 36-megapixel photo passes. Up to this much
+// is allowed for one decode; a larger picture is refused with a line in the log.
+constexpr qint64 kLargestDecodeBytes = qint64(1024) * 1024 * 1024;
+
+// The part of a picture of `size` that fills `pixels` around the middle, or all of it when it fits.
+QRect middleOf(QSize size, QSize pixels)
+{
+    const QSize part = size.boundedTo(pixels);
+    return QRect(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
+}
+
+QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
+{
+    const QSize stored = reader.size();
+    if (stored.isValid() && !pixels.isEmpty()) {
+        // The stored size is before the picture is turned upright.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize upright = turned ? stored.transposed() : stored;
+        const QSize scaled = upright.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio)
+                                 .expandedTo(QSize(1, 1));
+        reader.setScaledSize(turned ? scaled.transposed() : scaled);
+        reader.setQuality(100);
+        const qint64 whole = qint64(stored.width()) * stored.height() * 4;
+        if (whole > kLargestDecodeBytes) {
+            qCWarning(lcClutter) << "The desktop picture" << reader.fileName() << "is too large to show:" << stored;
+            return {};
+        }
+        if (whole / (1024 * 1024) + 1 > reader.allocationLimit())
+            reader.setAllocationLimit(int(whole / (1024 * 1024) + 1));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        qCWarning(lcClutter) << "Cannot read the desktop picture" << reader.fileName() << ":" << reader.errorString();
+        return {};
+    }
+    if (fill && !pixels.isEmpty())
+        image = image.copy(middleOf(image.size(), pixels));
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
 DesktopClutterOverlayView::DesktopClutterOverlayView(std::optional<QString> customImagePath,
                                                      std::optional<WallpaperPresentation> system, bool dark,
                                                      const QDateTime& now, QWidget* parent)
-    : QWidget(parent), m_customImagePath(std::move(customImagePath)), m_systemPresentation(std::move(system)), m_dark(dark)
+    : QWidget(parent), m_customImagePath(std::move(customImagePath)), m_systemPresentation(std::move(system)),
+      m_dark(dark), m_now(now)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (m_customImagePath) {
-        const bool started = platform::Bookmarks::startAccessing(*m_customImagePath);
-        QImageReader reader(*m_customImagePath);
-        reader.setAutoTransform(true);
-        m_image = reader.read();
-        if (started)
-            platform::Bookmarks::stopAccessing(*m_customImagePath);
-    } else if (m_systemPresentation && m_systemPresentation->url) {
-        m_image = wallpaperImage(m_systemPresentation->url->toLocalFile(), dark, now);
-    }
 }
 
 bool DesktopClutterOverlayView::fillsArea() const
@@ -53,38 +92,124 @@ bool DesktopClutterOverlayView::fillsArea() const
     return m_customImagePath || !m_systemPresentation || m_systemPresentation->allowClipping;
 }
 
-QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now)
+QSize DesktopClutterOverlayView::pixelSize() const
+{
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+bool DesktopClutterOverlayView::isPictureReady() const
+{
+    return m_ready && m_requested == pixelSize();
+}
+
+void DesktopClutterOverlayView::preparePicture()
+{
+    const QSize pixels = pixelSize();
+    if (pixels.isEmpty() || pixels == m_requested)
+        return;
+    m_requested = pixels;
+    m_ready = false;
+    const bool fill = fillsArea();
+    const bool dark = m_dark;
+    const QDateTime now = m_now;
+    std::function<QImage()> work;
+    if (m_customImagePath) {
+        work = [path = *m_customImagePath, pixels, fill] {
+            const bool started = platform::Bookmarks::startAccessing(path);
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            QImage image = decodeForScreen(reader, pixels, fill);
+            if (started)
+                platform::Bookmarks::stopAccessing(path);
+            return image;
+        };
+    } else if (m_systemPresentation && m_systemPresentation->url) {
+        work = [path = m_systemPresentation->url->toLocalFile(), dark, now, pixels, fill] {
+            return wallpaperImage(path, dark, now, pixels, fill);
+        };
+    } else if (m_systemPresentation && m_systemPresentation->rootPixmap) {
+        work = [pixmap = *m_systemPresentation->rootPixmap, pixels, fill] {
+            return fittedPicture(platform::readRootPixmap(pixmap), pixels, fill);
+        };
+    }
+    if (!work) {
+        m_ready = true;
+        emit pictureReady();
+        return;
+    }
+    platform::runInBackground(this, std::move(work), [this, pixels](QImage image) {
+        if (pixels != m_requested)
+            return; // resized meanwhile: another decode is under way
+        image.setDevicePixelRatio(devicePixelRatioF());
+        m_image = std::move(image);
+        m_imageFor = pixels;
+        m_ready = true;
+        update();
+        emit pictureReady();
+    });
+}
+
+QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels,
+                                                 bool fill)
 {
     const int count = dynamicwallpaper::imageCount(path);
-    if (count > 0) {
+    if (count > 1) {
         const QTime time = now.time();
-        const int index = dynamicwallpaper::chosenFrameIndex(
-            count, count < 2 ? std::nullopt : dynamicwallpaper::firstImageMetadata(path), dark, time.hour(), time.minute());
+        const int index = dynamicwallpaper::chosenFrameIndex(count, dynamicwallpaper::firstImageMetadata(path), dark,
+                                                             time.hour(), time.minute());
         QImageReader reader(path);
         reader.setAutoTransform(true);
         if (index == 0 || reader.jumpToImage(index)) {
-            QImage frame = reader.read();
+            QImage frame = decodeForScreen(reader, pixels, fill);
             if (!frame.isNull())
                 return frame;
         }
     }
-    return QImage(path);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return decodeForScreen(reader, pixels, fill);
+}
+
+QImage DesktopClutterOverlayView::fittedPicture(const QImage& picture, QSize pixels, bool fill)
+{
+    if (picture.isNull() || pixels.isEmpty())
+        return picture;
+    QImage scaled = picture.size() == pixels
+                        ? picture
+                        : picture.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation);
+    if (fill)
+        scaled = scaled.copy(middleOf(scaled.size(), pixels));
+    return scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void DesktopClutterOverlayView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    preparePicture();
 }
 
 void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
 {
+    preparePicture();
     QPainter painter(this);
     // Without a picture, or around one that fits, the desktop's own neutral colour shows, never black.
     painter.fillRect(rect(), m_dark ? QColor(0x3a, 0x3d, 0x42) : QColor(0xc9, 0xcd, 0xd3));
     if (m_image.isNull())
         return;
-    painter.setClipRect(rect());
+    const QSizeF shown = m_image.deviceIndependentSize();
+    if (m_imageFor == pixelSize()) {
+        // Prepared for this size: drawn as it is, in the middle.
+        painter.drawImage(QPointF((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0), m_image);
+        return;
+    }
+    // Resized since, until the picture for the new size comes: the old one scaled to it.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF scaled = QSizeF(m_image.size()).scaled(size(), fillsArea() ? Qt::KeepAspectRatioByExpanding
-                                                                            : Qt::KeepAspectRatio);
-    const QRectF target((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0, scaled.width(),
-                        scaled.height());
-    painter.drawImage(target, m_image);
+    painter.setClipRect(rect());
+    const QSizeF scaled = shown.scaled(size(), fillsArea() ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    painter.drawImage(QRectF((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0, scaled.width(),
+                             scaled.height()),
+                      m_image);
 }
 
 // --- DesktopClutterOverlayController ------------------------------------------------------------
@@ -115,7 +240,8 @@ DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
 {
     static auto* instance = [] {
         auto isDark = [] { return platform::AppearanceSource::shared().isDark(); };
-        static std::unique_ptr<WallpaperSource> wallpapers = makeDesktopWallpaperSource(isDark);
+        static std::unique_ptr<WallpaperSource> wallpapers =
+            makeDesktopWallpaperSource(isDark, platform::WindowSystem::shared());
         auto* controller = new DesktopClutterOverlayController(platform::UserDefaults::shared(),
                                                                platform::NotificationCenter::shared(),
                                                                *wallpapers, platform::Clock::system(),
@@ -138,8 +264,6 @@ void DesktopClutterOverlayController::start()
         if (key == clutter::kHiddenMirrorKey)
             refresh();
     });
-    m_wallpapers.watch([this] { refresh(); });
-
     m_wallpaperSettingsObserver = m_notifications.addObserver(clutter::kWallpaperChanged,
                                                               [this](const platform::Notification&) { forceRefresh(); });
     m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
@@ -163,6 +287,17 @@ void DesktopClutterOverlayController::start()
     refresh();
 }
 
+void DesktopClutterOverlayController::watchWallpapers(bool on)
+{
+    if (on == m_wallpapersWatched)
+        return;
+    m_wallpapersWatched = on;
+    if (on)
+        m_wallpapers.watch([this] { refresh(); });
+    else
+        m_wallpapers.unwatch();
+}
+
 void DesktopClutterOverlayController::watchScreen(QScreen* screen)
 {
     m_screenObservers.push_back(connect(screen, &QScreen::geometryChanged, this, [this] { forceRefresh(); }));
@@ -176,7 +311,7 @@ void DesktopClutterOverlayController::stop()
     m_pictureWatcher = nullptr;
     disconnect(m_preferenceObserver);
     disconnect(m_stackingObserver);
-    m_wallpapers.unwatch();
+    watchWallpapers(false);
     m_wallpaperSettingsObserver.reset();
     for (const auto& connection : m_screenObservers)
         disconnect(connection);
@@ -209,6 +344,9 @@ void DesktopClutterOverlayController::refresh()
 {
     const bool on = m_defaults.boolValue(clutter::kHiddenMirrorKey);
     m_covering = on;
+    // The desktop's picture matters only while panels show it: its watch (a gsettings child on GNOME)
+    // runs only then.
+    watchWallpapers(on && m_started);
     if (!on) {
         m_frameTimer.stop();
         delete m_pictureWatcher;

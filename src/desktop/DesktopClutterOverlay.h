@@ -23,8 +23,10 @@ class WindowSystem;
 } // namespace tessarine::platform
 namespace tessarine::desktop {
 
-// One screen's picture: the custom picture, or the screen's own desktop picture, over a neutral colour
-// of the session's appearance.
+// One screen's picture: the custom picture, or the screen's own desktop picture (a file, or the root
+// pixmap a window manager's desktop shows), over a neutral colour of the session's appearance. The
+// picture is decoded off the main thread, once for the size the view shows it at, and then drawn as
+// it is: however large the file, the view holds a screen's worth and repaints without scaling.
 class DesktopClutterOverlayView : public QWidget {
     Q_OBJECT
 public:
@@ -33,21 +35,44 @@ public:
 
     std::optional<QString> customImagePath() const { return m_customImagePath; }
     std::optional<WallpaperPresentation> systemPresentation() const { return m_systemPresentation; }
+    // The picture as prepared for the view's size in device pixels; null until it is ready, and without
+    // one.
     const QImage& image() const { return m_image; }
     // A custom picture always fills; a desktop picture fills when it may be cropped, else fits.
     bool fillsArea() const;
+    // Starts preparing the picture for the view's present size, unless that is done or under way (a
+    // resize and a paint call it too).
+    void preparePicture();
+    // The picture for the view's present size is in, or there is none to wait for.
+    bool isPictureReady() const;
 
-    // The picture of a desktop image file: the frame the appearance or time picks, else the file read whole.
-    static QImage wallpaperImage(const QString& path, bool dark, const QDateTime& now);
+    // The picture of a desktop image file (the frame the appearance or time picks, else the file read
+    // whole) as shown on a screen of `pixels`: scaled while it is decoded so that it fills the screen
+    // (then cut to it) or fits within it. Null when unreadable. Runs on any thread.
+    static QImage wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels, bool fill);
+    // A picture already decoded, scaled the same way.
+    static QImage fittedPicture(const QImage& picture, QSize pixels, bool fill);
+
+signals:
+    void pictureReady();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QSize pixelSize() const;
+
     std::optional<QString> m_customImagePath;
     std::optional<WallpaperPresentation> m_systemPresentation;
     bool m_dark = false;
+    QDateTime m_now;
     QImage m_image;
+    // The size in device pixels the picture was asked for, and whether it came back.
+    QSize m_requested;
+    bool m_ready = false;
+    // The size the picture held now was prepared for.
+    QSize m_imageFor;
 };
 
 // Hides the desktop's icons while the quick control says so: one click-through panel per screen just
@@ -112,6 +137,7 @@ private:
     void removePanels();
     void rebuildPanels(const QList<QScreen*>& screens);
     void watchScreen(QScreen* screen);
+    void watchWallpapers(bool on);
     void scheduleFrameCheck();
     void watchCustomPicture();
     void keepPanelsOverDesktopWindows();
@@ -134,6 +160,7 @@ private:
     platform::ObserverToken m_wallpaperSettingsObserver;
     std::vector<QMetaObject::Connection> m_screenObservers;
     bool m_wakeObserved = false;
+    bool m_wallpapersWatched = false;
     QString m_lastContentSignature;
     int m_lastScreenCount = 0;
     int m_rebuildCount = 0;

@@ -1,6 +1,7 @@
 #include "desktop/DesktopClutterWallpaper.h"
 
 #include "platform/work/WorkerPool.h"
+#include "platform/x11/WindowSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,11 @@ namespace tessarine::desktop {
 
 QString WallpaperPresentation::text() const
 {
-    return (url ? url->toString(QUrl::FullyEncoded) : QString()) + QLatin1Char('|') + QString::number(scalingRaw)
-        + QLatin1Char('|') + (allowClipping ? QStringLiteral("true") : QStringLiteral("false"));
+    QString text = (url ? url->toString(QUrl::FullyEncoded) : QString()) + QLatin1Char('|') + QString::number(scalingRaw)
+                 + QLatin1Char('|') + (allowClipping ? QStringLiteral("true") : QStringLiteral("false"));
+    if (rootPixmap)
+        text += QStringLiteral("|pixmap:") + QString::number(*rootPixmap);
+    return text;
 }
 
 WallpaperPresentation WallpaperSource::presentation(const QScreen* screen) const
@@ -36,6 +40,8 @@ WallpaperPresentation WallpaperSource::presentation(const QScreen* screen) const
     const QVariant clipping = options.value(QString::fromLatin1(kAllowClippingOption));
     if (clipping.typeId() == QMetaType::Bool || clipping.typeId() == QMetaType::Int)
         result.allowClipping = clipping.toBool();
+    if (!result.url)
+        result.rootPixmap = desktopRootPixmap(screen);
     return result;
 }
 
@@ -391,7 +397,60 @@ void FileWallpaperSource::unwatch()
     m_watcher.reset();
 }
 
-std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark)
+// --- A window manager's root pixmap ------------------------------------------------------------
+
+RootPixmapFallbackSource::RootPixmapFallbackSource(std::unique_ptr<WallpaperSource> desktop,
+                                                   platform::WindowSystem& windows)
+    : m_desktop(std::move(desktop)), m_windows(windows)
+{
+}
+
+RootPixmapFallbackSource::~RootPixmapFallbackSource()
+{
+    unwatch();
+}
+
+std::optional<QUrl> RootPixmapFallbackSource::desktopImageURL(const QScreen* screen) const
+{
+    return m_desktop->desktopImageURL(screen);
+}
+
+QVariantMap RootPixmapFallbackSource::desktopImageOptions(const QScreen* screen) const
+{
+    return m_desktop->desktopImageOptions(screen);
+}
+
+std::optional<uint32_t> RootPixmapFallbackSource::desktopRootPixmap(const QScreen* screen) const
+{
+    if (m_desktop->desktopImageURL(screen))
+        return std::nullopt;
+    const uint32_t pixmap = m_windows.desktopPicturePixmap();
+    return pixmap != 0 ? std::optional<uint32_t>(pixmap) : std::nullopt;
+}
+
+void RootPixmapFallbackSource::reload()
+{
+    m_desktop->reload();
+}
+
+void RootPixmapFallbackSource::watch(std::function<void()> onChange)
+{
+    m_desktop->watch(onChange);
+    QObject::disconnect(m_pixmapWatch);
+    m_pixmapWatch = QObject::connect(&m_windows, &platform::WindowSystem::desktopPicturePixmapChanged, &m_windows,
+                                     [onChange] { onChange(); });
+}
+
+void RootPixmapFallbackSource::unwatch()
+{
+    QObject::disconnect(m_pixmapWatch);
+    m_desktop->unwatch();
+}
+
+namespace {
+
+// The source of the desktop's own setting.
+std::unique_ptr<WallpaperSource> desktopsOwnSource(std::function<bool()> isDark)
 {
     const QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper();
     const QString config = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
@@ -405,6 +464,13 @@ std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()
         return std::make_unique<FileWallpaperSource>(
             FileWallpaperSource::Desktop::xfce, config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"));
     return std::make_unique<GnomeWallpaperSource>(std::move(isDark));
+}
+
+} // namespace
+
+std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark, platform::WindowSystem& windows)
+{
+    return std::make_unique<RootPixmapFallbackSource>(desktopsOwnSource(std::move(isDark)), windows);
 }
 
 // --- Dynamic pictures ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,10 @@
 class QFileSystemWatcher;
 class QProcess;
 class QScreen;
+
+namespace tessarine::platform {
+class WindowSystem;
+}
 
 namespace tessarine::desktop {
 
@@ -25,10 +30,13 @@ struct WallpaperPresentation {
     int scalingRaw = -1;
     // Whether the picture may be cropped to fill the screen.
     bool allowClipping = true;
+    // Without a picture file: the pixmap a window manager's desktop shows (platform/x11/RootPixmap.h).
+    std::optional<uint32_t> rootPixmap;
 
     bool operator==(const WallpaperPresentation&) const = default;
 
-    // "<absolute url>|<scaling>|true" (the url empty when there is none).
+    // "<absolute url>|<scaling>|true" (the url empty when there is none), and "|pixmap:<id>" for a
+    // root pixmap.
     QString text() const;
 };
 
@@ -42,6 +50,12 @@ public:
     virtual ~WallpaperSource() = default;
     virtual std::optional<QUrl> desktopImageURL(const QScreen* screen) const = 0;
     virtual QVariantMap desktopImageOptions(const QScreen* screen) const = 0;
+    // The root pixmap shown where the desktop names no picture file; none by default.
+    virtual std::optional<uint32_t> desktopRootPixmap(const QScreen* screen) const
+    {
+        (void)screen;
+        return std::nullopt;
+    }
     // Reads the desktop's settings again (after a change notice, a screen change or wake).
     virtual void reload() {}
     // Calls `onChange` whenever the desktop's picture or its options may have changed, from a watch
@@ -125,10 +139,30 @@ private:
     mutable std::optional<Reading> m_reading;
 };
 
+// A desktop's own source, and where it names no picture file (a window manager's session, where
+// feh, nitrogen or hsetroot set the picture) the root pixmap the window system names.
+class RootPixmapFallbackSource : public WallpaperSource {
+public:
+    RootPixmapFallbackSource(std::unique_ptr<WallpaperSource> desktop, platform::WindowSystem& windows);
+    ~RootPixmapFallbackSource() override;
+
+    std::optional<QUrl> desktopImageURL(const QScreen* screen) const override;
+    QVariantMap desktopImageOptions(const QScreen* screen) const override;
+    std::optional<uint32_t> desktopRootPixmap(const QScreen* screen) const override;
+    void reload() override;
+    void watch(std::function<void()> onChange) override;
+    void unwatch() override;
+
+private:
+    std::unique_ptr<WallpaperSource> m_desktop;
+    platform::WindowSystem& m_windows;
+    QMetaObject::Connection m_pixmapWatch;
+};
+
 // The wallpaper source of the running desktop ($XDG_CURRENT_DESKTOP): KDE and XFCE from their files,
 // GNOME and the desktops that share its settings through gsettings, any other through gsettings too
-// (it answers nothing there, and the overlay shows a plain colour).
-std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark);
+// (it answers nothing there), each falling back to the root pixmap, and a plain colour without one.
+std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark, platform::WindowSystem& windows);
 
 // The frame of a multi-picture desktop image that matches the appearance or the time of day.
 namespace dynamicwallpaper {

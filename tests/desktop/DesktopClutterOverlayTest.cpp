@@ -227,9 +227,12 @@ TEST_F(ClutterOverlayTest, WallpaperNoticeForcesARebuildOnceStarted)
     EXPECT_EQ(controller->rebuildCount(), 2);
 }
 
-QImage renderView(DesktopClutterOverlayView& view)
+// The view as it shows once its picture, decoded off the main thread, has come.
+QImage renderView(DesktopClutterOverlayView& view, QSize size = QSize(100, 100))
 {
-    view.resize(100, 100);
+    view.resize(size);
+    view.preparePicture();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isPictureReady(); }, 20000));
     QImage image(view.size(), QImage::Format_RGB32);
     view.render(&image);
     return image;
@@ -342,7 +345,8 @@ TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
     ASSERT_TRUE(QFile::rename(staged, picture));
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > rebuilds; }, 5000));
     ASSERT_FALSE(controller->views().empty());
-    EXPECT_EQ(controller->views().front()->image().size(), QSize(128, 64));
+    const QImage shown = renderView(*controller->views().front());
+    EXPECT_EQ(QColor(shown.pixel(50, 50)), QColor(Qt::blue));
 
     // Still watched after the rename: a second change shows too.
     const int afterFirst = controller->rebuildCount();
@@ -351,6 +355,37 @@ TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
     ASSERT_TRUE(wider.save(picture));
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > afterFirst; }, 5000));
     controller->stop();
+}
+
+// A photo of 36 megapixels shows (Qt alone refuses to decode one whole), as does a picture of that
+// size that can only be decoded whole. Each is decoded off the main thread, at the screen's size: the
+// view holds a screen's worth of pixels, not the photo's.
+TEST_F(ClutterOverlayTest, A36MegapixelPictureShowsDecodedAtTheScreensSize)
+{
+    const QSize photoSize(7360, 4912);
+    QImage photo(photoSize, QImage::Format_RGB32);
+    photo.fill(QColor(30, 140, 60));
+    // A different band along the top: filling a 16:10 screen crops the sides, never the top.
+    QPainter(&photo).fillRect(QRect(0, 0, photoSize.width(), 200), QColor(200, 40, 40));
+    const QString jpeg = home.file("photo.jpg");
+    const QString png = home.file("picture.png");
+    ASSERT_TRUE(photo.save(jpeg, "JPG", 85));
+    ASSERT_TRUE(photo.save(png, "PNG", 0));
+    photo = QImage();
+    const QSize screen(1512, 982);
+    for (const QString& path : {jpeg, png}) {
+        SCOPED_TRACE(path.toStdString());
+        DesktopClutterOverlayView view(path, std::nullopt, false, clock.now());
+        view.resize(screen);
+        view.preparePicture();
+        EXPECT_FALSE(view.isPictureReady()) << "decoded on the calling thread";
+        const QImage shown = renderView(view, screen);
+        EXPECT_EQ(view.image().size(), screen);
+        const QColor middle(shown.pixel(screen.width() / 2, screen.height() / 2));
+        EXPECT_NEAR(middle.green(), 140, 12);
+        EXPECT_NEAR(middle.red(), 30, 12);
+        EXPECT_GT(QColor(shown.pixel(screen.width() / 2, 10)).red(), 150);
+    }
 }
 
 // Where KDE Plasma and XFCE keep the picture, in the shapes they write.

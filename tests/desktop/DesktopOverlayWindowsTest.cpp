@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <xcb/randr.h>
@@ -353,3 +354,55 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
 }
 
 } // namespace
+
+namespace {
+
+// The desktop's picture set the way window managers' desktops set it: feh makes a root pixmap and
+// names it on the root window.
+bool setWallpaperWithFeh(X11Session& session, const QTemporaryDir& folder, QColor colour)
+{
+    const QString path = folder.filePath(colour.name().mid(1) + QStringLiteral(".png"));
+    QImage picture(80, 50, QImage::Format_RGB32);
+    picture.fill(colour);
+    if (!picture.save(path))
+        return false;
+    QProcess feh;
+    feh.setProcessEnvironment(session.environment());
+    feh.start(QStringLiteral("feh"), {QStringLiteral("--no-fehbg"), QStringLiteral("--bg-fill"), path});
+    return feh.waitForFinished(15000) && feh.exitStatus() == QProcess::NormalExit && feh.exitCode() == 0;
+}
+
+} // namespace
+
+// Where the desktop names no picture file, the overlay shows the root pixmap, and a new one set later
+// is heard and shown.
+TEST_F(DesktopOverlayWindowsTest, ARootPixmapWallpaperShowsAndANewOneIsHeard)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(setWallpaperWithFeh(*session, folder, QColor(200, 60, 30))) << "feh (scripts/setup installs it)";
+    platform::X11WindowSystem windows(session->display());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return windows.desktopPicturePixmap() != 0; }, kTimeoutMs));
+    desktop::RootPixmapFallbackSource source(std::make_unique<NoWallpaper>(), windows);
+    QScreen* screen = QGuiApplication::primaryScreen();
+
+    const auto shownColour = [&] {
+        const desktop::WallpaperPresentation presentation = source.presentation(screen);
+        EXPECT_TRUE(presentation.rootPixmap.has_value());
+        desktop::DesktopClutterOverlayView view(std::nullopt, presentation, false, QDateTime::currentDateTime());
+        view.resize(320, 200);
+        view.preparePicture();
+        EXPECT_TRUE(X11Session::waitUntil([&] { return view.isPictureReady(); }, kTimeoutMs));
+        QImage image(view.size(), QImage::Format_RGB32);
+        view.render(&image);
+        return QColor(image.pixel(160, 100));
+    };
+    EXPECT_EQ(shownColour(), QColor(200, 60, 30));
+
+    int heard = 0;
+    source.watch([&] { ++heard; });
+    ASSERT_TRUE(setWallpaperWithFeh(*session, folder, QColor(40, 90, 200)));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return heard > 0; }, kTimeoutMs));
+    EXPECT_EQ(shownColour(), QColor(40, 90, 200));
+    source.unwatch();
+}

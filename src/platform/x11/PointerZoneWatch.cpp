@@ -21,7 +21,7 @@ namespace tessarine::platform {
 
 namespace {
 
-struct FreeReply {
+struct ZoneReplyFree {
     void operator()(void* p) const { std::free(p); }
 };
 
@@ -55,7 +55,7 @@ PointerZoneWatch::PointerZoneWatch(const QByteArray& displayName, std::chrono::m
         qCInfo(lcX11) << "The X server has no XInput; the pointer is followed by polling";
         return;
     }
-    std::unique_ptr<xcb_input_xi_query_version_reply_t, FreeReply> version(
+    std::unique_ptr<xcb_input_xi_query_version_reply_t, ZoneReplyFree> version(
         xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
     if (!version || version->major_version < 2)
         return;
@@ -110,7 +110,7 @@ void PointerZoneWatch::setZones(const QList<QRect>& zones)
 bool PointerZoneWatch::lookAtPointer()
 {
     auto* c = m_x->connection();
-    std::unique_ptr<xcb_query_pointer_reply_t, FreeReply> pointer(
+    std::unique_ptr<xcb_query_pointer_reply_t, ZoneReplyFree> pointer(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, m_x->root()), nullptr));
     if (!pointer)
         return false;

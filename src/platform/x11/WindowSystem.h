@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace tessarine::platform {
@@ -110,6 +111,9 @@ public:
     // Reports every change of owner of an X selection (a tray's "_NET_SYSTEM_TRAY_S0") as
     // selectionOwnerChanged(selection) from now on. False where that cannot be watched.
     virtual bool watchSelectionOwner(const QByteArray& selection) { (void)selection; return false; }
+    // The pixmap a window manager's desktop shows as its picture (see platform/x11/RootPixmap.h), as
+    // last named on the root window; 0 when none is.
+    virtual uint32_t desktopPicturePixmap() const { return 0; }
 
     // Full screen: the window manager says so, or the window's client area covers a whole screen
     // within a few pixels while it is not maximised (programs that size themselves to the screen
@@ -131,6 +135,8 @@ signals:
     // A compositing manager started or stopped.
     void compositorChanged(bool active);
     void selectionOwnerChanged(const QByteArray& selection);
+    // Another desktop picture was set the window manager's way (a new root pixmap).
+    void desktopPicturePixmapChanged();
 };
 
 } // namespace tessarine::platform

@@ -75,8 +75,11 @@ void X11WindowSystem::startReading()
 {
     auto* ewmh = m_x->ewmh();
     const xcb_window_t root = m_x->root();
-    const std::array<xcb_atom_t, 4> rootAtoms{ewmh->_NET_ACTIVE_WINDOW, ewmh->_NET_CURRENT_DESKTOP,
-                                               ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CLIENT_LIST};
+    m_rootPixmapAtoms[0] = m_x->atom("_XROOTPMAP_ID");
+    m_rootPixmapAtoms[1] = m_x->atom("ESETROOT_PMAP_ID");
+    const std::array<xcb_atom_t, 6> rootAtoms{ewmh->_NET_ACTIVE_WINDOW,        ewmh->_NET_CURRENT_DESKTOP,
+                                               ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CLIENT_LIST,
+                                               m_rootPixmapAtoms[0],            m_rootPixmapAtoms[1]};
     // Only what a WindowInfo holds; the rest (icons, the time of the last key press, opacity) changes
     // often and is never read.
     const std::array<xcb_atom_t, 4> describing{ewmh->_NET_WM_STATE, ewmh->_NET_WM_WINDOW_TYPE, ewmh->_NET_WM_PID,
@@ -581,6 +584,26 @@ bool X11WindowSystem::watchSelectionOwner(const QByteArray& selection)
     return true;
 }
 
+uint32_t X11WindowSystem::desktopPicturePixmap() const
+{
+    if (!m_x)
+        return 0;
+    if (!m_rootPixmap) {
+        auto* c = m_x->connection();
+        xcb_get_property_cookie_t cookies[2];
+        for (int i = 0; i < 2; ++i)
+            cookies[i] = xcb_get_property(c, 0, m_x->root(), m_rootPixmapAtoms[i], XCB_ATOM_PIXMAP, 0, 1);
+        m_rootPixmap = 0;
+        for (const xcb_get_property_cookie_t cookie : cookies) {
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+            if (*m_rootPixmap == 0 && reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
+                && xcb_get_property_value_length(reply.get()) >= 4)
+                m_rootPixmap = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        }
+    }
+    return *m_rootPixmap;
+}
+
 void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
 {
     if (m_connectionLost)
@@ -593,6 +616,7 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     bool stackingChanged = false;
     bool clientsChanged = false;
     bool compositorOwnerChanged = false;
+    bool pictureChanged = false;
     QList<QByteArray> ownersChanged;
     for (const X11EventReader::Event& event : events) {
         const uint8_t type = event->response_type & ~0x80;
@@ -607,6 +631,8 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
                     stackingChanged = m_stackingStale = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST)
                     clientsChanged = true;
+                else if (notify->atom == m_rootPixmapAtoms[0] || notify->atom == m_rootPixmapAtoms[1])
+                    pictureChanged = true;
             } else {
                 // The reader keeps only the properties a WindowInfo holds.
                 if (m_windowCache.contains(notify->window))
@@ -668,6 +694,12 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     }
     if (clientsChanged)
         emit clientListChanged();
+    if (pictureChanged) {
+        const uint32_t before = m_rootPixmap.value_or(0);
+        m_rootPixmap.reset();
+        if (desktopPicturePixmap() != before)
+            emit desktopPicturePixmapChanged();
+    }
     for (const QByteArray& selection : std::as_const(ownersChanged))
         emit selectionOwnerChanged(selection);
     if (compositorOwnerChanged) {

@@ -49,6 +49,7 @@ public:
     bool closeWindow(WindowId id) override;
     bool sendStartupNotification(const QByteArray& message) override;
     bool watchSelectionOwner(const QByteArray& selection) override;
+    uint32_t desktopPicturePixmap() const override;
 
 private:
     struct WindowQuery;
@@ -74,6 +75,9 @@ private:
     std::unique_ptr<X11Connection> m_x;
     X11EventReader* m_reader = nullptr;
     bool m_connectionLost = false;
+    // _XROOTPMAP_ID and ESETROOT_PMAP_ID, and the pixmap they named when last read.
+    xcb_atom_t m_rootPixmapAtoms[2] = {XCB_NONE, XCB_NONE};
+    mutable std::optional<uint32_t> m_rootPixmap;
     mutable std::mutex m_heardMutex;
     mutable QSet<WindowId> m_titlesHeard;
     WindowId m_watchedWindow = 0;
