@@ -108,8 +108,11 @@ public:
         return it == options.end() ? QVariantMap() : it->second;
     }
     void reload() override { ++reloads; }
+    void watch(std::function<void()> onChange) override { watching = bool(onChange); }
+    void unwatch() override { watching = false; }
 
     std::map<const QScreen*, QUrl> urls;
+    bool watching = false;
     std::map<const QScreen*, QVariantMap> options;
     int reloads = 0;
 };
@@ -321,6 +324,22 @@ TEST_F(ClutterOverlayTest, ChecksAreSetOnlyForAFrameChange)
     EXPECT_FALSE(controller->isCovering());
     EXPECT_EQ(controller->nextFrameCheck(), std::nullopt);
     EXPECT_TRUE(controller->panels().empty());
+}
+
+// The desktop's picture is watched (on GNOME, by a gsettings child that runs as long as the watch)
+// only while the overlay shows it, not for the whole session.
+TEST_F(ClutterOverlayTest, TheDesktopsPictureIsWatchedOnlyWhileTheOverlayShows)
+{
+    auto controller = make();
+    controller->start();
+    EXPECT_FALSE(wallpapers.watching);
+    hideClutter(true);
+    EXPECT_TRUE(wallpapers.watching);
+    hideClutter(false);
+    EXPECT_FALSE(wallpapers.watching);
+    hideClutter(true);
+    controller->stop();
+    EXPECT_FALSE(wallpapers.watching);
 }
 
 // A custom picture replaced on disk shows without any tick: its file is watched.
