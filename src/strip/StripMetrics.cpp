@@ -152,6 +152,16 @@ QRectF panelFrame(const StripSettings& settings, const QRectF& screen, double th
     return QRectF(gx, gy, w, t);
 }
 
+QRectF reservedFrame(const StripSettings& settings, const QRectF& panelFrame)
+{
+    if (!isDockLayout(settings))
+        return panelFrame;
+    const StripMetrics metrics(settings);
+    const double across = 6 * metrics.s + 8;
+    const double along = metrics.dockChromeVerticalPadding;
+    return panelFrame.adjusted(across, along, -across, -along);
+}
+
 bool applyStripLayoutReport(const QVariantMap& userInfo, const StripSettings& settings,
                             std::optional<double> screenWidth, double& stripContentHeight, double& dockContentWidth)
 {

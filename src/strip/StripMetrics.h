@@ -86,6 +86,10 @@ double dockWidth(double screenWidth, double dockContentWidth);
 QRectF panelFrame(const StripSettings& settings, const QRectF& screen, double thickness, double dockContentWidth,
                   bool hidden);
 
+// The part of a shown panel's frame the strip keeps other windows out of: all of it, except in the dock
+// style, where the frame also holds the room around the dock's body (for its shadow), which stays free.
+QRectF reservedFrame(const StripSettings& settings, const QRectF& panelFrame);
+
 // Applies a size report to the stored height and dock width. Returns false when the report carries
 // no usable "height" (it is then ignored entirely).
 bool applyStripLayoutReport(const QVariantMap& userInfo, const StripSettings& settings,

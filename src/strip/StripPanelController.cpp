@@ -301,7 +301,8 @@ void StripPanelController::updateEdgeReservation()
         m_panel->setEdgeReservation(std::nullopt);
         return;
     }
-    m_panel->setEdgeReservation(platform::EdgeReservation{edgeOf(s.barPosition), toPixels(panelFrame(*screen, false))});
+    m_panel->setEdgeReservation(
+        platform::EdgeReservation{edgeOf(s.barPosition), toPixels(reservedFrame(s, panelFrame(*screen, false)))});
 }
 
 void StripPanelController::syncMenuBarAppearance()

@@ -77,6 +77,32 @@ TEST(StripPanelFrame, ShownAndHiddenFramesAtEveryEdge)
     }
 }
 
+// Windows are kept out of what the strip draws: in the dock style, down to the dock body's edge (33
+// points below the top for a new user's dock: its 36-point body hangs 3 points above the screen), not
+// the room below it kept for its shadow; the other styles keep their whole frame.
+TEST(StripPanelFrame, ReservedFrameEndsWithTheDockBody)
+{
+    const QRectF screen(0, 0, 1512, 982);
+    StripSettings dock;
+    dock.dockMode = true;
+    const StripMetrics metrics(dock);
+    const double height = metrics.reportedHeight();
+    EXPECT_DOUBLE_EQ(height, 72);
+    const QRectF shown = panelFrame(dock, screen, height, 600, false);
+    EXPECT_DOUBLE_EQ(shown.top(), -21);
+    const QRectF kept = reservedFrame(dock, shown);
+    EXPECT_DOUBLE_EQ(kept.top() + kept.height(), 33);
+    EXPECT_DOUBLE_EQ(kept.height(), 30 + 2 * 3);
+
+    dock.barPosition = TessarineBarPosition::bottom;
+    const QRectF below = panelFrame(dock, screen, height, 600, false);
+    EXPECT_DOUBLE_EQ(screen.height() - reservedFrame(dock, below).top(), 33);
+
+    StripSettings minimal;
+    const QRectF frame = panelFrame(minimal, screen, 30, 0, false);
+    EXPECT_EQ(reservedFrame(minimal, frame), frame);
+}
+
 TEST(StripPanelFrame, FramesFollowAScreenThatIsNotAtTheOrigin)
 {
     const QRectF second(1440, 100, 1280, 800);

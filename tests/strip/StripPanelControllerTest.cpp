@@ -344,7 +344,11 @@ TEST_F(StripPanelControllerTest, TheEdgeIsReservedOnlyWhileTheStripStays)
         const auto reservation = controller().panel()->edgeReservation();
         ASSERT_TRUE(reservation.has_value());
         EXPECT_EQ(reservation->edge, c.edge);
-        EXPECT_EQ(reservation->frame, shownFrame());
+        // The dock keeps its body's band, not the room around it for its shadow.
+        const QRect shown = shownFrame();
+        EXPECT_EQ(reservation->frame, c.dock ? reservedFrame(source.stripSettings, QRectF(shown)).toRect() : shown);
+        if (c.dock)
+            EXPECT_LT(reservation->frame.height(), shown.height());
 
         source.stripSettings.autoHide = true;
         notifications.post(tessarine::settings::tessarineSettingsDidChange);
