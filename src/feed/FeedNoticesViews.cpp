@@ -112,6 +112,15 @@ StripNoticePopoverContent::StripNoticePopoverContent(const FeedNoticeContent& co
     setContent(content);
 }
 
+QSize StripNoticePopoverContent::sizeHint() const
+{
+    const QLayout* box = layout();
+    if (!box)
+        return QWidget::sizeHint();
+    const int height = box->hasHeightForWidth() ? box->totalHeightForWidth(kWidth) : box->totalSizeHint().height();
+    return {kWidth, height};
+}
+
 void StripNoticePopoverContent::setContent(const FeedNoticeContent& content)
 {
     m_headline->setText(content.headline);
@@ -138,7 +147,11 @@ FeedNoticesMenuBarView::FeedNoticesMenuBarView(settings::WidgetSettingsStore& st
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QString::fromLatin1(FeedNoticeContent::kHelpText));
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(StripNoticePopoverContent::kWidth, 200), true, true, std::nullopt});
+    m_anchor = new strip::PopoverAnchor(
+        this, strip::PopoverAnchor::Options{
+                  QSize(StripNoticePopoverContent::kWidth, 200), true, true,
+                  strip::PopoverSizeRange{QSize(StripNoticePopoverContent::kWidth, StripNoticePopoverContent::kLeastHeight),
+                                          QSize(StripNoticePopoverContent::kWidth, StripNoticePopoverContent::kMostHeight)}});
     connect(this, &QToolButton::clicked, this, [this] {
         if (!m_configureMenuBarPreview)
             setShowPopover(true);

@@ -30,6 +30,9 @@ class StripNoticePopoverContent : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 300;
+    // The popover is as high as the notice needs, between these heights.
+    static constexpr int kLeastHeight = 80;
+    static constexpr int kMostHeight = 480;
 
     StripNoticePopoverContent(const FeedNoticeContent& content, std::function<void()> onPrimary,
                               std::function<void()> onCloseForToday, QWidget* parent = nullptr);
@@ -41,6 +44,9 @@ public:
     QLabel* detailLabel() const { return m_detail; }
     QPushButton* primaryButton() const { return m_primary; }
     QPushButton* closeButton() const { return m_close; }
+
+    // Its width, and the height its text takes wrapped at that width.
+    QSize sizeHint() const override;
 
 private:
     QLabel* m_headline = nullptr;

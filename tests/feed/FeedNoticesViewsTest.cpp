@@ -66,6 +66,18 @@ TEST_F(FeedNoticesViewsTest, WithoutANoticeThePopoverSaysSoAndOffersNoAction)
     EXPECT_EQ(content->detailLabel()->text(), "Nothing to show right now.");
     EXPECT_TRUE(content->primaryButton()->isHidden());
     EXPECT_EQ(content->width(), 300);
+    // A short notice on a sheet its own size: what it shows fills it, with little room to spare.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* shown = view->popoverContent();
+            return shown && shown->height() == shown->sizeHint().height();
+        },
+        2000));
+    content = view->popoverContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_LT(content->height(), 120);
+    const int spare = content->height() - (content->detailLabel()->geometry().bottom() + 1);
+    EXPECT_LE(spare, 20) << "empty below the text";
     view->popover()->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/feed-notice-none.png"));
 }
 

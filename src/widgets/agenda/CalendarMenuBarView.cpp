@@ -40,7 +40,7 @@ CalendarMenuBarView::CalendarMenuBarView(CalendarViewServices services, bool con
     layout->addWidget(m_upcoming);
     // The popover points at the item. The popover decides its side from the anchor's shape, and the
     // symbol alone is taller than wide, which reads as a vertical strip.
-    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false});
+    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false, kPopoverRange});
 
     auto& store = m_services.store;
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarMenuBarView::redraw);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/PopoverAnchor.h"
 #include "strip/SymbolView.h"
 #include "widgets/agenda/CalendarViewServices.h"
 
@@ -26,6 +27,8 @@ public:
     ~CalendarMenuBarView() override;
 
     static constexpr QSize kPopoverSize{280, 340};
+    // The popover takes its content's size within these bounds: a short day leaves no empty sheet.
+    static constexpr strip::PopoverSizeRange kPopoverRange{QSize(220, 60), kPopoverSize};
     static inline const QString kSeparator = QStringLiteral("  \u2022  ");
 
     // The events that have not ended yet, at most the event-count setting.

@@ -757,3 +757,32 @@ TEST_F(AgendaViewsTest, QuickNoteSettingsPage)
     EXPECT_TRUE(notes().notes().isEmpty());
     EXPECT_FALSE(page.manageSection()->isVisibleTo(&page));
 }
+
+// The popover is as big as what it shows, within its bounds: a day without events is a small sheet,
+// a long day fills it and scrolls.
+TEST_F(AgendaViewsTest, CalendarPopoverTakesItsContentsSize)
+{
+    using tessarine::strip::fittedPopoverSize;
+    const auto popoverSize = [&] {
+        CalendarPopoverContent content(calendarServices());
+        return fittedPopoverSize(content.sizeHint(), CalendarMenuBarView::kPopoverRange);
+    };
+    loadEvents({});
+    const QSize empty = popoverSize();
+    EXPECT_GE(empty.width(), 220);
+    EXPECT_LT(empty.height(), 140) << "a message and a button on a sheet of " << empty.height();
+
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30)), viewEvent("Review", viewTime(14), viewTime(15))});
+    const QSize two = popoverSize();
+    EXPECT_GT(two.height(), empty.height());
+    EXPECT_LT(two.height(), 220);
+
+    QList<CalendarEvent> many;
+    for (int hour = 0; hour < 24; ++hour)
+        many.append(viewEvent(QStringLiteral("Meeting %1").arg(hour), viewTime(hour), viewTime(hour, 30)));
+    loadEvents(many);
+    const QSize full = popoverSize();
+    EXPECT_EQ(full.height(), CalendarMenuBarView::kPopoverSize.height());
+    EXPECT_GE(full.width(), 220);
+    EXPECT_LE(full.width(), CalendarMenuBarView::kPopoverSize.width());
+}
