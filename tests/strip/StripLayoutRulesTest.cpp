@@ -200,7 +200,7 @@ TEST(StripHotZone, TheWatchedZoneHoldsEveryPointWithinReach)
     for (const TessarineBarPosition position : {TessarineBarPosition::top, TessarineBarPosition::bottom,
                                                 TessarineBarPosition::left, TessarineBarPosition::right}) {
         for (const QRect& screen : screens) {
-            SCOPED_TRACE(testing::Message() << int(position) << " on " << screen.x() << "," << screen.y());
+            SCOPED_TRACE(::testing::Message() << int(position) << " on " << screen.x() << "," << screen.y());
             const QRect zone = hotZoneReach(position, screen);
             int reachable = 0;
             for (int x = screen.left(); x <= screen.right(); x += 3) {

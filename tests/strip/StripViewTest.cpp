@@ -126,6 +126,29 @@ protected:
         return image;
     }
 
+    // The overflow popover's shelf once it shows; null when it does not.
+    static QWidget* waitForOverflowShelf()
+    {
+        QWidget* shelf = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && (shelf = top->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))))
+                    return true;
+            }
+            return false;
+        });
+        return shelf;
+    }
+
+    // The view made and settled, saved under `name`, and its row.
+    StripRow* showRow(const QString& name)
+    {
+        makeView();
+        settle();
+        screenshot(name);
+        return view->body()->findChild<StripRow*>();
+    }
+
     int countChildren(const char* objectName) const
     {
         int count = 0;
@@ -671,10 +694,7 @@ TEST_F(StripViewTest, OverflowItemShowsTheRestInItsPopover)
     const QStringList ids = twentyWidgets(source) + twentyWidgets(source);
     source.stripSettings.barPosition = TessarineBarPosition::left;
     source.showIds(ids);
-    makeView();
-    settle();
-    screenshot(QStringLiteral("forty-left"));
-    StripRow* row = view->body()->findChild<StripRow*>();
+    StripRow* row = showRow(QStringLiteral("forty-left"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->fitStep(), StripFitPlan::Step::overflow);
     const QList<QWidget*> behind = row->overflowEntries();
@@ -683,14 +703,8 @@ TEST_F(StripViewTest, OverflowItemShowsTheRestInItsPopover)
 
     row->overflowItem()->click();
     ASSERT_TRUE(row->overflowOpen());
-    QWidget* shelf = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && (shelf = top->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))))
-                return true;
-        }
-        return false;
-    }));
+    QWidget* shelf = waitForOverflowShelf();
+    ASSERT_NE(shelf, nullptr);
     QStringList shown;
     for (auto* item : shelf->findChildren<MagnifiableItem*>(Qt::FindDirectChildrenOnly))
         shown.append(item->property("widgetId").toString());
@@ -757,10 +771,7 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
     source.stripSettings.showBackground = true;
     source.stripSettings.backgroundPerWidget = true;
     source.showIds(ids);
-    makeView();
-    settle();
-    screenshot(QStringLiteral("collapsed-and-overflow"));
-    StripRow* row = view->body()->findChild<StripRow*>();
+    StripRow* row = showRow(QStringLiteral("collapsed-and-overflow"));
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->fitStep(), StripFitPlan::Step::overflow);
     const QList<QWidget*> behind = row->overflowEntries();
@@ -804,14 +815,8 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
     EXPECT_NE(more, unknown.grab().toImage());
 
     row->overflowItem()->click();
-    QWidget* shelf = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && (shelf = top->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))))
-                return true;
-        }
-        return false;
-    }));
+    QWidget* shelf = waitForOverflowShelf();
+    ASSERT_NE(shelf, nullptr);
     QTest::qWait(50);
     shelf->window()->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/strip-overflow-popover.png"));
     for (auto* item : shelf->findChildren<MagnifiableItem*>(Qt::FindDirectChildrenOnly)) {

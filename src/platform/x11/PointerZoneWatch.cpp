@@ -43,37 +43,18 @@ bool waitReadable(int fd, int timeoutMs)
 PointerZoneWatch::PointerZoneWatch(const QByteArray& displayName, std::chrono::milliseconds interval, QObject* parent)
     : QObject(parent), m_interval(interval)
 {
-    const QByteArray display = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    if (display.isEmpty())
-        return;
-    m_x = X11Connection::open(display);
+    m_x = X11Connection::open(displayName);
     if (!m_x)
         return;
-    auto* c = m_x->connection();
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
-    if (!xinput || !xinput->present) {
-        qCInfo(lcX11) << "The X server has no XInput; the pointer is followed by polling";
+    const std::optional<uint8_t> opcode = m_x->selectRawInput(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
+    if (!opcode) {
+        qCInfo(lcX11) << "The X server has no XInput 2; the pointer is followed by polling";
         return;
     }
-    std::unique_ptr<xcb_input_xi_query_version_reply_t, ZoneReplyFree> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    if (!version || version->major_version < 2)
-        return;
-    m_xinputOpcode = xinput->major_opcode;
+    m_xinputOpcode = *opcode;
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0)
         return;
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{};
-    // Raw motion goes to the root window alone, whoever has the focus or a grab. Every device is named,
-    // since some servers send raw events for physical ones only.
-    selection.head.deviceid = XCB_INPUT_DEVICE_ALL;
-    selection.head.mask_len = 1;
-    selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
-    xcb_input_xi_select_events(c, m_x->root(), 1, &selection.head);
-    m_x->flush();
     m_thread = std::thread([this] { run(); });
 }
 

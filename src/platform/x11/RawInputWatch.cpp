@@ -27,26 +27,23 @@ struct ReplyFree {
 
 RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : QObject(parent)
 {
-    const QByteArray display = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    if (display.isEmpty())
-        return;
-    m_x = X11Connection::open(display);
+    m_x = X11Connection::open(displayName);
     if (!m_x)
         return;
     auto* c = m_x->connection();
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
-    if (!xinput || !xinput->present || !xkb || !xkb->present) {
-        qCInfo(lcX11) << "The X server lacks XInput or XKB; copies made with the keyboard or a menu go unseen";
+    std::unique_ptr<xcb_xkb_use_extension_reply_t, ReplyFree> xkbVersion(
+        xkb && xkb->present ? xcb_xkb_use_extension_reply(
+                                  c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr)
+                            : nullptr);
+    // A released button: a "Copy" menu item picked, also while the menu holds a grab.
+    const std::optional<uint8_t> opcode =
+        xkbVersion && xkbVersion->supported ? m_x->selectRawInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE) : std::nullopt;
+    if (!opcode) {
+        qCInfo(lcX11) << "The X server lacks XInput 2 or XKB; copies made with the keyboard or a menu go unseen";
         return;
     }
-    std::unique_ptr<xcb_input_xi_query_version_reply_t, ReplyFree> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    std::unique_ptr<xcb_xkb_use_extension_reply_t, ReplyFree> xkbVersion(xcb_xkb_use_extension_reply(
-        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
-    if (!version || version->major_version < 2 || !xkbVersion || !xkbVersion->supported)
-        return;
-    m_xinputOpcode = xinput->major_opcode;
+    m_xinputOpcode = *opcode;
     m_xkbFirstEvent = xkb->first_event;
 
     // Only changes of the modifiers, and of nothing else the keyboard holds.
@@ -57,18 +54,6 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     std::unique_ptr<xcb_xkb_get_state_reply_t, ReplyFree> state(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     m_controlHeld = state && (state->mods & XCB_MOD_MASK_CONTROL);
-
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{};
-    // Raw events go to the root window alone, whoever has the focus; from version 2.1 on also while a
-    // menu holds a grab. Every device is named, since some servers send raw events for physical ones
-    // only; the doubles this brings change nothing.
-    selection.head.deviceid = XCB_INPUT_DEVICE_ALL;
-    selection.head.mask_len = 1;
-    selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-    xcb_input_xi_select_events(c, m_x->root(), 1, &selection.head);
     m_x->flush();
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &RawInputWatch::readEvents);

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include <xcb/xinput.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +89,31 @@ xcb_atom_t X11Connection::atom(const char* name) const
     const xcb_atom_t result = reply->atom;
     std::free(reply);
     return result;
+}
+
+std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const
+{
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
+    if (!xinput || !xinput->present)
+        return std::nullopt;
+    xcb_input_xi_query_version_reply_t* version =
+        xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
+    const bool usable = version && version->major_version >= 2;
+    std::free(version);
+    if (!usable)
+        return std::nullopt;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{};
+    // Every device is named, since some servers send raw events for physical ones only; the doubles
+    // this brings change nothing to those who count events as news.
+    selection.head.deviceid = XCB_INPUT_DEVICE_ALL;
+    selection.head.mask_len = 1;
+    selection.mask = mask;
+    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+    xcb_flush(m_connection);
+    return xinput->major_opcode;
 }
 
 } // namespace tessarine::platform

@@ -5,7 +5,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace tessarine::platform {
 
@@ -32,6 +34,10 @@ public:
     // A compositing manager runs on this screen (it owns _NET_WM_CM_S<n>), so see-through parts of a
     // window show what lies beneath; without one they show black.
     bool compositorActive() const;
+    // Asks for the XInput 2 raw events of `mask` (XCB_INPUT_XI_EVENT_MASK_RAW_...) from every device,
+    // on the root window, where they come whoever has the focus or a grab. The extension's opcode,
+    // which its events carry; none without XInput 2 on the server.
+    std::optional<uint8_t> selectRawInput(uint32_t mask) const;
 
 private:
     X11Connection(xcb_connection_t* connection, int screenNumber, bool owned);

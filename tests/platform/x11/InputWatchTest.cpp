@@ -19,23 +19,19 @@ namespace {
 
 constexpr int kInputTimeoutMs = 15000;
 
-class InputWatchTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        session = X11Session::current();
-        ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
-    }
-
-    bool xdotool(const QStringList& arguments) { return session->xdotool(arguments); }
-
-    X11Session* session = nullptr;
-};
+// Real input through XTest, on the test's X server.
+bool xdotool(const QStringList& arguments)
+{
+    X11Session* session = X11Session::current();
+    return session && session->xdotool(arguments);
+}
 
 // Typing (twenty keys, Shift among them) wakes nothing; a chord with Control is told once, when
 // Control is let go.
-TEST_F(InputWatchTest, TypingWakesNothingAndAControlChordIsACopyGesture)
+TEST(InputWatch, TypingWakesNothingAndAControlChordIsACopyGesture)
 {
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
     RawInputWatch watch(session->display());
     ASSERT_TRUE(watch.isActive());
     QSignalSpy keys(&watch, &RawInputWatch::keyCopyGesture);
@@ -66,8 +62,10 @@ TEST_F(InputWatchTest, TypingWakesNothingAndAControlChordIsACopyGesture)
 
 // The pointer moving anywhere else costs the main thread nothing; coming into a zone, moving inside it
 // and leaving it are told.
-TEST_F(InputWatchTest, PointerIsToldOnlyAboutItsZones)
+TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
 {
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")}));
     PointerZoneWatch watch(session->display());
     ASSERT_TRUE(watch.isActive());
