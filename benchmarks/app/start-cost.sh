@@ -11,10 +11,11 @@
 # starts           starts per configuration (default 7); the median times are printed
 #
 # Each configuration starts in a throw-away home of its own, kept from start to start, on a private
-# Xvfb with openbox; an untimed first start fills its cache folder as a user's earlier session did. The
-# configurations take turns, one start each per round. The mapped libraries are read from
+# Xvfb with openbox, first without and then with a compositing manager (xcompmgr), as desktop sessions
+# run with or without one; an untimed first start fills its cache folder as a user's earlier session
+# did. The configurations take turns, one start each per round. The mapped libraries are read from
 # /proc/PID/maps 3 s after the first window; the lists go to the folder $MAPS_OUT when it is set.
-# Needs Xvfb and openbox; the bare window is benchmarks/strip/tessarine_bare_qt_window, and the first map
+# Needs Xvfb, openbox and xcompmgr; the bare window is benchmarks/strip/tessarine_bare_qt_window, and the first map
 # is heard by benchmarks/app/tessarine_first_map_watcher.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -162,23 +163,48 @@ for which in program earlier; do
   add_configuration "$which, empty strip" "$binary"
   add_configuration "$which, default 7" "$binary" "${default_ids[@]}"
 done
-for _ in $(seq 1 "$starts"); do
-  one_round
-done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# Every configuration started "$starts" times, taking turns, then the table of medians.
+measure_all() {
+  local label
+  for label in "${labels[@]}"; do times[$label]=""; paints[$label]=""; done
+  for _ in $(seq 1 "$starts"); do
+    one_round
+  done
+  for label in "${labels[@]}"; do
+    medians[$label]="$(printf '%s' "${times[$label]}" | median)"
+    paint_medians[$label]="$(printf '%s' "${paints[$label]}" | median)"
+  done
+  printf '%-24s %10s %8s %10s %8s\n' "" "mapped s" "x bare" "drawn s" "x bare"
+  for label in "${labels[@]}"; do
+    printf '%-24s %10s %8s %10s %8s\n' "$label" \
+      "${medians[$label]}" "$(ratio "${medians[$label]}" "${medians["bare Qt window"]}")" \
+      "${paint_medians[$label]}" "$(ratio "${paint_medians[$label]}" "${paint_medians["bare Qt window"]}")"
+  done
+}
+
+printf 'First window mapped and first drawn in (medians of %s starts)\n' "$starts"
+printf '\nWithout a compositing manager:\n'
+measure_all
+# A desktop session usually runs one: translucent windows, and the strip's, are drawn through it.
+if command -v xcompmgr >/dev/null; then
+  xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
+  compositor=$!
+  pids+=($compositor)
+  sleep 1
+  kill -0 "$compositor" 2>/dev/null || { echo "start-cost: xcompmgr stopped" >&2; cat "$workdir/xcompmgr.log" >&2; exit 1; }
+  printf '\nWith a compositing manager (xcompmgr):\n'
+  measure_all
+else
+  printf '\nWith a compositing manager: - (xcompmgr is not installed)\n'
+fi
+
 for label in "${labels[@]}"; do
-  medians[$label]="$(printf '%s' "${times[$label]}" | median)"
-  paint_medians[$label]="$(printf '%s' "${paints[$label]}" | median)"
   record_libraries "$label"
 done
-
-printf 'First window mapped and first drawn in (medians of %s starts), shared libraries mapped 3 s later\n' "$starts"
-printf '%-24s %10s %8s %10s %8s %10s\n' "" "mapped s" "x bare" "drawn s" "x bare" "libraries"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+printf '\nShared libraries mapped 3 s after the first window:\n'
 for label in "${labels[@]}"; do
-  printf '%-24s %10s %8s %10s %8s %10s\n' "$label" \
-    "${medians[$label]}" "$(ratio "${medians[$label]}" "${medians["bare Qt window"]}")" \
-    "${paint_medians[$label]}" "$(ratio "${paint_medians[$label]}" "${paint_medians["bare Qt window"]}")" \
-    "${counts[$label]}"
+  printf '%-24s %10s\n' "$label" "${counts[$label]}"
 done
 for which in program earlier; do
   [[ "$which" == earlier && "$earlier" == "-" ]] && continue

@@ -45,13 +45,23 @@ DesktopTintView::DesktopTintView(strip::FocusPhaseSource& manager, settings::Wid
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     m_target = computeTarget();
-    m_current = withOpacity(m_target.color, m_target.opacity);
+    m_current = withOpacity(m_target.color, 0);
 
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_current = value.value<QColor>();
         update();
     });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        if (m_current.alpha() == 0)
+            emit cleared();
+    });
+    if (m_target.opacity > 0) {
+        m_animation.setDuration(kRunningFadeMs);
+        m_animation.setStartValue(m_current);
+        m_animation.setEndValue(withOpacity(m_target.color, m_target.opacity));
+        m_animation.start();
+    }
 
     using strip::FocusPhaseSource;
     connect(&manager, &FocusPhaseSource::isRunningChanged, this, [this] { follow(Cause::running); });
@@ -82,6 +92,8 @@ void DesktopTintView::follow(Cause cause)
         m_animation.stop();
         m_current = end;
         update();
+        if (m_current.alpha() == 0)
+            emit cleared();
         return;
     }
     // A fade already under way continues from where it is, so a quick pause and restart never jumps.
@@ -151,6 +163,11 @@ void DesktopTintController::update()
         removePanels();
         return;
     }
+    const bool fading = std::any_of(m_views.begin(), m_views.end(), [](const auto& view) { return view && !view->isClear(); });
+    if (!m_manager.isRunning() && !fading) {
+        removePanels();
+        return;
+    }
     if (m_panels.empty())
         buildPanels();
     for (const auto& panel : m_panels) {
@@ -187,6 +204,8 @@ void DesktopTintController::buildPanels()
         panel->setAttribute(Qt::WA_TranslucentBackground);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         auto* view = new DesktopTintView(m_manager, m_store, panel);
+        // Once the tint has faded out, the panels go.
+        connect(view, &DesktopTintView::cleared, this, [this] { QTimer::singleShot(0, this, &DesktopTintController::update); });
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

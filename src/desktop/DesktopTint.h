@@ -31,7 +31,7 @@ struct DesktopTintTarget {
 };
 
 // One screen's tint: the focus timer's colour over the whole panel, fading when the phase or the
-// running state changes.
+// running state changes. It starts clear and fades in to what it should show.
 class DesktopTintView : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +46,12 @@ public:
     QColor currentColor() const { return m_current; }
     bool isAnimating() const { return m_animation.state() == QVariantAnimation::Running; }
     int animationDuration() const { return m_animation.duration(); }
+    // Shows nothing and is not on its way to show something.
+    bool isClear() const { return m_current.alpha() == 0 && !isAnimating(); }
+
+signals:
+    // A fade ended with nothing shown.
+    void cleared();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,7 +69,9 @@ private:
 };
 
 // Colours the desktop while a focus-timer phase runs: one click-through panel per screen just above
-// the desktop picture, kept under the other desktop-level windows.
+// the desktop picture, kept under the other desktop-level windows. The panels exist only while they
+// show colour (a phase runs, or its tint fades out): a clear window over the whole screen would still
+// cost a screen's worth of memory here and in the X server, and the compositing manager's work.
 class DesktopTintController : public QObject {
     Q_OBJECT
 public:
@@ -83,7 +91,7 @@ public:
 
     // Does nothing for the whole run when the tint setting is off now. Otherwise it follows the setting
     // and keeps its panels at the back only while a focus phase runs (the only time they show colour);
-    // with no phase running nothing ticks.
+    // with no phase running nothing ticks and no panel is left.
     void start();
     void update();
     void stop();

@@ -209,13 +209,13 @@ TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
 {
     desktop::DesktopTintController tint(store, phase, {[] { return true; }});
     tint.start();
-    ASSERT_FALSE(tint.views().empty());
-    desktop::DesktopTintView* view = tint.views().front();
-    EXPECT_DOUBLE_EQ(view->target().opacity, 0.0);
+    EXPECT_TRUE(tint.panels().empty()) << "nothing to colour, no window";
 
     pomodoro.switchToWork();
     pomodoro.start();
     pomodoro.tick();
+    ASSERT_FALSE(tint.views().empty());
+    desktop::DesktopTintView* view = tint.views().front();
     EXPECT_EQ(view->target().color, store.pomodoroWorkTintColor());
     EXPECT_DOUBLE_EQ(view->target().opacity, store.pomodoroTintAlpha());
     ASSERT_TRUE(X11Session::waitUntil([&] { return !view->isAnimating(); }, kTimeoutMs));
@@ -224,13 +224,13 @@ TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
 
     pomodoro.pause();
     EXPECT_DOUBLE_EQ(view->target().opacity, 0.0);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !view->isAnimating(); }, kTimeoutMs));
-    EXPECT_EQ(view->currentColor().alpha(), 0);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tint.panels().empty(); }, kTimeoutMs)) << "faded out, then gone";
 
     // A break started from the strip's menu tints in the break colour once it runs.
     pomodoro.switchToBreak();
     pomodoro.start();
-    EXPECT_EQ(view->target().color, store.pomodoroBreakTintColor());
+    ASSERT_FALSE(tint.views().empty());
+    EXPECT_EQ(tint.views().front()->target().color, store.pomodoroBreakTintColor());
     tint.stop();
 }
 

@@ -121,6 +121,7 @@ TEST_F(DesktopTintTest, TicksOnlyWhileAFocusPhaseRuns)
 
 TEST_F(DesktopTintTest, TurningTheSettingOffAndOnRemovesAndRebuildsThePanels)
 {
+    pomodoro.setRunning(true);
     auto controller = makeController();
     controller->start();
     ASSERT_TRUE(controller->isRunning());
@@ -136,6 +137,34 @@ TEST_F(DesktopTintTest, TurningTheSettingOffAndOnRemovesAndRebuildsThePanels)
     controller->stop();
     EXPECT_FALSE(controller->isRunning());
     EXPECT_TRUE(controller->panels().empty());
+}
+
+// A clear window over the whole screen costs memory and the compositing manager's work: the panels
+// come with a running phase, fade in, and go once their colour has faded out.
+TEST_F(DesktopTintTest, PanelsExistOnlyWhileTheyShowColour)
+{
+    auto controller = makeController();
+    controller->start();
+    EXPECT_TRUE(controller->panels().empty()) << "no phase runs";
+
+    pomodoro.start();
+    ASSERT_FALSE(controller->panels().empty());
+    DesktopTintView* view = controller->views().front();
+    EXPECT_EQ(view->currentColor().alpha(), 0) << "a new panel fades in";
+    EXPECT_TRUE(view->isAnimating());
+
+    pomodoro.pause();
+    EXPECT_FALSE(controller->panels().empty()) << "the tint fades out first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->panels().empty(); }, 5000));
+
+    // Started again before the fade ends: the same panels fade back in.
+    pomodoro.start();
+    ASSERT_FALSE(controller->panels().empty());
+    pomodoro.pause();
+    pomodoro.start();
+    QTest::qWait(DesktopTintView::kRunningFadeMs + 300);
+    EXPECT_FALSE(controller->panels().empty());
+    controller->stop();
 }
 
 // Without a compositor a translucent window is black: better no tint than a hidden desktop.
