@@ -363,9 +363,16 @@ TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
     ASSERT_TRUE(QFile::remove(picture));
     ASSERT_TRUE(QFile::rename(staged, picture));
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > rebuilds; }, 5000));
-    ASSERT_FALSE(controller->views().empty());
-    const QImage shown = renderView(*controller->views().front());
-    EXPECT_EQ(QColor(shown.pixel(50, 50)), QColor(Qt::blue));
+    // The folder's notice and the file's may each bring a rebuild: the picture is read from the view
+    // that stays.
+    const auto shownColour = [&] {
+        const auto& views = controller->views();
+        if (views.empty() || !views.front() || !views.front()->isPictureReady() || views.front()->image().isNull())
+            return QColor();
+        const QImage& image = views.front()->image();
+        return QColor(image.pixel(image.width() / 2, image.height() / 2));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::blue); }, 10000));
 
     // Still watched after the rename: a second change shows too.
     const int afterFirst = controller->rebuildCount();
