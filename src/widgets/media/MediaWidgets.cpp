@@ -38,7 +38,6 @@ void registerMediaWidgets(settings::WidgetRegistrar& registrar)
 
 void registerMediaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<MediaModule> module)
 {
-    promoteAacEncoder();
     // The models are made by the first view that needs them, not here.
     settings::WidgetViewMakers music;
     music.makeView = [module](QWidget* parent) -> QWidget* {

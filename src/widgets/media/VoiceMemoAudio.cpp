@@ -4,18 +4,17 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QAudioDevice>
-#include <QAudioInput>
 #include <QAudioOutput>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaPlayer>
-#include <QMediaRecorder>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QLoggingCategory>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
+
+#include <gst/gst.h>
 
 Q_LOGGING_CATEGORY(lcVoiceMemoAudio, "tessarine.voicememo.audio", QtInfoMsg)
 
@@ -23,83 +22,150 @@ namespace tessarine::widgets::media {
 
 namespace {
 
-QMediaFormat voiceMemoFormat()
+// The desktop's default microphone, held to one channel at 44,100 Hz, encoded as AAC at a high rate
+// and written as MPEG-4 audio. The queue holds seconds of sound, so an encoder held up on a busy
+// machine never makes the microphone drop any.
+constexpr char kRecordingPipeline[]
+    = "autoaudiosrc ! queue max-size-time=10000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
+      "audioresample ! audio/x-raw,channels=1,rate=44100 ! avenc_aac bitrate=128000 ! mp4mux ! filesink name=file";
+// What the pipeline needs beyond GStreamer's core.
+constexpr const char* kRecordingElements[] = {"autoaudiosrc", "audioconvert", "audioresample", "avenc_aac", "mp4mux"};
+
+bool startGStreamer()
 {
-    QMediaFormat format(QMediaFormat::Mpeg4Audio);
-    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-    return format;
+    static const bool started = [] {
+        GError* error = nullptr;
+        const bool ok = gst_init_check(nullptr, nullptr, &error);
+        if (!ok)
+            qCWarning(lcVoiceMemoAudio) << "GStreamer could not start:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return ok;
+    }();
+    return started;
 }
 
-// MPEG-4 audio, AAC, 44,100 Hz, one channel, high quality.
-class QtVoiceMemoRecorder final : public VoiceMemoRecorder {
+// One recording into one file, on a GStreamer pipeline of its own. Qt Multimedia's recorder is not
+// used: on this Qt it records two channels whatever is asked, and on a busy machine some of its
+// recordings came out empty.
+class GStreamerVoiceMemoRecorder final : public VoiceMemoRecorder {
 public:
-    QtVoiceMemoRecorder()
+    GStreamerVoiceMemoRecorder()
     {
-        m_session.setAudioInput(&m_input);
-        m_session.setRecorder(&m_recorder);
-        m_recorder.setMediaFormat(voiceMemoFormat());
-        m_recorder.setAudioSampleRate(44100);
-        m_recorder.setAudioChannelCount(1);
-        m_recorder.setQuality(QMediaRecorder::HighQuality);
-        m_recorder.setEncodingMode(QMediaRecorder::ConstantQualityEncoding);
-        connect(&m_recorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
-            if (state == QMediaRecorder::StoppedState && m_stopping)
-                finishOnce();
-        });
-        connect(&m_recorder, &QMediaRecorder::errorOccurred, this,
-                [this](QMediaRecorder::Error, const QString& message) {
-                    qCWarning(lcVoiceMemoAudio) << "Recording failed:" << message;
-                    if (m_stopping)
-                        finishOnce();
-                });
+        m_busPoll.setInterval(50);
+        connect(&m_busPoll, &QTimer::timeout, this, [this] { readBus(); });
     }
+
+    ~GStreamerVoiceMemoRecorder() override { release(); }
 
     bool record(const QString& path, QString* error) override
     {
-        // The input made with the recorder may predate the desktop's list of devices; take the
-        // default microphone as it is now.
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull()) {
+        const auto fail = [&](const QString& why) {
             if (error)
-                *error = QStringLiteral("No microphone was found.");
+                *error = why;
+            release();
             return false;
+        };
+        if (QMediaDevices::defaultAudioInput().isNull())
+            return fail(QStringLiteral("No microphone was found."));
+        if (!startGStreamer())
+            return fail(QStringLiteral("Recording needs GStreamer, which could not start."));
+        GError* parseError = nullptr;
+        m_pipeline = gst_parse_launch(kRecordingPipeline, &parseError);
+        if (parseError || !m_pipeline) {
+            const QString why = QString::fromUtf8(parseError ? parseError->message : "no pipeline");
+            g_clear_error(&parseError);
+            return fail(QStringLiteral("Recording could not be set up: ") + why);
         }
-        m_input.setDevice(device);
-        m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
-        m_recorder.record();
-        if (m_recorder.error() != QMediaRecorder::NoError) {
-            if (error)
-                *error = m_recorder.errorString();
-            return false;
-        }
+        // The path is set as a property, never put into the pipeline's text.
+        GstElement* file = gst_bin_get_by_name(GST_BIN(m_pipeline), "file");
+        g_object_set(file, "location", QFile::encodeName(path).constData(), nullptr);
+        gst_object_unref(file);
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            return fail(QStringLiteral("The microphone could not be opened."));
+        m_busPoll.start();
         return true;
     }
 
-    double currentTime() const override { return double(m_recorder.duration()) / 1000.0; }
+    double currentTime() const override
+    {
+        gint64 position = 0;
+        if (m_pipeline && gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position > 0)
+            m_lastPosition = double(position) / double(GST_SECOND);
+        return m_lastPosition;
+    }
 
     void stop() override
     {
+        if (m_stopping)
+            return;
         m_stopping = true;
-        if (m_recorder.recorderState() == QMediaRecorder::StoppedState) {
+        if (!m_pipeline || m_failed) {
             QMetaObject::invokeMethod(this, [this] { finishOnce(); }, Qt::QueuedConnection);
             return;
         }
-        m_recorder.stop();
+        currentTime();
+        // The end of the stream makes the muxer write the file's index, without which it would not play.
+        gst_element_send_event(m_pipeline, gst_event_new_eos());
+        m_stopDeadline.setRemainingTime(kStopWaitMs);
     }
 
 private:
+    static constexpr int kStopWaitMs = 5000;
+
+    void readBus()
+    {
+        if (!m_pipeline)
+            return;
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        while (GstMessage* message
+               = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+            const bool ended = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+            if (!ended) {
+                GError* error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                qCWarning(lcVoiceMemoAudio) << "Recording failed:" << (error ? error->message : "");
+                g_clear_error(&error);
+                m_failed = true;
+            }
+            gst_message_unref(message);
+            if (m_stopping && (ended || m_failed)) {
+                gst_object_unref(bus);
+                finishOnce();
+                return;
+            }
+        }
+        gst_object_unref(bus);
+        if (m_stopping && m_stopDeadline.hasExpired()) {
+            qCWarning(lcVoiceMemoAudio) << "The recording did not end within" << kStopWaitMs << "ms";
+            finishOnce();
+        }
+    }
+
+    void release()
+    {
+        m_busPoll.stop();
+        if (!m_pipeline)
+            return;
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+    }
+
     void finishOnce()
     {
         if (m_finished)
             return;
         m_finished = true;
+        release();
         emit finished();
     }
 
-    QMediaCaptureSession m_session;
-    QAudioInput m_input;
-    QMediaRecorder m_recorder;
+    GstElement* m_pipeline = nullptr;
+    QTimer m_busPoll;
+    QDeadlineTimer m_stopDeadline;
+    mutable double m_lastPosition = 0;
     bool m_stopping = false;
+    bool m_failed = false;
     bool m_finished = false;
 };
 
@@ -134,19 +200,6 @@ private:
 
 } // namespace
 
-void promoteAacEncoder()
-{
-    // GStreamer ranks its libav AAC encoder below what Qt Multimedia will pick, so without this no
-    // MPEG-4 audio with AAC could be recorded. Read when GStreamer starts, so this runs before any
-    // camera, microphone or player is touched; a rank the user set for it wins.
-    QByteArray ranks = qgetenv("GST_PLUGIN_FEATURE_RANK");
-    if (ranks.contains("avenc_aac"))
-        return;
-    if (!ranks.isEmpty())
-        ranks += ',';
-    qputenv("GST_PLUGIN_FEATURE_RANK", ranks + "avenc_aac:primary");
-}
-
 QString defaultVoiceMemosFolder()
 {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -166,13 +219,21 @@ QString defaultVoiceMemosFolder()
 
 VoiceMemoBackends systemVoiceMemoBackends()
 {
-    promoteAacEncoder();
     VoiceMemoBackends backends;
-    backends.makeRecorder = [] { return std::make_unique<QtVoiceMemoRecorder>(); };
+    backends.makeRecorder = [] { return std::make_unique<GStreamerVoiceMemoRecorder>(); };
     backends.makePlayer = [] { return std::make_unique<QtVoiceMemoPlayer>(); };
     backends.microphoneGranted = [] { return !QMediaDevices::audioInputs().isEmpty(); };
     backends.recordingUnavailableReason = []() -> std::optional<QString> {
-        if (voiceMemoFormat().isSupported(QMediaFormat::Encode))
+        bool present = startGStreamer();
+        for (const char* element : kRecordingElements) {
+            if (!present)
+                break;
+            GstElementFactory* factory = gst_element_factory_find(element);
+            present = factory != nullptr;
+            if (factory)
+                gst_object_unref(factory);
+        }
+        if (present)
             return std::nullopt;
         return QStringLiteral("Recording needs GStreamer's AAC encoder and MP4 muxer (gstreamer1.0-libav, "
                               "gstreamer1.0-plugins-good).");

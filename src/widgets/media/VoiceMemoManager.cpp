@@ -1,10 +1,12 @@
 #include "widgets/media/VoiceMemoManager.h"
 
+#include "widgets/media/VoiceMemoFile.h"
 #include "widgets/media/VoiceMemoSettings.h"
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/paths/OwnedFiles.h"
+#include "platform/work/WorkerPool.h"
 #include "settings/WidgetSettingsStore.h"
 
 #include <QCoreApplication>
@@ -249,19 +251,40 @@ void VoiceMemoManager::finishRecording(bool keep)
     connect(recorder, &VoiceMemoRecorder::finished, this, [this, recorder, keep, path, duration, stoppedAt] {
         if (!m_finishing.removeOne(recorder))
             return;
+        // The recorder's clock runs behind what it has written (by most of a second at a start): read
+        // again now that it has finished, it is closer, and the file itself says it exactly.
+        const double reported = std::max(duration, recorder->currentTime());
         recorder->deleteLater();
-        if (keep)
-            keepOrDiscard(path, duration, stoppedAt);
-        else
+        if (!keep) {
             platform::removeFileInsideFolder(path, m_backends.folder);
+            return;
+        }
+        const auto readWritten = [path] {
+            const QFileInfo info(path);
+            return std::pair{readVoiceMemoFile(path), info.exists() ? info.size() : qint64(-1)};
+        };
+        const auto judge = [this, path, reported, stoppedAt](const std::pair<std::optional<VoiceMemoFileFacts>, qint64>& written) {
+            keepOrDiscard(path, written.first ? written.first->durationSeconds : reported, written.second, stoppedAt);
+        };
+        // Leaving, the headers of the one file are read here: the workers may be held up, and the
+        // program ends after this wait.
+        if (m_quitting) {
+            judge(readWritten());
+            return;
+        }
+        ++m_judging;
+        platform::runInBackground(this, readWritten, [this, judge](const auto& written) {
+            --m_judging;
+            judge(written);
+        });
     }, Qt::QueuedConnection);
     recorder->stop();
 }
 
-void VoiceMemoManager::keepOrDiscard(const QString& path, double duration, const QDateTime& stoppedAt)
+void VoiceMemoManager::keepOrDiscard(const QString& path, double duration, qint64 fileBytes, const QDateTime& stoppedAt)
 {
     const QFileInfo info(path);
-    const bool keep = duration >= kMinimumDurationSeconds && info.exists() && info.size() >= kMinimumFileBytes;
+    const bool keep = duration >= kMinimumDurationSeconds && fileBytes >= kMinimumFileBytes;
     const std::optional<QUuid> id = platform::uuidFromText(info.completeBaseName());
     if (!keep || !id) {
         platform::removeFileInsideFolder(path, m_backends.folder);
@@ -275,15 +298,16 @@ void VoiceMemoManager::keepOrDiscard(const QString& path, double duration, const
 
 void VoiceMemoManager::finishForQuit(int waitMs)
 {
+    m_quitting = true;
     if (m_recorder)
         stopAndSave();
-    if (m_finishing.isEmpty())
+    if (m_finishing.isEmpty() && m_judging == 0)
         return;
     // The event loop has ended: wait here, bounded, for the recorder to complete the file.
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
-    while (!m_finishing.isEmpty() && clock.elapsed() < waitMs)
+    while ((!m_finishing.isEmpty() || m_judging > 0) && clock.elapsed() < waitMs)
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::sendPostedEvents(this);
 }

@@ -83,11 +83,9 @@ struct VoiceMemoBackends {
     QString folder;
 };
 
-// Recorder and player on Qt Multimedia, the input device check, the file manager's reveal and the
-// folder under the user's data folder.
+// The recorder on GStreamer, the player on Qt Multimedia, the input device check, the file manager's
+// reveal and the folder under the user's data folder.
 VoiceMemoBackends systemVoiceMemoBackends();
-// Lets GStreamer's AAC encoder be chosen for recordings; call before anything multimedia starts.
-void promoteAacEncoder();
 // "$XDG_DATA_HOME/Tessarine/VoiceMemos", else the same two names in the private temporary folder.
 QString defaultVoiceMemosFolder();
 
@@ -118,8 +116,8 @@ public:
     bool microphoneGranted() const;
     QString folder() const { return m_backends.folder; }
     QString fileForMemo(const QUuid& id) const;
-    // Recordings stopped whose files are still being finished.
-    int finishingCount() const { return int(m_finishing.size()); }
+    // Recordings stopped whose files are still being finished or judged.
+    int finishingCount() const { return int(m_finishing.size()) + m_judging; }
 
     void requestPermissionAndRecord();
     void startRecording();
@@ -154,7 +152,9 @@ private:
     void stopPlayback();
     void removeMemoFile(const QUuid& id);
     void finishRecording(bool keep);
-    void keepOrDiscard(const QString& path, double duration, const QDateTime& stoppedAt);
+    // Keeps a finished recording as a memo when it plays for long enough (`duration`, from the file
+    // where it can be read) and its file is large enough (`fileBytes`, -1 when it is missing).
+    void keepOrDiscard(const QString& path, double duration, qint64 fileBytes, const QDateTime& stoppedAt);
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_store;
@@ -170,6 +170,9 @@ private:
     std::optional<QUuid> m_playingMemoId;
     QString m_recordingError;
     QList<VoiceMemoRecorder*> m_finishing;
+    // Finished recordings whose files are being read.
+    int m_judging = 0;
+    bool m_quitting = false;
 };
 
 } // namespace tessarine::widgets::media

@@ -8,6 +8,7 @@
 #include "platform/x11/X11WindowSystem.h"
 #include "support/FakeSessionServices.h"
 #include "support/PrivateBus.h"
+#include "support/PulseAudioServer.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
@@ -123,26 +124,8 @@ class PulseAudioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString socket = home.runtimeDir() + QStringLiteral("/pulse-native");
-        QDir().mkpath(home.runtimeDir());
-        server.setProgram(QStringLiteral("pulseaudio"));
-        server.setArguments({QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                             QStringLiteral("-F"), QStringLiteral("/dev/null"),
-                             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                             QStringLiteral("--load=module-null-source source_name=testmic")});
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start();
-        ASSERT_TRUE(server.waitForStarted(5000)) << "pulseaudio is not installed";
-        pulseServer = std::make_unique<tessarine::testing::EnvGuard>("PULSE_SERVER", ("unix:" + socket).toUtf8());
-        ASSERT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return pactl({QStringLiteral("info")}).ok(); }, 60000))
-            << "pulseaudio did not answer";
-    }
-
-    void TearDown() override
-    {
-        server.kill();
-        server.waitForFinished(5000);
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
     tessarine::testing::ProcessOutcome pactl(const QStringList& arguments)
@@ -151,8 +134,7 @@ protected:
     }
 
     tessarine::testing::TempHome home;
-    QProcess server;
-    std::unique_ptr<tessarine::testing::EnvGuard> pulseServer;
+    tessarine::testing::PulseAudioServer server{home.runtimeDir()};
 };
 
 struct NoAppearance : AppearanceBackend {

@@ -3,6 +3,7 @@
 
 #include "support/WaitUntil.h"
 #include "strip/SymbolButton.h"
+#include "widgets/media/VoiceMemoFile.h"
 #include "widgets/media/VoiceMemoManager.h"
 #include "widgets/media/VoiceMemoSettingsPage.h"
 #include "widgets/media/VoiceMemoMenuBarView.h"
@@ -24,10 +25,14 @@ using tessarine::testing::waitUntil;
 
 namespace {
 
-// Records by writing a file of a chosen size; its clock is set by the test.
+// Records by writing a file of a chosen size, or of a chosen content (a real recording); its clock is
+// set by the test.
 class FakeRecorder final : public VoiceMemoRecorder {
 public:
-    explicit FakeRecorder(qint64 bytes, double* seconds) : m_bytes(bytes), m_seconds(seconds) {}
+    FakeRecorder(qint64 bytes, double* seconds, const QByteArray* content)
+        : m_bytes(bytes), m_seconds(seconds), m_content(content)
+    {
+    }
     bool record(const QString& path, QString*) override
     {
         m_path = path;
@@ -40,7 +45,7 @@ public:
         // The file is complete only after the stop, as with a real encoder.
         QFile file(m_path);
         if (file.open(QIODevice::WriteOnly))
-            file.write(QByteArray(m_bytes, 'a'));
+            file.write(m_content->isEmpty() ? QByteArray(m_bytes, 'a') : *m_content);
         file.close();
         QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
     }
@@ -48,6 +53,7 @@ public:
 private:
     qint64 m_bytes;
     double* m_seconds;
+    const QByteArray* m_content;
     QString m_path;
 };
 
@@ -70,6 +76,8 @@ class VoiceMemoTest : public tessarine::widgets::media::testing::MediaViewTest {
 protected:
     double seconds = 2.5;
     qint64 fileBytes = 4096;
+    // What the recorder writes, when not fileBytes of filler.
+    QByteArray recording;
     bool microphone = true;
     // What the input device watch calls when a device comes or goes.
     std::function<void()> inputDevicesChanged;
@@ -81,7 +89,7 @@ protected:
     VoiceMemoBackends backends()
     {
         VoiceMemoBackends b;
-        b.makeRecorder = [this] { return std::make_unique<FakeRecorder>(fileBytes, &seconds); };
+        b.makeRecorder = [this] { return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording); };
         b.makePlayer = [this] {
             auto player = std::make_unique<FakePlayer>(&playerLog);
             lastPlayer = player.get();
@@ -191,6 +199,83 @@ TEST_F(VoiceMemoTest, TooShortTooSmallOrCancelledRecordingsLeaveNoFile)
         record(*m, c.keep);
         EXPECT_EQ(m->memos().size(), c.memos) << c.name;
         EXPECT_EQ(filesInFolder().size(), c.memos) << c.name;
+    }
+}
+
+// A recorder's clock runs behind what it has written (most of a second at a start, more on a busy
+// machine): the memo is decided by what the file holds, and shows that duration. Files as GStreamer
+// writes them: three seconds of sound, and a recording that caught none.
+TEST_F(VoiceMemoTest, WhatTheFileHoldsDecidesNotTheRecordersLaggingClock)
+{
+    const auto fixture = [](const char* name) {
+        QFile file(QStringLiteral(TESSARINE_TEST_DATA_DIR "/voicememo/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        double clock;
+        int memos;
+        double duration;
+    } cases[] = {
+        {"clock still at zero", "three-seconds-mono.m4a", 0.0, 1, 3.04},
+        {"clock behind", "three-seconds-mono.m4a", 0.86, 1, 3.04},
+        {"no sound caught, clock ahead", "no-sound.m4a", 3.2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        defaults->remove(VoiceMemoManager::kManifestKey);
+        recording = fixture(c.file);
+        ASSERT_FALSE(recording.isEmpty());
+        seconds = c.clock;
+        auto m = manager();
+        record(*m);
+        ASSERT_EQ(m->memos().size(), c.memos);
+        EXPECT_EQ(filesInFolder().size(), c.memos);
+        if (c.memos > 0) {
+            EXPECT_NEAR(m->memos().first().durationSeconds, c.duration, 0.01);
+        }
+    }
+}
+
+// The headers of a memo file are read bounded, whatever a damaged or foreign file holds.
+TEST(VoiceMemoFile, HeadersAreReadOrRefusedWithoutTrust)
+{
+    QFile good(QStringLiteral(TESSARINE_TEST_DATA_DIR "/voicememo/three-seconds-mono.m4a"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray valid = good.readAll();
+    QByteArray hugeBox = valid.left(32);
+    // A box claiming 2^62 bytes (64-bit size) right after the file type.
+    hugeBox += QByteArray::fromHex("00000001") + "moov" + QByteArray::fromHex("4000000000000000");
+    QByteArray zeroSized = valid.left(32) + QByteArray::fromHex("00000000") + "moov";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<double> duration;
+        int channels;
+    } cases[] = {
+        {"three seconds, mono", valid, 3.04, 1},
+        {"cut before its index", valid.left(valid.size() / 2), std::nullopt, 0},
+        {"not a movie", QByteArray(4096, 'a'), std::nullopt, 0},
+        {"empty", QByteArray(), std::nullopt, 0},
+        {"a box larger than the file", hugeBox, std::nullopt, 0},
+        {"an index box running to the end with nothing in it", zeroSized, std::nullopt, 0},
+    };
+    tessarine::testing::TempHome home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QStringLiteral("memo.m4a"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const std::optional<VoiceMemoFileFacts> facts = readVoiceMemoFile(path);
+        ASSERT_EQ(facts.has_value(), c.duration.has_value());
+        if (facts) {
+            EXPECT_NEAR(facts->durationSeconds, *c.duration, 0.01);
+            EXPECT_EQ(facts->channels, c.channels);
+        }
     }
 }
 
