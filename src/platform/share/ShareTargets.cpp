@@ -5,7 +5,7 @@
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/DesktopEntryIndex.h"
-#include "platform/workspace/DetachedProcess.h"
+#include "platform/workspace/DesktopOpener.h"
 #include "platform/workspace/ExecLine.h"
 
 #include <QCollator>
@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace tessarine::platform {
@@ -74,24 +73,6 @@ bool opensAll(const DesktopEntry& opener, const QList<QStringList>& typesPerFile
             return false;
     }
     return true;
-}
-
-// The Exec line with its file codes turned into address codes: a local path is a valid address, so
-// one list serves both.
-QString filesAsAddresses(const QString& exec)
-{
-    QString out;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        if (exec[i] == QLatin1Char('%') && i + 1 < exec.size()) {
-            const QChar code = exec[i + 1];
-            out += QLatin1Char('%');
-            out += code == QLatin1Char('f') ? QLatin1Char('u') : code == QLatin1Char('F') ? QLatin1Char('U') : code;
-            ++i;
-            continue;
-        }
-        out += exec[i];
-    }
-    return out;
 }
 
 } // namespace
@@ -234,7 +215,9 @@ void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& item
             arguments << QStringLiteral("--attach") << path;
         auto* process = new QProcess;
         process->setStandardInputFile(QProcess::nullDevice());
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        // Its complaints are no lines of this program's log; its exit status says how it went.
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
         auto finished = std::make_shared<bool>(false);
         auto finish = [process, finished, done, items](bool shared) {
             if (*finished)
@@ -268,39 +251,7 @@ void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& item
         QStringList arguments;
         for (const QUrl& url : localFiles(items))
             arguments << pathOrUrlArgument(url);
-        bool launched = false;
-        if (entry) {
-            const QString exec = filesAsAddresses(entry->exec);
-            // One start for a line that takes many files, one per file for a line that takes one, and the
-            // files appended to a line that names none.
-            static const QRegularExpression many(QStringLiteral("%U"));
-            static const QRegularExpression one(QStringLiteral("%u"));
-            const bool takesMany = exec.contains(many);
-            const bool takesOne = exec.contains(one);
-            QList<QStringList> batches;
-            if (takesMany || !takesOne) {
-                batches << arguments;
-            } else {
-                for (const QString& argument : std::as_const(arguments))
-                    batches << QStringList{argument};
-            }
-            launched = true;
-            for (const QStringList& batch : std::as_const(batches)) {
-                auto args = parseExecLine(exec, ExecFields{entry->icon, entry->displayName(), entry->filePath, batch});
-                if (!args || args->isEmpty()) {
-                    launched = false;
-                    break;
-                }
-                if (!takesMany && !takesOne)
-                    *args << batch;
-                const QString program = m_findExecutable(args->takeFirst());
-                if (program.isEmpty()
-                    || !startDetachedProcess({program, *args, entry->workingDirectory, QProcessEnvironment::systemEnvironment(), {}})) {
-                    launched = false;
-                    break;
-                }
-            }
-        }
+        const bool launched = entry && startEntryWith(*entry, arguments, m_findExecutable);
         report(std::move(done), launched ? ShareReport{true, asItems(items)} : ShareReport{});
         return;
     }

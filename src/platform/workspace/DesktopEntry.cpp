@@ -244,4 +244,25 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QStringL
     return entry;
 }
 
+std::optional<DesktopEntry> applicationEntryForId(const QString& id, const QStringList& dirs)
+{
+    if (id.isEmpty() || id.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const QString name = id.endsWith(QLatin1String(".desktop")) ? id : id + QLatin1String(".desktop");
+    QStringList relatives{name};
+    for (qsizetype dash = name.indexOf(QLatin1Char('-')); dash > 0; dash = name.indexOf(QLatin1Char('-'), dash + 1))
+        relatives << name.left(dash) + QLatin1Char('/') + name.mid(dash + 1);
+    for (const QString& dir : dirs) {
+        for (const QString& relative : std::as_const(relatives)) {
+            const QString path = dir + QLatin1Char('/') + relative;
+            if (QFileInfo(path).isFile()) {
+                std::optional<DesktopEntry> entry = readDesktopEntry(path, dirs);
+                if (entry && entry->isApplication() && !entry->hidden)
+                    return entry;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace tessarine::platform

@@ -54,6 +54,11 @@ bool hasDesktopFileExtension(const QString& path);
 // each of $XDG_DATA_DIRS. Read from the environment on every call.
 QStringList applicationDirs();
 
+// The application of a desktop-file id ("org.gnome.Calls.desktop", the extension optional) as the
+// desktops find it: the first applications folder's file of that name, where a "-" of the id may stand
+// for one subfolder ("kde-foo.desktop" is "kde/foo.desktop"). Reads the file: off the main thread.
+std::optional<DesktopEntry> applicationEntryForId(const QString& id, const QStringList& dirs = applicationDirs());
+
 // The desktop-file id of a file (without ".desktop"), given the applications folders.
 QString desktopFileId(const QString& filePath, const QStringList& dirs);
 

@@ -6,6 +6,8 @@
 #include "widgets/contacts/ContactFunctions.h"
 
 #include "platform/process/ProcessRunner.h"
+#include "platform/work/WorkerPool.h"
+#include "platform/workspace/DesktopOpener.h"
 
 #include <QDesktopServices>
 #include <QTimer>
@@ -14,42 +16,66 @@ namespace tessarine::widgets::contacts {
 
 LinkOpener LinkOpener::desktop(std::chrono::milliseconds queryTimeout)
 {
+    // The handler the last check named, which the open that follows it starts.
+    auto handler = std::make_shared<std::optional<platform::DesktopEntry>>();
     return LinkOpener{
-        [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-        [queryTimeout](const QString& scheme, QObject* context, std::function<void(bool)> answer) {
+        [handler](const QUrl& url) {
+            if (const std::optional<platform::DesktopEntry> entry = std::exchange(*handler, std::nullopt))
+                return platform::startEntryWith(*entry, {url.toString(QUrl::FullyEncoded)});
+            return QDesktopServices::openUrl(url);
+        },
+        [queryTimeout, handler](const QString& scheme, QObject* context, std::function<void(bool)> answer) {
+            handler->reset();
             platform::ProcessRequest request;
             request.program = QStringLiteral("xdg-mime");
             request.arguments = {QStringLiteral("query"), QStringLiteral("default"),
                                  QStringLiteral("x-scheme-handler/") + scheme};
             request.timeout = queryTimeout;
-            platform::ProcessRunner::runAsync(request, context, [answer](const platform::ProcessResult& result) {
+            platform::ProcessRunner::runAsync(request, context, [answer, handler, context](const platform::ProcessResult& result) {
                 // Without the tool there is no way to tell: let the open itself try (it goes through the
                 // same desktop tools, and reports when it cannot start).
                 if (!result.started) {
                     answer(true);
                     return;
                 }
-                answer(result.succeeded() && !result.standardOutput.trimmed().isEmpty());
+                const QString id = QString::fromUtf8(result.standardOutput).trimmed();
+                if (!result.succeeded() || id.isEmpty()) {
+                    answer(false);
+                    return;
+                }
+                // Its entry is read on a worker, as any file is.
+                platform::runInBackground(
+                    context, [id] { return platform::applicationEntryForId(id); },
+                    [answer, handler](std::optional<platform::DesktopEntry> entry) {
+                        *handler = std::move(entry);
+                        answer(true);
+                    });
             });
         },
     };
 }
 
 void openLinkWithHandler(LinkOpener& opener, const QString& scheme, const QUrl& link, QObject* context,
-                         std::function<void()> failed)
+                         std::function<void(std::optional<LinkFailure>)> done)
 {
     // The opener lives as long as its module (or the test that made it); its open is copied so the answer
     // never reaches back into a caller's frame.
     auto open = opener.open;
-    opener.findHandler(scheme, context, [open, link, failed](bool found) {
-        if ((!found || !open || !open(link)) && failed)
-            failed();
+    opener.findHandler(scheme, context, [open, link, done](bool found) {
+        std::optional<LinkFailure> failure;
+        if (!found)
+            failure = LinkFailure::noHandler;
+        else if (!open || !open(link))
+            failure = LinkFailure::didNotStart;
+        if (done)
+            done(failure);
     });
 }
 
 void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhoneKey,
                        const std::function<void(std::optional<QString>)>& completion,
-                       platform::UserDefaults& defaults, LinkOpener& opener, QObject* context)
+                       platform::UserDefaults& defaults, LinkOpener& opener, QObject* context,
+                       const std::function<void(bool lookingUp)>& lookingUp)
 {
     const QString trimmed = platform::trimmedWhitespaceAndNewlines(phone);
     const std::optional<QString> url = faceTimeCallURL(trimmed, audio);
@@ -58,11 +84,17 @@ void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhon
     defaults.setString(lastPhoneKey, trimmed);
     if (completion)
         completion(std::nullopt);
-    // No handler, or none that would start: the caller says so rather than nothing happening.
-    openLinkWithHandler(opener, QStringLiteral("tel"), callLinkForHandler(*url), context, [completion] {
-        if (completion)
-            completion(kNoCallHandlerMessage);
-    });
+    if (lookingUp)
+        lookingUp(true);
+    // No handler, or one that would not start: the caller says so rather than nothing happening.
+    openLinkWithHandler(opener, QStringLiteral("tel"), callLinkForHandler(*url), context,
+                        [completion, lookingUp](std::optional<LinkFailure> failure) {
+                            if (lookingUp)
+                                lookingUp(false);
+                            if (failure && completion)
+                                completion(*failure == LinkFailure::noHandler ? kNoCallHandlerMessage
+                                                                              : kCallHandlerDidNotStartMessage);
+                        });
 }
 
 void sendViaMessages(const QString& phone, const QString& message, platform::MessageSender& sender,

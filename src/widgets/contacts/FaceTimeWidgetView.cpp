@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
+#include "widgets/contacts/BusyIndicator.h"
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactFunctions.h"
@@ -79,16 +80,25 @@ bool FaceTimeWidgetView::canCall() const
 
 void FaceTimeWidgetView::startCall(bool audio)
 {
+    if (m_lookingUp)
+        return;
     const QString trimmed = platform::trimmedWhitespaceAndNewlines(m_phone->text());
     setCallStatus(std::nullopt);
     QPointer<FaceTimeWidgetView> self(this);
+    QPushButton* pressed = audio ? m_audio : m_video;
     placeFaceTimeCall(
         trimmed, audio, kFaceTimeLastPhoneKey,
         [self](std::optional<QString> message) {
             if (self)
                 self->setCallStatus(std::move(message));
         },
-        m_defaults, m_opener, this);
+        m_defaults, m_opener, this,
+        [self, pressed](bool lookingUp) {
+            if (!self)
+                return;
+            self->m_lookingUp = lookingUp ? std::optional(pressed) : std::nullopt;
+            self->refresh();
+        });
 }
 
 void FaceTimeWidgetView::setCallStatus(std::optional<QString> message)
@@ -103,9 +113,19 @@ void FaceTimeWidgetView::setCallStatus(std::optional<QString> message)
 
 void FaceTimeWidgetView::refresh()
 {
-    const bool enabled = canCall();
+    const bool enabled = canCall() && !m_lookingUp;
     m_video->setEnabled(enabled);
     m_audio->setEnabled(enabled);
+    if (m_lookingUp) {
+        if (!m_busy)
+            m_busy = new BusyIndicator(this);
+        QPushButton* pressed = *m_lookingUp;
+        m_busy->setParent(pressed);
+        m_busy->move(pressed->width() - m_busy->width() - 6, (pressed->height() - m_busy->height()) / 2);
+        m_busy->show();
+    } else if (m_busy) {
+        m_busy->hide();
+    }
     if (m_callStatus)
         setPanelCaption(m_caption, *m_callStatus, true);
     else

@@ -16,6 +16,7 @@ class UserDefaults;
 
 namespace tessarine::widgets::contacts {
 
+class BusyIndicator;
 class ContactFavoritesManager;
 struct LinkOpener;
 
@@ -34,6 +35,9 @@ public:
     // How long a status stays; 10 s unless a test shortens it.
     void setStatusClearDelay(int milliseconds) { m_statusClearDelay = milliseconds; }
 
+    // While the desktop's calling app is looked up: the pressed button turns and both wait.
+    bool isLookingUpCallApp() const { return m_lookingUp.has_value(); }
+
     QPushButton* videoButton() const { return m_video; }
     QPushButton* audioButton() const { return m_audio; }
     QLabel* caption() const { return m_caption; }
@@ -49,6 +53,9 @@ private:
     void refresh();
 
     std::optional<QString> m_callStatus;
+    // The button pressed, while its call's app is looked up.
+    std::optional<QPushButton*> m_lookingUp;
+    BusyIndicator* m_busy = nullptr;
     int m_statusClearDelay = 10000;
     QLineEdit* m_phone = nullptr;
     QPushButton* m_video = nullptr;

@@ -139,10 +139,12 @@ void QuickTextWidgetView::openInMessages()
         return;
     m_defaults.setString(kQuickTextLastPhoneKey, phone);
     QPointer<QuickTextWidgetView> self(this);
-    openLinkWithHandler(m_opener, QStringLiteral("sms"), draftLinkForHandler(*url), this, [self] {
-        if (self)
-            self->setSendStatus(kNoDraftHandlerMessage);
-    });
+    openLinkWithHandler(m_opener, QStringLiteral("sms"), draftLinkForHandler(*url), this,
+                        [self](std::optional<LinkFailure> failure) {
+                            if (self && failure)
+                                self->setSendStatus(*failure == LinkFailure::noHandler ? kNoDraftHandlerMessage
+                                                                                       : kDraftHandlerDidNotStartMessage);
+                        });
 }
 
 void QuickTextWidgetView::applyPendingPhone(const QString& text)

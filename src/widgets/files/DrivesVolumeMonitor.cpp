@@ -30,7 +30,8 @@ void DrivesVolumeMonitor::mountsDidChange()
 void DrivesVolumeMonitor::refresh()
 {
     ++m_refreshCount;
-    QList<QUrl> urls;
+    // Each volume's name is worked out once, from this one reading of the mount table.
+    QList<std::pair<QUrl, QString>> named;
     if (const std::optional<QList<platform::MountedVolume>> mounts = m_source.mountedVolumes()) {
         QStringList seen;
         for (auto it = mounts->crbegin(); it != mounts->crend(); ++it) {
@@ -38,15 +39,19 @@ void DrivesVolumeMonitor::refresh()
             if (seen.contains(it->mountPoint))
                 continue;
             seen.append(it->mountPoint);
-            if (platform::VolumeSource::isUserVisible(*it) && !m_source.isDiskImage(*it))
-                urls.prepend(QUrl::fromLocalFile(it->mountPoint));
+            if (platform::VolumeSource::isUserVisible(*it) && !m_source.isDiskImage(*it)) {
+                const QUrl url = QUrl::fromLocalFile(it->mountPoint);
+                named.prepend({url, displayName(url, m_source.label(*it))});
+            }
         }
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(urls.begin(), urls.end(), [&](const QUrl& a, const QUrl& b) {
-        return collator.compare(volumeDisplayName(a), volumeDisplayName(b)) < 0;
-    });
+    std::stable_sort(named.begin(), named.end(),
+                     [&](const auto& a, const auto& b) { return collator.compare(a.second, b.second) < 0; });
+    QList<QUrl> urls;
+    for (const auto& [url, name] : std::as_const(named))
+        urls << url;
     if (urls == m_volumeURLs)
         return;
     m_volumeURLs = urls;
@@ -55,12 +60,15 @@ void DrivesVolumeMonitor::refresh()
 
 QString DrivesVolumeMonitor::volumeDisplayName(const QUrl& url) const
 {
+    const std::optional<platform::MountedVolume> volume = m_source.volumeAt(url.toLocalFile());
+    return displayName(url, volume ? m_source.label(*volume) : QString());
+}
+
+QString DrivesVolumeMonitor::displayName(const QUrl& url, const QString& label)
+{
+    if (!label.isEmpty())
+        return label;
     const QString path = url.toLocalFile();
-    if (const std::optional<platform::MountedVolume> volume = m_source.volumeAt(path)) {
-        const QString label = m_source.label(*volume);
-        if (!label.isEmpty())
-            return label;
-    }
     if (path == QLatin1String("/"))
         return platform::platformWords(QStringLiteral("Macintosh HD"));
     const QString last = url.fileName();

@@ -51,6 +51,9 @@ signals:
     void volumeURLsChanged();
 
 private:
+    // The volume's label, else "/" as the system disk's name, else its folder's name.
+    static QString displayName(const QUrl& url, const QString& label);
+
     platform::VolumeSource m_source;
     platform::UserDefaults& m_defaults;
     FileGrants m_grants;

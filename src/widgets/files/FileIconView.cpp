@@ -75,10 +75,8 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
     m_name->setFont(sizedFont(10));
     m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_name->setFixedWidth(64);
-    const QFontMetrics metrics(m_name->font());
     const QString name = QFileInfo(m_file.path).fileName();
-    m_name->setText(metrics.horizontalAdvance(name) <= 64 ? name : metrics.elidedText(name, Qt::ElideMiddle, 128));
-    m_name->setWordWrap(true);
+    m_name->setText(twoLineName(name, QFontMetrics(m_name->font()), 64));
     m_name->setToolTip(name);
     layout->addWidget(m_name, 0, Qt::AlignHCenter);
     // The badge sits on the picture's top-right corner, 4 points out.

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -99,6 +100,22 @@ void handOnOtherButtonPresses(strip::PopoverAnchor* leftClickAnchor, strip::Popo
     strip::setItemPressFilter(rightClickAnchor, [](const QPoint&, Qt::MouseButton button) {
         return button != Qt::LeftButton;
     });
+}
+
+QString twoLineName(const QString& name, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, name);
+    qsizetype cut = -1;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < name.size(); at = breaks.toNextBoundary()) {
+        if (metrics.horizontalAdvance(name.left(at).trimmed()) > width)
+            break;
+        cut = at;
+    }
+    if (cut <= 0)
+        return metrics.elidedText(name, Qt::ElideMiddle, width);
+    return name.left(cut).trimmed() + QLatin1Char('\n') + metrics.elidedText(name.mid(cut), Qt::ElideMiddle, width);
 }
 
 std::optional<QUrl> fileURLFromDroppedText(const QByteArray& bytes)

@@ -48,6 +48,11 @@ struct FileOpening {
 };
 
 QFont sizedFont(double pixelSize, QFont::Weight weight = QFont::Normal);
+// A file's name in at most two lines of `width`: broken where text may break (after a space or a
+// hyphen, never inside a word), the middle of a longer rest left out; a name with no such place on
+// its first line stays one line, its middle left out. Every line fits the width, so a centred line
+// never loses its first letter.
+QString twoLineName(const QString& name, const QFontMetrics& metrics, int width);
 QColor withAlpha(QColor color, double alpha);
 
 // A tile's remove button: the remove badge in a square of `size`, running `remove` when clicked.

@@ -57,18 +57,7 @@ QSize FolderItemGridCell::sizeHint() const
 
 QString FolderItemGridCell::elidedName() const
 {
-    // Two lines at most: broken after a space where one fits on the first line, the middle of a longer
-    // rest left out.
-    const QFontMetrics metrics(sizedFont(12 * strip::currentMenuBarScale(m_defaults)));
-    const QString& name = m_item.name;
-    if (metrics.horizontalAdvance(name) <= 64)
-        return name;
-    int fits = 0;
-    while (fits < name.size() && metrics.horizontalAdvance(name.left(fits + 1)) <= 64)
-        ++fits;
-    const int space = name.left(fits + 1).lastIndexOf(QLatin1Char(' '));
-    const int cut = space > 0 ? space + 1 : std::max(fits, 1);
-    return name.left(cut).trimmed() + QLatin1Char('\n') + metrics.elidedText(name.mid(cut), Qt::ElideMiddle, 64);
+    return twoLineName(m_item.name, QFontMetrics(sizedFont(12 * strip::currentMenuBarScale(m_defaults))), 64);
 }
 
 void FolderItemGridCell::paintEvent(QPaintEvent*)

@@ -65,11 +65,8 @@ ShareZoneFileIconView::ShareZoneFileIconView(ShareZoneViewServices services, Sha
     m_title->setFont(sizedFont(10));
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setFixedWidth(64);
-    m_title->setWordWrap(true);
     const QString title = m_file.displayTitle();
-    const QFontMetrics metrics(m_title->font());
-    // Two lines at most, shortened in the middle.
-    m_title->setText(metrics.horizontalAdvance(title) <= 64 ? title : metrics.elidedText(title, Qt::ElideMiddle, 120));
+    m_title->setText(twoLineName(title, QFontMetrics(m_title->font()), 64));
     m_title->setToolTip(title);
     texts->addWidget(m_title, 0, Qt::AlignHCenter);
     if (isHiddenFromStrip) {

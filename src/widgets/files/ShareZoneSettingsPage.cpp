@@ -36,8 +36,8 @@ ShareZoneSettingsPage::ShareZoneSettingsPage(ShareZoneViewServices services, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(settings::makeCaption(
         QStringLiteral("Drop files onto the Share Zone icon to add them. Left-click the icon with items in Share Zone to "
-                       "open the system share sheet for everything stored (including hidden strip items). Left-click "
-                       "when empty shows a hint popover. Left-click a strip file icon to open the share sheet for that "
+                       "open the share menu for everything stored (including hidden strip items). Left-click "
+                       "when empty shows a hint popover. Left-click a strip file icon to open the share menu for that "
                        "file, anchored to the icon. Right-click the strip for the full file list popover (Clear all and "
                        "per-file actions)."),
         this));

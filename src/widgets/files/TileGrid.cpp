@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace tessarine::widgets::files {
 
 TileGrid::TileGrid(QWidget* parent)
@@ -12,18 +14,22 @@ TileGrid::TileGrid(QWidget* parent)
     m_scroll->setObjectName(QStringLiteral("filesScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setMaximumHeight(180);
+    m_scroll->setMaximumHeight(kMaxHeight);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_layout->setContentsMargins(8, 8, 8, 8);
-    m_layout->setHorizontalSpacing(4);
+    // The three columns share the width equally, each tile centred in its own: with the scroll bar
+    // shown the columns narrow and no tile (nor its remove badge) goes under the bar.
+    m_layout->setContentsMargins(0, 8, 0, 8);
+    m_layout->setHorizontalSpacing(0);
     m_layout->setVerticalSpacing(8);
+    for (int column = 0; column < kColumns; ++column)
+        m_layout->setColumnStretch(column, 1);
     m_scroll->setWidget(m_body);
     m_scroll->setWidgetResizable(true);
 }
 
 void TileGrid::add(QWidget* tile, std::function<QMenu*(QWidget* tile)> makeMenu)
 {
-    constexpr int columns = 3;
+    constexpr int columns = kColumns;
     tile->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(tile, &QWidget::customContextMenuRequested, tile, [tile, makeMenu](const QPoint& at) {
         QMenu* menu = makeMenu(tile);
@@ -33,6 +39,9 @@ void TileGrid::add(QWidget* tile, std::function<QMenu*(QWidget* tile)> makeMenu)
     m_layout->addWidget(tile, m_count / columns, m_count % columns, Qt::AlignHCenter | Qt::AlignTop);
     ++m_count;
     m_layout->setRowStretch(m_count / columns + 1, 1);
+    // Two rows show whole, without a scroll bar, however tall the tiles' names make them.
+    const int twoRows = 8 + 2 * tile->sizeHint().height() + m_layout->verticalSpacing() + 8;
+    m_scroll->setMaximumHeight(std::max(kMaxHeight, twoRows));
 }
 
 } // namespace tessarine::widgets::files

@@ -10,9 +10,12 @@ class QWidget;
 namespace tessarine::widgets::files {
 
 // The popovers' scrolling grid of file tiles: three columns (they fill the 240-point popover), at most
-// 180 high. Tiles are made with body() as their parent, then added in order.
+// 180 high or two rows, whichever is taller. Tiles are made with body() as their parent, then added in
+// order.
 class TileGrid {
 public:
+    static constexpr int kColumns = 3;
+    static constexpr int kMaxHeight = 180;
     explicit TileGrid(QWidget* parent);
     QWidget* body() const { return m_body; }
     // Adds the next tile; a right click on it pops up the menu `makeMenu` builds.

@@ -62,9 +62,7 @@ AppIconView::AppIconView(AppLauncherManager& manager, settings::WidgetSettingsSt
     setToolTip(m_manager.displayName(app));
     setFixedSize(sizeHint());
     m_anchor = new strip::PopoverAnchor(
-        this, strip::PopoverAnchor::Options{QSize(AppLauncherWidgetAppActionsPopoverContent::kWidth,
-                                                  AppLauncherWidgetAppActionsPopoverContent::kHeight),
-                                            true, true});
+        this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
     strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
     connect(&m_manager, &AppLauncherManager::iconsChanged, this, qOverload<>(&QWidget::update));

@@ -42,9 +42,7 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
     setObjectName(QStringLiteral("appLauncherCell:") + app.idString());
     setToolTip(m_manager.displayName(app));
     m_anchor = new strip::PopoverAnchor(
-        this, strip::PopoverAnchor::Options{QSize(AppLauncherWidgetAppActionsPopoverContent::kWidth,
-                                                  AppLauncherWidgetAppActionsPopoverContent::kHeight),
-                                            true, true});
+        this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
     if (!m_preview)
         strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_manager, &AppLauncherManager::runningBundleIdsChanged, this, qOverload<>(&QWidget::update));

@@ -18,6 +18,11 @@ const char* kDividerName = "divider";
 
 } // namespace
 
+strip::PopoverAnchor::Options AppLauncherWidgetAppActionsPopoverContent::anchorOptions()
+{
+    return {QSize(kWidth, kHeight), true, true, strip::PopoverSizeRange{QSize(kWidth, 80), QSize(kWidth, kHeight)}};
+}
+
 AppLauncherWidgetAppActionsPopoverContent::AppLauncherWidgetAppActionsPopoverContent(
     AppLauncherManager& manager, const FavouriteApp& app, std::optional<QString> groupId, Actions actions,
     QWidget* parent)
@@ -57,7 +62,9 @@ void AppLauncherWidgetAppActionsPopoverContent::rebuild()
         addRow(QStringLiteral("Remove Custom Icon"), [&manager, app, groupId] { manager.removeCustomIcon(app, groupId); });
     addDivider();
     addRow(QStringLiteral("Remove from Favourites"), m_actions.onRemove, true);
+    // Any height the popover has beyond the rows' goes under them.
     m_layout->addStretch(1);
+    updateGeometry();
 }
 
 void AppLauncherWidgetAppActionsPopoverContent::addRow(const QString& title, const std::function<void()>& action,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/PopoverAnchor.h"
 #include "widgets/launcher/FavouriteApp.h"
 
 #include <QWidget>
@@ -23,6 +24,9 @@ class AppLauncherWidgetAppActionsPopoverContent : public QWidget {
 public:
     static constexpr int kWidth = 220;
     static constexpr int kHeight = 300;
+    // How an icon's anchor shows it: dark, as tall as its rows (at most kHeight), so no empty band
+    // stays under the last row.
+    static strip::PopoverAnchor::Options anchorOptions();
 
     struct Actions {
         std::function<void()> onLaunch;

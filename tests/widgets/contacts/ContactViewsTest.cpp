@@ -1,6 +1,7 @@
 // The FaceTime and Quick Text panels and strip items, offscreen. Screenshots of both strip items, both
 // popover panels and both pages are saved under the build folder (screenshots/contacts-*.png).
 #include "ContactsFixture.h"
+#include "widgets/contacts/BusyIndicator.h"
 #include "support/Screenshots.h"
 
 #include "platform/messages/MessageSender.h"
@@ -123,6 +124,34 @@ TEST_F(ContactViewsTest, FaceTimePanelCallsThroughTheDesktopHandler)
     EXPECT_EQ(view.caption()->text(), kNoCallHandlerMessage);
     EXPECT_TRUE(view.caption()->property("warning").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(view.caption()->text(), FaceTimeWidgetView::helpText(), 2000);
+}
+
+// While the calling app is looked up the pressed button turns and both wait; a calling app that cannot
+// start is said, as a missing one is.
+TEST_F(ContactViewsTest, TheCallButtonShowsTheLookUpAndSaysWhenTheCallingAppCannotStart)
+{
+    FaceTimeWidgetView view(ContactPanelMode::panel, *faceTime, *defaults, links.opener);
+    view.resize(320, 200);
+    view.show();
+    view.phoneField()->setText("+1 555 010 2000");
+    links.answerLater = true;
+    QTest::mouseClick(view.audioButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.isLookingUpCallApp());
+    EXPECT_FALSE(view.audioButton()->isEnabled());
+    EXPECT_FALSE(view.videoButton()->isEnabled()) << "a second press waits";
+    auto* busy = view.audioButton()->findChild<BusyIndicator*>();
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->isVisible());
+    QTest::mouseClick(view.videoButton(), Qt::LeftButton);
+    EXPECT_EQ(links.heldAnswers.size(), 1) << "no second look-up meanwhile";
+
+    links.handlerStarts = false;
+    links.releaseAnswers();
+    EXPECT_FALSE(view.isLookingUpCallApp());
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(view.audioButton()->isEnabled());
+    EXPECT_EQ(view.callStatus(), kCallHandlerDidNotStartMessage);
+    EXPECT_EQ(links.opened.size(), 1);
 }
 
 TEST_F(ContactViewsTest, CallsAndDraftsReachTheDesktopsUrlHandlers)
@@ -530,6 +559,66 @@ TEST_F(ContactViewsTest, TheDesktopHandlerCheckAsksXdgMimeInTheBackground)
         EXPECT_FALSE(answer.has_value()) << "the answer comes later, never inside the call";
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
         EXPECT_EQ(*answer, c.found);
+    }
+}
+
+// The calling app xdg-mime names is started with the link itself, so one whose program is missing is
+// said rather than nothing happening; one that starts gets the "tel:" link as its argument.
+TEST_F(ContactViewsTest, TheNamedCallingAppIsStartedWithTheLinkOrSaidToBeBroken)
+{
+    const QString bin = home.path() + QStringLiteral("/bin");
+    const QString apps = home.dataHome() + QStringLiteral("/applications");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(apps));
+    const auto write = [](const QString& path, const QByteArray& text, bool executable) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        if (executable)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const QString record = home.path() + QStringLiteral("/called");
+    write(bin + QStringLiteral("/xdg-mime"), "#!/bin/sh\necho org.example.Phone.desktop\n", true);
+    write(bin + QStringLiteral("/phone"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n", true);
+    tessarine::testing::EnvGuard path("PATH", bin.toUtf8() + ":/usr/bin:/bin");
+    struct Case {
+        const char* name;
+        QByteArray exec;
+        std::optional<QString> status;
+    };
+    const Case cases[] = {
+        {"starts", "phone --dial %u", std::nullopt},
+        {"missing program", "no-such-phone %u", kCallHandlerDidNotStartMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(record);
+        write(apps + QStringLiteral("/org.example.Phone.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Phone\nExec=" + c.exec + "\nMimeType=x-scheme-handler/tel;\n", false);
+        LinkOpener desktop = LinkOpener::desktop(std::chrono::seconds(10));
+        QObject context;
+        std::optional<std::optional<QString>> status;
+        bool lookingUp = false;
+        placeFaceTimeCall(
+            QStringLiteral("+1 555 010 2000"), true, kFaceTimeLastPhoneKey,
+            [&](std::optional<QString> message) {
+                if (message)
+                    status = message;
+            },
+            *defaults, desktop, &context, [&](bool looking) {
+                lookingUp = looking;
+                if (!looking && !status)
+                    status = std::optional<QString>();
+            });
+        EXPECT_TRUE(lookingUp) << "looking up, told at once";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lookingUp && status.has_value(); }, 20000));
+        EXPECT_EQ(*status, c.status);
+        if (!c.status) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 10000));
+            QFile called(record);
+            ASSERT_TRUE(called.open(QIODevice::ReadOnly));
+            EXPECT_EQ(called.readAll(), QByteArray("--dial\ntel:+15550102000\n"));
+        }
     }
 }
 

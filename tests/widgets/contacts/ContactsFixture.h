@@ -45,11 +45,13 @@ inline QByteArray pngBytes(const QSize& size, const QColor& colour)
 struct RecordingOpener {
     QList<QUrl> opened;
     bool handlerPresent = true;
+    // Whether the handler starts when asked to open.
+    bool handlerStarts = true;
     bool answerLater = false;
     QList<std::function<void()>> heldAnswers;
     LinkOpener opener{[this](const QUrl& url) {
                           opened.append(url);
-                          return true;
+                          return handlerStarts;
                       },
                       [this](const QString&, QObject*, std::function<void(bool)> answer) {
                           if (!answerLater) {

@@ -112,6 +112,39 @@ TEST_F(DrivesVolumeMonitorTest, ADesktopListsItsUserVolumesByName)
     EXPECT_FALSE(monitor().isDiskImageVolume(QUrl::fromLocalFile(QStringLiteral("/mnt/Archive"))));
 }
 
+// Forty drives among a snap-heavy table: one refresh reads the mount table about once, not once per
+// comparison of the sort (bytes this process read, from /proc/self/io).
+TEST_F(DrivesVolumeMonitorTest, SortingManyDrivesReadsTheMountTableOnce)
+{
+    QStringList lines{mount(20, QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/nvme0n1p2"))};
+    tree.addDevice(QStringLiteral("nvme0n1p2"));
+    for (int i = 0; i < 40; ++i) {
+        const QString device = QStringLiteral("sd%1").arg(i);
+        tree.addDevice(device, QStringLiteral("Disk %1").arg((i * 17) % 40, 2, 10, QLatin1Char('0')));
+        lines << mount(100 + i, QStringLiteral("/media/ana/d%1").arg(i), QStringLiteral("ext4"), QStringLiteral("/dev/") + device);
+    }
+    for (int i = 0; i < 400; ++i)
+        lines << mount(1000 + i, QStringLiteral("/snap/app%1/1").arg(i), QStringLiteral("squashfs"), QStringLiteral("/dev/loop%1").arg(i));
+    tree.setMountInfo(lines);
+    const qint64 tableBytes = QFileInfo(tree.root(QStringLiteral("proc/self/mountinfo"))).size();
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        io.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return qint64(-1);
+    };
+    DrivesVolumeMonitor& drives = monitor();
+    const qint64 before = bytesRead();
+    drives.refresh();
+    const qint64 read = bytesRead() - before;
+    ASSERT_EQ(drives.volumeURLs().size(), 41);
+    EXPECT_EQ(drives.volumeDisplayName(drives.volumeURLs().first()), QStringLiteral("Disk 00"));
+    EXPECT_LT(read, 5 * tableBytes) << read << " bytes read for a table of " << tableBytes;
+}
+
 TEST_F(DrivesVolumeMonitorTest, AContainerAndASnapHeavyMachineShowOnlyTheRoot)
 {
     QStringList snapLines{mount(20, QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1"))};

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tessarine::widgets::files;
@@ -57,6 +59,47 @@ TEST(DroppedText, OnlyAbsolutePathsAndFileUrlsAreFiles)
         const std::optional<QUrl> url = fileURLFromDroppedText(c.text);
         EXPECT_EQ(url ? std::optional<QString>(url->toLocalFile()) : std::nullopt, c.path) << c.text.toStdString();
     }
+}
+
+// Two rows of tiles show whole, without a scroll bar; with more rows the bar shows beside the third
+// column, never over its remove badges.
+TEST_F(DropzoneViewsTest, TwoRowsShowWholeAndTheScrollBarNeverCoversABadge)
+{
+    for (int rows : {2, 4}) {
+        SCOPED_TRACE(rows);
+        dropzone().clearFiles();
+        for (int i = 0; i < rows * 3; ++i)
+            dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("file %1.txt").arg(i))));
+        DropzonePopoverContent content(services(), [] {});
+        content.resize(240, 300);
+        content.show();
+        QCoreApplication::processEvents();
+        auto* scroll = content.findChild<QScrollArea*>(QStringLiteral("filesScroll"));
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), rows > 2);
+        for (FileIconView* tile : content.tiles()) {
+            QAbstractButton* badge = tile->removeBadge();
+            const QRect inViewport(badge->mapTo(scroll->viewport(), QPoint(0, 0)), badge->size());
+            EXPECT_LE(inViewport.right(), scroll->viewport()->width() - 1) << tile->objectName().toStdString();
+        }
+        saveScreenshot(&content, QStringLiteral("dropzone-popover-%1-rows").arg(rows));
+    }
+}
+
+// A name of 255 bytes (the longest a file system takes) keeps its first letter and its end in a tile:
+// every line of it fits the tile.
+TEST_F(DropzoneViewsTest, ALongestNameKeepsItsFirstLetterAndEnd)
+{
+    const QString name = QStringLiteral("Q") + QString(250, QLatin1Char('x')) + QStringLiteral(".txt");
+    ASSERT_EQ(name.toUtf8().size(), 255);
+    dropzone().addFile(QUrl::fromLocalFile(makeFile(name)));
+    FileIconView tile(services(), dropzone().files().first(), [] {}, [] {});
+    const QString shown = tile.nameText();
+    EXPECT_TRUE(shown.startsWith(QLatin1Char('Q'))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".txt"))) << shown.toStdString();
+    const QFontMetrics metrics(tile.findChild<QLabel*>(QStringLiteral("fileName"))->font());
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        EXPECT_LE(metrics.horizontalAdvance(line), 64) << line.toStdString();
 }
 
 TEST_F(DropzoneViewsTest, ThePageViewTakesFileDropsOnly)

@@ -204,6 +204,28 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
     EXPECT_FALSE(view.showPopover());
 }
 
+// Names too wide for a cell break where text may break, never inside a word; a name with no such place
+// stays on one line with its middle left out, its end (the extension) still shown.
+TEST_F(FilesViewsTest, CellNamesBreakBetweenWordsNeverInsideOne)
+{
+    const auto shown = [&](const QString& name) {
+        const FolderItem item{QUrl::fromLocalFile(QStringLiteral("/x/") + name), QUrl::fromLocalFile(QStringLiteral("/x/") + name),
+                              name, false, {}, {}};
+        return FolderItemGridCell(item, *defaults, [] {}).elidedName();
+    };
+    EXPECT_EQ(shown(QStringLiteral("a.txt")), QStringLiteral("a.txt")) << "a short name as it is";
+    const QString grad = shown(QStringLiteral("grad16.png"));
+    EXPECT_FALSE(grad.contains(QLatin1Char('\n'))) << grad.toStdString();
+    EXPECT_TRUE(grad == QStringLiteral("grad16.png") || grad.endsWith(QStringLiteral("png"))) << grad.toStdString();
+    const QString words = shown(QStringLiteral("Quarterly budget review notes.txt"));
+    ASSERT_TRUE(words.contains(QLatin1Char('\n'))) << words.toStdString();
+    EXPECT_TRUE(words.startsWith(QStringLiteral("Quarterly\n")) || words.startsWith(QStringLiteral("Quarterly budget\n")))
+        << words.toStdString();
+    const QString snake = shown(QStringLiteral("IMG_20240101_123456789.jpg"));
+    EXPECT_FALSE(snake.contains(QLatin1Char('\n'))) << "no place to break: one line";
+    EXPECT_TRUE(snake.contains(QChar(0x2026)) && snake.endsWith(QStringLiteral(".jpg"))) << snake.toStdString();
+}
+
 // Nine FIFOs named like pictures beside a two-colour picture (1-bit, with a palette, as image tools
 // write one): the folder lists, no preview waits on a FIFO, and the picture is drawn in its colours.
 TEST_F(FilesViewsTest, FifosNamedLikePicturesHoldNothingUpAndTwoColourPicturesKeepTheirColours)

@@ -481,6 +481,11 @@ TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsH
         EXPECT_TRUE(footer.contains(tessarine::platform::platformWords(QStringLiteral("If macOS never reports the share"))));
         EXPECT_FALSE(footer.contains(QStringLiteral("macOS")));
         EXPECT_TRUE(footer.contains(QStringLiteral("Right\u2011click")));
+        // Linux has no system share sheet: the page names the share menu the strip opens.
+        for (const QLabel* label : fresh.findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral("share sheet"))) << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains(QStringLiteral("macOS"))) << label->text().toStdString();
+        }
         settle();
         saveScreenshot(&fresh, QStringLiteral("sharezone-settings"), 1.0);
     }

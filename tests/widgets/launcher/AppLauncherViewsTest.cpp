@@ -264,9 +264,19 @@ TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)
     // The right click's action runs on the next turn of the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell->showActionsPopover(); }, 5000));
     ASSERT_NE(cell->actionsPopover(), nullptr);
-    EXPECT_EQ(cell->actionsPopover()->size(), QSize(220, 300 + 8));
     auto* content = qobject_cast<AppLauncherWidgetAppActionsPopoverContent*>(cell->actionsPopover()->content());
     ASSERT_NE(content, nullptr);
+    // As tall as its rows: no empty band under the last one (it was a third of the popover).
+    QPushButton* last = content->row("Remove from Favourites");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int under = content->height() - (last->mapTo(content, QPoint(0, 0)).y() + last->height());
+            return under >= 0 && under <= 16;
+        },
+        5000))
+        << content->height();
+    EXPECT_EQ(cell->actionsPopover()->width(), 220);
+    EXPECT_LE(cell->actionsPopover()->height(), 300 + 8);
     saveScreenshot(cell->actionsPopover(), "actions-popover");
     for (const QString title : {"Open", "Show All Windows", "Set Custom Icon\u2026"})
         EXPECT_GT(lightestGreyIn(cell->actionsPopover(), content->row(title)), 180) << title.toStdString() << " reads on the dark popover";
