@@ -127,7 +127,11 @@ public:
         }
         new FirstExposeWaiter(window, std::move(next));
     }
-    void startDesktopTint() override { desktop::DesktopTintController::shared().start(); }
+    void startDesktopTint() override
+    {
+        programWidgetModules().loadLaunchEngines(settings::WidgetSettingsStore::shared());
+        desktop::DesktopTintController::shared().start();
+    }
     void startDesktopClutterOverlay() override
     {
         auto& overlay = desktop::DesktopClutterOverlayController::shared();

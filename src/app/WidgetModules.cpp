@@ -140,6 +140,12 @@ void WidgetModules::loadAll(settings::ModuleNeed need)
     }
 }
 
+void WidgetModules::loadLaunchEngines(const settings::WidgetSettingsStore& store)
+{
+    if (store.pomodoroDesktopTint())
+        loadFor(QStringLiteral("pomodoro"));
+}
+
 QStringList WidgetModules::loadedNames() const
 {
     QStringList names;

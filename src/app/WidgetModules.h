@@ -3,6 +3,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetModule.h"
 #include "settings/WidgetRegistrar.h"
+#include "settings/WidgetSettingsStore.h"
 
 #include <QList>
 #include <QString>
@@ -51,6 +52,10 @@ public:
     // Loads the module that serves `widgetId`, once. False when none serves it or it failed to load.
     bool loadFor(const QString& widgetId);
     void loadAll(settings::ModuleNeed need);
+    // What exists from launch whatever the strip shows: while the desktop tint is on (its default), the
+    // focus timer's engine, which the tint follows and whose day check keeps today's count current.
+    // Called once the strip has shown, so the start never waits for it.
+    void loadLaunchEngines(const settings::WidgetSettingsStore& store);
 
     const QList<Module>& modules() const { return m_modules; }
     QStringList loadedNames() const;

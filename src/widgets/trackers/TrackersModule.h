@@ -30,6 +30,8 @@ public:
 
     const settings::WidgetServices& services() const { return m_services; }
     PomodoroManager& pomodoro();
+    // Whether the focus timer's engine has been made (asking pomodoro() makes it).
+    bool hasPomodoro() const { return m_pomodoro != nullptr; }
     TimerManager& timer();
     HabitManager& habits();
     MoodManager& mood();

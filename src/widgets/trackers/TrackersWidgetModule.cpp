@@ -2,6 +2,7 @@
 
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/PomodoroPhaseSource.h"
+#include "widgets/trackers/TrackersModule.h"
 #include "widgets/trackers/TrackersPaletteRows.h"
 #include "widgets/trackers/TrackersWidgets.h"
 
@@ -11,8 +12,10 @@ void TrackersWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
 {
     registerTrackersWidgets(registrar, services);
     addTrackersPaletteRows(registrar);
-    // The desktop tint follows the focus timer from here on (a phase restored at start included).
-    strip::FocusPhaseSource::provide(new PomodoroPhaseSource(PomodoroManager::shared()));
+    // The engine exists from here on, and the desktop tint follows it (a phase restored at start
+    // included).
+    TrackersModule& module = TrackersModule::forServices(services);
+    strip::FocusPhaseSource::provide(new PomodoroPhaseSource(module.pomodoro(), &module));
 }
 
 } // namespace tessarine::widgets::trackers
