@@ -9,6 +9,7 @@
 #include "settings/WidgetSettingsTable.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -92,6 +93,7 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
     layout->setSpacing(0);
     if (isDashboardWidget(widgetId)) {
         auto* picker = new QWidget(this);
+        m_tabPicker = picker;
         picker->setObjectName(QStringLiteral("detailTabs"));
         auto* pickerLayout = new QHBoxLayout(picker);
         pickerLayout->setContentsMargins(20, 12, 20, 8);
@@ -125,6 +127,18 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m_scroll, 1);
     showPage();
+}
+
+void WidgetSettingsContent::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A style sheet reads palette() colours once, when it is applied: at a switch of look it is applied
+    // again, or the tabs keep the old look's colours.
+    if (event->type() == QEvent::PaletteChange && m_tabPicker) {
+        const QString sheet = m_tabPicker->styleSheet();
+        m_tabPicker->setStyleSheet(QString());
+        m_tabPicker->setStyleSheet(sheet);
+    }
 }
 
 void WidgetSettingsContent::setSelectedTab(WidgetDetailTab tab)

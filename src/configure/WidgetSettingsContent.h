@@ -43,6 +43,9 @@ public:
     // The store's own settings of a widget whose subsystem has not supplied a page yet.
     static QWidget* makeStoreSettingsPage(const QString& widgetId, ConfigureServices& services, QWidget* parent);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showPage();
 
@@ -50,6 +53,7 @@ private:
     ConfigureServices& m_services;
     WidgetDetailTab m_tab = WidgetDetailTab::settings;
     QButtonGroup* m_tabs = nullptr;
+    QWidget* m_tabPicker = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_page = nullptr;
 };

@@ -1,8 +1,10 @@
 
 #include "ConfigureFixture.h"
+#include "configure/ConfigureAppearance.h"
 #include "configure/WidgetSettingsContent.h"
 #include "settings/FormControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -98,6 +100,31 @@ TEST_F(SectionsTest, AWidgetWithADashboardShowsTwoTabsAndFillsTheChosenOne)
 
     open("timer");
     EXPECT_FALSE(visible("detailTabs")) << "no dashboard, no tabs";
+}
+
+// The look switched while the page is open: the tabs take the new look's colours, not the old one's.
+TEST_F(SectionsTest, TheTabsFollowASwitchOfLook)
+{
+    struct AppPalette {
+        ~AppPalette() { QApplication::setPalette(saved); }
+        QPalette saved = QApplication::palette();
+    } restore;
+    QApplication::setPalette(AppearanceResolver::paletteFor(ColorScheme::light));
+    open("habits");
+    auto fillOf = [](QPushButton* tab) {
+        const QImage image = tab->grab().toImage();
+        return image.pixelColor(image.width() / 2, 3);
+    };
+    auto* settingsTab = find<QPushButton>("tab:Settings");
+    auto* dashboardTab = find<QPushButton>("tab:Dashboard");
+    dashboardTab->click();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QPalette palette = AppearanceResolver::paletteFor(scheme);
+        QApplication::setPalette(palette);
+        settle();
+        EXPECT_EQ(fillOf(dashboardTab), palette.color(QPalette::Highlight)) << int(scheme);
+        EXPECT_EQ(fillOf(settingsTab), palette.color(QPalette::Button)) << int(scheme);
+    }
 }
 
 TEST_F(SectionsTest, AKindWithoutAPageShowsAnEmptyFormAndARegisteredPageShows)

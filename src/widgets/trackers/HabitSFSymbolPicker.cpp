@@ -67,6 +67,14 @@ HabitSFSymbolPicker::HabitSFSymbolPicker(const QString& icon, QWidget* parent)
     const int side = fontMetrics().height();
     setIconSize(QSize(side, side));
     rebuild();
+    // The symbols are drawn in the button text's colour: again at a switch of look.
+    drawInEveryLook(this, [this] {
+        for (int i = 0; i < count(); ++i) {
+            const QString option = itemData(i).toString();
+            setItemIcon(i, symbolIconFor(this, option == kCustomSymbolOption ? QStringLiteral("plus.circle") : option,
+                                         iconSize().width()));
+        }
+    });
     connect(this, &QComboBox::activated, this, &HabitSFSymbolPicker::choose);
 }
 

@@ -66,8 +66,11 @@ HabitTrendRow::HabitTrendRow(const Habit& habit, double rate, QWidget* parent) :
     auto* icon = new QLabel(this);
     icon->setFixedWidth(24);
     icon->setAlignment(Qt::AlignCenter);
+    icon->setObjectName(QStringLiteral("habitIcon"));
     const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    icon->setPixmap(platform::symbolPixmap(habit.icon, side, shadeColor(palette(), Shade::secondary), devicePixelRatioF()));
+    drawInEveryLook(icon, [icon, symbol = habit.icon, side] {
+        icon->setPixmap(platform::symbolPixmap(symbol, side, shadeColor(icon->palette(), Shade::secondary), icon->devicePixelRatioF()));
+    });
     auto* name = new strip::ElidedLabel(habit.name, 1, this);
     name->setObjectName(QStringLiteral("habitName"));
     m_percent = new QLabel(habitPercentText(rate), this);

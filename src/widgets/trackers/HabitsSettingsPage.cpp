@@ -35,7 +35,7 @@ HabitsSettingsPage::HabitsSettingsPage(HabitManager& manager, settings::WidgetSe
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(settings::makeCaption(QStringLiteral("Track daily habits. Tap to mark complete for today."), this));
+    layout->addWidget(settings::makeCaption(QStringLiteral("Track daily habits. Click a habit to mark it complete for today."), this));
 
     QGroupBox* display = settings::makeSection(QStringLiteral("Display"), this);
     settings::addRow(display, settings::makeToggle(QStringLiteral("Collapse"), trackerSettings::habitsCollapsed.model(m_store), "value"));

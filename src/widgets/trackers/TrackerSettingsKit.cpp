@@ -21,8 +21,10 @@ QToolButton* makeRowSymbolButton(const QString& symbol, const QString& objectNam
     button->setObjectName(objectName);
     button->setAutoRaise(true);
     const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, shadeColor(button->palette(), Shade::secondary),
-                                                 button->devicePixelRatioF())));
+    drawInEveryLook(button, [button, symbol, side] {
+        button->setIcon(QIcon(platform::symbolPixmap(symbol, side, shadeColor(button->palette(), Shade::secondary),
+                                                     button->devicePixelRatioF())));
+    });
     button->setIconSize(QSize(side, side));
     return button;
 }
@@ -66,7 +68,7 @@ EditableList makeEditableList(const QString& title, const QString& addTitle, con
     headerLayout->addWidget(titleLabel);
     headerLayout->addStretch(1);
     list.addButton = new QPushButton(addTitle, header);
-    setButtonSymbol(list.addButton, QStringLiteral("plus"));
+    drawInEveryLook(list.addButton, [button = list.addButton] { setButtonSymbol(button, QStringLiteral("plus")); });
     list.addButton->setDefault(false);
     headerLayout->addWidget(list.addButton);
     settings::addRow(list.section, header);

@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -61,6 +62,35 @@ void setButtonSymbol(QPushButton* button, const QString& symbol)
     button->setIcon(QIcon(platform::symbolPixmap(symbol, side, button->palette().color(QPalette::ButtonText),
                                                  button->devicePixelRatioF())));
     button->setProperty("symbol", symbol);
+}
+
+namespace {
+
+class LookFollower final : public QObject {
+public:
+    LookFollower(QWidget* widget, std::function<void()> draw) : QObject(widget), m_draw(std::move(draw))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::PaletteChange)
+            m_draw();
+        return false;
+    }
+
+private:
+    std::function<void()> m_draw;
+};
+
+} // namespace
+
+void drawInEveryLook(QWidget* widget, std::function<void()> draw)
+{
+    draw();
+    new LookFollower(widget, std::move(draw));
 }
 
 QHBoxLayout* makeStripItemRow(QWidget* item)

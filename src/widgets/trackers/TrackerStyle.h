@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -25,6 +27,10 @@ void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight = QFo
 
 // A button's symbol at the height of its text, in its text colour.
 void setButtonSymbol(QPushButton* button, const QString& symbol);
+
+// Runs `draw` now and again at each change of `widget`'s palette (a switch of look): for symbols drawn
+// into pixmaps in the palette's colours, which would otherwise keep the look they were drawn in.
+void drawInEveryLook(QWidget* widget, std::function<void()> draw);
 
 // Strip items: a row of children 4 apart, vertically centred, the item as large as the row; and a
 // symbol drawn 17 x scale in the label colour (that of the palette the strip gives the item).

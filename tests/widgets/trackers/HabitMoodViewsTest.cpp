@@ -23,6 +23,8 @@
 #include "widgets/trackers/TrackersSettings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -391,6 +393,69 @@ TEST_F(HabitMoodViewsTest, HabitsDashboardCardsAndTrends)
     const std::pair<int, const char*> rates[] = {{1, "7%"}, {13, "92%"}, {14, "100%"}, {0, "0%"}};
     for (const auto& [days, text] : rates)
         EXPECT_EQ(habitPercentText(days / 14.0), QString::fromLatin1(text));
+}
+
+// The look switched while the habits' dashboard and settings are open: their symbols are drawn again in
+// the new look's colours (they used to stay white on the light look, or black on the dark one).
+TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
+{
+    struct AppPalette {
+        ~AppPalette() { QApplication::setPalette(saved); }
+        QPalette saved = QApplication::palette();
+    } restore;
+    const auto look = [](bool dark) {
+        QPalette palette(dark ? QColor(45, 45, 48) : QColor(236, 236, 236));
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 32) : QColor(246, 246, 246));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        palette.setColor(QPalette::ButtonText, dark ? Qt::white : Qt::black);
+        return palette;
+    };
+    // How light the drawn part of a symbol is, 0-255.
+    const auto lightness = [](const QImage& image) {
+        qint64 sum = 0;
+        qint64 count = 0;
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y) {
+            for (int x = 0; x < argb.width(); ++x) {
+                const QColor c = argb.pixelColor(x, y);
+                if (c.alpha() > 40) {
+                    sum += c.lightness();
+                    ++count;
+                }
+            }
+        }
+        return count ? int(sum / count) : -1;
+    };
+    QApplication::setPalette(look(false));
+    auto habits = makeHabits({"Drink water"});
+    HabitsDashboardView dashboard(*habits);
+    HabitsSettingsPage page(*habits, store);
+    auto* trendIcon = dashboard.findChild<QLabel*>(QStringLiteral("habitIcon"));
+    ASSERT_NE(trendIcon, nullptr);
+    auto* deleteButton = page.findChild<QToolButton*>(QStringLiteral("deleteHabitButton"));
+    auto* addButton = page.findChild<QPushButton*>(QStringLiteral("addHabitButton"));
+    auto* picker = page.findChild<QComboBox*>(QStringLiteral("habitSymbolPicker"));
+    ASSERT_NE(deleteButton, nullptr);
+    ASSERT_NE(addButton, nullptr);
+    ASSERT_NE(picker, nullptr);
+    const auto symbols = [&] {
+        return QList<int>{lightness(trendIcon->pixmap().toImage()), lightness(deleteButton->icon().pixmap(16).toImage()),
+                          lightness(addButton->icon().pixmap(16).toImage()), lightness(picker->itemIcon(0).pixmap(16).toImage())};
+    };
+    // The dashboard's trend icon, the row's delete button, "Add Habit" and the symbol picker's first entry.
+    const QList<int> light = symbols();
+    QApplication::setPalette(look(true));
+    QCoreApplication::processEvents();
+    const QList<int> dark = symbols();
+    QApplication::setPalette(look(false));
+    QCoreApplication::processEvents();
+    const QList<int> lightAgain = symbols();
+    for (int i = 0; i < light.size(); ++i) {
+        EXPECT_GE(light[i], 0) << "symbol " << i << " is drawn";
+        EXPECT_LT(light[i], 110) << "symbol " << i << ": dark on the light look";
+        EXPECT_GT(dark[i], 150) << "symbol " << i << ": light on the dark look";
+        EXPECT_LT(lightAgain[i], 110) << "symbol " << i << ": and dark again";
+    }
 }
 
 TEST_F(HabitMoodViewsTest, MoodDashboardShowsItsSectionsAndEmptyStates)

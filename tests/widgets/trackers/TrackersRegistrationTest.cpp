@@ -24,7 +24,10 @@
 #include "widgets/trackers/TrackersWidgets.h"
 #include "widgets/trackers/TrackersSettings.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <memory>
@@ -198,6 +201,38 @@ TEST_F(TrackersRegistrationTest, HabitsAndMoodGetTheirViewsDashboardsAndSettings
     EXPECT_NE(qobject_cast<MoodDashboardView*>(moodDashboard.get()), nullptr);
     EXPECT_NE(qobject_cast<HabitsSettingsPage*>(habitsPage.get()), nullptr);
     EXPECT_NE(qobject_cast<MoodSettingsPage*>(moodPage.get()), nullptr);
+}
+
+// A desktop user clicks: no page, dashboard or view of the folder speaks of tapping.
+TEST_F(TrackersRegistrationTest, EveryPageAndViewSpeaksOfClickingNotTapping)
+{
+    std::vector<std::unique_ptr<QWidget>> built;
+    for (auto it = registrar.settingsPages().cbegin(); it != registrar.settingsPages().cend(); ++it)
+        built.emplace_back(it.value()(services, nullptr));
+    for (auto it = registrar.dashboards().cbegin(); it != registrar.dashboards().cend(); ++it)
+        built.emplace_back(it.value()(services, nullptr));
+    for (auto it = registrar.views().cbegin(); it != registrar.views().cend(); ++it)
+        built.emplace_back(it.value().makeView(nullptr));
+    ASSERT_GE(built.size(), 8u);
+    static const QRegularExpression touchWords(QStringLiteral("\\b(tap|tapping|taps)\\b"), QRegularExpression::CaseInsensitiveOption);
+    int texts = 0;
+    for (const auto& widget : built) {
+        ASSERT_NE(widget, nullptr);
+        QList<QWidget*> all = widget->findChildren<QWidget*>();
+        all.append(widget.get());
+        for (QWidget* child : std::as_const(all)) {
+            QStringList shown{child->toolTip(), child->accessibleName()};
+            if (auto* label = qobject_cast<QLabel*>(child))
+                shown.append(label->text());
+            if (auto* button = qobject_cast<QAbstractButton*>(child))
+                shown.append(button->text());
+            for (const QString& text : std::as_const(shown)) {
+                texts += !text.isEmpty();
+                EXPECT_FALSE(touchWords.match(text).hasMatch()) << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(texts, 20);
 }
 
 } // namespace
