@@ -25,6 +25,38 @@ QString menuBarTimeTemplate(const QString& text)
     }
 }
 
+namespace {
+
+// How far a text's drawing reaches from its origin: its advance, or its ink where a glyph overhangs it.
+double reach(const QFontMetricsF& metrics, const QString& text)
+{
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right());
+}
+
+// Ink a text puts left of its origin (an overhanging first glyph).
+double leftOverhang(const QFontMetricsF& metrics, const QString& text)
+{
+    return std::max(0.0, -metrics.boundingRect(text).left());
+}
+
+// The digit that reaches furthest in this font. Many desktop fonts have proportional digits, where an
+// "8" is not the widest: the template is filled with this one instead.
+QChar widestDigit(const QFontMetricsF& metrics)
+{
+    QChar widest = u'8';
+    double most = reach(metrics, QString(widest));
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        const double width = reach(metrics, QString(QChar(digit)));
+        if (width > most) {
+            most = width;
+            widest = QChar(digit);
+        }
+    }
+    return widest;
+}
+
+} // namespace
+
 MenuBarTimeText::MenuBarTimeText(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
 {
     setObjectName(QStringLiteral("menuBarTimeText"));
@@ -36,19 +68,22 @@ void MenuBarTimeText::setText(const QString& text)
 {
     if (m_text == text)
         return;
-    const bool resize = menuBarTimeTemplate(text) != menuBarTimeTemplate(m_text);
+    const QSize before = sizeHint();
     m_text = text;
     setAccessibleName(text);
-    if (resize)
+    if (sizeHint() != before)
         updateGeometry();
     update();
 }
 
 QSize MenuBarTimeText::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    // The text and its template are drawn over each other; the wider decides (in practice the template).
-    const double width = std::max(metrics.horizontalAdvance(templateText()), metrics.horizontalAdvance(m_text));
+    // Measured in the font as this widget draws it, ink included: a last digit that overhangs its
+    // advance, or a font whose "8" is not its widest digit, would otherwise lose its right edge.
+    const QFontMetricsF metrics(font(), this);
+    QString widest = templateText();
+    widest.replace(u'8', widestDigit(metrics));
+    const double width = std::max(reach(metrics, widest), reach(metrics, m_text)) + leftOverhang(metrics, m_text);
     return {int(std::ceil(width)), int(std::ceil(metrics.height()))};
 }
 
@@ -57,7 +92,8 @@ void MenuBarTimeText::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignLeading | Qt::AlignVCenter, m_text);
+    const double overhang = leftOverhang(QFontMetricsF(font(), this), m_text);
+    painter.drawText(QRectF(rect()).adjusted(overhang, 0, 0, 0), Qt::AlignLeading | Qt::AlignVCenter, m_text);
 }
 
 void MenuBarTimeText::changeEvent(QEvent* event)

@@ -10,8 +10,9 @@ namespace tessarine::strip {
 // ":88:88", any other count between four and ten eights after the text's length.
 QString menuBarTimeTemplate(const QString& text);
 
-// A time text on the strip whose width depends only on its template, so a running clock keeps its
-// place while its digits change. Drawn leading-aligned in the label colour of its palette.
+// A time text on the strip whose width depends only on its template (filled with the font's widest
+// digit), so a running clock keeps its place while its digits change and never loses a digit's edge.
+// Drawn leading-aligned in the label colour of its palette.
 class MenuBarTimeText : public QWidget {
     Q_OBJECT
 public:

@@ -108,7 +108,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("star.fill"), QStringLiteral("rating")},
         {QStringLiteral("heart.fill"), QStringLiteral("love")},
         // habit symbols
-        {QStringLiteral("drop.fill"), QStringLiteral("draw-watercolor")},
+        {QStringLiteral("drop.fill"), QStringLiteral("raindrop")},
         {QStringLiteral("figure.stand"), QStringLiteral("im-user")},
         {QStringLiteral("figure.flexibility"), QStringLiteral("user-idle")},
         {QStringLiteral("figure.run"), QStringLiteral("im-user-online")},

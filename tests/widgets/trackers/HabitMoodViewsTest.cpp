@@ -6,6 +6,7 @@
 #include "support/FakeTimerQueue.h"
 #include "support/LocalZoneGuard.h"
 #include "support/TempHome.h"
+#include "widgets/trackers/HabitSFSymbolPicker.h"
 #include "widgets/trackers/HabitsDashboardView.h"
 #include "widgets/trackers/HabitsMenuBarView.h"
 #include "widgets/trackers/HabitsSettingsPage.h"
@@ -456,6 +457,29 @@ TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
         EXPECT_GT(dark[i], 150) << "symbol " << i << ": light on the dark look";
         EXPECT_LT(lightAgain[i], 110) << "symbol " << i << ": and dark again";
     }
+}
+
+// Each symbol the habit picker offers draws a picture of its own, and "Drink water" is water (the theme's
+// drops), not the paint brush it once was.
+TEST_F(HabitMoodViewsTest, EveryHabitSymbolOnOfferDrawsItsOwnPictureAndWaterIsADrop)
+{
+    EXPECT_EQ(platform::themeIconNameForSymbol(QStringLiteral("drop.fill")), QStringLiteral("raindrop"));
+    EXPECT_TRUE(platform::symbolIcon(QStringLiteral("drop.fill")).name().startsWith(QLatin1String("raindrop")));
+    const QImage neutral = platform::symbolPixmap(QStringLiteral("no.such.symbol"), 24, Qt::black).toImage();
+    const QImage brush = QIcon::fromTheme(QStringLiteral("draw-watercolor")).pixmap(24).toImage();
+    for (const QString& symbol : habitSymbolPresets()) {
+        EXPECT_TRUE(platform::hasSymbol(symbol)) << symbol.toStdString();
+        EXPECT_NE(platform::symbolPixmap(symbol, 24, Qt::black).toImage(), neutral) << symbol.toStdString();
+    }
+    // Drawn alike, the water symbol and the brush differ in where they put ink.
+    const QImage water = platform::symbolMask(QStringLiteral("drop.fill"), 24);
+    ASSERT_FALSE(water.isNull());
+    int differing = 0;
+    const QImage brushAlpha = brush.convertToFormat(QImage::Format_Alpha8).scaled(water.size());
+    for (int y = 0; y < water.height(); ++y)
+        for (int x = 0; x < water.width(); ++x)
+            differing += (qAlpha(water.pixel(x, y)) > 64) != (qAlpha(brushAlpha.pixel(x, y)) > 64);
+    EXPECT_GT(differing, 40);
 }
 
 TEST_F(HabitMoodViewsTest, MoodDashboardShowsItsSectionsAndEmptyStates)

@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -73,6 +76,68 @@ TEST(MenuBarTimeText, KeepsItsWidthWhileTheDigitsChange)
     font.setPixelSize(26);
     text.setFont(font);
     EXPECT_GT(text.sizeHint().height(), wide.height());
+}
+
+// Every digit of a time text shows whole, in every font installed here (among them fonts whose "8" is not
+// the widest digit and fonts whose "0" overhangs its advance) and at the strip's and the hover's sizes:
+// drawn at its own width, the text keeps all the ink it has when drawn with room to spare.
+TEST(MenuBarTimeText, NoDigitLosesItsEdgeInAnyInstalledFont)
+{
+    // The ink a widget draws (its text only, no background), as the sum of alpha.
+    const auto ink = [](QWidget& widget, int width) {
+        widget.resize(width, widget.sizeHint().height());
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    QStringList clipped;
+    int drawn = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isSmoothlyScalable(family) && QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol))
+            continue;
+        for (const int pixels : {13, 15, 20, 26}) {
+            for (const char* shown : {"0:00", "9:59", "59:59", "25:00", "20:00", "1:59:59", "44:44"}) {
+                strip::MenuBarTimeText text(QString::fromLatin1(shown));
+                QFont font(family);
+                font.setPixelSize(pixels);
+                text.setFont(font);
+                const int width = text.sizeHint().width();
+                const qint64 within = ink(text, width);
+                const qint64 roomy = ink(text, width + 60);
+                ++drawn;
+                if (within < roomy)
+                    clipped << QStringLiteral("%1 %2px \"%3\"").arg(family).arg(pixels).arg(QString::fromLatin1(shown));
+            }
+        }
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
+}
+
+// With proportional digits a text can outgrow the last width while keeping its shape: it grows with it.
+TEST(MenuBarTimeText, ATextWiderThanItsTemplateWidensTheWidget)
+{
+    strip::MenuBarTimeText text(QStringLiteral("1:11"));
+    QFont font(QStringLiteral("URW Gothic"));
+    font.setPixelSize(13);
+    text.setFont(font);
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(&text);
+    row.show();
+    QCoreApplication::processEvents();
+    for (const char* later : {"4:44", "0:00", "5:55"}) {
+        text.setText(QString::fromLatin1(later));
+        QCoreApplication::processEvents();
+        EXPECT_GE(text.width(), text.sizeHint().width()) << later;
+    }
+    text.setParent(nullptr);
 }
 
 class TrackerViewsTest : public TrackersTest {};
