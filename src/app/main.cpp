@@ -10,6 +10,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/StartGate.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
 #include "settings/Migration.h"
 #include "strip/TessarineNotificationManager.h"
@@ -264,9 +265,11 @@ int main(int argc, char** argv)
         shell.handleInstanceMessage(app::AppShell::kFocusStripMessage);
 
     // A quit that arrived while the start waited (on the secret store, say) ended only that wait.
-    if (platform::quitRequested()) {
+    int status = 0;
+    if (platform::quitRequested())
         platform::UserDefaults::shared().flush();
-        return 0;
-    }
-    return app.exec();
+    else
+        status = app.exec();
+    // The jobs still at work end before the strip, the application and the statics they use go.
+    return platform::finishWorkersBeforeLeaving(status, platform::kWorkerGrace);
 }

@@ -293,7 +293,7 @@ QList<IndexedFile> FileSearchIndexStore::scanFiles(const QList<QUrl>& roots, con
             stack.append({handle, rootPath, 0});
         bool rootDone = false;
         while (!stack.isEmpty() && !rootDone) {
-            if (cancelled && cancelled->load())
+            if ((cancelled && cancelled->load()) || platform::workersStopping())
                 break;
             OpenDir& top = stack.last();
             const dirent* item = ::readdir(top.handle);

@@ -127,6 +127,9 @@ QList<int> fileThumbnailFallbackSides(int size)
 
 std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize)
 {
+    // Previews still queued when the program leaves are not decoded.
+    if (platform::workersStopping())
+        return std::nullopt;
     if (auto image = strip::thumbnailForFile(path, pixelSize / 256.0))
         return image;
     if (typeFor(path).inherits(QStringLiteral("application/pdf")))

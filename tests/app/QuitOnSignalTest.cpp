@@ -8,17 +8,21 @@
 namespace {
 
 // SIGTERM ends the program within 3 s whatever its main thread is doing: an orderly quit when the main
-// loop runs, the watchdog when it is stuck or when leaving waits on a pool that never finishes.
+// loop runs, the watchdog when it is stuck or when leaving waits on a pool that never finishes. A job on
+// the program's own pool ends before the application goes (it would crash using it), is told to stop
+// when it can be, and is left behind, the process ending at once, when it is stuck.
 TEST(QuitOnSignal, SigtermEndsTheProgramWithinThreeSecondsWhateverItIsDoing)
 {
     struct Case {
         const char* mode;
         QProcess::ExitStatus status;
         int code;
+        const char* jobSays = "";
     };
     const Case cases[] = {
         {"idle", QProcess::NormalExit, 0},
-        // The program's own pool is never waited on at exit.
+        {"slow-worker", QProcess::NormalExit, 0, "job ended before the application\n"},
+        {"long-worker", QProcess::NormalExit, 0, "job stopped\n"},
         {"stuck-worker", QProcess::NormalExit, 0},
         {"busy-main-thread", QProcess::CrashExit, SIGTERM},
         {"stuck-global-pool", QProcess::CrashExit, SIGTERM},
@@ -44,6 +48,7 @@ TEST(QuitOnSignal, SigtermEndsTheProgramWithinThreeSecondsWhateverItIsDoing)
         EXPECT_LT(took, 3000);
         EXPECT_EQ(probe.exitStatus(), c.status);
         EXPECT_EQ(probe.exitCode(), c.code) << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(probe.readAllStandardOutput().toStdString(), c.jobSays);
     }
 }
 

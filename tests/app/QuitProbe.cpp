@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -21,6 +22,35 @@ void hang()
     std::this_thread::sleep_for(std::chrono::minutes(2));
 }
 
+std::atomic<bool> g_quitting = false;
+
+// Still at work when the main loop ends, whatever the load: it starts its last step only then.
+void waitForTheQuit()
+{
+    while (!g_quitting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// What a picture decode does at a quit: a last step that takes a while and then uses the program.
+void slowJob()
+{
+    waitForTheQuit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::puts(QCoreApplication::instance() ? "job ended before the application" : "job outlived the application");
+    std::fflush(stdout);
+}
+
+// A long read that asks whether the program is leaving between its steps.
+void longJob()
+{
+    waitForTheQuit();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!platform::workersStopping() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::puts(platform::workersStopping() ? "job stopped" : "job ran to its end");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -28,10 +58,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     app::QuitOnSignal quitOnSignal;
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::armQuitWatchdog(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        platform::armQuitWatchdog();
+        g_quitting = true;
+    });
 
     if (mode == "stuck-worker")
         platform::workerPool().start(hang);
+    else if (mode == "slow-worker")
+        platform::workerPool().start(slowJob);
+    else if (mode == "long-worker")
+        platform::workerPool().start(longJob);
     else if (mode == "stuck-global-pool")
         QThreadPool::globalInstance()->start(hang); // Qt waits for this pool when the application goes
     std::puts("ready");
@@ -40,5 +77,5 @@ int main(int argc, char** argv)
         hang();
         return 3;
     }
-    return app.exec();
+    return platform::finishWorkersBeforeLeaving(app.exec(), platform::kWorkerGrace);
 }

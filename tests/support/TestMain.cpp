@@ -1,9 +1,11 @@
+#include "platform/work/WorkerPool.h"
 #include "support/SourceCatalogue.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -18,5 +20,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarine"));
     QApplication::setOrganizationName(QStringLiteral("vantorel"));
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // As in the program: a job a test left running (a picture still being decoded) ends before the
+    // application and the statics it uses go. Longer than the program waits, as nothing is promised
+    // here about the time a test takes to end, and a loaded machine decodes slowly.
+    return tessarine::platform::finishWorkersBeforeLeaving(status, std::chrono::seconds(10));
 }

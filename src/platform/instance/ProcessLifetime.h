@@ -26,6 +26,9 @@ bool quitRequested();
 // when it is called, so nothing the user stored waits for an orderly exit; a main thread stuck on the
 // outside world (a hung read, Qt's global pool) must not keep a dead program holding the instance lock.
 inline constexpr std::chrono::milliseconds kQuitGrace{2500};
+// How long a quit waits for the worker pool's jobs once the main loop has ended (with
+// finishWorkersBeforeLeaving): well inside kQuitGrace, so the preferences' last write still fits.
+inline constexpr std::chrono::milliseconds kWorkerGrace{1500};
 
 // Starts the quit watchdog: a thread of its own that sleeps until armed, waits `grace`, then ends the
 // process. Only the first call in a process does anything.

@@ -1,10 +1,22 @@
 #include "platform/work/WorkerPool.h"
 
+#include <QLoggingCategory>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tessarine::platform {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWorkers, "tessarine.workers", QtInfoMsg)
+
+std::atomic<bool> g_stopping = false;
+
+} // namespace
 
 QThreadPool& workerPool()
 {
@@ -17,6 +29,21 @@ QThreadPool& workerPool()
         return created;
     }();
     return *pool;
+}
+
+bool workersStopping() { return g_stopping.load(); }
+
+int finishWorkersBeforeLeaving(int status, std::chrono::milliseconds bound)
+{
+    g_stopping = true;
+    // Queued jobs are not dropped with clear(): a dropped QtConcurrent job never finishes its future,
+    // and a store that waits on that future as it goes would wait for ever. Queued reads end at once.
+    if (workerPool().waitForDone(int(bound.count())))
+        return status;
+    qCWarning(lcWorkers).nospace() << "A worker job was still running " << bound.count()
+                                   << " ms after the main loop ended; the process ends without waiting for it";
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace tessarine::platform
