@@ -179,8 +179,9 @@ TEST_F(StocksProviderTest, ATricklingNetworkCostsOneDeadlineForTheWholeRefresh)
         const qsizetype asked = server.requestsTo(kStooqPath).size();
         EXPECT_GE(asked, StocksProvider::kTickersAtOnce);
         EXPECT_LE(asked, 4);
-        if (c.quotes > 0)
+        if (c.quotes > 0) {
             EXPECT_EQ(asked, 4) << "every ticker was asked";
+        }
         EXPECT_EQ(provider.stocks().size(), c.quotes);
         if (c.quotes == 0) {
             EXPECT_TRUE(provider.error().has_value());
