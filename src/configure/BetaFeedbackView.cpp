@@ -25,6 +25,12 @@
 
 namespace tessarine::configure {
 
+bool BetaFeedbackView::isOffered(ConfigureServices& services)
+{
+    const QString base = services.feedbackBaseURL ? services.feedbackBaseURL() : QString();
+    return feedbackURL(base, feed::feedbackEndpointPath()).has_value();
+}
+
 BetaFeedbackModel::Options BetaFeedbackView::defaultOptions(ConfigureServices& services)
 {
     BetaFeedbackModel::Options options;

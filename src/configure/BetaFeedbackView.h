@@ -28,6 +28,9 @@ public:
     BetaFeedbackView(ConfigureServices& services, BetaFeedbackModel::Options options, QWidget* parent = nullptr);
 
     static BetaFeedbackModel::Options defaultOptions(ConfigureServices& services);
+    // Whether the form can reach a feedback service: the configured address (the build's web host or
+    // its override in the environment) forms a feedback URL. Asked each time a configure window opens.
+    static bool isOffered(ConfigureServices& services);
 
     BetaFeedbackModel& model() { return *m_model; }
     void setFilePicker(FilePicker picker) { m_filePicker = std::move(picker); }

@@ -27,6 +27,14 @@ std::optional<QSize> primaryScreenSize()
 
 } // namespace
 
+QString configuredFeedbackBaseURL()
+{
+    // Self-hosters and tests point the form elsewhere; otherwise the build's web host.
+    if (const auto url = platform::HttpClient::urlFromEnvironment("TESSARINE_FEEDBACK_URL"))
+        return url->toString();
+    return feed::makerWebBaseURL();
+}
+
 ConfigureServices& ConfigureServices::shared()
 {
     static ConfigureServices* instance = [] {
@@ -41,12 +49,7 @@ ConfigureServices& ConfigureServices::shared()
             &feed::AppStatusManager::shared(),
             {},
             primaryScreenSize,
-            [] {
-                // Self-hosters and tests point the form elsewhere; otherwise the build's web host.
-                if (const auto url = platform::HttpClient::urlFromEnvironment("TESSARINE_FEEDBACK_URL"))
-                    return url->toString();
-                return feed::makerWebBaseURL();
-            },
+            configuredFeedbackBaseURL,
         };
         return services;
     }();

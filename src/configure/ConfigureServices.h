@@ -41,4 +41,8 @@ struct ConfigureServices {
     settings::WidgetPageServices pageServices() const;
 };
 
+// The feedback service's address for this run, read afresh on each call: "TESSARINE_FEEDBACK_URL" when
+// it holds a usable address, else the build's web host; empty when neither names one.
+QString configuredFeedbackBaseURL();
+
 } // namespace tessarine::configure

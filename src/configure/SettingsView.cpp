@@ -33,14 +33,17 @@ SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> me
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(12, 8, 12, 0);
-    toolbar->addStretch(1);
-    auto* feedback = new QPushButton(QStringLiteral("Beta Feedback"), this);
-    feedback->setObjectName(QStringLiteral("betaFeedbackButton"));
-    connect(feedback, &QPushButton::clicked, this, &SettingsView::openFeedbackSheet);
-    toolbar->addWidget(feedback);
-    layout->addLayout(toolbar);
+    // A form that could only end in "Invalid server URL" is not offered: the toolbar holds nothing else.
+    if (BetaFeedbackView::isOffered(services)) {
+        auto* toolbar = new QHBoxLayout;
+        toolbar->setContentsMargins(12, 8, 12, 0);
+        toolbar->addStretch(1);
+        auto* feedback = new QPushButton(QStringLiteral("Beta Feedback"), this);
+        feedback->setObjectName(QStringLiteral("betaFeedbackButton"));
+        connect(feedback, &QPushButton::clicked, this, &SettingsView::openFeedbackSheet);
+        toolbar->addWidget(feedback);
+        layout->addLayout(toolbar);
+    }
 
     m_preview = new MenuBarPreviewSection(services, std::move(menuBarIsDark), this);
     layout->addWidget(m_preview);

@@ -2,6 +2,7 @@
 
 #include "ConfigureFixture.h"
 #include "configure/SettingsView.h"
+#include "feed/ServiceAddresses.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
 
@@ -129,6 +130,34 @@ TEST_F(FeedbackFormTest, FailureStaysInTheFormInRed)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(in<QLabel>(sheet, "sendError")->text(), "Failed to send (HTTP 503)");
     EXPECT_TRUE(in<QPushButton>(sheet, "sendFeedback")->isEnabled());
+}
+
+// The form is offered only where it can reach a service: an address the build names, or one the
+// environment gives this run. Each window asks afresh, so one build covers both.
+TEST_F(FeedbackFormTest, OfferedOnlyWithAFeedbackAddress)
+{
+    const bool builtIn = !feed::makerWebBaseURL().isEmpty();
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> environment;
+        bool offered;
+    } cases[] = {
+        {"no address in the environment", std::nullopt, builtIn},
+        {"an empty address", QByteArray(), builtIn},
+        {"a self-hosted service", server.baseUrl().toString().toUtf8(), true},
+        {"an https service", "https://feedback.example.org/", true},
+        {"text that is no address", "feedback please", builtIn},
+        {"plain http to another machine", "http://feedback.example.org/", builtIn},
+    };
+    services->feedbackBaseURL = configuredFeedbackBaseURL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto guard = c.environment ? std::make_unique<tessarine::testing::EnvGuard>("TESSARINE_FEEDBACK_URL", *c.environment)
+                                         : std::make_unique<tessarine::testing::EnvGuard>("TESSARINE_FEEDBACK_URL");
+        EXPECT_EQ(BetaFeedbackView::isOffered(*services), c.offered);
+        SettingsView window(*services);
+        EXPECT_EQ(window.findChild<QPushButton*>("betaFeedbackButton") != nullptr, c.offered);
+    }
 }
 
 } // namespace
