@@ -63,8 +63,12 @@ c++ -O2 -std=c++17 -o "$probe" "$root/benchmarks/palette/KeystrokeProbe.cpp" -lx
 export HOME="$workdir/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$workdir/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME/vantorel.Tessarine" "$XDG_DATA_HOME/applications" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# A returning user's (empty) preferences: a first start would open the configure window beside the palette.
+printf '{"format":"vantorel.Tessarine.preferences","version":1,"values":{}}\n' \
+  >"$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json"
+chmod 600 "$XDG_CONFIG_HOME/vantorel.Tessarine/preferences.json"
 words="alpha report invoice notes photo budget travel draft summary music atlas garden orbit pixel \
 quarter ledger meeting river studio vector window yellow zenith copper delta harbor island jungle"
 icons="accessories-text-editor utilities-terminal internet-web-browser multimedia-audio-player \

@@ -231,6 +231,11 @@ void AppShell::start()
     m_delegate->applicationDidFinishLaunching();
 }
 
+void AppShell::openSettingsOnceShown()
+{
+    platform::StartGate::whenOpen(this, [] { openSettingsWindow(); });
+}
+
 void AppShell::showStatusItem()
 {
     if (m_statusItem)

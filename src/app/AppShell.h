@@ -29,6 +29,8 @@ public:
     ~AppShell() override;
 
     void start();
+    // Opens the configure window once the strip has shown: where a new user adds the first widgets.
+    void openSettingsOnceShown();
 
     // Null until the strip has shown.
     StatusItem* statusItem() const { return m_statusItem; }

@@ -1,10 +1,12 @@
 #include "app/AppShell.h"
+#include "app/FirstStart.h"
 #include "app/QuitOnSignal.h"
 #include "app/SessionPlatform.h"
 #include "app/SettingsNotices.h"
 #include "app/StartModulePreload.h"
 #include "app/WidgetModules.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
@@ -236,6 +238,8 @@ int main(int argc, char** argv)
         ~FinishAskingOnLeaving() { platform::AppearanceSource::finishAsking(); }
     } finishAsking;
 
+    // Asked before anything reads the preferences: the start writes them, so the next one is no first.
+    const bool firstStart = app::isFirstStart(platform::AppPaths::preferencesFile());
     // A preferences file kept aside at this start, and any write that fails from now on, is said on
     // the strip.
     app::announceSettingsTrouble(platform::UserDefaults::shared(), strip::TessarineNotificationManager::shared());
@@ -255,6 +259,10 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &platform::SingleInstance::messageReceived, &shell,
                      &app::AppShell::handleInstanceMessage);
     shell.start();
+    // A new user would otherwise see an empty strip and nothing else. A start that asked for the
+    // palette or the strip gets only that.
+    if (firstStart && !parser.isSet(togglePalette) && !parser.isSet(kFocusStripOption))
+        shell.openSettingsOnceShown();
     if (app::runningOnWayland(QGuiApplication::platformName())) {
         qCWarning(lcSession).noquote() << app::waylandLimitsNotice();
         strip::TessarineNotificationManager::shared().show(app::waylandLimitsStripNotice(), std::nullopt, 12);

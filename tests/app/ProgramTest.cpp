@@ -37,6 +37,14 @@ protected:
     {
         session = X11Session::current();
         ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+        // A user who ran the program before: a first start opens the configure window as well.
+        QDir().mkpath(QFileInfo(preferencesFile()).path());
+        ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferencesFile()).save({}));
+    }
+
+    QString preferencesFile() const
+    {
+        return home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
     }
 
     void TearDown() override
@@ -64,6 +72,33 @@ protected:
         X11Session::waitUntil([&] { return (strip = session->clientOfProcess(program->processId())) != XCB_NONE; },
                               kTimeoutMs);
         return strip;
+    }
+
+    // The visible configure windows of a process.
+    int configureWindows(QProcess* program)
+    {
+        QProcess search;
+        search.setProcessEnvironment(session->environment());
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(program->processId()), QStringLiteral("--name"),
+                      QStringLiteral("^Configure Tessarine$")});
+        if (!search.waitForFinished(kTimeoutMs))
+            return -1;
+        const QByteArray ids = search.readAllStandardOutput().trimmed();
+        return ids.isEmpty() ? 0 : int(ids.split('\n').size());
+    }
+
+    // The program's icon is put on its windows once the strip has shown: the start is past the point
+    // where it opens anything of its own.
+    bool iconSet(xcb_window_t window)
+    {
+        auto* c = session->x().connection();
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL, 0, 3), nullptr);
+        const bool set = reply && xcb_get_property_value_length(reply) >= int(3 * sizeof(uint32_t));
+        free(reply);
+        return set;
     }
 
     bool supported(xcb_atom_t atom)
@@ -105,6 +140,46 @@ TEST_F(ProgramTest, StripIsADockOnEveryDesktopAlongTheTopEdge)
     X11Session::waitUntil([&] { return session->geometry(strip) == QRect(screen.x(), screen.y(), screen.width(), 30); },
                           kTimeoutMs);
     EXPECT_EQ(session->geometry(strip), QRect(screen.x(), screen.y(), screen.width(), 30));
+}
+
+// A new user sees where to begin: with no preferences file the configure window opens, once, beside the
+// strip. The next start is a returning user's, and so is one whose file could not be read (it is kept
+// aside and said on the strip).
+TEST_F(ProgramTest, FirstStartOpensTheConfigureWindowOnce)
+{
+    ASSERT_TRUE(QFile::remove(preferencesFile()));
+    QProcess* first = launch();
+    const xcb_window_t strip = waitForStrip(first);
+    ASSERT_NE(strip, XCB_NONE) << first->readAllStandardError().toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return configureWindows(first) > 0; }, kTimeoutMs))
+        << "no configure window at a first start";
+    EXPECT_EQ(configureWindows(first), 1);
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    EXPECT_TRUE(QFileInfo(preferencesFile()).isFile()) << "the first start left no preferences";
+
+    auto startsWithoutConfigureWindow = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QProcess* next = launch();
+        const xcb_window_t nextStrip = waitForStrip(next);
+        ASSERT_NE(nextStrip, XCB_NONE) << next->readAllStandardError().toStdString();
+        ASSERT_TRUE(X11Session::waitUntil([&] { return iconSet(nextStrip); }, kTimeoutMs)) << "the strip never showed";
+        // Time for a window the start would have opened to come up.
+        EXPECT_FALSE(X11Session::waitUntil([&] { return configureWindows(next) > 0; }, 1500));
+        ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+        ASSERT_TRUE(next->waitForFinished(kTimeoutMs));
+    };
+    startsWithoutConfigureWindow("the next start");
+
+    QFile damaged(preferencesFile());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{\"format\": ");
+    damaged.close();
+    startsWithoutConfigureWindow("a start over an unreadable file");
+    EXPECT_FALSE(QDir(QFileInfo(preferencesFile()).path())
+                     .entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files)
+                     .isEmpty())
+        << "the unreadable file was not kept aside";
 }
 
 // Task managers tie a window to its menu entry through WM_CLASS and show the icon the window carries.
