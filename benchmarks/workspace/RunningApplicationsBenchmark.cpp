@@ -80,7 +80,7 @@ struct Desktop {
         for (int w = 0; w < kWindows; ++w) {
             const int p = w % kProcesses;
             const QString wmClass = p % 3 == 1 ? QStringLiteral("Class%1").arg(p) : QStringLiteral("Unknown%1").arg(p);
-            windows.clients.append({static_cast<WindowId>(0x400000 + w), 1000 + p, wmClass, wmClass.toLower()});
+            windows.clients.append({static_cast<WindowId>(0x400000 + w), 1000 + p, wmClass, wmClass.toLower(), QString()});
         }
     }
 };

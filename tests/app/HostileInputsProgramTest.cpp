@@ -115,8 +115,9 @@ void writeHostileFile(const QString& path, const QByteArray& bytes, qint64 spars
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
-    if (sparseSize > 0)
+    if (sparseSize > 0) {
         ASSERT_TRUE(file.resize(sparseSize));
+    }
 }
 
 // A PNG that is valid up to its header, which promises a 60000 x 60000 picture, followed by a hole

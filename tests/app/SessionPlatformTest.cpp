@@ -43,8 +43,9 @@ TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
         EXPECT_EQ(choice.outcome, c.outcome);
         EXPECT_EQ(choice.platform, c.outcome == Outcome::useX11 ? QByteArray("xcb") : QByteArray());
         // A platform the user chose is taken as it is, without touching any display.
-        if (c.platformArgument || !environment.value("QT_QPA_PLATFORM").isEmpty())
+        if (c.platformArgument || !environment.value("QT_QPA_PLATFORM").isEmpty()) {
             EXPECT_TRUE(asked.isEmpty());
+        }
     }
 }
 

@@ -245,12 +245,12 @@ TEST_F(ClutterOverlayTest, PictureFillsOrFitsByTheClippingOption)
 {
     // A 2:1 picture on a square: filling crops the sides, fitting leaves black bars above and below.
     const QDateTime now = clock.now();
-    WallpaperPresentation clip{QUrl::fromLocalFile(picture), 3, true};
-    WallpaperPresentation fit{QUrl::fromLocalFile(picture), 3, false};
+    WallpaperPresentation clip{QUrl::fromLocalFile(picture), 3, true, std::nullopt};
+    WallpaperPresentation fit{QUrl::fromLocalFile(picture), 3, false, std::nullopt};
     DesktopClutterOverlayView filled(std::nullopt, clip, false, now);
     DesktopClutterOverlayView fitted(std::nullopt, fit, false, now);
     DesktopClutterOverlayView custom(picture, std::nullopt, false, now);
-    WallpaperPresentation none{std::nullopt, -1, true};
+    WallpaperPresentation none{std::nullopt, -1, true, std::nullopt};
     DesktopClutterOverlayView black(std::nullopt, none, false, now);
 
     DesktopClutterOverlayView darkNone(std::nullopt, none, true, now);
@@ -486,8 +486,9 @@ SlidePaths=/usr/share/wallpapers/
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.reading.url, c.url) << c.what;
-        if (c.url)
+        if (c.url) {
             EXPECT_EQ(c.reading.options.value(WallpaperSource::kAllowClippingOption).toBool(), c.clipping) << c.what;
+        }
     }
 }
 

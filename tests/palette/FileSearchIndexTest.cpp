@@ -133,8 +133,9 @@ TEST(FileSearchScan, SkipsDotNamesAndNeverFollowsLinks)
     EXPECT_EQ(namesOf(files).count(QStringLiteral(".dotfile")), 0);
     ASSERT_EQ(namesOf(files).count(QStringLiteral("back")), 1);
     for (const IndexedFile& file : files) {
-        if (file.name == u"back")
+        if (file.name == u"back") {
             EXPECT_FALSE(file.isDirectory);
+        }
     }
     EXPECT_EQ(files.size(), 3); // loop, loop/real.txt, loop/back
 }

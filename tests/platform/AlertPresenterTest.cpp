@@ -40,7 +40,7 @@ QList<QMessageBox*> alertWindows()
 QMessageBox* waitForAlertWindow(const QString& text = QString())
 {
     QMessageBox* found = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             for (QMessageBox* box : alertWindows()) {
                 if (text.isEmpty() || box->text() == text)
@@ -49,7 +49,7 @@ QMessageBox* waitForAlertWindow(const QString& text = QString())
             return found != nullptr;
         },
         10000);
-    return found;
+    return shown ? found : nullptr;
 }
 
 QStringList titles(const QList<QAbstractButton*>& buttons)

@@ -55,8 +55,9 @@ TEST(StripFit, EachStepOnlyWhenTheOneBeforeIsNotEnough)
         EXPECT_EQ(plan.spacing, c.spacing);
         EXPECT_EQ(plan.collapsed.count(true), c.collapsedCount);
         EXPECT_EQ(plan.kept, c.kept);
-        if (c.kept > 1 && c.available > 0)
+        if (c.kept > 1 && c.available > 0) {
             EXPECT_LE(plan.length, c.available);
+        }
         // Only items collapse.
         EXPECT_FALSE(plan.collapsed.value(2));
     }

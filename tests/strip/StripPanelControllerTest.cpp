@@ -347,8 +347,9 @@ TEST_F(StripPanelControllerTest, TheEdgeIsReservedOnlyWhileTheStripStays)
         // The dock keeps its body's band, not the room around it for its shadow.
         const QRect shown = shownFrame();
         EXPECT_EQ(reservation->frame, c.dock ? reservedFrame(source.stripSettings, QRectF(shown)).toRect() : shown);
-        if (c.dock)
+        if (c.dock) {
             EXPECT_LT(reservation->frame.height(), shown.height());
+        }
 
         source.stripSettings.autoHide = true;
         notifications.post(tessarine::settings::tessarineSettingsDidChange);

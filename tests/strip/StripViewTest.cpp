@@ -130,14 +130,14 @@ protected:
     static QWidget* waitForOverflowShelf()
     {
         QWidget* shelf = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (top->isVisible() && (shelf = top->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))))
                     return true;
             }
             return false;
         });
-        return shelf;
+        return shown ? shelf : nullptr;
     }
 
     // The view made and settled, saved under `name`, and its row.

@@ -59,7 +59,7 @@ uint16_t numLockMaskFor(xcb_connection_t* c, uint8_t numLockCode)
         }
     }
     std::free(reply);
-    return mask ? mask : XCB_MOD_MASK_2;
+    return mask ? mask : uint16_t(XCB_MOD_MASK_2);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ QuickNoteMenuBarView::QuickNoteMenuBarView(QuickNoteViewServices services, bool 
     m_preview->setObjectName(QStringLiteral("notePreview"));
     m_preview->setTextFormat(Qt::PlainText);
     layout->addWidget(m_preview, 0, Qt::AlignVCenter);
-    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false});
+    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, false, false, std::nullopt});
     connect(&m_services.manager, &QuickNoteManager::notesChanged, this, &QuickNoteMenuBarView::redraw);
     connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
             &QuickNoteMenuBarView::redraw);

@@ -40,7 +40,7 @@ TodosMenuBarView::TodosMenuBarView(TodoViewServices services, bool configureMenu
             completeCurrentTodo();
     });
     strip::overlayRightClickHandler(this, [this] { setShowRightClickPopover(true); });
-    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, true, false});
+    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, true, false, std::nullopt});
 
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarView::redraw);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarView::redraw);

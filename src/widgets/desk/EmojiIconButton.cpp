@@ -13,7 +13,7 @@ EmojiIconButton::EmojiIconButton(QString emoji, qreal pointSize, QWidget* parent
 {
     setObjectName(QStringLiteral("emojiIcon"));
     setIconSize({pointSize, pointSize});
-    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{EmojiGalleryPopover::kPopoverSize, false, false});
+    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{EmojiGalleryPopover::kPopoverSize, false, false, std::nullopt});
 }
 
 void EmojiIconButton::setPointSize(qreal size)

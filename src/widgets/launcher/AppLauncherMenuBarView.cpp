@@ -45,7 +45,7 @@ AppLauncherMenuBarView::AppLauncherMenuBarView(AppLauncherManager& manager, sett
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setAlignment(Qt::AlignVCenter);
-    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), true, true});
+    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), true, true, std::nullopt});
 
     auto rebuildNow = [this] { rebuild(); };
     connect(&m_manager, &AppLauncherManager::currentAppsChanged, this, rebuildNow);

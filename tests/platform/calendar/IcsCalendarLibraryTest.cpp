@@ -227,8 +227,9 @@ TEST_F(IcsCalendarLibraryTest, TextValuesAreReadUnescapedAndEveryOccurrenceOfADa
               (QStringList{"Check-in 01-14 09:00-01-14 09:15"}));
 
     for (const CalendarEvent& e : library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {})) {
-        if (e.eventIdentifier == QStringLiteral("4kq1lunch@web.example.com"))
+        if (e.eventIdentifier == QStringLiteral("4kq1lunch@web.example.com")) {
             EXPECT_EQ(e.location, QStringLiteral("Caf\u00e9 Central, 12 Main St, Springfield"));
+        }
     }
     QStringList names;
     for (const CalendarInfo& info : library.calendars())
@@ -482,10 +483,12 @@ TEST_F(IcsCalendarLibraryTest, AnEventInTwoCalendarsIsListedOnceFromItsNewestCop
                                     "Standup (late) 01-15 09:30-01-15 09:45",
                                 }));
     for (const CalendarEvent& e : events) {
-        if (e.title == QStringLiteral("Standup (late)"))
+        if (e.title == QStringLiteral("Standup (late)")) {
             EXPECT_EQ(e.occurrenceDate, QDateTime(QDate(2026, 1, 15), QTime(9, 0))) << "where it stood in its series";
-        if (e.title == QStringLiteral("Review"))
+        }
+        if (e.title == QStringLiteral("Review")) {
             EXPECT_EQ(e.occurrenceDate, e.startDate);
+        }
     }
 }
 

@@ -21,7 +21,7 @@ void PrintTo(const ExecCase& c, std::ostream* os)
 }
 
 const ExecFields kFields{QStringLiteral("org.example.Icon"), QStringLiteral("Example Editor"),
-                         QStringLiteral("/usr/share/applications/org.example.Editor.desktop")};
+                         QStringLiteral("/usr/share/applications/org.example.Editor.desktop"), QStringList()};
 
 class ExecLineTable : public ::testing::TestWithParam<ExecCase> {};
 

@@ -115,7 +115,7 @@ TEST_F(CalendarManagerTest, ARefusalOrAnErrorEmptiesTheListAndEveryFetchAsksAgai
     fetch();
     ASSERT_EQ(calendar().todaysEvents().size(), 1);
 
-    for (const FakeCalendarSource::AccessReply reply :
+    for (const FakeCalendarSource::AccessReply& reply :
          {FakeCalendarSource::AccessReply{false, std::nullopt, CalendarAuthorizationStatus::denied},
           FakeCalendarSource::AccessReply{true, QStringLiteral("boom"), CalendarAuthorizationStatus::denied},
           FakeCalendarSource::AccessReply{false, std::nullopt, CalendarAuthorizationStatus::restricted}}) {

@@ -72,8 +72,9 @@ TEST_F(GitSettingsTest, TheLegacyFolderKeyGoesOnlyWhenNoFolderListDecodes)
             defaults->setObject("git.watchedFolderBookmarks", *row.stored);
         gitSettings::removeLegacyKeys(*defaults);
         EXPECT_EQ(defaults->contains("git.watchedFolders"), !row.legacyRemoved);
-        if (row.stored)
+        if (row.stored) {
             EXPECT_EQ(defaults->object("git.watchedFolderBookmarks"), *row.stored) << "the list itself stays";
+        }
         auto store = makeStore();
         if (!row.legacyRemoved && row.stored->toByteArray() != "[]") {
             EXPECT_EQ(gitSettings::watchedFolderBookmarks.get(*store), QByteArrayList{"ab"});

@@ -192,11 +192,11 @@ TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
     EXPECT_EQ(cpuUsageBetween({100, 100, 100, 100}, {100, 100, 100, 100}), 0);
     EXPECT_EQ(cpuUsageBetween({100, 100, 100, 100}, {90, 200, 200, 200}), 0); // went backwards
 
-    const MemoryFigures memory = memoryFigures({1000, 2000, 500, 300, 200}, kPage);
+    const MemoryFigures memory = memoryFigures({1000, 2000, 500, 300, 200, std::nullopt, std::nullopt}, kPage);
     EXPECT_EQ(memory.used, 3000 * kPage);
     EXPECT_EQ(memory.total, 4000 * kPage);
     EXPECT_EQ(memory.percent, 75);
-    const MemoryFigures noPage = memoryFigures({1000, 2000, 500, 300, 200}, 0);
+    const MemoryFigures noPage = memoryFigures({1000, 2000, 500, 300, 200, std::nullopt, std::nullopt}, 0);
     EXPECT_EQ(noPage.total, 0);
     EXPECT_EQ(noPage.percent, 0);
     // With the kernel's own figures: used is what is not available.
@@ -260,7 +260,7 @@ TEST(SystemStatsParsers, KernelTextFormats)
 
     const auto vm = platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 4096);
     ASSERT_TRUE(vm);
-    EXPECT_EQ(*vm, (platform::VmStatistics{2, 4, 1, 0, 0})); // no Zswap line: 0; no MemTotal, MemAvailable: none
+    EXPECT_EQ(*vm, (platform::VmStatistics{2, 4, 1, 0, 0, std::nullopt, std::nullopt})); // no Zswap line: 0; no MemTotal, MemAvailable: none
     EXPECT_FALSE(platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 0));
 
     const auto interfaces = platform::parseNetDev(

@@ -121,8 +121,9 @@ TEST(MirrorCameraSession, DeviceNodesTheUserMayOpenCountAsAuthorised)
     node.close();
     EXPECT_EQ(cameraAuthorizationFromDevices(dev), CameraAuthorizationStatus::authorized);
     node.setPermissions({});
-    if (::geteuid() != 0) // the superuser may open anything
+    if (::geteuid() != 0) { // the superuser may open anything
         EXPECT_EQ(cameraAuthorizationFromDevices(dev), CameraAuthorizationStatus::denied);
+    }
 }
 
 class MirrorViewsTest : public tessarine::widgets::media::testing::MediaViewTest {

@@ -20,8 +20,9 @@ TEST(QuickActionKeys, everyNamedKeyRoundTripsThroughItsLinuxInputCode)
         const bool named = QuickActionShortcut::keyCodeName(code).has_value()
                            || QuickActionShortcut::specialKeyName(code) != QStringLiteral("Key");
         const auto evdev = platform::evdevForKeyCode(code);
-        if (named)
+        if (named) {
             ASSERT_TRUE(evdev) << "named key " << code << " has no Linux code";
+        }
         if (!evdev)
             continue;
         EXPECT_FALSE(evdevCodes.contains(*evdev)) << "two keys share Linux code " << *evdev;

@@ -115,8 +115,9 @@ TEST(GoogleLoopbackListener, AnswersOnlyItsPathAndTakesOneCallback)
         ASSERT_EQ(finished.count(), 1);
         const auto outcome = finished.at(0).at(0).value<GoogleRedirectOutcome>();
         EXPECT_EQ(outcome.code, c.code) << c.query;
-        if (!c.code)
+        if (!c.code) {
             EXPECT_EQ(outcome.failure, GoogleWorkspaceAPIError::Kind::badOAuthRedirect);
+        }
         // It stopped listening after the one callback.
         QTcpSocket again;
         again.connectToHost(redirect.host(), redirect.port());

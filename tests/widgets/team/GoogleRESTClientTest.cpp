@@ -46,8 +46,9 @@ TEST(GoogleEventDates, DateTimesInUtcAndDaysAtLocalMidnight)
     for (const auto& c : cases) {
         const auto parsed = parseEventDate(QJsonDocument::fromJson(c.json).object());
         ASSERT_EQ(parsed.has_value(), c.date.has_value()) << c.json;
-        if (c.date)
+        if (c.date) {
             EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.date->toMSecsSinceEpoch()) << c.json;
+        }
     }
 }
 

@@ -72,8 +72,9 @@ TEST_F(GoogleWorkspaceManagerTest, FullCyclePublishesAndAnUnchangedCycleSignalsN
     EXPECT_EQ(QString::fromLatin1(google.requestsTo("/token").first().body),
               QStringLiteral("client_id=client-1.apps.googleusercontent.com&grant_type=refresh_token&refresh_token=RT-1"));
     for (const auto& request : google.requests()) {
-        if (request.path() != "/token")
+        if (request.path() != "/token") {
             EXPECT_EQ(request.header("Authorization"), "Bearer AT-1") << request.target.toStdString();
+        }
     }
 
     // The same data again: no property signals, and the still valid token is not renewed.
@@ -131,7 +132,7 @@ TEST_F(GoogleWorkspaceManagerTest, SwitchedOffSectionsSendNothing)
     EXPECT_EQ(manager().upcomingEvents().size(), 2);
 
     bool done = false;
-    manager().completeTask(GoogleWorkspaceTaskItem{QStringLiteral("t1"), QStringLiteral("x")}, [&] { done = true; });
+    manager().completeTask(GoogleWorkspaceTaskItem{QStringLiteral("t1"), QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt}, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(manager().lastError(), QStringLiteral("No default Google Tasks list found."));
 }
