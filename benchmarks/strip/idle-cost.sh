@@ -25,9 +25,9 @@
 #   busy and pointer     the row above with the pointer moving all the time
 # For each it prints, for the program, polybar and the bare window measured over the same period
 # (default 30 s, after 5 s of start-up): CPU time as a percentage of one core, wake-ups per second
-# (context switches of all threads), the proportional set size at the end of the period (PSS: shared
-# libraries counted in part, as the kernel shares them out) and the time from start to the first
-# window mapped.
+# (context switches of all threads), the resident and proportional set sizes at the end of the period
+# (RSS counts shared libraries whole, PSS in part, as the kernel shares them out) and the time from
+# start to the first window mapped.
 # Needs Xvfb, openbox, xcompmgr, dbus-daemon, xterm, mousepad, xdotool and polybar (without polybar its
 # columns stay "-").
 set -euo pipefail
@@ -162,8 +162,9 @@ rate() {
     for (i = 2; i <= nb; i++) { split(y[i], p, ":"); switches += p[2] - ((p[1] in before) ? before[p[1]] : 0) }
     printf "%5.2f %% %6.1f/s", 100 * (y[1] - x[1]) / t / s, switches / s }'
 }
-# Proportional set size in MB.
-pss() { awk '/^Pss:/ {printf "%5.1f MB", $2 / 1024}' "/proc/$1/smaps_rollup" 2>/dev/null || echo "    - MB"; }
+# Resident and proportional set sizes in MB: the first counts every shared library whole, the second
+# shares each out among the processes that map it.
+pss() { awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} END {printf "%4.0f/%4.1f MB", r / 1024, p / 1024}' "/proc/$1/smaps_rollup" 2>/dev/null || echo "     -/- MB"; }
 
 # A new home whose strip shows the widget ids given; "--auto-hide" first turns auto-hide on.
 preferences() {
@@ -191,8 +192,8 @@ homes=0
 default_ids=(pomodoro timer calendar weather clipboard git systemmonitor)
 more_ids=(music websearch stocks quicknote todos drives quicksettings emoji)
 
-printf 'Over %s s after 5 s of start-up: CPU %% of one core, wake-ups per second (all threads), PSS at the end, first window in s\n' "$seconds"
-printf '%-18s | %-38s | %-38s | %-38s\n' "" "tessarine" "polybar (4 modules)" "bare Qt window"
+printf 'Over %s s after 5 s of start-up: CPU %% of one core, wake-ups per second (all threads), RSS/PSS at the end, first window in s\n' "$seconds"
+printf '%-18s | %-42s | %-42s | %-42s\n' "" "tessarine" "polybar (4 modules)" "bare Qt window"
 measure() {
   local label="$1" first="$2" pid="$3" a b c d e f ours theirs="-" yard
   sleep 5

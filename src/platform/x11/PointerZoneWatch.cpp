@@ -115,6 +115,20 @@ bool PointerZoneWatch::lookAtPointer()
     return news;
 }
 
+bool PointerZoneWatch::isFarFromZones()
+{
+    if (m_lastZone >= 0 || m_lastX < 0)
+        return false;
+    const std::lock_guard lock(m_mutex);
+    if (m_zones.isEmpty())
+        return false;
+    for (const QRect& zone : std::as_const(m_zones)) {
+        if (zone.adjusted(-kNearDistance, -kNearDistance, kNearDistance, kNearDistance).contains(m_lastX, m_lastY))
+            return false;
+    }
+    return true;
+}
+
 void PointerZoneWatch::run()
 {
     auto* c = m_x->connection();
@@ -145,8 +159,9 @@ void PointerZoneWatch::run()
         }
         if (!look)
             continue;
-        // The moves of the next interval pile up unread meanwhile, and are read in one go after it.
-        waitReadable(m_wakeFd, int(m_interval.count()));
+        // The moves of the next interval pile up unread meanwhile, and are read in one go after it. Far
+        // from every zone the pointer is looked at less often: it takes a while to get anywhere near.
+        waitReadable(m_wakeFd, int(m_interval.count()) * (isFarFromZones() ? kFarIntervals : 1));
         if (m_stop)
             break;
         if (lookAtPointer() && !m_reportPending.exchange(true)) {

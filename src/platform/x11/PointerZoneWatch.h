@@ -45,6 +45,11 @@ private:
     void wake();
     // Reads where the pointer is and says whether that is news for the zones.
     bool lookAtPointer();
+    // Where the pointer was last seen is more than kNearDistance from every zone.
+    bool isFarFromZones();
+
+    static constexpr int kNearDistance = 400;
+    static constexpr int kFarIntervals = 3;
 
     std::unique_ptr<X11Connection> m_x;
     std::chrono::milliseconds m_interval;
