@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::desktop {
@@ -98,7 +99,13 @@ void GnomeWallpaperSource::reload()
     platform::runInBackground(
         m_context.get(),
         [] {
-            return Values{read(QStringLiteral("picture-uri")), read(QStringLiteral("picture-uri-dark")),
+            // A picture that is not there (the schema's default on a system without GNOME's
+            // backgrounds) is no picture: whatever else shows the desktop's picture may then.
+            const auto existing = [](const QString& value) {
+                const std::optional<QUrl> url = parseUriValue(value);
+                return url && QFileInfo(url->toLocalFile()).isFile() ? value : QString();
+            };
+            return Values{existing(read(QStringLiteral("picture-uri"))), existing(read(QStringLiteral("picture-uri-dark"))),
                           read(QStringLiteral("picture-options"))};
         },
         [this](const Values& values) {
@@ -400,8 +407,8 @@ void FileWallpaperSource::unwatch()
 // --- A window manager's root pixmap ------------------------------------------------------------
 
 RootPixmapFallbackSource::RootPixmapFallbackSource(std::unique_ptr<WallpaperSource> desktop,
-                                                   platform::WindowSystem& windows)
-    : m_desktop(std::move(desktop)), m_windows(windows)
+                                                   platform::WindowSystem& windows, bool rootPixmapFirst)
+    : m_desktop(std::move(desktop)), m_windows(windows), m_rootPixmapFirst(rootPixmapFirst)
 {
 }
 
@@ -412,6 +419,8 @@ RootPixmapFallbackSource::~RootPixmapFallbackSource()
 
 std::optional<QUrl> RootPixmapFallbackSource::desktopImageURL(const QScreen* screen) const
 {
+    if (m_rootPixmapFirst && m_windows.desktopPicturePixmap() != 0)
+        return std::nullopt;
     return m_desktop->desktopImageURL(screen);
 }
 
@@ -422,7 +431,7 @@ QVariantMap RootPixmapFallbackSource::desktopImageOptions(const QScreen* screen)
 
 std::optional<uint32_t> RootPixmapFallbackSource::desktopRootPixmap(const QScreen* screen) const
 {
-    if (m_desktop->desktopImageURL(screen))
+    if (desktopImageURL(screen))
         return std::nullopt;
     const uint32_t pixmap = m_windows.desktopPicturePixmap();
     return pixmap != 0 ? std::optional<uint32_t>(pixmap) : std::nullopt;
@@ -470,7 +479,16 @@ std::unique_ptr<WallpaperSource> desktopsOwnSource(std::function<bool()> isDark)
 
 std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark, platform::WindowSystem& windows)
 {
-    return std::make_unique<RootPixmapFallbackSource>(desktopsOwnSource(std::move(isDark)), windows);
+    // Outside the desktops that keep a picture setting of their own (a window manager's session), what
+    // gsettings says is GNOME's setting, not what shows: the root pixmap, when one is set, comes first.
+    static const QStringList keepers{QStringLiteral("GNOME"), QStringLiteral("UNITY"), QStringLiteral("CINNAMON"),
+                                     QStringLiteral("BUDGIE"), QStringLiteral("PANTHEON"), QStringLiteral("KDE"),
+                                     QStringLiteral("XFCE")};
+    const QStringList names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const bool ownSetting = std::any_of(names.begin(), names.end(), [](const QString& name) {
+        return std::any_of(keepers.begin(), keepers.end(), [&](const QString& keeper) { return name.contains(keeper); });
+    });
+    return std::make_unique<RootPixmapFallbackSource>(desktopsOwnSource(std::move(isDark)), windows, !ownSetting);
 }
 
 // --- Dynamic pictures ---------------------------------------------------------------------------

@@ -139,11 +139,13 @@ private:
     mutable std::optional<Reading> m_reading;
 };
 
-// A desktop's own source, and where it names no picture file (a window manager's session, where
-// feh, nitrogen or hsetroot set the picture) the root pixmap the window system names.
+// A desktop's own source, and where it names no picture file the root pixmap the window system names
+// (a window manager's session, where feh, nitrogen or hsetroot set the picture). `rootPixmapFirst`
+// turns that round: a root pixmap, when one is set, is the picture.
 class RootPixmapFallbackSource : public WallpaperSource {
 public:
-    RootPixmapFallbackSource(std::unique_ptr<WallpaperSource> desktop, platform::WindowSystem& windows);
+    RootPixmapFallbackSource(std::unique_ptr<WallpaperSource> desktop, platform::WindowSystem& windows,
+                             bool rootPixmapFirst = false);
     ~RootPixmapFallbackSource() override;
 
     std::optional<QUrl> desktopImageURL(const QScreen* screen) const override;
@@ -156,6 +158,7 @@ public:
 private:
     std::unique_ptr<WallpaperSource> m_desktop;
     platform::WindowSystem& m_windows;
+    bool m_rootPixmapFirst;
     QMetaObject::Connection m_pixmapWatch;
 };
 

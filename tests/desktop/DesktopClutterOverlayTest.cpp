@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QtTest/QTest>
 
@@ -92,6 +93,40 @@ TEST(GnomeWallpaperSource, ReadsTheSettingsValues)
     const auto scaled = GnomeWallpaperSource::optionsFor("'scaled'");
     EXPECT_EQ(scaled.value("allowClipping").toBool(), false);
     EXPECT_TRUE(GnomeWallpaperSource::optionsFor("'none'").isEmpty());
+}
+
+// The picture GNOME's setting names is read with gsettings itself (its keyfile backend in a throw-away
+// home). A picture that is not there, as the schema's default is where GNOME's backgrounds are not
+// installed, is no picture, so the desktop's own (a root pixmap) can show instead of a grey sheet.
+TEST(GnomeWallpaperSource, APictureThatIsNotThereIsNoPicture)
+{
+    tessarine::testing::TempHome home;
+    tessarine::testing::EnvGuard backend("GSETTINGS_BACKEND", "keyfile");
+    const auto gsettings = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("gsettings"), arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    if (!gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-uri")}))
+        GTEST_SKIP() << "gsettings has no GNOME background schema here";
+    const QString picture = home.file(QStringLiteral("picture.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+
+    GnomeWallpaperSource source([] { return false; });
+    int changes = 0;
+    source.watch([&] { ++changes; });
+    const auto show = [&](const QString& path, std::optional<QUrl> expected) {
+        EXPECT_TRUE(gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
+                               QStringLiteral("picture-uri"), QUrl::fromLocalFile(path).toString()}));
+        source.reload();
+        return QTest::qWaitFor([&] { return source.desktopImageURL(nullptr) == expected; }, 10000);
+    };
+    EXPECT_TRUE(show(picture, QUrl::fromLocalFile(picture)));
+    EXPECT_TRUE(show(home.file(QStringLiteral("gone.png")), std::nullopt));
+    EXPECT_GE(changes, 2);
+    source.unwatch();
 }
 
 // A wallpaper source with fixed answers per screen; a screen it does not know has no picture.

@@ -405,4 +405,18 @@ TEST_F(DesktopOverlayWindowsTest, ARootPixmapWallpaperShowsAndANewOneIsHeard)
     ASSERT_TRUE(X11Session::waitUntil([&] { return heard > 0; }, kTimeoutMs));
     EXPECT_EQ(shownColour(), QColor(40, 90, 200));
     source.unwatch();
+
+    // A desktop that keeps a picture setting of its own shows that; in a window manager's session the
+    // root pixmap comes first, whatever gsettings holds of GNOME's setting.
+    class NamedPicture final : public desktop::WallpaperSource {
+    public:
+        std::optional<QUrl> desktopImageURL(const QScreen*) const override { return QUrl::fromLocalFile("/pictures/gnome.jpg"); }
+        QVariantMap desktopImageOptions(const QScreen*) const override { return {}; }
+    };
+    desktop::RootPixmapFallbackSource gnome(std::make_unique<NamedPicture>(), windows, false);
+    EXPECT_TRUE(gnome.presentation(screen).url.has_value());
+    EXPECT_FALSE(gnome.presentation(screen).rootPixmap.has_value());
+    desktop::RootPixmapFallbackSource windowManager(std::make_unique<NamedPicture>(), windows, true);
+    EXPECT_FALSE(windowManager.presentation(screen).url.has_value());
+    EXPECT_EQ(windowManager.presentation(screen).rootPixmap, windows.desktopPicturePixmap());
 }
