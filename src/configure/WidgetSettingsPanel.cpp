@@ -8,7 +8,6 @@
 #include "settings/FormControls.h"
 
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
 
@@ -64,7 +63,7 @@ QWidget* makeWidgetHeader(const settings::AnyTessarineWidget& widget, QWidget* p
     font.setWeight(QFont::DemiBold);
     name->setFont(font);
     texts->addWidget(name);
-    auto* description = settings::makeSecondaryText(platform::platformWords(widget.description()), header);
+    auto* description = settings::makeSecondaryText(widget.description(), header);
     description->setWordWrap(true);
     texts->addWidget(description);
     layout->addLayout(texts, 1);

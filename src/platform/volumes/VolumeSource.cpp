@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace tessarine::platform {
@@ -99,7 +100,26 @@ std::optional<QString> loopDeviceName(const QString& source)
     return match.captured(1);
 }
 
+QString userName()
+{
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
 } // namespace
+
+QString mountRoot()
+{
+    const QString user = userName();
+    if (!user.isEmpty()) {
+        for (const QString& base : {QStringLiteral("/run/media/"), QStringLiteral("/media/")}) {
+            if (QFileInfo(base + user).isDir())
+                return base + user;
+        }
+    }
+    return QStringLiteral("/media");
+}
 
 VolumeRoots VolumeRoots::fromEnvironment()
 {

@@ -58,6 +58,9 @@ private:
     VolumeRoots m_roots;
 };
 
+// Where removable volumes appear: /run/media/<user> or /media/<user> when present, else /media.
+QString mountRoot();
+
 // Tells when the mount table changed: the kernel marks /proc/self/mountinfo with POLLPRI on every
 // mount and unmount.
 class MountWatcher : public QObject {

@@ -26,7 +26,7 @@ namespace tessarine::widgets::agenda {
 struct CalendarOpening {
     std::function<void(const QUrl&)> openUrl;
     std::function<void()> openCalendarApplication;
-    // Where "Open Calendar in System Settings" leads: the folder the calendars are read from.
+    // Where "Open Calendars Folder" leads: the folder the calendars are read from.
     std::function<void()> openCalendarsFolder;
 
     static CalendarOpening defaults();

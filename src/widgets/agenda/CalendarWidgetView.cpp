@@ -3,7 +3,6 @@
 #include "platform/calendar/CalendarApplication.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
 #include "strip/PopoverAnchor.h"
@@ -29,7 +28,7 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
     m_access = new QGroupBox(this);
     auto* accessLayout = new QVBoxLayout(m_access);
     accessLayout->addWidget(makeCalendarSecondaryLabel(kCalendarAccessText, 12, m_access));
-    auto* open = new QPushButton(platform::platformWords(QStringLiteral("Open Calendar in System Settings")), m_access);
+    auto* open = new QPushButton(QStringLiteral("Open Calendars Folder"), m_access);
     open->setObjectName(QStringLiteral("openCalendarSettingsButton"));
     open->setDefault(true);
     connect(open, &QPushButton::clicked, this, [this] { m_services.opening.openCalendarsFolder(); });

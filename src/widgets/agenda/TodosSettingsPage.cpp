@@ -6,7 +6,6 @@
 #include "widgets/agenda/TodoManager.h"
 #include "widgets/agenda/TodoSettings.h"
 
-#include "platform/words/PlatformWords.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 
@@ -53,11 +52,11 @@ TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     QGroupBox* source = makeSection(QStringLiteral("Source"), this);
-    QCheckBox* reminders = makeSettingToggle(platform::platformWords(QStringLiteral("Apple Reminders")), store,
+    QCheckBox* reminders = makeSettingToggle(QStringLiteral("Calendar Tasks"), store,
                                              todoSettings::useReminders, source);
     reminders->setObjectName(QStringLiteral("useReminders"));
     source->layout()->addWidget(reminders);
-    m_refreshReminders = new QPushButton(QStringLiteral("Refresh Reminders"), source);
+    m_refreshReminders = new QPushButton(QStringLiteral("Refresh Calendar Tasks"), source);
     m_refreshReminders->setObjectName(QStringLiteral("refreshReminders"));
     m_refreshReminders->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
     connect(m_refreshReminders, &QPushButton::clicked, this, [this] { m_services.manager.refreshReminders(); });

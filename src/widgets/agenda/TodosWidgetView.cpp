@@ -1,7 +1,6 @@
 #include "widgets/agenda/TodosWidgetView.h"
 
 #include "platform/clock/Clock.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -29,9 +28,9 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
     setObjectName(QStringLiteral("todosWidgetView"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(8);
-    auto* hint = new QLabel(platform::platformWords(QStringLiteral(
-                                "Add tasks in Settings \u2192 Configure Tessarine \u2192 Todos. Turn on \"Apple Reminders\" "
-                                "to merge incomplete Reminders.")),
+    auto* hint = new QLabel(QStringLiteral(
+                                "Add tasks in Settings \u2192 Configure Tessarine \u2192 Todos. Turn on \"Calendar Tasks\" "
+                                "to merge incomplete calendar tasks."),
                             this);
     hint->setObjectName(QStringLiteral("hint"));
     hint->setWordWrap(true);

@@ -1,6 +1,5 @@
 #include "widgets/contacts/AddFromContactsFlow.h"
 
-#include "platform/words/PlatformWords.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactFunctions.h"
 
@@ -8,14 +7,12 @@ namespace tessarine::widgets::contacts {
 
 QString contactsDeniedMessage()
 {
-    return platform::platformWords(
-        QStringLiteral("Allow Tessarine in System Settings → Privacy & Security → Contacts to pick favorites."));
+    return QStringLiteral("Allow Tessarine to read your contacts file to pick favorites.");
 }
 
 QString contactsRefusedMessage()
 {
-    return platform::platformWords(
-        QStringLiteral("Contacts access was denied. Enable it in System Settings → Privacy & Security → Contacts."));
+    return QStringLiteral("Contacts access was denied. Make your contacts file readable to Tessarine.");
 }
 
 QString contactsUnavailableMessage()

@@ -1,6 +1,5 @@
 #include "widgets/desk/QuickSettingsMenuBarView.h"
 
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolButton.h"

@@ -1,6 +1,5 @@
 #include "widgets/desk/QuickSettingsWidgetView.h"
 
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolButton.h"
@@ -69,9 +68,9 @@ QuickSettingsWidgetView::QuickSettingsWidgetView(QuickSettingsStore& store, QWid
     settings::addRow(clutter, m_clear);
     settings::addRow(clutter, settings::makeToggle(QStringLiteral("Cover desktop widgets"), &m_store,
                                                    "desktopClutterCoverDesktopWidgets", clutter));
-    settings::addRow(clutter, settings::makeCaption(platform::platformWords(QStringLiteral(
-        "Raises the overlay above Apple’s desktop widgets (still below normal windows and the menu bar). "
-        "Turn off if the overlay behaves oddly on your macOS version.")), clutter));
+    settings::addRow(clutter, settings::makeCaption(QStringLiteral(
+        "Raises the overlay above the desktop’s icons and widgets (still below normal windows and the strip). "
+        "Turn off if the overlay behaves oddly on your desktop."), clutter));
     layout->addWidget(clutter);
     layout->addStretch(1);
 

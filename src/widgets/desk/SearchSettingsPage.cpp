@@ -1,6 +1,5 @@
 #include "widgets/desk/SearchSettingsPage.h"
 
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 
@@ -44,10 +43,10 @@ SearchSettingsPage::SearchSettingsPage(const SearchWidgetKind& kind, SearchViewS
     m_picker = new QComboBox(pickerRow);
     m_picker->setObjectName(QStringLiteral("browserPicker"));
     for (WebSearchBrowser value : settings::kAllWebSearchBrowsers)
-        m_picker->addItem(platform::platformWords(webSearchBrowserTitle(value)), settings::toString(value));
+        m_picker->addItem(webSearchBrowserTitle(value), settings::toString(value));
     pickerLayout->addWidget(m_picker);
     settings::addRow(browser, pickerRow);
-    settings::addRow(browser, settings::makeCaption(platform::platformWords(kind.helpText), browser));
+    settings::addRow(browser, settings::makeCaption(kind.helpText, browser));
     layout->addWidget(browser);
 
     auto showBrowser = [this] {

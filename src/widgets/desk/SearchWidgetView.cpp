@@ -1,6 +1,5 @@
 #include "widgets/desk/SearchWidgetView.h"
 
-#include "platform/words/PlatformWords.h"
 #include "platform/words/TextUnits.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"

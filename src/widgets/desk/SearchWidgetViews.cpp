@@ -1,6 +1,5 @@
 #include "widgets/desk/SearchWidgetViews.h"
 
-#include "platform/words/PlatformWords.h"
 #include "platform/words/TextUnits.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -28,7 +27,7 @@ const SearchWidgetKind& SearchWidgetKind::web()
         QStringLiteral("Search the web…"),
         QStringLiteral("Open searches in"),
         QStringLiteral("Type a site like youtube.com to open it directly, or any other text to search with Google. "
-                       "If Safari or Chrome isn’t installed, the system default browser is used."),
+                       "If Chrome isn’t installed, the default browser is used."),
         QStringLiteral("No visits yet. Searches and sites you open are listed here."),
         QStringLiteral("Clear all web search history?"),
         &searchSettings::webSearchBrowser,
@@ -46,7 +45,7 @@ const SearchWidgetKind& SearchWidgetKind::maps()
         QStringLiteral("map"),
         QStringLiteral("Search Google Maps…"),
         QStringLiteral("Open maps in"),
-        QStringLiteral("Opens Google Maps in Safari or Chrome. Paste a full https:// URL to open it directly, or type an "
+        QStringLiteral("Opens Google Maps in the default browser or Chrome. Paste a full https:// URL to open it directly, or type an "
                        "address / place / business name to search."),
         QStringLiteral("No searches yet. Places and queries you open are listed here."),
         QStringLiteral("Clear all maps history?"),

@@ -2,7 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
+#include "platform/volumes/VolumeSource.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ItemPressFilter.h"
@@ -28,8 +28,8 @@ DrivesSettingsPage::DrivesSettingsPage(DrivesViewServices services, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(settings::makeSecondaryText(
-        platform::platformWords(QStringLiteral("Left-click a drive for recent files; right-click opens that volume in "
-                                               "Finder. Sort order matches Files.")),
+        QStringLiteral("Left-click a drive for recent files; right-click opens that volume in Files. "
+                       "Sort order matches Files."),
         this));
     auto* display = settings::makeSection(QStringLiteral("Display"), this);
     std::vector<std::pair<QString, qint64>> counts;
@@ -53,7 +53,7 @@ DrivesSettingsPage::DrivesSettingsPage(DrivesViewServices services, QWidget* par
     connect(open, &QPushButton::clicked, this, [this] {
         const QList<QUrl> volumes = m_services.monitor.volumeURLs();
         if (volumes.isEmpty())
-            FileOpening::shared().openURL(QUrl::fromLocalFile(platform::platformWords(QStringLiteral("/Volumes"))));
+            FileOpening::shared().openURL(QUrl::fromLocalFile(platform::mountRoot()));
         else
             openDrive(m_services, volumes.first());
     });

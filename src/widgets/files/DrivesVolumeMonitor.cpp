@@ -1,7 +1,6 @@
 #include "widgets/files/DrivesVolumeMonitor.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/words/PlatformWords.h"
 
 #include <QCollator>
 #include <QTimer>
@@ -70,7 +69,7 @@ QString DrivesVolumeMonitor::displayName(const QUrl& url, const QString& label)
         return label;
     const QString path = url.toLocalFile();
     if (path == QLatin1String("/"))
-        return platform::platformWords(QStringLiteral("Macintosh HD"));
+        return QStringLiteral("File System");
     const QString last = url.fileName();
     return last.isEmpty() ? path : last;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ItemPressFilter.h"
@@ -26,8 +25,8 @@ DrivesWidgetView::DrivesWidgetView(DrivesViewServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addWidget(settings::makeSecondaryText(
-        platform::platformWords(QStringLiteral(
-            "Left-click a drive for recent items (sort matches Files). Right-click opens the volume in Finder.")),
+        QStringLiteral(
+            "Left-click a drive for recent items (sort matches Files). Right-click opens the volume in Files."),
         this));
     layout->addStretch(1);
     connect(&m_services.monitor, &DrivesVolumeMonitor::volumeURLsChanged, this, &DrivesWidgetView::rebuild);

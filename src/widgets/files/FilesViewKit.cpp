@@ -5,7 +5,6 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/NativePath.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "platform/workspace/DesktopOpener.h"
 #include "settings/FormControls.h"
 #include "strip/ImageHelpers.h"
@@ -231,7 +230,7 @@ QScrollArea* makeTileRow(const std::function<void(QWidget* row, QHBoxLayout* lay
 void addFileActions(QMenu* menu, std::function<void()> open, std::function<void()> reveal, std::function<void()> remove)
 {
     menu->addAction(QStringLiteral("Open"), menu, std::move(open));
-    menu->addAction(platform::platformWords(QStringLiteral("Reveal in Finder")), menu, std::move(reveal));
+    menu->addAction(QStringLiteral("Reveal in Files"), menu, std::move(reveal));
     menu->addSeparator();
     menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu, std::move(remove));
 }

@@ -2,7 +2,6 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -29,7 +28,7 @@ QuickFilesSettingsPage::QuickFilesSettingsPage(QuickFilesViewServices services, 
     setObjectName(QStringLiteral("quickFilesSettingsView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settings::makeSecondaryText(platform::platformWords(quickFilesHowTo()), this));
+    layout->addWidget(settings::makeSecondaryText(quickFilesHowTo(), this));
 
     auto* folders = settings::makeSection(QStringLiteral("Folders"), this);
     const std::pair<const char*, const settings::DeclaredSetting<bool>*> toggles[] = {

@@ -3,7 +3,6 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -24,7 +23,7 @@ namespace tessarine::widgets::files {
 
 QString quickFilesHowTo()
 {
-    return QStringLiteral("Left-click an icon to see recent files. Right-click an icon to open that folder in Finder.");
+    return QStringLiteral("Left-click an icon to see recent files. Right-click an icon to open that folder in Files.");
 }
 
 QPushButton* makeOpenFilesButton(QWidget* parent, std::function<void()> action)

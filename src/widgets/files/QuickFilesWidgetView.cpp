@@ -2,7 +2,6 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -27,7 +26,7 @@ QuickFilesWidgetView::QuickFilesWidgetView(QuickFilesViewServices services, QWid
     setObjectName(QStringLiteral("quickFilesWidgetView"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    layout->addWidget(settings::makeSecondaryText(platform::platformWords(quickFilesHowTo()), this));
+    layout->addWidget(settings::makeSecondaryText(quickFilesHowTo(), this));
     layout->addWidget(makeOpenFilesButton(this, [services] { openFiles(services); }));
     layout->addStretch(1);
 }

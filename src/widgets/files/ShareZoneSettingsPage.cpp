@@ -2,7 +2,6 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/DropTargetFlags.h"
@@ -58,12 +57,12 @@ ShareZoneSettingsPage::ShareZoneSettingsPage(ShareZoneViewServices services, QWi
             manager->beginShareRequest();
     });
     settings::addRow(sharing, hide);
-    auto* footer = settings::makeCaption(platform::platformWords(QStringLiteral(
+    auto* footer = settings::makeCaption(QStringLiteral(
         "When enabled, items you successfully share are hidden in the strip and main widget. The strip's "
         "Share icon opens the share menu directly when anything is stored (including hidden strip items); dropping a "
         "new file removes hidden entries from Share Zone (inbox copies are deleted; originals are unchanged). "
-        "Right\u2011click the strip or main widget for the file list popover. If macOS never reports the share, items "
-        "may stay visible.")),
+        "Right\u2011click the strip or main widget for the file list popover. If a share is never reported, items "
+        "may stay visible."),
         sharing);
     footer->setObjectName(QStringLiteral("sharingFooter"));
     settings::addRow(sharing, footer);

@@ -4,7 +4,6 @@
 #include "platform/files/NativePath.h"
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/DropTargetFlags.h"

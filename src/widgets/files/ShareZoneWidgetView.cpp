@@ -2,7 +2,6 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/DropTargetFlags.h"
@@ -37,7 +36,7 @@ ShareZoneWidgetView::ShareZoneWidgetView(ShareZoneViewServices services, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     auto* intro = settings::makeSecondaryText(
-        platform::platformWords(QStringLiteral("Drop files here, then share them via AirDrop, Messages, Mail, and more.")),
+        QStringLiteral("Drop files here, then share them by e-mail, copy them or open them in another application."),
         this);
     intro->setObjectName(QStringLiteral("introText"));
     layout->addWidget(intro);

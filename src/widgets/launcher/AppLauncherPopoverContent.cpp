@@ -1,6 +1,5 @@
 #include "widgets/launcher/AppLauncherPopoverContent.h"
 
-#include "platform/words/PlatformWords.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherPopoverIconView.h"

@@ -1,6 +1,5 @@
 #include "widgets/launcher/AppLauncherPopoverIconView.h"
 
-#include "platform/words/PlatformWords.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppLauncherManager.h"
@@ -91,7 +90,7 @@ QMenu* AppLauncherPopoverIconView::makeContextMenu(QWidget* parent)
             launch();
     });
     menu->addAction(QStringLiteral("Show All Windows"), menu, [&manager, app] { manager.activateApp(app); });
-    menu->addAction(platform::platformWords(QStringLiteral("Reveal in Finder")), menu,
+    menu->addAction(QStringLiteral("Reveal in Files"), menu,
                     [&manager, app] { manager.revealInFileManager(app); });
     if (manager.isRunning(app))
         menu->addAction(QStringLiteral("Quit"), menu, [&manager, app] { manager.quitApp(app); });

@@ -1,7 +1,6 @@
 #include "widgets/launcher/AppLauncherSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -64,8 +63,7 @@ QWidget* emptyState(QWidget* parent)
     headline.setBold(true);
     title->setFont(headline);
     layout->addWidget(title);
-    layout->addWidget(secondaryLabel(platform::platformWords(QStringLiteral(
-                                         "Click \"Add App\" to choose apps from your Applications folder.")),
+    layout->addWidget(secondaryLabel(QStringLiteral("Click \"Add App\" to choose apps from your Applications folder."),
                                      box, captionFont()));
     return box;
 }

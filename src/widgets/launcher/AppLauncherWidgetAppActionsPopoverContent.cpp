@@ -1,6 +1,5 @@
 #include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
 
-#include "platform/words/PlatformWords.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include <QFrame>
@@ -52,7 +51,7 @@ void AppLauncherWidgetAppActionsPopoverContent::rebuild()
     const std::optional<QString> groupId = m_groupId;
     addRow(QStringLiteral("Open"), m_actions.onLaunch);
     addRow(QStringLiteral("Show All Windows"), [&manager, app] { manager.activateApp(app); });
-    addRow(platform::platformWords(QStringLiteral("Reveal in Finder")), [&manager, app] { manager.revealInFileManager(app); });
+    addRow(QStringLiteral("Reveal in Files"), [&manager, app] { manager.revealInFileManager(app); });
     m_showsQuit = manager.isRunning(app);
     if (m_showsQuit)
         addRow(QStringLiteral("Quit"), [&manager, app] { manager.quitApp(app); });

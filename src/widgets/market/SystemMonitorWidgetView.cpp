@@ -1,7 +1,6 @@
 #include "widgets/market/SystemMonitorWidgetView.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "widgets/market/PreferenceControls.h"
 
@@ -19,7 +18,7 @@ SystemMonitorWidgetView::SystemMonitorWidgetView(platform::UserDefaults& default
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     QGroupBox* intro = settings::makeSection(QString(), this);
-    settings::addRow(intro, makeSubheadlineNote(platform::platformWords(QStringLiteral("Toggle which metrics to show in the strip and popover.")),
+    settings::addRow(intro, makeSubheadlineNote(QStringLiteral("Toggle which metrics to show in the strip and popover."),
                                intro));
     layout->addWidget(intro);
 

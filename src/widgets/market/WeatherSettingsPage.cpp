@@ -1,6 +1,5 @@
 #include "widgets/market/WeatherSettingsPage.h"
 
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "widgets/market/WeatherSettingControls.h"
 
@@ -32,9 +31,9 @@ WeatherSettingsPage::WeatherSettingsPage(platform::UserDefaults& defaults, QWidg
     layout->addWidget(data);
 
     auto* note = settings::makeSection(QString(), this);
-    settings::addRow(note, settings::makeCaption(platform::platformWords(QStringLiteral(
-                               "Weather uses your location when available. Enable Location in System Settings if you "
-                               "want local weather."))));
+    settings::addRow(note, settings::makeCaption(QStringLiteral(
+                               "Weather uses your location when available. Enable Location in Settings if you "
+                               "want local weather.")));
     layout->addWidget(note);
     layout->addStretch(1);
 }

@@ -1,7 +1,6 @@
 #include "widgets/market/WeatherWidgetView.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "widgets/market/LoadingIndicator.h"
 #include "widgets/market/MarketFormat.h"
@@ -49,8 +48,8 @@ WeatherWidgetView::WeatherWidgetView(WeatherViewServices services, QWidget* pare
     m_frequency = controls.frequency;
     layout->addWidget(section);
 
-    layout->addWidget(makeSubheadlineNote(platform::platformWords(QStringLiteral(
-                                   "Weather uses your location when available. Enable Location in System Settings if you want local weather.")),
+    layout->addWidget(makeSubheadlineNote(QStringLiteral(
+                                   "Weather uses your location when available. Enable Location in Settings if you want local weather."),
                                this));
 
     auto* area = new QWidget(this);

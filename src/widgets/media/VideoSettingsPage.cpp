@@ -170,7 +170,7 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
             QMetaObject::invokeMethod(qApp, remote.refresh, Qt::QueuedConnection);
     });
     settings::addRow(browser, settings::makeCaption(QStringLiteral(
-                         "Safari does not exist on Linux; the remote reaches Chrome and Chromium only, on this computer.")));
+                         "The remote reaches Chrome and Chromium only, on this computer.")));
     layout->addWidget(browser);
 
     auto* help = settings::makeSection(QString(), this);

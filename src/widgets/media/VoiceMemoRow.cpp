@@ -1,6 +1,5 @@
 #include "widgets/media/VoiceMemoRow.h"
 
-#include "platform/words/PlatformWords.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -70,7 +69,7 @@ VoiceMemoRow::VoiceMemoRow(VoiceMemoManager& manager, const QUuid& id, double du
     row->addLayout(text, 1);
     auto* reveal = new strip::SymbolButton(QStringLiteral("folder"), 13, this);
     reveal->setObjectName(QStringLiteral("voiceMemoReveal"));
-    reveal->setToolTip(platform::platformWords(QStringLiteral("Show in Finder")));
+    reveal->setToolTip(QStringLiteral("Show in Files"));
     reveal->setColor(strip::secondaryColor(palette()));
     auto* remove = new strip::SymbolButton(QStringLiteral("trash"), 13, this);
     remove->setObjectName(QStringLiteral("voiceMemoDelete"));

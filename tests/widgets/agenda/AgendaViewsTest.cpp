@@ -20,7 +20,6 @@
 #include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
-#include "platform/words/PlatformWords.h"
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
@@ -419,7 +418,7 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
     EXPECT_FALSE(page.settingsSections()->isVisible());
     auto* open = page.findChild<QPushButton*>("openCalendarSettingsButton");
     ASSERT_TRUE(open);
-    EXPECT_EQ(open->text(), tessarine::platform::platformWords("Open Calendar in System Settings"));
+    EXPECT_EQ(open->text(), "Open Calendars Folder");
     open->click();
     EXPECT_EQ(m_opened, QStringList{"calendars folder"});
 
@@ -586,8 +585,7 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     ASSERT_TRUE(full.emptyLabel());
     EXPECT_EQ(full.emptyLabel()->text(), "No tasks yet");
     EXPECT_FALSE(section.tasksSection()->isVisibleTo(&section));
-    EXPECT_TRUE(full.findChild<QLabel*>("hint")->text().contains(
-        tessarine::platform::platformWords("\"Apple Reminders\"")));
+    EXPECT_TRUE(full.findChild<QLabel*>("hint")->text().contains("\"Calendar Tasks\""));
 
     // Return with blanks adds nothing; the button stays off.
     section.newTodoField()->setText("   \t ");

@@ -83,8 +83,8 @@ TEST_F(AddFromContactsTest, AccessMessagesFollowTheSources)
         EXPECT_EQ(flow.contactsAccessMessage(), c.message) << c.name;
         EXPECT_EQ(flow.showContactBrowser(), !c.message.has_value()) << c.name;
     }
-    // The platform's settings place is named as this desktop names it.
-    EXPECT_EQ(contactsDeniedMessage(), "Allow Tessarine in Settings → Privacy & Security → Contacts to pick favorites.");
+    // Contacts are files here: the message points at the file, not at a settings pane.
+    EXPECT_EQ(contactsDeniedMessage(), "Allow Tessarine to read your contacts file to pick favorites.");
 }
 
 TEST_F(AddFromContactsTest, APickedContactBecomesAFavoriteOrAskForItsNumber)

@@ -2,7 +2,6 @@
 // widget view's tiles and button, the popover's footer and menu, the tile's picture, the settings page.
 #include "ShareZoneFixture.h"
 
-#include "platform/words/PlatformWords.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
 #include "widgets/files/ShareZoneSettingsPage.h"
@@ -307,9 +306,8 @@ TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)
     EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("dropText")));
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("dropText"))->text(), QStringLiteral("Drop files to share"));
     EXPECT_FALSE(view.shareButton()->isVisible());
-    const QString intro = QStringLiteral("Drop files here, then share them via AirDrop, Messages, Mail, and more.");
-    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("introText"))->text(), tessarine::platform::platformWords(intro));
-    EXPECT_NE(tessarine::platform::platformWords(intro), intro);
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("introText"))->text(),
+              QStringLiteral("Drop files here, then share them by e-mail, copy them or open them in another application."));
     settle();
     saveScreenshot(&view, QStringLiteral("sharezone-widget-empty"), 1.0);
 
@@ -377,7 +375,7 @@ TEST_F(ShareZoneViewsTest, PopoverListsEveryFileWithItsMenuAndFooter)
     for (QAction* action : menu->actions())
         entries << action->text();
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Share"), QStringLiteral("Open"),
-                                    tessarine::platform::platformWords(QStringLiteral("Reveal in Finder")), QString(),
+                                    QStringLiteral("Reveal in Files"), QString(),
                                     QStringLiteral("Remove")}));
     menu->actions()[1]->trigger();
     menu->actions()[2]->trigger();
@@ -478,7 +476,7 @@ TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsH
                                    ShareZoneSettingsStore::hideAfterSharingKey})
             EXPECT_FALSE(defaults->contains(key)) << "showing the page writes nothing";
         const QString footer = fresh.findChild<QLabel*>(QStringLiteral("sharingFooter"))->text();
-        EXPECT_TRUE(footer.contains(tessarine::platform::platformWords(QStringLiteral("If macOS never reports the share"))));
+        EXPECT_TRUE(footer.contains(QStringLiteral("If a share is never reported")));
         EXPECT_FALSE(footer.contains(QStringLiteral("macOS")));
         EXPECT_TRUE(footer.contains(QStringLiteral("Right\u2011click")));
         // Linux has no system share sheet: the page names the share menu the strip opens.
