@@ -186,11 +186,11 @@ private:
     bool m_hotKeyHandler = false;
 };
 
-MenuBarMenuInputs currentMenuInputs()
+TrayMenuInputs currentMenuInputs()
 {
     auto& store = settings::WidgetSettingsStore::shared();
     auto& groups = settings::FocusGroupManager::shared();
-    MenuBarMenuInputs inputs;
+    TrayMenuInputs inputs;
     inputs.useFocusGroups = store.useFocusGroups();
     inputs.appLauncherAppsByFocusGroup = store.appLauncherAppsByFocusGroup();
     inputs.focusGroups = groups.focusGroups();
@@ -240,7 +240,7 @@ void AppShell::showStatusItem()
 {
     if (m_statusItem)
         return;
-    MenuBarMenuActions actions;
+    TrayMenuActions actions;
     actions.activateFocusGroup = [](const QString& id) { settings::FocusGroupManager::shared().activate(id); };
     // The launcher's module and store come into being only when an application is first added from here.
     actions.addApp = [](const QString& path) {

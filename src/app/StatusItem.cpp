@@ -43,7 +43,7 @@ bool xembedTrayPresent()
 
 } // namespace
 
-StatusItem::StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuActions actions, QObject* parent)
+StatusItem::StatusItem(std::function<TrayMenuInputs()> inputs, TrayMenuActions actions, QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("statusItemMenu"));
@@ -70,11 +70,11 @@ StatusItem::~StatusItem() = default;
 
 void StatusItem::rebuildMenu()
 {
-    const QList<MenuBarMenuEntry> entries = menuBarMenuEntries(m_inputs ? m_inputs() : MenuBarMenuInputs{});
+    const QList<TrayMenuEntry> entries = trayMenuEntries(m_inputs ? m_inputs() : TrayMenuInputs{});
     if (entries == m_entries && !m_menu->isEmpty())
         return;
     m_entries = entries;
-    populateMenuBarMenu(*m_menu, m_entries, m_actions);
+    populateTrayMenu(*m_menu, m_entries, m_actions);
 }
 
 void StatusItem::show()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MenuBarMenuContent.h"
+#include "app/TrayMenuContent.h"
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -19,7 +19,7 @@ namespace tessarine::app {
 class StatusItem : public QObject {
     Q_OBJECT
 public:
-    StatusItem(std::function<MenuBarMenuInputs()> inputs, MenuBarMenuActions actions, QObject* parent = nullptr);
+    StatusItem(std::function<TrayMenuInputs()> inputs, TrayMenuActions actions, QObject* parent = nullptr);
     ~StatusItem() override;
 
     QMenu* menu() const { return m_menu.get(); }
@@ -30,7 +30,7 @@ public:
 
     // Redraws the menu from the current state.
     void rebuildMenu();
-    QList<MenuBarMenuEntry> entries() const { return m_entries; }
+    QList<TrayMenuEntry> entries() const { return m_entries; }
 
     // A click on the icon as the tray reports it. A left click (Trigger) opens the menu at the pointer,
     // as Linux trays expect; a right click's menu is the tray's own business.
@@ -48,13 +48,13 @@ private:
     void showIfHostPresent();
     void showInTray();
 
-    std::function<MenuBarMenuInputs()> m_inputs;
-    MenuBarMenuActions m_actions;
+    std::function<TrayMenuInputs()> m_inputs;
+    TrayMenuActions m_actions;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
     QObject* m_hostWatch = nullptr;
     bool m_askingBus = false;
-    QList<MenuBarMenuEntry> m_entries;
+    QList<TrayMenuEntry> m_entries;
 };
 
 } // namespace tessarine::app

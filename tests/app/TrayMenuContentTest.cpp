@@ -1,4 +1,4 @@
-#include "app/MenuBarMenuContent.h"
+#include "app/TrayMenuContent.h"
 #include "app/StatusItem.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -25,8 +25,8 @@
 #include <gtest/gtest.h>
 
 using namespace tessarine;
-using app::MenuBarMenuEntry;
-using Kind = app::MenuBarMenuEntry::Kind;
+using app::TrayMenuEntry;
+using Kind = app::TrayMenuEntry::Kind;
 
 namespace {
 
@@ -41,9 +41,9 @@ app::FrontmostApplication filesApp()
             QStringLiteral("/usr/share/applications/org.gnome.Nautilus.desktop")};
 }
 
-app::MenuBarMenuInputs inputs()
+app::TrayMenuInputs inputs()
 {
-    app::MenuBarMenuInputs in;
+    app::TrayMenuInputs in;
     in.useFocusGroups = true;
     in.appLauncherAppsByFocusGroup = true;
     in.focusGroups = threeGroups();
@@ -53,7 +53,7 @@ app::MenuBarMenuInputs inputs()
     return in;
 }
 
-QList<Kind> kinds(const QList<MenuBarMenuEntry>& entries)
+QList<Kind> kinds(const QList<TrayMenuEntry>& entries)
 {
     QList<Kind> result;
     for (const auto& e : entries)
@@ -63,9 +63,9 @@ QList<Kind> kinds(const QList<MenuBarMenuEntry>& entries)
 
 const QList<Kind> kTail = {Kind::divider, Kind::focusStrip, Kind::configure, Kind::divider, Kind::quit};
 
-TEST(MenuBarMenuContent, FullMenuListsGroupsInOrderWithOneCheckAndTheAddItem)
+TEST(TrayMenuContent, FullMenuListsGroupsInOrderWithOneCheckAndTheAddItem)
 {
-    const auto entries = app::menuBarMenuEntries(inputs());
+    const auto entries = app::trayMenuEntries(inputs());
     ASSERT_EQ(kinds(entries), (QList<Kind>{Kind::section, Kind::focusGroup, Kind::focusGroup, Kind::focusGroup,
                                            Kind::section, Kind::addApp} + kTail));
     EXPECT_EQ(entries[0].title, "Focus Group");
@@ -83,11 +83,11 @@ TEST(MenuBarMenuContent, FullMenuListsGroupsInOrderWithOneCheckAndTheAddItem)
     EXPECT_EQ(entries.last().title, "Quit");
 }
 
-TEST(MenuBarMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
+TEST(TrayMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
 {
     struct Case {
         const char* name;
-        std::function<void(app::MenuBarMenuInputs&)> change;
+        std::function<void(app::TrayMenuInputs&)> change;
         bool focusSection;
         bool addSection;
     } cases[] = {
@@ -111,7 +111,7 @@ TEST(MenuBarMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
         SCOPED_TRACE(c.name);
         auto in = inputs();
         c.change(in);
-        const auto entries = app::menuBarMenuEntries(in);
+        const auto entries = app::trayMenuEntries(in);
         const auto k = kinds(entries);
         EXPECT_EQ(k.contains(Kind::focusGroup), c.focusSection);
         EXPECT_EQ(k.contains(Kind::addApp), c.addSection);
@@ -126,7 +126,7 @@ TEST(MenuBarMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
     }
 }
 
-TEST(MenuBarMenuContent, AddTitleFallsBackToTheEntryFileName)
+TEST(TrayMenuContent, AddTitleFallsBackToTheEntryFileName)
 {
     app::FrontmostApplication app = filesApp();
     app.localizedName.clear();
@@ -135,7 +135,7 @@ TEST(MenuBarMenuContent, AddTitleFallsBackToTheEntryFileName)
 
 // The tray menu over a real focus-group manager: choosing a group makes it active, and the check mark
 // follows on the next render; the add item hands over the entry captured when the menu was drawn.
-TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
+TEST(TrayMenuContent, TrayMenuActionsReachTheirServices)
 {
     auto defaults = platform::UserDefaults::inMemory();
     platform::NotificationCenter center;
@@ -147,7 +147,7 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
     int settingsOpened = 0;
     int stripFocused = 0;
     int quits = 0;
-    app::MenuBarMenuActions actions;
+    app::TrayMenuActions actions;
     actions.activateFocusGroup = [&](const QString& id) { groups.activate(id); };
     actions.addApp = [&](const QString& path) { added << path << groups.activeFocusGroupId(); };
     actions.openSettings = [&] { ++settingsOpened; };
@@ -204,29 +204,29 @@ TEST(MenuBarMenuContent, TrayMenuActionsReachTheirServices)
 
 // A group named at length (a pasted sentence) would make the tray menu as wide as the screen: its item
 // is cut short in the middle and keeps the whole name in its tooltip; short names stay as they are.
-TEST(MenuBarMenuContent, ALongGroupNameIsCutShortAndTheMenuStaysNarrow)
+TEST(TrayMenuContent, ALongGroupNameIsCutShortAndTheMenuStaysNarrow)
 {
     const QString longName = QStringLiteral("Quarterly planning & review ") + QString(200, u'x') + QStringLiteral(" end");
     auto in = inputs();
     in.focusGroups[1].name = longName;
     QMenu menu;
-    app::populateMenuBarMenu(menu, app::menuBarMenuEntries(in), {});
+    app::populateTrayMenu(menu, app::trayMenuEntries(in), {});
     QAction* longGroup = menu.findChild<QAction*>("focusGroup:fg-b");
     ASSERT_NE(longGroup, nullptr);
     const QString shown = longGroup->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith("Quarterly planning &&")) << "the start, with its & shown as it is";
     EXPECT_TRUE(shown.endsWith(" end"));
-    EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(QString(shown).replace("&&", "&")), app::kMenuBarMenuTextWidth);
+    EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(QString(shown).replace("&&", "&")), app::kTrayMenuTextWidth);
     EXPECT_EQ(longGroup->toolTip(), longName);
-    EXPECT_LT(menu.sizeHint().width(), app::kMenuBarMenuTextWidth + 200);
+    EXPECT_LT(menu.sizeHint().width(), app::kTrayMenuTextWidth + 200);
     QAction* addItem = menu.findChild<QAction*>("addApp");
     ASSERT_NE(addItem, nullptr);
     EXPECT_TRUE(addItem->text().contains(QChar(0x2026))) << "the add item names the group too";
     EXPECT_EQ(menu.findChild<QAction*>("focusGroup:fg-a")->text(), "Work");
 }
 
-TEST(MenuBarMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowClass)
+TEST(TrayMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowClass)
 {
     platform::RunningApplication files;
     files.pid = 300;
@@ -253,7 +253,7 @@ TEST(MenuBarMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindow
 
 // The add item puts the entry captured when the menu was drawn into the launcher's list of the group
 // active at the click.
-TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
+TEST(TrayMenuContent, AddItemFillsTheActiveGroupsLauncherList)
 {
     tessarine::testing::TempHome home;
     const QString entry = home.file("apps/org.gnome.Nautilus.desktop");
@@ -273,12 +273,12 @@ TEST(MenuBarMenuContent, AddItemFillsTheActiveGroupsLauncherList)
     tessarine::testing::FakeWorkspace workspace;
     widgets::launcher::AppLauncherManager launcher(*defaults, store, groups, workspace, clock, home.file("icons"));
 
-    app::MenuBarMenuActions actions;
+    app::TrayMenuActions actions;
     actions.addApp = [&](const QString& path) { widgets::launcher::addToAppLauncher(launcher, groups, path); };
     auto in = inputs();
     in.frontmost->bundlePath = entry;
     QMenu menu;
-    app::populateMenuBarMenu(menu, app::menuBarMenuEntries(in), actions);
+    app::populateTrayMenu(menu, app::trayMenuEntries(in), actions);
     groups.activate("fg-c");
     menu.findChild<QAction*>("addApp")->trigger();
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !launcher.appsByGroupId().value("fg-c").isEmpty(); }));

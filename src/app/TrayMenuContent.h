@@ -40,7 +40,7 @@ FrontmostApplication frontmostApplicationFrom(const platform::RunningApplication
                                               const QString& ownId);
 
 // Everything the tray menu is drawn from, read when it is about to open.
-struct MenuBarMenuInputs {
+struct TrayMenuInputs {
     bool useFocusGroups = false;
     bool appLauncherAppsByFocusGroup = false;
     QList<settings::FocusGroup> focusGroups;
@@ -49,7 +49,7 @@ struct MenuBarMenuInputs {
     std::optional<QString> ownBundleIdentifier;
 };
 
-struct MenuBarMenuEntry {
+struct TrayMenuEntry {
     enum class Kind { section, focusGroup, addApp, divider, focusStrip, configure, quit };
     Kind kind = Kind::divider;
     QString title;
@@ -57,20 +57,20 @@ struct MenuBarMenuEntry {
     bool checked = false;     // focusGroup
     QString applicationPath;  // addApp: the entry file captured when the menu was drawn
 
-    bool operator==(const MenuBarMenuEntry&) const = default;
+    bool operator==(const TrayMenuEntry&) const = default;
 };
 
 // The menu from top to bottom: the "Focus Group" section while focus groups are on, the "App Launcher"
 // section when the frontmost application can go into the active group's list, then a divider,
 // "Focus the Strip" (the keyboard's way onto the strip, as Control-Alt-Space), "Configure Tessarine...",
 // a divider and "Quit".
-QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& inputs);
+QList<TrayMenuEntry> trayMenuEntries(const TrayMenuInputs& inputs);
 
 // The button title: Add "<name>" to <group>, the name falling back to the entry file's name.
 QString addAppTitle(const FrontmostApplication& app, const QString& groupName);
 
 // What the menu's items do.
-struct MenuBarMenuActions {
+struct TrayMenuActions {
     std::function<void(const QString& groupId)> activateFocusGroup;
     // The application's entry file and the active group's id read at the moment of the click.
     std::function<void(const QString& applicationPath)> addApp;
@@ -81,10 +81,10 @@ struct MenuBarMenuActions {
 
 // The widest a text from the user (a group's or an application's name) is shown in the menu, in pixels;
 // a longer one is cut short in the middle and shown whole in its tooltip.
-inline constexpr int kMenuBarMenuTextWidth = 360;
+inline constexpr int kTrayMenuTextWidth = 360;
 
 // Fills `menu` with the entries (replacing what it held). Texts from the user are shown as they are,
-// up to kMenuBarMenuTextWidth.
-void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, const MenuBarMenuActions& actions);
+// up to kTrayMenuTextWidth.
+void populateTrayMenu(QMenu& menu, const QList<TrayMenuEntry>& entries, const TrayMenuActions& actions);
 
 } // namespace tessarine::app

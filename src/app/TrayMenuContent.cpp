@@ -1,4 +1,4 @@
-#include "app/MenuBarMenuContent.h"
+#include "app/TrayMenuContent.h"
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/RunningApplications.h"
@@ -22,9 +22,9 @@ bool isApplicationFile(const QString& path)
     return QFileInfo(path).suffix() == QLatin1String("desktop");
 }
 
-MenuBarMenuEntry makeEntry(MenuBarMenuEntry::Kind kind, QString title = {}, QString groupId = {}, bool checked = false)
+TrayMenuEntry makeEntry(TrayMenuEntry::Kind kind, QString title = {}, QString groupId = {}, bool checked = false)
 {
-    MenuBarMenuEntry entry;
+    TrayMenuEntry entry;
     entry.kind = kind;
     entry.title = std::move(title);
     entry.groupId = std::move(groupId);
@@ -41,7 +41,7 @@ QString escapedForMenu(QString text)
 // a menu is (a tray menu the width of the screen cannot be read); the whole of it is in the tooltip.
 QAction* addUserTextAction(QMenu& menu, const QString& title)
 {
-    const QString shown = QFontMetrics(menu.font()).elidedText(title, Qt::ElideMiddle, kMenuBarMenuTextWidth);
+    const QString shown = QFontMetrics(menu.font()).elidedText(title, Qt::ElideMiddle, kTrayMenuTextWidth);
     QAction* action = menu.addAction(escapedForMenu(shown));
     if (shown != title) {
         action->setToolTip(title);
@@ -75,10 +75,10 @@ QString addAppTitle(const FrontmostApplication& app, const QString& groupName)
     return QStringLiteral("Add \"%1\" to %2").arg(name, groupName);
 }
 
-QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
+QList<TrayMenuEntry> trayMenuEntries(const TrayMenuInputs& in)
 {
-    using Kind = MenuBarMenuEntry::Kind;
-    QList<MenuBarMenuEntry> entries;
+    using Kind = TrayMenuEntry::Kind;
+    QList<TrayMenuEntry> entries;
     if (in.useFocusGroups) {
         entries.append(makeEntry(Kind::section, QStringLiteral("Focus Group")));
         for (const auto& group : in.focusGroups)
@@ -95,7 +95,7 @@ QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
         if (in.appLauncherAppsByFocusGroup && target && app && app->bundlePath
             && isApplicationFile(*app->bundlePath) && app->bundleIdentifier != in.ownBundleIdentifier) {
             entries.append(makeEntry(Kind::section, QStringLiteral("App Launcher")));
-            MenuBarMenuEntry add = makeEntry(Kind::addApp, addAppTitle(*app, target->name));
+            TrayMenuEntry add = makeEntry(Kind::addApp, addAppTitle(*app, target->name));
             add.applicationPath = *app->bundlePath;
             entries.append(add);
         }
@@ -108,9 +108,19 @@ QList<MenuBarMenuEntry> menuBarMenuEntries(const MenuBarMenuInputs& in)
     return entries;
 }
 
-void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, const MenuBarMenuActions& actions)
+void populateTrayMenu(QMenu& menu, const QList<TrayMenuEntry>& entries, const TrayMenuActions& actions)
 {
-    using Kind = MenuBarMenuEntry::Kind;
+    using Kind = TrayMenuEntry::Kind;
+    // One of the program's own commands: a fixed title, and an action that may be unset.
+    const auto addCommand = [&menu](const QString& title, const QString& name, const std::function<void()>& fn) {
+        QAction* action = menu.addAction(title);
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, &menu, [fn] {
+            if (fn)
+                fn();
+        });
+        return action;
+    };
     menu.clear();
     for (const auto& entry : entries) {
         switch (entry.kind) {
@@ -156,35 +166,18 @@ void populateMenuBarMenu(QMenu& menu, const QList<MenuBarMenuEntry>& entries, co
             break;
         }
         case Kind::focusStrip: {
-            QAction* action = menu.addAction(entry.title);
-            action->setObjectName(QStringLiteral("focusStripAction"));
+            QAction* action = addCommand(entry.title, QStringLiteral("focusStripAction"), actions.focusStrip);
             // Shown beside the title so the menu teaches the key; the grab, not the menu, answers it.
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
             action->setShortcutContext(Qt::WidgetShortcut);
-            QObject::connect(action, &QAction::triggered, &menu, [fn = actions.focusStrip] {
-                if (fn)
-                    fn();
-            });
             break;
         }
-        case Kind::configure: {
-            QAction* action = menu.addAction(entry.title);
-            action->setObjectName(QStringLiteral("configureAction"));
-            QObject::connect(action, &QAction::triggered, &menu, [fn = actions.openSettings] {
-                if (fn)
-                    fn();
-            });
+        case Kind::configure:
+            addCommand(entry.title, QStringLiteral("configureAction"), actions.openSettings);
             break;
-        }
-        case Kind::quit: {
-            QAction* action = menu.addAction(entry.title);
-            action->setObjectName(QStringLiteral("quitAction"));
-            QObject::connect(action, &QAction::triggered, &menu, [fn = actions.quit] {
-                if (fn)
-                    fn();
-            });
+        case Kind::quit:
+            addCommand(entry.title, QStringLiteral("quitAction"), actions.quit);
             break;
-        }
         }
     }
 }
