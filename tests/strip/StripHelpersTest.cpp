@@ -7,6 +7,7 @@
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolButton.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -119,7 +120,7 @@ TEST(StripPopoverAnchor, APressBesideThePopoverClosesItAndActsWhereItLanded)
     QObject::connect(other, &QPushButton::clicked, [&] { ++clicks; });
     QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(globalRectOf(other).center()));
     EXPECT_EQ(dismissals, 1);
-    QTRY_COMPARE(clicks, 1);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return clicks == 1; }, 5000)) << "clicks: " << clicks;
     // A second delivery would be a posted press still waiting.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -166,7 +167,7 @@ TEST(StripPopoverAnchor, AnItemPressFilterLetsPressesOnOtherPartsReachTheItem)
     ASSERT_TRUE(popover);
     QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(globalRectOf(otherPart).center()));
     EXPECT_EQ(dismissals, 1);
-    QTRY_COMPARE(clicks, 1);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return clicks == 1; }, 5000)) << "clicks: " << clicks;
 
     // A press on the part the popover belongs to only closes it.
     popover = present();

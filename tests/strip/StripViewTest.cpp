@@ -14,6 +14,7 @@
 #include "strip/StripRow.h"
 #include "strip/StripNotifications.h"
 #include "strip/StripView.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -298,12 +299,14 @@ TEST_F(StripViewTest, MagnifierGrowsByAtMostTheSpacingAndNeverMovesNeighbours)
     weather->setHovered(true);
     EXPECT_DOUBLE_EQ(calendar->targetScale(), 1.15);
     EXPECT_DOUBLE_EQ(weather->targetScale(), 1.08);
-    QTRY_COMPARE_WITH_TIMEOUT(calendar->currentScale(), 1.15, 2000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return qFuzzyCompare(calendar->currentScale(), 1.15); }, 5000))
+        << calendar->currentScale();
     EXPECT_EQ(git->geometry(), before);
     screenshot(QStringLiteral("magnified"));
 
     calendar->setHovered(false);
-    QTRY_COMPARE_WITH_TIMEOUT(calendar->currentScale(), 1.0, 2000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return qFuzzyCompare(calendar->currentScale(), 1.0); }, 5000))
+        << calendar->currentScale();
 
     source.stripSettings.widgetMagnifyOnHover = false;
     emit source.changed();

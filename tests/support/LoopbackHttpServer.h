@@ -90,7 +90,7 @@ struct ScriptedResponse {
 };
 
 // An HTTP/1.1 server on 127.0.0.1 with a free port, for pointing clients at in tests. It runs on the
-// thread's event loop, so a test must spin the loop (QSignalSpy::wait, QTRY_*, a blocking helper built on
+// thread's event loop, so a test must spin the loop (QSignalSpy::wait, testing::waitUntil, a blocking helper built on
 // QEventLoop) while a client talks to it. Routes answer scripted responses; anything unmatched gets 404.
 // Every request is recorded as it arrives, before any delay. Request bodies need a Content-Length; a
 // chunked one is recorded without its body and answered 411.

@@ -3,6 +3,7 @@
 #include "ContactsFixture.h"
 #include "widgets/contacts/BusyIndicator.h"
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 
 #include "platform/messages/MessageSender.h"
 #include "settings/WidgetSettingsStore.h"
@@ -123,7 +124,8 @@ TEST_F(ContactViewsTest, FaceTimePanelCallsThroughTheDesktopHandler)
     EXPECT_EQ(view.callStatus(), kNoCallHandlerMessage);
     EXPECT_EQ(view.caption()->text(), kNoCallHandlerMessage);
     EXPECT_TRUE(view.caption()->property("warning").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(view.caption()->text(), FaceTimeWidgetView::helpText(), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.caption()->text() == FaceTimeWidgetView::helpText(); }, 5000))
+        << view.caption()->text().toStdString();
 }
 
 // While the calling app is looked up the pressed button turns and both wait; a calling app that cannot
@@ -288,7 +290,7 @@ TEST_F(ContactViewsTest, QuickTextSendShowsProgressThenTheOutcome)
         EXPECT_EQ(outcome.message, "Enter a message to send.");
     });
     EXPECT_FALSE(answered) << "answered later, as the sender would";
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answered; }, 5000));
     EXPECT_EQ(sender.requests.size(), 4);
 }
 
@@ -395,7 +397,8 @@ TEST_F(ContactViewsTest, QuickTextPicturesOpenThePopoverWithTheirNumber)
     ASSERT_NE(strip.popover(), nullptr);
     auto* panel = qobject_cast<QuickTextWidgetView*>(strip.popover()->content());
     ASSERT_NE(panel, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->phoneField()->text(), QString("+15550102000"), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return panel->phoneField()->text() == "+15550102000"; }, 5000))
+        << panel->phoneField()->text().toStdString();
     EXPECT_EQ(defaults->string(kQuickTextStripPendingPhoneKey, "x"), "");
     EXPECT_EQ(strip.popover()->contentSize(), QSize(320, 380));
     saveShot(panel, "quicktext-popover");

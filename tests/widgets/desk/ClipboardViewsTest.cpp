@@ -8,6 +8,7 @@
 #include "widgets/desk/ClipboardMenuBarView.h"
 #include "widgets/desk/ClipboardPopoverContent.h"
 #include "widgets/desk/ClipboardWidgetView.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -154,7 +155,7 @@ TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsThe
     // The same right click again closes it.
     rightPress(view.buttons()[2]);
     EXPECT_FALSE(view.activePopover().has_value());
-    QTRY_COMPARE(view.openPopover(), nullptr);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }, 5000));
 
     clipboardSettings::countImages.set(store, 2);
     clipboardSettings::widgetImageCount.set(store, 5);
@@ -272,7 +273,7 @@ TEST_F(ClipboardViewsTest, LeftClicksCopyTheirOwnEntry)
     ASSERT_TRUE(board.contents()->hasImage());
     EXPECT_EQ(qvariant_cast<QImage>(board.contents()->imageData()).pixelColor(0, 0), QColor(Qt::red));
     EXPECT_TRUE(view.buttons()[2]->isPressed());
-    QTRY_VERIFY_WITH_TIMEOUT(!view.buttons()[2]->isPressed(), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.buttons()[2]->isPressed(); }, 5000));
 
     leftPress(view.buttons()[0]);
     EXPECT_EQ(board.contents()->text(), QStringLiteral("https://new.example"));

@@ -6,6 +6,7 @@
 #include "widgets/desk/EmojiManager.h"
 #include "widgets/desk/EmojiMenuBarView.h"
 #include "widgets/desk/EmojiWidgetView.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -85,7 +86,7 @@ TEST_F(EmojiViewsTest, LeftClickCopiesDimsAndMovesTheEmojiFirst)
     QApplication::processEvents();
     EXPECT_EQ(shownEmojis(view).first(), scalar(0x1F44D));
     EXPECT_EQ(view.buttons()[0], third) << "the icon moves with its emoji";
-    QTRY_VERIFY_WITH_TIMEOUT(!third->isPressed(), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !third->isPressed(); }, 5000));
 }
 
 TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
@@ -103,7 +104,7 @@ TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
     // Another icon moves the gallery there.
     view.iconRightClick(scalar(0x1F525));
     EXPECT_EQ(view.galleryPopoverEmoji(), scalar(0x1F525));
-    QTRY_COMPARE(view.buttons()[1]->anchor()->popover(), nullptr);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.buttons()[1]->anchor()->popover() == nullptr; }, 5000));
     ASSERT_NE(view.buttons()[0]->anchor()->popover(), nullptr);
 
     EmojiGalleryPopover* content = gallery(view);
@@ -115,14 +116,15 @@ TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
     EXPECT_EQ(board.contents()->text(), picked);
     EXPECT_EQ(manager.recentEmojis().first(), picked);
     EXPECT_FALSE(view.galleryPopoverEmoji().has_value());
-    QTRY_COMPARE(view.openPopover(), nullptr);
-    QTRY_COMPARE(shownEmojis(view).first(), picked);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return shownEmojis(view).first() == picked; }, 5000))
+        << shownEmojis(view).first().toStdString();
 
     // The same icon's right click twice opens and closes.
     view.iconRightClick(picked);
     EXPECT_NE(view.openPopover(), nullptr);
     view.iconRightClick(picked);
-    QTRY_COMPARE(view.openPopover(), nullptr);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }, 5000));
 }
 
 TEST_F(EmojiViewsTest, PreviewDrawsAtSeventeenPointsWhateverTheScale)

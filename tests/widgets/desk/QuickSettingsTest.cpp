@@ -3,6 +3,7 @@
 #include "widgets/desk/QuickSettingsMenuBarView.h"
 #include "widgets/desk/QuickSettingsWidgetView.h"
 #include "strip/SymbolButton.h"
+#include "support/WaitUntil.h"
 
 #include "DeskViewsFixture.h"
 
@@ -339,7 +340,8 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     // Dark mode, sleep and microphone change their symbol only at the re-read a moment later.
     QTest::mouseClick(row.button(Type::preventSleep), Qt::LeftButton);
     EXPECT_EQ(row.button(Type::preventSleep)->symbol(), QStringLiteral("cup.and.saucer"));
-    QTRY_COMPARE_WITH_TIMEOUT(row.button(Type::preventSleep)->symbol(), QStringLiteral("cup.and.saucer.fill"), 5000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return row.button(Type::preventSleep)->symbol() == QStringLiteral("cup.and.saucer.fill"); }, 5000))
+        << row.button(Type::preventSleep)->symbol().toStdString();
 
     // Hiding the clutter shows at once; minimising changes no symbol.
     QTest::mouseClick(row.button(Type::hideDesktopClutter), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/ProcessState.h"
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 #include "widgets/git/GitCommitPopoverContent.h"
 #include "widgets/git/GitMenuBarView.h"
 #include "widgets/git/GitOperationBadge.h"
@@ -429,7 +430,7 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     EXPECT_EQ(commit->messageField()->text(), QStringLiteral("While pushing"));
     EXPECT_EQ(closed, 0);
     tessarine::testing::saveScreenshot(*commit, QStringLiteral("git-commit-during-push"));
-    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 30000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }, 30000));
     EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
               "While pushing");
     EXPECT_EQ(git.localOperationStatus().phase, GitOperationStatus::Phase::succeeded);
@@ -443,11 +444,11 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     GitRepoBranchPopoverContent picker(git.listRepos(), [] {}, git);
     ASSERT_TRUE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
     QTest::mouseClick(picker.operationLine()->cancelButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(pushEnded, 20000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushEnded; }, 20000));
     EXPECT_EQ(git.remoteOperationStatus().phase, GitOperationStatus::Phase::cancelled);
     EXPECT_EQ(git.remoteOperationStatus().text(), QStringLiteral("Push cancelled"));
     EXPECT_FALSE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
-    QTRY_VERIFY_WITH_TIMEOUT(runningGits().isEmpty(), 10000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }, 10000));
     for (const qint64 pid : gits)
         EXPECT_FALSE(tessarine::testing::isProcessRunning(pid)) << pid;
 
@@ -457,7 +458,7 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     EXPECT_TRUE(commit->messageField()->text().isEmpty()) << "the committed message is gone";
     QTest::keyClicks(commit->messageField(), QStringLiteral("Nothing staged"));
     QTest::mouseClick(commit->commitButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!commit->isCommitting(), 30000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit->isCommitting(); }, 30000));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(commit->messageField()->text(), QStringLiteral("Nothing staged"));
     EXPECT_TRUE(commit->commitStatusText().startsWith(QStringLiteral("Commit failed: "))) << commit->commitStatusText().toStdString();
@@ -484,7 +485,7 @@ TEST_F(GitOperations, QuittingEndsTheGitRunsTheManagerStarted)
     manager.reset();
     // git is asked to stop and killed if it does not; the program never waits out a hung remote.
     EXPECT_LT(quitting.elapsed(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(runningGits().isEmpty(), 10000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }, 10000));
     for (const qint64 pid : gits)
         EXPECT_FALSE(tessarine::testing::isProcessRunning(pid)) << pid;
 }
@@ -647,7 +648,7 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     EXPECT_TRUE(badge->isVisibleTo(&view));
     EXPECT_EQ(badge->toolTip(), QString::fromUtf8("Pushing\u2026"));
     EXPECT_EQ(popover.statusText(), QString::fromUtf8("Pushing\u2026"));
-    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }, 60000));
 
     // The remote has a commit this clone lacks: git refuses, and says why in its first error line;
     // the ref it rejected and its hint (the remote has work this clone lacks) come with it.
@@ -707,7 +708,7 @@ TEST_F(GitOperations, ASecondPushWhileOneRunsIsNotStarted)
     git.push([&] { first = true; });
     git.pull([&] { second = true; });
     EXPECT_TRUE(second) << "turned away at once";
-    QTRY_VERIFY_WITH_TIMEOUT(first, 30000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first; }, 30000));
     EXPECT_EQ(argumentLists(), (QList<QStringList>{{"-c", "credential.helper=", "push"}}));
     EXPECT_EQ(git.operationStatus().phase, GitOperationStatus::Phase::succeeded);
 }

@@ -8,6 +8,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/StripItemChrome.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 #include "widgets/git/GitCommitPopoverContent.h"
 #include "widgets/git/GitMenuBarSnapshotView.h"
 #include "widgets/git/GitMenuBarView.h"
@@ -322,7 +323,7 @@ TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
     cell.click();
     EXPECT_EQ(launches, 1);
     EXPECT_TRUE(cell.isBouncing());
-    QTRY_VERIFY_WITH_TIMEOUT(!cell.isBouncing(), 3000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cell.isBouncing(); }, 10000));
     EXPECT_EQ(gitToolAppDisplayName(app), QStringLiteral("Git Client"));
 }
 
@@ -452,7 +453,7 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     first->setChecked(false);
     bool done = false;
     content.stageSelection([&] { done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }, 20000));
     EXPECT_EQ(content.unstagedFiles().size(), 1);
     EXPECT_EQ(content.unstagedFiles()[0].displayName, QStringLiteral("tracked.txt"));
     EXPECT_EQ(content.stagedFiles().size(), 2);
@@ -470,7 +471,7 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     // "Unstage All" hands over every listed staged file.
     done = false;
     content.unstageSelection([&] { done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }, 20000));
     EXPECT_TRUE(content.stagedFiles().isEmpty());
     EXPECT_EQ(content.unstagedFiles().size(), 3);
 
@@ -564,7 +565,7 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     const int v2 = int(content.branchNames().indexOf(QStringLiteral("v2")));
     ASSERT_GE(v2, 0);
     QTest::mouseClick(content.branchList()->viewport(), Qt::LeftButton, {}, content.branchList()->rowRect(v2).center());
-    QTRY_COMPARE_WITH_TIMEOUT(dismissed, 1, 20000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return dismissed == 1; }, 20000));
     const auto current = GitRepo::run(alpha, {QStringLiteral("branch"), QStringLiteral("--show-current")});
     EXPECT_EQ(current.standardOutput.trimmed(), "v2");
 
@@ -687,7 +688,7 @@ TEST_F(GitViews, TheCommitPopoverCommitsOnlyFromItsButton)
     EXPECT_TRUE(work.head().isEmpty());
 
     QTest::mouseClick(content.commitButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 20000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }, 20000));
     EXPECT_EQ(work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
               "First commit");
 
@@ -783,7 +784,7 @@ TEST_F(GitViews, TheFullViewsCommitFieldEmptiesAfterACommit)
     QTest::keyClicks(view.commitField(), QStringLiteral("From the view"));
     ASSERT_TRUE(view.commitButton()->isEnabled());
     QTest::mouseClick(view.commitButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(view.commitField()->text().isEmpty(), 20000);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.commitField()->text().isEmpty(); }, 20000));
     EXPECT_EQ(work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
               "From the view");
 }

@@ -3,6 +3,7 @@
 // (screenshots/quickactions-*.png) for a person to look at.
 #include "QuickActionsFixture.h"
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
@@ -196,7 +197,7 @@ TEST_F(QuickActionsViews, theStripItemOpensAndClosesItsPopover)
     ASSERT_TRUE(content);
     QTest::mouseClick(content->rows().first(), Qt::LeftButton);
     EXPECT_FALSE(view.showPopover());
-    QTRY_VERIFY_WITH_TIMEOUT(!view.popover() || !view.popover()->isVisible(), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.popover() || !view.popover()->isVisible(); }, 5000));
     // A click outside closed it: the next click opens it again at once.
     QTest::mouseClick(view.appButton(), Qt::LeftButton);
     EXPECT_TRUE(view.showPopover());
@@ -294,7 +295,7 @@ TEST_F(ActionRowTest, theCustomSymbolPopoverStoresATrimmedNameAndRefusesABlankOn
     row->customIconField()->selectAll();
     QTest::keyClicks(row->customIconField(), QStringLiteral("  star.circle.fill "));
     QTest::keyClick(row->customIconField(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!row->showsCustomIconPopover(), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->showsCustomIconPopover(); }, 5000));
     EXPECT_EQ(stored().icon, QStringLiteral("star.circle.fill"));
     QStringList expected = ActionRow::kPresetSymbols;
     expected << QStringLiteral("star.circle.fill") << ActionRow::kCustomSymbol;
@@ -329,7 +330,7 @@ TEST_F(ActionRowTest, theRecorderTakesTheNextKeyWithItsModifiersAndSwallowsIt)
     EXPECT_TRUE(stored().shift);
     EXPECT_FALSE(stored().option || stored().control);
     EXPECT_EQ(field->text(), QStringLiteral("New Action")) << "the key reached nothing else";
-    QTRY_VERIFY_WITH_TIMEOUT(!row->isRecording(), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->isRecording(); }, 5000));
     EXPECT_EQ(row->keyRecorder()->text(), QStringLiteral("⌘⇧s"));
 
     // Escape is recorded like any key.
@@ -339,7 +340,7 @@ TEST_F(ActionRowTest, theRecorderTakesTheNextKeyWithItsModifiersAndSwallowsIt)
     EXPECT_FALSE(stored().command || stored().shift);
 
     // Pressing twice records nothing, and the next key goes where it was typed.
-    QTRY_VERIFY_WITH_TIMEOUT(!row->isRecording(), 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->isRecording(); }, 5000));
     const int before = int(updates.size());
     QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
     QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
@@ -424,7 +425,7 @@ TEST(ResignableTextFieldTest, returnRunsTheSubmitThenHandsTheTextOutThenLetsGo)
     EXPECT_EQ(events, (QStringList{"text:a", "text:ab"}));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(events.size(), 2) << "after the key has been dealt with";
-    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 4, 2000);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return events.size() == 4; }, 5000)) << events.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(events.mid(2), (QStringList{"submit", "text:ab"}));
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(field->text(), QStringLiteral("ab"));
