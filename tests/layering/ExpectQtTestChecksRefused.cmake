@@ -1,0 +1,70 @@
+cmake_policy(VERSION 3.25)
+
+# Compiles a unit that uses every check qtestcase.h defines, with NoQtTestChecks.h put first as the kit
+# does, and fails unless each one is refused with its own message and nothing else goes wrong; a Qt
+# that adds a check makes this fail until the header refuses it too.
+# CXX: the compiler; INCLUDES: the Qt include folders, joined by "|"; HEADER: NoQtTestChecks.h; WORK: a
+# folder for the probe.
+string(REPLACE "|" ";" includes "${INCLUDES}")
+set(qtestcase "")
+set(flags "")
+foreach(dir IN LISTS includes)
+  list(APPEND flags "-I${dir}")
+  if(NOT qtestcase AND EXISTS "${dir}/QtTest/qtestcase.h")
+    set(qtestcase "${dir}/QtTest/qtestcase.h")
+  endif()
+endforeach()
+if(NOT qtestcase)
+  message(FATAL_ERROR "No QtTest/qtestcase.h below ${INCLUDES}")
+endif()
+
+# The checks a test could write: every public check macro, not the parts they are built from. The
+# header is read whole: its definitions end in a backslash, which would join lines read as a list.
+file(READ "${qtestcase}" text)
+string(REGEX MATCHALL "#[ \t]*define[ \t]+Q(VERIFY|COMPARE|TRY_|FAIL|SKIP|EXPECT_FAIL|FETCH|TEST)[A-Z0-9_]*\\(" found "${text}")
+set(checks "")
+foreach(match IN LISTS found)
+  string(REGEX REPLACE "^#[ \t]*define[ \t]+([A-Z0-9_]+)\\($" "\\1" name "${match}")
+  if(NOT name MATCHES "(_IMPL|_INTERNAL|_DECL)$")
+    list(APPEND checks "${name}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES checks)
+list(LENGTH checks count)
+if(count LESS 20)
+  message(FATAL_ERROR "Found only ${count} checks in ${qtestcase}: ${checks}")
+endif()
+
+# <QTest> comes after the header in a test; its functions stay usable, its checks do not come back.
+set(probe "#include <QTest>\nvoid usable() { QTest::qWait(1); }\n")
+set(index 0)
+foreach(name IN LISTS checks)
+  string(APPEND probe "void probe${index}() { ${name}(true, 1, 2); }\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(MAKE_DIRECTORY "${WORK}")
+file(WRITE "${WORK}/probe.cpp" "${probe}")
+execute_process(
+  COMMAND "${CXX}" -std=c++23 -fPIC -fsyntax-only ${flags} -include "${HEADER}" "${WORK}/probe.cpp"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(out "${out}${err}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "A unit using Qt Test's checks compiled:\n${probe}")
+endif()
+set(faults "")
+foreach(name IN LISTS checks)
+  string(FIND "${out}" "static assertion failed: ${name} does not fail a GoogleTest test" at)
+  if(at LESS 0)
+    string(APPEND faults "  ${name} is not refused\n")
+  endif()
+endforeach()
+string(REGEX MATCHALL "error: [^\n]*" errors "${out}")
+foreach(error IN LISTS errors)
+  if(NOT error MATCHES "^error: static assertion failed: Q[A-Z0-9_]+ does not fail a GoogleTest test")
+    string(APPEND faults "  unexpected: ${error}\n")
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Qt Test's checks (${count} in ${qtestcase}):\n${faults}")
+endif()
+message(STATUS "${count} Qt Test checks refused: ${checks}")
