@@ -472,7 +472,8 @@ TEST_F(UserDefaultsFileTest, AWriteThatFailsIsSaidOnceKeptAndTriedAgain)
         }
 
         c.mendIt();
-        ASSERT_TRUE(waitUntil([&] { return !defaults->hasPendingWrite(); }, 20000));
+        // The file is written on the writer's thread before the main thread hears of it: wait for both.
+        ASSERT_TRUE(waitUntil([&] { return !defaults->hasPendingWrite() && !recovered.isEmpty(); }, 20000));
         EXPECT_EQ(recovered.count(), 1);
         EXPECT_TRUE(defaults->saveError().isEmpty());
         auto reopened = open();
