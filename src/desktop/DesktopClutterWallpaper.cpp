@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessarine::desktop {
 
@@ -145,11 +146,15 @@ void GnomeWallpaperSource::unwatch()
     m_onChange = {};
     if (!m_monitor)
         return;
-    m_monitor->disconnect();
-    m_monitor->kill();
-    m_monitor->waitForFinished(kGsettingsTimeoutMs);
-    delete m_monitor;
-    m_monitor = nullptr;
+    QProcess* monitor = std::exchange(m_monitor, nullptr);
+    monitor->disconnect();
+    if (monitor->state() == QProcess::NotRunning) {
+        delete monitor;
+        return;
+    }
+    // Killed, the child is gone in a moment: its end is heard, not waited for.
+    QObject::connect(monitor, &QProcess::finished, monitor, &QObject::deleteLater);
+    monitor->kill();
 }
 
 std::optional<QUrl> GnomeWallpaperSource::parseUriValue(const QString& gsettingsOutput)

@@ -6,6 +6,8 @@
 #include "support/TempHome.h"
 #include "widgets/desk/QuickSettingsStore.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -127,6 +129,50 @@ TEST(GnomeWallpaperSource, APictureThatIsNotThereIsNoPicture)
     EXPECT_TRUE(show(home.file(QStringLiteral("gone.png")), std::nullopt));
     EXPECT_GE(changes, 2);
     source.unwatch();
+}
+
+namespace {
+
+// The gsettings processes this test program started that are still running.
+int runningGsettingsChildren()
+{
+    int count = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces, so the fields are read after its ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "gsettings" && fields.size() > 1 && fields[0] != "Z"
+            && fields[1] == self)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The child that hears GNOME's setting change runs only while the picture is watched: ending the watch
+// ends it, and a new watch starts one again.
+TEST(GnomeWallpaperSource, TheMonitorChildRunsOnlyWhileWatched)
+{
+    tessarine::testing::TempHome home;
+    tessarine::testing::EnvGuard backend("GSETTINGS_BACKEND", "keyfile");
+    GnomeWallpaperSource source([] { return false; });
+    ASSERT_EQ(runningGsettingsChildren(), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        source.watch([] {});
+        EXPECT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 1; }, 10000));
+        source.unwatch();
+        EXPECT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 0; }, 10000));
+    }
 }
 
 // A wallpaper source with fixed answers per screen; a screen it does not know has no picture.
