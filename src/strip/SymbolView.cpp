@@ -1,6 +1,7 @@
 #include "strip/SymbolView.h"
 
 #include "settings/WidgetIconView.h"
+#include "strip/TextStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,9 +10,7 @@ namespace tessarine::strip {
 
 QColor secondaryColor(const QPalette& palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6f);
-    return color;
+    return textShade(palette, TextShade::secondary);
 }
 
 SymbolView::SymbolView(const QString& symbol, double pixelSize, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/SharedContactAvatarStore.h"
@@ -66,9 +67,7 @@ QLabel* makePanelCaption(QWidget* parent)
     auto* caption = new QLabel(parent);
     caption->setWordWrap(true);
     caption->setTextFormat(Qt::PlainText);
-    QFont font = caption->font();
-    font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));
-    caption->setFont(font);
+    caption->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
     return caption;
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/contacts/ContactPickSheet.h"
 
 #include "platform/work/WorkerPool.h"
+#include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 
@@ -58,12 +59,8 @@ public:
         const QString name = metrics.elidedText(contactDisplayName(contact), Qt::ElideRight, int(textRect.width()));
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, name);
         if (!contact.phoneNumbers.isEmpty()) {
-            QFont caption = option.font;
-            caption.setPointSizeF(std::max(8.0, caption.pointSizeF() - 1));
-            painter->setFont(caption);
-            QColor secondary = primary;
-            secondary.setAlphaF(0.6);
-            painter->setPen(secondary);
+            painter->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
+            painter->setPen(strip::textShade(option.palette, strip::TextShade::secondary));
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignBottom, contact.phoneNumbers.first().value);
         }
         painter->restore();

@@ -1,5 +1,6 @@
 #include "widgets/contacts/FavoriteChip.h"
 
+#include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFavorite.h"
 #include "widgets/contacts/ContactFunctions.h"
 
@@ -27,8 +28,7 @@ FavoriteChip::FavoriteChip(const ContactFavorite& favorite, std::optional<QByteA
 
 QSize FavoriteChip::sizeHint() const
 {
-    QFont small = font();
-    small.setPointSizeF(std::max(8.0, small.pointSizeF() - 2));
+    const QFont small = strip::textStyleFont(strip::TextStyle::caption2);
     const QFontMetricsF metrics(small);
     const double textWidth = std::min(80.0, metrics.horizontalAdvance(m_shortName));
     const double width = std::max(40.0, textWidth) + 12;
@@ -48,8 +48,7 @@ void FavoriteChip::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     const QRectF avatar((width() - 40) / 2.0, 6, 40, 40);
     paintContactAvatar(painter, avatar, m_picture, m_displayName, primary);
-    QFont small = font();
-    small.setPointSizeF(std::max(8.0, small.pointSizeF() - 2));
+    const QFont small = strip::textStyleFont(strip::TextStyle::caption2);
     painter.setFont(small);
     painter.setPen(primary);
     const QRectF textRect(6, avatar.bottom() + 4, width() - 12, height() - avatar.bottom() - 10);

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/FavoriteChip.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
@@ -27,10 +28,7 @@ FavoritesSection::FavoritesSection(ContactFavoritesManager& manager, ToolTip too
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_title = new QLabel(QStringLiteral("Favorites"), this);
-    QFont font = m_title->font();
-    font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));
-    font.setWeight(QFont::DemiBold);
-    m_title->setFont(font);
+    m_title->setFont(strip::textStyleFont(strip::TextStyle::subheadline, QFont::DemiBold));
     colourTitle();
     layout->addWidget(m_title);
     m_scroll = new QScrollArea(this);

@@ -39,7 +39,7 @@ ClipboardEntryRow::ClipboardEntryRow(const ClipboardItem& item, Style style, std
     text->setTextInteractionFlags(Qt::NoTextInteraction);
     text->setOpenExternalLinks(false);
     text->setWordWrap(true);
-    text->setFont(textStyleFont(TextStyle::subheadline, font()));
+    text->setFont(textStyleFont(TextStyle::subheadline));
     text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 1); // at most two lines
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -24,7 +24,7 @@ ClipboardPopoverContent::ClipboardPopoverContent(QList<ClipboardItem> items,
     if (m_items.isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("No items"), this);
         empty->setObjectName(QStringLiteral("noItems"));
-        empty->setFont(textStyleFont(TextStyle::caption, font()));
+        empty->setFont(textStyleFont(TextStyle::caption));
         QPalette palette = empty->palette();
         palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::secondary));
         empty->setPalette(palette);

@@ -64,7 +64,7 @@ void ClipboardWidgetView::rebuild()
     if (m_manager.items().isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("Clipboard is empty"), this);
         empty->setObjectName(QStringLiteral("clipboardEmpty"));
-        empty->setFont(textStyleFont(TextStyle::subheadline, font()));
+        empty->setFont(textStyleFont(TextStyle::subheadline));
         QPalette palette = empty->palette();
         palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::secondary));
         empty->setPalette(palette);

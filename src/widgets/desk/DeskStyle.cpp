@@ -9,45 +9,12 @@
 
 namespace tessarine::widgets::desk {
 
-QFont textStyleFont(TextStyle style, const QFont& base)
-{
-    QFont font = base;
-    switch (style) {
-    case TextStyle::title2:
-        font.setPixelSize(17);
-        break;
-    case TextStyle::headline:
-        font.setPixelSize(13);
-        font.setWeight(QFont::DemiBold);
-        break;
-    case TextStyle::subheadline:
-        font.setPixelSize(11);
-        break;
-    case TextStyle::caption:
-        font.setPixelSize(10);
-        break;
-    }
-    return font;
-}
-
 QFont emojiFont(const QFont& base, qreal pixelSize)
 {
     QFont font = base;
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     font.setFamilies({QStringLiteral("Noto Color Emoji"), base.family()});
     return font;
-}
-
-QColor labelColor(const QPalette& palette, LabelLevel level)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    switch (level) {
-    case LabelLevel::primary: break;
-    case LabelLevel::secondary: color.setAlphaF(0.55f); break;
-    case LabelLevel::tertiary: color.setAlphaF(0.3f); break;
-    case LabelLevel::quaternary: color.setAlphaF(0.16f); break;
-    }
-    return color;
 }
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius)
@@ -59,9 +26,7 @@ QPainterPath roundedRect(const QRectF& rect, qreal radius)
 
 void fillRowBackground(QPainter& painter, const QRectF& rect, const QPalette& palette, qreal cornerRadius)
 {
-    QColor fill = labelColor(palette, LabelLevel::quaternary);
-    fill.setAlphaF(fill.alphaF() * 0.5f);
-    painter.fillPath(roundedRect(rect, cornerRadius), fill);
+    painter.fillPath(roundedRect(rect, cornerRadius), strip::fillColor(palette));
 }
 
 void clearLayout(QLayout* layout)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/TextStyle.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPainterPath>
@@ -13,23 +15,25 @@ class QWidget;
 
 namespace tessarine::widgets::desk {
 
-// The text styles and label shades the clipboard and emoji views draw with, sized in pixels the way the
-// original platform's text styles are sized in points.
-enum class TextStyle { title2, headline, subheadline, caption };
-QFont textStyleFont(TextStyle style, const QFont& base = QFont());
+// The clipboard and emoji views draw with the kit's type ramp and text shades.
+using strip::TextStyle;
+using strip::textStyleFont;
+
+// Emoji are pictures in cells of a fixed size (the grid's, the tiles'), not text: they keep their size
+// whatever the application font.
+inline constexpr int kEmojiPixelSize = 17;
 
 // A font for emoji at a pixel size that prefers the colour emoji font: without it, faces and hands
 // that a text font also has come out as outlines.
 QFont emojiFont(const QFont& base, qreal pixelSize);
 
-// The label colour of the palette at the strength of a secondary, tertiary or quaternary label.
-enum class LabelLevel { primary, secondary, tertiary, quaternary };
-QColor labelColor(const QPalette& palette, LabelLevel level);
+using LabelLevel = strip::TextShade;
+inline QColor labelColor(const QPalette& palette, LabelLevel level) { return strip::textShade(palette, level); }
 
 // A rounded rectangle with the given corner radius (the rounded shapes of rows, cells and thumbnails).
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 
-// The rounded background of a row or tile: the quaternary label shade at half strength.
+// The rounded background of a row or tile: the kit's fill colour.
 void fillRowBackground(QPainter& painter, const QRectF& rect, const QPalette& palette, qreal cornerRadius);
 
 // Takes every item out of a layout; their widgets are hidden at once and deleted later, since the

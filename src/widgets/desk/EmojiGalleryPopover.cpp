@@ -107,7 +107,7 @@ QWidget* EmojiGalleryPopover::makeSection(const QString& title, const QList<Emoj
     if (!title.isEmpty()) {
         auto* label = new QLabel(title, section);
         label->setObjectName(QStringLiteral("sectionTitle"));
-        label->setFont(textStyleFont(TextStyle::caption, font()));
+        label->setFont(textStyleFont(TextStyle::caption));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::secondary));
         label->setPalette(palette);

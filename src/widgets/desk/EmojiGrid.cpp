@@ -80,7 +80,7 @@ qsizetype EmojiGrid::indexAt(const QPoint& point) const
 void EmojiGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setFont(emojiFont(font(), textStyleFont(TextStyle::title2).pixelSize()));
+    painter.setFont(emojiFont(font(), kEmojiPixelSize));
     painter.setPen(palette().color(QPalette::WindowText));
     // Only the rows in view are drawn; the rest of the catalogue costs nothing while scrolled away.
     const int firstRow = std::max(0, event->rect().top() / (kCell + kSpacing));

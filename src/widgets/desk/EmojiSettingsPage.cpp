@@ -173,7 +173,7 @@ void EmojiSettingsPage::showHiddenList()
         auto* label = new QLabel(emoji, row);
         label->setObjectName(QStringLiteral("hiddenEmoji"));
         label->setTextFormat(Qt::PlainText);
-        label->setFont(emojiFont(label->font(), textStyleFont(TextStyle::title2).pixelSize()));
+        label->setFont(emojiFont(label->font(), kEmojiPixelSize));
         rowLayout->addWidget(label);
         rowLayout->addStretch(1);
         auto* remove = new QToolButton(row);

@@ -34,7 +34,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         fillRowBackground(painter, QRectF(rect()), palette(), 8);
-        painter.setFont(emojiFont(font(), textStyleFont(TextStyle::title2).pixelSize()));
+        painter.setFont(emojiFont(font(), kEmojiPixelSize));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, m_emoji);
     }
@@ -63,13 +63,13 @@ EmojiWidgetView::EmojiWidgetView(EmojiManager& manager, settings::WidgetSettings
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Recent emojis"), this);
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(textStyleFont(TextStyle::headline, font()));
+    title->setFont(textStyleFont(TextStyle::headline));
     layout->addWidget(title);
 
     m_emptyText = new QLabel(QStringLiteral("No emojis used yet. Right-click the widget to open the emoji gallery."), this);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
     m_emptyText->setWordWrap(true);
-    m_emptyText->setFont(textStyleFont(TextStyle::subheadline, font()));
+    m_emptyText->setFont(textStyleFont(TextStyle::subheadline));
     m_emptyText->setContentsMargins(0, 12, 0, 12);
     QPalette palette = m_emptyText->palette();
     palette.setColor(QPalette::WindowText, labelColor(palette, LabelLevel::secondary));

@@ -16,18 +16,6 @@ strip::PopoverAnchor::Options growingPopoverOptions(QSize least)
             .fitToContent = strip::PopoverSizeRange{least, QSize(2000, 2000)}};
 }
 
-QFont popoverFont(double factor, QFont::Weight weight)
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont popoverHeadlineFont() { return popoverFont(1.0, QFont::DemiBold); }
-QFont popoverSubheadlineFont(QFont::Weight weight) { return popoverFont(0.9, weight); }
-QFont popoverCalloutFont() { return popoverFont(0.95); }
-
 QLabel* makePopoverText(const QString& text, const QFont& font, bool secondary, QWidget* parent)
 {
     QLabel* label = secondary ? settings::makeSecondaryText(text, parent) : new QLabel(text, parent);

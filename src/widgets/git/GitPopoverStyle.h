@@ -1,6 +1,7 @@
 #pragma once
 
 #include "strip/PopoverAnchor.h"
+#include "strip/TextStyle.h"
 
 #include <QFont>
 #include <QFrame>
@@ -20,11 +21,13 @@ strip::PopoverAnchor::Options growingPopoverOptions(QSize least);
 // The margin around a popover's contents.
 inline constexpr int kPopoverMargin = 16;
 
-// The application font scaled by `factor`, and the text styles the popovers use.
-QFont popoverFont(double factor, QFont::Weight weight = QFont::Normal);
-QFont popoverHeadlineFont();
-QFont popoverSubheadlineFont(QFont::Weight weight = QFont::Normal);
-QFont popoverCalloutFont();
+// The text styles the popovers use, from the kit's type ramp.
+inline QFont popoverHeadlineFont() { return strip::textStyleFont(strip::TextStyle::headline); }
+inline QFont popoverSubheadlineFont(QFont::Weight weight = QFont::Normal)
+{
+    return strip::textStyleFont(strip::TextStyle::subheadline, weight);
+}
+inline QFont popoverCalloutFont() { return strip::textStyleFont(strip::TextStyle::callout); }
 
 // A plain-text label in `font`, in the secondary colour when `secondary`.
 QLabel* makePopoverText(const QString& text, const QFont& font, bool secondary, QWidget* parent);

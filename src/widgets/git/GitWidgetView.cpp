@@ -5,6 +5,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/TextStyle.h"
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitPopoverStyle.h"
 #include "widgets/git/GitSettings.h"
@@ -69,10 +70,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_unavailableTitle = new QLabel(m_unavailable);
     m_unavailableTitle->setObjectName(QStringLiteral("unavailableTitle"));
     m_unavailableTitle->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_unavailableTitle->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setWeight(QFont::DemiBold);
-    m_unavailableTitle->setFont(titleFont);
+    m_unavailableTitle->setFont(strip::textStyleFont(strip::TextStyle::title2, QFont::DemiBold));
     m_unavailableText = settings::makeSecondaryText(QString(), m_unavailable);
     m_unavailableText->setAlignment(Qt::AlignCenter);
     m_unavailableText->setWordWrap(true);
@@ -101,9 +99,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     });
     m_selectHint = settings::makeSecondaryText(QStringLiteral("Select a project above"), m_content);
     m_selectHint->setObjectName(QStringLiteral("selectHint"));
-    QFont caption = m_selectHint->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_selectHint->setFont(caption);
+    m_selectHint->setFont(strip::textStyleFont(strip::TextStyle::caption));
     content->addWidget(m_selectHint);
 
     // Repository rows.

@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppIconHelpers.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/TextStyle.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include <QApplication>
@@ -92,16 +93,12 @@ QString middleElided(const QString& text, const QFont& font, int width, int line
 
 QFont captionFont()
 {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    return font;
+    return strip::textStyleFont(strip::TextStyle::caption);
 }
 
 QFont caption2Font()
 {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * 0.82);
-    return font;
+    return strip::textStyleFont(strip::TextStyle::caption2);
 }
 
 } // namespace tessarine::widgets::launcher

@@ -22,12 +22,6 @@ bool isDark(const QPalette& palette)
     return palette.color(QPalette::WindowText).lightnessF() > 0.5;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
-    return color;
-}
-
 constexpr double kThreshold = 0.0001;
 
 } // namespace
@@ -40,9 +34,9 @@ QColor toneColor(Tone tone, const QPalette& palette)
     case Tone::label:
         return label;
     case Tone::secondary:
-        return withAlpha(label, 0.6);
+        return strip::textShade(palette, strip::TextShade::secondary);
     case Tone::tertiary:
-        return withAlpha(label, 0.35);
+        return strip::textShade(palette, strip::TextShade::tertiary);
     case Tone::green:
         return dark ? QColor(48, 209, 88) : QColor(36, 160, 68);
     case Tone::red:
@@ -103,35 +97,6 @@ QFont monospacedFont(double pixelSize, QFont::Weight weight)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
-    font.setWeight(weight);
-    return font;
-}
-
-QFont textStyleFont(TextStyle style, QFont::Weight weight)
-{
-    QFont font = QApplication::font();
-    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    double factor = 1.0;
-    switch (style) {
-    case TextStyle::body:
-        break;
-    case TextStyle::caption:
-        factor = 0.85;
-        break;
-    case TextStyle::caption2:
-        factor = 0.8;
-        break;
-    case TextStyle::subheadline:
-        factor = 0.93;
-        break;
-    case TextStyle::title:
-        factor = 2.0;
-        break;
-    case TextStyle::title2:
-        factor = 1.6;
-        break;
-    }
-    font.setPointSizeF(base * factor);
     font.setWeight(weight);
     return font;
 }

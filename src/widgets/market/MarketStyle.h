@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/TextStyle.h"
 #include "widgets/market/StocksModel.h"
 
 #include <QFont>
@@ -35,9 +36,9 @@ Tone changeTone(double change);
 QFont systemFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 // The font the popover rows use: a monospaced design.
 QFont monospacedFont(double pixelSize, QFont::Weight weight = QFont::Normal);
-// Text styles of the pages, relative to the application font.
-enum class TextStyle { body, caption, caption2, subheadline, title, title2 };
-QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
+// Text styles of the pages: the kit's type ramp.
+using strip::TextStyle;
+using strip::textStyleFont;
 
 // One piece of a styled text: its text, font and colour.
 struct StyledRun {

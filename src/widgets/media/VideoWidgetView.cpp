@@ -2,6 +2,7 @@
 
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolView.h"
+#include "strip/TextStyle.h"
 #include "widgets/media/VideoBrowserController.h"
 #include "widgets/media/VideoSettings.h"
 #include "widgets/media/VideoSymbolButton.h"
@@ -75,9 +76,7 @@ QLabel* secondaryLabel(QWidget* parent)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
+    label->setFont(strip::textStyleFont(strip::TextStyle::caption));
     return label;
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/quickactions/ActionsAppIconView.h"
 
+#include "strip/TextStyle.h"
+
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -40,8 +42,7 @@ ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& p
     m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_name->setWordWrap(true);
     m_name->setFixedSize(64, 28);
-    QFont small = m_name->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
+    const QFont small = strip::textStyleFont(strip::TextStyle::caption2);
     m_name->setFont(small);
     // Two lines at most, cut in the middle.
     const QFontMetrics metrics(small);

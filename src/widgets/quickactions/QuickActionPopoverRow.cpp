@@ -1,6 +1,7 @@
 #include "widgets/quickactions/QuickActionPopoverRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/TextStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,9 +41,7 @@ QuickActionPopoverRow::QuickActionPopoverRow(const QuickActionShortcut& shortcut
     m_title->setTextFormat(Qt::PlainText);
     m_detail = new QLabel(shortcut.detailText(), this);
     m_detail->setTextFormat(Qt::PlainText);
-    QFont caption = m_detail->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_detail->setFont(caption);
+    m_detail->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_detail->setForegroundRole(QPalette::PlaceholderText);
     for (QLabel* label : {symbol, m_title, m_detail})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,6 +1,7 @@
 #include "widgets/quickactions/QuickActionsPopoverContent.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/TextStyle.h"
 #include "widgets/quickactions/QuickActionManager.h"
 
 #include <QEvent>
@@ -33,9 +34,7 @@ QuickActionsPopoverContent::QuickActionsPopoverContent(QuickActionManager& manag
     m_hint->setObjectName(QStringLiteral("quickActionsHint"));
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
-    QFont caption = m_hint->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_hint->setFont(caption);
+    m_hint->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_hint->setForegroundRole(QPalette::PlaceholderText);
     m_layout->addWidget(m_heading);
     m_layout->addWidget(m_hint);

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
+#include "strip/TextStyle.h"
 #include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/ActionsAppIconView.h"
 #include "widgets/quickactions/QuickActionManager.h"
@@ -32,13 +33,11 @@ namespace {
 
 const QString kSystemApplications = QStringLiteral("/usr/share/applications");
 
-QLabel* secondaryLabel(const QString& text, qreal scale, QWidget* parent)
+QLabel* secondaryLabel(const QString& text, strip::TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
+    label->setFont(strip::textStyleFont(style));
     // A role rather than a colour, so it follows the window's look when the page is put in it.
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
@@ -104,7 +103,7 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     emptyTitle->setFont(bold);
     emptyLayout->addWidget(emptyTitle);
     emptyLayout->addWidget(secondaryLabel(
-        QStringLiteral("Click \"Add App\" to choose apps. Then select an app to add actions."), 0.85, m_emptyState));
+        QStringLiteral("Click \"Add App\" to choose apps. Then select an app to add actions."), strip::TextStyle::caption, m_emptyState));
     appsLayout->addWidget(m_emptyState);
 
     m_tileArea = new QScrollArea(appsSection);
@@ -142,7 +141,7 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     });
     actionsHeader->addWidget(m_addAction);
     actionsLayout->addLayout(actionsHeader);
-    m_noActions = secondaryLabel(QStringLiteral("No actions"), 0.92, m_actionsSection);
+    m_noActions = secondaryLabel(QStringLiteral("No actions"), strip::TextStyle::subheadline, m_actionsSection);
     m_noActions->setObjectName(QStringLiteral("quickActionsNoActions"));
     actionsLayout->addWidget(m_noActions);
     m_rowsLayout = new QVBoxLayout();

@@ -22,26 +22,6 @@ static void initJiraAssets()
 
 namespace tessarine::widgets::team {
 
-QFont jiraFont(JiraTextStyle style, QFont::Weight weight)
-{
-    QFont font = QApplication::font();
-    double factor = 1.0;
-    switch (style) {
-    case JiraTextStyle::body: break;
-    case JiraTextStyle::callout: factor = 0.95; break;
-    case JiraTextStyle::subheadline: factor = 0.9; break;
-    case JiraTextStyle::headline: weight = std::max(weight, QFont::DemiBold); break;
-    case JiraTextStyle::caption: factor = 0.85; break;
-    case JiraTextStyle::caption2: factor = 0.8; break;
-    }
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    else
-        font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
-    font.setWeight(weight);
-    return font;
-}
-
 QFont jiraPixelFont(double pixels, QFont::Weight weight)
 {
     QFont font = QApplication::font();
@@ -55,8 +35,8 @@ QColor jiraTextColor(const QPalette& palette, JiraTextColor color)
     QColor text = palette.color(QPalette::WindowText);
     switch (color) {
     case JiraTextColor::primary: return text;
-    case JiraTextColor::secondary: text.setAlphaF(0.55f); return text;
-    case JiraTextColor::tertiary: text.setAlphaF(0.35f); return text;
+    case JiraTextColor::secondary: return strip::textShade(palette, strip::TextShade::secondary);
+    case JiraTextColor::tertiary: return strip::textShade(palette, strip::TextShade::tertiary);
     case JiraTextColor::error: return QColor(0xE0, 0x3E, 0x36);
     }
     return text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/TextStyle.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QFont>
@@ -11,9 +13,12 @@
 // Text styles, colours and small pieces the Jira views share.
 namespace tessarine::widgets::team {
 
-// The platform's text styles, relative to the application font (body).
-enum class JiraTextStyle { body, callout, subheadline, headline, caption, caption2 };
-QFont jiraFont(JiraTextStyle style, QFont::Weight weight = QFont::Normal);
+// The kit's type ramp, relative to the application font (body).
+using JiraTextStyle = strip::TextStyle;
+inline QFont jiraFont(JiraTextStyle style, QFont::Weight weight = QFont::Normal)
+{
+    return strip::textStyleFont(style, weight);
+}
 // A font of an exact pixel size, for the strip, where sizes follow the strip's scale.
 QFont jiraPixelFont(double pixels, QFont::Weight weight = QFont::Normal);
 

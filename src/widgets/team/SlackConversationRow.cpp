@@ -1,6 +1,7 @@
 #include "widgets/team/SlackConversationRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/TextStyle.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
 
@@ -18,9 +19,7 @@ QPushButton* smallButton(const QString& text, const QString& objectName, QWidget
     auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
-    QFont font = button->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    button->setFont(font);
+    button->setFont(strip::textStyleFont(strip::TextStyle::caption));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }

@@ -14,39 +14,6 @@
 
 namespace tessarine::widgets::trackers {
 
-QFont textStyleFont(TextStyle style, QFont::Weight weight)
-{
-    QFont font = QApplication::font();
-    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    double factor = 1.0;
-    switch (style) {
-    case TextStyle::title2: factor = 17.0 / 13.0; break;
-    case TextStyle::headline:
-        if (weight == QFont::Normal)
-            weight = QFont::DemiBold;
-        break;
-    case TextStyle::body: break;
-    case TextStyle::subheadline: factor = 11.0 / 13.0; break;
-    case TextStyle::caption: factor = 10.0 / 13.0; break;
-    case TextStyle::caption2: factor = 9.5 / 13.0; break;
-    }
-    font.setPointSizeF(base * factor);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor shadeColor(const QPalette& palette, Shade shade)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    switch (shade) {
-    case Shade::primary: break;
-    case Shade::secondary: color.setAlphaF(0.55); break;
-    case Shade::tertiary: color.setAlphaF(0.3); break;
-    case Shade::quaternary: color.setAlphaF(0.15); break;
-    }
-    return color;
-}
-
 void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight, Shade shade)
 {
     widget->setFont(textStyleFont(style, weight));

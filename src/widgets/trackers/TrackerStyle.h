@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/TextStyle.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -14,13 +16,11 @@ class QWidget;
 
 namespace tessarine::widgets::trackers {
 
-// The text styles and foreground shades the tracker views and dashboards are drawn with, relative to
-// the application's font and to the palette's text colour, so they follow the light and dark looks.
-enum class TextStyle { title2, headline, body, subheadline, caption, caption2 };
-QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
-
-enum class Shade { primary, secondary, tertiary, quaternary };
-QColor shadeColor(const QPalette& palette, Shade shade);
+// The tracker views and dashboards draw with the kit's type ramp and text shades.
+using strip::TextStyle;
+using strip::textStyleFont;
+using Shade = strip::TextShade;
+inline QColor shadeColor(const QPalette& palette, Shade shade) { return strip::textShade(palette, shade); }
 
 // Sets the widget's font and text colour (the palette's grey for every shade but the primary one).
 void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight = QFont::Normal, Shade shade = Shade::primary);
