@@ -5,6 +5,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/TextStyle.h"
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/CalendarPopoverStatRow.h"
 #include "widgets/agenda/CalendarSettings.h"
@@ -70,7 +71,7 @@ void CalendarPopoverContent::rebuild()
     if (m_services.manager.isAuthorized()) {
         const QList<CalendarEvent>& events = m_services.manager.todaysEvents();
         if (events.isEmpty()) {
-            m_message = makeCalendarSecondaryLabel(kNoEventsTodayText, 12, body);
+            m_message = makeCalendarSecondaryLabel(kNoEventsTodayText, strip::textStyleFont(strip::TextStyle::callout), body);
             m_list->addWidget(m_message);
         }
         for (const CalendarEvent& event : events) {
@@ -95,7 +96,7 @@ void CalendarPopoverContent::rebuild()
                                       : m_unopenedLink;
             m_linkNotice = makeCalendarSecondaryLabel(
                 QStringLiteral("This event's link was not opened: only web and e-mail links open from here.\n") + shown,
-                11, body);
+                strip::textStyleFont(strip::TextStyle::subheadline), body);
             m_linkNotice->setObjectName(QStringLiteral("linkNotice"));
             m_linkNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
             m_list->addWidget(m_linkNotice);
@@ -104,7 +105,7 @@ void CalendarPopoverContent::rebuild()
         connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });
         m_list->addWidget(m_refresh, 0, Qt::AlignLeading);
     } else {
-        m_message = makeCalendarSecondaryLabel(kCalendarAccessText, 12, body);
+        m_message = makeCalendarSecondaryLabel(kCalendarAccessText, strip::textStyleFont(strip::TextStyle::callout), body);
         m_list->addWidget(m_message);
         m_requestAccess = new QPushButton(QStringLiteral("Request Calendar Access…"), body);
         m_requestAccess->setObjectName(QStringLiteral("requestAccessButton"));

@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/TextStyle.h"
 #include "widgets/agenda/AgendaViewKit.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ CalendarPopoverStatRow::CalendarPopoverStatRow(const QString& icon, const QStrin
     symbol->setColor(secondaryColor(palette()));
     layout->addWidget(symbol, 0, Qt::AlignLeading | Qt::AlignTop);
     m_title = new ElidedLabel(title, 2, this);
-    m_title->setFont(systemFont(13));
+    m_title->setFont(strip::textStyleFont(strip::TextStyle::body));
     setSecondaryTextColor(m_title);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -30,7 +31,7 @@ CalendarPopoverStatRow::CalendarPopoverStatRow(const QString& icon, const QStrin
     m_value = new QLabel(value, this);
     m_value->setObjectName(QStringLiteral("value"));
     m_value->setTextFormat(Qt::PlainText);
-    m_value->setFont(systemFont(13));
+    m_value->setFont(strip::textStyleFont(strip::TextStyle::body));
     m_value->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
     // The time keeps its column whatever the title beside it holds.
     m_value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

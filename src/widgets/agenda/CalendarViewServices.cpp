@@ -18,12 +18,12 @@ CalendarOpening CalendarOpening::defaults()
     };
 }
 
-QLabel* makeCalendarSecondaryLabel(const QString& text, double pixelSize, QWidget* parent)
+QLabel* makeCalendarSecondaryLabel(const QString& text, const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     // Much of what these labels show comes from calendar files, which other people write.
     label->setTextFormat(Qt::PlainText);
-    label->setFont(systemFont(pixelSize));
+    label->setFont(font);
     label->setWordWrap(true);
     setSecondaryTextColor(label);
     return label;

@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "widgets/agenda/CalendarManager.h"
 
+#include <QFont>
 #include <QString>
 #include <QUrl>
 
@@ -47,7 +48,7 @@ struct CalendarViewServices {
 inline const QString kCalendarAccessText = QStringLiteral("Calendar access is required to show your events.");
 inline const QString kNoEventsTodayText = QStringLiteral("No events today");
 // A wrapping label in the secondary colour for text from calendar files.
-QLabel* makeCalendarSecondaryLabel(const QString& text, double pixelSize, QWidget* parent);
+QLabel* makeCalendarSecondaryLabel(const QString& text, const QFont& font, QWidget* parent);
 QPushButton* makeCalendarRefreshButton(QWidget* parent);
 
 } // namespace tessarine::widgets::agenda

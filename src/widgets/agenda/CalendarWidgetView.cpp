@@ -6,6 +6,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/TextStyle.h"
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/CalendarSettings.h"
 #include "widgets/agenda/CalendarViewServices.h"
@@ -27,7 +28,7 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
 
     m_access = new QGroupBox(this);
     auto* accessLayout = new QVBoxLayout(m_access);
-    accessLayout->addWidget(makeCalendarSecondaryLabel(kCalendarAccessText, 12, m_access));
+    accessLayout->addWidget(makeCalendarSecondaryLabel(kCalendarAccessText, strip::textStyleFont(strip::TextStyle::callout), m_access));
     auto* open = new QPushButton(QStringLiteral("Open Calendars Folder"), m_access);
     open->setObjectName(QStringLiteral("openCalendarSettingsButton"));
     open->setDefault(true);
@@ -41,7 +42,8 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
     auto* hint = new QGroupBox(m_settings);
     auto* hintLayout = new QVBoxLayout(hint);
     hintLayout->addWidget(makeCalendarSecondaryLabel(
-        QStringLiteral("Click the calendar icon in the strip to see today's events."), 12, hint));
+        QStringLiteral("Click the calendar icon in the strip to see today's events."),
+        strip::textStyleFont(strip::TextStyle::callout), hint));
     settingsLayout->addWidget(hint);
 
     using Store = settings::WidgetSettingsStore;
@@ -65,7 +67,7 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
     m_eventList->setContentsMargins(0, 0, 0, 0);
     m_eventList->setSpacing(0);
     today->layout()->addWidget(list);
-    m_noEvents = makeCalendarSecondaryLabel(kNoEventsTodayText, 12, today);
+    m_noEvents = makeCalendarSecondaryLabel(kNoEventsTodayText, strip::textStyleFont(strip::TextStyle::callout), today);
     m_noEvents->setAlignment(Qt::AlignCenter);
     m_noEvents->setContentsMargins(0, 8, 0, 8);
     today->layout()->addWidget(m_noEvents);
@@ -107,7 +109,7 @@ void CalendarWidgetView::rebuild()
         const QString time = CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
                                                             calendarSettings::showEndTimes.get(m_services.store));
         if (!time.isEmpty()) {
-            auto* timeLabel = makeCalendarSecondaryLabel(time, 13 * c, row);
+            auto* timeLabel = makeCalendarSecondaryLabel(time, systemFont(13 * c), row);
             timeLabel->setObjectName(QStringLiteral("time"));
             timeLabel->setWordWrap(false);
             timeLabel->setFixedWidth(70);

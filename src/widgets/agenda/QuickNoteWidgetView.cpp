@@ -3,6 +3,7 @@
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/TextStyle.h"
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/NoteInputField.h"
 #include "widgets/agenda/QuickNoteSettings.h"
@@ -21,7 +22,7 @@ namespace tessarine::widgets::agenda {
 
 namespace {
 
-constexpr double kNoteTextSize = 12;
+constexpr strip::TextStyle kNoteTextStyle = strip::TextStyle::callout;
 
 // One note: its text on up to three lines, with copy and delete.
 class NoteRow : public QWidget {
@@ -36,7 +37,7 @@ public:
         text->setObjectName(QStringLiteral("noteText"));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
-        text->setFont(systemFont(kNoteTextSize));
+        text->setFont(strip::textStyleFont(kNoteTextStyle));
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 1);
         text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         layout->addWidget(text, 1, Qt::AlignTop);
@@ -92,7 +93,7 @@ QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget
     inputRow->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addLayout(inputRow);
     m_empty = new QLabel(QStringLiteral("No notes yet"), this);
-    m_empty->setFont(systemFont(kNoteTextSize));
+    m_empty->setFont(strip::textStyleFont(kNoteTextStyle));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 12, 0, 12);
     setSecondaryTextColor(m_empty);

@@ -7,30 +7,33 @@
 #include "widgets/agenda/AgendaViewKit.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
 namespace tessarine::widgets::agenda {
 
-QPushButton* makeTodoTaskButton(const TodoItem& item, double pixelSize, int lines, QWidget* parent)
+QPushButton* makeTodoTaskButton(const TodoItem& item, strip::TextStyle style, int lines, QWidget* parent)
 {
     auto* button = new RowButton(parent);
     button->setObjectName(QStringLiteral("task:") + item.title);
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(new TodoRowLabel(item, pixelSize, lines, button));
+    layout->addWidget(new TodoRowLabel(item, style, lines, button));
     return button;
 }
 
-TodoRowLabel::TodoRowLabel(const TodoItem& item, double pixelSize, int maximumLines, QWidget* parent)
+TodoRowLabel::TodoRowLabel(const TodoItem& item, strip::TextStyle style, int maximumLines, QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    QFont font = strip::textStyleFont(style);
+    font.setStrikeOut(item.isCompleted);
     m_mark = new SymbolView(item.isCompleted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                            pixelSize + 2, this);
+                            QFontInfo(font).pixelSize() + 2, this);
     if (item.isCompleted)
         m_mark->setColor(QColor(52, 199, 89));
     else
@@ -38,8 +41,6 @@ TodoRowLabel::TodoRowLabel(const TodoItem& item, double pixelSize, int maximumLi
     layout->addWidget(m_mark, 0, Qt::AlignVCenter);
     m_title = new QLabel(item.title, this);
     m_title->setTextFormat(Qt::PlainText);
-    QFont font = systemFont(pixelSize);
-    font.setStrikeOut(item.isCompleted);
     m_title->setFont(font);
     m_title->setWordWrap(maximumLines > 1);
     if (maximumLines > 0)

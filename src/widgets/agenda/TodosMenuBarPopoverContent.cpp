@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/TextStyle.h"
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/agenda/TodoSettings.h"
@@ -18,7 +19,7 @@ namespace tessarine::widgets::agenda {
 
 namespace {
 
-constexpr double kTodoPopoverSubheadline = 12;
+constexpr strip::TextStyle kTodoPopoverSubheadline = strip::TextStyle::subheadline;
 
 } // namespace
 
@@ -59,7 +60,7 @@ void TodosMenuBarPopoverContent::rebuild()
     const QList<TodoItem> visible = m_services.manager.visibleTodos();
     if (visible.isEmpty()) {
         m_empty = new QLabel(QStringLiteral("No tasks"), body);
-        m_empty->setFont(systemFont(kTodoPopoverSubheadline));
+        m_empty->setFont(strip::textStyleFont(kTodoPopoverSubheadline));
         setSecondaryTextColor(m_empty);
         m_list->addWidget(m_empty);
         return;

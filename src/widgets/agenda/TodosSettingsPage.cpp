@@ -1,5 +1,6 @@
 #include "widgets/agenda/TodosSettingsPage.h"
 
+#include "strip/TextStyle.h"
 #include "widgets/agenda/TodoRowLabel.h"
 
 #include "widgets/agenda/AgendaViewKit.h"
@@ -128,7 +129,7 @@ void TodosSettingsPage::rebuildTasks()
             row->setObjectName(QStringLiteral("taskRow:") + item.title);
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(4, 2, 4, 2);
-            QPushButton* toggle = makeTodoTaskButton(item, 13, 0, row);
+            QPushButton* toggle = makeTodoTaskButton(item, strip::TextStyle::body, 0, row);
             connect(toggle, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
             rowLayout->addWidget(toggle, 1);
             if (removable) {

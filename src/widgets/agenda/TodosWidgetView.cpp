@@ -4,6 +4,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/TextStyle.h"
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/agenda/TodoSettings.h"
@@ -17,8 +18,8 @@ namespace tessarine::widgets::agenda {
 
 namespace {
 
-constexpr double kTodoWidgetSubheadline = 12;
-constexpr double kTodoWidgetCaption = 11;
+constexpr strip::TextStyle kTodoWidgetSubheadline = strip::TextStyle::subheadline;
+constexpr strip::TextStyle kTodoWidgetCaption = strip::TextStyle::caption;
 
 } // namespace
 
@@ -34,7 +35,7 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
                             this);
     hint->setObjectName(QStringLiteral("hint"));
     hint->setWordWrap(true);
-    hint->setFont(systemFont(kTodoWidgetCaption));
+    hint->setFont(strip::textStyleFont(kTodoWidgetCaption));
     setSecondaryTextColor(hint);
     layout->addWidget(hint);
     m_list = new QVBoxLayout;
@@ -56,7 +57,7 @@ void TodosWidgetView::rebuild()
     const QList<TodoItem> visible = m_services.manager.visibleTodos();
     if (visible.isEmpty()) {
         m_empty = new QLabel(QStringLiteral("No tasks yet"), this);
-        m_empty->setFont(systemFont(kTodoWidgetSubheadline));
+        m_empty->setFont(strip::textStyleFont(kTodoWidgetSubheadline));
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setContentsMargins(0, 4, 0, 4);
         setSecondaryTextColor(m_empty);

@@ -8,6 +8,7 @@
 #include "strip/ImageHelpers.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/TextStyle.h"
 #include "widgets/files/DroppedFileImages.h"
 #include "widgets/files/PlainButton.h"
 
@@ -71,7 +72,7 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
 
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("fileName"));
-    m_name->setFont(sizedFont(10));
+    m_name->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_name->setFixedWidth(64);
     const QString name = QFileInfo(m_file.path).fileName();

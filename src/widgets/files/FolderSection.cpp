@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "strip/ImageHelpers.h"
+#include "strip/TextStyle.h"
 #include "widgets/files/FilesViewKit.h"
 #include "widgets/files/FolderItemGridCell.h"
 
@@ -26,13 +27,13 @@ FolderSection::FolderSection(FolderSectionParts parts, platform::UserDefaults& d
     header->addWidget(symbol);
     auto* title = new QLabel(m_parts.title, this);
     title->setObjectName(QStringLiteral("folderTitle"));
-    title->setFont(sizedFont(13, QFont::Medium));
+    title->setFont(strip::textStyleFont(strip::TextStyle::body, QFont::Medium));
     header->addWidget(title);
     header->addStretch(1);
     auto* open = new QPushButton(QStringLiteral("Open"), this);
     open->setObjectName(QStringLiteral("openFolderButton"));
     open->setFlat(true);
-    open->setFont(sizedFont(11));
+    open->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
     open->setCursor(Qt::PointingHandCursor);
     connect(open, &QPushButton::clicked, this, [this] { m_parts.onOpenFolder(); });
     header->addWidget(open);
@@ -56,7 +57,7 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         row->setContentsMargins(0, 4, 0, 4);
         auto* message = new QLabel(m_parts.emptyMessage, m_body);
         message->setObjectName(QStringLiteral("emptyMessage"));
-        message->setFont(sizedFont(11));
+        message->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
         QPalette palette = message->palette();
         palette.setColor(QPalette::WindowText, strip::secondaryColor(palette));
         message->setPalette(palette);
@@ -64,7 +65,7 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         auto* grant = new QPushButton(m_parts.grantTitle, m_body);
         grant->setObjectName(QStringLiteral("grantAccessButton"));
         grant->setFlat(true);
-        grant->setFont(sizedFont(11));
+        grant->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
         grant->setCursor(Qt::PointingHandCursor);
         connect(grant, &QPushButton::clicked, this, [this] { m_parts.onGrant(); });
         row->addWidget(grant);

@@ -6,6 +6,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
+#include "strip/TextStyle.h"
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/PlainButton.h"
 #include "widgets/files/ShareZoneFileImages.h"
@@ -61,7 +62,7 @@ ShareZoneFileIconView::ShareZoneFileIconView(ShareZoneViewServices services, Sha
     texts->setSpacing(2);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("fileTitle"));
-    m_title->setFont(sizedFont(10));
+    m_title->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setFixedWidth(64);
     const QString title = m_file.displayTitle();
@@ -71,7 +72,7 @@ ShareZoneFileIconView::ShareZoneFileIconView(ShareZoneViewServices services, Sha
     if (isHiddenFromStrip) {
         m_hiddenMark = new QLabel(QStringLiteral("Not in strip"), this);
         m_hiddenMark->setObjectName(QStringLiteral("hiddenMark"));
-        m_hiddenMark->setFont(sizedFont(10));
+        m_hiddenMark->setFont(strip::textStyleFont(strip::TextStyle::caption));
         m_hiddenMark->setForegroundRole(QPalette::PlaceholderText);
         m_hiddenMark->setAlignment(Qt::AlignHCenter);
         texts->addWidget(m_hiddenMark, 0, Qt::AlignHCenter);

@@ -29,7 +29,10 @@ void makeSecondary(QWidget* widget)
 QFont monospacedDigits(const QFont& font)
 {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(font.pixelSize());
+    if (font.pixelSize() > 0)
+        fixed.setPixelSize(font.pixelSize());
+    else
+        fixed.setPointSizeF(font.pointSizeF());
     fixed.setWeight(font.weight());
     return fixed;
 }

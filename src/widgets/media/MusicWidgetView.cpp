@@ -3,6 +3,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolButton.h"
 #include "strip/SymbolView.h"
+#include "strip/TextStyle.h"
 #include "widgets/media/MediaViewKit.h"
 #include "widgets/media/MusicArtView.h"
 #include "widgets/media/MusicController.h"
@@ -35,11 +36,11 @@ MusicWidgetView::MusicWidgetView(MusicController& controller, settings::WidgetSe
     m_title = new QLabel(m_trackRow);
     m_title->setObjectName(QStringLiteral("musicTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(pixelSizedFont(15, QFont::Medium));
+    m_title->setFont(strip::textStyleFont(strip::TextStyle::title3, QFont::Medium));
     m_artist = new QLabel(m_trackRow);
     m_artist->setObjectName(QStringLiteral("musicArtist"));
     m_artist->setTextFormat(Qt::PlainText);
-    m_artist->setFont(pixelSizedFont(12));
+    m_artist->setFont(strip::textStyleFont(strip::TextStyle::callout));
     QPalette secondary = m_artist->palette();
     secondary.setColor(QPalette::WindowText, strip::secondaryColor(palette()));
     m_artist->setPalette(secondary);
@@ -52,7 +53,7 @@ MusicWidgetView::MusicWidgetView(MusicController& controller, settings::WidgetSe
 
     m_nothing = new QLabel(QStringLiteral("Nothing playing"), this);
     m_nothing->setObjectName(QStringLiteral("musicNothingPlaying"));
-    m_nothing->setFont(pixelSizedFont(15));
+    m_nothing->setFont(strip::textStyleFont(strip::TextStyle::title3));
     m_nothing->setPalette(secondary);
     column->addWidget(m_nothing, 0, Qt::AlignHCenter);
 

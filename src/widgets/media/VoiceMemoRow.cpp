@@ -6,6 +6,7 @@
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolButton.h"
 #include "strip/SymbolView.h"
+#include "strip/TextStyle.h"
 #include "widgets/media/MediaViewKit.h"
 #include "widgets/media/VoiceMemoManager.h"
 
@@ -59,10 +60,10 @@ VoiceMemoRow::VoiceMemoRow(VoiceMemoManager& manager, const QUuid& id, double du
     text->setSpacing(2);
     auto* duration = new QLabel(formatVoiceMemoDuration(durationSeconds), this);
     duration->setObjectName(QStringLiteral("voiceMemoDuration"));
-    duration->setFont(monospacedDigits(pixelSizedFont(13, QFont::Medium)));
+    duration->setFont(monospacedDigits(strip::textStyleFont(strip::TextStyle::body, QFont::Medium)));
     auto* age = new QLabel(voiceMemoRelativeDate(createdAt, QDateTime::currentDateTimeUtc()), this);
     age->setObjectName(QStringLiteral("voiceMemoAge"));
-    age->setFont(pixelSizedFont(11));
+    age->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
     makeSecondary(age);
     text->addWidget(duration);
     text->addWidget(age);

@@ -7,6 +7,7 @@
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolButton.h"
 #include "strip/SymbolView.h"
+#include "strip/TextStyle.h"
 #include "widgets/media/MediaViewKit.h"
 #include "widgets/media/PrivacySettings.h"
 #include "widgets/media/VoiceMemoManager.h"
@@ -52,7 +53,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
                                m_microphonePanel);
     micText->setObjectName(QStringLiteral("voiceMemoNoMicrophoneText"));
     micText->setWordWrap(true);
-    micText->setFont(pixelSizedFont(13));
+    micText->setFont(strip::textStyleFont(strip::TextStyle::body));
     makeSecondary(micText);
     panel->addWidget(micText);
     auto* micButton = new QPushButton(QStringLiteral("Open Sound Settings\u2026"), m_microphonePanel);
@@ -83,7 +84,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     dot->setStyleSheet(QStringLiteral("background: rgba(255, 59, 48, 0.9); border-radius: 4px;"));
     m_elapsed = new QLabel(m_recordingBar);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
-    m_elapsed->setFont(monospacedDigits(pixelSizedFont(13)));
+    m_elapsed->setFont(monospacedDigits(strip::textStyleFont(strip::TextStyle::body)));
     auto* inner = new QHBoxLayout;
     inner->setSpacing(6);
     inner->addWidget(dot);
@@ -106,7 +107,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     m_error->setObjectName(QStringLiteral("voiceMemoError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setFont(pixelSizedFont(11));
+    m_error->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
     makeSecondary(m_error);
     column->addWidget(m_error);
 
@@ -127,7 +128,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     m_empty = new QLabel(QStringLiteral("No voice memos yet"), this);
     m_empty->setObjectName(QStringLiteral("voiceMemoEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(pixelSizedFont(13));
+    m_empty->setFont(strip::textStyleFont(strip::TextStyle::body));
     m_empty->setContentsMargins(0, 8, 0, 8);
     makeSecondary(m_empty);
     column->addWidget(m_empty);

@@ -1,4 +1,5 @@
 #include "strip/TextStyle.h"
+#include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/market/MarketStyle.h"
 #include "widgets/team/JiraViewStyle.h"
@@ -126,6 +127,28 @@ TEST(TypeRampTest, EveryFolderShadesSecondaryTextAlikeInBothLooks)
         for (const FolderLook& look : folders())
             EXPECT_EQ(look.secondary(palette), expected) << look.folder;
     }
+}
+
+// Folders whose views once sized text in fixed pixels now size it from the user's font too: a task's
+// title is the ramp's subheadline and its mark keeps to the text's height.
+TEST(TypeRampTest, ATaskRowFollowsTheUsersFont)
+{
+    QList<double> markSizes;
+    for (const double points : {9.0, 14.0}) {
+        const AppFontGuard appFont(points);
+        widgets::agenda::TodoItem item;
+        item.title = QStringLiteral("Water the plants");
+        item.isCompleted = true;
+        widgets::agenda::TodoRowLabel row(item, strip::TextStyle::subheadline, 1);
+        const QFont expected = strip::textStyleFont(strip::TextStyle::subheadline);
+        EXPECT_DOUBLE_EQ(row.titleLabel()->font().pointSizeF(), expected.pointSizeF()) << points;
+        EXPECT_TRUE(row.titleLabel()->font().strikeOut());
+        EXPECT_EQ(row.mark()->pixelSize(), QFontInfo(expected).pixelSize() + 2) << points;
+        markSizes.append(row.mark()->pixelSize());
+        row.adjustSize();
+        saveScreenshot(row, QStringLiteral("look/task-row-%1pt").arg(points));
+    }
+    EXPECT_LT(markSizes[0], markSizes[1]);
 }
 
 } // namespace
