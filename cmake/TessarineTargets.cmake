@@ -7,6 +7,12 @@ set(TESSARINE_WARNINGS -Wall -Wextra
   # A precompiled header the compiler rejects costs a full parse of everything it holds in every unit
   # that names it, silently; the build keeps none, and one that comes back must be one that works.
   -Werror=invalid-pch)
+# The test build is kept free of warnings, so there a new one fails the build rather than scrolling by
+# unread; a build elsewhere (another compiler, the package's flags) only reports them.
+option(TESSARINE_WERROR "Fail the build on any warning in Tessarine's own code" OFF)
+if(TESSARINE_WERROR)
+  list(APPEND TESSARINE_WARNINGS -Werror)
+endif()
 
 # Unity builds: most of a unit's compile time is spent parsing the Qt headers it includes, so
 # compiling a library's sources in batches parses them once per batch instead of once per file.

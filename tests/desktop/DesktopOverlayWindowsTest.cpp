@@ -353,10 +353,6 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
     trayHost.waitForFinished(3000);
 }
 
-} // namespace
-
-namespace {
-
 // The desktop's picture set the way window managers' desktops set it: feh makes a root pixmap and
 // names it on the root window.
 bool setWallpaperWithFeh(X11Session& session, const QTemporaryDir& folder, QColor colour)
@@ -371,8 +367,6 @@ bool setWallpaperWithFeh(X11Session& session, const QTemporaryDir& folder, QColo
     feh.start(QStringLiteral("feh"), {QStringLiteral("--no-fehbg"), QStringLiteral("--bg-fill"), path});
     return feh.waitForFinished(15000) && feh.exitStatus() == QProcess::NormalExit && feh.exitCode() == 0;
 }
-
-} // namespace
 
 // Where the desktop names no picture file, the overlay shows the root pixmap, and a new one set later
 // is heard and shown.
@@ -420,3 +414,5 @@ TEST_F(DesktopOverlayWindowsTest, ARootPixmapWallpaperShowsAndANewOneIsHeard)
     EXPECT_FALSE(windowManager.presentation(screen).url.has_value());
     EXPECT_EQ(windowManager.presentation(screen).rootPixmap, windows.desktopPicturePixmap());
 }
+
+} // namespace

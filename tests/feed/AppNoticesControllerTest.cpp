@@ -29,8 +29,6 @@ protected:
 
 constexpr auto kUpdateAndNews = R"({"release":{"latestVersion":"2.4.0"},"news":{"title":"Hello"}})";
 
-} // namespace
-
 TEST_F(FeedNotices, UpdateGoesBeforeNews)
 {
     struct Case {
@@ -134,3 +132,5 @@ TEST(CalendarDayKey, UsesTheLocalTimeZone)
     const QDateTime instant(QDate(2026, 3, 4), QTime(11, 30), QTimeZone::utc());
     EXPECT_EQ(AppNoticesController::calendarDayKey(instant), "2026-03-05");
 }
+
+} // namespace

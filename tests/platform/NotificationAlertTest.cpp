@@ -161,8 +161,6 @@ const platform::Alert kPhaseAlert{QStringLiteral("Work session complete"), QStri
                                   platform::AlertStyle::informational,
                                   {QStringLiteral("Start Break"), QStringLiteral("Skip Break")}};
 
-} // namespace
-
 TEST_F(NotificationAlertTest, WithAServiceTheAlertIsANotificationWithItsButtonsAsActions)
 {
     startServer();
@@ -361,5 +359,7 @@ TEST(NotificationIcon, TheInstalledIconElseAFileOfTheProgramsOwnIcon)
                                                        cache.path(), QIcon());
     EXPECT_TRUE(none.name.isEmpty() && none.file.isEmpty());
 }
+
+} // namespace
 
 #include "NotificationAlertTest.moc"

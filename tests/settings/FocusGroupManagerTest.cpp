@@ -70,8 +70,6 @@ protected:
     int m_posts = 0;
 };
 
-} // namespace
-
 TEST_F(FocusGroupManagerTest, FirstStartSeedsFiveGroupsAndWritesNothing)
 {
     const auto manager = make();
@@ -321,8 +319,6 @@ TEST_F(FocusGroupManagerTest, WritesTheSpecifiedJsonRecord)
     EXPECT_TRUE(manager->widgetIdsForGroup("fg-zzz").isEmpty());
 }
 
-namespace {
-
 struct FakeOverrides final : FocusGroupTempOverrides {
     QHash<QString, QStringList> added;
     QHash<QString, QSet<QString>> removed;
@@ -339,8 +335,6 @@ struct SettingsShapedStore {
     bool on = true;
     bool useFocusGroups() const { return on; }
 };
-
-} // namespace
 
 TEST_F(FocusGroupManagerTest, VisibleIdsWithAndWithoutFocusGroups)
 {
@@ -392,3 +386,5 @@ TEST_F(FocusGroupManagerTest, VisibleIdsWithAndWithoutFocusGroups)
     EXPECT_EQ(manager->effectiveEnabledWidgetIds(SettingsShapedStore{false}),
               (QStringList{"calendar", "quicknote"}));
 }
+
+} // namespace

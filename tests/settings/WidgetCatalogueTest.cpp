@@ -34,8 +34,6 @@ protected:
     ~CatalogueRegistrations() override { resetWidgetViewRegistrations(); }
 };
 
-} // namespace
-
 TEST(WidgetCatalogue, HoldsThe33KindsInOrderWithUniqueLowerCaseIds)
 {
     const QStringList expected = {
@@ -295,8 +293,6 @@ TEST_F(CatalogueRegistrations, OwnSnapshotMakerIsUsedWithTheFlagSet)
     EXPECT_TRUE(configureMenuBarPreview(snapshot.get()));
 }
 
-namespace {
-
 // A kind written against the protocol directly, as a widget subsystem may do.
 class CountingWidget final : public TessarineWidget {
 public:
@@ -318,8 +314,6 @@ public:
 private:
     std::shared_ptr<int> m_built;
 };
-
-} // namespace
 
 TEST(AnyTessarineWidget, BoxCopiesTextsAndForwardsEveryMakerWithTheDefaultSnapshot)
 {
@@ -355,3 +349,5 @@ TEST(WidgetCatalogue, StripViewsSheet)
     EXPECT_TRUE(image.save(QStringLiteral(TESSARINE_BUILD_DIR "/test-output/registry/catalogue-strip-views.png")));
     EXPECT_GT(image.height(), 33 * 10);
 }
+
+} // namespace

@@ -71,8 +71,6 @@ private:
     std::unique_ptr<StripPanelController> m_controller;
 };
 
-} // namespace
-
 TEST_F(StripPanelControllerTest, ShowStripPlacesThePanelOnceAtItsEdge)
 {
     controller().showStrip();
@@ -420,3 +418,5 @@ TEST_F(StripPanelControllerTest, TearDownStopsEverything)
     EXPECT_NE(controller().panel(), nullptr);
     EXPECT_EQ(appearancePosts, 2) << "the first sync after a new show posts again";
 }
+
+} // namespace

@@ -45,8 +45,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(StripSmallScreenX11Test, AnItemGrowingAfterStartReFitsTheStripWithinTheScreen)
 {
     const QStringList ids{"calendar", "weather", "git", "mood", "quickactions", "dropzone", "mirror", "timer"};
@@ -129,3 +127,5 @@ TEST_F(StripSmallScreenX11Test, APopoverLargerThanTheScreenFitsItAndScrollsInsid
     EXPECT_EQ(anchor->popover()->scroller(), nullptr);
     EXPECT_TRUE(screen.contains(anchor->popover()->geometry()));
 }
+
+} // namespace

@@ -170,8 +170,6 @@ private:
     std::unique_ptr<QWidget> m_backdrop;
 };
 
-} // namespace
-
 TEST_F(StripViewTest, ThicknessIsThirtyTimesScaleAndAsMuchMoreWithAMessage)
 {
     for (double scale : {1.0, 1.5, 2.0}) {
@@ -611,8 +609,6 @@ TEST(StripNotificationCapsule, LongTextShrinksThenIsCut)
     EXPECT_TRUE(tight.text.endsWith(QChar(0x2026)));
 }
 
-namespace {
-
 // Twenty widgets of the lengths real strip views have (an icon, a short time, a title with text).
 QStringList twentyWidgets(FakeStripDataSource& source)
 {
@@ -626,8 +622,6 @@ QStringList twentyWidgets(FakeStripDataSource& source)
     }
     return ids;
 }
-
-} // namespace
 
 // Twenty widgets are longer than any edge of the screen: every item stays reachable, on the strip or
 // behind the overflow item, and nothing leaves the screen, on all four edges.
@@ -737,8 +731,6 @@ TEST_F(StripViewTest, OverflowItemShowsTheRestInItsPopover)
     EXPECT_EQ(row->fitStep(), StripFitPlan::Step::natural);
 }
 
-namespace {
-
 // Pixels of an item's picture that are neither see-through nor near the colour it stands on.
 QList<QPoint> inkOf(const QImage& picture, const QColor& ground)
 {
@@ -754,8 +746,6 @@ QList<QPoint> inkOf(const QImage& picture, const QColor& ground)
     }
     return ink;
 }
-
-} // namespace
 
 // Every widget on a strip too short for them: the items that must collapse show their widget's symbol
 // whole on their own background, never a cut fragment of their view, and a click on one still reaches
@@ -847,3 +837,5 @@ TEST_F(StripViewTest, ItemsCarryTheirWidgetsNameAndDescription)
         EXPECT_EQ(item->accessibleDescription(), widget->description());
     }
 }
+
+} // namespace

@@ -180,8 +180,6 @@ private:
     std::unique_ptr<QProcess> m_other;
 };
 
-} // namespace
-
 TEST_F(StripX11Test, TheStripNeverBecomesTheActiveWindowAndTakesTheFirstClick)
 {
     const xcb_window_t other = startOverAnotherProgram();
@@ -464,3 +462,5 @@ TEST_F(StripX11Test, AClickElsewhereOrAnotherWindowEndsTheStripsKeyboardMode)
     requestState(other, false);
     EXPECT_TRUE(X11Session::waitUntil([&] { return !keyboard.isActive(); }));
 }
+
+} // namespace

@@ -32,20 +32,8 @@ Q_LOGGING_CATEGORY(lcAlerts, "tessarine.alerts", QtInfoMsg)
 
 namespace tessarine::platform {
 
-namespace {
-
-// Alert windows open at once; each new one is placed this far below and right of the last, so two
-// alerts (the focus timer's and the countdown's) never hide one another.
-int openAlertWindows = 0;
-constexpr int kAlertWindowOffset = 36;
-constexpr int kIconFileSize = 128;
-
-QStringList buttonTitles(const Alert& alert)
-{
-    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
-}
-
-// Hands an answer over once: a later one, or one after the alert was taken away, is dropped.
+// Hands an answer over once: a later one, or one after the alert was taken away, is dropped. Not in the
+// anonymous namespace: NotificationAlertPresenter::Pending, which has external linkage, holds one.
 struct AnswerOnce {
     AlertAnswer onAnswer;
     bool done = false;
@@ -65,6 +53,19 @@ struct AnswerOnce {
         onAnswer = nullptr;
     }
 };
+
+namespace {
+
+// Alert windows open at once; each new one is placed this far below and right of the last, so two
+// alerts (the focus timer's and the countdown's) never hide one another.
+int openAlertWindows = 0;
+constexpr int kAlertWindowOffset = 36;
+constexpr int kIconFileSize = 128;
+
+QStringList buttonTitles(const Alert& alert)
+{
+    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+}
 
 class WindowAlert final : public ShownAlert {
 public:

@@ -259,10 +259,9 @@ ClipboardItemCategory category(ClipboardPopoverType type)
     return ClipboardItemCategory::text;
 }
 
-namespace {
-
 // What an entry's derived values were worked out from: the fields' shared buffers, so a field given
 // another value (never an in-place edit: entries are not edited) is told apart without comparing text.
+// Not in the anonymous namespace: ClipboardItem::Derived, which has external linkage, holds one.
 struct ClipboardFieldIdentity {
     const void* content = nullptr;
     qsizetype contentSize = -1;
@@ -290,6 +289,8 @@ struct ClipboardFieldIdentity {
     }
     bool operator==(const ClipboardFieldIdentity&) const = default;
 };
+
+namespace {
 
 ClipboardItemCategory categoryOfFields(const ClipboardItem& item)
 {

@@ -69,8 +69,6 @@ protected:
     TempHome home;
 };
 
-} // namespace
-
 TEST_F(IcsCalendarLibraryTest, TodayHoldsEveryOccurrenceThatOverlapsTheLocalDay)
 {
     copyFixture(QStringLiteral("today.ics"));
@@ -432,8 +430,6 @@ TEST_F(IcsCalendarLibraryTest, AZoneTheSystemKnowsBeatsTheFilesCutDownDefinition
 
 // --- One event in several calendars, linked folders, changes on disk --------------------------------
 
-namespace {
-
 void writeCalendar(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -446,8 +442,6 @@ QByteArray calendarOf(const QByteArray& events)
 {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Desktop Calendar//Calendar 3.0//EN\r\n" + events + "END:VCALENDAR\r\n";
 }
-
-} // namespace
 
 TEST_F(IcsCalendarLibraryTest, AnEventInTwoCalendarsIsListedOnceFromItsNewestCopy)
 {
@@ -553,3 +547,5 @@ TEST_F(IcsCalendarLibraryTest, ACalendarChangedOnDiskIsHeardWithoutPolling)
     QTest::qWait(CalendarFolderWatch::kSettleMs * 3);
     EXPECT_EQ(heard, before) << "other files are no calendar's business";
 }
+
+} // namespace

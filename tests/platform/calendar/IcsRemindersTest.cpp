@@ -57,8 +57,6 @@ protected:
     IcsCalendarLibrary library{defaultCalendarRoots()};
 };
 
-} // namespace
-
 TEST_F(IcsRemindersTest, OnlyOpenTasksWithAnIdentifierAreListed)
 {
     const QList<Reminder> open = library.incompleteReminders();
@@ -160,8 +158,6 @@ TEST(IcsTaskEditing, ReplacesOnlyTheTasksOwnLines)
 
 // --- Repeating tasks -------------------------------------------------------------------------------
 
-namespace {
-
 class IcsRepeatingTasksTest : public ::testing::Test {
 protected:
     QString root() const { return home.file(QStringLiteral("calendars/")); }
@@ -192,8 +188,6 @@ protected:
 };
 
 const QString kPlants = QStringLiteral("c3a4e2f0-7d1b-4c9e-9b5a-1f2e3d4c5b6a");
-
-} // namespace
 
 TEST_F(IcsRepeatingTasksTest, TickingARepeatingTaskMovesItOnAndKeepsTheDoneOccurrenceUntilTheSeriesEnds)
 {
@@ -304,3 +298,5 @@ TEST(IcsTaskEditing, OccurrencesLeftBehindCountAgainstTheRule)
     ASSERT_EQ(last->openTodos.size(), 1u);
     EXPECT_FALSE(ics::nextTaskStep(*last, last->openTodos[0]));
 }
+
+} // namespace

@@ -123,8 +123,6 @@ protected:
     QStringList m_opened;
 };
 
-} // namespace
-
 // --- Calendar -------------------------------------------------------------------------------------
 
 TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
@@ -784,3 +782,5 @@ TEST_F(AgendaViewsTest, CalendarPopoverTakesItsContentsSize)
     EXPECT_GE(full.width(), 220);
     EXPECT_LE(full.width(), CalendarMenuBarView::kPopoverSize.width());
 }
+
+} // namespace

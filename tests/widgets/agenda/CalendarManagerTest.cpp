@@ -57,8 +57,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(CalendarManagerTest, WithAccessOneFetchSortsAndDeduplicatesTodaysEvents)
 {
     calendarSource.status = CalendarAuthorizationStatus::fullAccess;
@@ -417,3 +415,5 @@ TEST_F(CalendarManagerTest, ACalendarChangedOnDiskIsReadAgainOnceTheListIsInUse)
     fetch();
     EXPECT_EQ(calendarSource.observers(), 1) << "one watch, however many fetches";
 }
+
+} // namespace

@@ -22,8 +22,6 @@ protected:
     QJsonArray stored() const { return QJsonDocument::fromJson(*defaults->data("tessarine_quicknotes")).array(); }
 };
 
-} // namespace
-
 TEST_F(QuickNoteManagerTest, AddingTrimsCutsToTheCharacterLimitAndPutsTheNoteOnTop)
 {
     const QString family = QStringLiteral("👨‍👩‍👧‍👦");
@@ -112,3 +110,5 @@ TEST(QuickNoteItem, DisplayText)
     EXPECT_EQ((QuickNoteItem{QUuid::createUuid(), " \n\t", {}}).displayText(), "(empty)");
     EXPECT_EQ((QuickNoteItem{QUuid::createUuid(), "  line\n", {}}).displayText(), "line");
 }
+
+} // namespace

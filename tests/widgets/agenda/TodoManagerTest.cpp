@@ -33,8 +33,6 @@ protected:
     void settle() { reminderSource.settle(); }
 };
 
-} // namespace
-
 TEST_F(TodoManagerTest, AddingTrimsTheTitleAndStoresTheListInTheRecordForm)
 {
     clock.set(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), Qt::UTC));
@@ -247,3 +245,5 @@ TEST_F(TodoManagerTest, TheUsersTasksBecomeItems)
     settle();
     EXPECT_TRUE(todos().reminderTodos().isEmpty());
 }
+
+} // namespace

@@ -96,8 +96,6 @@ protected:
     std::unique_ptr<DrivesVolumeMonitor> m_monitor;
 };
 
-} // namespace
-
 TEST_F(DrivesVolumeMonitorTest, ADesktopListsItsUserVolumesByName)
 {
     useDesktop();
@@ -276,3 +274,5 @@ TEST_F(DrivesVolumeMonitorTest, AGrantFilesThePickedFolderUnderTheVolume)
     makeFolder(QStringLiteral("volume/Photos"));
     EXPECT_EQ(monitor().resolvedDriveURL(volumeURL).toLocalFile(), sub);
 }
+
+} // namespace

@@ -23,8 +23,6 @@ protected:
     std::function<DropzoneManager*()> m_manager = [this] { return &dropzone(); };
 };
 
-} // namespace
-
 TEST_F(DropzoneManagerTest, AddingPutsTheFileFirstOnceAndKeepsFifty)
 {
     QSignalSpy changed(&dropzone(), &DropzoneManager::filesChanged);
@@ -147,3 +145,5 @@ TEST_F(DropzoneManagerTest, DisplaySettingsReadWhatIsStored)
     dropzoneSettings().migrateLegacyCollapse();
     EXPECT_EQ(defaults->object(DropzoneSettingsStore::collapseKey), QVariant(false)) << "a stored value stays";
 }
+
+} // namespace

@@ -40,8 +40,6 @@ protected:
     OpeningRecorder recorder;
 };
 
-} // namespace
-
 TEST(DroppedText, OnlyAbsolutePathsAndFileUrlsAreFiles)
 {
     struct Case {
@@ -322,3 +320,5 @@ TEST_F(DropzoneViewsTest, SettingsPageMovesTheEarlierFlagAndWritesChoices)
     EXPECT_EQ(defaults->integer(DropzoneSettingsStore::maxItemsKey), 10);
     saveScreenshot(&page, QStringLiteral("dropzone-settings"), 1.0);
 }
+
+} // namespace

@@ -58,8 +58,6 @@ protected:
     OpeningRecorder recorder;
 };
 
-} // namespace
-
 TEST(FilesViewRules, ClickSlotsAndPopoverWidths)
 {
     struct Slot {
@@ -467,3 +465,5 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     EXPECT_EQ(drivesSettings::itemCount.get(settings()), 50);
     saveScreenshot(&settingsPage, QStringLiteral("drives-settings"), 1.0);
 }
+
+} // namespace

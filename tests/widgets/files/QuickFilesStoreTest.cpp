@@ -33,8 +33,6 @@ QStringList listingOrder(const QString& folder)
 
 class QuickFilesStoreTest : public FilesTest {};
 
-} // namespace
-
 TEST_F(QuickFilesStoreTest, ListsNewestFirstAndKeepsListingOrderForEqualDates)
 {
     makeFile(QStringLiteral("Documents/old.txt"), 1'000'000);
@@ -284,3 +282,5 @@ TEST_F(QuickFilesStoreTest, EarlierKeysMoveOnCreation)
     EXPECT_EQ(defaults->data(prefix + QStringLiteral("desktop")), QByteArray("screenshots-bytes"));
     EXPECT_FALSE(defaults->contains(prefix + QStringLiteral("screenshots")));
 }
+
+} // namespace

@@ -63,8 +63,6 @@ SharedItemProvider threadedProvider(const QUrl& url)
             }};
 }
 
-} // namespace
-
 TEST_F(SharePickerTest, AReportedShareHidesEveryFileOfTheAttemptOnlyWhileNothingChanged)
 {
     const QList<QUrl> two = urlsOf(2);
@@ -235,8 +233,6 @@ TEST(ShareZoneSharedPaths, ReportedItemsNameStandardizedPaths)
                              QStringLiteral("/f g"), QStringLiteral("/h")}));
 }
 
-namespace {
-
 class DesktopShareTargetsTest : public ShareZoneTest {
 protected:
     // A program in a folder of its own on PATH that writes its arguments, one a line, to a file.
@@ -278,8 +274,6 @@ protected:
 
     tessarine::platform::MemoryPasteboard pasteboard;
 };
-
-} // namespace
 
 TEST_F(DesktopShareTargetsTest, EmailAttachesEachFileAsOneArgumentAndReportsItsExitStatus)
 {
@@ -443,3 +437,5 @@ TEST_F(DesktopShareTargetsTest, FifteenHundredApplicationsAreReadOffTheMainThrea
     EXPECT_EQ(lookupsOnGui.load(), 0);
     menu->close();
 }
+
+} // namespace

@@ -59,8 +59,6 @@ protected:
     OpeningRecorder recorder;
 };
 
-} // namespace
-
 TEST_F(ShareZoneViewsTest, EmptyStripItemTogglesItsHint)
 {
     ShareZoneMenuBarView item(services(), false);
@@ -508,3 +506,5 @@ TEST_F(ShareZoneViewsTest, SettingsPageMigratesCollapseAndTurningHidingOffShowsH
     hide->setChecked(true);
     EXPECT_EQ(shareZone().shareOutcomeEpoch(), epoch + 1) << "turning it on changes nothing else";
 }
+
+} // namespace

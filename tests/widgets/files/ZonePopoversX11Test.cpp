@@ -57,8 +57,6 @@ protected:
     ShareZoneMenuBarView* shareItem = nullptr;
 };
 
-} // namespace
-
 TEST_F(ZonePopoversX11Test, TheOtherButtonSwapsTheZonesPopoversAndTheSameButtonOnlyCloses)
 {
     struct Zone {
@@ -98,3 +96,5 @@ TEST_F(ZonePopoversX11Test, TheOtherButtonSwapsTheZonesPopoversAndTheSameButtonO
         EXPECT_TRUE(X11Session::waitUntil([&] { return !zone.rightClickAnchor->popover(); }));
     }
 }
+
+} // namespace

@@ -54,8 +54,6 @@ struct Session {
     MirrorCameraSession session{std::unique_ptr<CameraBackend>(camera)};
 };
 
-} // namespace
-
 TEST(MirrorCameraSession, StartsStopsAndReportsFailures)
 {
     Session s;
@@ -199,3 +197,5 @@ TEST_F(MirrorViewsTest, SettingsPageFlipsTheStoredSwitch)
     toggle->click();
     EXPECT_FALSE(mirrorSettings::mirrorHorizontally.get(store));
 }
+
+} // namespace

@@ -130,8 +130,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(VoiceMemoTexts, DurationsReadAsMinutesOrHours)
 {
     const std::pair<double, const char*> duration[] = {
@@ -529,3 +527,5 @@ TEST_F(VoiceMemoTest, SettingsPageOffersDeleteAllOnlyWithMemos)
     EXPECT_TRUE(m->memos().isEmpty());
     EXPECT_FALSE(page.deleteAllButton()->isVisible());
 }
+
+} // namespace
