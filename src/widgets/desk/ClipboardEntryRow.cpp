@@ -42,7 +42,9 @@ ClipboardEntryRow::ClipboardEntryRow(const ClipboardItem& item, Style style, std
     text->setFont(textStyleFont(TextStyle::subheadline));
     text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 1); // at most two lines
-    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A word longer than the row (a link, a hash) is cut at the row's edge rather than widening the row
+    // past its popover: the text follows the user's font, so no count of characters is sure to fit.
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(text, 1);
     setMinimumHeight(style.picture + 2 * kPadding);
 }

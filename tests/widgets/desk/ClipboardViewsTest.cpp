@@ -375,6 +375,9 @@ TEST_F(ClipboardViewsTest, PopoverListScrollsPastFourRowsAndCopiesOnClick)
     // A long preview stays on at most two lines.
     const QLabel* text = rows[0]->findChild<QLabel*>(QStringLiteral("displayText"));
     EXPECT_LE(text->height(), 2 * QFontMetrics(text->font()).lineSpacing() + 1);
+    // A word wider than the popover does not widen it: its rows and their copy marks stay inside.
+    EXPECT_LE(content.width(), ClipboardPopoverContent::kPopoverSize.width());
+    EXPECT_LE(rows[0]->mapTo(&content, QPoint(rows[0]->width(), 0)).x(), content.width());
     leftPress(rows[1]);
     ASSERT_EQ(copied.size(), 1);
     EXPECT_EQ(copied[0].id, manager->items()[1].id);
