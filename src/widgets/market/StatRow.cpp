@@ -4,7 +4,10 @@
 #include "widgets/market/StyledTextView.h"
 #include "widgets/market/SymbolView.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 namespace tessarine::widgets::market {
 
@@ -17,15 +20,18 @@ StatRow::StatRow(QString label, QString value, QString icon, QWidget* parent)
     setObjectName(QStringLiteral("statRow:") + m_label);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    const QFont font = textStyleFont(TextStyle::body);
+    const int side = QFontInfo(font).pixelSize();
     auto* symbolFrame = new QWidget(this);
-    symbolFrame->setFixedWidth(20);
+    symbolFrame->setFixedWidth(std::max(20, side + 7));
     auto* symbolLayout = new QHBoxLayout(symbolFrame);
     symbolLayout->setContentsMargins(0, 0, 0, 0);
-    symbolLayout->addWidget(new SymbolView(m_icon, 13, Tone::secondary, symbolFrame), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    symbolLayout->addWidget(new SymbolView(m_icon, side, Tone::secondary, symbolFrame), 0,
+                            Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(symbolFrame);
     auto* labelView = new StyledTextView(this);
     StyledText labelText;
-    labelText.append(m_label, systemFont(13), Tone::secondary);
+    labelText.append(m_label, font, Tone::secondary);
     labelView->setStyledText(labelText);
     labelView->setMinimumWidth(labelView->sizeHint().width());
     layout->addWidget(labelView);
@@ -34,7 +40,7 @@ StatRow::StatRow(QString label, QString value, QString icon, QWidget* parent)
     valueView->setObjectName(QStringLiteral("value"));
     StyledText valueText;
     // The system font: its digits share one width, and a memory row fits the popover where a monospaced face does not.
-    valueText.append(m_value, systemFont(13), Tone::label);
+    valueText.append(m_value, font, Tone::label);
     valueView->setStyledText(valueText);
     valueView->setMinimumWidth(valueView->sizeHint().width());
     layout->addWidget(valueView);
