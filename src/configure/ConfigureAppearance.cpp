@@ -1,6 +1,7 @@
 #include "configure/ConfigureAppearance.h"
 
 #include "platform/clock/Clock.h"
+#include "strip/TextStyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -92,8 +93,12 @@ bool AppearanceResolver::resolveDark()
 
 QPalette AppearanceResolver::paletteFor(ColorScheme scheme)
 {
-    if (scheme == ColorScheme::light)
-        return QApplication::style()->standardPalette();
+    // Labels in the secondary role (PlaceholderText) and painted secondary text share one shade.
+    if (scheme == ColorScheme::light) {
+        QPalette light = QApplication::style()->standardPalette();
+        light.setColor(QPalette::PlaceholderText, strip::textShade(light, strip::TextShade::secondary));
+        return light;
+    }
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(37, 37, 38));
     dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
@@ -106,7 +111,7 @@ QPalette AppearanceResolver::paletteFor(ColorScheme scheme)
     dark.setColor(QPalette::HighlightedText, Qt::white);
     dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 57));
     dark.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-    dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    dark.setColor(QPalette::PlaceholderText, strip::textShade(dark, strip::TextShade::secondary));
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
     dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));

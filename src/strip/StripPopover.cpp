@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Connection.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/TextStyle.h"
 
 #include <QApplication>
 
@@ -35,7 +36,8 @@ QPalette darkPalette(QPalette palette)
     palette.setColor(QPalette::Text, Qt::white);
     palette.setColor(QPalette::Button, QColor(58, 58, 60));
     palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(160, 160, 160));
+    // Labels in the secondary role and painted secondary text share one shade.
+    palette.setColor(QPalette::PlaceholderText, textShade(palette, TextShade::secondary));
     // Disabled controls read as disabled on the dark ground too, not in the light look's greys.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, QColor(120, 120, 124));

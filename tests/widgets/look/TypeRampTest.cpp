@@ -1,3 +1,5 @@
+#include "configure/ConfigureAppearance.h"
+#include "strip/StripPopover.h"
 #include "strip/TextStyle.h"
 #include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/desk/DeskStyle.h"
@@ -126,6 +128,23 @@ TEST(TypeRampTest, EveryFolderShadesSecondaryTextAlikeInBothLooks)
         EXPECT_GT(expected.alphaF(), strip::textShade(palette, strip::TextShade::tertiary).alphaF());
         for (const FolderLook& look : folders())
             EXPECT_EQ(look.secondary(palette), expected) << look.folder;
+    }
+}
+
+// A label in the secondary role (the trackers' captions, the settings pages' notes) reads in the same
+// shade as secondary text a view paints, in a dark strip popover and in the configure window's looks.
+TEST(TypeRampTest, SecondaryLabelsAndPaintedSecondaryTextShareOneShade)
+{
+    auto* label = new QLabel(QStringLiteral("Focus time"));
+    widgets::trackers::applyTextStyle(label, strip::TextStyle::caption, QFont::Normal, widgets::trackers::Shade::secondary);
+    strip::StripPopover popover(label, QSize(200, 100), true, QRect(0, 0, 10, 10));
+    ASSERT_TRUE(popover.isAncestorOf(label));
+    EXPECT_EQ(label->palette().color(label->foregroundRole()),
+              strip::textShade(label->palette(), strip::TextShade::secondary));
+
+    for (const auto scheme : {configure::ColorScheme::light, configure::ColorScheme::dark}) {
+        const QPalette palette = configure::AppearanceResolver::paletteFor(scheme);
+        EXPECT_EQ(palette.color(QPalette::PlaceholderText), strip::textShade(palette, strip::TextShade::secondary));
     }
 }
 
