@@ -183,9 +183,7 @@ void ContactPickSheet::showState()
         m_stack->setCurrentWidget(m_list);
     } else {
         m_message->setText(QStringLiteral("No contacts with phone numbers."));
-        QColor secondary = this->palette().color(QPalette::WindowText);
-        secondary.setAlphaF(0.6);
-        palette.setColor(QPalette::WindowText, secondary);
+        palette.setColor(QPalette::WindowText, strip::textShade(this->palette(), strip::TextShade::secondary));
         m_message->setPalette(palette);
         m_stack->setCurrentWidget(m_message);
     }

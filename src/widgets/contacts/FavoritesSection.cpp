@@ -52,9 +52,7 @@ FavoritesSection::FavoritesSection(ContactFavoritesManager& manager, ToolTip too
 void FavoritesSection::colourTitle()
 {
     QPalette secondary = m_title->palette();
-    QColor text = palette().color(QPalette::WindowText);
-    text.setAlphaF(0.6);
-    secondary.setColor(QPalette::WindowText, text);
+    secondary.setColor(QPalette::WindowText, strip::textShade(palette(), strip::TextShade::secondary));
     m_title->setPalette(secondary);
 }
 

@@ -286,8 +286,7 @@ void GitWidgetView::rebuild()
     m_remoteRow->setVisible(gitSettings::showAheadBehind.get(m_store)
                             && (!known || m_manager.ahead() > 0 || m_manager.behind() > 0));
     if (auto* symbol = m_changesRow->findChild<QLabel*>(QStringLiteral("changesSymbol"))) {
-        QColor color = palette().color(QPalette::WindowText);
-        color.setAlphaF(0.6f);
+        const QColor color = strip::textShade(palette(), strip::TextShade::secondary);
         symbol->setPixmap(platform::symbolPixmap(QStringLiteral("arrow.left.arrow.right"), 8, color, devicePixelRatioF()));
     }
     m_changesText->setFont(countFont(s));

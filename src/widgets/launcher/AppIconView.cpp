@@ -5,6 +5,7 @@
 #include "strip/ImageHelpers.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/TextStyle.h"
 #include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherWidgetAppActionsPopoverContent.h"
@@ -114,8 +115,7 @@ void AppIconView::paintEvent(QPaintEvent*)
     painter.scale(m_motion.scale(), m_motion.scale());
     painter.translate(-centre);
     const QRectF picture(centre.x() - kPicture / 2.0, centre.y() - kPicture / 2.0, kPicture, kPicture);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6);
+    const QColor secondary = strip::textShade(palette(), strip::TextShade::secondary);
     paintFavouriteIcon(painter, picture, m_manager.icon(m_app), m_manager.hasApplicationFile(m_app), kCornerRadius,
                        IconFit::aspectFit, kSymbolSize, secondary);
     painter.restore();

@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppLauncherPopoverContent.h"
 
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextStyle.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherPopoverIconView.h"
 
@@ -26,9 +27,7 @@ constexpr int kColumnSpacing = 8;
 
 QColor popoverHintColor(const QPalette& palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
+    return strip::textShade(palette, strip::TextShade::secondary);
 }
 
 } // namespace

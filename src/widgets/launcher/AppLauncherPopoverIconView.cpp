@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppLauncherPopoverIconView.h"
 
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextStyle.h"
 #include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
@@ -21,9 +22,7 @@ constexpr double kCellSymbolSize = 24;
 
 QColor popoverIconNameColor(const QPalette& palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
+    return strip::textShade(palette, strip::TextShade::secondary);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextStyle.h"
 #include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/AppLauncherManager.h"
@@ -38,9 +39,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, const QFont& font)
     label->setWordWrap(true);
     label->setFont(font);
     QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, strip::textShade(palette, strip::TextShade::secondary));
     label->setPalette(palette);
     return label;
 }
@@ -54,8 +53,7 @@ QWidget* emptyState(QWidget* parent)
     layout->setContentsMargins(kEmptyInset, kEmptyInset, kEmptyInset, kEmptyInset);
     layout->setSpacing(12);
     auto* symbol = new QLabel(box);
-    QColor secondary = box->palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6);
+    const QColor secondary = strip::textShade(box->palette(), strip::TextShade::secondary);
     symbol->setPixmap(platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignLeft);
     auto* title = new QLabel(AppLauncherSettingsPage::kEmptyTitle, box);
