@@ -32,8 +32,6 @@ public:
     // Opens the configure window once the strip has shown: where a new user adds the first widgets.
     void openSettingsOnceShown();
 
-    // Null until the strip has shown.
-    StatusItem* statusItem() const { return m_statusItem; }
     AppDelegate* delegate() const { return m_delegate.get(); }
 
 public slots:

@@ -23,8 +23,6 @@ public:
     ~StatusItem() override;
 
     QMenu* menu() const { return m_menu.get(); }
-    // Null until a tray host has been found.
-    QSystemTrayIcon* trayIcon() const { return m_tray; }
     // Shows the icon now if a tray host runs, else as soon as one appears.
     void show();
 

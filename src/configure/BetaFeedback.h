@@ -91,8 +91,6 @@ public:
     bool attachFile(const QString& path);
     void removeAttachment();
     void sendFeedback();
-    // The last request's body and URL (for tests and logs); empty before the first send.
-    QByteArray lastBody() const { return m_lastBody; }
 
 signals:
     void changed();

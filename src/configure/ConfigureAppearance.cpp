@@ -85,7 +85,6 @@ bool AppearanceResolver::resolveDark()
     const QDateTime now = m_clock.now();
     if (m_cache && m_cache->validUntil > now)
         return m_cache->dark;
-    ++m_probeCount;
     const bool dark = m_probe();
     m_cache = Cached{dark, now.addMSecs(1500)};
     return dark;

@@ -57,7 +57,6 @@ public:
 
     bool resolveDark();
     void clearCache() { m_cache.reset(); }
-    int probeCount() const { return m_probeCount; }
 
     static QPalette paletteFor(ColorScheme scheme);
 
@@ -70,7 +69,6 @@ private:
         QDateTime validUntil;
     };
     std::optional<Cached> m_cache;
-    int m_probeCount = 0;
 };
 
 // Puts the application's style behind a proxy that outlines check box and radio indicators in a

@@ -57,7 +57,6 @@ public:
     QWidget* window() const { return m_window; }
     SettingsView* settingsView() const { return m_view; }
     ConfigureColorSchemeBridge& colorSchemeBridge() { return m_bridge; }
-    std::optional<QString> pendingConfigureWidgetId() const { return m_pendingConfigureWidgetId; }
 
     void handleOpenSettings(const platform::Notification& notification);
     void showWindow();

@@ -34,7 +34,6 @@ public:
                               bool dark, const QDateTime& now, QWidget* parent = nullptr);
 
     std::optional<QString> customImagePath() const { return m_customImagePath; }
-    std::optional<WallpaperPresentation> systemPresentation() const { return m_systemPresentation; }
     // The picture as prepared for the view's size in device pixels; null until it is ready, and without
     // one.
     const QImage& image() const { return m_image; }
@@ -116,7 +115,6 @@ public:
     const std::vector<QPointer<DesktopLayerPanel>>& panels() const { return m_panels; }
     const std::vector<QPointer<DesktopClutterOverlayView>>& views() const { return m_views; }
     QString lastContentSignature() const { return m_lastContentSignature; }
-    int lastScreenCount() const { return m_lastScreenCount; }
     int rebuildCount() const { return m_rebuildCount; }
     // Started and not stopped, whether or not panels show.
     bool isRunning() const { return m_started; }

@@ -393,11 +393,6 @@ bool QuickCommandCatalogue::commandMatchesQuery(const QString& query, const Quic
     return false;
 }
 
-QString QuickCommandCatalogue::stripGroupId() const
-{
-    return m_services.focusGroups ? groupShownBy(*m_services.focusGroups, useFocusGroups()) : QString();
-}
-
 QStringList QuickCommandCatalogue::activeGroupWidgetIds() const
 {
     if (!m_services.focusGroups)

@@ -87,10 +87,6 @@ public:
     QList<QuickCommand> removeCommands() const;
     QList<QuickCommand> visibilityCommandsForWidget(const settings::AnyTessarineWidget& widget) const;
 
-    // The group the strip shows: the active one with focus groups in use, else the first (or the
-    // active id when there is no group). Show and hide record under it, so they change what is seen.
-    QString stripGroupId() const;
-
     // How many times the rows were computed (benchmarks and tests check the caching).
     int computeCount() const { return m_computeCount; }
 

@@ -30,7 +30,6 @@ public:
 
     // Where items of these (ideal) sizes go within `width`, kDefaultRowWidth when none is given.
     static FlowArrangement arrange(const QList<QSizeF>& itemSizes, std::optional<double> width, double spacing);
-
     double flowSpacing() const { return m_spacing; }
 
     void addItem(QLayoutItem* item) override;

@@ -41,7 +41,6 @@ public:
     ~MenuBarRightClickOverlay() override;
 
     void setOnRightClick(std::function<void()> action) { m_onRightClick = std::move(action); }
-    bool isMonitoring() const { return m_monitoring; }
     // How many overlays watch the application now (the monitors installed).
     static int installedMonitorCount();
 

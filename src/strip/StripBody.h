@@ -31,8 +31,6 @@ public:
     // and on screen, and the window's shape follows.
     void rowResized();
     QRectF rowRect() const { return m_rowRect; }
-    QRectF notchBodyRect() const { return m_notchBodyRect; }
-    QRectF dockRect() const { return m_dockRect; }
     // Opaque drawing for a desktop without a compositor: the dock chrome without see-through or shadow.
     void setOpaque(bool opaque);
     // What the dock and notch styles draw (the dock chrome; the notch and the message below it), in

@@ -72,7 +72,6 @@ public:
 
     ItemChromeSpec spec() const { return m_spec; }
     QWidget* content() const { return m_content; }
-    bool isDropTargeted() const { return m_dropTargeted; }
     QColor backgroundFill() const { return m_background; }
     double cornerRadius() const { return m_cornerRadius; }
 

@@ -85,7 +85,6 @@ public:
     // While held open (the strip has the keyboard), an auto-hiding strip or one hidden for a full-screen
     // window stays shown wherever the pointer is; letting go hides it again by the usual rules.
     void setHeldOpen(bool held);
-    bool isHeldOpen() const { return m_heldOpen; }
 
     StripPanel* panel() const { return m_panel; }
     StripView* stripView() const;

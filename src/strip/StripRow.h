@@ -24,7 +24,6 @@ public:
     void configure(const StripMetrics& metrics, QColor primary);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    bool drawsBackground() const { return m_drawBackground; }
 
     // The row's entries in order (items, separators, dividers); takeEntries hands back every entry,
     // in the row or behind the overflow item, and leaves the row empty.

@@ -60,8 +60,6 @@ public:
     void refreshNow();
 
     StripGroups groups() const { return m_groups; }
-    QString currentRebuildKey() const { return m_rebuildKey; }
-    QSizeF lastDockChromeSize() const { return m_lastDockChromeSize; }
     bool notchStripHovered() const { return m_notchStripHovered; }
     void setNotchStripHovered(bool hovered);
     StripMetrics metrics() const;

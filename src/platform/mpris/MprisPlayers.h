@@ -70,7 +70,6 @@ public:
 private:
     QDBusMessage methodCall(const QString& service, const QString& interface, const QString& method) const;
     void call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done);
-    void readUpNext(const QString& service, MprisStatus status, std::function<void(std::optional<MprisStatus>)> done);
 
     std::function<QDBusConnection()> m_bus;
     int m_timeoutMs;

@@ -145,7 +145,6 @@ void HttpCall::startAttempt()
     m_waitingToRetry = false;
     if (m_finished || m_endReason)
         return;
-    ++m_attempts;
 
     QString unavailable;
     HttpTransport* transport = m_client.transport(&unavailable);
@@ -568,25 +567,6 @@ QUrl HttpClient::withOrigin(const QUrl& url, const QUrl& origin)
 void HttpClient::setRetryScheduler(DelayScheduler scheduler)
 {
     m_retryScheduler = std::move(scheduler);
-}
-
-QByteArray HttpClient::methodName(HttpMethod method)
-{
-    switch (method) {
-    case HttpMethod::Get:
-        return "GET";
-    case HttpMethod::Post:
-        return "POST";
-    case HttpMethod::Put:
-        return "PUT";
-    case HttpMethod::Patch:
-        return "PATCH";
-    case HttpMethod::Delete:
-        return "DELETE";
-    case HttpMethod::Head:
-        return "HEAD";
-    }
-    return "GET";
 }
 
 } // namespace tessarine::platform

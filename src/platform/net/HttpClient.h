@@ -115,8 +115,6 @@ public:
     void abort();
     bool isFinished() const { return m_finished; }
     const HttpRequest& request() const { return m_request; }
-    // Number of times the request went out (more than one after 429 waits).
-    int attempts() const { return m_attempts; }
     // Waiting out a 429 before the next attempt.
     bool isWaitingToRetry() const { return m_waitingToRetry; }
 
@@ -151,7 +149,6 @@ private:
     bool m_bodyTruncated = false;
     bool m_waitingToRetry = false;
     std::optional<HttpError> m_endReason;
-    int m_attempts = 0;
     int m_retries = 0;
     bool m_finished = false;
 };
@@ -206,7 +203,6 @@ public:
     // Whether the host is this machine: "localhost", 127.0.0.0/8 or ::1.
     static bool isLoopbackHost(const QString& host);
 
-    static QByteArray methodName(HttpMethod method);
 
     // Test seam: requests addressed to `host` (any scheme and port) go to `origin` instead, path and
     // query kept, with the original host in their "Host" header so a fake server can tell services

@@ -73,7 +73,6 @@ public:
     std::optional<RunningApplication> applicationOfWindow(WindowId window);
     // Whether the process with this pid still is the one that had this start time.
     bool isSameProcess(qint64 pid, quint64 startTime) const;
-    std::optional<quint64> startTimeOf(qint64 pid) const { return m_processes.startTime(pid); }
 
 signals:
     // A program's window appeared or went away: programs were started or ended.

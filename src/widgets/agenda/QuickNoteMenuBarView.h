@@ -31,7 +31,6 @@ public:
     int previewMaximumWidth() const;
     bool showPopover() const { return m_showPopover; }
     void setShowPopover(bool show);
-    void closePopover() { setShowPopover(false); }
     QWidget* popover() const;
     SymbolView* icon() const { return m_icon; }
     QLabel* previewLabel() const { return m_preview; }

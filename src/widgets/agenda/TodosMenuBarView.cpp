@@ -75,13 +75,6 @@ std::optional<TodoItem> TodosMenuBarView::firstIncompleteTodo() const
     return std::nullopt;
 }
 
-std::optional<TodoItem> TodosMenuBarView::displayedTodo() const
-{
-    if (m_phase.kind == TodoDisplayPhase::Kind::idle)
-        return firstIncompleteTodo();
-    return m_phase.task;
-}
-
 QString TodosMenuBarView::displayedText() const
 {
     switch (m_phase.kind) {

@@ -51,7 +51,6 @@ public:
     ~TodosMenuBarView() override;
 
     std::optional<TodoItem> firstIncompleteTodo() const;
-    std::optional<TodoItem> displayedTodo() const;
     QString displayedText() const;
     const TodoDisplayPhase& phase() const { return m_phase; }
     int completionCounter() const { return m_completionCounter; }

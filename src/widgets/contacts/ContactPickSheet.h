@@ -30,7 +30,6 @@ public:
     void loadContacts();
     bool isLoading() const { return m_isLoading; }
     const QList<platform::Contact>& contacts() const { return m_contacts; }
-    std::optional<QString> loadError() const { return m_loadError; }
     QString query() const;
     void setQuery(const QString& query);
     // The rows shown now.

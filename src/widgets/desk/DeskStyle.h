@@ -54,7 +54,6 @@ class CoalescedRefresh {
 public:
     CoalescedRefresh(QObject* context, std::function<void()> refresh);
     void request();
-    bool isPending() const { return m_pending; }
 
 private:
     QObject* m_context;

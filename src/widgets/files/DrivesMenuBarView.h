@@ -13,10 +13,8 @@ class DrivesMenuBarView : public QWidget {
 public:
     DrivesMenuBarView(DrivesViewServices services, bool configureMenuBarPreview, QWidget* parent = nullptr);
     ~DrivesMenuBarView() override;
-
     QList<QUrl> shownVolumes() const { return m_volumes; }
     bool showPopover() const { return m_showPopover; }
-    std::optional<QUrl> popoverVolume() const { return m_popoverVolume; }
     strip::PopoverAnchor* anchor() const { return m_anchor; }
     ClickCatcher* clickCatcher() const { return m_catcher; }
     QList<QWidget*> icons() const { return m_icons; }

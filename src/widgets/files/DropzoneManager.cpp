@@ -35,66 +35,10 @@ QString DroppedFile::imageTaskKey() const
            + QString::number(bookmarkData ? bookmarkData->size() : 0);
 }
 
-qint64 storedMaxItems(const platform::UserDefaults& defaults, const QString& key)
+DropzoneSettingsStore::DropzoneSettingsStore(platform::UserDefaults& defaults)
+    : ShelfSettings(defaults, maxItemsKey, collapseKey,
+                    {QStringLiteral("tessarine_dropzone_expanded"), QStringLiteral("quorin_dropzone_expanded")})
 {
-    const QVariant stored = defaults.object(key);
-    switch (stored.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return stored.toLongLong();
-    case QMetaType::Double:
-        return qint64(stored.toDouble());
-    case QMetaType::Bool:
-        return stored.toBool() ? 1 : 0;
-    default:
-        return 3;
-    }
-}
-
-bool storedCollapse(const platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys)
-{
-    const QVariant stored = defaults.object(key);
-    if (stored.typeId() == QMetaType::Bool)
-        return stored.toBool();
-    for (const QString& legacyKey : legacyExpandedKeys) {
-        const QVariant legacy = defaults.object(legacyKey);
-        if (legacy.typeId() == QMetaType::Bool)
-            return !legacy.toBool();
-    }
-    return false;
-}
-
-void migrateLegacyCollapse(platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys)
-{
-    if (defaults.contains(key))
-        return;
-    for (const QString& legacyKey : legacyExpandedKeys) {
-        const QVariant legacy = defaults.object(legacyKey);
-        if (legacy.typeId() == QMetaType::Bool) {
-            defaults.setBool(key, !legacy.toBool());
-            return;
-        }
-    }
-}
-
-namespace {
-const QStringList kDropzoneLegacyExpandedKeys{QStringLiteral("tessarine_dropzone_expanded"),
-                                              QStringLiteral("quorin_dropzone_expanded")};
-}
-
-qint64 DropzoneSettingsStore::maxItems() const
-{
-    return storedMaxItems(m_defaults, maxItemsKey);
-}
-
-bool DropzoneSettingsStore::collapse() const
-{
-    return storedCollapse(m_defaults, collapseKey, kDropzoneLegacyExpandedKeys);
-}
-
-void DropzoneSettingsStore::migrateLegacyCollapse()
-{
-    files::migrateLegacyCollapse(m_defaults, collapseKey, kDropzoneLegacyExpandedKeys);
 }
 
 DropzoneManager::DropzoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants,

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/StoredRecords.h"
 #include "widgets/files/FileGrants.h"
+#include "widgets/files/ShelfSettings.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -37,34 +38,13 @@ struct DroppedFile {
     QString imageTaskKey() const;
 };
 
-// The item limit of a shelf's strip item: the stored number as it is, without bounds (a Bool counts as
-// 1 or 0), else 3 when nothing readable is stored.
-qint64 storedMaxItems(const platform::UserDefaults& defaults, const QString& key);
-// A collapse flag: the stored Bool, else the negation of the first Bool under a legacy "expanded"
-// key, else false.
-bool storedCollapse(const platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys);
-// Writes the collapse flag from a legacy "expanded" flag once, when nothing is stored under `key`.
-void migrateLegacyCollapse(platform::UserDefaults& defaults, const QString& key, const QStringList& legacyExpandedKeys);
-
-// The drop zone's two display settings, read from the preferences at every use.
-class DropzoneSettingsStore {
+// The drop zone's two display settings.
+class DropzoneSettingsStore : public ShelfSettings {
 public:
     static inline const QString maxItemsKey = QStringLiteral("tessarine_dropzone_max_items");
     static inline const QString collapseKey = QStringLiteral("tessarine_dropzone_collapse");
 
-    explicit DropzoneSettingsStore(platform::UserDefaults& defaults) : m_defaults(defaults) {}
-
-    // As stored, without bounds (3 when nothing readable is stored).
-    qint64 maxItems() const;
-    // The stored flag, else the negation of an earlier "expanded" flag, else false.
-    bool collapse() const;
-    // Writes the collapse flag from an earlier "expanded" flag once, when none is stored.
-    void migrateLegacyCollapse();
-
-    platform::UserDefaults& defaults() const { return m_defaults; }
-
-private:
-    platform::UserDefaults& m_defaults;
+    explicit DropzoneSettingsStore(platform::UserDefaults& defaults);
 };
 
 // The shelf of dropped files, newest first, saved in the preferences at every change.

@@ -5,7 +5,6 @@
 #include "platform/files/NativePath.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/WorkerPool.h"
-#include "widgets/files/DropzoneManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,29 +81,15 @@ QString ShareZoneFile::imageTaskKey() const
     return platform::uuidText(id) + QLatin1Char('|') + path;
 }
 
-namespace {
-const QStringList kShareZoneLegacyExpandedKeys{QStringLiteral("tessarine_sharezone_expanded"),
-                                               QStringLiteral("quorin_sharezone_expanded")};
-}
-
-qint64 ShareZoneSettingsStore::maxItems() const
+ShareZoneSettingsStore::ShareZoneSettingsStore(platform::UserDefaults& defaults)
+    : ShelfSettings(defaults, maxItemsKey, collapseKey,
+                    {QStringLiteral("tessarine_sharezone_expanded"), QStringLiteral("quorin_sharezone_expanded")})
 {
-    return storedMaxItems(m_defaults, maxItemsKey);
-}
-
-bool ShareZoneSettingsStore::collapse() const
-{
-    return storedCollapse(m_defaults, collapseKey, kShareZoneLegacyExpandedKeys);
 }
 
 bool ShareZoneSettingsStore::hideAfterSharing() const
 {
-    return m_defaults.contains(hideAfterSharingKey) ? m_defaults.boolValue(hideAfterSharingKey) : true;
-}
-
-void ShareZoneSettingsStore::migrateLegacyCollapse()
-{
-    files::migrateLegacyCollapse(m_defaults, collapseKey, kShareZoneLegacyExpandedKeys);
+    return defaults().contains(hideAfterSharingKey) ? defaults().boolValue(hideAfterSharingKey) : true;
 }
 
 ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants,

@@ -3,6 +3,7 @@
 #include "platform/defaults/StoredRecords.h"
 #include "widgets/files/FileGrants.h"
 #include "widgets/files/ShareZoneFileUtilities.h"
+#include "widgets/files/ShelfSettings.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -50,27 +51,17 @@ struct ShareZoneFile {
     QString imageTaskKey() const;
 };
 
-// The share zone's three settings, read from the preferences at every use.
-class ShareZoneSettingsStore {
+// The share zone's three settings: the two every shelf has, and whether shared files are hidden.
+class ShareZoneSettingsStore : public ShelfSettings {
 public:
     static inline const QString maxItemsKey = QStringLiteral("tessarine_sharezone_max_items");
     static inline const QString collapseKey = QStringLiteral("tessarine_sharezone_collapse");
     static inline const QString hideAfterSharingKey = QStringLiteral("tessarine_sharezone_clear_on_share");
 
-    explicit ShareZoneSettingsStore(platform::UserDefaults& defaults) : m_defaults(defaults) {}
+    explicit ShareZoneSettingsStore(platform::UserDefaults& defaults);
 
-    // As stored, without bounds (3 when nothing readable is stored).
-    qint64 maxItems() const;
-    bool collapse() const;
     // True until something is stored; then the stored value read as a Bool.
     bool hideAfterSharing() const;
-    // Writes the collapse flag from an earlier "expanded" flag once, when none is stored.
-    void migrateLegacyCollapse();
-
-    platform::UserDefaults& defaults() const { return m_defaults; }
-
-private:
-    platform::UserDefaults& m_defaults;
 };
 
 // The files handed to the share menu: every drop is copied into an inbox of the program's own, so the

@@ -194,13 +194,11 @@ public:
     // The repositories under the watched folders. Meeting the selected repository stores a fresh
     // bookmark for it. Walks folders: the views use repos() and reloadRepos() instead.
     QList<RepoEntry> listRepos();
-    QList<RepoEntry> availableRepos() { return listRepos(); }
     // The last listing of the repositories under the watched folders, in name order.
     QList<RepoEntry> repos() const { return m_repos; }
     // Lists them again on a worker (once more after a listing under way) and stores the selected
     // repository's bookmark when the listing meets it.
     void reloadRepos();
-    bool isListingRepos() const { return m_reposListing; }
 
     // The changed files and the local branches of a repository, read at once (the caller waits:
     // never on the GUI thread).

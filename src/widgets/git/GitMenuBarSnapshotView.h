@@ -34,7 +34,6 @@ public:
     qint64 snapshotBehind() const { return m_snapshotBehind; }
     qint64 snapshotChangedCount() const { return m_snapshotChangedCount; }
     QString lastSnapshotKey() const { return m_lastSnapshotKey; }
-    bool snapshotTaskInFlight() const { return m_snapshotTaskInFlight; }
 
     // Brings the snapshot up to date for the current settings (see the class comment).
     void refreshSnapshot();

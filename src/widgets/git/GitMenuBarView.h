@@ -30,7 +30,6 @@ public:
     GitMenuBarView(GitManager& manager, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
                    QWidget* parent = nullptr);
     ~GitMenuBarView() override;
-
     bool showCommitPopover() const { return m_showCommitPopover; }
     bool showStagePopover() const { return m_showStagePopover; }
     bool showRepoBranchPopover() const { return m_showRepoBranchPopover; }
@@ -51,7 +50,6 @@ public:
     GitStripRow* row() const { return m_row; }
     strip::PopoverAnchor* repoBranchAnchor() const { return m_repoBranchAnchor; }
     strip::PopoverAnchor* stageAnchor() const { return m_stageAnchor; }
-    strip::PopoverAnchor* commitAnchor() const { return m_commitAnchor; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -40,8 +40,6 @@ public:
 
     const QList<ChangedFile>& unstagedFiles() const { return m_unstaged; }
     const QList<ChangedFile>& stagedFiles() const { return m_staged; }
-    const QSet<QString>& selectedUnstagedPaths() const { return m_selectedUnstaged; }
-    const QSet<QString>& selectedStagedPaths() const { return m_selectedStaged; }
     bool allUnstagedSelected() const;
     bool allStagedSelected() const;
     QList<ChangedFile> unstagedFilesToStage() const;

@@ -215,11 +215,6 @@ GitWidgetView::~GitWidgetView()
         delete popover;
 }
 
-QString GitWidgetView::commitMessage() const
-{
-    return m_commitField->text();
-}
-
 void GitWidgetView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -31,7 +31,6 @@ public:
     GitWidgetView(GitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
     ~GitWidgetView() override;
 
-    QString commitMessage() const;
     bool showStagePopover() const { return m_showStagePopover; }
     void setShowStagePopover(bool show);
 

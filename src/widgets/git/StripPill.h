@@ -10,7 +10,6 @@ class StripPill : public QAbstractButton {
 public:
     explicit StripPill(QWidget* parent = nullptr);
     void setCapsule(bool capsule);
-    bool isCapsule() const { return m_capsule; }
     void setScale(double scale);
     QSize sizeHint() const override;
 

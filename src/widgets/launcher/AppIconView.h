@@ -51,7 +51,6 @@ public:
     const FavouriteApp& app() const { return m_app; }
     std::optional<qsizetype> index() const { return m_index; }
     const IconMotion& motion() const { return m_motion; }
-    bool isDropTarget() const { return m_dropTarget; }
     QString shownName() const;
     QRect iconRect() const;
     QRect removeButtonRect() const;

@@ -239,7 +239,6 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
             m_presetRows.insert(preset.ticker, row);
             settings::addRow(section, row);
         }
-        m_presetSections.append(section);
         layout->addWidget(section);
     }
 

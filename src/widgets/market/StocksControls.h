@@ -23,7 +23,6 @@ public:
 
     QComboBox* updateFrequencyPicker() const { return m_frequency; }
     QComboBox* primaryPicker() const { return m_primary; }
-    QWidget* primaryRow() const { return m_primaryRow; }
     QString primaryPickerLabel() const;
     // The note under "Collapse", shown while collapsed.
     QWidget* collapsedNote() const { return m_collapsedNote; }
@@ -32,10 +31,7 @@ public:
     // What a preset row shows at its trailing edge: "price|change", "loading" or "".
     QString presetTrailing(const QString& ticker) const;
     QString errorText() const;
-
     QGroupBox* frequencySection() const { return m_frequencySection; }
-    QGroupBox* displaySection() const { return m_displaySection; }
-    QList<QGroupBox*> presetSections() const { return m_presetSections; }
     QWidget* attribution() const { return m_attribution; }
     QWidget* errorLabel() const { return m_error; }
 
@@ -52,7 +48,6 @@ private:
     Variant m_variant;
     QGroupBox* m_frequencySection = nullptr;
     QGroupBox* m_displaySection = nullptr;
-    QList<QGroupBox*> m_presetSections;
     QComboBox* m_frequency = nullptr;
     QWidget* m_collapsedNote = nullptr;
     QWidget* m_primaryRow = nullptr;

@@ -118,11 +118,6 @@ QStringList StocksStripPopoverList::rowTickers() const
     return m_rowTickers;
 }
 
-QString StocksStripPopoverList::stateText() const
-{
-    return m_stateText;
-}
-
 void StocksStripPopoverList::rebuild()
 {
     while (QLayoutItem* item = m_upper->takeAt(0)) {

@@ -26,8 +26,6 @@ public:
 
     // The tickers of the rows shown, in order.
     QStringList rowTickers() const;
-    // The loading or empty text; empty while rows show.
-    QString stateText() const;
     QAbstractButton* configureButton() const { return m_configure; }
 
 private:

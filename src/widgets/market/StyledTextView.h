@@ -12,7 +12,6 @@ class StyledTextView : public QWidget {
 public:
     explicit StyledTextView(QWidget* parent = nullptr);
     void setStyledText(StyledText text);
-    const StyledText& styledText() const { return m_text; }
     QString text() const { return m_text.plainText(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

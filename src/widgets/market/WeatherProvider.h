@@ -52,7 +52,6 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     const std::optional<QDateTime>& lastFetch() const { return m_lastFetch; }
-    platform::LocationManager* locationManager() const { return m_locationManager.get(); }
 
     // New weather unless the last successful fetch is younger than the update interval.
     void refresh();

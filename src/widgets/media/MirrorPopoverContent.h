@@ -33,7 +33,6 @@ public:
     Shown shown() const;
     MirrorPreviewView* preview() const { return m_preview; }
     QLabel* errorLabel() const { return m_error; }
-    QPushButton* privacyButton() const { return m_privacyButton; }
 
 protected:
     void showEvent(QShowEvent* event) override;

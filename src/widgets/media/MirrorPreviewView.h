@@ -16,7 +16,6 @@ public:
     explicit MirrorPreviewView(QWidget* parent = nullptr);
     void setFrame(const QImage& frame);
     void setMirrored(bool mirrored);
-    bool isMirrored() const { return m_mirrored; }
     QImage frame() const { return m_frame; }
 
 protected:

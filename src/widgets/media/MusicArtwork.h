@@ -62,7 +62,6 @@ public:
     static std::optional<QUrl> artworkAddressFromSearch(const QByteArray& body, QString* parseError = nullptr);
     // An address from another program that may be fetched: absolute http or https.
     static bool isFetchableAddress(const QUrl& url);
-
     int fetchesStarted() const { return m_fetchesStarted; }
 
 private:

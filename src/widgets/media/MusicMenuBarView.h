@@ -32,9 +32,7 @@ public:
 
     double scale() const;
     MusicArtView* artView() const { return m_art; }
-    strip::SymbolButton* previousButton() const { return m_previous; }
     strip::SymbolButton* playPauseButton() const { return m_playPause; }
-    strip::SymbolButton* nextButton() const { return m_next; }
     MusicVisualizerView* visualizer() const { return m_visualizer; }
     QLabel* titleLabel() const { return m_title; }
 

@@ -30,8 +30,6 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     bool isAnimating() const { return m_timer.isActive(); }
     void setColor(const QColor& color);
-    // Tests fix the frame time.
-    void setTimeSource(std::function<double()> now) { m_now = std::move(now); }
 
     QSize sizeHint() const override;
 

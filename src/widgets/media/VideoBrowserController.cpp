@@ -296,15 +296,7 @@ void VideoBrowserController::probeBrowser(VideoBrowserKind browser, const QStrin
             probeFront(browser, script, done);
             return;
         }
-        m_automation->runInBrowserTab(browser, script, *tab, [this, browser, script, done](std::optional<QString> answer) {
-            if (auto payload = answer ? decodeVideoProbeResult(*answer) : std::nullopt) {
-                videoTab(other(browser)).reset();
-                done(payload);
-                return;
-            }
-            videoTab(browser).reset();
-            probeFront(browser, script, done);
-        });
+        probeRememberedTab(browser, script, *tab, done, [this, browser, script, done] { probeFront(browser, script, done); });
     };
     const auto target = stickyTarget(browser);
     if (!target) {
@@ -350,15 +342,24 @@ void VideoBrowserController::probeRememberedAndScan(VideoBrowserKind browser, co
         scanForProbe(browser, script, done);
         return;
     }
-    m_automation->runInBrowserTab(browser, script, *tab, [this, browser, script, done](std::optional<QString> answer) {
-        if (auto payload = answer ? decodeVideoProbeResult(*answer) : std::nullopt) {
-            videoTab(other(browser)).reset();
-            done(payload);
-            return;
-        }
-        videoTab(browser).reset();
-        scanForProbe(browser, script, done);
-    });
+    probeRememberedTab(browser, script, *tab, done, [this, browser, script, done] { scanForProbe(browser, script, done); });
+}
+
+void VideoBrowserController::probeRememberedTab(VideoBrowserKind browser, const QString& script,
+                                                const platform::BrowserTabRef& tab, PayloadCallback done,
+                                                std::function<void()> otherwise)
+{
+    // A tab that no longer answers with a video is forgotten before the next place is asked.
+    m_automation->runInBrowserTab(browser, script, tab,
+                                  [this, browser, done, otherwise = std::move(otherwise)](std::optional<QString> answer) {
+                                      if (auto payload = answer ? decodeVideoProbeResult(*answer) : std::nullopt) {
+                                          videoTab(other(browser)).reset();
+                                          done(payload);
+                                          return;
+                                      }
+                                      videoTab(browser).reset();
+                                      otherwise();
+                                  });
 }
 
 void VideoBrowserController::scanForProbe(VideoBrowserKind browser, const QString& script, PayloadCallback done)

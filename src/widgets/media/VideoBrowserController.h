@@ -85,16 +85,10 @@ public:
     std::optional<int> musicVolumeBeforeDuck() const { return m_musicVolumeBeforeDuck; }
     std::optional<int> lastAppliedDuckingVolume() const { return m_lastAppliedDuckingVolume; }
     bool stickyPiPManualToggleInProgress() const { return m_stickyPiPManualToggleInProgress; }
-    std::optional<QDateTime> lastStickyPiPAutoAttempt() const { return m_lastStickyPiPAutoAttempt; }
     std::optional<SafariVideoTabRef> safariVideoTabRef() const { return m_safariVideoTabRef; }
     std::optional<ChromeVideoTabRef> chromeVideoTabRef() const { return m_chromeVideoTabRef; }
-    std::optional<SafariVideoTabRef> safariStickyPipTargetRef() const { return m_safariStickyPipTargetRef; }
     std::optional<ChromeVideoTabRef> chromeStickyPipTargetRef() const { return m_chromeStickyPipTargetRef; }
-    QDateTime lastSafariFullTabScan() const { return m_lastSafariFullTabScan; }
     QDateTime lastChromeFullTabScan() const { return m_lastChromeFullTabScan; }
-    std::optional<QDateTime> lastWallClockWhenPipTrue() const { return m_lastWallClockWhenPipTrue; }
-    std::optional<int> lastCurrentTimeWhenPipTrue() const { return m_lastCurrentTimeWhenPipTrue; }
-    bool priorProbeReportedPip() const { return m_priorProbeReportedPip; }
     std::optional<QDateTime> stickyPiPAutoReentrySuspendedUntil() const { return m_stickyPiPAutoReentrySuspendedUntil; }
 
     // Restarts the poll loop: a pass now, then one every 0.33 s (2 s without thumbnails), for good.
@@ -147,6 +141,9 @@ private:
     void probeBrowser(VideoBrowserKind browser, const QString& script, PayloadCallback done);
     void probeFront(VideoBrowserKind browser, const QString& script, PayloadCallback done);
     void probeRememberedAndScan(VideoBrowserKind browser, const QString& script, PayloadCallback done);
+    // Asks the remembered tab; `otherwise` runs when it has no video to report.
+    void probeRememberedTab(VideoBrowserKind browser, const QString& script, const platform::BrowserTabRef& tab,
+                            PayloadCallback done, std::function<void()> otherwise);
     void scanForProbe(VideoBrowserKind browser, const QString& script, PayloadCallback done);
     void commandInBrowser(VideoBrowserKind browser, const QString& script, AnswerCallback done);
     void commandFrontAndScan(VideoBrowserKind browser, const QString& script, AnswerCallback done);

@@ -13,7 +13,6 @@ public:
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
     void setMuted(bool muted);
-    bool isMuted() const { return m_muted; }
     QSize sizeHint() const override;
 
 protected:

@@ -53,7 +53,6 @@ public:
     QComboBox* typePicker() const { return m_typePicker; }
     KeyRecorderButton* keyRecorder() const { return m_recorder; }
     ResignableTextField* menuPathField() const { return m_menuPath; }
-    ResignableTextField* shellCommandField() const { return m_shellCommand; }
     QToolButton* deleteButton() const { return m_delete; }
     QWidget* customIconPopover() const { return m_customPopover; }
     ResignableTextField* customIconField() const { return m_customField; }

@@ -76,7 +76,6 @@ public:
 
     // Refreshes now and then every 60 s for the life of the manager, with or without a token.
     void startPeriodicRefresh();
-    bool isRefreshingPeriodically() const { return m_periodic; }
 
     void refresh(std::function<void()> done = {});
     void setPresence(bool away, std::function<void()> done = {});

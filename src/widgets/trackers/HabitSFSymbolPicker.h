@@ -44,7 +44,6 @@ public:
     // Shows a symbol chosen elsewhere, without announcing it.
     void showIcon(const QString& icon);
     CustomSymbolPopover* customPopover() const { return m_popover; }
-    QString customIconName() const { return m_customIconName; }
 
 signals:
     void iconChosen(const QString& icon);

@@ -29,7 +29,6 @@ public:
     StatCard* todayCard() const { return m_today; }
     StatCard* streakCard() const { return m_streak; }
     QList<HabitTrendRow*> rows() const { return m_rows; }
-    QLabel* groupHeading() const { return m_groupHeading; }
 
 private:
     void refresh();

@@ -41,7 +41,6 @@ public:
     MoodStatistics(const MoodManager& manager, QDateTime now);
 
     QDateTime now() const { return m_now; }
-    const QList<MoodDay>& fortnight() const { return m_fortnight; }
 
     MoodDay moodDay(int daysAgo) const;
     // Days 0 .. count-1, today first.

@@ -55,8 +55,7 @@ PomodoroManager::PomodoroManager(Services services, QObject* parent)
     , m_alerts(services.alerts)
     , m_activator(services.activator)
     , m_countdownPanels(std::move(services.countdownPanels))
-    , m_ownTicker(services.ticker ? nullptr : std::make_unique<SecondTicker>())
-    , m_tick(services.ticker ? *services.ticker : *m_ownTicker, this, [this] { tick(); })
+    , m_tick(services.ticker, this, [this] { tick(); })
 {
     m_timeRemaining = workDuration();
     loadDailyState();

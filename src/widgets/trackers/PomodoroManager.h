@@ -189,7 +189,6 @@ private:
     bool m_isLongBreak = false;
     qint64 m_cyclesCompleted = 0;
     qint64 m_cyclesCompletedToday = 0;
-    std::unique_ptr<SecondTicker> m_ownTicker;
     SecondTicker::Runner m_tick;
     QTimer m_dailyCheckTimer;
     QMap<QString, qint64> m_cyclesByDate;

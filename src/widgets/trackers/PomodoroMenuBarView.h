@@ -39,8 +39,6 @@ public:
     PomodoroCycleRow* cycleRow() const { return m_cycleRow; }
     strip::MenuBarTimeText* timeText() const { return m_time; }
     QToolButton* playButton() const { return m_play; }
-    // The context menu while it is open.
-    QMenu* contextMenu() const { return m_menu; }
     // Builds and opens the context menu at a global position.
     QMenu* openContextMenu(const QPoint& globalPosition);
 

@@ -50,10 +50,11 @@ void SecondTicker::beat()
     }
 }
 
-SecondTicker::Runner::Runner(SecondTicker& ticker, QObject* owner, std::function<void()> onTick)
-    : m_ticker(&ticker), m_owner(owner), m_onTick(std::move(onTick))
+SecondTicker::Runner::Runner(SecondTicker* shared, QObject* owner, std::function<void()> onTick)
+    : m_own(shared ? nullptr : std::make_unique<SecondTicker>()), m_ticker(shared ? shared : m_own.get()),
+      m_owner(owner), m_onTick(std::move(onTick))
 {
-    ticker.attach(this);
+    m_ticker->attach(this);
 }
 
 SecondTicker::Runner::~Runner()

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace tessarine::widgets::trackers {
 
@@ -22,10 +23,10 @@ public:
     ~SecondTicker() override;
 
     // One timer's place on the beat. Calls `onTick` on each beat while started; stops for good
-    // when destroyed (or when `owner` is).
+    // when destroyed (or when `owner` is). Without a shared beat it keeps a private one.
     class Runner {
     public:
-        Runner(SecondTicker& ticker, QObject* owner, std::function<void()> onTick);
+        Runner(SecondTicker* shared, QObject* owner, std::function<void()> onTick);
         ~Runner();
         Runner(const Runner&) = delete;
         Runner& operator=(const Runner&) = delete;
@@ -36,6 +37,7 @@ public:
 
     private:
         friend class SecondTicker;
+        std::unique_ptr<SecondTicker> m_own;
         QPointer<SecondTicker> m_ticker;
         QPointer<QObject> m_owner;
         std::function<void()> m_onTick;

@@ -25,8 +25,7 @@ TimerManager::TimerManager(Services services, QObject* parent)
     , m_sounds(services.sounds)
     , m_alerts(services.alerts)
     , m_activator(services.activator)
-    , m_ownTicker(services.ticker ? nullptr : std::make_unique<SecondTicker>())
-    , m_tick(services.ticker ? *services.ticker : *m_ownTicker, this, [this] { tick(); })
+    , m_tick(services.ticker, this, [this] { tick(); })
 {
     m_alarmRepeat.setInterval(kAlarmRepeatMs);
     connect(&m_alarmRepeat, &QTimer::timeout, this, &TimerManager::repeatAlarmSound);

@@ -129,7 +129,6 @@ private:
     qint64 m_secondsRemaining = 0;
     bool m_isRunning = false;
     qint64 m_targetSeconds = 300;
-    std::unique_ptr<SecondTicker> m_ownTicker;
     SecondTicker::Runner m_tick;
     bool m_timerWasVisible = false;
     QTimer m_alarmRepeat;

@@ -8,6 +8,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
+#include "support/PageControls.h"
 #include "widgets/media/MediaWidgets.h"
 #include "widgets/media/MusicSettingsPage.h"
 #include "widgets/media/VideoSettings.h"
@@ -24,7 +25,7 @@
 namespace tessarine::widgets::media::testing {
 namespace {
 
-class MediaPagesTest : public MediaViewTest {
+class MediaPagesTest : public MediaViewTest, public tessarine::testing::PageControls {
 protected:
     // The page in a window of the configure window's size, shown offscreen.
     template <typename Page, typename... Args>
@@ -40,19 +41,7 @@ protected:
         return *page;
     }
 
-    template <typename T>
-    T* find(const QString& name) const
-    {
-        T* control = window->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-
-    bool visible(const QString& name) const
-    {
-        auto* widget = window->findChild<QWidget*>(name);
-        return widget && widget->isVisibleTo(window.get());
-    }
+    QWidget* pageRoot() const override { return window.get(); }
 
     static void settle()
     {

@@ -3,6 +3,7 @@
 #include "TrackersFixture.h"
 
 #include "settings/FormControls.h"
+#include "support/PageControls.h"
 #include "support/Screenshots.h"
 #include "widgets/trackers/PomodoroSettingsPage.h"
 #include "widgets/trackers/TimerSettingsPage.h"
@@ -17,7 +18,7 @@
 namespace tessarine::widgets::trackers::testing {
 namespace {
 
-class TrackersPagesTest : public TrackersTest {
+class TrackersPagesTest : public TrackersTest, public tessarine::testing::PageControls {
 protected:
     // A page shown offscreen at the configure window's width.
     template <typename Page>
@@ -30,26 +31,7 @@ protected:
         return *static_cast<Page*>(page.get());
     }
 
-    template <typename T>
-    T* find(const QString& name) const
-    {
-        T* control = page->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-
-    void type(const QString& field, const QString& text)
-    {
-        auto* edit = find<QLineEdit>(field);
-        edit->setText(text);
-        emit edit->editingFinished();
-    }
-
-    bool visible(const QString& name) const
-    {
-        auto* widget = page->findChild<QWidget*>(name);
-        return widget && widget->isVisibleTo(page.get());
-    }
+    QWidget* pageRoot() const override { return page.get(); }
 
     std::unique_ptr<QWidget> page;
 };

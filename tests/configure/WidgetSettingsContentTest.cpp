@@ -1,8 +1,10 @@
-
+// The page the configure window shows for one widget (its tabs, its form, its credential fields), and
+// the parsing of a duration typed in minutes.
 #include "ConfigureFixture.h"
 #include "configure/ConfigureAppearance.h"
 #include "configure/WidgetSettingsContent.h"
 #include "settings/FormControls.h"
+#include "support/PageControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +24,7 @@ namespace {
 
 using testing::ConfigureTest;
 
-class SectionsTest : public ConfigureTest {
+class SectionsTest : public ConfigureTest, public tessarine::testing::PageControls {
 protected:
     // The page the configure window shows for a widget id, shown offscreen.
     WidgetSettingsContent& open(const QString& id)
@@ -34,25 +36,16 @@ protected:
         return *content;
     }
 
-    template <typename T>
-    T* find(const QString& name) const
-    {
-        T* control = content->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
+    QWidget* pageRoot() const override { return content.get(); }
 
-    void type(const QString& field, const QString& text)
+    // Registers a page of the kind's own: a label that bears `objectName`.
+    static void registerStandInPage(const QString& kind, const QString& objectName)
     {
-        auto* edit = find<QLineEdit>(field);
-        edit->setText(text);
-        emit edit->editingFinished();
-    }
-
-    bool visible(const QString& name) const
-    {
-        auto* widget = content->findChild<QWidget*>(name);
-        return widget && widget->isVisibleTo(content.get());
+        registerWidgetSettingsPage(kind, [objectName](ConfigureServices&, QWidget* parent) {
+            auto* page = new QLabel(objectName, parent);
+            page->setObjectName(objectName);
+            return page;
+        });
     }
 
     std::unique_ptr<WidgetSettingsContent> content;
@@ -72,11 +65,7 @@ TEST(DurationField, RefusesValuesWhoseSecondsOverflow)
 
 TEST_F(SectionsTest, AWidgetWithADashboardShowsTwoTabsAndFillsTheChosenOne)
 {
-    registerWidgetSettingsPage("pomodoro", [](ConfigureServices&, QWidget* parent) {
-        auto* page = new QLabel("Focus timer page", parent);
-        page->setObjectName("pomodoroOwnPage");
-        return page;
-    });
+    registerStandInPage("pomodoro", "pomodoroOwnPage");
     open("pomodoro");
     EXPECT_TRUE(visible("tab:Settings"));
     EXPECT_TRUE(visible("pomodoroOwnPage"));
@@ -133,11 +122,7 @@ TEST_F(SectionsTest, AKindWithoutAPageShowsAnEmptyFormAndARegisteredPageShows)
     EXPECT_EQ(content->page(), nullptr) << "no page: an empty form";
     EXPECT_FALSE(visible("detailTabs"));
 
-    registerWidgetSettingsPage("drives", [](ConfigureServices&, QWidget* parent) {
-        auto* page = new QLabel("Drives page", parent);
-        page->setObjectName("drivesOwnPage");
-        return page;
-    });
+    registerStandInPage("drives", "drivesOwnPage");
     open("drives");
     EXPECT_TRUE(visible("drivesOwnPage"));
     resetWidgetPageRegistrations();
