@@ -640,12 +640,11 @@ void StripPanelController::requestAccessibilityAccess()
             return;
         }
         QMessageBox box;
-        box.setText(QStringLiteral("Accessibility Permission Required"));
+        box.setText(QStringLiteral("Auto Hide Cannot Follow the Pointer"));
         box.setInformativeText(QStringLiteral(
-            "Auto hide needs Accessibility access to detect when your mouse is in the top-center hot zone. "
-            "Please add Tessarine in Settings \u2192 Privacy & Security \u2192 Accessibility."));
-        box.addButton(QStringLiteral("Open Settings"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+            "Auto hide needs to follow the pointer to notice when it reaches the top-center hot zone, and this "
+            "session does not let Tessarine do so."));
+        box.addButton(QMessageBox::Ok);
         box.exec();
     });
 }

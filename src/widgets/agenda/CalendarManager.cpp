@@ -208,7 +208,7 @@ void CalendarManager::requestAccess(std::function<void(bool)> done)
             return;
         }
         m_store.reset();
-        logDebug(QStringLiteral("Discarding EKEventStore after calendar access granted so calendars load"));
+        logDebug(QStringLiteral("Discarding the calendar store after calendar access was granted, so calendars load"));
         fetchTodaysEvents(true, [this, done] {
             if (done)
                 done(m_isAuthorized);
@@ -219,7 +219,7 @@ void CalendarManager::requestAccess(std::function<void(bool)> done)
 std::shared_ptr<platform::CalendarStore> CalendarManager::eventStore()
 {
     if (!m_store) {
-        logDebug(QStringLiteral("Creating new EKEventStore instance"));
+        logDebug(QStringLiteral("Creating a new calendar store"));
         m_store = m_source.makeStore();
     }
     return m_store;
@@ -231,7 +231,7 @@ void CalendarManager::fetchEvents(const QDateTime& start, const QDateTime& end,
     const std::shared_ptr<platform::CalendarStore> store = eventStore();
     store->eventCalendars(this, [this, store, start, end, done = std::move(done)](QList<platform::CalendarInfo> calendars) {
         const platform::CalendarAuthorizationStatus status = m_source.authorizationStatusForEvents();
-        logDebug(QStringLiteral("EventKit authorizationStatus=%1 raw=%2 eventCalendarCount=%3")
+        logDebug(QStringLiteral("Calendar access=%1 raw=%2 calendarCount=%3")
                      .arg(platform::toString(status))
                      .arg(int(status))
                      .arg(calendars.size()));
@@ -240,14 +240,13 @@ void CalendarManager::fetchEvents(const QDateTime& start, const QDateTime& end,
             queryEvents(store, calendars, start, end, done);
             return;
         }
-        logError(QStringLiteral("EventKit returned zero calendars; recreating EKEventStore once"));
+        logError(QStringLiteral("The calendar store returned zero calendars; creating it again once"));
         m_store.reset();
         const std::shared_ptr<platform::CalendarStore> fresh = eventStore();
         fresh->eventCalendars(this, [this, fresh, start, end, done](QList<platform::CalendarInfo> again) {
             logDebug(QStringLiteral("After recreate eventCalendarCount=%1").arg(again.size()));
             if (again.isEmpty())
-                logError(QStringLiteral("Still no calendars — ensure System Settings › Privacy & Security › Calendars "
-                                        "has Tessarine set to Full Access (not write-only)."));
+                logError(QStringLiteral("Still no calendars: the calendars folder holds no readable calendar file."));
             queryEvents(fresh, again, start, end, done);
         });
     });

@@ -166,7 +166,7 @@ TEST_F(CalendarManagerTest, ZeroCalendarsWithAccessMakesTheStoreAnewOncePerFetch
     ASSERT_EQ(calendarSource.queries.size(), 1);
     EXPECT_EQ(calendarSource.queries[0].store, 1);
     EXPECT_EQ(calendarSource.queries[0].calendarIdentifiers, QStringList{"late"});
-    EXPECT_EQ(log.problems(), QStringList{"EventKit returned zero calendars; recreating EKEventStore once"});
+    EXPECT_EQ(log.problems(), QStringList{"The calendar store returned zero calendars; creating it again once"});
     EXPECT_TRUE(log.lines().contains("After recreate eventCalendarCount=1"));
 
     // Still none after making it anew: the query runs over all calendars, the list is assigned.
@@ -177,7 +177,7 @@ TEST_F(CalendarManagerTest, ZeroCalendarsWithAccessMakesTheStoreAnewOncePerFetch
     EXPECT_EQ(calendarSource.storesMade, 3) << "once per fetch";
     EXPECT_EQ(calendarSource.queries.last().calendarIdentifiers, QStringList());
     EXPECT_EQ(log.problems().size(), 2);
-    EXPECT_TRUE(log.problems().last().startsWith("Still no calendars — ensure"));
+    EXPECT_TRUE(log.problems().last().startsWith("Still no calendars: the calendars folder"));
     EXPECT_EQ(calendar().todaysEvents().size(), 1);
 
     // Without access, no calendars is just that.
@@ -235,8 +235,8 @@ TEST_F(CalendarManagerTest, LogLinesOfAFetch)
                                "fetchTodaysEvents started",
                                "Fetching today's events [startOfDay, nextDay) in America/New_York: 2026-01-15 05:00:00 "
                                "+0000 ... 2026-01-16 05:00:00 +0000 (end instant is start of next day, exclusive)",
-                               "Creating new EKEventStore instance",
-                               "EventKit authorizationStatus=fullAccess raw=3 eventCalendarCount=1",
+                               "Creating a new calendar store",
+                               "Calendar access=fullAccess raw=3 calendarCount=1",
                                "Fetched 2 events, 2 after dedup",
                                "  [0] Untitled @ no date id=nil",
                                "  [1] Standup @ 2026-01-15 14:00:00 +0000 id=id-1",
