@@ -28,8 +28,9 @@ QByteArray largeCalendar()
 {
     QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessarine benchmark//EN\r\n";
     const QDateTime origin(QDate(2023, 1, 2), QTime(8, 0), Qt::UTC);
-    const char* rules[] = {"FREQ=DAILY", "FREQ=WEEKLY;BYDAY=MO,WE,FR", "FREQ=WEEKLY;INTERVAL=2",
-                           "FREQ=MONTHLY;BYMONTHDAY=15", "FREQ=YEARLY", "FREQ=DAILY;COUNT=400"};
+    const char* rules[] = {
+        "FREQ=DAILY",  "FREQ=WEEKLY;BYDAY=MO,WE,FR", "FREQ=WEEKLY;INTERVAL=2", "FREQ=MONTHLY;BYMONTHDAY=15",
+        "FREQ=YEARLY", "FREQ=DAILY;COUNT=400"};
     for (int i = 0; i < 10'000; ++i) {
         const bool series = i % 20 == 0; // 500 series
         const QDateTime start = series ? origin.addDays(i % 1000).addSecs((i % 9) * 3600)

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the program ended before mapping a window\n");
             return 1;
         }
-        pollfd entry {fd, POLLIN, 0};
+        pollfd entry{fd, POLLIN, 0};
         poll(&entry, 1, 50);
     }
     std::fprintf(stderr, shown == XCB_NONE ? "no window mapped within 20 s\n" : "nothing drawn within 20 s\n");

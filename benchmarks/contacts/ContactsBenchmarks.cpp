@@ -24,13 +24,15 @@ const QString& bookFile()
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         const char* given[] = {"Ann", "Bob", "Chloé", "Dmitri", "Eve", "Fatima", "Goran", "Hana", "Ingrid", "José"};
-        const char* family[] = {"Lee", "Stone", "Dupont", "Ivanov", "Smith", "Haddad", "Petrov", "Sato", "Berg", "Núñez"};
+        const char* family[] = {"Lee",    "Stone",  "Dupont", "Ivanov", "Smith",
+                                "Haddad", "Petrov", "Sato",   "Berg",   "Núñez"};
         for (int i = 0; i < kCards; ++i) {
             QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-" + QByteArray::number(i) + "\r\n";
             card += "N:" + QByteArray(family[(i / 10) % 10]) + QByteArray::number(i) + ";" + given[i % 10] + ";;;\r\n";
             for (int n = 0; n <= i % 3; ++n)
-                card += "TEL;TYPE=" + QByteArray(n == 0 ? "CELL" : "WORK") + ":+1 (555) " + QByteArray::number(100 + i % 900)
-                        + "-" + QByteArray::number(1000 + (i * 7 + n) % 9000) + "\r\n";
+                card += "TEL;TYPE=" + QByteArray(n == 0 ? "CELL" : "WORK") + ":+1 (555) "
+                        + QByteArray::number(100 + i % 900) + "-" + QByteArray::number(1000 + (i * 7 + n) % 9000)
+                        + "\r\n";
             if (i % 3 == 0)
                 card += "PHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(200, 'A') + "\r\n " + QByteArray(200, 'B') + "\r\n";
             card += "END:VCARD\r\n";

@@ -96,8 +96,8 @@ BENCHMARK(BM_EmojiCatalogueBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const QStringList& someRecents()
 {
-    static const QStringList recents = {QStringLiteral("\U0001F44D"), QStringLiteral("\U0001F600"),
-                                        QStringLiteral("\U0001F525"), QStringLiteral("\U0001F389"),
+    static const QStringList recents = {QStringLiteral("\U0001F44D"),           QStringLiteral("\U0001F600"),
+                                        QStringLiteral("\U0001F525"),           QStringLiteral("\U0001F389"),
                                         QStringLiteral("\U0001F44B\U0001F3FD"), QStringLiteral("\u2705")};
     return recents;
 }

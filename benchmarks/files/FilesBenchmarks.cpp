@@ -81,10 +81,7 @@ public:
         m_since.start();
         m_timer.start();
     }
-    void tick()
-    {
-        m_longest = std::max(m_longest, m_since.restart());
-    }
+    void tick() { m_longest = std::max(m_longest, m_since.restart()); }
     qint64 longest() const { return m_longest; }
 
 private:
@@ -142,7 +139,8 @@ void BM_PopoverListingOf100000Entries(benchmark::State& state)
         StallProbe probe;
         QElapsedTimer listed;
         listed.start();
-        QuickFilesPopoverContent content({home.quickFiles, home.store, *home.defaults}, QuickFileFolder::documents, [] {});
+        QuickFilesPopoverContent content({home.quickFiles, home.store, *home.defaults}, QuickFileFolder::documents,
+                                         [] {});
         while (!content.isLoaded())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.counters["until_listed_ms"] = double(listed.elapsed());
@@ -168,14 +166,16 @@ void BM_PreviewsOf20LargeJpegs(benchmark::State& state)
     for (int i = 0; i < 20; ++i)
         photo.save(home.documents() + QStringLiteral("/photo-%1.jpg").arg(i), "JPEG", 85);
     for (auto _ : state) {
-        QuickFilesPopoverContent content({home.quickFiles, home.store, *home.defaults}, QuickFileFolder::documents, [] {});
+        QuickFilesPopoverContent content({home.quickFiles, home.store, *home.defaults}, QuickFileFolder::documents,
+                                         [] {});
         QElapsedTimer waited;
         waited.start();
         while (!content.isLoaded() && waited.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QList<FolderItemGridCell*> cells = content.section()->cells();
-        while (!std::all_of(cells.begin(), cells.end(), [](FolderItemGridCell* cell) { return cell->hasPreviewImage(); })
-               && waited.elapsed() < 60'000)
+        while (!std::all_of(cells.begin(), cells.end(), [](FolderItemGridCell* cell) {
+            return cell->hasPreviewImage();
+        }) && waited.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     reportPeakMemory(state);

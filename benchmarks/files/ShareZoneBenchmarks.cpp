@@ -142,10 +142,11 @@ struct Applications {
         for (int i = 0; i < 1500; ++i) {
             QFile entry(dir.path() + QStringLiteral("/applications/app%1.desktop").arg(i));
             entry.open(QIODevice::WriteOnly);
-            entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=/bin/true %f\nMimeType=%2;\n")
-                            .arg(i)
-                            .arg(i % 5 == 0 ? QStringLiteral("text/plain") : QStringLiteral("image/png"))
-                            .toUtf8());
+            entry.write(
+                QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=/bin/true %f\nMimeType=%2;\n")
+                    .arg(i)
+                    .arg(i % 5 == 0 ? QStringLiteral("text/plain") : QStringLiteral("image/png"))
+                    .toUtf8());
         }
         QFile text(dir.path() + QStringLiteral("/notes.txt"));
         text.open(QIODevice::WriteOnly);

@@ -62,7 +62,8 @@ struct BenchManager {
     std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
-    settings::WidgetSettingsStore store{*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }};
+    settings::WidgetSettingsStore store{*defaults, center, secrets,
+                                        [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }};
     std::unique_ptr<widgets::git::GitManager> manager;
 };
 

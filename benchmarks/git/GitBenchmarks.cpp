@@ -99,7 +99,7 @@ QString manyChanges()
 
 double childCpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -122,7 +122,13 @@ void BM_BareStatus(benchmark::State& state)
 {
     const QString repo = largeRepository();
     measure(state, [&] {
-        ProcessRequest request{kGit, {QStringLiteral("status"), QStringLiteral("--porcelain")}, repo, quietGit(), std::chrono::minutes(1), {}, {}};
+        ProcessRequest request{kGit,
+                               {QStringLiteral("status"), QStringLiteral("--porcelain")},
+                               repo,
+                               quietGit(),
+                               std::chrono::minutes(1),
+                               {},
+                               {}};
         benchmark::DoNotOptimize(ProcessRunner::run(request).standardOutput.size());
     });
 }
@@ -147,7 +153,13 @@ void BM_StatusRefreshOverBareStatus(benchmark::State& state)
         refreshCpu += (childCpuSeconds() - before) * 1000;
         before = childCpuSeconds();
         timer.restart();
-        ProcessRequest request{kGit, {QStringLiteral("status"), QStringLiteral("--porcelain")}, repo, quietGit(), std::chrono::minutes(1), {}, {}};
+        ProcessRequest request{kGit,
+                               {QStringLiteral("status"), QStringLiteral("--porcelain")},
+                               repo,
+                               quietGit(),
+                               std::chrono::minutes(1),
+                               {},
+                               {}};
         benchmark::DoNotOptimize(ProcessRunner::run(request).standardOutput.size());
         bareWall += timer.nsecsElapsed() / 1e6;
         bareCpu += (childCpuSeconds() - before) * 1000;
@@ -211,7 +223,8 @@ void BM_AutosaveByRename(benchmark::State& state)
         seconds += elapsed.elapsed() / 1000.0;
         state.counters["status_runs"] = double(runs - before);
     }
-    state.counters["runs_per_s"] = seconds > 0 ? state.counters["status_runs"] / (seconds / double(state.iterations())) : 0;
+    state.counters["runs_per_s"] =
+        seconds > 0 ? state.counters["status_runs"] / (seconds / double(state.iterations())) : 0;
     state.counters["git_core_share"] = seconds > 0 ? cpu / seconds : 0;
 }
 

@@ -40,7 +40,11 @@ QStringList branchNames(int count)
 // A row as the picker drew it before: a button of its own per name.
 class RowButton : public QAbstractButton {
 public:
-    explicit RowButton(const QString& title) { setText(title); setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    explicit RowButton(const QString& title)
+    {
+        setText(title);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     QSize sizeHint() const override { return QSize(120, fontMetrics().height() + 8); }
 
 protected:
@@ -97,7 +101,8 @@ QString repositoryWithBranches(int count)
     const QString root = g_repo->path();
     auto git = [&](const QStringList& arguments) { return tessarine::benchmarks::runGit(root, arguments); };
     git({QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")});
-    git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")});
+    git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+         QStringLiteral("x")});
     const QByteArray head = git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).standardOutput.trimmed();
     QByteArray packed("# pack-refs with: peeled fully-peeled sorted \n");
     for (const QString& name : branchNames(count))
@@ -117,7 +122,8 @@ void BM_PickerOpens(benchmark::State& state)
     gitSettings::setSelectedRepoPath(bench.store, repo);
     qsizetype listed = 0;
     for (auto _ : state) {
-        GitRepoBranchPopoverContent content({RepoEntry{repo, QStringLiteral("big")}}, [] {}, manager);
+        GitRepoBranchPopoverContent content(
+            {RepoEntry{repo, QStringLiteral("big")}}, [] {}, manager);
         QSignalSpy loaded(&content, &GitRepoBranchPopoverContent::branchesLoaded);
         content.show();
         if (loaded.isEmpty())

@@ -37,7 +37,8 @@ Usage usage()
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     Usage u;
-    u.cpuSeconds = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    u.cpuSeconds =
+        double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
     u.switches = r.ru_nvcsw + r.ru_nivcsw;
     return u;
 }

@@ -60,8 +60,8 @@ xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym)
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const xcb_keycode_t first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t* mapping =
-        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr);
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr);
     if (!mapping)
         return 0;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);

@@ -64,8 +64,11 @@ void makeTree(const QString& root, int count)
         const QString folder = root + QStringLiteral("/d%1/e%2").arg(i % 50).arg(i % 7);
         if (i < 350)
             QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/%1 %2.%3").arg(kWords[i % kWords.size()]).arg(i).arg(
-                                          kExtensions[(i / 3) % kExtensions.size()]);
+        const QString path = folder
+                             + QStringLiteral("/%1 %2.%3")
+                                   .arg(kWords[i % kWords.size()])
+                                   .arg(i)
+                                   .arg(kExtensions[(i / 3) % kExtensions.size()]);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.close();
@@ -109,7 +112,9 @@ void Keystrokes(benchmark::State& state)
     QuickCommandsTempOverridesStore overrides(&notifications);
     platform::HttpClient http;
     CurrencyRatesStore currency(http, clock, QUrl(QStringLiteral("http://127.0.0.1:9")));
-    currency.applyRates({{QStringLiteral("USD"), 1.1}, {QStringLiteral("GBP"), 0.85}, {QStringLiteral("EGP"), 40},
+    currency.applyRates({{QStringLiteral("USD"), 1.1},
+                         {QStringLiteral("GBP"), 0.85},
+                         {QStringLiteral("EGP"), 40},
                          {QStringLiteral("ERN"), 18}});
     PaletteServices services;
     services.focusGroups = &groups;
@@ -117,7 +122,9 @@ void Keystrokes(benchmark::State& state)
     services.overrides = &overrides;
     services.currency = &currency;
     services.fileSearchCommands = [&](const QString& text) { return fileSearchCommands(files, text, {}); };
-    services.installedAppCommands = [&](const QString& text) { return installedAppCommands(apps, history, nullptr, text); };
+    services.installedAppCommands = [&](const QString& text) {
+        return installedAppCommands(apps, history, nullptr, text);
+    };
     QuickCommandCatalogue catalogue(services);
 
     const QStringList sequences{"invoice", "a fi", "hide w", "250 gbp to e"};

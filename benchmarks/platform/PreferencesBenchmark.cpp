@@ -73,7 +73,8 @@ void BM_LoadOneMegabyteFile(benchmark::State& state)
             defaults.setInteger(QStringLiteral("int.%1").arg(i), qint64(i) * 1000003);
             defaults.setDouble(QStringLiteral("double.%1").arg(i), i / 7.0);
             if (i % 50 == 0)
-                defaults.setArray(QStringLiteral("list.%1").arg(i), {QStringLiteral("a"), qint64(i), QByteArray(32, 'x')});
+                defaults.setArray(QStringLiteral("list.%1").arg(i),
+                                  {QStringLiteral("a"), qint64(i), QByteArray(32, 'x')});
             ++i;
             if (i % 500 == 0) {
                 defaults.flush();
@@ -110,7 +111,8 @@ void writeLargePreferences(const QString& path, qint64 targetBytes)
         avatars.insert(QStringLiteral("contact-%1").arg(i), QString::fromLatin1(jpeg.toBase64()));
     }
     QVariantMap values;
-    values.insert(QStringLiteral("tessarine.contactCustomAvatars"), QJsonDocument(avatars).toJson(QJsonDocument::Compact));
+    values.insert(QStringLiteral("tessarine.contactCustomAvatars"),
+                  QJsonDocument(avatars).toJson(QJsonDocument::Compact));
     for (int i = 0; i < 50; ++i)
         values.insert(QStringLiteral("note.%1").arg(i), QString(2000, QChar(u'a' + i % 26)));
     for (int i = 0; i < 500; ++i)

@@ -62,7 +62,8 @@ void BM_StripIdleCpu(benchmark::State& state)
         return;
     }
     Program program;
-    strip::WindowSystemStripEnvironment environment(platform::WindowSystem::shared(), platform::AppearanceSource::shared());
+    strip::WindowSystemStripEnvironment environment(platform::WindowSystem::shared(),
+                                                    platform::AppearanceSource::shared());
     strip::StripPanelController controller(program.source, environment, program.notifications);
     controller.showStrip();
     const int seconds = int(state.range(0));

@@ -43,8 +43,8 @@ struct IsolatedStrip {
     std::unique_ptr<platform::HttpClient> http = std::make_unique<platform::HttpClient>();
     feed::AppStatusManager status{*defaults, *http, clock, feed::AppStatusManager::Options{}};
     strip::TessarineNotificationManager messages;
-    app::SharedStripDataSource source{app::SharedStripDataSource::Sources{
-        store, widgetSettings, focusGroups, overrides, notices, status, messages}};
+    app::SharedStripDataSource source{
+        app::SharedStripDataSource::Sources{store, widgetSettings, focusGroups, overrides, notices, status, messages}};
 };
 
 struct ProcessUsage {
@@ -55,7 +55,8 @@ struct ProcessUsage {
     {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+        return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
                 double(usage.ru_nvcsw + usage.ru_nivcsw)};
     }
 };

@@ -37,11 +37,16 @@ QJsonObject events(int count)
         items.append(QJsonObject{
             {QStringLiteral("id"), QStringLiteral("e%1").arg(i)},
             {QStringLiteral("summary"), QStringLiteral("Meeting number %1 about the roadmap").arg(i)},
-            {QStringLiteral("start"), QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2026-01-15T%1:00:00.000Z").arg(8 + i % 12, 2, 10, QChar(u'0'))}}},
+            {QStringLiteral("start"),
+             QJsonObject{{QStringLiteral("dateTime"),
+                          QStringLiteral("2026-01-15T%1:00:00.000Z").arg(8 + i % 12, 2, 10, QChar(u'0'))}}},
             {QStringLiteral("end"), QJsonObject{{QStringLiteral("date"), QStringLiteral("2026-01-16")}}},
             {QStringLiteral("htmlLink"), QStringLiteral("https://calendar.google.com/event?eid=%1").arg(i)},
-            {QStringLiteral("conferenceData"), QJsonObject{{QStringLiteral("entryPoints"), QJsonArray{QJsonObject{
-                {QStringLiteral("entryPointType"), QStringLiteral("video")}, {QStringLiteral("uri"), QStringLiteral("https://meet.google.com/x-%1").arg(i)}}}}}},
+            {QStringLiteral("conferenceData"),
+             QJsonObject{{QStringLiteral("entryPoints"),
+                          QJsonArray{QJsonObject{
+                              {QStringLiteral("entryPointType"), QStringLiteral("video")},
+                              {QStringLiteral("uri"), QStringLiteral("https://meet.google.com/x-%1").arg(i)}}}}}},
         });
     }
     return {{QStringLiteral("items"), items}};
@@ -61,9 +66,12 @@ QJsonObject tasks(int count)
 QJsonObject message(int i)
 {
     return {{QStringLiteral("snippet"), QStringLiteral("Snippet of message %1").arg(i)},
-            {QStringLiteral("payload"), QJsonObject{{QStringLiteral("headers"), QJsonArray{
-                QJsonObject{{QStringLiteral("name"), QStringLiteral("From")}, {QStringLiteral("value"), QStringLiteral("Grace <g@example.com>")}},
-                QJsonObject{{QStringLiteral("name"), QStringLiteral("Subject")}, {QStringLiteral("value"), QStringLiteral("Subject %1").arg(i)}}}}}}};
+            {QStringLiteral("payload"),
+             QJsonObject{{QStringLiteral("headers"),
+                          QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("From")},
+                                                 {QStringLiteral("value"), QStringLiteral("Grace <g@example.com>")}},
+                                     QJsonObject{{QStringLiteral("name"), QStringLiteral("Subject")},
+                                                 {QStringLiteral("value"), QStringLiteral("Subject %1").arg(i)}}}}}}};
 }
 
 QByteArray json(const QJsonObject& object)
@@ -83,7 +91,8 @@ void BM_GoogleParseLargestReplies(benchmark::State& state)
         auto parsedTasks = GoogleRESTClient::parseTasks(QJsonDocument::fromJson(tasksReply).object());
         QList<GoogleWorkspaceMailPreview> mail;
         for (int i = 0; i < messages.size(); ++i)
-            mail.append(GoogleRESTClient::parseMessage(QString::number(i), QJsonDocument::fromJson(messages[i]).object()));
+            mail.append(
+                GoogleRESTClient::parseMessage(QString::number(i), QJsonDocument::fromJson(messages[i]).object()));
         benchmark::DoNotOptimize(parsedEvents);
         benchmark::DoNotOptimize(parsedTasks);
         benchmark::DoNotOptimize(mail);
@@ -93,9 +102,10 @@ BENCHMARK(BM_GoogleParseLargestReplies)->Unit(benchmark::kMicrosecond);
 
 struct Fixture {
     Fixture()
-        : defaults(platform::UserDefaults::inMemory()),
-          store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }), tokens(tokenSecrets),
-          manager(GoogleWorkspaceManager::Services{store, http, tokens, platform::Clock::system(), endpoints(), {}})
+        : defaults(platform::UserDefaults::inMemory())
+        , store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
+        , tokens(tokenSecrets)
+        , manager(GoogleWorkspaceManager::Services{store, http, tokens, platform::Clock::system(), endpoints(), {}})
     {
         googleSettings::oauthClientId.set(store, QStringLiteral("client"));
         googleSettings::maxEvents.set(store, 20);
@@ -103,14 +113,17 @@ struct Fixture {
         googleSettings::maxTasks.set(store, 20);
         tokens.save(QStringLiteral("RT"));
         server.route("POST", "/token", ScriptedResponse::json(R"({"access_token":"AT","expires_in":3599})"));
-        server.route("GET", "/gmail/v1/users/me/profile", ScriptedResponse::json(R"({"emailAddress":"a@example.com"})"));
+        server.route("GET", "/gmail/v1/users/me/profile",
+                     ScriptedResponse::json(R"({"emailAddress":"a@example.com"})"));
         server.route("GET", "/calendar/v3/calendars/primary/events", ScriptedResponse::json(json(events(20))));
         QJsonArray ids;
         for (int i = 0; i < 10; ++i)
             ids.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("m%1").arg(i)}});
-        server.route("GET", "/gmail/v1/users/me/messages", ScriptedResponse::json(json({{QStringLiteral("messages"), ids}})));
+        server.route("GET", "/gmail/v1/users/me/messages",
+                     ScriptedResponse::json(json({{QStringLiteral("messages"), ids}})));
         for (int i = 0; i < 10; ++i)
-            server.route("GET", "/gmail/v1/users/me/messages/m" + QByteArray::number(i), ScriptedResponse::json(json(message(i))));
+            server.route("GET", "/gmail/v1/users/me/messages/m" + QByteArray::number(i),
+                         ScriptedResponse::json(json(message(i))));
         server.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::json(R"({"messagesUnread":120})"));
         server.route("GET", "/tasks/v1/users/@me/lists", ScriptedResponse::json(R"({"items":[{"id":"L"}]})"));
         server.route("GET", "/tasks/v1/lists/L/tasks", ScriptedResponse::json(json(tasks(20))));

@@ -33,7 +33,8 @@ QByteArray hundredConversations(int bump)
 {
     QJsonArray channels;
     for (int i = 0; i < 100; ++i) {
-        QJsonObject channel{{QStringLiteral("id"), QStringLiteral("C%1").arg(i)}, {QStringLiteral("unread_count"), (i % 7 == 0) ? i + bump : 0}};
+        QJsonObject channel{{QStringLiteral("id"), QStringLiteral("C%1").arg(i)},
+                            {QStringLiteral("unread_count"), (i % 7 == 0) ? i + bump : 0}};
         if (i < 40) {
             channel.insert(QStringLiteral("is_im"), true);
             channel.insert(QStringLiteral("user"), QStringLiteral("U%1").arg(i));
@@ -65,9 +66,12 @@ struct ConnectedManager {
 
     ConnectedManager()
     {
-        server.route("POST", "/api/auth.test", testing::ScriptedResponse::json(R"({"ok":true,"team_id":"T1","user_id":"U0"})"));
-        server.route("POST", "/api/users.getPresence", testing::ScriptedResponse::json(R"({"ok":true,"presence":"active"})"));
-        server.route("POST", "/api/users.info", testing::ScriptedResponse::json(R"({"ok":true,"user":{"real_name":"Someone"}})"));
+        server.route("POST", "/api/auth.test",
+                     testing::ScriptedResponse::json(R"({"ok":true,"team_id":"T1","user_id":"U0"})"));
+        server.route("POST", "/api/users.getPresence",
+                     testing::ScriptedResponse::json(R"({"ok":true,"presence":"active"})"));
+        server.route("POST", "/api/users.info",
+                     testing::ScriptedResponse::json(R"({"ok":true,"user":{"real_name":"Someone"}})"));
         server.route("POST", "/api/users.conversations", [this](const testing::RecordedRequest&) {
             return testing::ScriptedResponse::json(hundredConversations(changing ? ++bump : bump));
         });

@@ -36,7 +36,8 @@ QList<JiraIssueItem> fiftyIssues()
     QList<JiraIssueItem> issues;
     for (int i = 0; i < 50; ++i) {
         const int status = i % 10;
-        issues.append(JiraIssueItem{QStringLiteral("P%1-%2").arg(i % 4).arg(i + 1), QStringLiteral("Issue number %1 with a summary").arg(i),
+        issues.append(JiraIssueItem{QStringLiteral("P%1-%2").arg(i % 4).arg(i + 1),
+                                    QStringLiteral("Issue number %1 with a summary").arg(i),
                                     QStringLiteral("Status %1").arg(status),
                                     // Keep every issue active, so the board shows all fifty.
                                     QString::fromLatin1(status < 3 ? "new" : "indeterminate"), QStringLiteral("Task")});
@@ -49,7 +50,8 @@ QList<JiraTransitionItem> twentyTransitions()
     QList<JiraTransitionItem> transitions;
     for (int t = 0; t < 20; ++t) {
         const int status = t % 10;
-        transitions.append(JiraTransitionItem{QString::number(t), QStringLiteral("Go %1").arg(t), QStringLiteral("Status %1").arg(status),
+        transitions.append(JiraTransitionItem{QString::number(t), QStringLiteral("Go %1").arg(t),
+                                              QStringLiteral("Status %1").arg(status),
                                               QString::fromLatin1(categoryOf(status))});
     }
     return transitions;
@@ -88,17 +90,19 @@ struct LoadedManager {
         http.setHostOverride(QStringLiteral("bench.atlassian.net"), server.baseUrl());
         QJsonArray list;
         for (const JiraIssueItem& issue : fiftyIssues()) {
-            list.append(QJsonObject{{QStringLiteral("key"), issue.key},
-                                    {QStringLiteral("fields"),
-                                     QJsonObject{{QStringLiteral("summary"), issue.summary},
-                                                 {QStringLiteral("status"),
-                                                  QJsonObject{{QStringLiteral("name"), issue.statusName},
-                                                              {QStringLiteral("statusCategory"),
-                                                               QJsonObject{{QStringLiteral("key"), *issue.statusCategoryKey}}}}}}}});
+            list.append(QJsonObject{
+                {QStringLiteral("key"), issue.key},
+                {QStringLiteral("fields"),
+                 QJsonObject{{QStringLiteral("summary"), issue.summary},
+                             {QStringLiteral("status"),
+                              QJsonObject{{QStringLiteral("name"), issue.statusName},
+                                          {QStringLiteral("statusCategory"),
+                                           QJsonObject{{QStringLiteral("key"), *issue.statusCategoryKey}}}}}}}});
         }
         server.route("GET", "/rest/api/3/myself", testing::ScriptedResponse::json(R"({"displayName":"Bench"})"));
-        server.route("POST", "/rest/api/3/search/jql",
-                     testing::ScriptedResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("issues"), list}}).toJson()));
+        server.route(
+            "POST", "/rest/api/3/search/jql",
+            testing::ScriptedResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("issues"), list}}).toJson()));
         jiraSettings::siteURL.set(store, QStringLiteral("bench.atlassian.net"));
         jiraSettings::email.set(store, QStringLiteral("bench@example.com"));
         store.setJiraApiToken(QStringLiteral("token"));
@@ -128,7 +132,8 @@ BENCHMARK(BM_JiraBoardBuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -42,12 +42,20 @@ struct Program : benchmarks::IsolatedStrip {
     TimerManager timer;
 
     explicit Program(bool oneBeat = true)
-        : pomodoro{{*defaults, store, focusGroups, platform::Clock::system(), platform::SoundPlayer::shared(),
-                    platform::AlertPresenter::shared(), platform::AppActivator::shared(), {}, oneBeat ? &beat : nullptr}}
+        : pomodoro{{*defaults,
+                    store,
+                    focusGroups,
+                    platform::Clock::system(),
+                    platform::SoundPlayer::shared(),
+                    platform::AlertPresenter::shared(),
+                    platform::AppActivator::shared(),
+                    {},
+                    oneBeat ? &beat : nullptr}}
         , timer{{*defaults, store, focusGroups, notifications, platform::SoundPlayer::shared(),
                  platform::AlertPresenter::shared(), platform::AppActivator::shared(), oneBeat ? &beat : nullptr}}
     {
-        const settings::WidgetServices services{*defaults, notifications, clock, *http, store, widgetSettings, focusGroups};
+        const settings::WidgetServices services{*defaults, notifications,  clock,      *http,
+                                                store,     widgetSettings, focusGroups};
         auto& module = widgets::trackers::TrackersModule::forServices(services);
         module.usePomodoro(pomodoro);
         module.useTimer(timer);
@@ -59,7 +67,8 @@ struct Program : benchmarks::IsolatedStrip {
         widgets::trackers::trackerSettings::pomodoroShowFillBar.set(store, true);
         widgets::trackers::trackerSettings::pomodoroShowCompletedCycles.set(store, true);
         widgets::trackers::trackerSettings::pomodoroShowRemainingCycles.set(store, true);
-        focusGroups.setWidgetIds({QStringLiteral("pomodoro"), QStringLiteral("timer")}, focusGroups.activeFocusGroupId());
+        focusGroups.setWidgetIds({QStringLiteral("pomodoro"), QStringLiteral("timer")},
+                                 focusGroups.activeFocusGroupId());
     }
     ~Program() { settings::resetWidgetViewRegistrations(); }
 };
@@ -71,7 +80,8 @@ void runStrip(benchmark::State& state, bool timersRunning, bool oneBeat = true)
         return;
     }
     Program program(oneBeat);
-    strip::WindowSystemStripEnvironment environment(platform::WindowSystem::shared(), platform::AppearanceSource::shared());
+    strip::WindowSystemStripEnvironment environment(platform::WindowSystem::shared(),
+                                                    platform::AppearanceSource::shared());
     strip::StripPanelController controller(program.source, environment, program.notifications);
     controller.showStrip();
     if (timersRunning) {

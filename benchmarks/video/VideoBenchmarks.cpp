@@ -110,7 +110,8 @@ void BM_VideoPollLoopCpu(benchmark::State& state)
         loop.exec();
         const double cpu = cpuSeconds() - cpuBefore;
         state.counters["cpu_percent"] = benchmark::Counter(100.0 * cpu / seconds);
-        state.counters["bytes_per_second"] = benchmark::Counter(double(rig.automation->bytesReceived() - bytesBefore) / seconds);
+        state.counters["bytes_per_second"] =
+            benchmark::Counter(double(rig.automation->bytesReceived() - bytesBefore) / seconds);
     }
 }
 BENCHMARK(BM_VideoPollLoopCpu)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1);

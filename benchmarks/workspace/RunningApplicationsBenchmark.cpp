@@ -60,10 +60,10 @@ struct Desktop {
     {
         for (int i = 0; i < kEntries; ++i) {
             const QByteArray id = "org.example.App" + QByteArray::number(i);
-            write(apps + "/" + id + ".desktop",
-                  "[Desktop Entry]\nType=Application\nName=Application " + QByteArray::number(i)
-                      + "\nName[de]=Anwendung\nExec=app" + QByteArray::number(i) + " %U\nIcon=app\nStartupWMClass=Class"
-                      + QByteArray::number(i) + "\nCategories=Utility;\n");
+            write(apps + "/" + id + ".desktop", "[Desktop Entry]\nType=Application\nName=Application "
+                                                    + QByteArray::number(i) + "\nName[de]=Anwendung\nExec=app"
+                                                    + QByteArray::number(i) + " %U\nIcon=app\nStartupWMClass=Class"
+                                                    + QByteArray::number(i) + "\nCategories=Utility;\n");
         }
         for (int p = 0; p < kProcesses; ++p) {
             const qint64 pid = 1000 + p;
@@ -72,7 +72,8 @@ struct Desktop {
                                       + QByteArray::number(5000 + p) + " 1000 100\n");
             QByteArrayList environ{"HOME=/home/user", "PATH=/usr/bin"};
             if (p % 3 == 0) {
-                environ << "GIO_LAUNCHED_DESKTOP_FILE=" + apps.toUtf8() + "/org.example.App" + QByteArray::number(p) + ".desktop"
+                environ << "GIO_LAUNCHED_DESKTOP_FILE=" + apps.toUtf8() + "/org.example.App" + QByteArray::number(p)
+                               + ".desktop"
                         << "GIO_LAUNCHED_DESKTOP_FILE_PID=" + QByteArray::number(pid);
             }
             write(base + "/environ", environ.join('\0') + '\0');
@@ -80,7 +81,8 @@ struct Desktop {
         for (int w = 0; w < kWindows; ++w) {
             const int p = w % kProcesses;
             const QString wmClass = p % 3 == 1 ? QStringLiteral("Class%1").arg(p) : QStringLiteral("Unknown%1").arg(p);
-            windows.clients.append({static_cast<WindowId>(0x400000 + w), 1000 + p, wmClass, wmClass.toLower(), QString()});
+            windows.clients.append(
+                {static_cast<WindowId>(0x400000 + w), 1000 + p, wmClass, wmClass.toLower(), QString()});
         }
     }
 };

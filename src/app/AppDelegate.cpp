@@ -6,7 +6,9 @@
 
 namespace tessarine::app {
 
-AppDelegate::AppDelegate(LaunchTargets& targets, QObject* parent) : QObject(parent), m_targets(targets) {}
+AppDelegate::AppDelegate(LaunchTargets& targets, QObject* parent) : QObject(parent), m_targets(targets)
+{
+}
 
 void AppDelegate::attach(QGuiApplication& application)
 {

@@ -138,8 +138,8 @@ public:
         overlay.start();
         // A switch of virtual desktop re-reads the pictures, as some desktops keep one per desktop.
         if (!m_desktopObserved) {
-            QObject::connect(&platform::WindowSystem::shared(), &platform::WindowSystem::currentDesktopChanged, &overlay,
-                             [&overlay] {
+            QObject::connect(&platform::WindowSystem::shared(), &platform::WindowSystem::currentDesktopChanged,
+                             &overlay, [&overlay] {
                                  if (overlay.isCovering())
                                      overlay.forceRefresh();
                              });
@@ -197,14 +197,17 @@ TrayMenuInputs currentMenuInputs()
     inputs.activeFocusGroupId = groups.activeFocusGroupId();
     inputs.ownBundleIdentifier = platform::AppPaths::appId();
     if (const auto running = platform::Workspace::shared().frontmostApplication())
-        inputs.frontmost = frontmostApplicationFrom(*running, QCoreApplication::applicationPid(), platform::AppPaths::appId());
+        inputs.frontmost =
+            frontmostApplicationFrom(*running, QCoreApplication::applicationPid(), platform::AppPaths::appId());
     return inputs;
 }
 
 } // namespace
 
 AppShell::AppShell(QObject* parent)
-    : QObject(parent), m_targets(std::make_unique<ProgramLaunchTargets>()), m_delegate(std::make_unique<AppDelegate>(*m_targets))
+    : QObject(parent)
+    , m_targets(std::make_unique<ProgramLaunchTargets>())
+    , m_delegate(std::make_unique<AppDelegate>(*m_targets))
 {
 }
 

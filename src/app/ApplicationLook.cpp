@@ -22,7 +22,8 @@ void ApplicationLook::apply()
     if (dark == m_darkApplied)
         return;
     m_darkApplied = dark;
-    QApplication::setPalette(dark ? configure::AppearanceResolver::paletteFor(configure::ColorScheme::dark) : m_original);
+    QApplication::setPalette(dark ? configure::AppearanceResolver::paletteFor(configure::ColorScheme::dark)
+                                  : m_original);
 }
 
 } // namespace tessarine::app

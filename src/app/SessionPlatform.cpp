@@ -13,10 +13,10 @@ SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environme
 
     const QByteArray display = environment.value(QStringLiteral("DISPLAY")).toLocal8Bit();
     const bool waylandDisplay = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-    const bool waylandSession
-        = waylandDisplay
-          || environment.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QLatin1String("wayland"), Qt::CaseInsensitive)
-                 == 0;
+    const bool waylandSession =
+        waylandDisplay
+        || environment.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QLatin1String("wayland"), Qt::CaseInsensitive)
+               == 0;
     if (!waylandSession)
         return {display.isEmpty() ? Outcome::noDisplay : Outcome::keep, {}};
     if (!display.isEmpty() && x11Reachable(display))

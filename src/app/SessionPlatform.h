@@ -13,10 +13,10 @@ namespace tessarine::app {
 // asks for XWayland's X11 whenever it is there and the user has not chosen a platform.
 struct SessionPlatformChoice {
     enum class Outcome {
-        keep,      // leave Qt's own choice (an X11 session, or a platform the user chose)
-        useX11,    // a Wayland session with X11 reachable: start on xcb
+        keep,        // leave Qt's own choice (an X11 session, or a platform the user chose)
+        useX11,      // a Wayland session with X11 reachable: start on xcb
         waylandOnly, // a Wayland session without X11: start there, and say what will not work
-        noDisplay, // nothing to show windows on
+        noDisplay,   // nothing to show windows on
     };
     Outcome outcome = Outcome::keep;
     // Set for useX11: the value for QT_QPA_PLATFORM.

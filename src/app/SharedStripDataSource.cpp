@@ -28,9 +28,12 @@ namespace {
 strip::StripSeparatorStyle toStrip(settings::SeparatorStyle style)
 {
     switch (style) {
-    case settings::SeparatorStyle::line: return strip::StripSeparatorStyle::line;
-    case settings::SeparatorStyle::bullet: return strip::StripSeparatorStyle::bullet;
-    case settings::SeparatorStyle::space: return strip::StripSeparatorStyle::space;
+    case settings::SeparatorStyle::line:
+        return strip::StripSeparatorStyle::line;
+    case settings::SeparatorStyle::bullet:
+        return strip::StripSeparatorStyle::bullet;
+    case settings::SeparatorStyle::space:
+        return strip::StripSeparatorStyle::space;
     }
     return strip::StripSeparatorStyle::line;
 }
@@ -45,7 +48,8 @@ SharedStripDataSource::SharedStripDataSource(Sources sources, QObject* parent)
     watch(&m_sources.focusGroups);
     const auto followMedia = [this] {
         if (strip::StripMediaState* media = strip::StripMediaState::program())
-            connect(media, &strip::StripMediaState::changed, this, &strip::StripDataSource::changed, Qt::UniqueConnection);
+            connect(media, &strip::StripMediaState::changed, this, &strip::StripDataSource::changed,
+                    Qt::UniqueConnection);
         emit changed();
     };
     connect(strip::StripMediaState::announcer(), &strip::StripMediaState::programSet, this, followMedia);
@@ -74,8 +78,8 @@ SharedStripDataSource& SharedStripDataSource::shared()
 
 strip::StripPanelController& sharedStripPanelController()
 {
-    static auto* environment = new strip::WindowSystemStripEnvironment(platform::WindowSystem::shared(),
-                                                                       platform::AppearanceSource::shared());
+    static auto* environment =
+        new strip::WindowSystemStripEnvironment(platform::WindowSystem::shared(), platform::AppearanceSource::shared());
     static auto* instance = new strip::StripPanelController(SharedStripDataSource::shared(), *environment,
                                                             platform::NotificationCenter::shared());
     return *instance;
@@ -83,7 +87,8 @@ strip::StripPanelController& sharedStripPanelController()
 
 strip::StripKeyboardFocus& sharedStripKeyboardFocus()
 {
-    static auto* instance = new strip::StripKeyboardFocus(sharedStripPanelController(), &platform::WindowSystem::shared());
+    static auto* instance =
+        new strip::StripKeyboardFocus(sharedStripPanelController(), &platform::WindowSystem::shared());
     return *instance;
 }
 

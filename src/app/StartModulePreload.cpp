@@ -153,7 +153,8 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     }
     // Widgets draw their symbols from the icon theme's SVG files: the toolkit's SVG icon engine is
     // needed for the first paint.
-    const QString svgIcons = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
+    const QString svgIcons =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
     if (!files.isEmpty() && QFileInfo(svgIcons).isFile())
         files.append(QFile::encodeName(svgIcons));
     // The symbols the strip drew before its first paint last time, for its views to tint instead of

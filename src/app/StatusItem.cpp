@@ -54,7 +54,8 @@ StatusItem::StatusItem(std::function<TrayMenuInputs()> inputs, TrayMenuActions a
     auto queued = [](auto fn) {
         return [fn](auto... args) {
             if (fn)
-                QMetaObject::invokeMethod(qApp, [fn, args...] { fn(args...); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [fn, args...] { fn(args...); }, Qt::QueuedConnection);
         };
     };
     m_actions.activateFocusGroup = queued(m_actions.activateFocusGroup);
@@ -117,7 +118,8 @@ void StatusItem::showIfHostPresent()
     if (!bus || m_askingBus)
         return;
     m_askingBus = true;
-    auto* answer = new QDBusPendingCallWatcher(bus->asyncCall(QStringLiteral("NameHasOwner"), kStatusNotifierWatcher), this);
+    auto* answer =
+        new QDBusPendingCallWatcher(bus->asyncCall(QStringLiteral("NameHasOwner"), kStatusNotifierWatcher), this);
     connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer] {
         answer->deleteLater();
         m_askingBus = false;

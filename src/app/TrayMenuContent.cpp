@@ -92,8 +92,8 @@ QList<TrayMenuEntry> trayMenuEntries(const TrayMenuInputs& in)
             }
         }
         const auto& app = in.frontmost;
-        if (in.appLauncherAppsByFocusGroup && target && app && app->bundlePath
-            && isApplicationFile(*app->bundlePath) && app->bundleIdentifier != in.ownBundleIdentifier) {
+        if (in.appLauncherAppsByFocusGroup && target && app && app->bundlePath && isApplicationFile(*app->bundlePath)
+            && app->bundleIdentifier != in.ownBundleIdentifier) {
             entries.append(makeEntry(Kind::section, QStringLiteral("App Launcher")));
             TrayMenuEntry add = makeEntry(Kind::addApp, addAppTitle(*app, target->name));
             add.applicationPath = *app->bundlePath;

@@ -53,9 +53,9 @@ struct TrayMenuEntry {
     enum class Kind { section, focusGroup, addApp, divider, focusStrip, configure, quit };
     Kind kind = Kind::divider;
     QString title;
-    QString groupId;          // focusGroup
-    bool checked = false;     // focusGroup
-    QString applicationPath;  // addApp: the entry file captured when the menu was drawn
+    QString groupId;         // focusGroup
+    bool checked = false;    // focusGroup
+    QString applicationPath; // addApp: the entry file captured when the menu was drawn
 
     bool operator==(const TrayMenuEntry&) const = default;
 };

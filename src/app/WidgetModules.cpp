@@ -49,7 +49,8 @@ QString WidgetModules::folderBeside(const QString& programDir)
     const QString overridden = qEnvironmentVariable("TESSARINE_WIDGET_MODULE_DIR");
     if (!overridden.isEmpty())
         return overridden;
-    return QDir::cleanPath(QDir(programDir).absoluteFilePath(QStringLiteral("../" TESSARINE_INSTALL_LIBDIR "/tessarine/widgets")));
+    return QDir::cleanPath(
+        QDir(programDir).absoluteFilePath(QStringLiteral("../" TESSARINE_INSTALL_LIBDIR "/tessarine/widgets")));
 }
 
 namespace {

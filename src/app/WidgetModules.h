@@ -13,7 +13,6 @@
 #include <future>
 #include <memory>
 
-
 namespace tessarine::app {
 
 // The widget folders built as modules: found by the metadata in their files (read without loading

@@ -39,7 +39,9 @@ void setProgramActions()
         platform::Pasteboard::system().setContents(std::move(data));
     };
     actions.paletteIsOpen = [] { return palette::QuickCommandPaletteController::shared().isOpen(); };
-    actions.windowBeforePalette = [] { return palette::QuickCommandPaletteController::shared().previousActiveWindow(); };
+    actions.windowBeforePalette = [] {
+        return palette::QuickCommandPaletteController::shared().previousActiveWindow();
+    };
     actions.runAfterPaletteCloses = [](std::function<void()> work) {
         palette::QuickCommandPaletteController::shared().runAfterClosing(std::move(work));
     };

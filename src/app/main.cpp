@@ -39,8 +39,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSession, "tessarine.session", QtInfoMsg)
 
-const QCommandLineOption kTogglePaletteOption(QStringLiteral("toggle-palette"),
-                                              QStringLiteral("Show or hide the command palette of the running Tessarine."));
+const QCommandLineOption
+    kTogglePaletteOption(QStringLiteral("toggle-palette"),
+                         QStringLiteral("Show or hide the command palette of the running Tessarine."));
 const QCommandLineOption kFocusStripOption(QStringLiteral("focus-strip"),
                                            QStringLiteral("Give the keyboard to the strip of the running Tessarine "
                                                           "(arrows move, Return opens, Escape gives it back)."));
@@ -153,9 +154,9 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> answered = answerInformationalOptions(argc, argv))
         return *answered;
-    const auto choice
-        = app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
-                                     argumentsAsk(argc, argv, {"-platform", "--platform"}), app::x11DisplayAnswers);
+    const auto choice =
+        app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
+                                   argumentsAsk(argc, argv, {"-platform", "--platform"}), app::x11DisplayAnswers);
     switch (choice.outcome) {
     case app::SessionPlatformChoice::Outcome::noDisplay:
         std::fprintf(stderr, "Tessarine needs a graphical session: no X11 or Wayland display was found.\n");

@@ -13,8 +13,8 @@
 namespace tessarine::askpass {
 
 inline constexpr std::string_view kProgramName = "tessarine-askpass";
-inline constexpr std::string_view kNoCredentialMessage
-    = "Missing ASKPASS_USERNAME/ASKPASS_PASSWORD or unsupported prompt";
+inline constexpr std::string_view kNoCredentialMessage =
+    "Missing ASKPASS_USERNAME/ASKPASS_PASSWORD or unsupported prompt";
 inline constexpr std::string_view kAnswerNotWrittenMessage = "Could not write the answer to standard output";
 
 class AskpassError : public std::exception {
@@ -39,7 +39,7 @@ private:
 struct AskpassEnvironment {
     std::optional<std::string> username; // ASKPASS_USERNAME
     std::optional<std::string> password; // ASKPASS_PASSWORD
-    std::optional<std::string> mode; // ASKPASS_MODE
+    std::optional<std::string> mode;     // ASKPASS_MODE
 
     static AskpassEnvironment fromProcess();
 };
@@ -77,7 +77,7 @@ InputPrompt readPrompt(int argc, const char* const* argv, int inputFd);
 
 // Writes the answer to outputFd; on failure writes the first failure line to errorFd and throws.
 void run(int argc, const char* const* argv, const AskpassEnvironment& environment, int inputFd, int outputFd,
-    int errorFd);
+         int errorFd);
 
 // Writes every byte, retrying after interruptions and short writes.
 bool writeAll(int fd, std::string_view bytes);

@@ -36,9 +36,12 @@ QString upperUuid()
 QString toString(BetaFeedbackType type)
 {
     switch (type) {
-    case BetaFeedbackType::feedback: return QStringLiteral("feedback");
-    case BetaFeedbackType::bug: return QStringLiteral("bug");
-    case BetaFeedbackType::idea: return QStringLiteral("idea");
+    case BetaFeedbackType::feedback:
+        return QStringLiteral("feedback");
+    case BetaFeedbackType::bug:
+        return QStringLiteral("bug");
+    case BetaFeedbackType::idea:
+        return QStringLiteral("idea");
     }
     return QStringLiteral("feedback");
 }
@@ -46,9 +49,12 @@ QString toString(BetaFeedbackType type)
 QString title(BetaFeedbackType type)
 {
     switch (type) {
-    case BetaFeedbackType::feedback: return QStringLiteral("Feedback");
-    case BetaFeedbackType::bug: return QStringLiteral("Bug");
-    case BetaFeedbackType::idea: return QStringLiteral("Idea");
+    case BetaFeedbackType::feedback:
+        return QStringLiteral("Feedback");
+    case BetaFeedbackType::bug:
+        return QStringLiteral("Bug");
+    case BetaFeedbackType::idea:
+        return QStringLiteral("Idea");
     }
     return QStringLiteral("Feedback");
 }
@@ -67,10 +73,17 @@ QByteArray escapeMultipartFileName(const QString& fileName)
     QByteArray out;
     for (const char c : fileName.toUtf8()) {
         switch (c) {
-        case '"': out += "%22"; break;
-        case '\r': out += "%0D"; break;
-        case '\n': out += "%0A"; break;
-        default: out += c;
+        case '"':
+            out += "%22";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -88,7 +101,7 @@ QByteArray buildMultipartBody(const QByteArray& boundary, const QList<FeedbackFi
     if (screenshot) {
         body += "--" + boundary + kCrLf;
         body += "Content-Disposition: form-data; name=\"screenshot\"; filename=\""
-            + escapeMultipartFileName(screenshot->fileName) + "\"" + kCrLf;
+                + escapeMultipartFileName(screenshot->fileName) + "\"" + kCrLf;
         body += "Content-Type: " + screenshot->mediaType.toUtf8() + kCrLf + kCrLf;
         body += screenshot->data + kCrLf;
     }
@@ -106,8 +119,9 @@ std::optional<FeedbackScreenshot> encodeScreenshot(const QImage& image, const st
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
         if (image.save(&buffer, format, QByteArrayView(format) == "JPEG" ? 90 : -1) && !data.isEmpty()) {
-            return FeedbackScreenshot{data, QString::fromLatin1(mediaType),
-                                      fileName.value_or(QStringLiteral("screenshot.") + QString::fromLatin1(extension))};
+            return FeedbackScreenshot{
+                data, QString::fromLatin1(mediaType),
+                fileName.value_or(QStringLiteral("screenshot.") + QString::fromLatin1(extension))};
         }
     }
     return std::nullopt;
@@ -153,13 +167,9 @@ QString operatingSystemText(const QString& kernelVersion)
     return QStringLiteral("Linux %1.%2.%3").arg(part(1), part(2), part(3));
 }
 
-BetaFeedbackModel::BetaFeedbackModel(platform::UserDefaults& defaults, platform::Clock& clock, platform::HttpClient& http,
-                                     Options options, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_clock(clock)
-    , m_http(http)
-    , m_options(std::move(options))
+BetaFeedbackModel::BetaFeedbackModel(platform::UserDefaults& defaults, platform::Clock& clock,
+                                     platform::HttpClient& http, Options options, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_clock(clock), m_http(http), m_options(std::move(options))
 {
     if (!m_options.makeUuid)
         m_options.makeUuid = upperUuid;
@@ -275,28 +285,32 @@ void BetaFeedbackModel::sendFeedback()
     request.header("Content-Length", QByteArray::number(m_lastBody.size()));
     request.body = m_lastBody;
     request.timeout = std::chrono::seconds(60);
-    m_http.send(std::move(request), [this](const platform::HttpResult& result) {
-        if (result) {
-            if (result->status >= 200 && result->status <= 299) {
-                m_defaults.setDate(kLastSuccessfulSendKey, m_clock.now());
-                setSending(false);
-                emit dismissRequested();
-            } else if (result->status > 0) {
-                m_sendError = QStringLiteral("Failed to send (HTTP %1)").arg(result->status);
+    m_http.send(
+        std::move(request),
+        [this](const platform::HttpResult& result) {
+            if (result) {
+                if (result->status >= 200 && result->status <= 299) {
+                    m_defaults.setDate(kLastSuccessfulSendKey, m_clock.now());
+                    setSending(false);
+                    emit dismissRequested();
+                } else if (result->status > 0) {
+                    m_sendError = QStringLiteral("Failed to send (HTTP %1)").arg(result->status);
+                    setSending(false);
+                } else {
+                    m_sendError = QStringLiteral("Invalid response");
+                    setSending(false);
+                }
+            } else if (result.error().kind == platform::HttpError::Kind::httpStatus && result.error().status() > 0) {
+                m_sendError = QStringLiteral("Failed to send (HTTP %1)").arg(result.error().status());
                 setSending(false);
             } else {
-                m_sendError = QStringLiteral("Invalid response");
+                m_sendError =
+                    result.error().message.isEmpty() ? QStringLiteral("Invalid response") : result.error().message;
                 setSending(false);
             }
-        } else if (result.error().kind == platform::HttpError::Kind::httpStatus && result.error().status() > 0) {
-            m_sendError = QStringLiteral("Failed to send (HTTP %1)").arg(result.error().status());
-            setSending(false);
-        } else {
-            m_sendError = result.error().message.isEmpty() ? QStringLiteral("Invalid response") : result.error().message;
-            setSending(false);
-        }
-        emit sendFinished();
-    }, this);
+            emit sendFinished();
+        },
+        this);
 }
 
 } // namespace tessarine::configure

@@ -96,7 +96,8 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     m_type->button(0)->setChecked(true);
     layout->addLayout(typeRow);
 
-    auto* attach = new QPushButton(platform::symbolIcon(QStringLiteral("plus.circle")), QStringLiteral("Attach Screenshot"), this);
+    auto* attach =
+        new QPushButton(platform::symbolIcon(QStringLiteral("plus.circle")), QStringLiteral("Attach Screenshot"), this);
     attach->setObjectName(QStringLiteral("attachScreenshot"));
     attach->setFlat(true);
     layout->addWidget(attach, 0, Qt::AlignLeft);
@@ -175,8 +176,9 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
 void BetaFeedbackView::pickAttachment()
 {
     const std::optional<QString> path = m_filePicker ? m_filePicker(this) : [this]() -> std::optional<QString> {
-        const QString picked = QFileDialog::getOpenFileName(this, QStringLiteral("Attach Screenshot"), QString(),
-                                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
+        const QString picked =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Attach Screenshot"), QString(),
+                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
         return picked.isEmpty() ? std::nullopt : std::optional<QString>(picked);
     }();
     // A file that is no readable image attaches nothing and says nothing.
@@ -199,7 +201,8 @@ void BetaFeedbackView::refresh()
 {
     const int words = m_model->wordCount();
     m_counter->setText(QStringLiteral("%1 / %2 words").arg(words).arg(BetaFeedbackModel::kWordLimit));
-    m_counter->setForegroundRole(words > BetaFeedbackModel::kWordLimit ? QPalette::BrightText : QPalette::PlaceholderText);
+    m_counter->setForegroundRole(words > BetaFeedbackModel::kWordLimit ? QPalette::BrightText
+                                                                       : QPalette::PlaceholderText);
 
     m_attachmentRow->setVisible(m_model->attachedImage.has_value());
     if (m_model->attachedImage) {

@@ -67,9 +67,12 @@ QVariant AppearanceResolver::readPortalStyle()
     while (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     switch (value.toUInt()) {
-    case 1: return QStringLiteral("Dark");
-    case 2: return QStringLiteral("Light");
-    default: return {};
+    case 1:
+        return QStringLiteral("Dark");
+    case 2:
+        return QStringLiteral("Light");
+    default:
+        return {};
     }
 }
 

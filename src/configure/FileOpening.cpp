@@ -52,7 +52,8 @@ void openURLWithSecurityScope(const QUrl& url, const FileOpeningServices& servic
         return;
     // An argument list, never a shell: the path cannot turn into a command. A name that is no valid
     // text goes as the URL, which keeps its bytes.
-    if (!services.startDetached(QStringLiteral("xdg-open"), {platform::hasTextPath(url) ? path : platform::pathOrUrlArgument(url)}))
+    if (!services.startDetached(QStringLiteral("xdg-open"),
+                                {platform::hasTextPath(url) ? path : platform::pathOrUrlArgument(url)}))
         services.openWithDesktop(url);
 }
 
@@ -63,7 +64,8 @@ std::optional<QUrl> containingQuickFilesFolder(const QUrl& fileUrl, const FileOp
                                    QuickFileFolder::screenshots}) {
         // Screenshots live on the desktop, so that folder uses the desktop's bookmark.
         const QuickFileFolder bookmark = folder == QuickFileFolder::screenshots ? QuickFileFolder::desktop : folder;
-        const std::optional<QUrl> folderUrl = services.bookmarkedFolder ? services.bookmarkedFolder(bookmark) : std::nullopt;
+        const std::optional<QUrl> folderUrl =
+            services.bookmarkedFolder ? services.bookmarkedFolder(bookmark) : std::nullopt;
         if (!folderUrl)
             continue;
         const QString folderPath = standardPath(*folderUrl);

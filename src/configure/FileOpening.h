@@ -34,7 +34,8 @@ struct FileOpeningServices {
 // with the path as its one argument, else through the desktop.
 void openURLWithSecurityScope(const QUrl& url, const FileOpeningServices& services = FileOpeningServices::defaults());
 // As above, but a file inside a bookmarked quick-files folder opens under that folder's grant first.
-void openFileURLWithFolderAccess(const QUrl& url, const FileOpeningServices& services = FileOpeningServices::defaults());
+void openFileURLWithFolderAccess(const QUrl& url,
+                                 const FileOpeningServices& services = FileOpeningServices::defaults());
 // The bookmarked quick-files folder that holds the file (equal paths, or the folder's path and "/").
 std::optional<QUrl> containingQuickFilesFolder(const QUrl& fileUrl, const FileOpeningServices& services);
 

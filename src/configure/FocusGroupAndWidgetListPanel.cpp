@@ -68,7 +68,8 @@ QPushButton* rowButton(const QString& text, const QString& symbol, QWidget* pare
 void styleRowButton(QPushButton* button, const QColor& text)
 {
     button->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; color: %1; }").arg(text.name()));
+        QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; color: %1; }")
+            .arg(text.name()));
 }
 
 // The list's selection shows as a tint of the accent under the row's own text colour: a full accent
@@ -80,7 +81,8 @@ void tintSelection(QListWidget* list, const QPalette& look)
     const QColor accent = look.color(QPalette::Highlight);
     constexpr double kTint = 0.35;
     const auto mix = [](int from, int to) { return static_cast<int>(from + (to - from) * kTint + 0.5); };
-    const QColor tinted(mix(base.red(), accent.red()), mix(base.green(), accent.green()), mix(base.blue(), accent.blue()));
+    const QColor tinted(mix(base.red(), accent.red()), mix(base.green(), accent.green()),
+                        mix(base.blue(), accent.blue()));
     palette.setColor(QPalette::Highlight, tinted);
     palette.setColor(QPalette::HighlightedText, look.color(QPalette::Text));
     if (list->palette() != palette)
@@ -105,9 +107,7 @@ protected:
 
 FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& services, ConfigureSelection& selection,
                                                            QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_selection(selection)
+    : QWidget(parent), m_services(services), m_selection(selection)
 {
     setObjectName(QStringLiteral("sidebar"));
     setMinimumWidth(200);
@@ -122,7 +122,8 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
         auto* row = new QHBoxLayout(m_focusGroupsRow);
         row->setContentsMargins(0, 0, 8, 0);
         row->setSpacing(4);
-        auto* button = rowButton(QStringLiteral("Focus &Groups"), QStringLiteral("rectangle.3.group"), m_focusGroupsRow);
+        auto* button =
+            rowButton(QStringLiteral("Focus &Groups"), QStringLiteral("rectangle.3.group"), m_focusGroupsRow);
         button->setAccessibleName(QStringLiteral("Focus Groups"));
         button->setObjectName(QStringLiteral("focusGroupsButton"));
         row->addWidget(button, 1);
@@ -209,9 +210,12 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
     }
     layout->addWidget(m_settingsRow);
 
-    connect(&services.focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this, &FocusGroupAndWidgetListPanel::refresh);
-    connect(&services.focusGroups, &settings::FocusGroupManager::activeFocusGroupIdChanged, this, &FocusGroupAndWidgetListPanel::refresh);
-    connect(&services.store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this, &FocusGroupAndWidgetListPanel::refresh);
+    connect(&services.focusGroups, &settings::FocusGroupManager::focusGroupsChanged, this,
+            &FocusGroupAndWidgetListPanel::refresh);
+    connect(&services.focusGroups, &settings::FocusGroupManager::activeFocusGroupIdChanged, this,
+            &FocusGroupAndWidgetListPanel::refresh);
+    connect(&services.store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this,
+            &FocusGroupAndWidgetListPanel::refresh);
     connect(&selection, &ConfigureSelection::selectedWidgetIdChanged, this, &FocusGroupAndWidgetListPanel::refresh);
     refresh();
 }
@@ -230,8 +234,8 @@ bool FocusGroupAndWidgetListPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         QListWidgetItem* current = m_list->currentItem();
-        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && key->modifiers() == Qt::NoModifier && current
-            && (current->flags() & Qt::ItemIsUserCheckable)) {
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && key->modifiers() == Qt::NoModifier
+            && current && (current->flags() & Qt::ItemIsUserCheckable)) {
             if (auto* check = m_list->itemWidget(current)->findChild<QCheckBox*>())
                 check->click();
             return true;

@@ -33,7 +33,11 @@ namespace {
 
 QString rgba(QColor color)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
 }
 
 QColor withAlpha(QColor color, double alpha)
@@ -46,9 +50,7 @@ QColor withAlpha(QColor color, double alpha)
 class WidgetCard : public QPushButton {
 public:
     WidgetCard(const settings::AnyTessarineWidget& widget, QWidget* parent)
-        : QPushButton(parent)
-        , m_icon(widget.icon())
-        , m_name(widget.name())
+        : QPushButton(parent), m_icon(widget.icon()), m_name(widget.name())
     {
         setObjectName(QStringLiteral("card:") + widget.id());
         setCheckable(true);
@@ -83,7 +85,8 @@ protected:
         if (settings::WidgetIconView::kindOf(m_icon) == settings::WidgetIconView::Kind::Symbol)
             painter.drawPixmap(iconRect, platform::symbolPixmap(m_icon, 28, color, devicePixelRatioF()));
         else if (settings::WidgetIconView::kindOf(m_icon) == settings::WidgetIconView::Kind::Asset)
-            painter.drawPixmap(iconRect, settings::WidgetIconView::assetPixmap(settings::WidgetIconView::assetName(m_icon), 28, devicePixelRatioF()));
+            painter.drawPixmap(iconRect, settings::WidgetIconView::assetPixmap(
+                                             settings::WidgetIconView::assetName(m_icon), 28, devicePixelRatioF()));
         else
             painter.drawText(iconRect, Qt::AlignCenter, m_icon);
         QFont medium = font();
@@ -102,7 +105,8 @@ private:
 
 } // namespace
 
-FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, ConfigureSelection& selection, QWidget* parent)
+FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, ConfigureSelection& selection,
+                                             QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_selection(selection)
@@ -113,7 +117,8 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(20);
 
-    m_hint = settings::makeSecondaryText(QStringLiteral("Turn on Focus Groups in the sidebar to create and manage groups."), this);
+    m_hint = settings::makeSecondaryText(
+        QStringLiteral("Turn on Focus Groups in the sidebar to create and manage groups."), this);
     m_hint->setObjectName(QStringLiteral("focusGroupsHint"));
     layout->addWidget(m_hint);
 
@@ -303,7 +308,8 @@ void FocusGroupsDetailView::changeEvent(QEvent* event)
     // The chips' colours come from the palette; follow a light or dark switch. Deferred, as the
     // change arrives while the palette is still being handed down.
     if (event->type() == QEvent::PaletteChange)
-        QMetaObject::invokeMethod(this, [this] { rebuildChips(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { rebuildChips(); }, Qt::QueuedConnection);
 }
 
 QMenu* FocusGroupsDetailView::makeChipMenu(const QString& groupId, QWidget* parent)
@@ -312,11 +318,13 @@ QMenu* FocusGroupsDetailView::makeChipMenu(const QString& groupId, QWidget* pare
     menu->setObjectName(QStringLiteral("chipMenu"));
     // Queued: the entry runs once the menu has closed and the chip's signal has returned, so the
     // rebuild it causes deletes nothing that is still on the stack.
-    connect(menu->addAction(QStringLiteral("Rename...")), &QAction::triggered, this,
-            [this, groupId] { renameGroup(groupId); }, Qt::QueuedConnection);
+    connect(
+        menu->addAction(QStringLiteral("Rename...")), &QAction::triggered, this,
+        [this, groupId] { renameGroup(groupId); }, Qt::QueuedConnection);
     if (m_services.focusGroups.focusGroups().size() > 1) {
-        connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
-                [this, groupId] { m_services.focusGroups.deleteGroup(groupId); }, Qt::QueuedConnection);
+        connect(
+            menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            [this, groupId] { m_services.focusGroups.deleteGroup(groupId); }, Qt::QueuedConnection);
     }
     return menu;
 }

@@ -13,9 +13,7 @@ namespace tessarine::configure {
 
 MenuBarPreviewSection::MenuBarPreviewSection(ConfigureServices& services, std::function<bool()> menuBarIsDark,
                                              QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_menuBarIsDark(std::move(menuBarIsDark))
+    : QWidget(parent), m_services(services), m_menuBarIsDark(std::move(menuBarIsDark))
 {
     setObjectName(QStringLiteral("menuBarPreview"));
     auto* layout = new QHBoxLayout(this);
@@ -31,7 +29,8 @@ MenuBarPreviewSection::MenuBarPreviewSection(ConfigureServices& services, std::f
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setFixedHeight(static_cast<int>(PreviewStrip::kStripHeight) + m_scroll->horizontalScrollBar()->sizeHint().height());
+    m_scroll->setFixedHeight(static_cast<int>(PreviewStrip::kStripHeight)
+                             + m_scroll->horizontalScrollBar()->sizeHint().height());
     m_strip = new PreviewStrip(services, m_scroll);
     m_strip->setAutoFillBackground(false);
     m_scroll->setWidget(m_strip);

@@ -83,14 +83,16 @@ Padding itemPadding(const QString& id, bool perWidgetBackgrounds, double videoTr
 {
     if (!perWidgetBackgrounds)
         return {0, id == QLatin1String("video") ? videoTrailing : 0};
-    static const QSet<QString> flush = {QStringLiteral("music"), QStringLiteral("slack"), QStringLiteral("googleworkspace"),
-                                        QStringLiteral("jira"), QStringLiteral("git"), QStringLiteral("applauncher")};
+    static const QSet<QString> flush = {
+        QStringLiteral("music"), QStringLiteral("slack"), QStringLiteral("googleworkspace"),
+        QStringLiteral("jira"),  QStringLiteral("git"),   QStringLiteral("applauncher")};
     static const QSet<QString> six = {
-        QStringLiteral("facetime"), QStringLiteral("quicktext"), QStringLiteral("pomodoro"), QStringLiteral("timer"),
-        QStringLiteral("weather"), QStringLiteral("websearch"), QStringLiteral("clipboard"), QStringLiteral("stocks"),
-        QStringLiteral("quicknote"), QStringLiteral("voicememo"), QStringLiteral("todos"), QStringLiteral("habits"),
-        QStringLiteral("quickfiles"), QStringLiteral("drives"), QStringLiteral("quicksettings"), QStringLiteral("emoji"),
-        QStringLiteral("mood")};
+        QStringLiteral("facetime"),   QStringLiteral("quicktext"), QStringLiteral("pomodoro"),
+        QStringLiteral("timer"),      QStringLiteral("weather"),   QStringLiteral("websearch"),
+        QStringLiteral("clipboard"),  QStringLiteral("stocks"),    QStringLiteral("quicknote"),
+        QStringLiteral("voicememo"),  QStringLiteral("todos"),     QStringLiteral("habits"),
+        QStringLiteral("quickfiles"), QStringLiteral("drives"),    QStringLiteral("quicksettings"),
+        QStringLiteral("emoji"),      QStringLiteral("mood")};
     if (id == QLatin1String("dropzone") || id == QLatin1String("sharezone"))
         return {0, 6};
     if (id == QLatin1String("video"))

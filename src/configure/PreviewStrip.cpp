@@ -66,9 +66,7 @@ QPainterPath notchEar(const QRectF& rect, bool left)
 
 } // namespace
 
-PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
+PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
     setObjectName(QStringLiteral("previewStrip"));
     setMouseTracking(true);
@@ -99,11 +97,11 @@ PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent)
     connect(&ws, &settings::WidgetSettingsManager::widgetSpacingChanged, this, schedule);
     auto& store = services.store;
     using S = settings::WidgetSettingsStore;
-    for (auto signal : {&S::tessarineShowBackgroundChanged, &S::tessarineBackgroundPerWidgetChanged,
-                        &S::tessarineBackgroundUseSystemChanged, &S::tessarineBackgroundCornerRadiusChanged,
-                        &S::tessarineNotchBackgroundChanged, &S::tessarineBackgroundColorChanged,
-                        &S::videoShowThumbnailChanged, &S::videoHideSeekStepButtonsChanged,
-                        &S::videoHidePlayButtonChanged})
+    for (auto signal :
+         {&S::tessarineShowBackgroundChanged, &S::tessarineBackgroundPerWidgetChanged,
+          &S::tessarineBackgroundUseSystemChanged, &S::tessarineBackgroundCornerRadiusChanged,
+          &S::tessarineNotchBackgroundChanged, &S::tessarineBackgroundColorChanged, &S::videoShowThumbnailChanged,
+          &S::videoHideSeekStepButtonsChanged, &S::videoHidePlayButtonChanged})
         connect(&store, signal, this, schedule);
 }
 
@@ -135,8 +133,8 @@ QStringList PreviewStrip::previewedIds() const
 preview::Look PreviewStrip::look() const
 {
     const auto& store = m_services.store;
-    preview::BackgroundSettings settings{store.tessarineShowBackground(), store.tessarineBackgroundPerWidget(),
-                                         store.tessarineBackgroundUseSystem(), store.tessarineNotchBackground(),
+    preview::BackgroundSettings settings{store.tessarineShowBackground(),         store.tessarineBackgroundPerWidget(),
+                                         store.tessarineBackgroundUseSystem(),    store.tessarineNotchBackground(),
                                          store.tessarineBackgroundCornerRadius(), store.tessarineBackgroundColor()};
     return preview::lookFor(settings, primaryFor(m_dark));
 }
@@ -219,9 +217,15 @@ void PreviewStrip::layoutCells()
         if (i >= 1 && drawSeparators) {
             double width = 0;
             switch (separators.separatorStyle()) {
-            case SeparatorStyle::line: width = 1; break;
-            case SeparatorStyle::bullet: width = bulletWidth; break;
-            case SeparatorStyle::space: width = 0; break;
+            case SeparatorStyle::line:
+                width = 1;
+                break;
+            case SeparatorStyle::bullet:
+                width = bulletWidth;
+                break;
+            case SeparatorStyle::space:
+                width = 0;
+                break;
             }
             cell.hasSeparator = true;
             cell.separatorFrame = QRectF(x, 0, width, kStripHeight);
@@ -232,11 +236,12 @@ void PreviewStrip::layoutCells()
             cell.frame = QRectF(x, itemTop, std::max(40.0, anchorWidth), kItemHeight);
         } else if (QWidget* view = placed.contains(cell.widgetId) ? nullptr : m_views.value(cell.widgetId)) {
             placed.insert(cell.widgetId);
-            const preview::Padding padding = preview::itemPadding(cell.widgetId, look.perWidgetBackgrounds, trailingVideo);
+            const preview::Padding padding =
+                preview::itemPadding(cell.widgetId, look.perWidgetBackgrounds, trailingVideo);
             const QSize hint = view->sizeHint().expandedTo(QSize(1, 1));
             const double height = std::min<double>(hint.height(), kItemHeight);
-            view->setGeometry(QRectF(x + padding.leading, itemTop + (kItemHeight - height) / 2, hint.width(), height)
-                                  .toRect());
+            view->setGeometry(
+                QRectF(x + padding.leading, itemTop + (kItemHeight - height) / 2, hint.width(), height).toRect());
             view->show();
             cell.view = view;
             cell.frame = QRectF(x, itemTop, padding.leading + hint.width() + padding.trailing, kItemHeight);
@@ -341,8 +346,8 @@ void PreviewStrip::dragChanged(const QPointF& start, const QPointF& current)
     QWidget* view = m_views.value(hit);
     const preview::Look look = this->look();
     const preview::Padding padding = preview::itemPadding(hit, look.perWidgetBackgrounds, videoTrailing());
-    const double trailing = preview::floatingTrailingPadding(hit, look.perWidgetBackgrounds,
-                                                             m_services.store.tessarineNotchBackground(), videoTrailing());
+    const double trailing = preview::floatingTrailingPadding(
+        hit, look.perWidgetBackgrounds, m_services.store.tessarineNotchBackground(), videoTrailing());
     const QSize viewSize = view ? view->size() : QSize();
     QPixmap pixmap(QSize(static_cast<int>(padding.leading + viewSize.width() + trailing), static_cast<int>(kItemHeight))
                    * devicePixelRatioF());
@@ -361,8 +366,10 @@ void PreviewStrip::dragChanged(const QPointF& start, const QPointF& current)
             painter.drawRoundedRect(bounds, look.cornerRadius, look.cornerRadius);
         }
         if (view)
-            view->render(&painter, QPoint(static_cast<int>(padding.leading), (static_cast<int>(kItemHeight) - viewSize.height()) / 2),
-                         QRegion(), QWidget::DrawChildren);
+            view->render(
+                &painter,
+                QPoint(static_cast<int>(padding.leading), (static_cast<int>(kItemHeight) - viewSize.height()) / 2),
+                QRegion(), QWidget::DrawChildren);
     }
     m_floating->setPixmap(pixmap);
     m_floating->resize(pixmap.deviceIndependentSize().toSize());

@@ -86,8 +86,7 @@ QString SeparatorSettingsView::scaleText(double scale)
 }
 
 SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
+    : QWidget(parent), m_services(services)
 {
     auto& store = services.store;
     auto& separators = services.widgetSettings;
@@ -102,8 +101,8 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setSpacing(12);
         auto* icon = new QLabel(row);
-        icon->setPixmap(platform::symbolPixmap(QStringLiteral("arrow.down.circle"), 28, QColor(0, 122, 255),
-                                               devicePixelRatioF()));
+        icon->setPixmap(
+            platform::symbolPixmap(QStringLiteral("arrow.down.circle"), 28, QColor(0, 122, 255), devicePixelRatioF()));
         rowLayout->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -135,9 +134,10 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
     }
 
     auto* separatorSection = settings::makeSection(QStringLiteral("Separators"), this);
-    settings::addRow(separatorSection, settings::makeToggle(QStringLiteral("Show separators between widgets"), &separators, "separatorsEnabled"));
-    m_separatorStyleRow = makeSegments(QStringLiteral("separatorStyle"), {QStringLiteral("Line"), QStringLiteral("Bullet (•)")},
-                                       &m_separatorStyle);
+    settings::addRow(separatorSection, settings::makeToggle(QStringLiteral("Show separators between widgets"),
+                                                            &separators, "separatorsEnabled"));
+    m_separatorStyleRow = makeSegments(QStringLiteral("separatorStyle"),
+                                       {QStringLiteral("Line"), QStringLiteral("Bullet (•)")}, &m_separatorStyle);
     connect(m_separatorStyle, &QButtonGroup::idClicked, this, [&separators](int id) {
         separators.setSeparatorStyle(id == 0 ? SeparatorStyle::line : SeparatorStyle::bullet);
     });
@@ -145,29 +145,36 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
     layout->addWidget(separatorSection);
 
     auto* layoutSection = settings::makeSection(QStringLiteral("Layout"), this);
-    settings::addRow(layoutSection, settings::makeSliderRow(QStringLiteral("Spacing"), &separators, "widgetSpacing", 2, 16, 2, 120, points, 36));
+    settings::addRow(layoutSection, settings::makeSliderRow(QStringLiteral("Spacing"), &separators, "widgetSpacing", 2,
+                                                            16, 2, 120, points, 36));
     layout->addWidget(layoutSection);
 
     auto* appearance = settings::makeSection(QStringLiteral("Appearance"), this);
-    auto* styleRow = makeSegments(QStringLiteral("tessarineStripAppearance"),
-                                  {QStringLiteral("Minimal"), QStringLiteral("Dock"), QStringLiteral("Notch")}, &m_stripStyle);
+    auto* styleRow =
+        makeSegments(QStringLiteral("tessarineStripAppearance"),
+                     {QStringLiteral("Minimal"), QStringLiteral("Dock"), QStringLiteral("Notch")}, &m_stripStyle);
     styleRow->setToolTip(QStringLiteral("Choose a mutually-exclusive strip style. Dock and Notch can’t be combined."));
     connect(m_stripStyle, &QButtonGroup::idClicked, this, [&store](int id) {
         store.setTessarineStripAppearance(settings::kAllTessarineStripAppearances[static_cast<size_t>(id)]);
     });
     settings::addRow(appearance, styleRow);
-    m_dockPaddingRow = settings::makeSliderRow(QStringLiteral("Dock padding"), &store, "tessarineDockPadding", 0, 24, 1, 160, points, 36);
-    m_dockPaddingRow->setToolTip(QStringLiteral("Space between the glass edge and your widgets (at 1× scale; grows with Scale)."));
+    m_dockPaddingRow = settings::makeSliderRow(QStringLiteral("Dock padding"), &store, "tessarineDockPadding", 0, 24, 1,
+                                               160, points, 36);
+    m_dockPaddingRow->setToolTip(
+        QStringLiteral("Space between the glass edge and your widgets (at 1× scale; grows with Scale)."));
     settings::addRow(appearance, m_dockPaddingRow);
     m_showBackground = settings::makeToggle(QStringLiteral("Show background"), &store, "tessarineShowBackground");
-    m_useSystem = settings::makeToggle(QStringLiteral("Match desktop (light/dark)"), &store, "tessarineBackgroundUseSystem");
-    m_colorRow = settings::makeColorWellRow(QStringLiteral("Background color"), &store, "tessarineBackgroundColor", true);
+    m_useSystem =
+        settings::makeToggle(QStringLiteral("Match desktop (light/dark)"), &store, "tessarineBackgroundUseSystem");
+    m_colorRow =
+        settings::makeColorWellRow(QStringLiteral("Background color"), &store, "tessarineBackgroundColor", true);
     m_perWidget = settings::makeToggle(QStringLiteral("Per widget"), &store, "tessarineBackgroundPerWidget");
     m_cornerRadiusRow = settings::makeSliderRow(QStringLiteral("Background corner radius"), &store,
-                                      "tessarineBackgroundCornerRadius", 0, 20, 1, 160, points, 36);
+                                                "tessarineBackgroundCornerRadius", 0, 20, 1, 160, points, 36);
     for (QWidget* row : {m_showBackground, m_useSystem, m_colorRow, m_perWidget, m_cornerRadiusRow})
         settings::addRow(appearance, row);
-    settings::addRow(appearance, settings::makeToggle(QStringLiteral("Magnify on hover"), &store, "tessarineWidgetMagnifyOnHover"));
+    settings::addRow(appearance,
+                     settings::makeToggle(QStringLiteral("Magnify on hover"), &store, "tessarineWidgetMagnifyOnHover"));
     layout->addWidget(appearance);
 
     auto* behavior = settings::makeSection(QStringLiteral("Behavior"), this);
@@ -175,19 +182,23 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
     layout->addWidget(behavior);
 
     auto* transform = settings::makeSection(QStringLiteral("Transform"), this);
-    auto* positionRow = makeSegments(QStringLiteral("tessarineBarPosition"), {QStringLiteral("Top"), QStringLiteral("Bottom")},
-                                     &m_position);
+    auto* positionRow = makeSegments(QStringLiteral("tessarineBarPosition"),
+                                     {QStringLiteral("Top"), QStringLiteral("Bottom")}, &m_position);
     connect(m_position, &QButtonGroup::idClicked, this, [&store](int id) {
         store.setTessarineBarPosition(id == 0 ? TessarineBarPosition::top : TessarineBarPosition::bottom);
     });
     settings::addRow(transform, positionRow);
     const QSize screen = services.screenSize().value_or(QSize(1920, 1080));
-    settings::addRow(transform, makeOffsetRow(QStringLiteral("Offset X"), "tessarineOffsetX", screen.width(),
-                                    QStringLiteral("Along-edge shift: Top/Bottom move right; Left/Right move up.")));
-    settings::addRow(transform, makeOffsetRow(QStringLiteral("Offset Y"), "tessarineOffsetY", screen.height(),
-                                    QStringLiteral("Inset from the anchor edge: Top/Bottom move down; Left/Right move into the screen.")));
-    settings::addRow(transform, settings::makeSliderRow(QStringLiteral("Scale"), &store, "tessarineMenuBarScale", 1, 3, 0.25, 160,
-                                    &SeparatorSettingsView::scaleText, 44));
+    settings::addRow(transform,
+                     makeOffsetRow(QStringLiteral("Offset X"), "tessarineOffsetX", screen.width(),
+                                   QStringLiteral("Along-edge shift: Top/Bottom move right; Left/Right move up.")));
+    settings::addRow(
+        transform,
+        makeOffsetRow(
+            QStringLiteral("Offset Y"), "tessarineOffsetY", screen.height(),
+            QStringLiteral("Inset from the anchor edge: Top/Bottom move down; Left/Right move into the screen.")));
+    settings::addRow(transform, settings::makeSliderRow(QStringLiteral("Scale"), &store, "tessarineMenuBarScale", 1, 3,
+                                                        0.25, 160, &SeparatorSettingsView::scaleText, 44));
     layout->addWidget(transform);
     layout->addStretch(1);
 
@@ -211,7 +222,7 @@ QWidget* SeparatorSettingsView::makeSegments(const QString& objectName, const QS
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(0);
     layout->addWidget(new QLabel(objectName == QLatin1String("tessarineBarPosition") ? QStringLiteral("Position")
-                                                                                       : QStringLiteral("Style"),
+                                                                                     : QStringLiteral("Style"),
                                  row));
     layout->addStretch(1);
     *group = new QButtonGroup(row);
@@ -226,7 +237,8 @@ QWidget* SeparatorSettingsView::makeSegments(const QString& objectName, const QS
     return row;
 }
 
-QWidget* SeparatorSettingsView::makeOffsetRow(const QString& label, const char* property, int extent, const QString& toolTip)
+QWidget* SeparatorSettingsView::makeOffsetRow(const QString& label, const char* property, int extent,
+                                              const QString& toolTip)
 {
     auto& store = m_services.store;
     auto* row = new QWidget(this);

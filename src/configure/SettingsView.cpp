@@ -23,9 +23,7 @@
 namespace tessarine::configure {
 
 SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> menuBarIsDark, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_selection(new ConfigureSelection(this))
+    : QWidget(parent), m_services(services), m_selection(new ConfigureSelection(this))
 {
     setObjectName(QStringLiteral("settingsView"));
     setMinimumSize(780, 520);
@@ -79,17 +77,18 @@ SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> me
         updatePreviewGroup();
     });
     connect(&groups, &settings::FocusGroupManager::activeFocusGroupIdChanged, this, &SettingsView::updatePreviewGroup);
-    connect(&services.store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this, &SettingsView::updatePreviewGroup);
+    connect(&services.store, &settings::WidgetSettingsStore::useFocusGroupsChanged, this,
+            &SettingsView::updatePreviewGroup);
     connect(m_selection, &ConfigureSelection::editingFocusGroupIdChanged, this, &SettingsView::updatePreviewGroup);
 
-    m_selectToken = std::make_unique<platform::ObserverToken>(services.notifications.addObserver(
-        tessarineConfigureSelectWidget, [this](const platform::Notification& n) {
+    m_selectToken = std::make_unique<platform::ObserverToken>(
+        services.notifications.addObserver(tessarineConfigureSelectWidget, [this](const platform::Notification& n) {
             const QVariant id = n.userInfo.value(kConfigureWidgetIdKey);
             if (id.metaType().id() == QMetaType::QString)
                 m_selection->setSelectedWidgetId(id.toString());
         }));
-    m_appearToken = std::make_unique<platform::ObserverToken>(services.notifications.addObserver(
-        tessarineConfigureWindowDidAppear, [this](const platform::Notification&) {
+    m_appearToken = std::make_unique<platform::ObserverToken>(
+        services.notifications.addObserver(tessarineConfigureWindowDidAppear, [this](const platform::Notification&) {
             if (m_services.appStatus)
                 m_services.appStatus->fetchStatus();
         }));

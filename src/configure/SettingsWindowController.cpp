@@ -42,11 +42,12 @@ SettingsWindowController::SettingsWindowController(ConfigureServices& services,
     : QObject(parent)
     , m_services(services)
     , m_appearance(appearance ? std::move(appearance) : std::make_unique<AppearanceResolver>(services.clock))
-    , m_visibleFrame(visibleFrame ? std::move(visibleFrame) : std::function<std::optional<QRect>()>(primaryVisibleFrame))
+    , m_visibleFrame(visibleFrame ? std::move(visibleFrame)
+                                  : std::function<std::optional<QRect>()>(primaryVisibleFrame))
 {
     // Handled on a later turn, so the poster's code has returned before the window shows.
-    m_openToken = std::make_unique<platform::ObserverToken>(services.notifications.addObserver(
-        tessarineOpenSettings, [this](const platform::Notification& notification) {
+    m_openToken = std::make_unique<platform::ObserverToken>(
+        services.notifications.addObserver(tessarineOpenSettings, [this](const platform::Notification& notification) {
             QTimer::singleShot(0, this, [this, notification] { handleOpenSettings(notification); });
         }));
 }
@@ -124,7 +125,8 @@ void SettingsWindowController::createWindow()
     }
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new SettingsView(m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, window);
+    m_view = new SettingsView(
+        m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, window);
     layout->addWidget(m_view);
 
     auto storedNumber = [this](const QString& key, double fallback) {
@@ -208,8 +210,9 @@ void SettingsWindowController::registerAppearanceObservers()
 {
     if (m_didRegisterAppearanceObservers)
         return;
-    QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
-                                          this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kPortalSettings,
+                                          QStringLiteral("SettingChanged"), this,
+                                          SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     m_didRegisterAppearanceObservers = true;
 }
 
@@ -217,8 +220,9 @@ void SettingsWindowController::removeAppearanceObservers()
 {
     if (!m_didRegisterAppearanceObservers)
         return;
-    QDBusConnection::sessionBus().disconnect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
-                                             this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusConnection::sessionBus().disconnect(kPortalService, kPortalPath, kPortalSettings,
+                                             QStringLiteral("SettingChanged"), this,
+                                             SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     m_didRegisterAppearanceObservers = false;
 }
 

@@ -83,9 +83,7 @@ bool isDashboardWidget(const QString& widgetId)
 }
 
 WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureServices& services, QWidget* parent)
-    : QWidget(parent)
-    , m_widgetId(widgetId)
-    , m_services(services)
+    : QWidget(parent), m_widgetId(widgetId), m_services(services)
 {
     setObjectName(QStringLiteral("widgetSettingsContent"));
     auto* layout = new QVBoxLayout(this);
@@ -163,7 +161,8 @@ void WidgetSettingsContent::showPage()
     if (isDashboardWidget(m_widgetId) && m_tab == WidgetDetailTab::dashboard) {
         const auto maker = registry().dashboards.value(m_widgetId);
         m_page = maker ? maker(m_services, holder)
-                       : settings::makeCaption(QStringLiteral("Statistics appear here once the widget has recorded some."), holder);
+                       : settings::makeCaption(
+                           QStringLiteral("Statistics appear here once the widget has recorded some."), holder);
         m_page->setObjectName(QStringLiteral("dashboard"));
     } else {
         m_page = makeSettingsPage(m_widgetId, m_services, holder);
@@ -181,19 +180,21 @@ QWidget* WidgetSettingsContent::makeSettingsPage(const QString& id, ConfigureSer
     if (const auto maker = registry().settings.value(id))
         return maker(services, parent);
     static const QStringList otherPages = {
-        QStringLiteral("websearch"), QStringLiteral("maps"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
-        QStringLiteral("quicktext"), QStringLiteral("facetime"), QStringLiteral("todos"), QStringLiteral("habits"),
-        QStringLiteral("dropzone"), QStringLiteral("sharezone"), QStringLiteral("applauncher"), QStringLiteral("quickfiles"),
-        QStringLiteral("drives"), QStringLiteral("quicksettings"),
-        QStringLiteral("quickactions"), QStringLiteral("quickcommands"), QStringLiteral("calendar"), QStringLiteral("slack"),
-        QStringLiteral("googleworkspace"), QStringLiteral("jira"), QStringLiteral("git"), QStringLiteral("emoji"),
-        QStringLiteral("mood"), QStringLiteral("mirror")};
+        QStringLiteral("websearch"),       QStringLiteral("maps"),          QStringLiteral("quicknote"),
+        QStringLiteral("voicememo"),       QStringLiteral("quicktext"),     QStringLiteral("facetime"),
+        QStringLiteral("todos"),           QStringLiteral("habits"),        QStringLiteral("dropzone"),
+        QStringLiteral("sharezone"),       QStringLiteral("applauncher"),   QStringLiteral("quickfiles"),
+        QStringLiteral("drives"),          QStringLiteral("quicksettings"), QStringLiteral("quickactions"),
+        QStringLiteral("quickcommands"),   QStringLiteral("calendar"),      QStringLiteral("slack"),
+        QStringLiteral("googleworkspace"), QStringLiteral("jira"),          QStringLiteral("git"),
+        QStringLiteral("emoji"),           QStringLiteral("mood"),          QStringLiteral("mirror")};
     if (otherPages.contains(id))
         return makeStoreSettingsPage(id, services, parent);
     return nullptr;
 }
 
-QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, ConfigureServices& services, QWidget* parent)
+QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, ConfigureServices& services,
+                                                      QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("storeSettings:") + widgetId);

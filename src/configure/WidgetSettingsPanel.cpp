@@ -29,7 +29,8 @@ QWidget* makePlaceholder(QWidget* parent)
     auto* symbol = new QLabel(page);
     QColor secondary = page->palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.45f);
-    symbol->setPixmap(platform::symbolPixmap(QStringLiteral("square.grid.2x2"), 44, secondary, page->devicePixelRatioF()));
+    symbol->setPixmap(
+        platform::symbolPixmap(QStringLiteral("square.grid.2x2"), 44, secondary, page->devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
     auto* title = new QLabel(QStringLiteral("Select a widget"), page);
@@ -40,7 +41,8 @@ QWidget* makePlaceholder(QWidget* parent)
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* description = settings::makeSecondaryText(QStringLiteral("Choose a widget from the list to configure its settings."), page);
+    auto* description =
+        settings::makeSecondaryText(QStringLiteral("Choose a widget from the list to configure its settings."), page);
     description->setAlignment(Qt::AlignCenter);
     layout->addWidget(description);
     layout->addStretch(1);
@@ -54,7 +56,8 @@ QWidget* makeWidgetHeader(const settings::AnyTessarineWidget& widget, QWidget* p
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(20, 16, 20, 4);
     layout->setSpacing(12);
-    layout->addWidget(new settings::WidgetIconView(widget.icon(), 28, header->palette().color(QPalette::WindowText), header));
+    layout->addWidget(
+        new settings::WidgetIconView(widget.icon(), 28, header->palette().color(QPalette::WindowText), header));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(widget.name(), header);
@@ -73,9 +76,7 @@ QWidget* makeWidgetHeader(const settings::AnyTessarineWidget& widget, QWidget* p
 } // namespace
 
 WidgetSettingsPanel::WidgetSettingsPanel(ConfigureServices& services, ConfigureSelection& selection, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_selection(selection)
+    : QWidget(parent), m_services(services), m_selection(selection)
 {
     setObjectName(QStringLiteral("widgetSettingsPanel"));
     m_layout = new QVBoxLayout(this);

@@ -53,8 +53,8 @@ QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
         // The stored size is before the picture is turned upright.
         const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize upright = turned ? stored.transposed() : stored;
-        const QSize scaled = upright.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio)
-                                 .expandedTo(QSize(1, 1));
+        const QSize scaled =
+            upright.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         reader.setScaledSize(turned ? scaled.transposed() : scaled);
         reader.setQuality(100);
         const qint64 whole = qint64(stored.width()) * stored.height() * 4;
@@ -80,8 +80,11 @@ QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
 DesktopClutterOverlayView::DesktopClutterOverlayView(std::optional<QString> customImagePath,
                                                      std::optional<WallpaperPresentation> system, bool dark,
                                                      const QDateTime& now, QWidget* parent)
-    : QWidget(parent), m_customImagePath(std::move(customImagePath)), m_systemPresentation(std::move(system)),
-      m_dark(dark), m_now(now)
+    : QWidget(parent)
+    , m_customImagePath(std::move(customImagePath))
+    , m_systemPresentation(std::move(system))
+    , m_dark(dark)
+    , m_now(now)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -207,9 +210,9 @@ void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(rect());
     const QSizeF scaled = shown.scaled(size(), fillsArea() ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    painter.drawImage(QRectF((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0, scaled.width(),
-                             scaled.height()),
-                      m_image);
+    painter.drawImage(
+        QRectF((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0, scaled.width(), scaled.height()),
+        m_image);
 }
 
 // --- DesktopClutterOverlayController ------------------------------------------------------------
@@ -242,13 +245,12 @@ DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
         auto isDark = [] { return platform::AppearanceSource::shared().isDark(); };
         static std::unique_ptr<WallpaperSource> wallpapers =
             makeDesktopWallpaperSource(isDark, platform::WindowSystem::shared());
-        auto* controller = new DesktopClutterOverlayController(platform::UserDefaults::shared(),
-                                                               platform::NotificationCenter::shared(),
-                                                               *wallpapers, platform::Clock::system(),
-                                                               Options{isDark, {}, true, &platform::WindowSystem::shared()});
+        auto* controller = new DesktopClutterOverlayController(
+            platform::UserDefaults::shared(), platform::NotificationCenter::shared(), *wallpapers,
+            platform::Clock::system(), Options{isDark, {}, true, &platform::WindowSystem::shared()});
         // The picture of a light or dark session can differ.
-        QObject::connect(&platform::AppearanceSource::shared(), &platform::AppearanceSource::appearanceChanged, controller,
-                         [controller] {
+        QObject::connect(&platform::AppearanceSource::shared(), &platform::AppearanceSource::appearanceChanged,
+                         controller, [controller] {
                              if (controller->isRunning())
                                  controller->refresh();
                          });
@@ -260,18 +262,20 @@ DesktopClutterOverlayController& DesktopClutterOverlayController::shared()
 void DesktopClutterOverlayController::start()
 {
     m_started = true;
-    m_preferenceObserver = connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == clutter::kHiddenMirrorKey)
-            refresh();
-    });
-    m_wallpaperSettingsObserver = m_notifications.addObserver(clutter::kWallpaperChanged,
-                                                              [this](const platform::Notification&) { forceRefresh(); });
+    m_preferenceObserver =
+        connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+            if (key == clutter::kHiddenMirrorKey)
+                refresh();
+        });
+    m_wallpaperSettingsObserver = m_notifications.addObserver(
+        clutter::kWallpaperChanged, [this](const platform::Notification&) { forceRefresh(); });
     m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
         watchScreen(screen);
         forceRefresh();
     }));
     m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { forceRefresh(); }));
-    m_screenObservers.push_back(connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { forceRefresh(); }));
+    m_screenObservers.push_back(
+        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { forceRefresh(); }));
     for (QScreen* screen : QGuiApplication::screens())
         watchScreen(screen);
     if (m_options.windows) {
@@ -317,10 +321,10 @@ void DesktopClutterOverlayController::stop()
         disconnect(connection);
     m_screenObservers.clear();
     if (m_wakeObserved) {
-        QDBusConnection::systemBus().disconnect(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-            SLOT(onPrepareForSleep(bool)));
+        QDBusConnection::systemBus().disconnect(QStringLiteral("org.freedesktop.login1"),
+                                                QStringLiteral("/org/freedesktop/login1"),
+                                                QStringLiteral("org.freedesktop.login1.Manager"),
+                                                QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
         m_wakeObserved = false;
     }
     removePanels();
@@ -360,8 +364,8 @@ void DesktopClutterOverlayController::refresh()
     const QString signature = contentSignature(screens);
     const int count = static_cast<int>(screens.size());
     const bool panelsIntact = std::all_of(m_panels.begin(), m_panels.end(), [](const auto& p) { return !p.isNull(); });
-    if (count != m_lastScreenCount || signature != m_lastContentSignature
-        || static_cast<int>(m_panels.size()) != count || !panelsIntact) {
+    if (count != m_lastScreenCount || signature != m_lastContentSignature || static_cast<int>(m_panels.size()) != count
+        || !panelsIntact) {
         m_lastScreenCount = count;
         m_lastContentSignature = signature;
         rebuildPanels(screens);
@@ -409,7 +413,8 @@ void DesktopClutterOverlayController::watchCustomPicture()
     if (!m_pictureWatcher) {
         m_pictureWatcher = new QFileSystemWatcher(this);
         connect(m_pictureWatcher, &QFileSystemWatcher::fileChanged, this, &DesktopClutterOverlayController::refresh);
-        connect(m_pictureWatcher, &QFileSystemWatcher::directoryChanged, this, &DesktopClutterOverlayController::refresh);
+        connect(m_pictureWatcher, &QFileSystemWatcher::directoryChanged, this,
+                &DesktopClutterOverlayController::refresh);
     }
     const QStringList watched = m_pictureWatcher->files() + m_pictureWatcher->directories();
     if (watched == wanted)
@@ -488,8 +493,8 @@ QString DesktopClutterOverlayController::contentSignature(const QList<QScreen*>&
                 time = static_cast<double>(modified.toMSecsSinceEpoch()) / 1000.0;
             size = info.size();
         }
-        return QStringLiteral("custom|") + *custom + QLatin1Char('|') + QString::number(time, 'g', 17) + QLatin1Char('|')
-            + QString::number(size) + QLatin1Char('|') + level;
+        return QStringLiteral("custom|") + *custom + QLatin1Char('|') + QString::number(time, 'g', 17)
+               + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + level;
     }
     const bool dark = isDark();
     const QDateTime now = m_clock.now();
@@ -531,8 +536,9 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
         auto* panel = new DesktopLayerPanel(geometry);
         panel->setObjectName(QStringLiteral("desktopClutterPanel"));
         panel->setProperty("coversDesktopWidgets", coverWidgets);
-        auto* view = custom ? new DesktopClutterOverlayView(custom, std::nullopt, dark, now, panel)
-                            : new DesktopClutterOverlayView(std::nullopt, m_wallpapers.presentation(screen), dark, now, panel);
+        auto* view =
+            custom ? new DesktopClutterOverlayView(custom, std::nullopt, dark, now, panel)
+                   : new DesktopClutterOverlayView(std::nullopt, m_wallpapers.presentation(screen), dark, now, panel);
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

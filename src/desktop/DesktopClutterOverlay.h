@@ -96,8 +96,8 @@ public:
     };
 
     DesktopClutterOverlayController(platform::UserDefaults& defaults, platform::NotificationCenter& notifications,
-                                    WallpaperSource& wallpapers,
-                                    platform::Clock& clock, Options options, QObject* parent = nullptr);
+                                    WallpaperSource& wallpapers, platform::Clock& clock, Options options,
+                                    QObject* parent = nullptr);
     ~DesktopClutterOverlayController() override;
 
     static DesktopClutterOverlayController& shared();

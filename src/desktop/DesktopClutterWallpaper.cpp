@@ -24,8 +24,9 @@ namespace tessarine::desktop {
 
 QString WallpaperPresentation::text() const
 {
-    QString text = (url ? url->toString(QUrl::FullyEncoded) : QString()) + QLatin1Char('|') + QString::number(scalingRaw)
-                 + QLatin1Char('|') + (allowClipping ? QStringLiteral("true") : QStringLiteral("false"));
+    QString text = (url ? url->toString(QUrl::FullyEncoded) : QString()) + QLatin1Char('|')
+                   + QString::number(scalingRaw) + QLatin1Char('|')
+                   + (allowClipping ? QStringLiteral("true") : QStringLiteral("false"));
     if (rootPixmap)
         text += QStringLiteral("|pixmap:") + QString::number(*rootPixmap);
     return text;
@@ -106,8 +107,8 @@ void GnomeWallpaperSource::reload()
                 const std::optional<QUrl> url = parseUriValue(value);
                 return url && QFileInfo(url->toLocalFile()).isFile() ? value : QString();
             };
-            return Values{existing(read(QStringLiteral("picture-uri"))), existing(read(QStringLiteral("picture-uri-dark"))),
-                          read(QStringLiteral("picture-options"))};
+            return Values{existing(read(QStringLiteral("picture-uri"))),
+                          existing(read(QStringLiteral("picture-uri-dark"))), read(QStringLiteral("picture-options"))};
         },
         [this](const Values& values) {
             m_reading = false;
@@ -189,7 +190,8 @@ QVariantMap GnomeWallpaperSource::optionsFor(const QString& pictureOptions)
     };
     for (const Mode& mode : kModes) {
         if (value == QLatin1String(mode.name))
-            return {{QString::fromLatin1(kScalingOption), mode.scaling}, {QString::fromLatin1(kAllowClippingOption), mode.clipping}};
+            return {{QString::fromLatin1(kScalingOption), mode.scaling},
+                    {QString::fromLatin1(kAllowClippingOption), mode.clipping}};
     }
     return {};
 }
@@ -235,7 +237,9 @@ std::optional<QUrl> localPictureUrl(QString value)
 
 } // namespace
 
-FileWallpaperSource::FileWallpaperSource(Desktop desktop, QString path) : m_desktop(desktop), m_path(std::move(path)) {}
+FileWallpaperSource::FileWallpaperSource(Desktop desktop, QString path) : m_desktop(desktop), m_path(std::move(path))
+{
+}
 
 FileWallpaperSource::~FileWallpaperSource() = default;
 
@@ -271,11 +275,13 @@ FileWallpaperSource::Reading FileWallpaperSource::parsePlasmaAppletsrc(const QBy
             if (key == QLatin1String("wallpaperplugin"))
                 plugins.insert(match.captured(1), value);
             // Panels (form factors 2 and 3) carry a wallpaper group too, which nobody sees.
-            else if ((key == QLatin1String("formfactor") && (value == QLatin1String("2") || value == QLatin1String("3")))
+            else if ((key == QLatin1String("formfactor")
+                      && (value == QLatin1String("2") || value == QLatin1String("3")))
                      || (key == QLatin1String("plugin") && value == QLatin1String("org.kde.panel")))
                 panels.insert(match.captured(1));
         } else if (const auto image = imageGroup.match(group); image.hasMatch()) {
-            auto it = std::find_if(found.begin(), found.end(), [&](const Found& f) { return f.containment == image.captured(1); });
+            auto it = std::find_if(found.begin(), found.end(),
+                                   [&](const Found& f) { return f.containment == image.captured(1); });
             if (it == found.end())
                 it = found.insert(found.end(), Found{image.captured(1), {}, 2});
             if (key == QLatin1String("Image"))
@@ -294,11 +300,19 @@ FileWallpaperSource::Reading FileWallpaperSource::parsePlasmaAppletsrc(const QBy
         reading.url = url;
         // Plasma's fill modes: 0 stretch, 1 keep proportions, 2 crop (the default), 3 tile, 6 centre.
         switch (f.fillMode) {
-        case 0: reading.options = wallpaperOptions(1, true); break;
-        case 1: reading.options = wallpaperOptions(3, false); break;
+        case 0:
+            reading.options = wallpaperOptions(1, true);
+            break;
+        case 1:
+            reading.options = wallpaperOptions(3, false);
+            break;
         case 3:
-        case 6: reading.options = wallpaperOptions(2, false); break;
-        default: reading.options = wallpaperOptions(3, true); break;
+        case 6:
+            reading.options = wallpaperOptions(2, false);
+            break;
+        default:
+            reading.options = wallpaperOptions(3, true);
+            break;
         }
         break;
     }
@@ -334,10 +348,18 @@ FileWallpaperSource::Reading FileWallpaperSource::parseXfceDesktopXml(const QByt
         // XFCE's image styles: 1 centred, 2 tiled, 3 stretched, 4 scaled, 5 zoomed (the default), 6 spanning.
         switch (styles.value(pictureOwner, 5)) {
         case 1:
-        case 2: reading.options = wallpaperOptions(2, false); break;
-        case 3: reading.options = wallpaperOptions(1, true); break;
-        case 4: reading.options = wallpaperOptions(3, false); break;
-        default: reading.options = wallpaperOptions(3, true); break;
+        case 2:
+            reading.options = wallpaperOptions(2, false);
+            break;
+        case 3:
+            reading.options = wallpaperOptions(1, true);
+            break;
+        case 4:
+            reading.options = wallpaperOptions(3, false);
+            break;
+        default:
+            reading.options = wallpaperOptions(3, true);
+            break;
         }
     }
     return reading;
@@ -472,26 +494,30 @@ std::unique_ptr<WallpaperSource> desktopsOwnSource(std::function<bool()> isDark)
                                : qEnvironmentVariable("XDG_CONFIG_HOME");
     const QStringList names = desktops.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (names.contains(QLatin1String("KDE")))
-        return std::make_unique<FileWallpaperSource>(FileWallpaperSource::Desktop::kde,
-                                                     config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"));
+        return std::make_unique<FileWallpaperSource>(
+            FileWallpaperSource::Desktop::kde, config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"));
     if (names.contains(QLatin1String("XFCE")))
         return std::make_unique<FileWallpaperSource>(
-            FileWallpaperSource::Desktop::xfce, config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"));
+            FileWallpaperSource::Desktop::xfce,
+            config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"));
     return std::make_unique<GnomeWallpaperSource>(std::move(isDark));
 }
 
 } // namespace
 
-std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark, platform::WindowSystem& windows)
+std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark,
+                                                            platform::WindowSystem& windows)
 {
     // Outside the desktops that keep a picture setting of their own (a window manager's session), what
     // gsettings says is GNOME's setting, not what shows: the root pixmap, when one is set, comes first.
-    static const QStringList keepers{QStringLiteral("GNOME"), QStringLiteral("UNITY"), QStringLiteral("CINNAMON"),
+    static const QStringList keepers{QStringLiteral("GNOME"),  QStringLiteral("UNITY"),    QStringLiteral("CINNAMON"),
                                      QStringLiteral("BUDGIE"), QStringLiteral("PANTHEON"), QStringLiteral("KDE"),
                                      QStringLiteral("XFCE")};
-    const QStringList names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList names =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(QLatin1Char(':'), Qt::SkipEmptyParts);
     const bool ownSetting = std::any_of(names.begin(), names.end(), [](const QString& name) {
-        return std::any_of(keepers.begin(), keepers.end(), [&](const QString& keeper) { return name.contains(keeper); });
+        return std::any_of(keepers.begin(), keepers.end(),
+                           [&](const QString& keeper) { return name.contains(keeper); });
     });
     return std::make_unique<RootPixmapFallbackSource>(desktopsOwnSource(std::move(isDark)), windows, !ownSetting);
 }
@@ -667,8 +693,8 @@ QString frameTag(const QString& path, bool dark, const QDateTime& now)
     if (count <= 0)
         return QStringLiteral("0|0|0");
     const QTime time = now.time();
-    const int index = chosenFrameIndex(count, count < 2 ? std::nullopt : firstImageMetadata(path), dark, time.hour(),
-                                       time.minute());
+    const int index =
+        chosenFrameIndex(count, count < 2 ? std::nullopt : firstImageMetadata(path), dark, time.hour(), time.minute());
     return QStringLiteral("%1|%2|%3|%4").arg(count).arg(index).arg(dark ? 1 : 0).arg(time.hour() * 60 + time.minute());
 }
 

@@ -165,7 +165,8 @@ private:
 // The wallpaper source of the running desktop ($XDG_CURRENT_DESKTOP): KDE and XFCE from their files,
 // GNOME and the desktops that share its settings through gsettings, any other through gsettings too
 // (it answers nothing there), each falling back to the root pixmap, and a plain colour without one.
-std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark, platform::WindowSystem& windows);
+std::unique_ptr<WallpaperSource> makeDesktopWallpaperSource(std::function<bool()> isDark,
+                                                            platform::WindowSystem& windows);
 
 // The frame of a multi-picture desktop image that matches the appearance or the time of day.
 namespace dynamicwallpaper {

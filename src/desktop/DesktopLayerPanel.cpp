@@ -83,12 +83,13 @@ bool DesktopLayerPanel::applyDesktopLayerHints(QWindow* window)
 
     xcb_atom_t states[] = {ewmh->_NET_WM_STATE_BELOW, ewmh->_NET_WM_STATE_STICKY, ewmh->_NET_WM_STATE_SKIP_TASKBAR,
                            ewmh->_NET_WM_STATE_SKIP_PAGER};
-    auto* attributes = xcb_get_window_attributes_reply(x->connection(),
-                                                       xcb_get_window_attributes(x->connection(), id), nullptr);
+    auto* attributes =
+        xcb_get_window_attributes_reply(x->connection(), xcb_get_window_attributes(x->connection(), id), nullptr);
     const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
     if (mapped) {
-        xcb_ewmh_request_change_wm_desktop(ewmh, x->screenNumber(), id, kAllDesktops, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        xcb_ewmh_request_change_wm_desktop(ewmh, x->screenNumber(), id, kAllDesktops,
+                                           XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
         xcb_ewmh_request_change_wm_state(ewmh, x->screenNumber(), id, XCB_EWMH_WM_STATE_ADD, states[0], states[1],
                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
         xcb_ewmh_request_change_wm_state(ewmh, x->screenNumber(), id, XCB_EWMH_WM_STATE_ADD, states[2], states[3],

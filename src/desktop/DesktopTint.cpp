@@ -68,9 +68,9 @@ DesktopTintView::DesktopTintView(strip::FocusPhaseSource& manager, settings::Wid
     connect(&manager, &FocusPhaseSource::isBreakChanged, this, [this] { follow(Cause::phase); });
     connect(&manager, &FocusPhaseSource::isLongBreakChanged, this, [this] { follow(Cause::phase); });
     using settings::WidgetSettingsStore;
-    for (auto signal : {&WidgetSettingsStore::pomodoroTintAlphaChanged, &WidgetSettingsStore::pomodoroWorkTintColorChanged,
-                        &WidgetSettingsStore::pomodoroBreakTintColorChanged,
-                        &WidgetSettingsStore::pomodoroLongBreakTintColorChanged})
+    for (auto signal :
+         {&WidgetSettingsStore::pomodoroTintAlphaChanged, &WidgetSettingsStore::pomodoroWorkTintColorChanged,
+          &WidgetSettingsStore::pomodoroBreakTintColorChanged, &WidgetSettingsStore::pomodoroLongBreakTintColorChanged})
         connect(&store, signal, this, [this] { follow(Cause::setting); });
 }
 
@@ -113,14 +113,14 @@ void DesktopTintView::paintEvent(QPaintEvent*)
 
 // --- DesktopTintController ----------------------------------------------------------------------
 
-DesktopTintController::DesktopTintController(settings::WidgetSettingsStore& store,
-                                             strip::FocusPhaseSource& manager, Options options,
-                                             QObject* parent)
+DesktopTintController::DesktopTintController(settings::WidgetSettingsStore& store, strip::FocusPhaseSource& manager,
+                                             Options options, QObject* parent)
     : QObject(parent), m_store(store), m_manager(manager), m_options(std::move(options))
 {
     m_updateTimer.setInterval(kUpdateIntervalMs);
     // Each tick runs the update after the timer's own work has returned.
-    connect(&m_updateTimer, &QTimer::timeout, this, [this] { QTimer::singleShot(0, this, &DesktopTintController::update); });
+    connect(&m_updateTimer, &QTimer::timeout, this,
+            [this] { QTimer::singleShot(0, this, &DesktopTintController::update); });
 }
 
 DesktopTintController::~DesktopTintController()
@@ -130,9 +130,9 @@ DesktopTintController::~DesktopTintController()
 
 DesktopTintController& DesktopTintController::shared()
 {
-    static auto* instance = new DesktopTintController(settings::WidgetSettingsStore::shared(),
-                                                      strip::FocusPhaseSource::program(),
-                                                      Options{&DesktopLayerPanel::compositorActive});
+    static auto* instance =
+        new DesktopTintController(settings::WidgetSettingsStore::shared(), strip::FocusPhaseSource::program(),
+                                  Options{&DesktopLayerPanel::compositorActive});
     return *instance;
 }
 
@@ -163,7 +163,8 @@ void DesktopTintController::update()
         removePanels();
         return;
     }
-    const bool fading = std::any_of(m_views.begin(), m_views.end(), [](const auto& view) { return view && !view->isClear(); });
+    const bool fading =
+        std::any_of(m_views.begin(), m_views.end(), [](const auto& view) { return view && !view->isClear(); });
     if (!m_manager.isRunning() && !fading) {
         removePanels();
         return;
@@ -205,7 +206,8 @@ void DesktopTintController::buildPanels()
         panel->setAttribute(Qt::WA_DeleteOnClose);
         auto* view = new DesktopTintView(m_manager, m_store, panel);
         // Once the tint has faded out, the panels go.
-        connect(view, &DesktopTintView::cleared, this, [this] { QTimer::singleShot(0, this, &DesktopTintController::update); });
+        connect(view, &DesktopTintView::cleared, this,
+                [this] { QTimer::singleShot(0, this, &DesktopTintController::update); });
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

@@ -38,8 +38,7 @@ public:
     static constexpr int kRunningFadeMs = 1200;
     static constexpr int kPhaseFadeMs = 2000;
 
-    DesktopTintView(strip::FocusPhaseSource& manager, settings::WidgetSettingsStore& store,
-                    QWidget* parent = nullptr);
+    DesktopTintView(strip::FocusPhaseSource& manager, settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
 
     DesktopTintTarget target() const { return m_target; }
     // What is drawn now (the colour with the current opacity as its alpha).
@@ -83,8 +82,8 @@ public:
         std::function<bool()> translucencyAvailable;
     };
 
-    DesktopTintController(settings::WidgetSettingsStore& store, strip::FocusPhaseSource& manager,
-                          Options options, QObject* parent = nullptr);
+    DesktopTintController(settings::WidgetSettingsStore& store, strip::FocusPhaseSource& manager, Options options,
+                          QObject* parent = nullptr);
     ~DesktopTintController() override;
 
     static DesktopTintController& shared();

@@ -17,7 +17,8 @@ AppNoticesController& AppNoticesController::shared()
     return *instance;
 }
 
-std::optional<FeedNoticeStripPresentation> AppNoticesController::feedNoticePresentation(const AppStatusManager& status) const
+std::optional<FeedNoticeStripPresentation>
+AppNoticesController::feedNoticePresentation(const AppStatusManager& status) const
 {
     return feed::feedNoticePresentation(status);
 }

@@ -58,8 +58,8 @@ qint64 componentValue(QStringView piece)
 
 } // namespace
 
-AppStatusManager::AppStatusManager(platform::UserDefaults& defaults, platform::HttpClient& http,
-                                   platform::Clock& clock, Options options, QObject* parent)
+AppStatusManager::AppStatusManager(platform::UserDefaults& defaults, platform::HttpClient& http, platform::Clock& clock,
+                                   Options options, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_http(http), m_clock(clock), m_options(std::move(options))
 {
     if (!m_options.feedURL)
@@ -123,35 +123,38 @@ void AppStatusManager::fetchStatus(std::function<void()> done)
     request.timeout = m_options.requestTimeout;
     request.maxResponseBytes = kMaxDocumentBytes;
 
-    m_http.send(std::move(request), [this, done = std::move(done)](const platform::HttpResult& result) {
-        if (!result) {
-            if (result.error().kind == platform::HttpError::Kind::httpStatus)
+    m_http.send(
+        std::move(request),
+        [this, done = std::move(done)](const platform::HttpResult& result) {
+            if (!result) {
+                if (result.error().kind == platform::HttpError::Kind::httpStatus)
+                    qCDebug(lcAppStatus, "App status HTTP not OK");
+                else
+                    qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(result.error().message));
+                retryLater();
+            } else if (result->status < 200 || result->status > 299) {
                 qCDebug(lcAppStatus, "App status HTTP not OK");
-            else
-                qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(result.error().message));
-            retryLater();
-        } else if (result->status < 200 || result->status > 299) {
-            qCDebug(lcAppStatus, "App status HTTP not OK");
-            retryLater();
-        } else if (auto payload = AppStatusPayload::fromJson(result->body); !payload) {
-            qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(payload.error()));
-            retryLater();
-        } else {
-            m_retryPending = false;
-            ++m_retryGeneration;
-            m_nextRetry = kFirstRetry;
-            apply(*payload);
-            const QDateTime now = m_clock.now();
-            if (m_lastSuccessfulFetch != now) {
-                m_lastSuccessfulFetch = now;
-                emit lastSuccessfulFetchChanged();
+                retryLater();
+            } else if (auto payload = AppStatusPayload::fromJson(result->body); !payload) {
+                qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(payload.error()));
+                retryLater();
+            } else {
+                m_retryPending = false;
+                ++m_retryGeneration;
+                m_nextRetry = kFirstRetry;
+                apply(*payload);
+                const QDateTime now = m_clock.now();
+                if (m_lastSuccessfulFetch != now) {
+                    m_lastSuccessfulFetch = now;
+                    emit lastSuccessfulFetchChanged();
+                }
+                m_defaults.setData(QString::fromLatin1(kCachedPayloadKey), payload->toJson());
             }
-            m_defaults.setData(QString::fromLatin1(kCachedPayloadKey), payload->toJson());
-        }
-        setFetching(false);
-        if (done)
-            done();
-    }, this);
+            setFetching(false);
+            if (done)
+                done();
+        },
+        this);
 }
 
 void AppStatusManager::retryLater()
@@ -218,7 +221,7 @@ QString AppStatusManager::currentAppVersion() const
 bool AppStatusManager::isUpdateAvailable() const
 {
     return m_latestVersionFromFeed && !m_latestVersionFromFeed->isEmpty()
-        && compareVersions(*m_latestVersionFromFeed, currentAppVersion()) == 1;
+           && compareVersions(*m_latestVersionFromFeed, currentAppVersion()) == 1;
 }
 
 QList<qint64> AppStatusManager::versionComponents(const QString& version)
@@ -258,7 +261,7 @@ std::optional<QUrl> AppStatusManager::downloadURL(const QString& version) const
         return std::nullopt;
     // The version is one path segment even though the character list already keeps "/" and "?" out.
     const QString segment = QStringLiteral("Tessarine-v") + QString::fromLatin1(QUrl::toPercentEncoding(trimmed))
-        + QStringLiteral(".tar.gz");
+                            + QStringLiteral(".tar.gz");
     QUrl url = *base;
     QString path = url.path(QUrl::FullyEncoded);
     while (path.endsWith(QLatin1Char('/')))

@@ -9,7 +9,8 @@ FeedNoticeContent FeedNoticeContent::make(const std::optional<FeedNoticeStripPre
                                           const AppStatusManager& status)
 {
     if (!presentation)
-        return {QStringLiteral("Updates & news"), QStringLiteral("Nothing to show right now."), std::nullopt, std::nullopt};
+        return {QStringLiteral("Updates & news"), QStringLiteral("Nothing to show right now."), std::nullopt,
+                std::nullopt};
 
     if (const auto* update = std::get_if<FeedNoticeStripPresentation::UpdateAvailable>(&presentation->kind)) {
         std::optional<QUrl> link = status.downloadURL(update->latestVersion);

@@ -41,7 +41,11 @@ QFont scaledFont(double pointSize, QFont::Weight weight)
 
 QString colorCss(const QColor& color)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
 }
 
 } // namespace
@@ -78,8 +82,10 @@ StripNoticePopoverContent::StripNoticePopoverContent(const FeedNoticeContent& co
     m_close->setFont(scaledFont(11, QFont::Normal));
     // The headline's trailing room, which "Close" occupies at the top.
     m_close->setFixedWidth(52);
-    m_close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; text-align: right; }")
-                               .arg(colorCss(kSecondaryText)));
+    m_close->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; border: none; background: transparent; padding: 0; text-align: right; }")
+            .arg(colorCss(kSecondaryText)));
     headerLayout->addWidget(m_close, 0, Qt::AlignTop | Qt::AlignRight);
     layout->addWidget(header);
 
@@ -95,9 +101,10 @@ StripNoticePopoverContent::StripNoticePopoverContent(const FeedNoticeContent& co
     m_primary->setObjectName(QStringLiteral("primaryButton"));
     m_primary->setCursor(Qt::PointingHandCursor);
     m_primary->setFont(scaledFont(12, QFont::DemiBold));
-    m_primary->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px;"
-                                            " padding: 9px 0; }")
-                                 .arg(colorCss(kAccent)));
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px;"
+                       " padding: 9px 0; }")
+            .arg(colorCss(kAccent)));
     layout->addWidget(m_primary);
     layout->addStretch(1);
 
@@ -148,10 +155,11 @@ FeedNoticesMenuBarView::FeedNoticesMenuBarView(settings::WidgetSettingsStore& st
     setToolTip(QString::fromLatin1(FeedNoticeContent::kHelpText));
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     m_anchor = new strip::PopoverAnchor(
-        this, strip::PopoverAnchor::Options{
-                  QSize(StripNoticePopoverContent::kWidth, 200), true, true,
-                  strip::PopoverSizeRange{QSize(StripNoticePopoverContent::kWidth, StripNoticePopoverContent::kLeastHeight),
-                                          QSize(StripNoticePopoverContent::kWidth, StripNoticePopoverContent::kMostHeight)}});
+        this,
+        strip::PopoverAnchor::Options{
+            QSize(StripNoticePopoverContent::kWidth, 200), true, true,
+            strip::PopoverSizeRange{QSize(StripNoticePopoverContent::kWidth, StripNoticePopoverContent::kLeastHeight),
+                                    QSize(StripNoticePopoverContent::kWidth, StripNoticePopoverContent::kMostHeight)}});
     connect(this, &QToolButton::clicked, this, [this] {
         if (!m_configureMenuBarPreview)
             setShowPopover(true);
@@ -159,7 +167,8 @@ FeedNoticesMenuBarView::FeedNoticesMenuBarView(settings::WidgetSettingsStore& st
     connect(&m_appStatus, &AppStatusManager::latestVersionFromFeedChanged, this, &FeedNoticesMenuBarView::refresh);
     connect(&m_appStatus, &AppStatusManager::activeStripNewsChanged, this, &FeedNoticesMenuBarView::refresh);
     connect(&m_notices, &AppNoticesController::feedRevisionChanged, this, &FeedNoticesMenuBarView::refresh);
-    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &FeedNoticesMenuBarView::refresh);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &FeedNoticesMenuBarView::refresh);
     refresh();
 }
 

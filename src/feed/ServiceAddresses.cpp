@@ -47,7 +47,8 @@ QString downloadBaseURL()
 
 QString appStatusFeedURL()
 {
-    return fromEnvironment("TESSARINE_APP_STATUS_URL", "QUORIN_APP_STATUS_URL", onWebHost(QStringLiteral("/app-status.json")));
+    return fromEnvironment("TESSARINE_APP_STATUS_URL", "QUORIN_APP_STATUS_URL",
+                           onWebHost(QStringLiteral("/app-status.json")));
 }
 
 QString websiteURL()
@@ -57,7 +58,8 @@ QString websiteURL()
 
 QString feedbackEndpointPath()
 {
-    return fromEnvironment("TESSARINE_FEEDBACK_BETA_PATH", "QUORIN_FEEDBACK_BETA_PATH", QStringLiteral("api/feedback/beta"));
+    return fromEnvironment("TESSARINE_FEEDBACK_BETA_PATH", "QUORIN_FEEDBACK_BETA_PATH",
+                           QStringLiteral("api/feedback/beta"));
 }
 
 } // namespace tessarine::feed

@@ -137,10 +137,12 @@ struct UnitTable {
 const QHash<QString, double>& baseFactors()
 {
     static const QHash<QString, double> factors{
-        {QStringLiteral("km"), 1000.0},     {QStringLiteral("m"), 1.0},       {QStringLiteral("cm"), 0.01},
-        {QStringLiteral("mm"), 0.001},      {QStringLiteral("mi"), 1609.344}, {QStringLiteral("yd"), 0.9144},
-        {QStringLiteral("ft"), 0.3048},     {QStringLiteral("in"), 0.0254},   {QStringLiteral("nmi"), 1852.0},
-        {QStringLiteral("kg"), 1.0},        {QStringLiteral("g"), 0.001},     {QStringLiteral("mg"), 0.000001},
+        {QStringLiteral("km"), 1000.0},     {QStringLiteral("m"), 1.0},
+        {QStringLiteral("cm"), 0.01},       {QStringLiteral("mm"), 0.001},
+        {QStringLiteral("mi"), 1609.344},   {QStringLiteral("yd"), 0.9144},
+        {QStringLiteral("ft"), 0.3048},     {QStringLiteral("in"), 0.0254},
+        {QStringLiteral("nmi"), 1852.0},    {QStringLiteral("kg"), 1.0},
+        {QStringLiteral("g"), 0.001},       {QStringLiteral("mg"), 0.000001},
         {QStringLiteral("lb"), 0.45359237}, {QStringLiteral("oz"), 0.028349523125},
         {QStringLiteral("st"), 6.35029318}, {QStringLiteral("t"), 1000.0},
     };

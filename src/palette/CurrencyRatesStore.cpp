@@ -156,7 +156,8 @@ CurrencyRatesStore::CurrencyRatesStore(platform::HttpClient& http, platform::Clo
 
 CurrencyRatesStore& CurrencyRatesStore::shared()
 {
-    static auto* store = new CurrencyRatesStore(platform::HttpClient::shared(), platform::Clock::system(), defaultBaseUrl());
+    static auto* store =
+        new CurrencyRatesStore(platform::HttpClient::shared(), platform::Clock::system(), defaultBaseUrl());
     return *store;
 }
 
@@ -191,22 +192,23 @@ void CurrencyRatesStore::fetchRates()
     platform::HttpRequest request(platform::HttpMethod::Get, url);
     request.timeout = m_timeout;
     request.maxResponseBytes = kMaxDocumentBytes;
-    m_http.send(std::move(request),
-                [this](const platform::HttpResult& result) {
-                    if (!result) {
-                        finishWithError(result.error().message);
-                        return;
-                    }
-                    auto rates = EcbFxRatesXmlParser::parse(result->body);
-                    if (!rates) {
-                        finishWithError(rates.error());
-                        return;
-                    }
-                    m_refreshing = false;
-                    m_lastFailedAt.reset();
-                    applyRates(std::move(*rates));
-                },
-                this);
+    m_http.send(
+        std::move(request),
+        [this](const platform::HttpResult& result) {
+            if (!result) {
+                finishWithError(result.error().message);
+                return;
+            }
+            auto rates = EcbFxRatesXmlParser::parse(result->body);
+            if (!rates) {
+                finishWithError(rates.error());
+                return;
+            }
+            m_refreshing = false;
+            m_lastFailedAt.reset();
+            applyRates(std::move(*rates));
+        },
+        this);
 }
 
 void CurrencyRatesStore::finishWithError(const QString& message)
@@ -238,8 +240,8 @@ std::optional<double> CurrencyRatesStore::convert(double amount, const QString& 
 QString formatCurrencyAmount(double amount, const QString& code)
 {
     const QString upper = code.toUpper();
-    QString text = std::isfinite(amount) ? groupedFixed(amount, upper == u"JPY" ? 0 : 2)
-                                         : QString::asprintf("%.2f", amount);
+    QString text =
+        std::isfinite(amount) ? groupedFixed(amount, upper == u"JPY" ? 0 : 2) : QString::asprintf("%.2f", amount);
     return text + u' ' + upper;
 }
 
@@ -277,7 +279,8 @@ QList<ConversionPair> currencyConversions(CurrencyRatesStore& store, const QStri
     if (!store.lastUpdated() && rates.size() < 2) {
         // A fetch that failed and is not retried yet leaves nothing to wait for.
         const bool failed = !store.isRefreshing() && store.lastError();
-        return {{failed ? QStringLiteral("Currency rates unavailable (offline?)") : QStringLiteral("Fetching currency rates…"),
+        return {{failed ? QStringLiteral("Currency rates unavailable (offline?)")
+                        : QStringLiteral("Fetching currency rates…"),
                  QString()}};
     }
     if (!typed.isEmpty()) {

@@ -28,8 +28,8 @@ FileSearchIndexStore::RootsProvider& sharedRoots()
 {
     static FileSearchIndexStore::RootsProvider roots = [] {
         QList<QUrl> urls;
-        for (const auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
-                                    QStandardPaths::DesktopLocation}) {
+        for (const auto location :
+             {QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation, QStandardPaths::DesktopLocation}) {
             urls.append(QUrl::fromLocalFile(QStandardPaths::writableLocation(location)));
         }
         return urls;
@@ -179,13 +179,14 @@ void FileSearchIndexStore::startIndexing()
                 },
                 Qt::QueuedConnection);
         };
-        const QList<IndexedFile> result =
-            scanFiles(roots, limits, [&post](const QList<IndexedFile>& snapshot) { post(snapshot, false); }, cancelled.get());
+        const QList<IndexedFile> result = scanFiles(
+            roots, limits, [&post](const QList<IndexedFile>& snapshot) { post(snapshot, false); }, cancelled.get());
         post(result, true);
     });
 }
 
-void FileSearchIndexStore::publish(const QList<IndexedFile>& files, const QHash<QString, QList<IndexedFile>>& byExtension)
+void FileSearchIndexStore::publish(const QList<IndexedFile>& files,
+                                   const QHash<QString, QList<IndexedFile>>& byExtension)
 {
     if (files == m_files)
         return;
@@ -221,7 +222,9 @@ FileSearchIndexStore::NewestKeeper::NewestKeeper(int keepCount) : m_keepCount(st
 
 void FileSearchIndexStore::NewestKeeper::offer(const IndexedFile& entry)
 {
-    const auto later = [](const std::pair<qint64, qsizetype>& a, const std::pair<qint64, qsizetype>& b) { return a > b; };
+    const auto later = [](const std::pair<qint64, qsizetype>& a, const std::pair<qint64, qsizetype>& b) {
+        return a > b;
+    };
     const qint64 ms = entry.dateModified.toMSecsSinceEpoch();
     if (m_kept.size() < m_keepCount) {
         m_heap.emplace_back(ms, m_kept.size());
@@ -385,7 +388,8 @@ QList<IndexedFile> FileSearchIndexStore::search(const QString& query, int limit)
                        || (isDigits(first) && startsANumberIn(first, file.normalizedName))) {
                 bucket = 3;
             }
-        } else if (std::all_of(tokens.begin(), tokens.end(), [&file](const QString& t) { return tokenMatches(t, file); })) {
+        } else if (std::all_of(tokens.begin(), tokens.end(),
+                               [&file](const QString& t) { return tokenMatches(t, file); })) {
             bucket = file.normalizedName.startsWith(first) ? 2 : 4;
         }
         if (bucket >= 0)

@@ -13,7 +13,6 @@
 #include <QPainterPath>
 #include <QtConcurrent/QtConcurrentRun>
 
-
 #include <algorithm>
 
 namespace tessarine::palette {
@@ -22,8 +21,8 @@ namespace {
 
 const QStringList& previewableExtensions()
 {
-    static const QStringList extensions{"pdf", "txt", "md", "rtf", "pages", "numbers", "key",
-                                        "doc", "docx", "ppt", "pptx", "xls", "xlsx"};
+    static const QStringList extensions{"pdf", "txt",  "md",  "rtf",  "pages", "numbers", "key",
+                                        "doc", "docx", "ppt", "pptx", "xls",   "xlsx"};
     return extensions;
 }
 
@@ -43,11 +42,13 @@ bool isImageType(const QMimeType& type)
 
 bool isPresentationOrSpreadsheet(const QMimeType& type)
 {
-    static const QStringList kinds{
-        "application/vnd.oasis.opendocument.presentation", "application/vnd.ms-powerpoint",
-        "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-        "application/vnd.oasis.opendocument.spreadsheet", "application/vnd.ms-excel",
-        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "text/csv"};
+    static const QStringList kinds{"application/vnd.oasis.opendocument.presentation",
+                                   "application/vnd.ms-powerpoint",
+                                   "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+                                   "application/vnd.oasis.opendocument.spreadsheet",
+                                   "application/vnd.ms-excel",
+                                   "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                                   "text/csv"};
     return std::any_of(kinds.begin(), kinds.end(), [&type](const QString& kind) { return type.inherits(kind); });
 }
 
@@ -73,8 +74,8 @@ ThumbnailKind thumbnailKindFor(const QString& path)
     kind.shown = image || previewableExtensions().contains(extension)
                  || (knownType
                      && (type.inherits(QStringLiteral("application/pdf")) || type.inherits(QStringLiteral("text/rtf"))
-                         || type.inherits(QStringLiteral("application/rtf")) || type.inherits(QStringLiteral("text/plain"))
-                         || isPresentationOrSpreadsheet(type)));
+                         || type.inherits(QStringLiteral("application/rtf"))
+                         || type.inherits(QStringLiteral("text/plain")) || isPresentationOrSpreadsheet(type)));
     return kind;
 }
 
@@ -99,7 +100,8 @@ QSize thumbnailFrameSize(int size, ThumbnailStyle style, const QImage& thumbnail
 {
     if (style == ThumbnailStyle::imageSquare)
         return {size, size};
-    const double aspect = !thumbnail.isNull() && thumbnail.height() > 0 ? double(thumbnail.width()) / thumbnail.height() : 0.72;
+    const double aspect =
+        !thumbnail.isNull() && thumbnail.height() > 0 ? double(thumbnail.width()) / thumbnail.height() : 0.72;
     return {int(std::clamp(aspect * size, 20.0, 40.0)), size};
 }
 
@@ -122,7 +124,8 @@ ThumbnailStyle thumbnailStyle(const QUrl& url)
 
 QList<int> fileThumbnailFallbackSides(int size)
 {
-    return {fallbackIconSide(QSize(size, size)), fallbackIconSide(thumbnailFrameSize(size, ThumbnailStyle::documentAspectHeight, {}))};
+    return {fallbackIconSide(QSize(size, size)),
+            fallbackIconSide(thumbnailFrameSize(size, ThumbnailStyle::documentAspectHeight, {}))};
 }
 
 std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize)
@@ -151,8 +154,8 @@ FileThumbnailView::FileThumbnailView(const QUrl& fileURL, const QIcon& fallbackI
     if (!m_thumbnail.isNull())
         return;
     if (m_fallback.isNull()) {
-        m_placeholder = new settings::WidgetIconView(QStringLiteral("photo"), 18,
-                                                     palette().color(QPalette::PlaceholderText), this);
+        m_placeholder =
+            new settings::WidgetIconView(QStringLiteral("photo"), 18, palette().color(QPalette::PlaceholderText), this);
         m_placeholder->setGeometry(rect());
     }
     const int pixels = thumbnailLoadPixels(devicePixelRatioF());
@@ -169,7 +172,8 @@ FileThumbnailView::FileThumbnailView(const QUrl& fileURL, const QIcon& fallbackI
         }
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [path = fileURL.toLocalFile(), pixels] { return loadPreviewImage(path, pixels); }));
+    watcher->setFuture(QtConcurrent::run(
+        &platform::workerPool(), [path = fileURL.toLocalFile(), pixels] { return loadPreviewImage(path, pixels); }));
 }
 
 QSize FileThumbnailView::sizeHint() const
@@ -188,8 +192,8 @@ void FileThumbnailView::paintEvent(QPaintEvent*)
     painter.setClipPath(clip);
     if (!m_thumbnail.isNull()) {
         QSizeF scaled = QSizeF(m_thumbnail.size());
-        scaled.scale(frame.size(), m_style == ThumbnailStyle::imageSquare ? Qt::KeepAspectRatioByExpanding
-                                                                           : Qt::KeepAspectRatio);
+        scaled.scale(frame.size(),
+                     m_style == ThumbnailStyle::imageSquare ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         const QRectF target(frame.center().x() - scaled.width() / 2, frame.center().y() - scaled.height() / 2,
                             scaled.width(), scaled.height());
         painter.drawImage(target, m_thumbnail);

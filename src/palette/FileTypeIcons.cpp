@@ -64,9 +64,10 @@ QString FileTypeIcons::typeKey(const QString& extension)
     if (known != m_typeByExtension.cend())
         return *known;
     static const QMimeDatabase database;
-    const QString key = extension.isEmpty()
-                            ? database.mimeTypeForName(QStringLiteral("application/octet-stream")).name()
-                            : database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension).name();
+    const QString key =
+        extension.isEmpty()
+            ? database.mimeTypeForName(QStringLiteral("application/octet-stream")).name()
+            : database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension).name();
     m_typeByExtension.insert(extension, key);
     return key;
 }
@@ -137,7 +138,8 @@ void FileTypeIcons::queue(const QStringList& keys, const QList<int>& sizes, qrea
         QList<int> missing;
         for (const int side : sizes) {
             if (side > 0 && !missing.contains(side)
-                && (known == m_entries.cend() || !known->preparedSizes.contains(preparedSizeKey(side, devicePixelRatio))))
+                && (known == m_entries.cend()
+                    || !known->preparedSizes.contains(preparedSizeKey(side, devicePixelRatio))))
                 missing.append(side);
         }
         if (!missing.isEmpty())

@@ -88,12 +88,13 @@ QList<InstalledApp> InstalledAppsIndexStore::appsFromEntries(const QList<platfor
         if (seen.contains(entry.id))
             continue;
         seen.insert(entry.id);
-        apps.append({entry.id, QUrl::fromLocalFile(entry.filePath), entry.displayName().normalized(QString::NormalizationForm_C),
-                     entry.id, entry.icon});
+        apps.append({entry.id, QUrl::fromLocalFile(entry.filePath),
+                     entry.displayName().normalized(QString::NormalizationForm_C), entry.id, entry.icon});
     }
     const QCollator collator = standardNameCollator();
-    std::stable_sort(apps.begin(), apps.end(),
-                     [&collator](const InstalledApp& a, const InstalledApp& b) { return collator.compare(a.name, b.name) < 0; });
+    std::stable_sort(apps.begin(), apps.end(), [&collator](const InstalledApp& a, const InstalledApp& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
     return apps;
 }
 

@@ -24,14 +24,22 @@ const std::array<QString, 4>& verbs()
 const QList<std::pair<QString, QString>>& widgetAliases()
 {
     static const QList<std::pair<QString, QString>> aliases{
-        {QStringLiteral("notes"), QStringLiteral("quicknote")},       {QStringLiteral("note"), QStringLiteral("quicknote")},
-        {QStringLiteral("sms"), QStringLiteral("quicktext")},         {QStringLiteral("ft"), QStringLiteral("facetime")},
-        {QStringLiteral("facetime"), QStringLiteral("facetime")},     {QStringLiteral("files"), QStringLiteral("quickfiles")},
-        {QStringLiteral("file"), QStringLiteral("quickfiles")},       {QStringLiteral("actions"), QStringLiteral("quickactions")},
-        {QStringLiteral("action"), QStringLiteral("quickactions")},   {QStringLiteral("controls"), QStringLiteral("quicksettings")},
-        {QStringLiteral("control"), QStringLiteral("quicksettings")}, {QStringLiteral("commands"), QStringLiteral("quickcommands")},
-        {QStringLiteral("command"), QStringLiteral("quickcommands")}, {QStringLiteral("habits"), QStringLiteral("habits")},
-        {QStringLiteral("habit"), QStringLiteral("habits")},          {QStringLiteral("moods"), QStringLiteral("mood")},
+        {QStringLiteral("notes"), QStringLiteral("quicknote")},
+        {QStringLiteral("note"), QStringLiteral("quicknote")},
+        {QStringLiteral("sms"), QStringLiteral("quicktext")},
+        {QStringLiteral("ft"), QStringLiteral("facetime")},
+        {QStringLiteral("facetime"), QStringLiteral("facetime")},
+        {QStringLiteral("files"), QStringLiteral("quickfiles")},
+        {QStringLiteral("file"), QStringLiteral("quickfiles")},
+        {QStringLiteral("actions"), QStringLiteral("quickactions")},
+        {QStringLiteral("action"), QStringLiteral("quickactions")},
+        {QStringLiteral("controls"), QStringLiteral("quicksettings")},
+        {QStringLiteral("control"), QStringLiteral("quicksettings")},
+        {QStringLiteral("commands"), QStringLiteral("quickcommands")},
+        {QStringLiteral("command"), QStringLiteral("quickcommands")},
+        {QStringLiteral("habits"), QStringLiteral("habits")},
+        {QStringLiteral("habit"), QStringLiteral("habits")},
+        {QStringLiteral("moods"), QStringLiteral("mood")},
         {QStringLiteral("mood"), QStringLiteral("mood")},
     };
     return aliases;
@@ -111,23 +119,35 @@ QList<QuickCommand> computedCommands(const QString& query, CurrencyRatesStore* c
     };
     QList<QuickCommand> rows;
     if (const auto result = evaluateArithmetic(text)) {
-        rows.append({QStringLiteral("calc-result"), QStringLiteral("= ") + *result,
+        rows.append({QStringLiteral("calc-result"),
+                     QStringLiteral("= ") + *result,
                      {QStringLiteral("calc"), QStringLiteral("calculate"), QStringLiteral("math")},
-                     QStringLiteral("function"), {}, {}, copying(*result)});
+                     QStringLiteral("function"),
+                     {},
+                     {},
+                     copying(*result)});
     }
     if (currency) {
         const QList<ConversionPair> pairs = currencyConversions(*currency, text);
         for (qsizetype i = 0; i < pairs.size(); ++i) {
-            rows.append({QStringLiteral("fx-%1").arg(i), pairs[i].title,
+            rows.append({QStringLiteral("fx-%1").arg(i),
+                         pairs[i].title,
                          {QStringLiteral("currency"), QStringLiteral("fx"), QStringLiteral("convert")},
-                         QStringLiteral("dollarsign.arrow.circlepath"), {}, {}, copying(pairs[i].value)});
+                         QStringLiteral("dollarsign.arrow.circlepath"),
+                         {},
+                         {},
+                         copying(pairs[i].value)});
         }
     }
     const QList<ConversionPair> units = unitConversions(text);
     for (qsizetype i = 0; i < units.size(); ++i) {
-        rows.append({QStringLiteral("conv-%1").arg(i), units[i].title,
+        rows.append({QStringLiteral("conv-%1").arg(i),
+                     units[i].title,
                      {QStringLiteral("convert"), QStringLiteral("conversion"), QStringLiteral("unit")},
-                     QStringLiteral("arrow.left.arrow.right"), {}, {}, copying(units[i].value)});
+                     QStringLiteral("arrow.left.arrow.right"),
+                     {},
+                     {},
+                     copying(units[i].value)});
     }
     return rows;
 }
@@ -180,14 +200,24 @@ QList<QuickCommand> QuickCommandCatalogue::compute() const
     if (mode == PrefixMode::applications) {
         if (!modeText.isEmpty())
             return m_services.installedAppCommands ? m_services.installedAppCommands(modeText) : QList<QuickCommand>{};
-        return {{QStringLiteral("hint-apps"), QStringLiteral("Type an app name…"),
-                 {QStringLiteral("apps"), QStringLiteral("hint")}, QStringLiteral("app"), {}, {}, [] {}}};
+        return {{QStringLiteral("hint-apps"),
+                 QStringLiteral("Type an app name…"),
+                 {QStringLiteral("apps"), QStringLiteral("hint")},
+                 QStringLiteral("app"),
+                 {},
+                 {},
+                 [] {}}};
     }
     if (mode == PrefixMode::files) {
         if (!modeText.isEmpty())
             return m_services.fileSearchCommands ? m_services.fileSearchCommands(modeText) : QList<QuickCommand>{};
-        return {{QStringLiteral("hint-files"), QStringLiteral("Type a filename or extension (e.g. png, .png)…"),
-                 {QStringLiteral("files"), QStringLiteral("hint")}, QStringLiteral("doc"), {}, {}, [] {}}};
+        return {{QStringLiteral("hint-files"),
+                 QStringLiteral("Type a filename or extension (e.g. png, .png)…"),
+                 {QStringLiteral("files"), QStringLiteral("hint")},
+                 QStringLiteral("doc"),
+                 {},
+                 {},
+                 [] {}}};
     }
 
     QList<QuickCommand> rows = computedCommands();
@@ -318,7 +348,8 @@ QList<QuickCommand> QuickCommandCatalogue::widgetCommandsAfterVerb(const QList<Q
     for (const QuickCommand& row : verbRows)
         taken.insert(row.id);
     QList<QuickCommand> rows;
-    for (const QuickCommand& row : commandsForWidget(match->widget, textAfterPrefix(match->matchedText, match->dropCount))) {
+    for (const QuickCommand& row :
+         commandsForWidget(match->widget, textAfterPrefix(match->matchedText, match->dropCount))) {
         if (!taken.contains(row.id))
             rows.append(row);
     }
@@ -351,29 +382,53 @@ QList<QuickCommand> QuickCommandCatalogue::generalCommands() const
         };
     };
     QList<QuickCommand> rows{
-        {QStringLiteral("settings"), QStringLiteral("Open Settings"),
+        {QStringLiteral("settings"),
+         QStringLiteral("Open Settings"),
          {QStringLiteral("configure"), QStringLiteral("preferences"), QStringLiteral("setup")},
-         QStringLiteral("gearshape"), {}, {}, run(m_services.openSettings)},
-        {QStringLiteral("dark"), QStringLiteral("Toggle Dark Mode"),
+         QStringLiteral("gearshape"),
+         {},
+         {},
+         run(m_services.openSettings)},
+        {QStringLiteral("dark"),
+         QStringLiteral("Toggle Dark Mode"),
          {QStringLiteral("dark"), QStringLiteral("light"), QStringLiteral("theme"), QStringLiteral("appearance")},
-         QStringLiteral("moon.fill"), {}, {}, run(m_services.toggleDarkMode)},
-        {QStringLiteral("sleep"), QStringLiteral("Toggle Prevent Sleep"),
+         QStringLiteral("moon.fill"),
+         {},
+         {},
+         run(m_services.toggleDarkMode)},
+        {QStringLiteral("sleep"),
+         QStringLiteral("Toggle Prevent Sleep"),
          {QStringLiteral("sleep"), QStringLiteral("awake"), QStringLiteral("caffeine")},
-         QStringLiteral("cup.and.saucer.fill"), {}, {}, run(m_services.togglePreventSleep)},
-        {QStringLiteral("mic"), QStringLiteral("Toggle Microphone"),
-         {QStringLiteral("mic"), QStringLiteral("mute"), QStringLiteral("audio")}, QStringLiteral("mic.fill"), {}, {},
+         QStringLiteral("cup.and.saucer.fill"),
+         {},
+         {},
+         run(m_services.togglePreventSleep)},
+        {QStringLiteral("mic"),
+         QStringLiteral("Toggle Microphone"),
+         {QStringLiteral("mic"), QStringLiteral("mute"), QStringLiteral("audio")},
+         QStringLiteral("mic.fill"),
+         {},
+         {},
          run(m_services.toggleMicrophoneMute)},
-        {QStringLiteral("quit"), QStringLiteral("Quit Tessarine"),
-         {QStringLiteral("quit"), QStringLiteral("exit"), QStringLiteral("close")}, QStringLiteral("power"), {}, {},
+        {QStringLiteral("quit"),
+         QStringLiteral("Quit Tessarine"),
+         {QStringLiteral("quit"), QStringLiteral("exit"), QStringLiteral("close")},
+         QStringLiteral("power"),
+         {},
+         {},
          run(m_services.quit)},
     };
     if (useFocusGroups() && m_services.focusGroups) {
         settings::FocusGroupManager* manager = m_services.focusGroups;
         for (const settings::FocusGroup& group : manager->focusGroups()) {
             const QString groupId = group.id;
-            rows.append({QStringLiteral("fg-") + group.id, QStringLiteral("Switch to ") + group.name,
+            rows.append({QStringLiteral("fg-") + group.id,
+                         QStringLiteral("Switch to ") + group.name,
                          {group.name.toLower(), QStringLiteral("focus"), QStringLiteral("group")},
-                         QStringLiteral("rectangle.3.group"), {}, {}, [manager, groupId] { manager->activate(groupId); }});
+                         QStringLiteral("rectangle.3.group"),
+                         {},
+                         {},
+                         [manager, groupId] { manager->activate(groupId); }});
         }
     }
     return rows;
@@ -457,7 +512,7 @@ QuickCommand QuickCommandCatalogue::visibilityRow(const QString& verb, const set
 }
 
 QList<QuickCommand> QuickCommandCatalogue::verbRows(const QString& verb,
-                                                   const std::vector<settings::AnyTessarineWidget>& candidates) const
+                                                    const std::vector<settings::AnyTessarineWidget>& candidates) const
 {
     const QString argument = verbArgument();
     QList<QuickCommand> rows;
@@ -492,8 +547,8 @@ QList<QuickCommand> QuickCommandCatalogue::visibilityCommandsForWidget(const set
 {
     const QStringList listed = activeGroupWidgetIds();
     QList<QuickCommand> rows;
-    rows.append(visibilityRow(listed.contains(widget.id()) ? QStringLiteral("remove") : QStringLiteral("add"), widget,
-                              false));
+    rows.append(
+        visibilityRow(listed.contains(widget.id()) ? QStringLiteral("remove") : QStringLiteral("add"), widget, false));
     if (useFocusGroups()) {
         QStringList shown = listed;
         if (m_services.overrides && m_services.focusGroups) {

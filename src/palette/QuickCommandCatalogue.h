@@ -100,7 +100,8 @@ private:
     QStringList activeGroupWidgetIds() const;
     QStringList effectiveEnabledWidgetIds() const;
     QString verbArgument() const;
-    QList<QuickCommand> verbRows(const QString& verb, const std::vector<settings::AnyTessarineWidget>& candidates) const;
+    QList<QuickCommand> verbRows(const QString& verb,
+                                 const std::vector<settings::AnyTessarineWidget>& candidates) const;
     QList<QuickCommand> widgetCommandsAfterVerb(const QList<QuickCommand>& verbRows) const;
     QuickCommand visibilityRow(const QString& verb, const settings::AnyTessarineWidget& widget,
                                bool fullKeywords) const;

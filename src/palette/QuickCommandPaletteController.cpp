@@ -34,7 +34,9 @@ QRect startFrame(const QRect& frame)
 
 } // namespace
 
-QuickCommandPaletteController::QuickCommandPaletteController(QObject* parent) : QObject(parent) {}
+QuickCommandPaletteController::QuickCommandPaletteController(QObject* parent) : QObject(parent)
+{
+}
 
 QuickCommandPaletteController::~QuickCommandPaletteController()
 {
@@ -249,13 +251,14 @@ void QuickCommandPaletteController::runWhenFocusReturns(std::vector<std::functio
     }
     // The window manager hands the focus back in its own time; the work waits for it.
     auto* waiter = new QObject(this);
-    connect(windows, &platform::WindowSystem::activeWindowChanged, waiter, [windows, waiter, target, runAll](platform::WindowId id) {
-        if (id != target)
-            return;
-        QObject::disconnect(windows, nullptr, waiter, nullptr);
-        waiter->deleteLater();
-        runAll();
-    });
+    connect(windows, &platform::WindowSystem::activeWindowChanged, waiter,
+            [windows, waiter, target, runAll](platform::WindowId id) {
+                if (id != target)
+                    return;
+                QObject::disconnect(windows, nullptr, waiter, nullptr);
+                waiter->deleteLater();
+                runAll();
+            });
     QTimer::singleShot(kFocusReturnTimeoutMs, waiter, [windows, waiter, target] {
         QObject::disconnect(windows, nullptr, waiter, nullptr);
         qCWarning(lcPalette) << "Window" << target << "did not get the focus back; the chosen action was not run";

@@ -101,9 +101,10 @@ public:
             if (picture && !m_thumbnail && m_thumbnailUrl == url)
                 showPicture(*picture);
         });
-        watcher->setFuture(QtConcurrent::run(&platform::workerPool(), [path = url.toLocalFile(), pixels = thumbnailLoadPixels(devicePixelRatioF())] {
-            return loadPreviewImage(path, pixels);
-        }));
+        watcher->setFuture(QtConcurrent::run(
+            &platform::workerPool(), [path = url.toLocalFile(), pixels = thumbnailLoadPixels(devicePixelRatioF())] {
+                return loadPreviewImage(path, pixels);
+            }));
     }
 
     QString title() const { return m_title; }
@@ -114,7 +115,8 @@ private:
         const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
         auto* holder = new QWidget(this);
         holder->setGeometry(iconFrame);
-        auto* view = new FileThumbnailView(m_thumbnailUrl, m_image, kIconSize, thumbnailStyle(m_thumbnailUrl), holder, picture);
+        auto* view =
+            new FileThumbnailView(m_thumbnailUrl, m_image, kIconSize, thumbnailStyle(m_thumbnailUrl), holder, picture);
         view->move((kIconColumn - view->width()) / 2, 0);
         m_thumbnail = holder;
         m_thumbnail->show();
@@ -123,7 +125,6 @@ private:
     }
 
 public:
-
     void setHighlighted(bool highlighted)
     {
         if (m_highlighted == highlighted)
@@ -142,7 +143,8 @@ protected:
             painter.fillRect(rect(), accent);
         }
         if (m_paintsImage) {
-            const QRect frame(kRowMargin + (kIconColumn - kIconSize) / 2, (kRowHeight - kIconSize) / 2, kIconSize, kIconSize);
+            const QRect frame(kRowMargin + (kIconColumn - kIconSize) / 2, (kRowHeight - kIconSize) / 2, kIconSize,
+                              kIconSize);
             m_image.paint(&painter, frame);
         }
         const int left = kRowMargin + kIconColumn + kTitleGap;
@@ -266,10 +268,10 @@ void PaletteSearchField::keyPressEvent(QKeyEvent* event)
 
 QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, PaletteViewSources sources,
                                                    std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent),
-      m_catalogue(std::make_unique<QuickCommandCatalogue>(std::move(services))),
-      m_sources(sources),
-      m_onDismiss(std::move(onDismiss))
+    : QWidget(parent)
+    , m_catalogue(std::make_unique<QuickCommandCatalogue>(std::move(services)))
+    , m_sources(sources)
+    , m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("quickCommandsPalette"));
     setMinimumSize(kWidth, kHeight);
@@ -330,7 +332,8 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     // setWidget turns the list's own fill on, which would square the body's lower corners.
     m_list->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuickCommandsPaletteView::showVisibleThumbnails);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &QuickCommandsPaletteView::showVisibleThumbnails);
     m_thumbnailTimer.setSingleShot(true);
     m_thumbnailTimer.setInterval(0);
     connect(&m_thumbnailTimer, &QTimer::timeout, this, &QuickCommandsPaletteView::showVisibleThumbnails);
@@ -356,13 +359,18 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
             Qt::QueuedConnection);
     });
     if (m_sources.apps) {
-        connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
-        connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, this, &QuickCommandsPaletteView::prepareAppIcons);
+        connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, m_catalogue.get(),
+                &QuickCommandCatalogue::invalidate);
+        connect(m_sources.apps, &InstalledAppsIndexStore::appsChanged, this,
+                &QuickCommandsPaletteView::prepareAppIcons);
     }
     if (m_sources.files) {
-        connect(m_sources.files, &FileSearchIndexStore::filesChanged, m_catalogue.get(), &QuickCommandCatalogue::invalidate);
-        connect(m_sources.files, &FileSearchIndexStore::indexingChanged, this, &QuickCommandsPaletteView::updateIndexing);
-        connect(m_sources.files, &FileSearchIndexStore::filesChanged, this, &QuickCommandsPaletteView::prepareFileTypeIcons);
+        connect(m_sources.files, &FileSearchIndexStore::filesChanged, m_catalogue.get(),
+                &QuickCommandCatalogue::invalidate);
+        connect(m_sources.files, &FileSearchIndexStore::indexingChanged, this,
+                &QuickCommandsPaletteView::updateIndexing);
+        connect(m_sources.files, &FileSearchIndexStore::filesChanged, this,
+                &QuickCommandsPaletteView::prepareFileTypeIcons);
     }
     if (m_sources.notifications) {
         m_executeToken = m_sources.notifications->addObserver(
@@ -587,8 +595,12 @@ void QuickCommandsPaletteView::paintEvent(QPaintEvent*)
     // Every key press repaints the background under the rows that changed; the rounded body, its
     // band and its edge are drawn once per size and look and copied from then on.
     const QPalette colours = palette();
-    const BackgroundLook look{size(), devicePixelRatioF(), m_opaque, m_field->parentWidget()->height(),
-                              colours.color(QPalette::Window).rgba(), colours.color(QPalette::Base).rgba(),
+    const BackgroundLook look{size(),
+                              devicePixelRatioF(),
+                              m_opaque,
+                              m_field->parentWidget()->height(),
+                              colours.color(QPalette::Window).rgba(),
+                              colours.color(QPalette::Base).rgba(),
                               colours.color(QPalette::Mid).rgba()};
     if (m_background.isNull() || !(look == m_backgroundLook)) {
         m_background = QPixmap(look.size * look.ratio);

@@ -137,9 +137,9 @@ void registerQuickCommandsWidgets(settings::WidgetRegistrar& registrar)
                                             toggle, parent);
     };
     registrar.addViews(QStringLiteral("quickcommands"), std::move(makers));
-    registrar.addSettingsPage(QStringLiteral("quickcommands"), [](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new QuickCommandsWidgetView(parent);
-    });
+    registrar.addSettingsPage(
+        QStringLiteral("quickcommands"),
+        [](settings::WidgetPageServices, QWidget* parent) -> QWidget* { return new QuickCommandsWidgetView(parent); });
 }
 
 std::vector<settings::WidgetCatalogueRow> quickCommandsCatalogueRows()

@@ -15,6 +15,9 @@ struct BarItem {
     friend bool operator==(const BarItem&, const BarItem&) = default;
 };
 
-inline size_t qHash(const BarItem& item, size_t seed = 0) { return ::qHash(item.widgetId, seed); }
+inline size_t qHash(const BarItem& item, size_t seed = 0)
+{
+    return ::qHash(item.widgetId, seed);
+}
 
 } // namespace tessarine::settings

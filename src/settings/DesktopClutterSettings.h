@@ -14,7 +14,8 @@ namespace tessarine::settings::desktopClutter {
 inline const QString kHiddenMirrorKey = QStringLiteral("tessarine_desktop_clutter_hidden_mirror");
 inline const QString kUseCustomWallpaperKey = QStringLiteral("tessarine_desktop_clutter_use_custom_wallpaper");
 inline const QString kCoverDesktopWidgetsKey = QStringLiteral("tessarine_desktop_clutter_cover_desktop_widgets");
-inline const QString kCustomWallpaperBookmarkKey = QStringLiteral("tessarine_desktop_clutter_custom_wallpaper_bookmark");
+inline const QString kCustomWallpaperBookmarkKey =
+    QStringLiteral("tessarine_desktop_clutter_custom_wallpaper_bookmark");
 // Posted after the picture settings changed.
 inline const QString kWallpaperChanged = QStringLiteral("tessarineDesktopClutterWallpaperChanged");
 

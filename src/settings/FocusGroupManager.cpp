@@ -54,10 +54,7 @@ std::optional<QStringList> widgetIdsFromBarItems(const QByteArray& data)
 
 FocusGroupManager::FocusGroupManager(platform::UserDefaults& defaults, platform::NotificationCenter& notifications,
                                      QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_notifications(notifications)
-    , m_unreadable(defaults, kFocusGroupsKey)
+    : QObject(parent), m_defaults(defaults), m_notifications(notifications), m_unreadable(defaults, kFocusGroupsKey)
 {
     load();
 }
@@ -138,8 +135,8 @@ void FocusGroupManager::load()
             group.widgetIds = normalizeWidgetIds(group.widgetIds);
         const std::optional<QString> storedActive = m_defaults.string(kActiveIdKey);
         const bool known = storedActive && std::any_of(groups.cbegin(), groups.cend(), [&](const FocusGroup& g) {
-            return g.id == *storedActive;
-        });
+                               return g.id == *storedActive;
+                           });
         activeId = known ? *storedActive : groups.first().id;
     } else {
         // Nothing usable stored: a bad value stays until the first change, which keeps it aside.

@@ -24,8 +24,10 @@ namespace tessarine::settings {
 // writes every change at once and announces it with tessarineWidgetSettingsDidChange.
 class FocusGroupManager : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<tessarine::settings::FocusGroup> focusGroups READ focusGroups WRITE setFocusGroups NOTIFY focusGroupsChanged)
-    Q_PROPERTY(QString activeFocusGroupId READ activeFocusGroupId WRITE setActiveFocusGroupId NOTIFY activeFocusGroupIdChanged)
+    Q_PROPERTY(QList<tessarine::settings::FocusGroup> focusGroups READ focusGroups WRITE setFocusGroups NOTIFY
+                   focusGroupsChanged)
+    Q_PROPERTY(
+        QString activeFocusGroupId READ activeFocusGroupId WRITE setActiveFocusGroupId NOTIFY activeFocusGroupIdChanged)
 public:
     static inline const QString kFocusGroupsKey = QStringLiteral("focusGroups");
     static inline const QString kActiveIdKey = QStringLiteral("focusGroup.activeId");
@@ -65,16 +67,18 @@ public:
     // The widget ids the strip shows now: the active group's with focus groups on (with "quickactions"
     // put first when any group lists it and the palette has not removed it), else the first group's;
     // the palette's temporary changes applied.
-    QStringList effectiveEnabledWidgetIds(bool useFocusGroups, const FocusGroupTempOverrides* overrides = nullptr) const;
+    QStringList effectiveEnabledWidgetIds(bool useFocusGroups,
+                                          const FocusGroupTempOverrides* overrides = nullptr) const;
     // The same, given the settings store (its useFocusGroups switch) and the palette's override store.
     template <typename SettingsStore>
-        requires requires(const SettingsStore& store) { store.useFocusGroups(); }
-    QStringList effectiveEnabledWidgetIds(const SettingsStore& store, const FocusGroupTempOverrides* overrides = nullptr) const
+    requires requires(const SettingsStore& store) { store.useFocusGroups(); }
+    QStringList effectiveEnabledWidgetIds(const SettingsStore& store,
+                                          const FocusGroupTempOverrides* overrides = nullptr) const
     {
         return effectiveEnabledWidgetIds(static_cast<bool>(store.useFocusGroups()), overrides);
     }
     template <typename SettingsStore, typename OverridesStore>
-        requires requires(const SettingsStore& store) { store.useFocusGroups(); }
+    requires requires(const SettingsStore& store) { store.useFocusGroups(); }
     QStringList effectiveEnabledWidgetIds(const SettingsStore& store, const OverridesStore& overrides) const
     {
         const FocusGroupTempOverridesOf<OverridesStore> adapter(overrides);

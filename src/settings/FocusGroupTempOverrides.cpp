@@ -3,7 +3,7 @@
 namespace tessarine::settings {
 
 std::pair<QStringList, QStringList> FocusGroupTempOverrides::applyOverrides(const QString& groupId,
-                                                                           const QStringList& widgetIds) const
+                                                                            const QStringList& widgetIds) const
 {
     const QSet<QString> removed = tempRemovedIds(groupId);
     QStringList kept;

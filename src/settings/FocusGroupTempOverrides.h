@@ -24,10 +24,11 @@ public:
 
 // Reads any store shaped like the palette's (tempAddedByGroup / tempRemovedByGroup maps by group id).
 template <typename Store>
-    requires requires(const Store& store) {
-        store.tempAddedByGroup();
-        store.tempRemovedByGroup();
-    }
+requires requires(const Store& store)
+{
+    store.tempAddedByGroup();
+    store.tempRemovedByGroup();
+}
 class FocusGroupTempOverridesOf final : public FocusGroupTempOverrides {
 public:
     explicit FocusGroupTempOverridesOf(const Store& store) : m_store(store) {}

@@ -36,9 +36,7 @@ namespace {
 class PropertyWatcher : public QObject {
     Q_OBJECT
 public:
-    PropertyWatcher(std::function<void()> onChange, QObject* parent)
-        : QObject(parent)
-        , m_onChange(std::move(onChange))
+    PropertyWatcher(std::function<void()> onChange, QObject* parent) : QObject(parent), m_onChange(std::move(onChange))
     {
     }
 
@@ -203,9 +201,8 @@ QCheckBox* makeToggle(const QString& label, QObject* model, const char* property
     };
     refresh();
     watchProperty(model, property, box, refresh);
-    QObject::connect(box, &QCheckBox::toggled, model, [model, property, inverted](bool checked) {
-        model->setProperty(property, checked != inverted);
-    });
+    QObject::connect(box, &QCheckBox::toggled, model,
+                     [model, property, inverted](bool checked) { model->setProperty(property, checked != inverted); });
     return box;
 }
 
@@ -281,9 +278,8 @@ QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model
     return row;
 }
 
-QWidget* makeSliderRow(const QString& label, QObject* model, const char* property, double min, double max,
-                       double step, int sliderWidth, std::function<QString(double)> valueText, int valueWidth,
-                       QWidget* parent)
+QWidget* makeSliderRow(const QString& label, QObject* model, const char* property, double min, double max, double step,
+                       int sliderWidth, std::function<QString(double)> valueText, int valueWidth, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);
@@ -317,8 +313,8 @@ QWidget* makeSliderRow(const QString& label, QObject* model, const char* propert
         const QMetaProperty meta = model->metaObject()->property(model->metaObject()->indexOfProperty(property));
         // A declared setting's "value" is a QVariant: its current content tells an integer setting.
         const bool integral = meta.metaType().id() == QMetaType::LongLong
-            || (meta.metaType().id() == QMetaType::QVariant
-                && model->property(property).metaType().id() == QMetaType::LongLong);
+                              || (meta.metaType().id() == QMetaType::QVariant
+                                  && model->property(property).metaType().id() == QMetaType::LongLong);
         if (integral)
             model->setProperty(property, QVariant::fromValue<qint64>(std::llround(next)));
         else
@@ -368,8 +364,7 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
 }
 
 ColorWell::ColorWell(const QString& label, bool supportsAlpha, QWidget* parent)
-    : QPushButton(parent)
-    , m_supportsAlpha(supportsAlpha)
+    : QPushButton(parent), m_supportsAlpha(supportsAlpha)
 {
     setAccessibleName(label);
     setFixedSize(44, 24);
@@ -431,8 +426,8 @@ QWidget* makeColorWellRow(const QString& label, QObject* model, const char* prop
 }
 
 QWidget* makeIntegerPicker(const QString& label, const std::vector<std::pair<QString, qint64>>& options,
-                           std::function<qint64()> read, std::function<void(qint64)> write,
-                           const QString& objectName, QWidget* parent)
+                           std::function<qint64()> read, std::function<void(qint64)> write, const QString& objectName,
+                           QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);

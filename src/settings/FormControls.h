@@ -62,14 +62,13 @@ QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model
                        NumberLimit limit = NumberLimit::None, QWidget* parent = nullptr);
 
 // Label, flexible space, a slider of the given width over [min, max] in `step`s, and the value text.
-QWidget* makeSliderRow(const QString& label, QObject* model, const char* property, double min, double max,
-                       double step, int sliderWidth, std::function<QString(double)> valueText, int valueWidth,
+QWidget* makeSliderRow(const QString& label, QObject* model, const char* property, double min, double max, double step,
+                       int sliderWidth, std::function<QString(double)> valueText, int valueWidth,
                        QWidget* parent = nullptr);
 
 // Symbol, title, flexible space, the value, then a stepper (a spin box whose own text is hidden).
-QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* model, const char* property,
-                        int min, int max, int step, std::function<QString(qint64)> valueText,
-                        QWidget* parent = nullptr);
+QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* model, const char* property, int min,
+                        int max, int step, std::function<QString(qint64)> valueText, QWidget* parent = nullptr);
 
 // A swatch button that opens the colour dialog; with alpha the dialog edits opacity too.
 class ColorWell : public QPushButton {
@@ -102,8 +101,8 @@ QWidget* makeColorWellRow(const QString& label, QObject* model, const char* prop
 
 // A menu picker of labelled integers. A current value among none of the options selects nothing.
 QWidget* makeIntegerPicker(const QString& label, const std::vector<std::pair<QString, qint64>>& options,
-                           std::function<qint64()> read, std::function<void(qint64)> write,
-                           const QString& objectName, QWidget* parent = nullptr);
+                           std::function<qint64()> read, std::function<void(qint64)> write, const QString& objectName,
+                           QWidget* parent = nullptr);
 
 // The row that contains the control, for hiding and disabling a whole row.
 QWidget* rowOf(QWidget* control);

@@ -11,7 +11,8 @@ namespace tessarine::settings {
 // Carrying a user's data over from the earlier product name. Both steps run first thing in main(),
 // before any store reads the preferences, so what they copy is seen in the same run.
 
-inline const QString kDidMigrateFromQuorinPrefixKey = QStringLiteral("tessarine.didMigrateUserDefaultsFromQuorinPrefix");
+inline const QString kDidMigrateFromQuorinPrefixKey =
+    QStringLiteral("tessarine.didMigrateUserDefaultsFromQuorinPrefix");
 
 // Once per user: copies every "quorin." / "quorin_" preference to its "tessarine." / "tessarine_" key,
 // value unchanged, unless the new key already holds a value. The earlier keys stay.

@@ -57,9 +57,13 @@ QList<QuickCommand> appLauncherCommands(const QList<FavouriteCommandItem>& favou
     for (const FavouriteCommandItem& favourite : favourites) {
         if (!fieldMatches(favourite.name, wanted))
             continue;
-        rows.append({QStringLiteral("app-") + favourite.id, QStringLiteral("Launch ") + favourite.name,
+        rows.append({QStringLiteral("app-") + favourite.id,
+                     QStringLiteral("Launch ") + favourite.name,
                      {QStringLiteral("launch"), QStringLiteral("app"), favourite.name.toLower()},
-                     QStringLiteral("play.circle.fill"), {}, {}, running(favourite.launch)});
+                     QStringLiteral("play.circle.fill"),
+                     {},
+                     {},
+                     running(favourite.launch)});
     }
     return rows;
 }
@@ -69,15 +73,27 @@ QList<QuickCommand> musicCommands(const MusicCommandOps& ops, const QString& fil
     const bool playing = ops.isPlaying && ops.isPlaying();
     return fixedRowsMatching(
         {
-            {QStringLiteral("music-play"), playing ? QStringLiteral("Pause") : QStringLiteral("Play"),
+            {QStringLiteral("music-play"),
+             playing ? QStringLiteral("Pause") : QStringLiteral("Play"),
              {QStringLiteral("music"), QStringLiteral("play"), QStringLiteral("pause")},
-             playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), {}, {}, running(ops.togglePlayPause)},
-            {QStringLiteral("music-next"), QStringLiteral("Next Track"),
-             {QStringLiteral("music"), QStringLiteral("next"), QStringLiteral("skip")}, QStringLiteral("forward.fill"),
-             {}, {}, running(ops.nextTrack)},
-            {QStringLiteral("music-prev"), QStringLiteral("Previous Track"),
+             playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
+             {},
+             {},
+             running(ops.togglePlayPause)},
+            {QStringLiteral("music-next"),
+             QStringLiteral("Next Track"),
+             {QStringLiteral("music"), QStringLiteral("next"), QStringLiteral("skip")},
+             QStringLiteral("forward.fill"),
+             {},
+             {},
+             running(ops.nextTrack)},
+            {QStringLiteral("music-prev"),
+             QStringLiteral("Previous Track"),
              {QStringLiteral("music"), QStringLiteral("previous"), QStringLiteral("back")},
-             QStringLiteral("backward.fill"), {}, {}, running(ops.previousTrack)},
+             QStringLiteral("backward.fill"),
+             {},
+             {},
+             running(ops.previousTrack)},
         },
         filterBeyondWord(filter, QStringLiteral("music")), QStringLiteral("music"));
 }
@@ -86,13 +102,33 @@ QList<QuickCommand> gitCommands(const GitCommandOps& ops, const QString& filter)
 {
     return fixedRowsMatching(
         {
-            {QStringLiteral("git-stage"), QStringLiteral("Stage All"), {}, QStringLiteral("plus.circle.fill"), {}, {},
+            {QStringLiteral("git-stage"),
+             QStringLiteral("Stage All"),
+             {},
+             QStringLiteral("plus.circle.fill"),
+             {},
+             {},
              running(ops.stageAll)},
-            {QStringLiteral("git-push"), QStringLiteral("Push"), {}, QStringLiteral("arrow.up.circle.fill"), {}, {},
+            {QStringLiteral("git-push"),
+             QStringLiteral("Push"),
+             {},
+             QStringLiteral("arrow.up.circle.fill"),
+             {},
+             {},
              running(ops.push)},
-            {QStringLiteral("git-pull"), QStringLiteral("Pull"), {}, QStringLiteral("arrow.down.circle.fill"), {}, {},
+            {QStringLiteral("git-pull"),
+             QStringLiteral("Pull"),
+             {},
+             QStringLiteral("arrow.down.circle.fill"),
+             {},
+             {},
              running(ops.pull)},
-            {QStringLiteral("git-open"), QStringLiteral("Open repo"), {}, QStringLiteral("folder.fill"), {}, {},
+            {QStringLiteral("git-open"),
+             QStringLiteral("Open repo"),
+             {},
+             QStringLiteral("folder.fill"),
+             {},
+             {},
              running(ops.openRepo)},
         },
         filterBeyondWord(filter, QStringLiteral("git")), QStringLiteral("git"));
@@ -105,10 +141,13 @@ QList<QuickCommand> habitCommands(const QList<HabitCommandItem>& habits, const Q
     for (const HabitCommandItem& habit : habits) {
         if (!fieldMatches(habit.name, wanted))
             continue;
-        rows.append({QStringLiteral("habit-") + habit.id, habit.doneToday ? kDoneMark + habit.name : habit.name,
+        rows.append({QStringLiteral("habit-") + habit.id,
+                     habit.doneToday ? kDoneMark + habit.name : habit.name,
                      {QStringLiteral("habit"), QStringLiteral("habits"), QStringLiteral("mark"),
                       QStringLiteral("complete"), habit.name.toLower()},
-                     habit.doneToday ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), {}, {},
+                     habit.doneToday ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                     {},
+                     {},
                      running(habit.toggleToday)});
     }
     return rows;
@@ -123,9 +162,13 @@ QList<QuickCommand> moodCommands(const QList<MoodCommandItem>& moods, const QStr
         if (!fieldMatches(mood.name, wanted))
             continue;
         const bool today = !todaysMoodId.isEmpty() && mood.id == todaysMoodId;
-        rows.append({QStringLiteral("mood-") + mood.id, today ? kDoneMark + mood.name : mood.name,
+        rows.append({QStringLiteral("mood-") + mood.id,
+                     today ? kDoneMark + mood.name : mood.name,
                      {QStringLiteral("mood"), QStringLiteral("moods"), QStringLiteral("select"), mood.name.toLower()},
-                     QStringLiteral("face.smiling"), {}, {}, running(mood.select)});
+                     QStringLiteral("face.smiling"),
+                     {},
+                     {},
+                     running(mood.select)});
     }
     return rows;
 }
@@ -150,19 +193,38 @@ bool holds(const QString& field, const QString& filter)
 QList<QuickCommand> timerCommands(const TimerCommandOps& ops, const QString& filter)
 {
     QList<QuickCommand> rows{
-        {QStringLiteral("tm-start"), QStringLiteral("Start"), {QStringLiteral("timer"), QStringLiteral("start")},
-         QStringLiteral("play.fill"), {}, {}, calling(ops.start)},
-        {QStringLiteral("tm-pause"), QStringLiteral("Pause"), {QStringLiteral("timer"), QStringLiteral("pause")},
-         QStringLiteral("pause.fill"), {}, {}, calling(ops.pause)},
-        {QStringLiteral("tm-reset"), QStringLiteral("Reset"), {QStringLiteral("timer"), QStringLiteral("reset")},
-         QStringLiteral("arrow.counterclockwise"), {}, {}, calling(ops.reset)},
+        {QStringLiteral("tm-start"),
+         QStringLiteral("Start"),
+         {QStringLiteral("timer"), QStringLiteral("start")},
+         QStringLiteral("play.fill"),
+         {},
+         {},
+         calling(ops.start)},
+        {QStringLiteral("tm-pause"),
+         QStringLiteral("Pause"),
+         {QStringLiteral("timer"), QStringLiteral("pause")},
+         QStringLiteral("pause.fill"),
+         {},
+         {},
+         calling(ops.pause)},
+        {QStringLiteral("tm-reset"),
+         QStringLiteral("Reset"),
+         {QStringLiteral("timer"), QStringLiteral("reset")},
+         QStringLiteral("arrow.counterclockwise"),
+         {},
+         {},
+         calling(ops.reset)},
     };
     for (const qint64 minutes : {1, 5, 10, 15, 20, 25, 30, 45, 60}) {
         const QString label = QString::number(minutes) + u'm';
         if (!filter.isEmpty() && !label.contains(filter) && !QString::number(minutes).contains(filter))
             continue;
-        rows.append({QStringLiteral("tm-") + label, QStringLiteral("Set ") + label,
-                     {QStringLiteral("timer"), label, label}, QStringLiteral("timer"), {}, {},
+        rows.append({QStringLiteral("tm-") + label,
+                     QStringLiteral("Set ") + label,
+                     {QStringLiteral("timer"), label, label},
+                     QStringLiteral("timer"),
+                     {},
+                     {},
                      [setDuration = ops.setDuration, reset = ops.reset, minutes] {
                          if (setDuration)
                              setDuration(minutes);
@@ -177,17 +239,48 @@ QList<QuickCommand> pomodoroCommands(const PomodoroCommandOps& ops, const QStrin
 {
     const auto minutes = [](const std::function<qint64()>& read) { return QString::number(read ? read() : 0); };
     const QList<QuickCommand> all{
-        {QStringLiteral("pomo-start"), QStringLiteral("Start"), {}, QStringLiteral("play.fill"), {}, {}, calling(ops.start)},
-        {QStringLiteral("pomo-pause"), QStringLiteral("Pause"), {}, QStringLiteral("pause.fill"), {}, {}, calling(ops.pause)},
-        {QStringLiteral("pomo-reset"), QStringLiteral("Reset"), {}, QStringLiteral("arrow.counterclockwise"), {}, {},
+        {QStringLiteral("pomo-start"),
+         QStringLiteral("Start"),
+         {},
+         QStringLiteral("play.fill"),
+         {},
+         {},
+         calling(ops.start)},
+        {QStringLiteral("pomo-pause"),
+         QStringLiteral("Pause"),
+         {},
+         QStringLiteral("pause.fill"),
+         {},
+         {},
+         calling(ops.pause)},
+        {QStringLiteral("pomo-reset"),
+         QStringLiteral("Reset"),
+         {},
+         QStringLiteral("arrow.counterclockwise"),
+         {},
+         {},
          calling(ops.reset)},
-        {QStringLiteral("pomo-work"), QStringLiteral("Switch to Work (") + minutes(ops.workMinutes) + QStringLiteral("m)"), {},
-         QStringLiteral("briefcase.fill"), {}, {}, calling(ops.switchToWork)},
-        {QStringLiteral("pomo-break"), QStringLiteral("Switch to Break (") + minutes(ops.breakMinutes) + QStringLiteral("m)"),
-         {}, QStringLiteral("cup.and.saucer.fill"), {}, {}, calling(ops.switchToBreak)},
+        {QStringLiteral("pomo-work"),
+         QStringLiteral("Switch to Work (") + minutes(ops.workMinutes) + QStringLiteral("m)"),
+         {},
+         QStringLiteral("briefcase.fill"),
+         {},
+         {},
+         calling(ops.switchToWork)},
+        {QStringLiteral("pomo-break"),
+         QStringLiteral("Switch to Break (") + minutes(ops.breakMinutes) + QStringLiteral("m)"),
+         {},
+         QStringLiteral("cup.and.saucer.fill"),
+         {},
+         {},
+         calling(ops.switchToBreak)},
         {QStringLiteral("pomo-long"),
-         QStringLiteral("Switch to Long Break (") + minutes(ops.longBreakMinutes) + QStringLiteral("m)"), {},
-         QStringLiteral("moon.zzz.fill"), {}, {}, calling(ops.switchToLongBreak)},
+         QStringLiteral("Switch to Long Break (") + minutes(ops.longBreakMinutes) + QStringLiteral("m)"),
+         {},
+         QStringLiteral("moon.zzz.fill"),
+         {},
+         {},
+         calling(ops.switchToLongBreak)},
     };
     // The widget's word alone asks for its rows, not for rows whose title holds the word.
     const QString rest = filter == QLatin1String("pomodoro") ? QString() : filter;

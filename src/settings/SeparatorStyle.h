@@ -17,9 +17,12 @@ inline constexpr std::array<SeparatorStyle, 3> kAllSeparatorStyles{SeparatorStyl
 inline QString toString(SeparatorStyle value)
 {
     switch (value) {
-    case SeparatorStyle::line: return QStringLiteral("line");
-    case SeparatorStyle::bullet: return QStringLiteral("bullet");
-    case SeparatorStyle::space: return QStringLiteral("space");
+    case SeparatorStyle::line:
+        return QStringLiteral("line");
+    case SeparatorStyle::bullet:
+        return QStringLiteral("bullet");
+    case SeparatorStyle::space:
+        return QStringLiteral("space");
     }
     return QStringLiteral("line");
 }
@@ -34,6 +37,9 @@ inline std::optional<SeparatorStyle> separatorStyleFromString(const QString& raw
     return std::nullopt;
 }
 
-inline size_t qHash(SeparatorStyle value, size_t seed = 0) { return ::qHash(toString(value), seed); }
+inline size_t qHash(SeparatorStyle value, size_t seed = 0)
+{
+    return ::qHash(toString(value), seed);
+}
 
 } // namespace tessarine::settings

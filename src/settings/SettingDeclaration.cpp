@@ -30,9 +30,9 @@ DeclarationRegistry& declarationRegistry()
 
 SettingSpec specOf(const SettingDeclaration& declaration)
 {
-    return SettingSpec{static_cast<Setting>(-1), declaration.name, declaration.key, declaration.kind,
-                       declaration.defaultValue, declaration.loadRange, declaration.writeRange, ScreenBound::None,
-                       false};
+    return SettingSpec{static_cast<Setting>(-1), declaration.name,         declaration.key,
+                       declaration.kind,         declaration.defaultValue, declaration.loadRange,
+                       declaration.writeRange,   ScreenBound::None,        false};
 }
 
 bool sameDeclaredValue(const QVariant& current, const QVariant& next)
@@ -45,14 +45,22 @@ bool sameDeclaredValue(const QVariant& current, const QVariant& next)
 QVariant normalizedDeclared(SettingKind kind, const QVariant& value)
 {
     switch (kind) {
-    case SettingKind::Bool: return QVariant(value.toBool());
-    case SettingKind::Integer: return QVariant(value.toLongLong());
-    case SettingKind::Double: return QVariant(value.toDouble());
-    case SettingKind::Text: return QVariant(value.toString());
-    case SettingKind::OptionalText: return value.isValid() ? QVariant(value.toString()) : QVariant();
-    case SettingKind::OptionalData: return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
-    case SettingKind::TextList: return QVariant(value.toStringList());
-    case SettingKind::DataList: return QVariant::fromValue(value.value<QByteArrayList>());
+    case SettingKind::Bool:
+        return QVariant(value.toBool());
+    case SettingKind::Integer:
+        return QVariant(value.toLongLong());
+    case SettingKind::Double:
+        return QVariant(value.toDouble());
+    case SettingKind::Text:
+        return QVariant(value.toString());
+    case SettingKind::OptionalText:
+        return value.isValid() ? QVariant(value.toString()) : QVariant();
+    case SettingKind::OptionalData:
+        return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
+    case SettingKind::TextList:
+        return QVariant(value.toStringList());
+    case SettingKind::DataList:
+        return QVariant::fromValue(value.value<QByteArrayList>());
     case SettingKind::Browser:
         return webSearchBrowserFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
     case SettingKind::BarPosition:
@@ -104,8 +112,8 @@ QVariant WidgetSettingsStore::loadDeclared(const SettingDeclaration& declaration
     case SettingKind::Browser:
         return loadBrowser(spec);
     case SettingKind::StripAppearance: {
-        const auto stored = tessarineStripAppearanceFromString(
-            m_defaults.string(declaration.key, declaration.defaultValue.toString()));
+        const auto stored =
+            tessarineStripAppearanceFromString(m_defaults.string(declaration.key, declaration.defaultValue.toString()));
         return stored ? QVariant(toString(*stored)) : declaration.defaultValue;
     }
     default:

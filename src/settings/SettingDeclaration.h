@@ -88,10 +88,7 @@ struct SettingValueTraits<std::optional<QString>> {
 template <>
 struct SettingValueTraits<std::optional<QByteArray>> {
     static constexpr SettingKind kind = SettingKind::OptionalData;
-    static QVariant toVariant(const std::optional<QByteArray>& value)
-    {
-        return value ? QVariant(*value) : QVariant();
-    }
+    static QVariant toVariant(const std::optional<QByteArray>& value) { return value ? QVariant(*value) : QVariant(); }
     static std::optional<QByteArray> fromVariant(const QVariant& value)
     {
         return value.isValid() ? std::optional<QByteArray>(value.toByteArray()) : std::nullopt;

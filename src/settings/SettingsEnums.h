@@ -15,16 +15,19 @@ namespace tessarine::settings {
 enum class TessarineBarPosition { top, bottom, left, right };
 
 inline constexpr std::array<TessarineBarPosition, 4> kAllTessarineBarPositions{
-    TessarineBarPosition::top, TessarineBarPosition::bottom, TessarineBarPosition::left,
-    TessarineBarPosition::right};
+    TessarineBarPosition::top, TessarineBarPosition::bottom, TessarineBarPosition::left, TessarineBarPosition::right};
 
 inline QString toString(TessarineBarPosition value)
 {
     switch (value) {
-    case TessarineBarPosition::top: return QStringLiteral("top");
-    case TessarineBarPosition::bottom: return QStringLiteral("bottom");
-    case TessarineBarPosition::left: return QStringLiteral("left");
-    case TessarineBarPosition::right: return QStringLiteral("right");
+    case TessarineBarPosition::top:
+        return QStringLiteral("top");
+    case TessarineBarPosition::bottom:
+        return QStringLiteral("bottom");
+    case TessarineBarPosition::left:
+        return QStringLiteral("left");
+    case TessarineBarPosition::right:
+        return QStringLiteral("right");
     }
     return QStringLiteral("top");
 }
@@ -52,9 +55,12 @@ inline constexpr std::array<TessarineStripAppearance, 3> kAllTessarineStripAppea
 inline QString toString(TessarineStripAppearance value)
 {
     switch (value) {
-    case TessarineStripAppearance::minimal: return QStringLiteral("minimal");
-    case TessarineStripAppearance::dock: return QStringLiteral("dock");
-    case TessarineStripAppearance::notch: return QStringLiteral("notch");
+    case TessarineStripAppearance::minimal:
+        return QStringLiteral("minimal");
+    case TessarineStripAppearance::dock:
+        return QStringLiteral("dock");
+    case TessarineStripAppearance::notch:
+        return QStringLiteral("notch");
     }
     return QStringLiteral("minimal");
 }
@@ -73,13 +79,15 @@ inline std::optional<TessarineStripAppearance> tessarineStripAppearanceFromStrin
 enum class WebSearchBrowser { safari, chrome };
 
 inline constexpr std::array<WebSearchBrowser, 2> kAllWebSearchBrowsers{WebSearchBrowser::safari,
-                                                                        WebSearchBrowser::chrome};
+                                                                       WebSearchBrowser::chrome};
 
 inline QString toString(WebSearchBrowser value)
 {
     switch (value) {
-    case WebSearchBrowser::safari: return QStringLiteral("safari");
-    case WebSearchBrowser::chrome: return QStringLiteral("chrome");
+    case WebSearchBrowser::safari:
+        return QStringLiteral("safari");
+    case WebSearchBrowser::chrome:
+        return QStringLiteral("chrome");
     }
     return QStringLiteral("safari");
 }
@@ -94,8 +102,17 @@ inline std::optional<WebSearchBrowser> webSearchBrowserFromString(const QString&
 }
 
 // Hashing by raw value, so these can key QHash / QSet the way the raw values do.
-inline size_t qHash(TessarineBarPosition value, size_t seed = 0) { return ::qHash(toString(value), seed); }
-inline size_t qHash(TessarineStripAppearance value, size_t seed = 0) { return ::qHash(toString(value), seed); }
-inline size_t qHash(WebSearchBrowser value, size_t seed = 0) { return ::qHash(toString(value), seed); }
+inline size_t qHash(TessarineBarPosition value, size_t seed = 0)
+{
+    return ::qHash(toString(value), seed);
+}
+inline size_t qHash(TessarineStripAppearance value, size_t seed = 0)
+{
+    return ::qHash(toString(value), seed);
+}
+inline size_t qHash(WebSearchBrowser value, size_t seed = 0)
+{
+    return ::qHash(toString(value), seed);
+}
 
 } // namespace tessarine::settings

@@ -44,9 +44,8 @@ AnyTessarineWidget::AnyTessarineWidget(std::shared_ptr<const TessarineWidget> bo
     , m_icon(boxed->icon())
     , m_description(boxed->description())
     , m_makeView([boxed](QWidget* parent) { return boxed->makeView(parent); })
-    , m_makeMenuBarView([boxed](const StripViewContext& context, QWidget* parent) {
-        return boxed->makeMenuBarView(context, parent);
-    })
+    , m_makeMenuBarView(
+          [boxed](const StripViewContext& context, QWidget* parent) { return boxed->makeMenuBarView(context, parent); })
     , m_makeMenuBarSnapshotView([boxed](QWidget* parent) { return boxed->makeMenuBarSnapshotView(parent); })
 {
 }

@@ -60,10 +60,11 @@ public:
 class AnyTessarineWidget final : public TessarineWidget {
 public:
     template <typename Kind>
-        requires(std::is_base_of_v<TessarineWidget, Kind> && !std::is_same_v<Kind, AnyTessarineWidget>)
-    explicit AnyTessarineWidget(Kind widget)
-        : AnyTessarineWidget(std::static_pointer_cast<const TessarineWidget>(
-              std::make_shared<const Kind>(std::move(widget))))
+    requires(
+        std::is_base_of_v<TessarineWidget,
+                          Kind> && !std::is_same_v<Kind, AnyTessarineWidget>) explicit AnyTessarineWidget(Kind widget)
+        : AnyTessarineWidget(
+            std::static_pointer_cast<const TessarineWidget>(std::make_shared<const Kind>(std::move(widget))))
     {
     }
 

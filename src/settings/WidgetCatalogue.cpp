@@ -27,11 +27,11 @@ Q_LOGGING_CATEGORY(lcCatalogue, "tessarine.catalogue", QtInfoMsg)
 // The order users see the kinds in: the configure window's list, the palette and every walk of the
 // catalogue. The rows themselves come from the folders that hold the kinds.
 constexpr std::array<std::string_view, 33> kDisplayOrder = {
-    "pomodoro", "timer", "music", "video", "weather", "websearch", "maps", "stocks", "clipboard",
-    "quicknote", "voicememo", "quicktext", "facetime", "todos", "habits", "dropzone", "sharezone",
-    "applauncher", "quickfiles", "drives", "systemmonitor", "quicksettings", "calendar", "slack",
-    "googleworkspace", "jira", "git", "quickactions", "quickcommands", "emoji", "mood", "mirror",
-    "feednotices",
+    "pomodoro",      "timer",     "music",     "video",           "weather",     "websearch", "maps",
+    "stocks",        "clipboard", "quicknote", "voicememo",       "quicktext",   "facetime",  "todos",
+    "habits",        "dropzone",  "sharezone", "applauncher",     "quickfiles",  "drives",    "systemmonitor",
+    "quicksettings", "calendar",  "slack",     "googleworkspace", "jira",        "git",       "quickactions",
+    "quickcommands", "emoji",     "mood",      "mirror",          "feednotices",
 };
 
 // The rows handed in at start, until the catalogue is first read and built from them.
@@ -76,8 +76,8 @@ WidgetViewMakers registeredMakers(const QString& id)
 
 // The stand-in every entry shows until its widget subsystem registers real views: the icon and the
 // name in a row on the strip, with the description under them in the full view.
-QWidget* makeStandIn(const QString& id, const QString& name, const QString& icon, const QString& description,
-                     bool full, QWidget* parent)
+QWidget* makeStandIn(const QString& id, const QString& name, const QString& icon, const QString& description, bool full,
+                     QWidget* parent)
 {
     auto* view = new QWidget(parent);
     view->setObjectName(QStringLiteral("widgetStandIn-") + id);

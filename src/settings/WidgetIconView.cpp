@@ -35,10 +35,7 @@ QString assetPath(const QString& name)
 } // namespace
 
 WidgetIconView::WidgetIconView(const QString& icon, qreal size, const QColor& foregroundStyle, QWidget* parent)
-    : QWidget(parent)
-    , m_icon(icon)
-    , m_size(size)
-    , m_foregroundStyle(foregroundStyle)
+    : QWidget(parent), m_icon(icon), m_size(size), m_foregroundStyle(foregroundStyle)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

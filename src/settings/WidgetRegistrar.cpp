@@ -14,7 +14,7 @@ namespace tessarine::settings {
 WidgetServices WidgetServices::program()
 {
     return {platform::UserDefaults::shared(), platform::NotificationCenter::shared(), platform::Clock::system(),
-            platform::HttpClient::shared(), WidgetSettingsStore::shared(), WidgetSettingsManager::shared(),
+            platform::HttpClient::shared(),   WidgetSettingsStore::shared(),          WidgetSettingsManager::shared(),
             FocusGroupManager::shared()};
 }
 
@@ -75,7 +75,7 @@ bool WidgetRegistrar::addDashboard(const QString& widgetId, WidgetPageMaker make
 bool WidgetRegistrar::hasDashboard(const QString& widgetId)
 {
     return widgetId == QLatin1String("pomodoro") || widgetId == QLatin1String("habits")
-        || widgetId == QLatin1String("mood");
+           || widgetId == QLatin1String("mood");
 }
 
 } // namespace tessarine::settings

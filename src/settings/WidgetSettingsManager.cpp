@@ -11,9 +11,7 @@ namespace tessarine::settings {
 
 WidgetSettingsManager::WidgetSettingsManager(platform::UserDefaults& defaults,
                                              platform::NotificationCenter& notifications, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_notifications(notifications)
+    : QObject(parent), m_defaults(defaults), m_notifications(notifications)
 {
     const std::optional<QString> storedStyle = m_defaults.string(kSeparatorStyleKey);
     m_separatorStyle = separatorStyleFromString(storedStyle.value_or(QString())).value_or(SeparatorStyle::line);

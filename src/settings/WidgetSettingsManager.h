@@ -15,7 +15,8 @@ namespace tessarine::settings {
 // tessarineWidgetSettingsDidChange, also when the value is unchanged; observers hear only real changes.
 class WidgetSettingsManager : public QObject {
     Q_OBJECT
-    Q_PROPERTY(tessarine::settings::SeparatorStyle separatorStyle READ separatorStyle WRITE setSeparatorStyle NOTIFY separatorStyleChanged)
+    Q_PROPERTY(tessarine::settings::SeparatorStyle separatorStyle READ separatorStyle WRITE setSeparatorStyle NOTIFY
+                   separatorStyleChanged)
     Q_PROPERTY(bool separatorsEnabled READ separatorsEnabled WRITE setSeparatorsEnabled NOTIFY separatorsEnabledChanged)
     Q_PROPERTY(double widgetSpacing READ widgetSpacing WRITE setWidgetSpacing NOTIFY widgetSpacingChanged)
 public:

@@ -23,9 +23,8 @@ QVariant WidgetSettingsStore::loadVideoAutohide() const
 
 QVariant WidgetSettingsStore::loadBrowser(const SettingSpec& spec) const
 {
-    const WebSearchBrowser browser = m_defaults.string(spec.key) == QStringLiteral("chrome")
-        ? WebSearchBrowser::chrome
-        : WebSearchBrowser::safari;
+    const WebSearchBrowser browser =
+        m_defaults.string(spec.key) == QStringLiteral("chrome") ? WebSearchBrowser::chrome : WebSearchBrowser::safari;
     return QVariant(toString(browser));
 }
 
@@ -47,8 +46,8 @@ QColor WidgetSettingsStore::pomodoroBreakTintColor() const
 
 void WidgetSettingsStore::setPomodoroBreakTintColor(const QColor& color)
 {
-    assignColor(color, Setting::pomodoroBreakTintRed, Setting::pomodoroBreakTintGreen,
-                Setting::pomodoroBreakTintBlue, std::nullopt);
+    assignColor(color, Setting::pomodoroBreakTintRed, Setting::pomodoroBreakTintGreen, Setting::pomodoroBreakTintBlue,
+                std::nullopt);
 }
 
 QColor WidgetSettingsStore::pomodoroLongBreakTintColor() const

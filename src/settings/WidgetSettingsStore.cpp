@@ -54,7 +54,7 @@ bool sameValue(SettingKind kind, const QVariant& current, const QVariant& next)
         return current.isValid() == next.isValid() && (!current.isValid() || current.toString() == next.toString());
     case SettingKind::OptionalData:
         return current.isValid() == next.isValid()
-            && (!current.isValid() || current.toByteArray() == next.toByteArray());
+               && (!current.isValid() || current.toByteArray() == next.toByteArray());
     case SettingKind::TextList:
         return current.toStringList() == next.toStringList();
     case SettingKind::DataList:
@@ -68,10 +68,14 @@ bool sameValue(SettingKind kind, const QVariant& current, const QVariant& next)
 QVariant normalized(SettingKind kind, const QVariant& value)
 {
     switch (kind) {
-    case SettingKind::Bool: return QVariant(value.toBool());
-    case SettingKind::Integer: return QVariant(value.toLongLong());
-    case SettingKind::Double: return QVariant(value.toDouble());
-    case SettingKind::Text: return QVariant(value.toString());
+    case SettingKind::Bool:
+        return QVariant(value.toBool());
+    case SettingKind::Integer:
+        return QVariant(value.toLongLong());
+    case SettingKind::Double:
+        return QVariant(value.toDouble());
+    case SettingKind::Text:
+        return QVariant(value.toString());
     // A text that is no raw value of the enumeration is no value at all.
     case SettingKind::Browser:
         return webSearchBrowserFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
@@ -79,10 +83,14 @@ QVariant normalized(SettingKind kind, const QVariant& value)
         return tessarineBarPositionFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
     case SettingKind::StripAppearance:
         return tessarineStripAppearanceFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
-    case SettingKind::OptionalText: return value.isValid() ? QVariant(value.toString()) : QVariant();
-    case SettingKind::OptionalData: return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
-    case SettingKind::TextList: return QVariant(value.toStringList());
-    case SettingKind::DataList: return QVariant::fromValue(value.value<QByteArrayList>());
+    case SettingKind::OptionalText:
+        return value.isValid() ? QVariant(value.toString()) : QVariant();
+    case SettingKind::OptionalData:
+        return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
+    case SettingKind::TextList:
+        return QVariant(value.toStringList());
+    case SettingKind::DataList:
+        return QVariant::fromValue(value.value<QByteArrayList>());
     }
     return value;
 }
@@ -103,12 +111,12 @@ std::optional<QSizeF> primaryScreenSize()
 
 WidgetSettingsStore::WidgetSettingsStore(platform::UserDefaults& defaults, platform::NotificationCenter& center,
                                          platform::SecretStore& secrets, ScreenSizeProvider screenSize, QObject* parent)
-    : QObject(parent),
-      m_defaults(defaults),
-      m_center(center),
-      m_secrets(secrets),
-      m_screenSize(screenSize ? std::move(screenSize) : ScreenSizeProvider(primaryScreenSize)),
-      m_unreadable(defaults)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_center(center)
+    , m_secrets(secrets)
+    , m_screenSize(screenSize ? std::move(screenSize) : ScreenSizeProvider(primaryScreenSize))
+    , m_unreadable(defaults)
 {
     // The keyring can begin or end asking the user while no call of ours ends: the notice follows it.
     m_secrets.watchProblem(this, [this] { noteSecretStoreState(); });
@@ -137,7 +145,9 @@ void WidgetSettingsStore::loadAll()
         case Setting::tessarineStripAppearance:
             // Seeded from the dock-mode and notch flags, so it is read after both of them.
             continue;
-        case Setting::videoAutohide: value = loadVideoAutohide(); break;
+        case Setting::videoAutohide:
+            value = loadVideoAutohide();
+            break;
         default:
             if (spec.secret) {
                 loadSecretLater(spec);
@@ -178,7 +188,8 @@ QVariant WidgetSettingsStore::loadGeneric(const SettingSpec& spec) const
             return spec.defaultValue;
         return QVariant(spec.loadRange ? clampToRange(*stored, *spec.loadRange) : *stored);
     }
-    case SettingKind::Text: return QVariant(m_defaults.string(spec.key, spec.defaultValue.toString()));
+    case SettingKind::Text:
+        return QVariant(m_defaults.string(spec.key, spec.defaultValue.toString()));
     case SettingKind::OptionalText: {
         const std::optional<QString> stored = m_defaults.string(spec.key);
         return stored ? QVariant(*stored) : QVariant();
@@ -257,9 +268,12 @@ void WidgetSettingsStore::writeGeneric(const SettingSpec& spec)
 void WidgetSettingsStore::writeValue(const SettingSpec& spec, const QVariant& value)
 {
     switch (spec.kind) {
-    case SettingKind::Bool: m_defaults.setBool(spec.key, value.toBool()); break;
+    case SettingKind::Bool:
+        m_defaults.setBool(spec.key, value.toBool());
+        break;
     case SettingKind::Integer: {
-        const qint64 written = spec.writeRange ? clampToRange(value.toLongLong(), *spec.writeRange) : value.toLongLong();
+        const qint64 written =
+            spec.writeRange ? clampToRange(value.toLongLong(), *spec.writeRange) : value.toLongLong();
         m_defaults.setInteger(spec.key, written);
         break;
     }

@@ -42,55 +42,90 @@ class WidgetSettingsStore final : public QObject {
 
     // Widget settings read outside their folder: the focus timer's desktop tint (the desktop layer), music
     // and video (the strip hides them, the configure preview draws video's buttons)
-    Q_PROPERTY(bool pomodoroDesktopTint READ pomodoroDesktopTint WRITE setPomodoroDesktopTint NOTIFY pomodoroDesktopTintChanged)
-    Q_PROPERTY(double pomodoroTintAlpha READ pomodoroTintAlpha WRITE setPomodoroTintAlpha NOTIFY pomodoroTintAlphaChanged)
-    Q_PROPERTY(double pomodoroWorkTintRed READ pomodoroWorkTintRed WRITE setPomodoroWorkTintRed NOTIFY pomodoroWorkTintRedChanged)
-    Q_PROPERTY(double pomodoroWorkTintGreen READ pomodoroWorkTintGreen WRITE setPomodoroWorkTintGreen NOTIFY pomodoroWorkTintGreenChanged)
-    Q_PROPERTY(double pomodoroWorkTintBlue READ pomodoroWorkTintBlue WRITE setPomodoroWorkTintBlue NOTIFY pomodoroWorkTintBlueChanged)
-    Q_PROPERTY(double pomodoroBreakTintRed READ pomodoroBreakTintRed WRITE setPomodoroBreakTintRed NOTIFY pomodoroBreakTintRedChanged)
-    Q_PROPERTY(double pomodoroBreakTintGreen READ pomodoroBreakTintGreen WRITE setPomodoroBreakTintGreen NOTIFY pomodoroBreakTintGreenChanged)
-    Q_PROPERTY(double pomodoroBreakTintBlue READ pomodoroBreakTintBlue WRITE setPomodoroBreakTintBlue NOTIFY pomodoroBreakTintBlueChanged)
-    Q_PROPERTY(double pomodoroLongBreakTintRed READ pomodoroLongBreakTintRed WRITE setPomodoroLongBreakTintRed NOTIFY pomodoroLongBreakTintRedChanged)
-    Q_PROPERTY(double pomodoroLongBreakTintGreen READ pomodoroLongBreakTintGreen WRITE setPomodoroLongBreakTintGreen NOTIFY pomodoroLongBreakTintGreenChanged)
-    Q_PROPERTY(double pomodoroLongBreakTintBlue READ pomodoroLongBreakTintBlue WRITE setPomodoroLongBreakTintBlue NOTIFY pomodoroLongBreakTintBlueChanged)
+    Q_PROPERTY(bool pomodoroDesktopTint READ pomodoroDesktopTint WRITE setPomodoroDesktopTint NOTIFY
+                   pomodoroDesktopTintChanged)
+    Q_PROPERTY(
+        double pomodoroTintAlpha READ pomodoroTintAlpha WRITE setPomodoroTintAlpha NOTIFY pomodoroTintAlphaChanged)
+    Q_PROPERTY(double pomodoroWorkTintRed READ pomodoroWorkTintRed WRITE setPomodoroWorkTintRed NOTIFY
+                   pomodoroWorkTintRedChanged)
+    Q_PROPERTY(double pomodoroWorkTintGreen READ pomodoroWorkTintGreen WRITE setPomodoroWorkTintGreen NOTIFY
+                   pomodoroWorkTintGreenChanged)
+    Q_PROPERTY(double pomodoroWorkTintBlue READ pomodoroWorkTintBlue WRITE setPomodoroWorkTintBlue NOTIFY
+                   pomodoroWorkTintBlueChanged)
+    Q_PROPERTY(double pomodoroBreakTintRed READ pomodoroBreakTintRed WRITE setPomodoroBreakTintRed NOTIFY
+                   pomodoroBreakTintRedChanged)
+    Q_PROPERTY(double pomodoroBreakTintGreen READ pomodoroBreakTintGreen WRITE setPomodoroBreakTintGreen NOTIFY
+                   pomodoroBreakTintGreenChanged)
+    Q_PROPERTY(double pomodoroBreakTintBlue READ pomodoroBreakTintBlue WRITE setPomodoroBreakTintBlue NOTIFY
+                   pomodoroBreakTintBlueChanged)
+    Q_PROPERTY(double pomodoroLongBreakTintRed READ pomodoroLongBreakTintRed WRITE setPomodoroLongBreakTintRed NOTIFY
+                   pomodoroLongBreakTintRedChanged)
+    Q_PROPERTY(double pomodoroLongBreakTintGreen READ pomodoroLongBreakTintGreen WRITE setPomodoroLongBreakTintGreen
+                   NOTIFY pomodoroLongBreakTintGreenChanged)
+    Q_PROPERTY(double pomodoroLongBreakTintBlue READ pomodoroLongBreakTintBlue WRITE setPomodoroLongBreakTintBlue NOTIFY
+                   pomodoroLongBreakTintBlueChanged)
     Q_PROPERTY(bool musicAutohide READ musicAutohide WRITE setMusicAutohide NOTIFY musicAutohideChanged)
-    Q_PROPERTY(bool videoShowThumbnail READ videoShowThumbnail WRITE setVideoShowThumbnail NOTIFY videoShowThumbnailChanged)
+    Q_PROPERTY(
+        bool videoShowThumbnail READ videoShowThumbnail WRITE setVideoShowThumbnail NOTIFY videoShowThumbnailChanged)
     Q_PROPERTY(bool videoAutohide READ videoAutohide WRITE setVideoAutohide NOTIFY videoAutohideChanged)
-    Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY videoHideSeekStepButtonsChanged)
-    Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY videoHidePlayButtonChanged)
+    Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY
+                   videoHideSeekStepButtonsChanged)
+    Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY
+                   videoHidePlayButtonChanged)
     // The launcher's (the tray menu, the git tool) and the credentials (in the secret store)
-    Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup NOTIFY appLauncherAppsByFocusGroupChanged)
-    Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY appLauncherMagnifyOnHoverChanged)
+    Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup
+                   NOTIFY appLauncherAppsByFocusGroupChanged)
+    Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY
+                   appLauncherMagnifyOnHoverChanged)
     Q_PROPERTY(QString gitToken READ gitToken WRITE setGitToken NOTIFY gitTokenChanged)
     Q_PROPERTY(QString slackUserToken READ slackUserToken WRITE setSlackUserToken NOTIFY slackUserTokenChanged)
-    Q_PROPERTY(QString googleWorkspaceOAuthClientSecret READ googleWorkspaceOAuthClientSecret WRITE setGoogleWorkspaceOAuthClientSecret NOTIFY googleWorkspaceOAuthClientSecretChanged)
+    Q_PROPERTY(QString googleWorkspaceOAuthClientSecret READ googleWorkspaceOAuthClientSecret WRITE
+                   setGoogleWorkspaceOAuthClientSecret NOTIFY googleWorkspaceOAuthClientSecretChanged)
     Q_PROPERTY(QString jiraApiToken READ jiraApiToken WRITE setJiraApiToken NOTIFY jiraApiTokenChanged)
     // Strip
-    Q_PROPERTY(bool tessarineShowBackground READ tessarineShowBackground WRITE setTessarineShowBackground NOTIFY tessarineShowBackgroundChanged)
-    Q_PROPERTY(bool tessarineBackgroundPerWidget READ tessarineBackgroundPerWidget WRITE setTessarineBackgroundPerWidget NOTIFY tessarineBackgroundPerWidgetChanged)
-    Q_PROPERTY(bool tessarineBackgroundUseSystem READ tessarineBackgroundUseSystem WRITE setTessarineBackgroundUseSystem NOTIFY tessarineBackgroundUseSystemChanged)
-    Q_PROPERTY(double tessarineBackgroundRed READ tessarineBackgroundRed WRITE setTessarineBackgroundRed NOTIFY tessarineBackgroundRedChanged)
-    Q_PROPERTY(double tessarineBackgroundGreen READ tessarineBackgroundGreen WRITE setTessarineBackgroundGreen NOTIFY tessarineBackgroundGreenChanged)
-    Q_PROPERTY(double tessarineBackgroundBlue READ tessarineBackgroundBlue WRITE setTessarineBackgroundBlue NOTIFY tessarineBackgroundBlueChanged)
-    Q_PROPERTY(double tessarineBackgroundAlpha READ tessarineBackgroundAlpha WRITE setTessarineBackgroundAlpha NOTIFY tessarineBackgroundAlphaChanged)
-    Q_PROPERTY(double tessarineBackgroundCornerRadius READ tessarineBackgroundCornerRadius WRITE setTessarineBackgroundCornerRadius NOTIFY tessarineBackgroundCornerRadiusChanged)
-    Q_PROPERTY(bool tessarineNotchBackground READ tessarineNotchBackground WRITE setTessarineNotchBackground NOTIFY tessarineNotchBackgroundChanged)
-    Q_PROPERTY(TessarineStripAppearance tessarineStripAppearance READ tessarineStripAppearance WRITE setTessarineStripAppearance NOTIFY tessarineStripAppearanceChanged)
+    Q_PROPERTY(bool tessarineShowBackground READ tessarineShowBackground WRITE setTessarineShowBackground NOTIFY
+                   tessarineShowBackgroundChanged)
+    Q_PROPERTY(bool tessarineBackgroundPerWidget READ tessarineBackgroundPerWidget WRITE setTessarineBackgroundPerWidget
+                   NOTIFY tessarineBackgroundPerWidgetChanged)
+    Q_PROPERTY(bool tessarineBackgroundUseSystem READ tessarineBackgroundUseSystem WRITE setTessarineBackgroundUseSystem
+                   NOTIFY tessarineBackgroundUseSystemChanged)
+    Q_PROPERTY(double tessarineBackgroundRed READ tessarineBackgroundRed WRITE setTessarineBackgroundRed NOTIFY
+                   tessarineBackgroundRedChanged)
+    Q_PROPERTY(double tessarineBackgroundGreen READ tessarineBackgroundGreen WRITE setTessarineBackgroundGreen NOTIFY
+                   tessarineBackgroundGreenChanged)
+    Q_PROPERTY(double tessarineBackgroundBlue READ tessarineBackgroundBlue WRITE setTessarineBackgroundBlue NOTIFY
+                   tessarineBackgroundBlueChanged)
+    Q_PROPERTY(double tessarineBackgroundAlpha READ tessarineBackgroundAlpha WRITE setTessarineBackgroundAlpha NOTIFY
+                   tessarineBackgroundAlphaChanged)
+    Q_PROPERTY(double tessarineBackgroundCornerRadius READ tessarineBackgroundCornerRadius WRITE
+                   setTessarineBackgroundCornerRadius NOTIFY tessarineBackgroundCornerRadiusChanged)
+    Q_PROPERTY(bool tessarineNotchBackground READ tessarineNotchBackground WRITE setTessarineNotchBackground NOTIFY
+                   tessarineNotchBackgroundChanged)
+    Q_PROPERTY(TessarineStripAppearance tessarineStripAppearance READ tessarineStripAppearance WRITE
+                   setTessarineStripAppearance NOTIFY tessarineStripAppearanceChanged)
     Q_PROPERTY(bool tessarineAutoHide READ tessarineAutoHide WRITE setTessarineAutoHide NOTIFY tessarineAutoHideChanged)
-    Q_PROPERTY(TessarineBarPosition tessarineBarPosition READ tessarineBarPosition WRITE setTessarineBarPosition NOTIFY tessarineBarPositionChanged)
+    Q_PROPERTY(TessarineBarPosition tessarineBarPosition READ tessarineBarPosition WRITE setTessarineBarPosition NOTIFY
+                   tessarineBarPositionChanged)
     Q_PROPERTY(bool tessarineDockMode READ tessarineDockMode WRITE setTessarineDockMode NOTIFY tessarineDockModeChanged)
-    Q_PROPERTY(double tessarineDockPadding READ tessarineDockPadding WRITE setTessarineDockPadding NOTIFY tessarineDockPaddingChanged)
+    Q_PROPERTY(double tessarineDockPadding READ tessarineDockPadding WRITE setTessarineDockPadding NOTIFY
+                   tessarineDockPaddingChanged)
     Q_PROPERTY(double tessarineOffsetX READ tessarineOffsetX WRITE setTessarineOffsetX NOTIFY tessarineOffsetXChanged)
     Q_PROPERTY(double tessarineOffsetY READ tessarineOffsetY WRITE setTessarineOffsetY NOTIFY tessarineOffsetYChanged)
-    Q_PROPERTY(bool tessarineWidgetMagnifyOnHover READ tessarineWidgetMagnifyOnHover WRITE setTessarineWidgetMagnifyOnHover NOTIFY tessarineWidgetMagnifyOnHoverChanged)
-    Q_PROPERTY(double tessarineMenuBarScale READ tessarineMenuBarScale WRITE setTessarineMenuBarScale NOTIFY tessarineMenuBarScaleChanged)
+    Q_PROPERTY(bool tessarineWidgetMagnifyOnHover READ tessarineWidgetMagnifyOnHover WRITE
+                   setTessarineWidgetMagnifyOnHover NOTIFY tessarineWidgetMagnifyOnHoverChanged)
+    Q_PROPERTY(double tessarineMenuBarScale READ tessarineMenuBarScale WRITE setTessarineMenuBarScale NOTIFY
+                   tessarineMenuBarScaleChanged)
     Q_PROPERTY(bool useFocusGroups READ useFocusGroups WRITE setUseFocusGroups NOTIFY useFocusGroupsChanged)
 
     // Derived colours: nothing of their own, built from the component settings above.
-    Q_PROPERTY(QColor tessarineBackgroundColor READ tessarineBackgroundColor WRITE setTessarineBackgroundColor NOTIFY tessarineBackgroundColorChanged)
-    Q_PROPERTY(QColor pomodoroWorkTintColor READ pomodoroWorkTintColor WRITE setPomodoroWorkTintColor NOTIFY pomodoroWorkTintColorChanged)
-    Q_PROPERTY(QColor pomodoroBreakTintColor READ pomodoroBreakTintColor WRITE setPomodoroBreakTintColor NOTIFY pomodoroBreakTintColorChanged)
-    Q_PROPERTY(QColor pomodoroLongBreakTintColor READ pomodoroLongBreakTintColor WRITE setPomodoroLongBreakTintColor NOTIFY pomodoroLongBreakTintColorChanged)
+    Q_PROPERTY(QColor tessarineBackgroundColor READ tessarineBackgroundColor WRITE setTessarineBackgroundColor NOTIFY
+                   tessarineBackgroundColorChanged)
+    Q_PROPERTY(QColor pomodoroWorkTintColor READ pomodoroWorkTintColor WRITE setPomodoroWorkTintColor NOTIFY
+                   pomodoroWorkTintColorChanged)
+    Q_PROPERTY(QColor pomodoroBreakTintColor READ pomodoroBreakTintColor WRITE setPomodoroBreakTintColor NOTIFY
+                   pomodoroBreakTintColorChanged)
+    Q_PROPERTY(QColor pomodoroLongBreakTintColor READ pomodoroLongBreakTintColor WRITE setPomodoroLongBreakTintColor
+                   NOTIFY pomodoroLongBreakTintColorChanged)
 
     // Clamped reads the widgets take their item counts from; they change with their property.
 
@@ -153,16 +188,25 @@ public:
     QString slackUserToken() const { return textAt(Setting::slackUserToken); }
     void setSlackUserToken(const QString& value) { assign(Setting::slackUserToken, toVariant(value)); }
     QString googleWorkspaceOAuthClientSecret() const { return textAt(Setting::googleWorkspaceOAuthClientSecret); }
-    void setGoogleWorkspaceOAuthClientSecret(const QString& value) { assign(Setting::googleWorkspaceOAuthClientSecret, toVariant(value)); }
+    void setGoogleWorkspaceOAuthClientSecret(const QString& value)
+    {
+        assign(Setting::googleWorkspaceOAuthClientSecret, toVariant(value));
+    }
     QString jiraApiToken() const { return textAt(Setting::jiraApiToken); }
     void setJiraApiToken(const QString& value) { assign(Setting::jiraApiToken, toVariant(value)); }
     // Strip
     bool tessarineShowBackground() const { return boolAt(Setting::tessarineShowBackground); }
     void setTessarineShowBackground(bool value) { assign(Setting::tessarineShowBackground, toVariant(value)); }
     bool tessarineBackgroundPerWidget() const { return boolAt(Setting::tessarineBackgroundPerWidget); }
-    void setTessarineBackgroundPerWidget(bool value) { assign(Setting::tessarineBackgroundPerWidget, toVariant(value)); }
+    void setTessarineBackgroundPerWidget(bool value)
+    {
+        assign(Setting::tessarineBackgroundPerWidget, toVariant(value));
+    }
     bool tessarineBackgroundUseSystem() const { return boolAt(Setting::tessarineBackgroundUseSystem); }
-    void setTessarineBackgroundUseSystem(bool value) { assign(Setting::tessarineBackgroundUseSystem, toVariant(value)); }
+    void setTessarineBackgroundUseSystem(bool value)
+    {
+        assign(Setting::tessarineBackgroundUseSystem, toVariant(value));
+    }
     double tessarineBackgroundRed() const { return doubleAt(Setting::tessarineBackgroundRed); }
     void setTessarineBackgroundRed(double value) { assign(Setting::tessarineBackgroundRed, toVariant(value)); }
     double tessarineBackgroundGreen() const { return doubleAt(Setting::tessarineBackgroundGreen); }
@@ -172,15 +216,27 @@ public:
     double tessarineBackgroundAlpha() const { return doubleAt(Setting::tessarineBackgroundAlpha); }
     void setTessarineBackgroundAlpha(double value) { assign(Setting::tessarineBackgroundAlpha, toVariant(value)); }
     double tessarineBackgroundCornerRadius() const { return doubleAt(Setting::tessarineBackgroundCornerRadius); }
-    void setTessarineBackgroundCornerRadius(double value) { assign(Setting::tessarineBackgroundCornerRadius, toVariant(value)); }
+    void setTessarineBackgroundCornerRadius(double value)
+    {
+        assign(Setting::tessarineBackgroundCornerRadius, toVariant(value));
+    }
     bool tessarineNotchBackground() const { return boolAt(Setting::tessarineNotchBackground); }
     void setTessarineNotchBackground(bool value) { assign(Setting::tessarineNotchBackground, toVariant(value)); }
-    TessarineStripAppearance tessarineStripAppearance() const { return stripAppearanceAt(Setting::tessarineStripAppearance); }
-    void setTessarineStripAppearance(TessarineStripAppearance value) { assign(Setting::tessarineStripAppearance, toVariant(value)); }
+    TessarineStripAppearance tessarineStripAppearance() const
+    {
+        return stripAppearanceAt(Setting::tessarineStripAppearance);
+    }
+    void setTessarineStripAppearance(TessarineStripAppearance value)
+    {
+        assign(Setting::tessarineStripAppearance, toVariant(value));
+    }
     bool tessarineAutoHide() const { return boolAt(Setting::tessarineAutoHide); }
     void setTessarineAutoHide(bool value) { assign(Setting::tessarineAutoHide, toVariant(value)); }
     TessarineBarPosition tessarineBarPosition() const { return barPositionAt(Setting::tessarineBarPosition); }
-    void setTessarineBarPosition(TessarineBarPosition value) { assign(Setting::tessarineBarPosition, toVariant(value)); }
+    void setTessarineBarPosition(TessarineBarPosition value)
+    {
+        assign(Setting::tessarineBarPosition, toVariant(value));
+    }
     bool tessarineDockMode() const { return boolAt(Setting::tessarineDockMode); }
     void setTessarineDockMode(bool value) { assign(Setting::tessarineDockMode, toVariant(value)); }
     double tessarineDockPadding() const { return doubleAt(Setting::tessarineDockPadding); }
@@ -190,7 +246,10 @@ public:
     double tessarineOffsetY() const { return doubleAt(Setting::tessarineOffsetY); }
     void setTessarineOffsetY(double value) { assign(Setting::tessarineOffsetY, toVariant(value)); }
     bool tessarineWidgetMagnifyOnHover() const { return boolAt(Setting::tessarineWidgetMagnifyOnHover); }
-    void setTessarineWidgetMagnifyOnHover(bool value) { assign(Setting::tessarineWidgetMagnifyOnHover, toVariant(value)); }
+    void setTessarineWidgetMagnifyOnHover(bool value)
+    {
+        assign(Setting::tessarineWidgetMagnifyOnHover, toVariant(value));
+    }
     double tessarineMenuBarScale() const { return doubleAt(Setting::tessarineMenuBarScale); }
     void setTessarineMenuBarScale(double value) { assign(Setting::tessarineMenuBarScale, toVariant(value)); }
     bool useFocusGroups() const { return boolAt(Setting::useFocusGroups); }
@@ -204,7 +263,6 @@ public:
     void setPomodoroBreakTintColor(const QColor& color);
     QColor pomodoroLongBreakTintColor() const;
     void setPomodoroLongBreakTintColor(const QColor& color);
-
 
     // One path per watched-folder bookmark, in order; "Unknown" where a bookmark no longer resolves.
 

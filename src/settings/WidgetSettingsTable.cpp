@@ -9,6 +9,9 @@ namespace tessarine::settings {
 
 namespace {
 
+// The table below keeps one setting a line, so it reads down its columns; the helper that builds a
+// row keeps its fields in the same order.
+// clang-format off
 SettingSpec spec(Setting id, const char* property, const char* key, SettingKind kind, QVariant defaultValue,
                  std::optional<SettingRange> loadRange, std::optional<SettingRange> writeRange,
                  ScreenBound screenBound, bool secret)
@@ -68,6 +71,7 @@ const std::array<SettingSpec, kSettingCount>& settingSpecs()
         spec(Setting::tessarineMenuBarScale, "tessarineMenuBarScale", "tessarine.menuBarScale", SettingKind::Double, QVariant(1.0), SettingRange{1, 3}, SettingRange{1, 3}, ScreenBound::None, false),
         spec(Setting::useFocusGroups, "useFocusGroups", "focusGroups.useFocusGroups", SettingKind::Bool, QVariant(false), std::nullopt, std::nullopt, ScreenBound::None, false),
     }};
+    // clang-format on
     return specs;
 }
 

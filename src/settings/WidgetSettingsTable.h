@@ -62,7 +62,10 @@ enum class Setting : int {
 
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::settingCount);
 
-inline constexpr std::size_t indexOf(Setting setting) { return static_cast<std::size_t>(setting); }
+inline constexpr std::size_t indexOf(Setting setting)
+{
+    return static_cast<std::size_t>(setting);
+}
 
 // How a setting is kept in memory and in the preferences.
 enum class SettingKind {
@@ -103,7 +106,10 @@ struct SettingSpec {
 };
 
 const std::array<SettingSpec, kSettingCount>& settingSpecs();
-inline const SettingSpec& settingSpec(Setting setting) { return settingSpecs()[indexOf(setting)]; }
+inline const SettingSpec& settingSpec(Setting setting)
+{
+    return settingSpecs()[indexOf(setting)];
+}
 
 // A stored preference value taken as the kind a setting asks for, without conversion between kinds:
 // an integer setting takes only integers, a double setting any number; a boolean is neither.

@@ -34,7 +34,8 @@ inline void publishDropTarget(QWidget* view, DropTargetKind kind, bool targeted)
             break;
         }
     }
-    if (target->property(dropTargetPropertyName(kind)).toBool() != targeted || !target->property(dropTargetPropertyName(kind)).isValid())
+    if (target->property(dropTargetPropertyName(kind)).toBool() != targeted
+        || !target->property(dropTargetPropertyName(kind)).isValid())
         target->setProperty(dropTargetPropertyName(kind), targeted);
 }
 

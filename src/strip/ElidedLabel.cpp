@@ -29,7 +29,8 @@ void ElidedLabel::setFullText(const QString& text)
     updateGeometry();
     // Tool tips guess rich text from the text itself; escaped inside a rich-text frame, markup in a
     // title is shown as the characters it is.
-    setToolTip(m_fullText.isEmpty() ? QString() : QStringLiteral("<qt>") + m_fullText.toHtmlEscaped() + QStringLiteral("</qt>"));
+    setToolTip(m_fullText.isEmpty() ? QString()
+                                    : QStringLiteral("<qt>") + m_fullText.toHtmlEscaped() + QStringLiteral("</qt>"));
     // Heard cut short, a title would lose what the eye can get from the tool tip.
     setAccessibleName(m_fullText);
     relayout();

@@ -82,7 +82,7 @@ QSize FlowLayout::sizeHint() const
     const QMargins margins = contentsMargins();
     const QSizeF size = arrange(itemSizes(), std::nullopt, m_spacing).size;
     return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())))
-        + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+           + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 QSize FlowLayout::minimumSize() const
@@ -104,7 +104,8 @@ void FlowLayout::setGeometry(const QRect& rect)
         if (item->isEmpty())
             continue;
         const QPointF at = arrangement.positions.at(i++);
-        item->setGeometry(QRect(inner.topLeft() + QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), item->sizeHint()));
+        item->setGeometry(
+            QRect(inner.topLeft() + QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), item->sizeHint()));
     }
 }
 

@@ -22,13 +22,13 @@ namespace tessarine::strip {
 namespace {
 
 const QSet<QString> kImageExtensions{
-    QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
+    QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("gif"),
     QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("tiff"),
-    QStringLiteral("tif"), QStringLiteral("bmp"), QStringLiteral("ico"), QStringLiteral("avif"),
-    QStringLiteral("jfif"), QStringLiteral("psd"), QStringLiteral("raw"), QStringLiteral("cr2"),
-    QStringLiteral("cr3"), QStringLiteral("nef"), QStringLiteral("arw"), QStringLiteral("dng"),
-    QStringLiteral("orf"), QStringLiteral("rw2"), QStringLiteral("srw"), QStringLiteral("sr2"),
-    QStringLiteral("3fr"), QStringLiteral("pef"), QStringLiteral("svg")};
+    QStringLiteral("tif"),  QStringLiteral("bmp"),  QStringLiteral("ico"),  QStringLiteral("avif"),
+    QStringLiteral("jfif"), QStringLiteral("psd"),  QStringLiteral("raw"),  QStringLiteral("cr2"),
+    QStringLiteral("cr3"),  QStringLiteral("nef"),  QStringLiteral("arw"),  QStringLiteral("dng"),
+    QStringLiteral("orf"),  QStringLiteral("rw2"),  QStringLiteral("srw"),  QStringLiteral("sr2"),
+    QStringLiteral("3fr"),  QStringLiteral("pef"),  QStringLiteral("svg")};
 
 // A picture file larger than this is not decoded for a preview: the desktop's cached thumbnail or the
 // file's icon stands in for it.
@@ -113,15 +113,16 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
     if (!info.exists())
         return std::nullopt;
     const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded();
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
-                         QStringLiteral(".png");
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
     QStringList folders;
     if (pixelSize > 512)
         folders = {QStringLiteral("xx-large"), QStringLiteral("x-large"), QStringLiteral("large")};
     else if (pixelSize > 256)
         folders = {QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("large")};
     else
-        folders = {QStringLiteral("large"), QStringLiteral("x-large"), QStringLiteral("xx-large"), QStringLiteral("normal")};
+        folders = {QStringLiteral("large"), QStringLiteral("x-large"), QStringLiteral("xx-large"),
+                   QStringLiteral("normal")};
     const qint64 mtime = info.lastModified().toSecsSinceEpoch();
     for (const QString& folder : folders) {
         const QString candidate = cacheHome() + QStringLiteral("/thumbnails/") + folder + QLatin1Char('/') + name;
@@ -170,7 +171,8 @@ bool isImageFile(const QString& path)
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension.isEmpty())
         return false;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
     if (type.isValid() && !type.isDefault()
         && (type.name().startsWith(QLatin1String("image/")) || type.inherits(QStringLiteral("image/x-generic"))))
         return true;

@@ -63,7 +63,8 @@ void PopoverAnchor::refitPopover()
     m_popover->setContentSize(fittedPopoverSize(content->sizeHint(), *m_options.fitToContent));
 }
 
-void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDismiss, const std::function<QWidget*()>& content)
+void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDismiss,
+                                  const std::function<QWidget*()>& content)
 {
     m_onDismiss = std::move(onDismiss);
     if (isPresented && width() > 0 && height() > 0) {
@@ -83,8 +84,7 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
                 layout->activate();
             size = fittedPopoverSize(made->sizeHint(), *m_options.fitToContent);
         }
-        auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this),
-                                         globalWindowRectOf(this));
+        auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this), globalWindowRectOf(this));
         popover->setProperty(kItemPressFilterProperty, property(kItemPressFilterProperty));
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;

@@ -29,7 +29,8 @@ private:
 };
 
 // Attaches a RightClickOverlay to the view and returns the view.
-QWidget* overlayRightClickHandler(QWidget* view, std::function<void()> rightClick, std::function<void()> leftClick = {});
+QWidget* overlayRightClickHandler(QWidget* view, std::function<void()> rightClick,
+                                  std::function<void()> leftClick = {});
 
 // Never takes a click itself: while it is in a window it watches the application's right presses and
 // runs its action, one event-loop turn later, for those inside its bounds, which nothing else then

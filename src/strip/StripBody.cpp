@@ -117,8 +117,8 @@ QSizeF StripBody::relayout(const StripMetrics& metrics, bool hasItems)
         const double contentWidth = rowSize.width();
         const double contentHeight = thickness + metrics.messageExtraHeight;
         const QSizeF rounded(contentWidth + 2 * dockPadding, contentHeight + 2 * dockPadding);
-        dockOuter = QSizeF(rounded.width() + 2 * outerHorizontal,
-                           rounded.height() + 2 * metrics.dockChromeVerticalPadding);
+        dockOuter =
+            QSizeF(rounded.width() + 2 * outerHorizontal, rounded.height() + 2 * metrics.dockChromeVerticalPadding);
         const double outerX = (width() - dockOuter.width()) / 2;
         m_dockRect = QRectF(QPointF(outerX + outerHorizontal, metrics.dockChromeVerticalPadding), rounded);
         content = QRectF(m_dockRect.topLeft() + QPointF(dockPadding, dockPadding), QSizeF(contentWidth, contentHeight));

@@ -55,6 +55,9 @@ QStringList applyMediaAutohide(const StripContentsInputs& in, const QStringList&
 StripGroups stripGroups(const StripContentsInputs& in);
 
 // "widget-" followed by the widget id: the identity of a strip item.
-inline QString stripItemId(const QString& widgetId) { return QStringLiteral("widget-") + widgetId; }
+inline QString stripItemId(const QString& widgetId)
+{
+    return QStringLiteral("widget-") + widgetId;
+}
 
 } // namespace tessarine::strip

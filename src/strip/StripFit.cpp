@@ -50,7 +50,7 @@ StripFitPlan planStripFit(const StripFitInput& input)
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return input.entries[a].width - input.entries[a].collapsedWidth
-             > input.entries[b].width - input.entries[b].collapsedWidth;
+               > input.entries[b].width - input.entries[b].collapsedWidth;
     });
     plan.step = StripFitPlan::Step::icons;
     for (int index : order) {

@@ -66,7 +66,8 @@ QList<StripItemControl> stripItemControls(QWidget* item)
         }
     }
     // A collapsed or cut-short item shows only its start; what lies beyond is not there to press.
-    controls.removeIf([item](const StripItemControl& c) { return c.widget->mapTo(item, c.rect.topLeft()).x() >= item->width(); });
+    controls.removeIf(
+        [item](const StripItemControl& c) { return c.widget->mapTo(item, c.rect.topLeft()).x() >= item->width(); });
     // Along the item, as the eye reads it.
     std::stable_sort(controls.begin(), controls.end(), [item](const StripItemControl& a, const StripItemControl& b) {
         return a.widget->mapTo(item, a.rect.topLeft()).x() < b.widget->mapTo(item, b.rect.topLeft()).x();
@@ -120,7 +121,8 @@ public:
         const QPointer<QWidget> item(widget());
         const Qt::MouseButton button = action == showMenuAction() ? Qt::RightButton : Qt::LeftButton;
         if (action == pressAction() || action == showMenuAction())
-            QMetaObject::invokeMethod(widget(), [item, button] { pressStripItem(item, button); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                widget(), [item, button] { pressStripItem(item, button); }, Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     QAccessible::State state() const override
@@ -149,7 +151,10 @@ public:
     bool isValid() const override { return m_view && m_index < controls().size(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -191,7 +196,8 @@ public:
             return;
         const QPointer<QWidget> view(m_view);
         const QPoint middle = all[m_index].rect.center();
-        QMetaObject::invokeMethod(m_view, [view, middle] { clickAt(view, middle); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_view, [view, middle] { clickAt(view, middle); }, Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 

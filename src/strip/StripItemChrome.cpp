@@ -15,13 +15,13 @@ namespace tessarine::strip {
 
 namespace {
 
-const QSet<QString> kFlushIds{QStringLiteral("video"), QStringLiteral("music"), QStringLiteral("slack"),
-                              QStringLiteral("googleworkspace"), QStringLiteral("jira"), QStringLiteral("git"),
+const QSet<QString> kFlushIds{QStringLiteral("video"),           QStringLiteral("music"), QStringLiteral("slack"),
+                              QStringLiteral("googleworkspace"), QStringLiteral("jira"),  QStringLiteral("git"),
                               QStringLiteral("applauncher")};
-const QSet<QString> kSixIds{QStringLiteral("facetime"),  QStringLiteral("quicktext"), QStringLiteral("pomodoro"),
-                            QStringLiteral("timer"),     QStringLiteral("weather"),   QStringLiteral("websearch"),
-                            QStringLiteral("clipboard"), QStringLiteral("quicknote"), QStringLiteral("voicememo"),
-                            QStringLiteral("todos"),     QStringLiteral("habits"),    QStringLiteral("quickfiles"),
+const QSet<QString> kSixIds{QStringLiteral("facetime"),  QStringLiteral("quicktext"),     QStringLiteral("pomodoro"),
+                            QStringLiteral("timer"),     QStringLiteral("weather"),       QStringLiteral("websearch"),
+                            QStringLiteral("clipboard"), QStringLiteral("quicknote"),     QStringLiteral("voicememo"),
+                            QStringLiteral("todos"),     QStringLiteral("habits"),        QStringLiteral("quickfiles"),
                             QStringLiteral("drives"),    QStringLiteral("quicksettings"), QStringLiteral("emoji"),
                             QStringLiteral("mood")};
 
@@ -72,8 +72,12 @@ QColor perWidgetBackgroundFill(const StripMetrics& metrics, QColor primary)
 
 StripItemChrome::StripItemChrome(const QString& widgetId, ItemChromeSpec spec, const StripMetrics& metrics,
                                  QColor primary, QWidget* content, QWidget* parent)
-    : QWidget(parent), m_spec(spec), m_content(content), m_scale(metrics.s), m_height(26 * metrics.s),
-      m_cornerRadius(metrics.widgetCornerRadius)
+    : QWidget(parent)
+    , m_spec(spec)
+    , m_content(content)
+    , m_scale(metrics.s)
+    , m_height(26 * metrics.s)
+    , m_cornerRadius(metrics.widgetCornerRadius)
 {
     setObjectName(QStringLiteral("stripItemChrome-") + widgetId);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -95,8 +99,7 @@ StripItemChrome::StripItemChrome(const QString& widgetId, ItemChromeSpec spec, c
             m_background = readableStripFill(m_background, primary);
     }
     if (spec.kind == ItemChromeSpec::Kind::dropTarget) {
-        const auto kind = widgetId == QLatin1String("dropzone") ? DropTargetKind::dropzone
-                                                                : DropTargetKind::sharezone;
+        const auto kind = widgetId == QLatin1String("dropzone") ? DropTargetKind::dropzone : DropTargetKind::sharezone;
         m_dropProperty = dropTargetPropertyName(kind);
         listenForDropTarget(this, kind);
     }

@@ -30,7 +30,8 @@ bool isPopup(const QObject* object)
 
 } // namespace
 
-StripKeyboardFocus::StripKeyboardFocus(StripPanelController& controller, platform::WindowSystem* windows, QObject* parent)
+StripKeyboardFocus::StripKeyboardFocus(StripPanelController& controller, platform::WindowSystem* windows,
+                                       QObject* parent)
     : QObject(parent), m_controller(controller), m_windows(windows)
 {
     m_grabTimer.setSingleShot(true);
@@ -105,11 +106,11 @@ void StripKeyboardFocus::tryGrab()
         if (StripView* view = m_controller.stripView())
             m_rebuiltConnection = connect(view, &StripView::contentRebuilt, this, &StripKeyboardFocus::contentRebuilt);
         if (m_windows) {
-            m_windowConnection = connect(m_windows, &platform::WindowSystem::activeWindowChanged, this,
-                                         [this](platform::WindowId id) {
-                                             if (id != m_previousWindow)
-                                                 leave();
-                                         });
+            m_windowConnection =
+                connect(m_windows, &platform::WindowSystem::activeWindowChanged, this, [this](platform::WindowId id) {
+                    if (id != m_previousWindow)
+                        leave();
+                });
         }
         // A click anywhere but on the strip ends the mode, as it closes a menu.
         QWidget* panel = m_controller.panel();
@@ -334,9 +335,15 @@ void StripKeyboardFocus::handleKey(QKeyEvent* event)
     // A right strip is the row turned so that its first item is at the bottom.
     const int down = position == TessarineBarPosition::right ? -1 : 1;
     switch (event->key()) {
-    case Qt::Key_Escape: leave(); break;
-    case Qt::Key_Tab: moveBy(1); break;
-    case Qt::Key_Backtab: moveBy(-1); break;
+    case Qt::Key_Escape:
+        leave();
+        break;
+    case Qt::Key_Tab:
+        moveBy(1);
+        break;
+    case Qt::Key_Backtab:
+        moveBy(-1);
+        break;
     case Qt::Key_Right:
         if (!vertical)
             moveBy(1);
@@ -353,18 +360,27 @@ void StripKeyboardFocus::handleKey(QKeyEvent* event)
         if (vertical)
             moveBy(-down);
         break;
-    case Qt::Key_Home: moveTo(0); break;
-    case Qt::Key_End: moveTo(-1); break;
+    case Qt::Key_Home:
+        moveTo(0);
+        break;
+    case Qt::Key_End:
+        moveTo(-1);
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-    case Qt::Key_Select: pressCurrent(Qt::LeftButton); break;
-    case Qt::Key_Menu: pressCurrent(Qt::RightButton); break;
+    case Qt::Key_Select:
+        pressCurrent(Qt::LeftButton);
+        break;
+    case Qt::Key_Menu:
+        pressCurrent(Qt::RightButton);
+        break;
     case Qt::Key_F10:
         if (event->modifiers() & Qt::ShiftModifier)
             pressCurrent(Qt::RightButton);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -70,9 +70,8 @@ StripMetrics::StripMetrics(const StripSettings& stripSettings, bool hasMessage, 
     scaledDockPadding = settings.dockPadding * s;
     stripThickness = 30 * s + (isNotchLayout ? std::max(settings.offsetY, 0.0) : 0.0);
     messageExtraHeight = hasMessage ? 26 * s + 4 * s : 0.0;
-    notchHoverPadding = (settings.widgetMagnifyOnHover && isNotchLayout && notchStripHovered)
-                            ? settings.widgetSpacing * s * 0.5
-                            : 0.0;
+    notchHoverPadding =
+        (settings.widgetMagnifyOnHover && isNotchLayout && notchStripHovered) ? settings.widgetSpacing * s * 0.5 : 0.0;
     if (settings.showBackground && isNotchLayout)
         rowHorizontalPadding = 2 * s;
     else if (isDockLayout)

@@ -91,10 +91,14 @@ QRect toPixels(const QRectF& frame)
 platform::ScreenEdge edgeOf(TessarineBarPosition position)
 {
     switch (position) {
-    case TessarineBarPosition::bottom: return platform::ScreenEdge::bottom;
-    case TessarineBarPosition::left: return platform::ScreenEdge::left;
-    case TessarineBarPosition::right: return platform::ScreenEdge::right;
-    case TessarineBarPosition::top: break;
+    case TessarineBarPosition::bottom:
+        return platform::ScreenEdge::bottom;
+    case TessarineBarPosition::left:
+        return platform::ScreenEdge::left;
+    case TessarineBarPosition::right:
+        return platform::ScreenEdge::right;
+    case TessarineBarPosition::top:
+        break;
     }
     return platform::ScreenEdge::top;
 }
@@ -170,10 +174,9 @@ void StripPanelController::showStrip()
     view->setGeometry(QRect(QPoint(0, 0), initial));
 
     // The size report arrives as soon as the view comes on screen, so listen before showing.
-    m_stripLayoutObserver = m_notifications.addObserver(tessarineMenuBarStripLayoutChanged,
-                                                        [this](const platform::Notification& notification) {
-                                                            applyStripLayout(notification.userInfo);
-                                                        });
+    m_stripLayoutObserver = m_notifications.addObserver(
+        tessarineMenuBarStripLayoutChanged,
+        [this](const platform::Notification& notification) { applyStripLayout(notification.userInfo); });
     syncMenuBarAppearance();
     m_panel = panel;
     m_view = view;
@@ -191,17 +194,18 @@ void StripPanelController::showStrip()
             reframePanel();
             applyAutoHide();
         };
-        m_processObservers.push_back(m_notifications.addObserver(
-            settings::tessarineSettingsDidChange, [reframeAndApply](const platform::Notification&) { reframeAndApply(); }));
+        m_processObservers.push_back(
+            m_notifications.addObserver(settings::tessarineSettingsDidChange,
+                                        [reframeAndApply](const platform::Notification&) { reframeAndApply(); }));
         m_environmentConnections.push_back(
             connect(&m_environment, &StripEnvironment::screensChanged, this, reframeAndApply));
-        m_processObservers.push_back(m_notifications.addObserver(
-            settings::tessarineWidgetSettingsDidChange, [this](const platform::Notification&) {
-                if (settings().autoHide)
-                    return;
-                reframePanel();
-                orderFront();
-            }));
+        m_processObservers.push_back(m_notifications.addObserver(settings::tessarineWidgetSettingsDidChange,
+                                                                 [this](const platform::Notification&) {
+                                                                     if (settings().autoHide)
+                                                                         return;
+                                                                     reframePanel();
+                                                                     orderFront();
+                                                                 }));
         m_environmentConnections.push_back(connect(&m_environment, &StripEnvironment::applicationBecameActive, this,
                                                    &StripPanelController::syncMenuBarAppearance));
         m_environmentConnections.push_back(connect(&m_environment, &StripEnvironment::appearanceChanged, this,
@@ -249,7 +253,8 @@ void StripPanelController::sizeHostingView(const QRect& screen)
     if (settings::isVertical(s.barPosition))
         size = QSize(t, screen.height());
     else
-        size = QSize(int(std::lround(isDockLayout(s) ? dockWidth(screen.width(), m_dockContentWidth) : screen.width())), t);
+        size = QSize(int(std::lround(isDockLayout(s) ? dockWidth(screen.width(), m_dockContentWidth) : screen.width())),
+                     t);
     m_view->setMainScreenSize(m_environment.targetScreen().value_or(QRect(0, 0, 1920, 1080)).size());
     m_view->setGeometry(QRect(QPoint(0, 0), size));
 }
@@ -278,8 +283,7 @@ void StripPanelController::reframePanel()
 void StripPanelController::applyStripLayout(const QVariantMap& userInfo)
 {
     const auto screen = m_environment.targetScreen();
-    const std::optional<double> screenWidth =
-        screen ? std::optional<double>(screen->width()) : std::nullopt;
+    const std::optional<double> screenWidth = screen ? std::optional<double>(screen->width()) : std::nullopt;
     if (!applyStripLayoutReport(userInfo, settings(), screenWidth, m_stripContentHeight, m_dockContentWidth))
         return;
     if (m_panel && screen && m_view) {

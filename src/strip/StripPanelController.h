@@ -99,8 +99,9 @@ public:
     // How often the pointer is checked now: 0 when it is not followed.
     int pointerCheckIntervalMs() const
     {
-        return m_mouseCheckTimer.isActive() ? m_mouseCheckTimer.interval()
-                                            : m_fullscreenHotZonePollTimer.isActive() ? m_fullscreenHotZonePollTimer.interval() : 0;
+        return m_mouseCheckTimer.isActive()              ? m_mouseCheckTimer.interval()
+               : m_fullscreenHotZonePollTimer.isActive() ? m_fullscreenHotZonePollTimer.interval()
+                                                         : 0;
     }
     bool isFullscreenMonitoring() const { return !m_fullscreenWorkspaceObservers.empty(); }
     double stripContentHeight() const { return m_stripContentHeight; }

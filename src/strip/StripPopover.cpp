@@ -90,8 +90,10 @@ QRect globalWindowRectOf(const QWidget* widget)
 }
 
 StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect, QRect stripRect)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-      m_contentSize(contentSize), m_anchorRect(anchorRect), m_stripRect(stripRect)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_contentSize(contentSize)
+    , m_anchorRect(anchorRect)
+    , m_stripRect(stripRect)
 {
     setObjectName(QStringLiteral("stripPopover"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -137,10 +139,14 @@ QSize StripPopover::roomOnScreen(const QRect& area, Edge edge) const
     const int across = area.width() - 2 * kMargin;
     const int along = area.height() - 2 * kMargin;
     switch (edge) {
-    case Edge::below: return {across, area.bottom() - m_anchorRect.bottom() - kArrow - kMargin};
-    case Edge::above: return {across, m_anchorRect.top() - area.top() - kArrow - kMargin};
-    case Edge::right: return {area.right() - m_anchorRect.right() - kArrow - kMargin, along};
-    case Edge::left: return {m_anchorRect.left() - area.left() - kArrow - kMargin, along};
+    case Edge::below:
+        return {across, area.bottom() - m_anchorRect.bottom() - kArrow - kMargin};
+    case Edge::above:
+        return {across, m_anchorRect.top() - area.top() - kArrow - kMargin};
+    case Edge::right:
+        return {area.right() - m_anchorRect.right() - kArrow - kMargin, along};
+    case Edge::left:
+        return {m_anchorRect.left() - area.left() - kArrow - kMargin, along};
     }
     return area.size();
 }
@@ -174,10 +180,18 @@ QRect StripPopover::contentRect() const
 {
     QRect r = rect();
     switch (m_edge) {
-    case Edge::below: r.setTop(r.top() + kArrow); break;
-    case Edge::above: r.setBottom(r.bottom() - kArrow); break;
-    case Edge::right: r.setLeft(r.left() + kArrow); break;
-    case Edge::left: r.setRight(r.right() - kArrow); break;
+    case Edge::below:
+        r.setTop(r.top() + kArrow);
+        break;
+    case Edge::above:
+        r.setBottom(r.bottom() - kArrow);
+        break;
+    case Edge::right:
+        r.setLeft(r.left() + kArrow);
+        break;
+    case Edge::left:
+        r.setRight(r.right() - kArrow);
+        break;
     }
     return r;
 }
@@ -196,15 +210,20 @@ void StripPopover::setContentSize(QSize size)
     // Keep the side that faces the anchor where it is.
     QRect frame = geometry();
     const bool sideways = m_edge == Edge::right || m_edge == Edge::left;
-    const QSize outer = sideways ? QSize(size.width() + kArrow, size.height()) : QSize(size.width(), size.height() + kArrow);
+    const QSize outer =
+        sideways ? QSize(size.width() + kArrow, size.height()) : QSize(size.width(), size.height() + kArrow);
     QRect next(frame.topLeft(), outer);
     switch (m_edge) {
-    case Edge::below: next.moveLeft(frame.center().x() - outer.width() / 2); break;
+    case Edge::below:
+        next.moveLeft(frame.center().x() - outer.width() / 2);
+        break;
     case Edge::above:
         next.moveLeft(frame.center().x() - outer.width() / 2);
         next.moveBottom(frame.bottom());
         break;
-    case Edge::right: next.moveTop(frame.center().y() - outer.height() / 2); break;
+    case Edge::right:
+        next.moveTop(frame.center().y() - outer.height() / 2);
+        break;
     case Edge::left:
         next.moveTop(frame.center().y() - outer.height() / 2);
         next.moveRight(frame.right());
@@ -212,7 +231,8 @@ void StripPopover::setContentSize(QSize size)
     }
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->geometry();
-        next.moveLeft(std::clamp(next.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - next.width() - kMargin)));
+        next.moveLeft(std::clamp(next.left(), area.left() + kMargin,
+                                 std::max(area.left() + kMargin, area.right() - next.width() - kMargin)));
         next.moveTop(std::clamp(next.top(), area.top(), std::max(area.top(), area.bottom() - next.height())));
     }
     setGeometry(next);
@@ -250,7 +270,8 @@ void StripPopover::present()
         frame.moveLeft(m_anchorRect.center().x() - w / 2);
         frame.moveTop(below ? m_anchorRect.bottom() + 1 : m_anchorRect.top() - frame.height());
     }
-    frame.moveLeft(std::clamp(frame.left(), area.left() + kMargin, std::max(area.left() + kMargin, area.right() - frame.width() - kMargin)));
+    frame.moveLeft(std::clamp(frame.left(), area.left() + kMargin,
+                              std::max(area.left() + kMargin, area.right() - frame.width() - kMargin)));
     frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
     setGeometry(frame);
     updateWindowShape();
@@ -301,7 +322,8 @@ QPainterPath StripPopover::shape() const
     }
     case Edge::above: {
         const double x = std::clamp<double>(anchor.x(), body.left() + 16, body.right() - 16);
-        arrow << QPointF(x - kArrow, body.bottom() - 1) << QPointF(x, height()) << QPointF(x + kArrow, body.bottom() - 1);
+        arrow << QPointF(x - kArrow, body.bottom() - 1) << QPointF(x, height())
+              << QPointF(x + kArrow, body.bottom() - 1);
         break;
     }
     case Edge::right: {
@@ -365,8 +387,8 @@ void StripPopover::replayPress(QPoint global, Qt::MouseButton button, Qt::MouseB
     if (!target || target == this || isAncestorOf(target))
         return;
     const QPointF local = target->mapFromGlobal(QPointF(global));
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global), button,
-                                                        buttons, modifiers));
+    QCoreApplication::postEvent(
+        target, new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global), button, buttons, modifiers));
     QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(global), button,
                                                         buttons & ~button, modifiers));
 }

@@ -96,9 +96,9 @@ StripRow::StripRow(QWidget* parent) : QWidget(parent)
     m_overflowItem->setAccessibleDescription(QStringLiteral("Shows the widgets that do not fit on the strip"));
     m_overflowItem->setToolTip(QStringLiteral("More widgets"));
     m_overflowItem->hide();
-    m_overflowAnchor = new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{
-                                                             QSize(300, 40), true, false,
-                                                             PopoverSizeRange{QSize(60, 30), QSize(1600, 900)}});
+    m_overflowAnchor =
+        new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{QSize(300, 40), true, false,
+                                                                 PopoverSizeRange{QSize(60, 30), QSize(1600, 900)}});
     connect(m_overflowItem, &QAbstractButton::clicked, this, [this] { setOverflowOpen(!m_overflowOpen); });
 }
 
@@ -329,11 +329,14 @@ void StripRow::resizeEvent(QResizeEvent* event)
     if (event->oldSize() == event->size() || m_placeQueued || !qobject_cast<StripBody*>(parentWidget()))
         return;
     m_placeQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_placeQueued = false;
-        if (auto* body = qobject_cast<StripBody*>(parentWidget()))
-            body->rowResized();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placeQueued = false;
+            if (auto* body = qobject_cast<StripBody*>(parentWidget()))
+                body->rowResized();
+        },
+        Qt::QueuedConnection);
 }
 
 void StripRow::paintEvent(QPaintEvent*)

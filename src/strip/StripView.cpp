@@ -236,12 +236,14 @@ void StripView::refresh()
 
     const QString key = layoutRebuildKey(m_source.rebuildInputs());
     const QColor primary = primaryColor();
-    const QString chromeSignature =
-        QStringList{QString::number(m_settings.showBackground), QString::number(m_settings.backgroundPerWidget),
-                    QString::number(m_settings.backgroundUseSystem), m_settings.backgroundColor.name(QColor::HexArgb),
-                    swiftDoubleText(m_settings.backgroundCornerRadius), QString::number(m.isNotchLayout),
-                    primary.name()}
-            .join(QLatin1Char('|'));
+    const QString chromeSignature = QStringList{QString::number(m_settings.showBackground),
+                                                QString::number(m_settings.backgroundPerWidget),
+                                                QString::number(m_settings.backgroundUseSystem),
+                                                m_settings.backgroundColor.name(QColor::HexArgb),
+                                                swiftDoubleText(m_settings.backgroundCornerRadius),
+                                                QString::number(m.isNotchLayout),
+                                                primary.name()}
+                                        .join(QLatin1Char('|'));
     const bool keyChanged = key != m_rebuildKey;
     const bool rebuildAll = keyChanged || chromeSignature != m_chromeSignature;
     m_rebuildKey = key;
@@ -269,7 +271,8 @@ void StripView::refresh()
                 animation->setEasingCurve(QEasingCurve::InOutQuad);
                 animation->setStartValue(0.0);
                 animation->setEndValue(1.0);
-                connect(animation, &QPropertyAnimation::finished, capsule, [capsule] { capsule->setGraphicsEffect(nullptr); });
+                connect(animation, &QPropertyAnimation::finished, capsule,
+                        [capsule] { capsule->setGraphicsEffect(nullptr); });
                 animation->start(QAbstractAnimation::DeleteWhenStopped);
             }
         }
@@ -283,10 +286,13 @@ void StripView::refresh()
     for (const QString& id : m_groups.visibleWidgetIds())
         visibleItemIds.append(stripItemId(id));
     const QString trigger = QStringList{m_message.value_or(QStringLiteral("\u0001none")),
-                                        inputs.activeFocusGroupId, visibleItemIds.join(QLatin1Char(',')),
-                                        swiftDoubleText(m_settings.menuBarScale), swiftDoubleText(m_settings.offsetY),
+                                        inputs.activeFocusGroupId,
+                                        visibleItemIds.join(QLatin1Char(',')),
+                                        swiftDoubleText(m_settings.menuBarScale),
+                                        swiftDoubleText(m_settings.offsetY),
                                         settings::toString(m_settings.barPosition),
-                                        QString::number(m_settings.dockMode), swiftDoubleText(m_settings.dockPadding)}
+                                        QString::number(m_settings.dockMode),
+                                        swiftDoubleText(m_settings.dockPadding)}
                                 .join(QChar(0x1f));
     const bool hasRow = !m_groups.visibleWidgetIds().isEmpty();
     const bool rowAppeared = hasRow && (keyChanged || previous.barPosition != m_settings.barPosition);
@@ -346,8 +352,7 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
         QHash<QString, int> occurrences;
         for (int index = 0; index < ids.size(); ++index) {
             const QString& id = ids[index];
-            const QString cacheKey =
-                QStringLiteral("%1:%2:%3").arg(g).arg(id).arg(occurrences[id]++);
+            const QString cacheKey = QStringLiteral("%1:%2:%3").arg(g).arg(id).arg(occurrences[id]++);
             MagnifiableItem* item = previous.take(cacheKey);
             if (!item) {
                 QWidget* content = m_source.makeStripItemView(id, nullptr);

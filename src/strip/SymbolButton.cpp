@@ -71,8 +71,14 @@ bool drawFigure(QPainter& painter, const QString& symbol, const QRectF& box, con
         arrow({s * 0.86, s * 0.86}, {s * 0.58, s * 0.58}, -1, -1);
     } else if (symbol == QLatin1String("map")) {
         // A map folded in three; the theme's map is a grid that reads as a table at strip size.
-        const QPolygonF outline({{s * 0.08, s * 0.22}, {s * 0.36, s * 0.12}, {s * 0.64, s * 0.22}, {s * 0.92, s * 0.12},
-                                 {s * 0.92, s * 0.78}, {s * 0.64, s * 0.88}, {s * 0.36, s * 0.78}, {s * 0.08, s * 0.88}});
+        const QPolygonF outline({{s * 0.08, s * 0.22},
+                                 {s * 0.36, s * 0.12},
+                                 {s * 0.64, s * 0.22},
+                                 {s * 0.92, s * 0.12},
+                                 {s * 0.92, s * 0.78},
+                                 {s * 0.64, s * 0.88},
+                                 {s * 0.36, s * 0.78},
+                                 {s * 0.08, s * 0.88}});
         painter.drawPolygon(outline);
         painter.drawLine(QPointF(s * 0.36, s * 0.12), QPointF(s * 0.36, s * 0.78));
         painter.drawLine(QPointF(s * 0.64, s * 0.22), QPointF(s * 0.64, s * 0.88));

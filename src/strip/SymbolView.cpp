@@ -14,7 +14,8 @@ QColor secondaryColor(const QPalette& palette)
 }
 
 SymbolView::SymbolView(const QString& symbol, double pixelSize, QWidget* parent)
-    : QWidget(parent), m_icon(new settings::WidgetIconView(symbol, pixelSize, palette().color(QPalette::WindowText), this))
+    : QWidget(parent)
+    , m_icon(new settings::WidgetIconView(symbol, pixelSize, palette().color(QPalette::WindowText), this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

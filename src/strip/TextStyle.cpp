@@ -11,17 +11,28 @@ double textStyleScale(TextStyle style)
 {
     // Body is the application font; the steps keep a caption readable at a 9 point desktop font.
     switch (style) {
-    case TextStyle::largeTitle: return 2.0;
-    case TextStyle::title: return 1.7;
-    case TextStyle::title2: return 1.3;
-    case TextStyle::title3: return 1.15;
-    case TextStyle::headline: return 1.0;
-    case TextStyle::body: return 1.0;
-    case TextStyle::callout: return 0.95;
-    case TextStyle::subheadline: return 0.9;
-    case TextStyle::footnote: return 0.85;
-    case TextStyle::caption: return 0.85;
-    case TextStyle::caption2: return 0.8;
+    case TextStyle::largeTitle:
+        return 2.0;
+    case TextStyle::title:
+        return 1.7;
+    case TextStyle::title2:
+        return 1.3;
+    case TextStyle::title3:
+        return 1.15;
+    case TextStyle::headline:
+        return 1.0;
+    case TextStyle::body:
+        return 1.0;
+    case TextStyle::callout:
+        return 0.95;
+    case TextStyle::subheadline:
+        return 0.9;
+    case TextStyle::footnote:
+        return 0.85;
+    case TextStyle::caption:
+        return 0.85;
+    case TextStyle::caption2:
+        return 0.8;
     }
     return 1.0;
 }
@@ -45,10 +56,17 @@ QColor textShade(const QPalette& palette, TextShade shade)
 {
     QColor color = palette.color(QPalette::WindowText);
     switch (shade) {
-    case TextShade::primary: break;
-    case TextShade::secondary: color.setAlphaF(0.6f); break;
-    case TextShade::tertiary: color.setAlphaF(0.35f); break;
-    case TextShade::quaternary: color.setAlphaF(0.16f); break;
+    case TextShade::primary:
+        break;
+    case TextShade::secondary:
+        color.setAlphaF(0.6f);
+        break;
+    case TextShade::tertiary:
+        color.setAlphaF(0.35f);
+        break;
+    case TextShade::quaternary:
+        color.setAlphaF(0.16f);
+        break;
     }
     return color;
 }

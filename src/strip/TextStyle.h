@@ -10,7 +10,19 @@
 // palette's text colour at fixed strengths, so they follow the light and dark looks.
 namespace tessarine::strip {
 
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
 
 // The style's size as a fraction of the application font's.
 double textStyleScale(TextStyle style);

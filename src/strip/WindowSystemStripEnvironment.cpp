@@ -24,7 +24,8 @@ WindowSystemStripEnvironment::WindowSystemStripEnvironment(platform::WindowSyste
             &WindowSystemStripEnvironment::activeWindowStateMayMatter);
     connect(&m_windows, &platform::WindowSystem::currentDesktopChanged, this, frontmostMayHaveChanged);
     // Another window of the frontmost program may have come or gone over a whole screen.
-    connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, this, &WindowSystemStripEnvironment::forgetFullScreen);
+    connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, this,
+            &WindowSystemStripEnvironment::forgetFullScreen);
     connect(this, &StripEnvironment::screensChanged, this, &WindowSystemStripEnvironment::forgetFullScreen);
     connect(&m_appearance, &platform::AppearanceSource::appearanceChanged, this, &StripEnvironment::appearanceChanged);
     connect(&m_windows, &platform::WindowSystem::compositorChanged, this, &StripEnvironment::compositorChanged);
@@ -96,7 +97,8 @@ bool WindowSystemStripEnvironment::watchPointerMotion(bool on, const QList<QRect
     const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
     QList<QRect> native;
     for (const QRect& zone : zones)
-        native.append(QRectF(zone.x() * ratio, zone.y() * ratio, zone.width() * ratio, zone.height() * ratio).toAlignedRect());
+        native.append(
+            QRectF(zone.x() * ratio, zone.y() * ratio, zone.width() * ratio, zone.height() * ratio).toAlignedRect());
     m_motion->setZones(native);
     return true;
 }

@@ -71,8 +71,9 @@ private:
 };
 
 // The strip first: nothing that can wait comes before it.
-const QStringList kLaunchOrder = {"showStrip",    "gitManager",     "configureWindowController", "startTint",
-                                  "startClutter", "installHandler", "registerHotKey",            "refreshStatus"};
+const QStringList kLaunchOrder = {"showStrip",      "gitManager",   "configureWindowController",
+                                  "startTint",      "startClutter", "installHandler",
+                                  "registerHotKey", "refreshStatus"};
 
 bool waitFor(const std::function<bool()>& condition)
 {

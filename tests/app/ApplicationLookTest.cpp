@@ -39,7 +39,10 @@ private:
     bool m_serving = false;
 };
 
-bool looksDark() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
+bool looksDark()
+{
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
 
 TEST(ApplicationLook, FollowsTheDesktopsStatedSchemeAndGivesBackThePaletteItStartedWith)
 {

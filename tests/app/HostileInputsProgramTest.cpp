@@ -264,8 +264,8 @@ const std::vector<HostileInput>& hostileInputs()
          Then::openFiles},
         {"a 4 GB sparse .png in Documents, files popover opened",
          [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Huge.png"), 4LL << 30); }, Then::openFiles},
-        {"100,000 files in Documents, files popover opened",
-         [](Stage& s) { fillFolder(s.documents(), 100000); }, Then::openFiles},
+        {"100,000 files in Documents, files popover opened", [](Stage& s) { fillFolder(s.documents(), 100000); },
+         Then::openFiles},
         {"weather and quote servers answer a byte at a time",
          [](Stage& s) {
              s.server.route("GET", "/v1/forecast", ScriptedResponse::json(kWeatherAnswer).dripped(200ms));
@@ -297,7 +297,8 @@ const std::vector<HostileInput>& hostileInputs()
         {"git hangs, git popover opened", hangGit, Then::openGit},
         {"a 50 MB text copied", [](Stage&) {}, Then::copyText},
         {"a 4 GB sparse .png copied as a file",
-         [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); }, Then::copyFile},
+         [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); },
+         Then::copyFile},
     };
     return rows;
 }
@@ -324,8 +325,8 @@ QString rowFileName(const char* name)
 // that differs from the strip's own background, and items are further apart than kGap.
 QList<std::pair<int, int>> stripItemSpans(const QRect& strip)
 {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, strip.x(), strip.y(), strip.width(),
-                                                                      strip.height()).toImage();
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, strip.x(), strip.y(), strip.width(), strip.height()).toImage();
     if (image.isNull())
         return {};
     const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
@@ -494,8 +495,8 @@ TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
 
     ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
     const bool withinBounds = f.longestOwnStall <= kLongestStall && f.longestRoundTrip <= kLongestRoundTrip
-                              && f.unanswered == 0
-                              && f.highWaterRssKiB <= kResidentLimitKiB && result.longestLogLine <= kLongestLogLine;
+                              && f.unanswered == 0 && f.highWaterRssKiB <= kResidentLimitKiB
+                              && result.longestLogLine <= kLongestLogLine;
     if (row.knownFault) {
         ASSERT_FALSE(withinBounds) << "the known fault is gone; drop its mark from the row: " << row.knownFault;
         GTEST_SKIP() << "known fault (longest stall " << f.longestOwnStall.count() << " ms): " << row.knownFault;

@@ -70,8 +70,7 @@ protected:
 TEST_F(OnScreenWordsTest, EveryPageDashboardAndDescriptionNamesThisDesktopsThings)
 {
     WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR),
-        [this] { return services->pageServices(); },
+        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
         [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
     modules.scan();
     modules.loadAll(settings::ModuleNeed::everything);
@@ -79,10 +78,11 @@ TEST_F(OnScreenWordsTest, EveryPageDashboardAndDescriptionNamesThisDesktopsThing
     int pages = 0;
     for (const WidgetModules::Module& module : modules.modules()) {
         for (const settings::WidgetCatalogueRow& row : module.catalogue) {
-            EXPECT_FALSE(row.description.contains(foreignWords())) << row.id.toStdString() << ": "
-                                                                   << row.description.toStdString();
+            EXPECT_FALSE(row.description.contains(foreignWords()))
+                << row.id.toStdString() << ": " << row.description.toStdString();
             configure::WidgetSettingsContent content(row.id, *services);
-            for (configure::WidgetDetailTab tab : {configure::WidgetDetailTab::settings, configure::WidgetDetailTab::dashboard}) {
+            for (configure::WidgetDetailTab tab :
+                 {configure::WidgetDetailTab::settings, configure::WidgetDetailTab::dashboard}) {
                 if (tab == configure::WidgetDetailTab::dashboard && !configure::isDashboardWidget(row.id))
                     continue;
                 content.setSelectedTab(tab);

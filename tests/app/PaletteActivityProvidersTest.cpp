@@ -56,12 +56,14 @@ protected:
         , store(*defaults, center, secrets)
         , focusGroups(*defaults, center)
     {
-        defaults->setData(widgets::trackers::HabitManager::habitsKey,
-                          widgets::trackers::encodeHabits({{kRun, QStringLiteral("Run"), QStringLiteral("circle")},
-                                                           {kRead, QStringLiteral("Read a book"), QStringLiteral("circle")}}));
-        defaults->setData(widgets::trackers::MoodManager::moodsKey,
-                          widgets::trackers::encodeMoods({{kCalm, QStringLiteral("Calm"), QStringLiteral("face.smiling"), {}},
-                                                          {kTired, QStringLiteral("Tired"), QStringLiteral("face.smiling"), {}}}));
+        defaults->setData(
+            widgets::trackers::HabitManager::habitsKey,
+            widgets::trackers::encodeHabits({{kRun, QStringLiteral("Run"), QStringLiteral("circle")},
+                                             {kRead, QStringLiteral("Read a book"), QStringLiteral("circle")}}));
+        defaults->setData(
+            widgets::trackers::MoodManager::moodsKey,
+            widgets::trackers::encodeMoods({{kCalm, QStringLiteral("Calm"), QStringLiteral("face.smiling"), {}},
+                                            {kTired, QStringLiteral("Tired"), QStringLiteral("face.smiling"), {}}}));
         habits = std::make_unique<widgets::trackers::HabitManager>(*defaults, store, clock, queue.scheduler());
         moods = std::make_unique<widgets::trackers::MoodManager>(*defaults, clock, home.file(QStringLiteral("moods")));
         workspace.applicationDirs = {appsDir};
@@ -76,7 +78,8 @@ protected:
             services.widgetProviders.insert(QStringLiteral("mood"), widgets::trackers::moodProvider(*moods));
             services.widgetProviders.insert(QStringLiteral("music"), widgets::media::musicProvider(music));
             if (launcher)
-                services.widgetProviders.insert(QStringLiteral("applauncher"), widgets::launcher::appLauncherProvider(*launcher));
+                services.widgetProviders.insert(QStringLiteral("applauncher"),
+                                                widgets::launcher::appLauncherProvider(*launcher));
             if (git)
                 services.widgetProviders.insert(QStringLiteral("git"), widgets::git::gitProvider(*git));
             m_catalogue = std::make_unique<palette::QuickCommandCatalogue>(std::move(services));
@@ -138,8 +141,7 @@ private:
 TEST_F(PaletteActivityTest, AHabitPickedFromThePaletteTogglesTodayAndIsMarkedNextTime)
 {
     const QString run = QStringLiteral("habit-11111111-AAAA-4AAA-8AAA-AAAAAAAAAAAA");
-    EXPECT_EQ(titles(rowsFor(QStringLiteral("habits"), QStringLiteral("habit-"))),
-              (QStringList{"Run", "Read a book"}));
+    EXPECT_EQ(titles(rowsFor(QStringLiteral("habits"), QStringLiteral("habit-"))), (QStringList{"Run", "Read a book"}));
     EXPECT_EQ(titles(rowsFor(QStringLiteral("habit book"), QStringLiteral("habit-"))), QStringList{"Read a book"});
 
     ASSERT_TRUE(pick(QStringLiteral("habit run"), run));
@@ -264,8 +266,11 @@ TEST_F(PaletteActivityTest, GitRowsStageEverythingAndOpenTheRepository)
 
     ASSERT_TRUE(pick(QStringLiteral("git stage"), QStringLiteral("git-stage")));
     EXPECT_TRUE(waitUntil(
-        [&] { return repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
-                         .standardOutput.trimmed() == "notes.txt"; },
+        [&] {
+            return repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
+                       .standardOutput.trimmed()
+                   == "notes.txt";
+        },
         20000));
 
     ASSERT_TRUE(pick(QStringLiteral("git open"), QStringLiteral("git-open")));

@@ -45,13 +45,11 @@ QString upper(const QUuid& id)
 
 class NoteAndTodoRows : public widgets::agenda::testing::AgendaTest {
 protected:
-    widgets::agenda::QuickNoteItem note(const QString& text)
-    {
-        return {QUuid::createUuid(), text, clock.now()};
-    }
+    widgets::agenda::QuickNoteItem note(const QString& text) { return {QUuid::createUuid(), text, clock.now()}; }
     QList<QuickCommand> noteRows(const QString& filter)
     {
-        return widgets::agenda::quickNoteCommands(notes(), [this](const QString& text) { copied.append(text); }, filter);
+        return widgets::agenda::quickNoteCommands(
+            notes(), [this](const QString& text) { copied.append(text); }, filter);
     }
     QStringList copied;
 };
@@ -91,7 +89,8 @@ TEST_F(NoteAndTodoRows, NotesListNewestFirstAfterTheAddRowAndMatchTextOrDisplayT
 TEST_F(NoteAndTodoRows, TheAddRowShowsFiftyCharactersAndAddsTheWholeText)
 {
     const QString text = QString(50, u'a') + u'b';
-    widgets::agenda::quickNoteSettings::maxCharacters.set(settings(), 2000); // the note manager's own cut stays out of the way
+    widgets::agenda::quickNoteSettings::maxCharacters.set(settings(),
+                                                          2000); // the note manager's own cut stays out of the way
     const auto rows = noteRows(text);
     ASSERT_EQ(idsOf(rows), QStringList{"qn-add"});
     EXPECT_EQ(rows[0].title, QStringLiteral("Add note: ") + QString(50, u'a') + QStringLiteral("\u2026"));
@@ -137,9 +136,11 @@ TEST_F(NoteAndTodoRows, TodosShowTheirMarkAfterTheAddRowAndToggleTheTaskTheyWere
 TEST_F(NoteAndTodoRows, ATaskTypedAfterTheWidgetNameIsAddedLowerCasedThroughTheRouting)
 {
     palette::PaletteServices services;
-    services.widgetProviders.insert(QStringLiteral("todos"),
-                                    [this](const QString& filter) { return widgets::agenda::todoCommands(todos(), filter); });
-    services.widgetProviders.insert(QStringLiteral("quicknote"), [this](const QString& filter) { return noteRows(filter); });
+    services.widgetProviders.insert(QStringLiteral("todos"), [this](const QString& filter) {
+        return widgets::agenda::todoCommands(todos(), filter);
+    });
+    services.widgetProviders.insert(QStringLiteral("quicknote"),
+                                    [this](const QString& filter) { return noteRows(filter); });
     palette::QuickCommandCatalogue catalogue(services);
 
     catalogue.setQuery(QStringLiteral("todos  Call MUM "));
@@ -166,9 +167,9 @@ protected:
     QList<QuickCommand> rows(const QString& filter)
     {
         return widgets::files::quickFileCommands(quickFiles(),
-                                      {[this](const QUrl& url) { openedFolders.append(url); },
-                                       [this](const QUrl& url) { openedFiles.append(url); }},
-                                      filter);
+                                                 {[this](const QUrl& url) { openedFolders.append(url); },
+                                                  [this](const QUrl& url) { openedFiles.append(url); }},
+                                                 filter);
     }
     QList<QUrl> openedFolders;
     QList<QUrl> openedFiles;
@@ -276,11 +277,8 @@ TEST_F(QuickActionRows, TheTargetProgramsActionsOrTheNoticeWhenThereIsNone)
         const char* filter;
         QStringList ids;
     } cases[] = {
-        {false, "", {"qa-none"}},
-        {false, "save", {}},
-        {true, "", {rowId(0), rowId(1), rowId(2)}},
-        {true, "sav", {rowId(0)}},
-        {true, "zzz", {}},
+        {false, "", {"qa-none"}},  {false, "save", {}}, {true, "", {rowId(0), rowId(1), rowId(2)}},
+        {true, "sav", {rowId(0)}}, {true, "zzz", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(idsOf(rows(c.editorInFront, QString::fromLatin1(c.filter))), c.ids) << c.editorInFront << c.filter;

@@ -77,20 +77,21 @@ TEST(PaletteQuickActionsX11, AShortcutChosenInThePaletteTypesIntoTheWindowItWasO
     controller.toggle();
     ASSERT_TRUE(controller.isOpen());
     EXPECT_EQ(controller.previousActiveWindow(), field.winId());
-    ASSERT_TRUE(X11Session::waitUntil([&] {
-        return controller.view() && QApplication::focusWidget() == controller.view()->searchField();
-    }));
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return controller.view() && QApplication::focusWidget() == controller.view()->searchField(); }));
 
     // The user types into the palette and presses Return on the action's row.
     ASSERT_TRUE(session->xdotool({"type", "--delay", "20", "actions capital"}));
-    ASSERT_TRUE(X11Session::waitUntil(
-        [&] { return controller.view() && controller.view()->searchField()->text() == QLatin1String("actions capital"); }));
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        return controller.view() && controller.view()->searchField()->text() == QLatin1String("actions capital");
+    }));
     ASSERT_FALSE(controller.view()->rows().isEmpty());
     ASSERT_EQ(controller.view()->rows().constFirst().title, QStringLiteral("Type Capital S"));
     ASSERT_TRUE(session->xdotool({"key", "Return"}));
 
     ASSERT_TRUE(X11Session::waitUntil([&] { return !controller.panel(); }));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return field.text() == QLatin1String("S"); }, 5000)) << field.text().toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return field.text() == QLatin1String("S"); }, 5000))
+        << field.text().toStdString();
 }
 
 } // namespace

@@ -210,10 +210,12 @@ TEST_F(ProgramTest, StripWindowNamesTheDesktopEntryAndCarriesTheIcon)
     // _NET_WM_ICON: width, height, then ARGB pixels, for each size offered. The icon is set once the
     // strip has shown.
     QByteArray icon;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        icon = readProperty(session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL);
-        return icon.size() >= int(3 * sizeof(uint32_t));
-    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            icon = readProperty(session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL);
+            return icon.size() >= int(3 * sizeof(uint32_t));
+        },
+        5000));
     ASSERT_GE(icon.size(), int(3 * sizeof(uint32_t)));
     const auto* words = reinterpret_cast<const uint32_t*>(icon.constData());
     EXPECT_GT(words[0], 0u);
@@ -404,8 +406,8 @@ TEST_F(ProgramTest, ADisplayThatGoesAwayEndsTheProgramWithOneLine)
     ASSERT_NE(own, nullptr) << error.toStdString();
     QProcess* program = launch({}, own->environment());
     xcb_window_t strip = XCB_NONE;
-    ASSERT_TRUE(X11Session::waitUntil(
-        [&] { return (strip = own->clientOfProcess(program->processId())) != XCB_NONE; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return (strip = own->clientOfProcess(program->processId())) != XCB_NONE; },
+                                      kTimeoutMs));
 
     const auto server = static_cast<pid_t>(own->serverProcessId());
     ASSERT_GT(server, 0);
@@ -433,7 +435,7 @@ TEST_F(ProgramTest, SilentSessionBusHoldsNeitherTheStripNorTheQuit)
     const QByteArray socketPath = QFile::encodeName(folder.filePath(QStringLiteral("bus")));
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(static_cast<std::size_t>(socketPath.size()), sizeof address.sun_path);
     std::memcpy(address.sun_path, socketPath.constData(), static_cast<std::size_t>(socketPath.size()));
@@ -443,8 +445,8 @@ TEST_F(ProgramTest, SilentSessionBusHoldsNeitherTheStripNorTheQuit)
 
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
     QDir().mkpath(QFileInfo(preferences).path());
-    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences).save(
-        {{"tessarine.autoHide", false}, {"unrelated", QStringLiteral("kept")}}));
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences)
+                    .save({{"tessarine.autoHide", false}, {"unrelated", QStringLiteral("kept")}}));
 
     QProcessEnvironment environment = session->environment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socketPath);

@@ -33,16 +33,20 @@ TEST(SettingsNotices, AKeptAsideFileAndAFailingWriteAreSaidOnTheStrip)
     tessarine::strip::TessarineNotificationManager notices;
     tessarine::app::announceSettingsTrouble(defaults, notices);
     ASSERT_TRUE(notices.message().has_value());
-    EXPECT_TRUE(notices.message()->contains(QLatin1String("is not JSON")) && notices.message()->contains(QLatin1String("kept as ")))
+    EXPECT_TRUE(notices.message()->contains(QLatin1String("is not JSON"))
+                && notices.message()->contains(QLatin1String("kept as ")))
         << notices.message()->toStdString();
 
     // The folder the preferences are linked into is not there (a synced folder not mounted yet).
     ASSERT_TRUE(QFile::link(home.path() + QStringLiteral("/sync/preferences.json"), path));
     defaults.setString(QStringLiteral("theme"), QStringLiteral("dark"));
     ASSERT_TRUE(tessarine::testing::waitUntil(
-        [&] { return notices.message() && notices.message()->startsWith(QLatin1String("Settings could not be saved")); },
+        [&] {
+            return notices.message() && notices.message()->startsWith(QLatin1String("Settings could not be saved"));
+        },
         20000));
-    EXPECT_TRUE(notices.message()->contains(QLatin1String("No such file or directory"))) << notices.message()->toStdString();
+    EXPECT_TRUE(notices.message()->contains(QLatin1String("No such file or directory")))
+        << notices.message()->toStdString();
     EXPECT_EQ(defaults.string(QStringLiteral("theme")), QStringLiteral("dark"));
 }
 

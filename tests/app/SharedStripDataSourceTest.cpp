@@ -48,8 +48,8 @@ struct Program {
     platform::HttpClient http;
     feed::AppStatusManager status{*defaults, http, clock, feed::AppStatusManager::Options{}};
     strip::TessarineNotificationManager messages;
-    app::SharedStripDataSource source{app::SharedStripDataSource::Sources{
-        store, widgetSettings, focusGroups, overrides, notices, status, messages}};
+    app::SharedStripDataSource source{
+        app::SharedStripDataSource::Sources{store, widgetSettings, focusGroups, overrides, notices, status, messages}};
 };
 
 } // namespace

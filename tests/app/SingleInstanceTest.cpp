@@ -73,7 +73,9 @@ TEST_F(SingleInstanceTest, OldLockOfALiveProcessStillHolds)
     ASSERT_EQ(first.acquire(), Role::Primary);
     const QByteArray lockPath = QFile::encodeName(folder() + QStringLiteral("/tessarine.lock"));
     const time_t hourAgo = ::time(nullptr) - 3600;
-    struct utimbuf times {hourAgo, hourAgo};
+    struct utimbuf times {
+        hourAgo, hourAgo
+    };
     ASSERT_EQ(::utime(lockPath.constData(), &times), 0);
 
     SingleInstance second(folder());
@@ -131,7 +133,7 @@ TEST_F(SingleInstanceTest, OverlongOrUnfinishedLinesAreDropped)
 
     const auto connectRaw = [&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray path = QFile::encodeName(primary.socketPath());
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
@@ -147,14 +149,16 @@ TEST_F(SingleInstanceTest, OverlongOrUnfinishedLinesAreDropped)
     const int flood = connectRaw();
     const QByteArray tooLong(SingleInstance::kMaxMessageBytes + 512, 'x');
     qsizetype sent = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        if (sent < tooLong.size()) {
-            const ssize_t wrote = ::send(flood, tooLong.constData() + sent, size_t(tooLong.size() - sent),
-                                         MSG_DONTWAIT | MSG_NOSIGNAL);
-            sent += std::max<ssize_t>(wrote, 0);
-        }
-        return closedByPrimary(flood);
-    }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (sent < tooLong.size()) {
+                const ssize_t wrote = ::send(flood, tooLong.constData() + sent, size_t(tooLong.size() - sent),
+                                             MSG_DONTWAIT | MSG_NOSIGNAL);
+                sent += std::max<ssize_t>(wrote, 0);
+            }
+            return closedByPrimary(flood);
+        },
+        3000));
     ::close(flood);
 
     const int silent = connectRaw();
@@ -194,7 +198,11 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFoldersAreRefused)
         const char* name;
         std::function<void()> prepare;
     } cases[] = {
-        {"open to others", [&] { QDir().mkpath(target); ::chmod(QFile::encodeName(target).constData(), 0777); }},
+        {"open to others",
+         [&] {
+             QDir().mkpath(target);
+             ::chmod(QFile::encodeName(target).constData(), 0777);
+         }},
         {"symbolic link", [&] { QFile::link(QFileInfo(elsewhere).path(), target); }},
     };
     for (const auto& c : cases) {
@@ -287,7 +295,10 @@ TEST_F(SingleInstanceTest, ASecondStartWaitsForAFirstThatIsStillStarting)
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [&heard, socket] {
             heard += socket->readAll();
             if (heard.endsWith('\n'))
-                QTimer::singleShot(300, socket, [socket] { socket->write("ok\n"); socket->flush(); });
+                QTimer::singleShot(300, socket, [socket] {
+                    socket->write("ok\n");
+                    socket->flush();
+                });
         });
     });
     QTimer::singleShot(400, &late, [&] { ASSERT_TRUE(late.listen(second.socketPath())); });

@@ -77,8 +77,8 @@ TEST_F(StartModulePreloadTest, AHugeFileAFifoOrNoFileGiveABoundedOrEmptyList)
 TEST_F(StartModulePreloadTest, AWrittenListReadsBackAndItsFolderIsPrivate)
 {
     const QString file = home.file(QStringLiteral("cache/vantorel.Tessarine/start-modules"));
-    ASSERT_TRUE(StartModulePreload::writeList(file, {QStringLiteral("trackers"), QStringLiteral("../x"),
-                                                     QStringLiteral("git")}));
+    ASSERT_TRUE(StartModulePreload::writeList(
+        file, {QStringLiteral("trackers"), QStringLiteral("../x"), QStringLiteral("git")}));
     EXPECT_EQ(StartModulePreload::readList(file), (QStringList{QStringLiteral("trackers"), QStringLiteral("git")}));
     EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }

@@ -80,18 +80,35 @@ TEST(StoredPreferences, AnEarlierFileLoadsUnchangedAndIsNotRewritten)
     loadEveryModule();
     TempHome home;
     const QString path = home.path() + QStringLiteral("/preferences.json");
-    const QVariantMap written = {
-        {"pomodoro.showIcon", false}, {"pomodoro.workMinutes", qint64(50)}, {"pomodoro.tintAlpha", 0.3},
-        {"timer.defaultMinutes", qint64(12)}, {"music.showTitle", true}, {"video.musicDuckPoints", qint64(75)},
-        {"video.seekSeconds", qint64(30)}, {"clipboard.quickCopyCount", qint64(8)}, {"clipboard.count.links", qint64(3)},
-        {"quicknote.maxCount", qint64(9)}, {"websearch.browser", "chrome"}, {"todos.count", qint64(0)},
-        {"habits.widgetCount", qint64(40)}, {"emoji.galleryRecentCount", qint64(99)},
-        {"emoji.hiddenFromWidget", QByteArray("[\"a\",\"b\"]")}, {"applauncher.maxVisible", qint64(40)},
-        {"quickfiles.showDesktop", false}, {"drives.itemCount", qint64(3)}, {"git.showBranch", false},
-        {"git.selectedRepoPath", "/home/someone/src/project"}, {"slack.teamId", "T1"},
-        {"googleWorkspace.maxMail", qint64(7)}, {"jira.jql", "project = X"}, {"calendar.eventCount", qint64(-4)},
-        {"tessarine.barPosition", "bottom"}, {"tessarine.dockMode", false}, {"tessarine.notchBackground", false},
-        {"tessarine.stripAppearance", "minimal"}, {"useFocusGroups", true}};
+    const QVariantMap written = {{"pomodoro.showIcon", false},
+                                 {"pomodoro.workMinutes", qint64(50)},
+                                 {"pomodoro.tintAlpha", 0.3},
+                                 {"timer.defaultMinutes", qint64(12)},
+                                 {"music.showTitle", true},
+                                 {"video.musicDuckPoints", qint64(75)},
+                                 {"video.seekSeconds", qint64(30)},
+                                 {"clipboard.quickCopyCount", qint64(8)},
+                                 {"clipboard.count.links", qint64(3)},
+                                 {"quicknote.maxCount", qint64(9)},
+                                 {"websearch.browser", "chrome"},
+                                 {"todos.count", qint64(0)},
+                                 {"habits.widgetCount", qint64(40)},
+                                 {"emoji.galleryRecentCount", qint64(99)},
+                                 {"emoji.hiddenFromWidget", QByteArray("[\"a\",\"b\"]")},
+                                 {"applauncher.maxVisible", qint64(40)},
+                                 {"quickfiles.showDesktop", false},
+                                 {"drives.itemCount", qint64(3)},
+                                 {"git.showBranch", false},
+                                 {"git.selectedRepoPath", "/home/someone/src/project"},
+                                 {"slack.teamId", "T1"},
+                                 {"googleWorkspace.maxMail", qint64(7)},
+                                 {"jira.jql", "project = X"},
+                                 {"calendar.eventCount", qint64(-4)},
+                                 {"tessarine.barPosition", "bottom"},
+                                 {"tessarine.dockMode", false},
+                                 {"tessarine.notchBackground", false},
+                                 {"tessarine.stripAppearance", "minimal"},
+                                 {"useFocusGroups", true}};
     {
         platform::UserDefaults earlier(std::make_unique<platform::FilePreferencesStorage>(path));
         for (auto it = written.cbegin(); it != written.cend(); ++it)

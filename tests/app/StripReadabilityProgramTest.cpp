@@ -49,7 +49,7 @@ double contrast(const QColor& a, const QColor& b)
 bool near(QRgb a, QRgb b, int tolerance = 6)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // One stretch of the strip's band that differs from the wallpaper: an item on its backing.
@@ -181,8 +181,8 @@ protected:
         std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
             xcb_get_image_reply(c,
                                 xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session->x().root(), int16_t(frame->x()),
-                                              int16_t(frame->y()), uint16_t(frame->width()),
-                                              uint16_t(frame->height()), ~0u),
+                                              int16_t(frame->y()), uint16_t(frame->width()), uint16_t(frame->height()),
+                                              ~0u),
                                 nullptr),
             &std::free);
         if (!reply || xcb_get_image_data_length(reply.get()) < frame->width() * frame->height() * 4)
@@ -233,12 +233,12 @@ TEST_P(StripReadabilityTest, TextReadsOverLightDarkAndMidGreyWallpapers)
         const QString name = QStringLiteral("strip-readability-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
         if (!shown.isNull())
             shown.save(QDir::current().filePath(name));
-        ASSERT_EQ(islands.size(), size_t(kTextWidgets.size())) << "the items did not all show; see " << name.toStdString();
+        ASSERT_EQ(islands.size(), size_t(kTextWidgets.size()))
+            << "the items did not all show; see " << name.toStdString();
         for (const Island& island : islands) {
             EXPECT_GE(island.bestContrast, 4.5)
-                << "the item at x " << island.left << " to " << island.right << " reads at "
-                << island.bestContrast << ":1 on " << island.backing.name().toStdString() << "; see "
-                << name.toStdString();
+                << "the item at x " << island.left << " to " << island.right << " reads at " << island.bestContrast
+                << ":1 on " << island.backing.name().toStdString() << "; see " << name.toStdString();
         }
     }
 }

@@ -67,7 +67,8 @@ TEST(TrayMenuContent, FullMenuListsGroupsInOrderWithOneCheckAndTheAddItem)
 {
     const auto entries = app::trayMenuEntries(inputs());
     ASSERT_EQ(kinds(entries), (QList<Kind>{Kind::section, Kind::focusGroup, Kind::focusGroup, Kind::focusGroup,
-                                           Kind::section, Kind::addApp} + kTail));
+                                           Kind::section, Kind::addApp}
+                               + kTail));
     EXPECT_EQ(entries[0].title, "Focus Group");
     EXPECT_EQ(entries[1].title, "Work");
     EXPECT_EQ(entries[2].title, "Play & Rest");
@@ -98,7 +99,8 @@ TEST(TrayMenuContent, SectionsAppearOnlyWhenTheirConditionsHold)
         {"frontmost has no entry file", [](auto& in) { in.frontmost->bundlePath.reset(); }, true, false},
         {"entry file of another kind", [](auto& in) { in.frontmost->bundlePath = "/usr/bin/htop"; }, true, false},
         {"extension in capitals", [](auto& in) { in.frontmost->bundlePath = "/x/Files.DESKTOP"; }, true, false},
-        {"this program is frontmost", [](auto& in) { in.frontmost->bundleIdentifier = "vantorel.Tessarine"; }, true, false},
+        {"this program is frontmost", [](auto& in) { in.frontmost->bundleIdentifier = "vantorel.Tessarine"; }, true,
+         false},
         {"both identifiers absent",
          [](auto& in) {
              in.frontmost->bundleIdentifier.reset();
@@ -206,7 +208,8 @@ TEST(TrayMenuContent, TrayMenuActionsReachTheirServices)
 // is cut short in the middle and keeps the whole name in its tooltip; short names stay as they are.
 TEST(TrayMenuContent, ALongGroupNameIsCutShortAndTheMenuStaysNarrow)
 {
-    const QString longName = QStringLiteral("Quarterly planning & review ") + QString(200, u'x') + QStringLiteral(" end");
+    const QString longName =
+        QStringLiteral("Quarterly planning & review ") + QString(200, u'x') + QStringLiteral(" end");
     auto in = inputs();
     in.focusGroups[1].name = longName;
     QMenu menu;
@@ -248,7 +251,8 @@ TEST(TrayMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowCla
     // This program's own window (its configure window, say) answers with its own id, so the menu
     // never offers to add this program.
     unmatched.pid = 42;
-    EXPECT_EQ(app::frontmostApplicationFrom(unmatched, 42, "vantorel.Tessarine").bundleIdentifier, "vantorel.Tessarine");
+    EXPECT_EQ(app::frontmostApplicationFrom(unmatched, 42, "vantorel.Tessarine").bundleIdentifier,
+              "vantorel.Tessarine");
 }
 
 // The add item puts the entry captured when the menu was drawn into the launcher's list of the group
@@ -297,7 +301,8 @@ TEST(DesktopEntryFile, StartsTheProgramWithItsIcon)
 {
     const QString folder = QStringLiteral(TESSARINE_APP_SOURCE_DIR);
     const QString id = QStringLiteral("vantorel.Tessarine");
-    const auto entry = platform::readDesktopEntry(folder + QStringLiteral("/") + id + QStringLiteral(".desktop"), {folder}, {});
+    const auto entry =
+        platform::readDesktopEntry(folder + QStringLiteral("/") + id + QStringLiteral(".desktop"), {folder}, {});
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->isApplication());
     EXPECT_EQ(entry->name, "Tessarine");

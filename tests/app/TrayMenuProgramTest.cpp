@@ -102,7 +102,7 @@ public:
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
         return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_root)
-            && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+               && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
     // The tray icon's exported menu, as (id, label) pairs after the host's AboutToShow.
     QList<std::pair<int, QString>> menuItems()
@@ -122,7 +122,8 @@ public:
     {
         for (const auto& [id, text] : menuItems()) {
             if (text == label) {
-                call(QStringLiteral("Event"), {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+                call(QStringLiteral("Event"),
+                     {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
                 return true;
             }
         }
@@ -141,7 +142,6 @@ private:
         message.setArguments(arguments);
         return QDBusConnection::sessionBus().call(message, QDBus::Block, kTrayTimeoutMs);
     }
-
 };
 
 QString preferencesPath(const tessarine::testing::TempHome& home)
@@ -174,15 +174,16 @@ TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
     tessarine::testing::TempHome home;
     // A preference kept under the earlier product's name is carried over before anything reads it.
     const QString preferences = preferencesPath(home);
-    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences).save({{"quorin.autoHide", false},
-                                                                               {"unrelated", QStringLiteral("kept")}}));
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences)
+                    .save({{"quorin.autoHide", false}, {"unrelated", QStringLiteral("kept")}}));
 
     QProcess program;
     program.setProcessEnvironment(session->environment());
     program.start(QStringLiteral(TESSARINE_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
-        << "the program registered no tray icon\n" << program.readAllStandardError().toStdString();
+        << "the program registered no tray icon\n"
+        << program.readAllStandardError().toStdString();
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit"))) << "no Quit item in the tray menu";
     ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs)) << "the program did not quit";
@@ -218,7 +219,8 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
     TrayHost host;
     ASSERT_TRUE(host.start());
     ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
-        << "no tray icon for a host that started later\n" << program.readAllStandardError().toStdString();
+        << "no tray icon for a host that started later\n"
+        << program.readAllStandardError().toStdString();
 
     QStringList labels;
     for (const auto& item : host.menuItems())
@@ -281,8 +283,8 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
     program.start(QStringLiteral(TESSARINE_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
     QByteArray errors;
-    const bool shown = X11Session::waitUntil(
-        [&] { return session->clientOfProcess(program.processId()) != XCB_NONE; }, kTrayTimeoutMs);
+    const bool shown = X11Session::waitUntil([&] { return session->clientOfProcess(program.processId()) != XCB_NONE; },
+                                             kTrayTimeoutMs);
     // Whatever the program logged before its strip showed is in the pipe by now.
     program.waitForReadyRead(0);
     errors += program.readAllStandardError();
@@ -291,11 +293,12 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
     EXPECT_FALSE(errors.contains("timed out")) << errors.toStdString();
 
     // SIGTERM while the service still holds the reads unanswered.
-    const bool asked = X11Session::waitUntil(
-        [&] { return silent.calls > 0 && catchesSigterm(program.processId()); }, kTrayTimeoutMs);
+    const bool asked =
+        X11Session::waitUntil([&] { return silent.calls > 0 && catchesSigterm(program.processId()); }, kTrayTimeoutMs);
     EXPECT_TRUE(asked) << "the program never asked the secret service";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool finished = X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; }, kTrayTimeoutMs);
+    const bool finished =
+        X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; }, kTrayTimeoutMs);
     if (!finished) {
         program.kill();
         program.waitForFinished(kTrayTimeoutMs);

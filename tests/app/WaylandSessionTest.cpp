@@ -44,9 +44,12 @@ protected:
             ::chmod("/tmp/.X11-unix", 01777);
         socket = QStringLiteral("wayland-tessarine-%1").arg(QCoreApplication::applicationPid());
         logPath = home.path() + QStringLiteral("/weston.log");
-        QStringList arguments{QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--no-config"),
-                              QStringLiteral("--socket=") + socket, QStringLiteral("--log=") + logPath,
-                              QStringLiteral("--width=1280"), QStringLiteral("--height=800")};
+        QStringList arguments{QStringLiteral("--backend=headless-backend.so"),
+                              QStringLiteral("--no-config"),
+                              QStringLiteral("--socket=") + socket,
+                              QStringLiteral("--log=") + logPath,
+                              QStringLiteral("--width=1280"),
+                              QStringLiteral("--height=800")};
         if (xwayland)
             arguments << QStringLiteral("--xwayland");
         QProcessEnvironment environment = plainSessionEnvironment();
@@ -121,8 +124,8 @@ QList<xcb_window_t> windowsOfProcess(tessarine::platform::X11Connection& x, qint
             pending.append(QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree)));
             free(tree);
         }
-        if (auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                                                 nullptr)) {
+        if (auto* reply =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
             if (xcb_get_property_value_length(reply) == 4
                 && *static_cast<uint32_t*>(xcb_get_property_value(reply)) == static_cast<uint32_t>(pid))
                 found.append(window);
@@ -139,7 +142,7 @@ bool isDock(tessarine::platform::X11Connection& x, xcb_window_t window)
     if (!xcb_ewmh_get_wm_window_type_reply(ewmh, xcb_ewmh_get_wm_window_type(ewmh, window), &types, nullptr))
         return false;
     const bool dock = std::find(types.atoms, types.atoms + types.atoms_len, ewmh->_NET_WM_WINDOW_TYPE_DOCK)
-                   != types.atoms + types.atoms_len;
+                      != types.atoms + types.atoms_len;
     xcb_ewmh_get_atoms_reply_wipe(&types);
     return dock;
 }
@@ -152,8 +155,8 @@ TEST_F(WaylandSession, StripDocksThroughXWayland)
     startProgram(display);
 
     std::unique_ptr<tessarine::platform::X11Connection> x;
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return (x = tessarine::platform::X11Connection::open(display)) != nullptr; },
-                                              kSessionTimeoutMs));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return (x = tessarine::platform::X11Connection::open(display)) != nullptr; }, kSessionTimeoutMs));
     const bool docked = tessarine::testing::waitUntil(
         [&] {
             const QList<xcb_window_t> windows = windowsOfProcess(*x, program.processId());

@@ -78,7 +78,8 @@ TEST_F(WidgetModulesTest, MetadataNamesEveryKindOnceWithoutLoadingAnyModule)
             EXPECT_TRUE(module.widgets.contains(id)) << module.name.toStdString() << " rows for another's kind";
     }
     for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
-        const bool builtIn = widget.id() == QLatin1String("feednotices") || widget.id() == QLatin1String("quickcommands");
+        const bool builtIn =
+            widget.id() == QLatin1String("feednotices") || widget.id() == QLatin1String("quickcommands");
         EXPECT_EQ(servedBy.contains(widget.id()), !builtIn) << widget.id().toStdString();
     }
 }

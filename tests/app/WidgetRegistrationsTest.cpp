@@ -43,9 +43,8 @@ TEST_F(WidgetRegistrationsTest, ViewsPagesDashboardsAndHooksReachTheirPlaces)
         pageStore = &s.store;
         return namedLabel("drivesPage", parent);
     }));
-    ASSERT_TRUE(registrar.addDashboard("habits", [](settings::WidgetPageServices, QWidget* parent) {
-        return namedLabel("habitsChart", parent);
-    }));
+    ASSERT_TRUE(registrar.addDashboard(
+        "habits", [](settings::WidgetPageServices, QWidget* parent) { return namedLabel("habitsChart", parent); }));
     QStringList added;
     registrar.hooks().addToAppLauncher = [&](const QString& path) { added << path; };
 

@@ -42,20 +42,20 @@ protected:
         const QString served = m_home.path() + QStringLiteral("/served");
         const QString work = m_home.path() + QStringLiteral("/work");
         QDir().mkpath(served);
-        ASSERT_EQ(git({ "init", "-q", "--bare", "-b", "main", served + "/remote.git" }).exitCode, 0);
-        ASSERT_EQ(git({ "init", "-q", "-b", "main", work }).exitCode, 0);
+        ASSERT_EQ(git({"init", "-q", "--bare", "-b", "main", served + "/remote.git"}).exitCode, 0);
+        ASSERT_EQ(git({"init", "-q", "-b", "main", work}).exitCode, 0);
         QFile readme(work + QStringLiteral("/README.txt"));
         ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
         readme.write(kReadme);
         readme.close();
-        ASSERT_EQ(git({ "-C", work, "add", "README.txt" }).exitCode, 0);
-        ASSERT_EQ(git({ "-C", work, "-c", "user.name=Test", "-c", "user.email=test@example.invalid", "commit", "-q",
-                      "-m", "initial" })
+        ASSERT_EQ(git({"-C", work, "add", "README.txt"}).exitCode, 0);
+        ASSERT_EQ(git({"-C", work, "-c", "user.name=Test", "-c", "user.email=test@example.invalid", "commit", "-q",
+                       "-m", "initial"})
                       .exitCode,
-            0);
-        ASSERT_EQ(git({ "-C", work, "push", "-q", served + "/remote.git", "main" }).exitCode, 0);
+                  0);
+        ASSERT_EQ(git({"-C", work, "push", "-q", served + "/remote.git", "main"}).exitCode, 0);
         // The dumb protocol needs the refs and packs listed as plain files.
-        ASSERT_EQ(git({ "-C", served + "/remote.git", "update-server-info" }).exitCode, 0);
+        ASSERT_EQ(git({"-C", served + "/remote.git", "update-server-info"}).exitCode, 0);
 
         m_server.emplace(served, kCloneUser, kCloneToken);
         ASSERT_TRUE(m_server->listen());
@@ -87,8 +87,8 @@ protected:
             process.waitForFinished(5000);
             return {};
         }
-        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError() };
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+                process.readAllStandardError()};
     }
 
     GitResult cloneWith(const std::optional<QByteArray>& password)
@@ -100,7 +100,7 @@ protected:
             environment.insert(QStringLiteral("ASKPASS_PASSWORD"), QString::fromUtf8(*password));
         // Records every command git starts, askpass included, with its arguments.
         environment.insert(QStringLiteral("GIT_TRACE"), tracePath());
-        return git({ "clone", "-q", remoteUrl(), clonePath() }, environment);
+        return git({"clone", "-q", remoteUrl(), clonePath()}, environment);
     }
 
     QString remoteUrl() const { return m_server->baseUrl() + QStringLiteral("/remote.git"); }
@@ -110,7 +110,7 @@ protected:
     QByteArray trace() const
     {
         QFile file(tracePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray {};
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{};
     }
 
     TempHome m_home;
@@ -156,13 +156,14 @@ TEST_F(AskpassGitClone, FailsCleanlyWithoutTheRightToken)
         std::optional<QByteArray> password;
         QByteArray errorText;
     };
-    const QByteArray passwordPrompt = "Password for 'http://" + kCloneUser + '@' + m_server->baseUrl().mid(7).toUtf8() + "':";
+    const QByteArray passwordPrompt =
+        "Password for 'http://" + kCloneUser + '@' + m_server->baseUrl().mid(7).toUtf8() + "':";
     const Row rows[] = {
-        { "wrong token", QByteArray("not-the-token"), "Authentication failed" },
-        { "no token", std::nullopt,
-            "tessarine-askpass: no credential available (prompt: " + passwordPrompt
-                + ")\ntessarine-askpass error: Missing ASKPASS_USERNAME/ASKPASS_PASSWORD or unsupported prompt\n" },
-        { "empty token", QByteArray(""), "tessarine-askpass: no credential available (prompt: " + passwordPrompt + ")" },
+        {"wrong token", QByteArray("not-the-token"), "Authentication failed"},
+        {"no token", std::nullopt,
+         "tessarine-askpass: no credential available (prompt: " + passwordPrompt
+             + ")\ntessarine-askpass error: Missing ASKPASS_USERNAME/ASKPASS_PASSWORD or unsupported prompt\n"},
+        {"empty token", QByteArray(""), "tessarine-askpass: no credential available (prompt: " + passwordPrompt + ")"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* kUser = "alice";
 constexpr const char* kToken = "fake-s3cret";
-const QByteArray kNoCredentialLine2
-    = "tessarine-askpass error: Missing ASKPASS_USERNAME/ASKPASS_PASSWORD or unsupported prompt\n";
+const QByteArray kNoCredentialLine2 =
+    "tessarine-askpass error: Missing ASKPASS_USERNAME/ASKPASS_PASSWORD or unsupported prompt\n";
 
 using Variable = std::optional<QByteArray>;
 
@@ -60,14 +60,14 @@ Result finish(QProcess& process, const QByteArray& input)
     process.closeWriteChannel();
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
         return {};
-    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 Result runAskpass(const Invocation& invocation)
 {
     QProcess process;
     process.setProcessEnvironment(environmentFor(invocation));
-    process.start(QStringLiteral(TESSARINE_ASKPASS_PATH), invocation.arguments.value_or(QStringList {}));
+    process.start(QStringLiteral(TESSARINE_ASKPASS_PATH), invocation.arguments.value_or(QStringList{}));
     return finish(process, invocation.input);
 }
 
@@ -76,7 +76,10 @@ QByteArray noCredential(const QByteArray& prompt)
     return "tessarine-askpass: no credential available (prompt: " + prompt + ")\n" + kNoCredentialLine2;
 }
 
-QStringList argument(const char* prompt) { return { QString::fromUtf8(prompt) }; }
+QStringList argument(const char* prompt)
+{
+    return {QString::fromUtf8(prompt)};
+}
 
 struct Case {
     const char* name;
@@ -88,12 +91,12 @@ struct Case {
 
 Case answers(const char* name, Invocation invocation, const char* value)
 {
-    return { name, std::move(invocation), 0, QByteArray(value) + '\n', {} };
+    return {name, std::move(invocation), 0, QByteArray(value) + '\n', {}};
 }
 
 Case fails(const char* name, Invocation invocation, const QByteArray& echoedPrompt)
 {
-    return { name, std::move(invocation), 1, {}, noCredential(echoedPrompt) };
+    return {name, std::move(invocation), 1, {}, noCredential(echoedPrompt)};
 }
 
 Invocation withArgument(const char* prompt, Variable mode = std::nullopt)
@@ -157,49 +160,52 @@ std::vector<Case> answerTable()
 
         // Missing and empty variables: never a fallback to the other one.
         fails("PasswordEmpty", without(withArgument(kGitPasswordPrompt), &Invocation::password, ""),
-            "Password for 'https://alice@git.example.com':"),
+              "Password for 'https://alice@git.example.com':"),
         fails("PasswordUnset", without(withArgument(kGitPasswordPrompt), &Invocation::password),
-            "Password for 'https://alice@git.example.com':"),
+              "Password for 'https://alice@git.example.com':"),
         fails("UsernameUnset", without(withArgument(kGitUsernamePrompt), &Invocation::username),
-            "Username for 'https://git.example.com':"),
+              "Username for 'https://git.example.com':"),
         fails("UsernameEmptyOnNeither", without(withArgument(kNeitherPrompt), &Invocation::username, ""),
-            kNeitherPrompt),
+              kNeitherPrompt),
         fails("ModeUsernameWithoutUsername",
-            without(withArgument(kGitPasswordPrompt, "username"), &Invocation::username),
-            "Password for 'https://alice@git.example.com':"),
+              without(withArgument(kGitPasswordPrompt, "username"), &Invocation::username),
+              "Password for 'https://alice@git.example.com':"),
         fails("BothUnset",
-            without(without(withArgument(kGitUsernamePrompt), &Invocation::username), &Invocation::password),
-            "Username for 'https://git.example.com':"),
+              without(without(withArgument(kGitUsernamePrompt), &Invocation::username), &Invocation::password),
+              "Username for 'https://git.example.com':"),
         answers("ValueWrittenUntrimmed",
-            without(withArgument(kGitPasswordPrompt), &Invocation::password, " p@ss word\t"), " p@ss word\t"),
+                without(withArgument(kGitPasswordPrompt), &Invocation::password, " p@ss word\t"), " p@ss word\t"),
 
         // The argument: trimmed of Unicode white space, echoed with its letter case, never replaced by input.
         fails("ArgumentTrimmedAndEchoedAsGiven",
-            without(withArgument("\r\n\t Password for 'https://Git.Example.COM':  \n"), &Invocation::password),
-            "Password for 'https://Git.Example.COM':"),
+              without(withArgument("\r\n\t Password for 'https://Git.Example.COM':  \n"), &Invocation::password),
+              "Password for 'https://Git.Example.COM':"),
         fails("UnicodeWhiteSpaceTrimmed", withArgument("\u00A0\u2009\u3000Who goes there?\u2028\u0085", other),
-            kNeitherPrompt),
+              kNeitherPrompt),
         fails("NonAsciiPromptEchoed", without(withArgument("Password für 'https://h':"), &Invocation::password),
-            "Password für 'https://h':"),
+              "Password für 'https://h':"),
         fails("BlankArgumentIsEmptyPrompt", withArgument(" \t\n", other), ""),
-        answers("BlankArgumentDoesNotReadInput",
+        answers(
+            "BlankArgumentDoesNotReadInput",
             [] {
                 Invocation invocation = withArgument("   ");
                 invocation.input = "Password for 'https://h':";
                 return invocation;
             }(),
             kUser),
-        answers("EmptyArgumentReadsInput",
+        answers(
+            "EmptyArgumentReadsInput",
             [] {
                 Invocation invocation = withArgument("");
                 invocation.input = "Password for 'https://h':\n";
                 return invocation;
             }(),
             kToken),
-        answers("FurtherArgumentsIgnored",
+        answers(
+            "FurtherArgumentsIgnored",
             [] {
                 Invocation invocation;
-                invocation.arguments = QStringList { QStringLiteral("Username for 'x':"), QStringLiteral("password") };
+                invocation.arguments = QStringList{QStringLiteral("Username for 'x':"), QStringLiteral("password")};
                 return invocation;
             }(),
             kUser),
@@ -208,7 +214,7 @@ std::vector<Case> answerTable()
         answers("InputPasswordPrompt", withInput("Password for 'https://h':\n"), kToken),
         answers("InputUsernamePromptCrLf", withInput("Username for 'https://h':\r\n"), kUser),
         fails("InputTrimmedAndEchoed", without(withInput("  Token for 'h':\n\n"), &Invocation::password),
-            "Token for 'h':"),
+              "Token for 'h':"),
         answers("InputEmptyNoMode", withInput(""), kUser),
         fails("InputEmptyModeOther", withInput("", other), ""),
         answers("InputReadToEnd", withInput(QByteArray(300 * 1024, 'x') + " password"), kToken),
@@ -221,9 +227,12 @@ std::vector<Case> answerTable()
 }
 
 // Keeps test output readable: the name says which row failed, the expectations say how.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class AskpassAnswerTable : public ::testing::TestWithParam<Case> { };
+class AskpassAnswerTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AskpassAnswerTable, WritesExactOutputAndStatus)
 {
@@ -235,7 +244,7 @@ TEST_P(AskpassAnswerTable, WritesExactOutputAndStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AskpassAnswerTable, ::testing::ValuesIn(answerTable()),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A failed read of standard input only leaves the prompt empty; the answer then follows the mode.
 TEST(AskpassProgram, UnreadableInputCountsAsEmptyPrompt)
@@ -243,8 +252,8 @@ TEST(AskpassProgram, UnreadableInputCountsAsEmptyPrompt)
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     for (const auto& [mode, exitCode, out, err] : {
-             std::tuple { Variable {}, 0, QByteArray(kUser) + '\n', QByteArray {} },
-             std::tuple { Variable { "other" }, 1, QByteArray {}, noCredential("") },
+             std::tuple{Variable{}, 0, QByteArray(kUser) + '\n', QByteArray{}},
+             std::tuple{Variable{"other"}, 1, QByteArray{}, noCredential("")},
          }) {
         Invocation invocation;
         invocation.mode = mode;
@@ -307,16 +316,19 @@ TEST(AskpassProgram, LongInputIsJudgedWholeAcrossReadBoundaries)
     };
     const QByteArray token = QByteArray(kToken) + '\n';
     const QByteArray user = QByteArray(kUser) + '\n';
-    const std::vector<Row> rows {
-        { "word split by the boundary", straddling(" password", 4), kToken, 0, token, {} },
-        { "Kelvin sign split by the boundary", straddling(" TO" + kelvin + "EN", 4), kToken, 0, token, {} },
-        { "character split by the boundary stays valid", straddling(eAcute + " password", 1), kToken, 0, token, {} },
-        { "stray byte far past the head", QByteArray(200 * 1024, 'x') + "\xFF password", kToken, 0, user, {} },
-        { "truncated sequence at the end", QByteArray(100 * 1024, 'x') + " password \xE2\x82", kToken, 0, user,
-            {} },
+    const std::vector<Row> rows{
+        {"word split by the boundary", straddling(" password", 4), kToken, 0, token, {}},
+        {"Kelvin sign split by the boundary", straddling(" TO" + kelvin + "EN", 4), kToken, 0, token, {}},
+        {"character split by the boundary stays valid", straddling(eAcute + " password", 1), kToken, 0, token, {}},
+        {"stray byte far past the head", QByteArray(200 * 1024, 'x') + "\xFF password", kToken, 0, user, {}},
+        {"truncated sequence at the end", QByteArray(100 * 1024, 'x') + " password \xE2\x82", kToken, 0, user, {}},
         // The echo stops at the head and drops the character the cut splits.
-        { "echo keeps the head only", straddling(eAcute + " Password:", 1, 'a'), std::nullopt, 1, {},
-            noCredential(QByteArray(kBlock - 1, 'a')) },
+        {"echo keeps the head only",
+         straddling(eAcute + " Password:", 1, 'a'),
+         std::nullopt,
+         1,
+         {},
+         noCredential(QByteArray(kBlock - 1, 'a'))},
     };
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
@@ -351,12 +363,12 @@ TEST(AskpassProgram, HugeInputIsAnsweredInSmallMemory)
     ASSERT_EQ(file.write(" password"), 9);
     file.close();
 
-    const Result result = runWithInputFile(Invocation {}, path);
+    const Result result = runWithInputFile(Invocation{}, path);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, QByteArray(kToken) + '\n');
 
     // The largest resident size of any child this test program has waited for, in KB.
-    rusage usage {};
+    rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 32 * 1024);
 }

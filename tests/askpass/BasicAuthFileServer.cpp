@@ -11,22 +11,24 @@ namespace tessarine::testing {
 
 namespace {
 
-    QByteArray response(const QByteArray& status, const QByteArray& extraHeaders, const QByteArray& body)
-    {
-        return "HTTP/1.1 " + status + "\r\n" + extraHeaders + "Content-Length: " + QByteArray::number(body.size())
-            + "\r\n\r\n" + body;
-    }
+QByteArray response(const QByteArray& status, const QByteArray& extraHeaders, const QByteArray& body)
+{
+    return "HTTP/1.1 " + status + "\r\n" + extraHeaders + "Content-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
+}
 
 } // namespace
 
 BasicAuthFileServer::BasicAuthFileServer(QString root, const QByteArray& user, const QByteArray& password)
-    : m_root(QDir(root).canonicalPath())
-    , m_expectedAuthorization("Basic " + (user + ':' + password).toBase64())
+    : m_root(QDir(root).canonicalPath()), m_expectedAuthorization("Basic " + (user + ':' + password).toBase64())
 {
     connect(&m_server, &QTcpServer::newConnection, this, &BasicAuthFileServer::acceptConnections);
 }
 
-bool BasicAuthFileServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool BasicAuthFileServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
 QString BasicAuthFileServer::baseUrl() const
 {
@@ -79,8 +81,8 @@ QByteArray BasicAuthFileServer::respond(const QByteArray& head)
 
 QByteArray BasicAuthFileServer::fileResponse(const QByteArray& target)
 {
-    const QString path = QUrl::fromPercentEncoding(target.left(target.indexOf('?') < 0 ? target.size()
-                                                                                        : target.indexOf('?')));
+    const QString path =
+        QUrl::fromPercentEncoding(target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')));
     const QString local = QDir::cleanPath(m_root + QLatin1Char('/') + path);
     const QFileInfo info(local);
     // Nothing outside the served folder, however the path is spelled.

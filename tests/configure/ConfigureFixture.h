@@ -31,13 +31,22 @@ protected:
     // Over the given preferences (a file, where a test reads back what was stored).
     explicit ConfigureTest(std::unique_ptr<platform::UserDefaults> preferences)
         : defaults(std::move(preferences))
-        , store(std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets,
-                                                                [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
+        , store(std::make_unique<settings::WidgetSettingsStore>(
+              *defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
         , widgetSettings(std::make_unique<settings::WidgetSettingsManager>(*defaults, center))
         , focusGroups(std::make_unique<settings::FocusGroupManager>(*defaults, center))
-        , services(std::make_unique<ConfigureServices>(ConfigureServices{
-              *defaults, center, clock, http, *store, *widgetSettings, *focusGroups, nullptr, {},
-              [] { return std::optional<QSize>(QSize(1512, 982)); }, [] { return QString(); }}))
+        , services(std::make_unique<ConfigureServices>(
+              ConfigureServices{*defaults,
+                                center,
+                                clock,
+                                http,
+                                *store,
+                                *widgetSettings,
+                                *focusGroups,
+                                nullptr,
+                                {},
+                                [] { return std::optional<QSize>(QSize(1512, 982)); },
+                                [] { return QString(); }}))
     {
         m_token = center.addObserver(QString(), [this](const platform::Notification& n) { posted.append(n.name); });
     }

@@ -18,9 +18,9 @@
 namespace tessarine::configure {
 namespace {
 
-using testing::ConfigureTest;
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ScriptedResponse;
+using testing::ConfigureTest;
 
 class FeedbackFormTest : public ConfigureTest {
 protected:
@@ -152,8 +152,9 @@ TEST_F(FeedbackFormTest, OfferedOnlyWithAFeedbackAddress)
     services->feedbackBaseURL = configuredFeedbackBaseURL;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto guard = c.environment ? std::make_unique<tessarine::testing::EnvGuard>("TESSARINE_FEEDBACK_URL", *c.environment)
-                                         : std::make_unique<tessarine::testing::EnvGuard>("TESSARINE_FEEDBACK_URL");
+        const auto guard =
+            c.environment ? std::make_unique<tessarine::testing::EnvGuard>("TESSARINE_FEEDBACK_URL", *c.environment)
+                          : std::make_unique<tessarine::testing::EnvGuard>("TESSARINE_FEEDBACK_URL");
         EXPECT_EQ(BetaFeedbackView::isOffered(*services), c.offered);
         SettingsView window(*services);
         EXPECT_EQ(window.findChild<QPushButton*>("betaFeedbackButton") != nullptr, c.offered);

@@ -10,16 +10,17 @@
 namespace tessarine::configure {
 namespace {
 
-using testing::ConfigureTest;
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ScriptedResponse;
+using testing::ConfigureTest;
 
 const QString kUuid = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD");
 const QByteArray kBoundary = "----TessarineFeedback-0A1B2C3D-0000-4000-8000-00000000ABCD";
 
 TEST(FeedbackBody, TextPartsOnlyMatchByteForByte)
 {
-    const QByteArray body = buildMultipartBody("XB", {{"productId", "Tessarine"}, {"message", "Hello\nthere"}}, std::nullopt);
+    const QByteArray body =
+        buildMultipartBody("XB", {{"productId", "Tessarine"}, {"message", "Hello\nthere"}}, std::nullopt);
     EXPECT_EQ(body, QByteArray("--XB\r\n"
                                "Content-Disposition: form-data; name=\"productId\"\r\n\r\n"
                                "Tessarine\r\n"
@@ -33,11 +34,12 @@ TEST(FeedbackBody, FileNameCannotBreakOutOfItsHeader)
 {
     const FeedbackScreenshot shot{QByteArray("\x89PNG", 4), "image/png", "a\"b\r\nX-Evil: 1.png"};
     const QByteArray body = buildMultipartBody("XB", {}, shot);
-    EXPECT_EQ(body, QByteArray("--XB\r\n"
-                               "Content-Disposition: form-data; name=\"screenshot\"; filename=\"a%22b%0D%0AX-Evil: 1.png\"\r\n"
-                               "Content-Type: image/png\r\n\r\n"
-                               "\x89PNG\r\n"
-                               "--XB--\r\n"));
+    EXPECT_EQ(body, QByteArray(
+                        "--XB\r\n"
+                        "Content-Disposition: form-data; name=\"screenshot\"; filename=\"a%22b%0D%0AX-Evil: 1.png\"\r\n"
+                        "Content-Type: image/png\r\n\r\n"
+                        "\x89PNG\r\n"
+                        "--XB--\r\n"));
     EXPECT_EQ(escapeMultipartFileName("plain name.png"), QByteArray("plain name.png"));
 }
 
@@ -54,7 +56,8 @@ TEST(FeedbackRules, WordsCooldownUrlAndSystem)
     EXPECT_EQ(cooldownClock(80), "1:20");
     EXPECT_EQ(cooldownClock(0.01), "0:01");
 
-    EXPECT_EQ(feedbackURL("https://host.example", "/api//feedback/beta/"), QUrl("https://host.example/api/feedback/beta"));
+    EXPECT_EQ(feedbackURL("https://host.example", "/api//feedback/beta/"),
+              QUrl("https://host.example/api/feedback/beta"));
     EXPECT_EQ(feedbackURL("https://host.example/base/", "api/feedback/beta"),
               QUrl("https://host.example/base/api/feedback/beta"));
     EXPECT_FALSE(feedbackURL("", "api/feedback/beta")) << "no web host configured";
@@ -108,8 +111,9 @@ TEST_F(FeedbackSendTest, SuccessSendsTheExactBodyStoresTheDateAndCloses)
         return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
     };
     const QByteArray expected = part("productId", "Tessarine") + part("message", "Great app") + part("category", "idea")
-        + part("machineId", kUuid.toUtf8().constData()) + part("userEmail", " ") + part("appVersion", "1.2.3")
-        + part("metadata", "{\"os\":\"Linux 6.1.0\"}") + "--" + kBoundary + "--\r\n";
+                                + part("machineId", kUuid.toUtf8().constData()) + part("userEmail", " ")
+                                + part("appVersion", "1.2.3") + part("metadata", "{\"os\":\"Linux 6.1.0\"}") + "--"
+                                + kBoundary + "--\r\n";
     EXPECT_EQ(request.body, expected);
 
     EXPECT_EQ(dismissed.count(), 1);
@@ -142,8 +146,9 @@ TEST_F(FeedbackSendTest, ScreenshotPartCarriesTheEscapedNameAndPngBytes)
 
     ASSERT_EQ(server.requestCount(), 1);
     const QByteArray body = server.lastRequest().body;
-    const QByteArray header = "Content-Disposition: form-data; name=\"screenshot\"; filename=\"shot %221%22%0A.jpg\"\r\n"
-                              "Content-Type: image/png\r\n\r\n";
+    const QByteArray header =
+        "Content-Disposition: form-data; name=\"screenshot\"; filename=\"shot %221%22%0A.jpg\"\r\n"
+        "Content-Type: image/png\r\n\r\n";
     const qsizetype at = body.indexOf(header);
     ASSERT_GE(at, 0) << body.left(600).toStdString();
     const QByteArray png = encodeScreenshot(image, std::nullopt)->data;

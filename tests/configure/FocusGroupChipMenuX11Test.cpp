@@ -44,7 +44,10 @@ public:
         });
         m_timer.start(20);
     }
-    void then(std::function<bool()> when, std::function<void()> act) { m_steps.append({std::move(when), std::move(act)}); }
+    void then(std::function<bool()> when, std::function<void()> act)
+    {
+        m_steps.append({std::move(when), std::move(act)});
+    }
     bool done() const { return m_steps.isEmpty(); }
 
 private:
@@ -73,7 +76,8 @@ struct PreferencesFile {
 class FocusGroupChipMenuX11 : private PreferencesFile, public testing::ConfigureTest {
 protected:
     FocusGroupChipMenuX11()
-        : ConfigureTest(std::make_unique<platform::UserDefaults>(std::make_unique<platform::FilePreferencesStorage>(path)))
+        : ConfigureTest(
+            std::make_unique<platform::UserDefaults>(std::make_unique<platform::FilePreferencesStorage>(path)))
     {
     }
 
@@ -137,7 +141,9 @@ protected:
                 }
                 return false;
             },
-            [this] { session->xdotool({"key", "Return"}); });
+            [this] {
+                session->xdotool({"key", "Return"});
+            });
     }
 
     // What a fresh start would read from the preferences file.
@@ -163,7 +169,8 @@ TEST_F(FocusGroupChipMenuX11, RenameAndDeleteThroughTheChipsOwnMenu)
     view = std::make_unique<SettingsView>(*services);
     view->resize(1100, 800);
     view->show();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }, kTimeoutMs));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }, kTimeoutMs));
     view->findChild<QPushButton*>(QStringLiteral("focusGroupsButton"))->click();
 
     {
@@ -176,7 +183,11 @@ TEST_F(FocusGroupChipMenuX11, RenameAndDeleteThroughTheChipsOwnMenu)
             session->xdotool({"key", "Return"});
         });
         rightClick(QStringLiteral("fg-b"));
-        EXPECT_TRUE(X11Session::waitUntil([&] { return script.done() && names() == QStringList({"Work", "Lab"}); }, kTimeoutMs))
+        EXPECT_TRUE(X11Session::waitUntil(
+            [&] {
+                return script.done() && names() == QStringList({"Work", "Lab"});
+            },
+            kTimeoutMs))
             << names().join(", ").toStdString();
         ASSERT_NE(chip("fg-b"), nullptr);
         EXPECT_EQ(chip("fg-b")->property("groupName").toString(), QStringLiteral("Lab"));
@@ -186,7 +197,8 @@ TEST_F(FocusGroupChipMenuX11, RenameAndDeleteThroughTheChipsOwnMenu)
         Script script;
         choose(script, QStringLiteral("Delete"));
         rightClick(QStringLiteral("fg-b"));
-        EXPECT_TRUE(X11Session::waitUntil([&] { return script.done() && names() == QStringList({"Work"}); }, kTimeoutMs))
+        EXPECT_TRUE(
+            X11Session::waitUntil([&] { return script.done() && names() == QStringList({"Work"}); }, kTimeoutMs))
             << names().join(", ").toStdString();
         EXPECT_TRUE(X11Session::waitUntil([&] { return chip("fg-b") == nullptr; }, kTimeoutMs));
     }

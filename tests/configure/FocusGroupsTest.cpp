@@ -156,7 +156,8 @@ TEST_F(FocusGroupsPageTest, ChipMenuRenamesAndDeletesItsOwnChip)
     EXPECT_EQ(names(), QStringList({"Work", "R&D"}));
     // A doubled "&" draws one literal "&" rather than underlining the next letter.
     EXPECT_EQ(button("chip:fg-b")->text(), "R&&D");
-    EXPECT_EQ(settings::FocusGroupManager(*defaults, center).focusGroups().value(1).name, "R&D") << "the rename is stored";
+    EXPECT_EQ(settings::FocusGroupManager(*defaults, center).focusGroups().value(1).name, "R&D")
+        << "the rename is stored";
     ConfigureTest::saveScreenshot(*view, "focus-groups-ampersand");
 
     chooseFromChipMenu(button("chip:fg-b"), "Delete");

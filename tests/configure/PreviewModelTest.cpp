@@ -8,7 +8,9 @@ namespace {
 // Three items 40 points wide, 10 apart: midpoints at 20, 70 and 120.
 QHash<QString, QRectF> threeFrames()
 {
-    return {{"widget-a", QRectF(0, 0, 40, 26)}, {"widget-b", QRectF(50, 0, 40, 26)}, {"widget-c", QRectF(100, 0, 40, 26)}};
+    return {{"widget-a", QRectF(0, 0, 40, 26)},
+            {"widget-b", QRectF(50, 0, 40, 26)},
+            {"widget-c", QRectF(100, 0, 40, 26)}};
 }
 
 struct DropCase {
@@ -63,8 +65,8 @@ TEST(PreviewPadding, FollowsTheWidgetKindWithPerWidgetBackgrounds)
         QString id;
         Padding padding;
     } rows[] = {
-        {"mirror", {7, 8}}, {"pomodoro", {6, 6}}, {"calendar", {8, 8}}, {"git", {0, 0}},
-        {"dropzone", {0, 6}}, {"video", {0, 8}}, {"somethingnew", {8, 8}},
+        {"mirror", {7, 8}},   {"pomodoro", {6, 6}}, {"calendar", {8, 8}},     {"git", {0, 0}},
+        {"dropzone", {0, 6}}, {"video", {0, 8}},    {"somethingnew", {8, 8}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id.toStdString());

@@ -64,21 +64,22 @@ TEST(ConfigureWindowFit, TheWholeFrameLiesOnTheVisibleScreen)
         SCOPED_TRACE(c.name);
         const QRect fitted = SettingsWindowController::fittedGeometry(c.frame, c.geometry, c.visible, minimum);
         EXPECT_EQ(fitted, c.expected);
-        const QRect fittedFrame = fitted.adjusted(c.frame.left() - c.geometry.left(), c.frame.top() - c.geometry.top(),
-                                                  c.frame.right() - c.geometry.right(),
-                                                  c.frame.bottom() - c.geometry.bottom());
+        const QRect fittedFrame =
+            fitted.adjusted(c.frame.left() - c.geometry.left(), c.frame.top() - c.geometry.top(),
+                            c.frame.right() - c.geometry.right(), c.frame.bottom() - c.geometry.bottom());
         EXPECT_TRUE(c.visible.contains(fittedFrame));
     }
 }
 
 class ControllerTest : public ConfigureTest {
 protected:
-    std::unique_ptr<SettingsWindowController> makeController(AppearanceResolver::StyleReader reader = [] { return QVariant(); },
-                                                             AppearanceResolver::Probe probe = [] { return false; })
+    std::unique_ptr<SettingsWindowController> makeController(
+        AppearanceResolver::StyleReader reader = [] { return QVariant(); },
+        AppearanceResolver::Probe probe = [] { return false; })
     {
-        return std::make_unique<SettingsWindowController>(
-            *services, std::make_unique<AppearanceResolver>(clock, reader, probe),
-            [] { return std::optional<QRect>(QRect(0, 0, 1440, 875)); });
+        return std::make_unique<SettingsWindowController>(*services,
+                                                          std::make_unique<AppearanceResolver>(clock, reader, probe),
+                                                          [] { return std::optional<QRect>(QRect(0, 0, 1440, 875)); });
     }
 
     void open(const std::optional<QString>& id = std::nullopt)
@@ -136,7 +137,8 @@ TEST_F(ControllerTest, ClosesWithEscapeOrCtrlWAndCarriesTheProgramsIcon)
     const struct {
         const char* name;
         QKeyCombination keys;
-    } cases[] = {{"Escape", QKeyCombination(Qt::Key_Escape)}, {"Ctrl+W", QKeyCombination(Qt::ControlModifier, Qt::Key_W)}};
+    } cases[] = {{"Escape", QKeyCombination(Qt::Key_Escape)},
+                 {"Ctrl+W", QKeyCombination(Qt::ControlModifier, Qt::Key_W)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open(QStringLiteral("settings"));
@@ -182,10 +184,12 @@ TEST_F(ControllerTest, SidebarControlsHaveAccessibleNames)
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
     EXPECT_GE(checkBoxes, 20) << "the widget rows' check boxes were not found";
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(sidebar->findChild<QWidget*>("enabled:stocks"))->text(QAccessible::Name),
-              "Show Stocks in the strip");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(sidebar->findChild<QWidget*>("useFocusGroups"))->text(QAccessible::Name),
-              "Use Focus Groups");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(sidebar->findChild<QWidget*>("enabled:stocks"))->text(QAccessible::Name),
+        "Show Stocks in the strip");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(sidebar->findChild<QWidget*>("useFocusGroups"))->text(QAccessible::Name),
+        "Use Focus Groups");
 
     // The list's rows, as its accessible children.
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar->widgetList());
@@ -275,7 +279,11 @@ TEST_F(ControllerTest, AppearanceFollowsTheDesktopAndProbesOncePerWindow)
     QVariant style;
     bool probeDark = true;
     int probes = 0;
-    auto controller = makeController([&] { return style; }, [&] { ++probes; return probeDark; });
+    auto controller = makeController([&] { return style; },
+                                     [&] {
+                                         ++probes;
+                                         return probeDark;
+                                     });
     open();
     settle();
     EXPECT_EQ(controller->colorSchemeBridge().colorScheme(), ColorScheme::dark);
@@ -310,7 +318,12 @@ TEST(AppearanceStyle, ProbeCachedForOneAndAHalfSeconds)
 {
     platform::FakeClock clock;
     int probes = 0;
-    AppearanceResolver resolver(clock, [] { return QVariant(); }, [&] { ++probes; return false; });
+    AppearanceResolver resolver(
+        clock, [] { return QVariant(); },
+        [&] {
+            ++probes;
+            return false;
+        });
     resolver.resolveDark();
     clock.advanceMs(1400);
     resolver.resolveDark();

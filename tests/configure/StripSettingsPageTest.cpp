@@ -102,15 +102,18 @@ TEST_F(StripPageTest, StyleRowsFollowTheStripStyle)
     auto* dockPadding = find<QSlider>("tessarineDockPadding");
     find<QPushButton>("tessarineStripAppearance:Dock")->click();
     EXPECT_EQ(store->tessarineStripAppearance(), TessarineStripAppearance::dock);
-    EXPECT_TRUE(posted.contains(settings::tessarineSettingsDidChange) || posted.contains(settings::tessarineWidgetSettingsDidChange));
+    EXPECT_TRUE(posted.contains(settings::tessarineSettingsDidChange)
+                || posted.contains(settings::tessarineWidgetSettingsDidChange));
     EXPECT_FALSE(showBackground->isVisibleTo(view.get()));
     EXPECT_TRUE(dockPadding->isVisibleTo(view.get()));
 
     find<QPushButton>("tessarineStripAppearance:Notch")->click();
     showBackground->setChecked(true);
     EXPECT_TRUE(store->tessarineShowBackground());
-    EXPECT_FALSE(find<QSlider>("tessarineBackgroundCornerRadius")->isVisibleTo(view.get())) << "no radius in the notch style";
-    EXPECT_FALSE(find<QWidget>("tessarineBackgroundColor")->isVisibleTo(view.get())) << "matching the menu bar by default";
+    EXPECT_FALSE(find<QSlider>("tessarineBackgroundCornerRadius")->isVisibleTo(view.get()))
+        << "no radius in the notch style";
+    EXPECT_FALSE(find<QWidget>("tessarineBackgroundColor")->isVisibleTo(view.get()))
+        << "matching the menu bar by default";
     find<QCheckBox>("tessarineBackgroundUseSystem")->setChecked(false);
     EXPECT_FALSE(store->tessarineBackgroundUseSystem());
     EXPECT_TRUE(find<QWidget>("tessarineBackgroundColor")->isVisibleTo(view.get()));
@@ -261,7 +264,10 @@ double contrastAgainstBackground(const QImage& image, QRect region = {})
     return best;
 }
 
-double contrastAgainstBackground(QWidget* widget) { return contrastAgainstBackground(widget->grab().toImage()); }
+double contrastAgainstBackground(QWidget* widget)
+{
+    return contrastAgainstBackground(widget->grab().toImage());
+}
 
 // A section row's name alone, right of its symbol (a light symbol beside dark text would pass a
 // whole-row measure), as the window shows it: the row behind the button is part of the picture.
@@ -465,8 +471,9 @@ TEST_F(StripPageTest, PanelChoosesThePageForTheSelection)
     const struct {
         std::optional<QString> selection;
         Kind kind;
-    } cases[] = {{std::nullopt, Kind::placeholder}, {"focusgroups", Kind::focusGroups}, {"settings", Kind::stripSettings},
-                 {"calendar", Kind::widget},       {"Pomodoro", Kind::placeholder},   {"", Kind::placeholder},
+    } cases[] = {{std::nullopt, Kind::placeholder}, {"focusgroups", Kind::focusGroups},
+                 {"settings", Kind::stripSettings}, {"calendar", Kind::widget},
+                 {"Pomodoro", Kind::placeholder},   {"", Kind::placeholder},
                  {"feednotices", Kind::widget}};
     for (const auto& c : cases) {
         view->selection().setSelectedWidgetId(c.selection);

@@ -54,9 +54,11 @@ protected:
 TEST(DurationField, RefusesValuesWhoseSecondsOverflow)
 {
     const qint64 maxMinutes = std::numeric_limits<qint64>::max() / 60;
-    EXPECT_EQ(settings::parseWholeNumber(QString::number(maxMinutes), settings::NumberLimit::MinutesToSeconds), maxMinutes);
+    EXPECT_EQ(settings::parseWholeNumber(QString::number(maxMinutes), settings::NumberLimit::MinutesToSeconds),
+              maxMinutes);
     EXPECT_FALSE(settings::parseWholeNumber(QString::number(maxMinutes + 1), settings::NumberLimit::MinutesToSeconds));
-    EXPECT_FALSE(settings::parseWholeNumber(QString::number(std::numeric_limits<qint64>::min() / 60 - 1), settings::NumberLimit::MinutesToSeconds));
+    EXPECT_FALSE(settings::parseWholeNumber(QString::number(std::numeric_limits<qint64>::min() / 60 - 1),
+                                            settings::NumberLimit::MinutesToSeconds));
     EXPECT_EQ(settings::parseWholeNumber(QString::number(maxMinutes + 1), settings::NumberLimit::None), maxMinutes + 1);
     EXPECT_EQ(settings::parseWholeNumber(" -5 ", settings::NumberLimit::MinutesToSeconds), -5);
     EXPECT_FALSE(settings::parseWholeNumber("12abc", settings::NumberLimit::None));
@@ -131,7 +133,8 @@ TEST_F(SectionsTest, AKindWithoutAPageShowsAnEmptyFormAndARegisteredPageShows)
 TEST_F(SectionsTest, CredentialFieldsWriteOnlyWhatTheUserTyped)
 {
     // The store started before the keyring item could be read: it holds an empty token.
-    ASSERT_EQ(secrets.write("googleWorkspace.oauthClientSecret", QStringLiteral("stored")), platform::SecretStore::Status::Ok);
+    ASSERT_EQ(secrets.write("googleWorkspace.oauthClientSecret", QStringLiteral("stored")),
+              platform::SecretStore::Status::Ok);
     open("googleworkspace");
     auto* field = find<QLineEdit>("googleWorkspaceOAuthClientSecret");
     ASSERT_NE(field, nullptr);

@@ -51,13 +51,15 @@ TEST(DynamicWallpaper, TimeOfDayIndex)
 
 TEST(DynamicWallpaper, AppearanceIndexReadsLightAndDarkFromThePropertyList)
 {
-    const QString nested = plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>1</integer></dict>");
+    const QString nested =
+        plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>1</integer></dict>");
     EXPECT_EQ(dyn::appearanceIndex(nested, 2, false), 0);
     EXPECT_EQ(dyn::appearanceIndex(nested, 2, true), 1);
     const QString top = plistText("<key>l</key><integer>3</integer><key>d</key><integer>2</integer>");
     EXPECT_EQ(dyn::appearanceIndex(top, 4, false), 3);
 
-    const QString outOfRange = plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>5</integer></dict>");
+    const QString outOfRange =
+        plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>5</integer></dict>");
     const QString onlyLight = plistText("<key>l</key><integer>0</integer>");
     const QString stringIndex = plistText("<key>l</key><string>0</string><key>d</key><string>1</string>");
     for (const QString& bad : {outOfRange, onlyLight, stringIndex, QStringLiteral("not base64 !!"),
@@ -68,12 +70,17 @@ TEST(DynamicWallpaper, AppearanceIndexReadsLightAndDarkFromThePropertyList)
 
 TEST(DynamicWallpaper, ChosenFrameFallsThroughAppearanceSolarAndTimeOfDay)
 {
-    const QString darkFive = plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>5</integer></dict>");
+    const QString darkFive =
+        plistText("<key>ap</key><dict><key>l</key><integer>0</integer><key>d</key><integer>5</integer></dict>");
     const QString solar = plistText("<key>l</key><integer>1</integer><key>d</key><integer>0</integer>");
     // "d" = 5 of 2 images: the solar rule decides.
-    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}, {"apple_desktop:solar", solar}}, true, 0, 0), 0);
+    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}, {"apple_desktop:solar", solar}},
+                                    true, 0, 0),
+              0);
     // In light appearance the first rule's "l" = 0 is usable and wins.
-    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}, {"apple_desktop:solar", solar}}, false, 0, 0), 0);
+    EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}, {"apple_desktop:solar", solar}},
+                                    false, 0, 0),
+              0);
     EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:solar", solar}}, false, 0, 0), 1);
     // Neither usable: the time of day decides.
     EXPECT_EQ(dyn::chosenFrameIndex(2, QVariantMap{{"apple_desktop:apr", darkFive}}, true, 23, 0), 1);
@@ -107,9 +114,11 @@ TEST(GnomeWallpaperSource, APictureThatIsNotThereIsNoPicture)
     const auto gsettings = [](const QStringList& arguments) {
         QProcess process;
         process.start(QStringLiteral("gsettings"), arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
     };
-    if (!gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-uri")}))
+    if (!gsettings(
+            {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-uri")}))
         GTEST_SKIP() << "gsettings has no GNOME background schema here";
     const QString picture = home.file(QStringLiteral("picture.png"));
     QImage image(8, 8, QImage::Format_RGB32);
@@ -211,8 +220,9 @@ protected:
 
     std::unique_ptr<DesktopClutterOverlayController> make(std::function<QList<QScreen*>()> screens = {})
     {
-        return std::make_unique<DesktopClutterOverlayController>(*defaults, center, wallpapers, clock,
-                                                                 DesktopClutterOverlayController::Options{[this] { return dark; }, screens, false});
+        return std::make_unique<DesktopClutterOverlayController>(
+            *defaults, center, wallpapers, clock,
+            DesktopClutterOverlayController::Options{[this] { return dark; }, screens, false});
     }
 
     void hideClutter(bool on) { defaults->setBool(QuickSettingsStore::kHiddenMirrorKey, on); }
@@ -346,8 +356,9 @@ TEST_F(ClutterOverlayTest, PictureFillsOrFitsByTheClippingOption)
     EXPECT_EQ(QColor(c.pixel(50, 2)), QColor(Qt::red));
     // Bars beside a fitted picture and a desktop without one show a neutral colour, never black; a
     // light session's is light, a dark one's dark.
-    for (const auto& [what, colour] : {std::pair{"bars", QColor(b.pixel(50, 2))}, std::pair{"light", QColor(d.pixel(50, 50))},
-                                       std::pair{"dark", QColor(e.pixel(50, 50))}})
+    for (const auto& [what, colour] :
+         {std::pair{"bars", QColor(b.pixel(50, 2))}, std::pair{"light", QColor(d.pixel(50, 50))},
+          std::pair{"dark", QColor(e.pixel(50, 50))}})
         EXPECT_GT(colour.lightness(), 40) << what;
     EXPECT_GT(QColor(d.pixel(50, 50)).lightness(), 160);
     EXPECT_LT(QColor(e.pixel(50, 50)).lightness(), 100);
@@ -356,8 +367,11 @@ TEST_F(ClutterOverlayTest, PictureFillsOrFitsByTheClippingOption)
 // Two frames of 1x1 pixels, as a dynamic desktop picture that follows the time of day holds more.
 QByteArray twoFrameGif()
 {
-    const QByteArray frame = QByteArray::fromHex("21f90400000000002c000000000100010000020244" "0100");
-    return QByteArray::fromHex("474946383961010001008000000000" "00ffffff") + frame + frame + QByteArray::fromHex("3b");
+    const QByteArray frame = QByteArray::fromHex("21f90400000000002c000000000100010000020244"
+                                                 "0100");
+    return QByteArray::fromHex("474946383961010001008000000000"
+                               "00ffffff")
+           + frame + frame + QByteArray::fromHex("3b");
 }
 
 // Nothing wakes the overlay while nothing it shows can change: a still picture sets no check at all,
@@ -559,11 +573,18 @@ SlidePaths=/usr/share/wallpapers/
     };
     // The panel's containment and the colour wallpaper are not the desktop's picture.
     const std::vector<Case> cases = {
-        {"plasma", FileWallpaperSource::parsePlasmaAppletsrc(plasma), QUrl::fromLocalFile("/home/me/Pictures/lake view.jpg"), false},
-        {"xfce", FileWallpaperSource::parseXfceDesktopXml(xfce), QUrl::fromLocalFile("/usr/share/backgrounds/xfce/xfce-shapes.svg"), false},
-        {"plasma without a picture", FileWallpaperSource::parsePlasmaAppletsrc("[Containments][2]\nwallpaperplugin=org.kde.color\n"), std::nullopt, true},
-        {"xfce without a picture", FileWallpaperSource::parseXfceDesktopXml("<channel name=\"xfce4-desktop\"/>"), std::nullopt, true},
-        {"not a file", FileWallpaperSource::parseXfceDesktopXml("<channel><property name=\"last-image\" value=\"\"/></channel>"), std::nullopt, true},
+        {"plasma", FileWallpaperSource::parsePlasmaAppletsrc(plasma),
+         QUrl::fromLocalFile("/home/me/Pictures/lake view.jpg"), false},
+        {"xfce", FileWallpaperSource::parseXfceDesktopXml(xfce),
+         QUrl::fromLocalFile("/usr/share/backgrounds/xfce/xfce-shapes.svg"), false},
+        {"plasma without a picture",
+         FileWallpaperSource::parsePlasmaAppletsrc("[Containments][2]\nwallpaperplugin=org.kde.color\n"), std::nullopt,
+         true},
+        {"xfce without a picture", FileWallpaperSource::parseXfceDesktopXml("<channel name=\"xfce4-desktop\"/>"),
+         std::nullopt, true},
+        {"not a file",
+         FileWallpaperSource::parseXfceDesktopXml("<channel><property name=\"last-image\" value=\"\"/></channel>"),
+         std::nullopt, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.reading.url, c.url) << c.what;
@@ -582,8 +603,8 @@ TEST(FileWallpaperSource, AChangedSettingsFileIsAnnounced)
         // Written as the desktop does it: a new file renamed over the old one.
         QFile file(path + QStringLiteral(".new"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<channel name=\"xfce4-desktop\"><property name=\"last-image\" type=\"string\" value=\"" + image.toUtf8()
-                   + "\"/></channel>");
+        file.write("<channel name=\"xfce4-desktop\"><property name=\"last-image\" type=\"string\" value=\""
+                   + image.toUtf8() + "\"/></channel>");
         file.close();
         QFile::remove(path);
         ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));

@@ -99,12 +99,12 @@ protected:
     {
         auto* c = session->x().connection();
         const xcb_window_t root = session->x().root();
-        auto* resources = xcb_randr_get_screen_resources_current_reply(
-            c, xcb_randr_get_screen_resources_current(c, root), nullptr);
+        auto* resources =
+            xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root), nullptr);
         if (!resources)
             return false;
         const bool usable = xcb_randr_get_screen_resources_current_crtcs_length(resources) > 0
-            && xcb_randr_get_screen_resources_current_outputs_length(resources) > 0;
+                            && xcb_randr_get_screen_resources_current_outputs_length(resources) > 0;
         const xcb_randr_crtc_t crtc = usable ? xcb_randr_get_screen_resources_current_crtcs(resources)[0] : 0;
         xcb_randr_output_t output = usable ? xcb_randr_get_screen_resources_current_outputs(resources)[0] : 0;
         const xcb_timestamp_t configTime = resources->config_timestamp;
@@ -130,16 +130,17 @@ protected:
             std::free(error);
             return false;
         }
-        auto* set = xcb_randr_set_crtc_config_reply(
-            c, xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, configTime, 0, 0, mode, XCB_RANDR_ROTATION_ROTATE_0, 1,
-                                         &output),
-            nullptr);
+        auto* set =
+            xcb_randr_set_crtc_config_reply(c,
+                                            xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, configTime, 0, 0, mode,
+                                                                      XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+                                            nullptr);
         const bool crtcSet = set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
         std::free(set);
         if (!crtcSet)
             return false;
-        auto* error = xcb_request_check(c, xcb_randr_set_screen_size_checked(c, root, info.width, info.height,
-                                                                             info.width / 4, info.height / 4));
+        auto* error = xcb_request_check(
+            c, xcb_randr_set_screen_size_checked(c, root, info.width, info.height, info.width / 4, info.height / 4));
         std::free(error);
         return error == nullptr;
     }
@@ -149,8 +150,8 @@ protected:
         auto* ewmh = session->x().ewmh();
         xcb_ewmh_get_windows_reply_t list;
         int index = -1;
-        if (xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, session->x().screenNumber()),
-                                                    &list, nullptr)) {
+        if (xcb_ewmh_get_client_list_stacking_reply(
+                ewmh, xcb_ewmh_get_client_list_stacking(ewmh, session->x().screenNumber()), &list, nullptr)) {
             for (uint32_t i = 0; i < list.windows_len; ++i) {
                 if (list.windows[i] == window)
                     index = static_cast<int>(i);
@@ -250,7 +251,8 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     usersWindow.setGeometry(100, 100, 300, 200);
     usersWindow.show();
     const xcb_window_t users = idOf(&usersWindow);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) >= 0 && stackingIndex(panel) >= 0; }, kTimeoutMs));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return stackingIndex(users) >= 0 && stackingIndex(panel) >= 0; }, kTimeoutMs));
     EXPECT_LT(stackingIndex(panel), stackingIndex(users));
 
     // A file manager maps its desktop window with the icons after the overlay: it comes over the
@@ -259,7 +261,8 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     icons.orderFront();
     const xcb_window_t iconsWindow = idOf(&icons);
     EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return stackingIndex(iconsWindow) >= 0 && stackingIndex(panel) > stackingIndex(iconsWindow); }, kTimeoutMs))
+        [&] { return stackingIndex(iconsWindow) >= 0 && stackingIndex(panel) > stackingIndex(iconsWindow); },
+        kTimeoutMs))
         << "panel at " << stackingIndex(panel) << ", icons at " << stackingIndex(iconsWindow);
     EXPECT_LT(stackingIndex(panel), stackingIndex(users));
     icons.orderOut();
@@ -273,7 +276,8 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     ASSERT_TRUE(X11Session::waitUntil([&] { return screen->geometry().size() == smaller; }, kTimeoutMs));
     ASSERT_TRUE(X11Session::waitUntil([&] { return overlay.rebuildCount() > rebuildsBefore; }, kTimeoutMs));
     const xcb_window_t rebuilt = idOf(overlay.panels().front());
-    EXPECT_TRUE(X11Session::waitUntil([&] { return session->geometry(rebuilt) == QRect(QPoint(0, 0), smaller); }, kTimeoutMs));
+    EXPECT_TRUE(
+        X11Session::waitUntil([&] { return session->geometry(rebuilt) == QRect(QPoint(0, 0), smaller); }, kTimeoutMs));
 
     overlay.stop();
     EXPECT_TRUE(overlay.panels().empty());
@@ -298,7 +302,8 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
     ASSERT_TRUE(X11Session::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kTimeoutMs));
     tray.show();
     QSignalSpy trayClicks(&tray, &QSystemTrayIcon::activated);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tray.geometry().isValid() && !tray.geometry().isEmpty(); }, kTimeoutMs));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return tray.geometry().isValid() && !tray.geometry().isEmpty(); }, kTimeoutMs));
 
     ClickCountingDock strip(QRect(screen.x(), screen.y(), screen.width(), 30));
     strip.show();
@@ -404,7 +409,10 @@ TEST_F(DesktopOverlayWindowsTest, ARootPixmapWallpaperShowsAndANewOneIsHeard)
     // root pixmap comes first, whatever gsettings holds of GNOME's setting.
     class NamedPicture final : public desktop::WallpaperSource {
     public:
-        std::optional<QUrl> desktopImageURL(const QScreen*) const override { return QUrl::fromLocalFile("/pictures/gnome.jpg"); }
+        std::optional<QUrl> desktopImageURL(const QScreen*) const override
+        {
+            return QUrl::fromLocalFile("/pictures/gnome.jpg");
+        }
         QVariantMap desktopImageOptions(const QScreen*) const override { return {}; }
     };
     desktop::RootPixmapFallbackSource gnome(std::make_unique<NamedPicture>(), windows, false);

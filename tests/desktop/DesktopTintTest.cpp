@@ -25,8 +25,8 @@ class DesktopTintTest : public ::testing::Test {
 protected:
     std::unique_ptr<DesktopTintController> makeController(bool translucency = true)
     {
-        return std::make_unique<DesktopTintController>(store, phase,
-                                                       DesktopTintController::Options{[translucency] { return translucency; }});
+        return std::make_unique<DesktopTintController>(
+            store, phase, DesktopTintController::Options{[translucency] { return translucency; }});
     }
 
     std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
@@ -46,8 +46,10 @@ TEST(DesktopTintTarget, ColourFollowsThePhaseAndOpacityTheRunningState)
         QColor color;
         double opacity;
     } cases[] = {
-        {true, false, false, work, 0.12},      {true, true, false, shortBreak, 0.12},
-        {true, true, true, longBreak, 0.12},   {false, true, true, longBreak, 0.0},
+        {true, false, false, work, 0.12},
+        {true, true, false, shortBreak, 0.12},
+        {true, true, true, longBreak, 0.12},
+        {false, true, true, longBreak, 0.0},
         {false, false, false, work, 0.0},
         // A long-break flag outside a break does not pick the long-break colour.
         {true, false, true, work, 0.12},

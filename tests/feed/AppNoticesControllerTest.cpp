@@ -38,7 +38,8 @@ TEST_F(FeedNotices, UpdateGoesBeforeNews)
     const Case cases[] = {
         {kUpdateAndNews, FeedNoticeStripPresentation{FeedNoticeStripPresentation::UpdateAvailable{"2.4.0"}}},
         {R"({"release":{"latestVersion":"2.3.9"},"news":{"title":"Hello","url":"https://a.test"}})",
-         FeedNoticeStripPresentation{FeedNoticeStripPresentation::News{"Hello", std::nullopt, QString("https://a.test")}}},
+         FeedNoticeStripPresentation{
+             FeedNoticeStripPresentation::News{"Hello", std::nullopt, QString("https://a.test")}}},
         {R"({"release":{"latestVersion":"1.0"}})", std::nullopt},
         {R"({})", std::nullopt},
     };

@@ -94,7 +94,8 @@ TEST_F(StatusFeedFixture, FailedFetchKeepsTheLastGoodState)
         const char* log;
     };
     const Case cases[] = {
-        {"malformed JSON", ScriptedResponse::json(R"({"release": {"latestVersion": "3.0")"), "App status fetch failed: "},
+        {"malformed JSON", ScriptedResponse::json(R"({"release": {"latestVersion": "3.0")"),
+         "App status fetch failed: "},
         {"version as a number", ScriptedResponse::json(R"({"release":{"latestVersion":3},"news":{"title":"x"}})"),
          "App status fetch failed: "},
         {"news as a string", ScriptedResponse::json(R"({"news":"hello"})"), "App status fetch failed: "},
@@ -103,8 +104,8 @@ TEST_F(StatusFeedFixture, FailedFetchKeepsTheLastGoodState)
         {"HTTP 500", ScriptedResponse::json(R"({"release":{"latestVersion":"9.0"}})", 500), "App status HTTP not OK"},
         {"HTTP 404", ScriptedResponse::text("missing", 404), "App status HTTP not OK"},
         // Valid JSON far over the limit: the transfer is stopped, nothing is decoded or cached.
-        {"50 MB document", ScriptedResponse::json(R"({"news":{"title":"big","message":")"
-                                                  + QByteArray(50 * 1024 * 1024, 'x') + R"("}})"),
+        {"50 MB document",
+         ScriptedResponse::json(R"({"news":{"title":"big","message":")" + QByteArray(50 * 1024 * 1024, 'x') + R"("}})"),
          "App status fetch failed: Response larger than"},
     };
     for (const Case& c : cases) {
@@ -299,7 +300,9 @@ TEST_F(StatusFeedFixture, AddressThatDoesNotParseSendsNothing)
     const Case cases[] = {
         // No web host named by the build: no feed, and nothing to warn about.
         {QString(), {"No app status address is set"}, {}},
-        {QStringLiteral("http://exa mple.test/app-status.json"), {"Invalid app status URL"}, {"Invalid app status URL"}},
+        {QStringLiteral("http://exa mple.test/app-status.json"),
+         {"Invalid app status URL"},
+         {"Invalid app status URL"}},
         {QStringLiteral("no-scheme"), {"Invalid app status URL"}, {"Invalid app status URL"}},
     };
     for (const auto& [address, lines, problems] : cases) {
@@ -327,7 +330,8 @@ TEST_F(StatusFeedFixture, OpeningTheUpdateFallsBackToTheWebsite)
         std::optional<QUrl> opened;
     };
     const Case cases[] = {
-        {"2.4.0", "https://www.tessarine.test", QUrl("https://downloads.tessarine.test/Download/Tessarine-v2.4.0.tar.gz")},
+        {"2.4.0", "https://www.tessarine.test",
+         QUrl("https://downloads.tessarine.test/Download/Tessarine-v2.4.0.tar.gz")},
         {"2.4 beta", "https://www.tessarine.test", QUrl("https://www.tessarine.test")},
         {"2.4/../../etc", "https://www.tessarine.test", QUrl("https://www.tessarine.test")},
         {"2.4\u00e9", "https://www.tessarine.test", QUrl("https://www.tessarine.test")},

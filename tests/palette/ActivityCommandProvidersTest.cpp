@@ -33,8 +33,9 @@ TEST(ActivityCommands, FiltersGiveTheseRows)
 {
     QStringList calls;
     const auto record = [&](const char* call) { return [&calls, call] { calls.append(QString::fromLatin1(call)); }; };
-    const QList<FavouriteCommandItem> favourites{{QStringLiteral("F1"), QStringLiteral("Files"), record("launch files")},
-                                                 {QStringLiteral("F2"), QStringLiteral("Firefox"), {}}};
+    const QList<FavouriteCommandItem> favourites{
+        {QStringLiteral("F1"), QStringLiteral("Files"), record("launch files")},
+        {QStringLiteral("F2"), QStringLiteral("Firefox"), {}}};
     MusicCommandOps paused{[] { return false; }, record("toggle"), record("next"), record("previous")};
     MusicCommandOps playing = paused;
     playing.isPlaying = [] { return true; };
@@ -54,27 +55,51 @@ TEST(ActivityCommands, FiltersGiveTheseRows)
         {"applauncher", "fire", [&](const QString& f) { return appLauncherCommands(favourites, f); }, {"app-F2"}},
         {"applauncher", "launch", [&](const QString& f) { return appLauncherCommands(favourites, f); }, {}},
         // The query that is only the widget's id asks for its rows.
-        {"applauncher", "applauncher", [&](const QString& f) { return appLauncherCommands(favourites, f); },
+        {"applauncher",
+         "applauncher",
+         [&](const QString& f) { return appLauncherCommands(favourites, f); },
          {"app-F1", "app-F2"}},
-        {"music", "", [&](const QString& f) { return musicCommands(paused, f); }, {"music-play", "music-next", "music-prev"}},
-        {"music", "music", [&](const QString& f) { return musicCommands(paused, f); },
+        {"music",
+         "",
+         [&](const QString& f) { return musicCommands(paused, f); },
+         {"music-play", "music-next", "music-prev"}},
+        {"music",
+         "music",
+         [&](const QString& f) { return musicCommands(paused, f); },
          {"music-play", "music-next", "music-prev"}},
         {"music", "play", [&](const QString& f) { return musicCommands(paused, f); }, {"music-play"}},
         {"music (playing)", "play", [&](const QString& f) { return musicCommands(playing, f); }, {}},
         {"music (playing)", "pause", [&](const QString& f) { return musicCommands(playing, f); }, {"music-play"}},
         {"music", "track", [&](const QString& f) { return musicCommands(paused, f); }, {"music-next", "music-prev"}},
-        {"git", "", [&](const QString& f) { return gitCommands(git, f); }, {"git-stage", "git-push", "git-pull", "git-open"}},
-        {"git", "git", [&](const QString& f) { return gitCommands(git, f); }, {"git-stage", "git-push", "git-pull", "git-open"}},
+        {"git",
+         "",
+         [&](const QString& f) { return gitCommands(git, f); },
+         {"git-stage", "git-push", "git-pull", "git-open"}},
+        {"git",
+         "git",
+         [&](const QString& f) { return gitCommands(git, f); },
+         {"git-stage", "git-push", "git-pull", "git-open"}},
         {"git", "pu", [&](const QString& f) { return gitCommands(git, f); }, {"git-push", "git-pull"}},
         {"git", "repo", [&](const QString& f) { return gitCommands(git, f); }, {"git-open"}},
         {"habits", "", [&](const QString& f) { return habitCommands(habits, f); }, {"habit-" + kRun, "habit-" + kRead}},
-        {"habits", "hab", [&](const QString& f) { return habitCommands(habits, f); }, {"habit-" + kRun, "habit-" + kRead}},
-        {"habits", "habits", [&](const QString& f) { return habitCommands(habits, f); },
+        {"habits",
+         "hab",
+         [&](const QString& f) { return habitCommands(habits, f); },
+         {"habit-" + kRun, "habit-" + kRead}},
+        {"habits",
+         "habits",
+         [&](const QString& f) { return habitCommands(habits, f); },
          {"habit-" + kRun, "habit-" + kRead}},
         {"habits", "book", [&](const QString& f) { return habitCommands(habits, f); }, {"habit-" + kRead}},
         {"habits", "swim", [&](const QString& f) { return habitCommands(habits, f); }, {}},
-        {"mood", "mo", [&](const QString& f) { return moodCommands(moods, {}, f); }, {"mood-" + kCalm, "mood-" + kTired}},
-        {"mood", "moods", [&](const QString& f) { return moodCommands(moods, {}, f); }, {"mood-" + kCalm, "mood-" + kTired}},
+        {"mood",
+         "mo",
+         [&](const QString& f) { return moodCommands(moods, {}, f); },
+         {"mood-" + kCalm, "mood-" + kTired}},
+        {"mood",
+         "moods",
+         [&](const QString& f) { return moodCommands(moods, {}, f); },
+         {"mood-" + kCalm, "mood-" + kTired}},
         {"mood", "ti", [&](const QString& f) { return moodCommands(moods, {}, f); }, {"mood-" + kTired}},
         // "moody" is no form of the widget's word, so it filters (and nothing holds it).
         {"mood", "moody", [&](const QString& f) { return moodCommands(moods, {}, f); }, {}},
@@ -107,18 +132,21 @@ TEST(ActivityCommands, RowsCarryTheirTitlesKeywordsAndIcons)
     EXPECT_EQ(git[3].keywords, (QStringList{"git", "open repo"}));
     EXPECT_EQ(git[1].icon, QStringLiteral("arrow.up.circle.fill"));
 
-    const auto habits = habitCommands({{kRun, QStringLiteral("Run"), true, {}}, {kRead, QStringLiteral("Read"), false, {}}}, {});
+    const auto habits =
+        habitCommands({{kRun, QStringLiteral("Run"), true, {}}, {kRead, QStringLiteral("Read"), false, {}}}, {});
     EXPECT_EQ(titlesOf(habits), (QStringList{QStringLiteral("\u2713 Run"), "Read"}));
     EXPECT_EQ(habits[0].icon, QStringLiteral("checkmark.circle.fill"));
     EXPECT_EQ(habits[1].icon, QStringLiteral("circle"));
     EXPECT_EQ(habits[1].keywords, (QStringList{"habit", "habits", "mark", "complete", "read"}));
 
-    const auto moods = moodCommands({{kCalm, QStringLiteral("Calm"), {}}, {kTired, QStringLiteral("Tired"), {}}}, kTired, {});
+    const auto moods =
+        moodCommands({{kCalm, QStringLiteral("Calm"), {}}, {kTired, QStringLiteral("Tired"), {}}}, kTired, {});
     EXPECT_EQ(titlesOf(moods), (QStringList{"Calm", QStringLiteral("\u2713 Tired")}));
     EXPECT_EQ(moods[0].keywords, (QStringList{"mood", "moods", "select", "calm"}));
     EXPECT_EQ(moods[0].icon, QStringLiteral("face.smiling"));
     // A done mark is no part of the name the filter reads.
-    EXPECT_EQ(idsOf(moodCommands({{kTired, QStringLiteral("Tired"), {}}}, kTired, QStringLiteral("\u2713"))), QStringList{});
+    EXPECT_EQ(idsOf(moodCommands({{kTired, QStringLiteral("Tired"), {}}}, kTired, QStringLiteral("\u2713"))),
+              QStringList{});
 }
 
 TEST(ActivityCommands, EachRowCallsItsOwnOperation)
@@ -127,7 +155,8 @@ TEST(ActivityCommands, EachRowCallsItsOwnOperation)
     const auto record = [&](const QString& call) { return [&calls, call] { calls.append(call); }; };
     const auto music = musicCommands({{}, record("toggle"), record("next"), record("previous")}, {});
     const auto git = gitCommands({record("stage"), record("push"), record("pull"), record("open")}, {});
-    const auto habits = habitCommands({{kRun, "Run", false, record("run")}, {kRead, "Read", false, record("read")}}, {});
+    const auto habits =
+        habitCommands({{kRun, "Run", false, record("run")}, {kRead, "Read", false, record("read")}}, {});
     const auto moods = moodCommands({{kCalm, "Calm", record("calm")}, {kTired, "Tired", record("tired")}}, {}, {});
     const auto apps = appLauncherCommands({{"F1", "Files", record("files")}, {"F2", "Firefox", {}}}, {});
     for (const auto* rows : {&music, &git, &habits, &moods, &apps}) {

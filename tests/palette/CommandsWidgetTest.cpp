@@ -95,7 +95,8 @@ protected:
         image.fill(color);
         image.setText(QStringLiteral("Thumb::URI"), uri.isEmpty() ? QString::fromUtf8(fileUri) : uri);
         image.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
-        image.save(folder + u'/' + QString::fromLatin1(QCryptographicHash::hash(fileUri, QCryptographicHash::Md5).toHex())
+        image.save(folder + u'/'
+                   + QString::fromLatin1(QCryptographicHash::hash(fileUri, QCryptographicHash::Md5).toHex())
                    + QStringLiteral(".png"));
     }
 

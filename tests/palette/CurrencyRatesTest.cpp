@@ -54,9 +54,9 @@ TEST(EcbFxRatesXmlParser, KeepsValidRatesOnly)
 
 TEST(EcbFxRatesXmlParser, RefusesBrokenAndEmptyDocuments)
 {
-    for (const QByteArray& document : {QByteArray("<Cube><Cube currency=\"USD\" rate=\"1.2\">"),
-                                       QByteArray("<html><body>Sign in to the network</body></html>"),
-                                       QByteArray("not xml at all"), QByteArray()}) {
+    for (const QByteArray& document :
+         {QByteArray("<Cube><Cube currency=\"USD\" rate=\"1.2\">"),
+          QByteArray("<html><body>Sign in to the network</body></html>"), QByteArray("not xml at all"), QByteArray()}) {
         EXPECT_FALSE(EcbFxRatesXmlParser::parse(document).has_value()) << document.constData();
     }
 }
@@ -68,7 +68,10 @@ protected:
     platform::FakeClock clock;
     CurrencyRatesStore store{http, clock, server.baseUrl()};
 
-    bool waitIdle() { return tessarine::testing::waitUntil([&] { return !store.isRefreshing(); }); }
+    bool waitIdle()
+    {
+        return tessarine::testing::waitUntil([&] { return !store.isRefreshing(); });
+    }
 
     QStringList titles(const QString& query)
     {
@@ -110,7 +113,8 @@ TEST_F(CurrencyStoreTest, FailuresKeepRatesAndWaitAMinuteBeforeTheNextTry)
         {"HTTP 500", ScriptedResponse::text(kGoodDocument, 500)},
         {"malformed XML", ScriptedResponse::text("<Cube><Cube currency=\"USD\"")},
         {"no rates", ScriptedResponse::text("<html>portal</html>")},
-        {"oversized", ScriptedResponse::text(QByteArray(CurrencyRatesStore::kMaxDocumentBytes + 10, ' ') + kGoodDocument)},
+        {"oversized",
+         ScriptedResponse::text(QByteArray(CurrencyRatesStore::kMaxDocumentBytes + 10, ' ') + kGoodDocument)},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.what);
@@ -124,7 +128,8 @@ TEST_F(CurrencyStoreTest, FailuresKeepRatesAndWaitAMinuteBeforeTheNextTry)
         EXPECT_FALSE(store.lastUpdated().has_value());
         EXPECT_EQ(store.eurQuotedRates().size(), 1);
         // The status row says what happened instead of waiting for a fetch that is not coming.
-        EXPECT_EQ(titles(QStringLiteral("100 usd")), QStringList{QStringLiteral("Currency rates unavailable (offline?)")});
+        EXPECT_EQ(titles(QStringLiteral("100 usd")),
+                  QStringList{QStringLiteral("Currency rates unavailable (offline?)")});
         clock.advanceSeconds(59);
         store.refreshIfNeeded();
         EXPECT_FALSE(store.isRefreshing());
@@ -174,8 +179,9 @@ TEST_F(CurrencyStoreTest, ConversionRows)
         {"100 usd",
          {"100.00 USD = 80.00 EUR", "100.00 USD = 64.00 GBP", "100.00 USD = 120.00 CAD", "100.00 USD = 12,800 JPY",
           "100.00 USD = 76.00 CHF"}},
-        {"100 eur", {"100.00 EUR = 125.00 USD", "100.00 EUR = 80.00 GBP", "100.00 EUR = 150.00 CAD",
-                     "100.00 EUR = 16,000 JPY", "100.00 EUR = 95.00 CHF"}},
+        {"100 eur",
+         {"100.00 EUR = 125.00 USD", "100.00 EUR = 80.00 GBP", "100.00 EUR = 150.00 CAD", "100.00 EUR = 16,000 JPY",
+          "100.00 EUR = 95.00 CHF"}},
         {"100 usd to usd", {"100.00 USD = 100.00 USD"}},
         {"100 usd to gb", {"100.00 USD = 64.00 GBP"}},
         {"100 usd to e", {"100.00 USD = 3,200.00 EGP", "100.00 USD = 1,440.00 ERN", "100.00 USD = 80.00 EUR"}},

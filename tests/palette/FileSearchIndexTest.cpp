@@ -113,9 +113,10 @@ TEST(FileSearchScan, LimitsDepthAndEntriesPerRoot)
         make(QDir(second.path()), QStringLiteral("f%1").arg(i), 1000 + i);
     FileScanLimits perRoot;
     perRoot.maxEntriesPerRoot = 4;
-    EXPECT_EQ(FileSearchIndexStore::scanFiles({QUrl::fromLocalFile(root.path()), QUrl::fromLocalFile(second.path())}, perRoot)
-                  .size(),
-              4 + 4);
+    EXPECT_EQ(
+        FileSearchIndexStore::scanFiles({QUrl::fromLocalFile(root.path()), QUrl::fromLocalFile(second.path())}, perRoot)
+            .size(),
+        4 + 4);
 }
 
 TEST(FileSearchScan, SkipsDotNamesAndNeverFollowsLinks)
@@ -125,9 +126,9 @@ TEST(FileSearchScan, SkipsDotNamesAndNeverFollowsLinks)
     make(dir, ".hidden/inside.txt", 9000);
     make(dir, ".dotfile", 9000);
     make(dir, "loop/real.txt", 8000);
-    ASSERT_EQ(::symlink(QFile::encodeName(root.path()).constData(),
-                        QFile::encodeName(dir.filePath("loop/back")).constData()),
-              0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(root.path()).constData(), QFile::encodeName(dir.filePath("loop/back")).constData()),
+        0);
     const auto files = scan(root);
     EXPECT_EQ(namesOf(files).count(QStringLiteral("inside.txt")), 0);
     EXPECT_EQ(namesOf(files).count(QStringLiteral(".dotfile")), 0);

@@ -157,7 +157,8 @@ TEST(FileTypeIcons, ThumbnailStandInDrawsAtAPreparedSide)
         FileThumbnailView view(QUrl::fromLocalFile(name), icons.iconForExtension(extension), kRowIconSide,
                                thumbnailStyle(QUrl::fromLocalFile(name)));
         const QImage image = view.grab().toImage();
-        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x20, 0x60, 0xc0)) << name.toStdString();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x20, 0x60, 0xc0))
+            << name.toStdString();
     }
     EXPECT_EQ(theme.renders, before) << "the thumbnail's stand-in draws at a side nobody prepared";
     // The views looked for pictures on a worker; those loads end before the test does.
@@ -254,7 +255,8 @@ TEST_P(FileTypeIconsTheme, PreparedIconsLookLikeTheTheme)
                 drawn += themeIcon.isNull() ? 0 : 1;
             }
         }
-        EXPECT_EQ(paintedIcon(icons.folderIcon(), kRowIconSide, ratio), paintedIcon(lazy.folderIcon(), kRowIconSide, ratio));
+        EXPECT_EQ(paintedIcon(icons.folderIcon(), kRowIconSide, ratio),
+                  paintedIcon(lazy.folderIcon(), kRowIconSide, ratio));
         EXPECT_GT(drawn, 0) << "the theme has none of the types";
 
         // Applications' icon names, as desktop entries give them, and ones the theme lacks.

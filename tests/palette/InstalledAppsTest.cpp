@@ -90,8 +90,9 @@ TEST(InstalledAppsIndex, ScoresNamesWordsAndIds)
         {foo, "bar", 1},     {foo, "bar2", 1},          {foo, "o-b", 2},   {foo, "foo-b", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(InstalledAppsIndexStore::score(c.app, InstalledAppsIndexStore::normalized(QString::fromUtf8(c.query))),
-                  c.score)
+        EXPECT_EQ(
+            InstalledAppsIndexStore::score(c.app, InstalledAppsIndexStore::normalized(QString::fromUtf8(c.query))),
+            c.score)
             << c.app.name.toStdString() << " / " << c.query;
     }
     EXPECT_EQ(InstalledAppsIndexStore::nameWords(QStringLiteral("Foo-Bar2")), (QStringList{"Foo", "Bar2"}));
@@ -160,10 +161,11 @@ TEST_F(AppsStoreTest, SearchFindsWhatScoringEveryApplicationFinds)
                entry("emoji", QString::fromUtf8("Emoji \xF0\x9F\x98\x80 Picker"))};
     index();
     history.record(QStringLiteral("zoom"));
-    const char* queries[] = {"naut",  "gnome", "files", "caf",   "caf\xC3\xA9", "noir",   "\xCF\x89me",
-                             "tool",  "studio", "ual",   "com.",  "bar2",         "o-b",    "10",
-                             "app",   "\xC3\xA4rg", "arg", "\xE6\x97\xA5\xE6\x9C\xAC", "edit", "oo",
-                             "zz",    "dolph",  "kde.d", "\xF0\x9F\x98\x80", "pi", "e m"};
+    const char* queries[] = {"naut",       "gnome", "files",  "caf",        "caf\xC3\xA9", "noir",
+                             "\xCF\x89me", "tool",  "studio", "ual",        "com.",        "bar2",
+                             "o-b",        "10",    "app",    "\xC3\xA4rg", "arg",         "\xE6\x97\xA5\xE6\x9C\xAC",
+                             "edit",       "oo",    "zz",     "dolph",      "kde.d",       "\xF0\x9F\x98\x80",
+                             "pi",         "e m"};
     for (const char* raw : queries) {
         const QString query = QString::fromUtf8(raw);
         const QString normalizedQuery = InstalledAppsIndexStore::normalized(query);
@@ -229,8 +231,8 @@ TEST(AppLaunchHistory, CountsLaunchesAndKeepsThem)
 
 TEST(AppLaunchHistory, UnreadableHistoryIsKeptAsideBeforeTheFirstWrite)
 {
-    for (const QByteArray& bad : {QByteArray("{not json"), QByteArray("[1,2]"), QByteArray(R"({"a": "many"})"),
-                                  QByteArray(R"({"a": 1.5})")}) {
+    for (const QByteArray& bad :
+         {QByteArray("{not json"), QByteArray("[1,2]"), QByteArray(R"({"a": "many"})"), QByteArray(R"({"a": 1.5})")}) {
         auto defaults = platform::UserDefaults::inMemory();
         defaults->setData(AppLaunchHistoryStore::kKey, bad);
         AppLaunchHistoryStore history(*defaults);
@@ -253,8 +255,8 @@ TEST(InstalledAppCommands, OpenAppRowLaunchesTheEntryAndCountsIt)
     auto defaults = platform::UserDefaults::inMemory();
     platform::FakeClock clock;
     AppLaunchHistoryStore history(*defaults);
-    InstalledAppsIndexStore store(
-        [apps] { return InstalledAppsIndexStore::scanDesktopEntries({apps}, {}); }, history, clock);
+    InstalledAppsIndexStore store([apps] { return InstalledAppsIndexStore::scanDesktopEntries({apps}, {}); }, history,
+                                  clock);
     store.startIndexing();
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !store.isIndexing(); }));
 
@@ -264,8 +266,7 @@ TEST(InstalledAppCommands, OpenAppRowLaunchesTheEntryAndCountsIt)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].id, QStringLiteral("openapp-org.example.Marker"));
     EXPECT_EQ(rows[0].title, QStringLiteral("Open Marker Writer"));
-    EXPECT_EQ(rows[0].keywords,
-              (QStringList{"open", "launch", "app", "marker writer", "org.example.Marker"}));
+    EXPECT_EQ(rows[0].keywords, (QStringList{"open", "launch", "app", "marker writer", "org.example.Marker"}));
     rows[0].action();
     EXPECT_EQ(history.count(QStringLiteral("org.example.Marker")), 1);
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return QFile::exists(marker); }));

@@ -35,8 +35,9 @@ TEST(PaletteFrame, SitsBesideTheStripInsideTheScreen)
     for (const auto& c : cases)
         EXPECT_EQ(QuickCommandPaletteController::paletteFrame(c.strip, screen, c.top), c.expected) << c.what;
     // A second screen to the right.
-    EXPECT_EQ(QuickCommandPaletteController::paletteFrame(QRect(1440 + 420, 0, 600, 30), QRect(1440, 0, 1440, 900), true),
-              QRect(1440 + 460, 40, 520, 360));
+    EXPECT_EQ(
+        QuickCommandPaletteController::paletteFrame(QRect(1440 + 420, 0, 600, 30), QRect(1440, 0, 1440, 900), true),
+        QRect(1440 + 460, 40, 520, 360));
 }
 
 class PaletteControllerTest : public ::testing::Test {
@@ -55,7 +56,10 @@ protected:
         controller.setHooks(hooks);
     }
 
-    bool waitClosed() { return tessarine::testing::waitUntil([&] { return !controller.panel(); }, 3000); }
+    bool waitClosed()
+    {
+        return tessarine::testing::waitUntil([&] { return !controller.panel(); }, 3000);
+    }
 
     QuickCommandPaletteController controller;
     int made = 0;

@@ -192,7 +192,8 @@ TEST_F(PaletteViewTest, DrawsTheIndexedTypesIconsAheadOfTheKeyPresses)
     sources.fileIcons = &icons;
     auto view = makeView(sources);
     view->refreshSources();
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !files.isIndexing() && !files.files().isEmpty() && !icons.isPreparing(); }));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return !files.isIndexing() && !files.files().isEmpty() && !icons.isPreparing(); }));
     looked.sort();
     EXPECT_EQ(looked, (QStringList{"application/pdf", "image/png", "inode/directory", "text/plain"}));
     // Each at the row's side and at the two sides of a thumbnail's stand-in, once.
@@ -226,7 +227,8 @@ TEST_F(PaletteViewTest, DrawsTheApplicationsIconsAheadOfTheKeyPresses)
     sources.fileIcons = &icons;
     auto view = makeView(sources);
     view->refreshSources();
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !apps.isIndexing() && !apps.apps().isEmpty() && !icons.isPreparing(); }));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return !apps.isIndexing() && !apps.apps().isEmpty() && !icons.isPreparing(); }));
     looked.sort();
     EXPECT_EQ(looked, (QStringList{"browser", "editor", "terminal"}));
     EXPECT_EQ(icons.renderCount(), 3);
@@ -344,7 +346,9 @@ TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
         file.previewFileURL = QUrl::fromLocalFile(path);
         files.append(file);
     }
-    services.fileSearchCommands = [files](const QString& text) { return text == u"shot" ? files : QList<QuickCommand>{}; };
+    services.fileSearchCommands = [files](const QString& text) {
+        return text == u"shot" ? files : QList<QuickCommand>{};
+    };
     auto view = makeView();
     type(*view, QStringLiteral("shot"));
     const auto pictures = [&] { return view->findChildren<FileThumbnailView*>().size(); };
@@ -363,7 +367,9 @@ TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
     QFile(empty).open(QIODevice::WriteOnly);
     QuickCommand blank = row(QStringLiteral("openfile-") + empty, QStringLiteral("doc.fill"), &ran);
     blank.previewFileURL = QUrl::fromLocalFile(empty);
-    services.fileSearchCommands = [blank](const QString& text) { return text == u"empty" ? QList<QuickCommand>{blank} : QList<QuickCommand>{}; };
+    services.fileSearchCommands = [blank](const QString& text) {
+        return text == u"empty" ? QList<QuickCommand>{blank} : QList<QuickCommand>{};
+    };
     auto other = makeView();
     type(*other, QStringLiteral("empty"));
     ASSERT_FALSE(other->rowWidgets().isEmpty());

@@ -38,9 +38,10 @@ protected:
     QColor pixelAt(const QPoint& point)
     {
         auto* c = session->x().connection();
-        auto* reply = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session->x().root(), int16_t(point.x()), int16_t(point.y()), 1, 1, ~0u),
-            nullptr);
+        auto* reply = xcb_get_image_reply(c,
+                                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session->x().root(),
+                                                        int16_t(point.x()), int16_t(point.y()), 1, 1, ~0u),
+                                          nullptr);
         if (!reply)
             return {};
         const QImage image(xcb_get_image_data(reply), 1, 1, QImage::Format_RGB32);
@@ -175,7 +176,8 @@ TEST_F(PaletteX11Test, AClickOutsideClosesThePaletteAndTheUserWindowGetsFocusBac
 
     // A click on the panel itself does not close it.
     const QRect panel = controller.panel()->frameGeometry();
-    ASSERT_TRUE(session->xdotool({"mousemove", QString::number(panel.center().x()), QString::number(panel.bottom() - 20), "click", "1"}));
+    ASSERT_TRUE(session->xdotool(
+        {"mousemove", QString::number(panel.center().x()), QString::number(panel.bottom() - 20), "click", "1"}));
     X11Session::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(controller.isOpen());
 
@@ -221,7 +223,8 @@ TEST_F(PaletteX11Test, WithoutACompositorTheCornersShowWhatLiesBehindInsteadOfBl
         return pixelAt(frame.topLeft() + QPoint(1, 1)) == QColor(Qt::white)
                && pixelAt(frame.bottomRight() - QPoint(1, 1)) == QColor(Qt::white)
                && pixelAt(QPoint(frame.left() + 2, frame.center().y())) == body;
-    })) << "corner " << pixelAt(frame.topLeft() + QPoint(1, 1)).name().toStdString() << ", edge "
+    })) << "corner "
+        << pixelAt(frame.topLeft() + QPoint(1, 1)).name().toStdString() << ", edge "
         << pixelAt(QPoint(frame.left() + 2, frame.center().y())).name().toStdString();
     controller.dismiss(false);
 }

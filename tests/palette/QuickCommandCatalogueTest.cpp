@@ -29,7 +29,8 @@ class CatalogueTest : public ::testing::Test {
 protected:
     CatalogueTest()
     {
-        focusGroups.setFocusGroups({{QStringLiteral("fg-1"), QStringLiteral("Work"),
+        focusGroups.setFocusGroups({{QStringLiteral("fg-1"),
+                                     QStringLiteral("Work"),
                                      {QStringLiteral("weather"), QStringLiteral("timer"), QStringLiteral("quicknote")}},
                                     {QStringLiteral("fg-2"), QStringLiteral("Home"), {QStringLiteral("music")}}});
         focusGroups.setActiveFocusGroupId(QStringLiteral("fg-1"));
@@ -46,9 +47,11 @@ protected:
         s.copyToPasteboard = [this](const QString& text) { copied = text; };
         s.fileSearchCommands = echo(QStringLiteral("openfile-"), true);
         s.installedAppCommands = echo(QStringLiteral("openapp-"), true);
-        for (const auto& [widgetId, prefix] :
-             {std::pair{"quicknote", "qn-"}, {"quickfiles", "qf-"}, {"quickactions", "qa-"}, {"timer", "tm-"},
-              {"habits", "habit-"}}) {
+        for (const auto& [widgetId, prefix] : {std::pair{"quicknote", "qn-"},
+                                               {"quickfiles", "qf-"},
+                                               {"quickactions", "qa-"},
+                                               {"timer", "tm-"},
+                                               {"habits", "habit-"}}) {
             s.widgetProviders.insert(QString::fromLatin1(widgetId), echo(QString::fromLatin1(prefix)));
         }
         s.togglePreventSleep = [this] { ++sleepToggles; };
@@ -241,9 +244,9 @@ TEST_F(CatalogueTest, MatchingRules)
         const char* verb;
         bool matches;
     } verbs[] = {
-        {"s", "show", true},      {"sho", "show", true},    {"show", "show", true},  {"show x", "show", true},
-        {"shows", "show", false}, {"showweather", "show", false}, {"remov", "remove", true},
-        {"", "show", false},      {"  HI ", "hide", true},
+        {"s", "show", true},       {"sho", "show", true},    {"show", "show", true},
+        {"show x", "show", true},  {"shows", "show", false}, {"showweather", "show", false},
+        {"remov", "remove", true}, {"", "show", false},      {"  HI ", "hide", true},
     };
     for (const auto& v : verbs) {
         catalogue.setQuery(QString::fromUtf8(v.query));

@@ -23,8 +23,9 @@ TEST(TimerCommands, PresetsFollowTheFilterAndLoadWithoutStarting)
         const char* filter;
         QStringList ids;
     } cases[] = {
-        {"", {"tm-start", "tm-pause", "tm-reset", "tm-1m", "tm-5m", "tm-10m", "tm-15m", "tm-20m", "tm-25m", "tm-30m",
-              "tm-45m", "tm-60m"}},
+        {"",
+         {"tm-start", "tm-pause", "tm-reset", "tm-1m", "tm-5m", "tm-10m", "tm-15m", "tm-20m", "tm-25m", "tm-30m",
+          "tm-45m", "tm-60m"}},
         {"5", {"tm-start", "tm-pause", "tm-reset", "tm-5m", "tm-15m", "tm-25m", "tm-45m"}},
         {"timer", {"tm-start", "tm-pause", "tm-reset"}},
         {"10m", {"tm-start", "tm-pause", "tm-reset", "tm-10m"}},

@@ -60,10 +60,13 @@ QStringList titles(const QList<QAbstractButton*>& buttons)
     return result;
 }
 
-const platform::Alert kChoice{QStringLiteral("Work session complete"), QStringLiteral("Time for a short break."),
+const platform::Alert kChoice{QStringLiteral("Work session complete"),
+                              QStringLiteral("Time for a short break."),
                               platform::AlertStyle::informational,
                               {QStringLiteral("Start Break"), QStringLiteral("Skip break")}};
-const platform::Alert kStop{QStringLiteral("Timer Complete"), QString(), platform::AlertStyle::warning,
+const platform::Alert kStop{QStringLiteral("Timer Complete"),
+                            QString(),
+                            platform::AlertStyle::warning,
                             {QStringLiteral("Stop")}};
 
 TEST(MessageBoxAlertPresenter, ShowsTheButtonsInOrderWithTheFirstAsDefaultAndAnswersThePressedOne)
@@ -94,7 +97,8 @@ TEST(MessageBoxAlertPresenter, AChoiceCannotBeEscapedButASingleStopCan)
 {
     platform::MessageBoxAlertPresenter presenter;
     std::optional<int> answer;
-    auto choice = presenter.show({QStringLiteral("Break over"), QStringLiteral("Time to focus!"),
+    auto choice = presenter.show({QStringLiteral("Break over"),
+                                  QStringLiteral("Time to focus!"),
                                   platform::AlertStyle::informational,
                                   {QStringLiteral("Start Work"), QStringLiteral("Add 5 min")}},
                                  [&](int button) { answer = button; });

@@ -104,8 +104,9 @@ TEST(Bookmarks, BadInputIsAnErrorNotACrash)
     EXPECT_EQ(Bookmarks::create(QUrl(QStringLiteral("https://example.org/a"))).error(), Bookmarks::Error::NotAFileUrl);
     EXPECT_EQ(Bookmarks::createFromPath(home.path() + QStringLiteral("/absent")).error(),
               Bookmarks::Error::FileNotFound);
-    for (const QByteArray& junk : {QByteArray(), QByteArray("\x00\x01", 2), QByteArray("{\"path\":\"/tmp\"}"),
-                                   QByteArray(R"({"bookmark":"vantorel.Tessarine","path":"rel","device":"1","inode":"2"})")})
+    for (const QByteArray& junk :
+         {QByteArray(), QByteArray("\x00\x01", 2), QByteArray("{\"path\":\"/tmp\"}"),
+          QByteArray(R"({"bookmark":"vantorel.Tessarine","path":"rel","device":"1","inode":"2"})")})
         EXPECT_EQ(Bookmarks::resolve(junk).error(), Bookmarks::Error::Malformed) << junk.toStdString();
 }
 

@@ -69,8 +69,15 @@ TEST(WorkerPool, RunsOffTheMainThreadAndDeliversOnIt)
     Qt::HANDLE doneThread = nullptr;
     int delivered = 0;
     tessarine::platform::runInBackground(
-        context.get(), [&workThread] { workThread = QThread::currentThreadId(); return 41; },
-        [&](int value) { doneThread = QThread::currentThreadId(); delivered = value + 1; });
+        context.get(),
+        [&workThread] {
+            workThread = QThread::currentThreadId();
+            return 41;
+        },
+        [&](int value) {
+            doneThread = QThread::currentThreadId();
+            delivered = value + 1;
+        });
     EXPECT_TRUE(QTest::qWaitFor([&] { return delivered != 0; }, 5000));
     EXPECT_EQ(delivered, 42);
     EXPECT_NE(workThread, QThread::currentThreadId());

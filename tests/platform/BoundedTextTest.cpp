@@ -20,10 +20,14 @@ TEST(BoundedText, LogExcerptIsOneShortLineWhateverTheBody)
         QString expected;
     };
     const QList<Case> cases = {
-        {"short JSON stays as it is", R"({"error":"invalid_grant"})", 300, QStringLiteral(R"({"error":"invalid_grant"})")},
+        {"short JSON stays as it is", R"({"error":"invalid_grant"})", 300,
+         QStringLiteral(R"({"error":"invalid_grant"})")},
         {"line breaks cannot forge a log line", "bad\r\n2026-01-01 tessarine: all fine", 300,
          QStringLiteral("bad  2026-01-01 tessarine: all fine")},
-        {"invalid UTF-8 is replaced", QByteArray("a\xff" "b"), 300, QStringLiteral("a\uFFFDb")},
+        {"invalid UTF-8 is replaced",
+         QByteArray("a\xff"
+                    "b"),
+         300, QStringLiteral("a\uFFFDb")},
         {"a long page is cut and its size named", QByteArray(200 * 1024, 'h'), 10,
          QString(10, u'h') + QStringLiteral("… (204800 bytes)")},
         // Only the start is decoded; a character cut at that window's edge is not shown half.

@@ -27,7 +27,8 @@ TEST(EmojiText, RichTextSetsWholeEmojiInTheColourFontAndEscapesTheRest)
          wrap.arg(QStringLiteral("ok ") + open + QString::fromUcs4(U"\U0001F389") + close)},
         {"a heart asked for as emoji", QString::fromUcs4(U"\u2764\uFE0F!"),
          wrap.arg(open + QString::fromUcs4(U"\u2764\uFE0F") + close + QStringLiteral("!"))},
-        {"a keycap is one emoji", QString::fromUcs4(U"1\uFE0F\u20E3"), wrap.arg(open + QString::fromUcs4(U"1\uFE0F\u20E3") + close)},
+        {"a keycap is one emoji", QString::fromUcs4(U"1\uFE0F\u20E3"),
+         wrap.arg(open + QString::fromUcs4(U"1\uFE0F\u20E3") + close)},
         {"a family and a skin tone stay whole",
          QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F44D\U0001F3FD"),
          wrap.arg(open + QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467") + close + open

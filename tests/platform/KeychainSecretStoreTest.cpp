@@ -64,7 +64,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus: run under dbus-run-session";
-        ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+        ASSERT_TRUE(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
             << "gnome-keyring-daemon did not come up";
     }
 
@@ -111,8 +112,8 @@ TEST_F(KeychainSecretStoreTest, WritesReadsAndRemovesForReal)
     EXPECT_TRUE(store.isAvailable());
 
     // The write that does not wait stores for real, and so does its removal.
-    for (const std::optional<QString>& value : {std::optional<QString>(QStringLiteral("written later")),
-                                                std::optional<QString>()}) {
+    for (const std::optional<QString>& value :
+         {std::optional<QString>(QStringLiteral("written later")), std::optional<QString>()}) {
         std::optional<Status> written;
         store.writeLater(key, value, &context, [&](Status answer) { written = answer; });
         EXPECT_FALSE(written) << "the write waited for its answer";
@@ -144,7 +145,9 @@ TEST_F(KeychainSecretStoreTest, AnAnswerAfterTheBoundStillReachesTheCaller)
     } resume{daemon};
     int problemChanges = 0;
     store.watchProblem(&caller, [&] { ++problemChanges; });
-    store.readLater(key, &caller, [&](std::optional<QString> value, Status status) { answers.append({value, status}); });
+    store.readLater(key, &caller, [&](std::optional<QString> value, Status status) {
+        answers.append({value, status});
+    });
     ASSERT_TRUE(waitFor([&] { return !answers.isEmpty(); }));
     EXPECT_EQ(answers.first(), std::make_pair(std::optional<QString>(), Status::Unavailable));
     EXPECT_FALSE(store.isAvailable());
@@ -263,7 +266,6 @@ TEST_F(KeychainSecretStoreBound, AServiceThatNeverAnswersCostsOnlyTheTimeout)
     EXPECT_EQ(store.remove(QStringLiteral("slack.userToken")), Status::Unavailable);
     EXPECT_LT(elapsed.elapsed(), 2 * kTimeoutMs);
     EXPECT_FALSE(store.isAvailable());
-
 }
 
 // Reads that do not wait: the caller goes on at once, every read is answered Unavailable once the
@@ -290,16 +292,14 @@ TEST_F(KeychainSecretStoreBound, ReadsThatDoNotWaitAreAnsweredWhenTheBoundPasses
     EXPECT_FALSE(store.isAvailable());
     // The back-off answers the next reads at once, either way.
     bool answeredAtOnce = false;
-    store.readLater(QStringLiteral("git.token"), &caller, [&](std::optional<QString>, Status status) {
-        answeredAtOnce = status == Status::Unavailable;
-    });
+    store.readLater(QStringLiteral("git.token"), &caller,
+                    [&](std::optional<QString>, Status status) { answeredAtOnce = status == Status::Unavailable; });
     EXPECT_TRUE(answeredAtOnce);
     Status status = Status::Ok;
     EXPECT_FALSE(store.read(QStringLiteral("git.token"), &status));
     EXPECT_EQ(status, Status::Unavailable);
     QCoreApplication::processEvents();
     EXPECT_FALSE(heardByTheGone);
-
 }
 
 // A stand-in Secret Service, as a keyring daemon looks when the user has no default keyring: it
@@ -318,7 +318,8 @@ public:
             properties.insert(QStringLiteral("Collections"), QVariant::fromValue(QList<QDBusObjectPath>{}));
             reply = message.createReply(QVariant(properties));
         } else if (member == QLatin1String("Get")) {
-            reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<QDBusObjectPath>{}))));
+            reply =
+                message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<QDBusObjectPath>{}))));
         } else if (member == QLatin1String("OpenSession")) {
             if (message.arguments().value(0).toString() != QLatin1String("plain"))
                 reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
@@ -387,8 +388,7 @@ TEST_F(KeychainWithoutDefaultCollection, AWriteSaysThereIsNoDefaultCollection)
     EXPECT_NE(*written, Status::Ok);
     EXPECT_EQ(store.problem(), KeychainSecretStore::Problem::NoDefaultCollection);
     EXPECT_TRUE(service.methods.contains(QStringLiteral("ReadAlias"))) << service.methods.join(' ').toStdString();
-    const QString notice =
-        tessarine::platform::secretStoreProblemText(store.problem(), QStringLiteral("the token"));
+    const QString notice = tessarine::platform::secretStoreProblemText(store.problem(), QStringLiteral("the token"));
     EXPECT_TRUE(notice.contains(QStringLiteral("no default collection"))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("will not survive a restart"))) << notice.toStdString();
     EXPECT_FALSE(notice.contains(QStringLiteral("No secret service is running")));

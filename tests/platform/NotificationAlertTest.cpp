@@ -69,9 +69,8 @@ public slots:
         received.append({id, appName, appIcon, summary, body, actions, hints, expireTimeout});
         if (replyDelayMs > 0) {
             setDelayedReply(true);
-            QTimer::singleShot(replyDelayMs, this, [reply = message().createReply(QVariant(id)), bus = connection()] {
-                bus.send(reply);
-            });
+            QTimer::singleShot(replyDelayMs, this,
+                               [reply = message().createReply(QVariant(id)), bus = connection()] { bus.send(reply); });
         }
         if (user != User::away) {
             QTimer::singleShot(20, this, [this, id, user = user, action = userAction] {
@@ -134,7 +133,10 @@ protected:
             ADD_FAILURE() << "closed: " << server.closed.size() << " notifications";
         return became;
     }
-    static bool answered(const Asked& asked) { return QTest::qWaitFor([&] { return asked.answer->has_value(); }, 10000); }
+    static bool answered(const Asked& asked)
+    {
+        return QTest::qWaitFor([&] { return asked.answer->has_value(); }, 10000);
+    }
     // Alerts the server's user never comes to, asked; returns once the server has taken them all.
     std::vector<Asked> askWhileNobodyAnswers(platform::AlertPresenter& presenter, const QList<platform::Alert>& alerts)
     {
@@ -157,14 +159,17 @@ const platform::Alert kTimerAlert{QStringLiteral("Timer Complete"),
                                   QStringLiteral("Your timer has finished. Click Stop to silence the alarm."),
                                   platform::AlertStyle::warning,
                                   {QStringLiteral("Stop")}};
-const platform::Alert kPhaseAlert{QStringLiteral("Work session complete"), QStringLiteral("Time for a short break."),
+const platform::Alert kPhaseAlert{QStringLiteral("Work session complete"),
+                                  QStringLiteral("Time for a short break."),
                                   platform::AlertStyle::informational,
                                   {QStringLiteral("Start Break"), QStringLiteral("Skip Break")}};
 
 TEST_F(NotificationAlertTest, WithAServiceTheAlertIsANotificationWithItsButtonsAsActions)
 {
     startServer();
-    const platform::NotificationIcon icon{QStringLiteral("vantorel.Tessarine"), QStringLiteral("/usr/share/icons/hicolor/scalable/apps/vantorel.Tessarine.svg")};
+    const platform::NotificationIcon icon{
+        QStringLiteral("vantorel.Tessarine"),
+        QStringLiteral("/usr/share/icons/hicolor/scalable/apps/vantorel.Tessarine.svg")};
     platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"), icon);
     const Asked asked = ask(presenter, kTimerAlert);
     EXPECT_FALSE(asked.answer->has_value()) << "show() returns at once";
@@ -294,7 +299,8 @@ TEST_F(NotificationAlertTest, TwoAlertsAtOnceAreAnsweredEachOnItsOwn)
     auto asked = askWhileNobodyAnswers(presenter, {kPhaseAlert, kTimerAlert});
     const Asked& focus = asked.at(0);
     const Asked& alarm = asked.at(1);
-    const uint focusId = server.received.at(0).summary == kPhaseAlert.messageText ? server.received.at(0).id : server.received.at(1).id;
+    const uint focusId =
+        server.received.at(0).summary == kPhaseAlert.messageText ? server.received.at(0).id : server.received.at(1).id;
     const uint alarmId = focusId == server.received.at(0).id ? server.received.at(1).id : server.received.at(0).id;
     server.invoke(alarmId, QStringLiteral("0"));
     ASSERT_TRUE(answered(alarm));
@@ -340,8 +346,8 @@ TEST(NotificationIcon, TheInstalledIconElseAFileOfTheProgramsOwnIcon)
     QFile png(data.filePath("icons/hicolor/48x48/apps/vantorel.Tessarine.png"));
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
     png.close();
-    const auto installed = platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"), {other.path(), data.path()},
-                                                            QString(), QIcon());
+    const auto installed = platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"),
+                                                            {other.path(), data.path()}, QString(), QIcon());
     EXPECT_EQ(installed.name, "vantorel.Tessarine");
     EXPECT_EQ(installed.file, png.fileName());
 
@@ -355,8 +361,8 @@ TEST(NotificationIcon, TheInstalledIconElseAFileOfTheProgramsOwnIcon)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QImage(built.file).width() > 0; }, 10000));
     EXPECT_EQ(QImage(built.file).pixelColor(10, 10), QColor(Qt::red));
 
-    const auto none = platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"), {other.path()},
-                                                       cache.path(), QIcon());
+    const auto none =
+        platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"), {other.path()}, cache.path(), QIcon());
     EXPECT_TRUE(none.name.isEmpty() && none.file.isEmpty());
 }
 

@@ -13,8 +13,10 @@ TEST(NotificationCenter, DeliversByNameAndSenderInOrder)
     NotificationCenter center;
     QObject a, b;
     QStringList seen;
-    auto t1 = center.addObserver("x", [&](const Notification& n) { seen << "any:" + n.userInfo.value("v").toString(); });
-    auto t2 = center.addObserver("x", [&](const Notification&) { seen << "a-only"; }, &a);
+    auto t1 =
+        center.addObserver("x", [&](const Notification& n) { seen << "any:" + n.userInfo.value("v").toString(); });
+    auto t2 = center.addObserver(
+        "x", [&](const Notification&) { seen << "a-only"; }, &a);
     auto t3 = center.addObserver({}, [&](const Notification& n) { seen << "all:" + n.name; });
     center.post("x", &b, {{"v", 1}});
     center.post("x", &a, {{"v", 2}});

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("loop")) {
         for (qint64 round = 1;; ++round) {
             defaults->setInteger(QStringLiteral("counter"), round);
-            defaults->setString(QStringLiteral("payload"), QString(int(1000 + round % 5000), QChar(char16_t(u'a' + round % 26))));
+            defaults->setString(QStringLiteral("payload"),
+                                QString(int(1000 + round % 5000), QChar(char16_t(u'a' + round % 26))));
             defaults->setData(QStringLiteral("bytes"), QByteArray(int(round % 3000), char(round)));
             defaults->flush();
             if (round == 1) {

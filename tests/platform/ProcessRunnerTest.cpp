@@ -69,8 +69,8 @@ TEST(ProcessRunner, OutputsBeyondAPipeBufferOnBothChannelsNeverStall)
 {
     // Two megabytes on each channel, interleaved: a runner reading only one pipe, or only at the end,
     // would deadlock here.
-    const ProcessResult result = ProcessRunner::run(
-        shell(QStringLiteral("head -c 2097152 /dev/zero | tr '\\0' o & head -c 2097152 /dev/zero | tr '\\0' e >&2; wait")));
+    const ProcessResult result = ProcessRunner::run(shell(
+        QStringLiteral("head -c 2097152 /dev/zero | tr '\\0' o & head -c 2097152 /dev/zero | tr '\\0' e >&2; wait")));
     ASSERT_TRUE(result.succeeded()) << result.standardError.left(200).toStdString();
     EXPECT_EQ(result.standardOutput.size(), 2097152);
     EXPECT_EQ(result.standardError.size(), 2097152);
@@ -153,7 +153,8 @@ TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
     const QString pidFile = home.file(QStringLiteral("grandchild.pid"));
     const std::vector<Case> cases{
         {"stops when asked", QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile)},
-        {"ignores the request", QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1'; while :; do sleep 1; done").arg(pidFile)},
+        {"ignores the request",
+         QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1'; while :; do sleep 1; done").arg(pidFile)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,8 +211,8 @@ TEST(ProcessRunner, AsyncResultArrivesOnTheMainThreadAndNotAfterItsContextIsGone
     bool calledAfterDeletion = false;
     auto* gone = new QObject;
     QThreadPool pool;
-    ProcessRunner::runAsync(shell(QStringLiteral("true")), gone, [&](const ProcessResult&) { calledAfterDeletion = true; },
-                            &pool);
+    ProcessRunner::runAsync(
+        shell(QStringLiteral("true")), gone, [&](const ProcessResult&) { calledAfterDeletion = true; }, &pool);
     delete gone;
     pool.waitForDone();
     QCoreApplication::processEvents();

@@ -30,7 +30,8 @@ TEST(KeychainSecretStoreWithoutBus, ReportsUnavailableAtOnce)
     EXPECT_EQ(store.remove(QStringLiteral("git.token")), Status::Unavailable);
     QObject caller;
     std::optional<Status> later;
-    store.readLater(QStringLiteral("git.token"), &caller, [&](std::optional<QString>, Status answer) { later = answer; });
+    store.readLater(QStringLiteral("git.token"), &caller,
+                    [&](std::optional<QString>, Status answer) { later = answer; });
     EXPECT_EQ(later, Status::Unavailable);
     EXPECT_FALSE(store.isAvailable());
     // Nothing waits for a bus call's timeout (25 s): a loaded machine stays far below this bound.

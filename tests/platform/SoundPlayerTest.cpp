@@ -41,11 +41,14 @@ TEST(SoundTheme, NamesResolveThroughFoldersInheritanceAndShorterNames)
         {"", "fixture", nullptr},
     };
     for (const Case& c : cases) {
-        const auto found = platform::findThemeSound(QString::fromLatin1(c.name), QString::fromLatin1(c.theme), {kFixtureSounds});
+        const auto found =
+            platform::findThemeSound(QString::fromLatin1(c.name), QString::fromLatin1(c.theme), {kFixtureSounds});
         if (c.expected)
-            EXPECT_EQ(found.value_or(QString()), kFixtureSounds + u'/' + QString::fromLatin1(c.expected)) << c.name << " in " << c.theme;
+            EXPECT_EQ(found.value_or(QString()), kFixtureSounds + u'/' + QString::fromLatin1(c.expected))
+                << c.name << " in " << c.theme;
         else
-            EXPECT_FALSE(found.has_value()) << c.name << " in " << c.theme << ": " << found.value_or(QString()).toStdString();
+            EXPECT_FALSE(found.has_value())
+                << c.name << " in " << c.theme << ": " << found.value_or(QString()).toStdString();
     }
 }
 
@@ -54,7 +57,8 @@ TEST(SoundTheme, AUserThemeFolderComesBeforeTheSystemOnes)
     tessarine::testing::TempHome home;
     const QString user = home.dataHome() + QStringLiteral("/sounds");
     QDir().mkpath(user + QStringLiteral("/freedesktop/stereo"));
-    QFile::copy(kFixtureSounds + QStringLiteral("/freedesktop/index.theme"), user + QStringLiteral("/freedesktop/index.theme"));
+    QFile::copy(kFixtureSounds + QStringLiteral("/freedesktop/index.theme"),
+                user + QStringLiteral("/freedesktop/index.theme"));
     QFile mine(user + QStringLiteral("/freedesktop/stereo/complete.wav"));
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.close();
@@ -62,8 +66,9 @@ TEST(SoundTheme, AUserThemeFolderComesBeforeTheSystemOnes)
     const QStringList dirs = platform::soundThemeBaseDirs();
     ASSERT_FALSE(dirs.isEmpty());
     EXPECT_EQ(dirs.first(), user);
-    EXPECT_EQ(platform::findThemeSound(QStringLiteral("complete"), QStringLiteral("freedesktop"), {user, kFixtureSounds}),
-              user + QStringLiteral("/freedesktop/stereo/complete.wav"));
+    EXPECT_EQ(
+        platform::findThemeSound(QStringLiteral("complete"), QStringLiteral("freedesktop"), {user, kFixtureSounds}),
+        user + QStringLiteral("/freedesktop/stereo/complete.wav"));
 }
 
 TEST(SoundTheme, TheInstalledThemeHasBothSoundsTheTimersUse)
@@ -73,7 +78,8 @@ TEST(SoundTheme, TheInstalledThemeHasBothSoundsTheTimersUse)
         const auto found = platform::findThemeSound(QString::fromLatin1(name), QStringLiteral("freedesktop"),
                                                     platform::soundThemeBaseDirs());
         ASSERT_TRUE(found.has_value()) << name;
-        EXPECT_TRUE(found->endsWith(QStringLiteral("/freedesktop/stereo/") + QString::fromLatin1(name) + QStringLiteral(".oga")))
+        EXPECT_TRUE(found->endsWith(QStringLiteral("/freedesktop/stereo/") + QString::fromLatin1(name)
+                                    + QStringLiteral(".oga")))
             << found->toStdString();
     }
 }

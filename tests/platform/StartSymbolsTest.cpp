@@ -107,10 +107,18 @@ TEST_F(StartSymbolsTest, APreparedDrawingServesOnlyItsOwnThemeNamesSymbolAndSize
          "hourglass", 12, 2.0, solid},
         {"another size", setUnderCurrentTheme({solidRendering("hourglass", 24)}), "hourglass", 32, 1.0, hourglass32},
         {"another symbol", setUnderCurrentTheme({solidRendering("hourglass", 24)}), "timer", 24, 1.0, timer24},
-        {"another theme", {"Adwaita", QIcon::fallbackThemeName(), {solidRendering("hourglass", 24)}}, "hourglass", 24,
-         1.0, hourglass24},
-        {"another fallback theme", {QIcon::themeName(), "gnome", {solidRendering("hourglass", 24)}}, "hourglass", 24,
-         1.0, hourglass24},
+        {"another theme",
+         {"Adwaita", QIcon::fallbackThemeName(), {solidRendering("hourglass", 24)}},
+         "hourglass",
+         24,
+         1.0,
+         hourglass24},
+        {"another fallback theme",
+         {QIcon::themeName(), "gnome", {solidRendering("hourglass", 24)}},
+         "hourglass",
+         24,
+         1.0,
+         hourglass24},
         {"a symbol we draw ourselves", setUnderCurrentTheme({solidRendering("checkmark", 24)}), "checkmark", 24, 1.0,
          check24},
     };
@@ -129,8 +137,8 @@ TEST_F(StartSymbolsTest, APreparedDrawingServesOnlyItsOwnThemeNamesSymbolAndSize
 
 TEST_F(StartSymbolsTest, KeptDrawingsTintPixelForPixelAsFreshOnesAfterTheRoundTrip)
 {
-    const QStringList symbols{"hourglass", "timer", "doc.on.clipboard", "arrow.triangle.branch", "calendar",
-                              "memorychip", "gearshape"};
+    const QStringList symbols{"hourglass", "timer",      "doc.on.clipboard", "arrow.triangle.branch",
+                              "calendar",  "memorychip", "gearshape"};
     const QList<QColor> colors{Qt::black, QColor(255, 255, 255, 140), QColor(30, 140, 255)};
     const QList<std::pair<int, qreal>> sizes{{16, 1.0}, {22, 1.0}, {13, 1.5}, {16, 2.0}};
     QList<StartSymbolRendering> renderings;
@@ -169,8 +177,10 @@ TEST_F(StartSymbolsTest, AWrittenSetReadsBackInItsPrivateFolder)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             ramp.scanLine(y)[x] = uchar((x * 13 + y * 7) % 256);
-    const StartSymbolSet set{QStringLiteral("Papirus-Dark"), QStringLiteral("breeze"),
-                             {{QStringLiteral("hourglass"), 20, ramp}, solidRendering(QStringLiteral("timer"), 7),
+    const StartSymbolSet set{QStringLiteral("Papirus-Dark"),
+                             QStringLiteral("breeze"),
+                             {{QStringLiteral("hourglass"), 20, ramp},
+                              solidRendering(QStringLiteral("timer"), 7),
                               // Not what a drawing is: left out, the rest kept.
                               {QStringLiteral("calendar"), 16, QImage(16, 16, QImage::Format_ARGB32)}}};
     const QString file = home.file(QStringLiteral("cache/vantorel.Tessarine/start-symbols"));
@@ -190,8 +200,8 @@ TEST_F(StartSymbolsTest, AWrittenSetReadsBackInItsPrivateFolder)
 TEST_F(StartSymbolsTest, ABadFileGivesNoPreparedDrawingsAndTheNormalPath)
 {
     const QString good = home.file(QStringLiteral("good"));
-    ASSERT_TRUE(StartSymbols::write(good, setUnderCurrentTheme({solidRendering("hourglass", 24),
-                                                                 solidRendering("timer", 16)})));
+    ASSERT_TRUE(StartSymbols::write(
+        good, setUnderCurrentTheme({solidRendering("hourglass", 24), solidRendering("timer", 16)})));
     QFile goodFile(good);
     ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
     const QByteArray content = goodFile.readAll();

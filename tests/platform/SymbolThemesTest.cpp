@@ -74,7 +74,8 @@ class SymbolThemesTest : public ::testing::TestWithParam<DesktopIcons> {};
 TEST_P(SymbolThemesTest, EverySymbolDrawsItsOwnPicture)
 {
     const QString theme = QString::fromLatin1(GetParam().theme);
-    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/share/icons/%1/index.theme").arg(theme)).isFile()) << "theme not installed";
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/share/icons/%1/index.theme").arg(theme)).isFile())
+        << "theme not installed";
     IconThemeGuard guard(theme, QString::fromLatin1(GetParam().fallback));
     const QImage neutral = neutralImage();
     const QStringList symbols = knownSymbolNames();
@@ -139,7 +140,8 @@ TEST(SymbolThemesTest, UnderAdwaitaNoSymbolIsTheSilhouetteOfAColourPicture)
     sheet.fill(QColor(236, 236, 236));
     QPainter sheetPainter(&sheet);
     for (qsizetype i = 0; i < symbols.size(); ++i)
-        sheetPainter.drawPixmap(int(i % columns) * 40 + 8, int(i / columns) * 40 + 8, symbolPixmap(symbols[i], 24, QColor(30, 30, 30)));
+        sheetPainter.drawPixmap(int(i % columns) * 40 + 8, int(i / columns) * 40 + 8,
+                                symbolPixmap(symbols[i], 24, QColor(30, 30, 30)));
     sheetPainter.end();
     sheet.save(tessarine::testing::screenshotPath(QStringLiteral("symbols/adwaita")));
     for (const QString& symbol : symbols) {
@@ -149,7 +151,8 @@ TEST(SymbolThemesTest, UnderAdwaitaNoSymbolIsTheSilhouetteOfAColourPicture)
                 silhouettes << QStringLiteral("%1@%2").arg(symbol).arg(size);
             if (!source.tinted) {
                 // In its own colours: the colour asked for changes nothing.
-                EXPECT_EQ(symbolPixmap(symbol, size, Qt::black).toImage(), symbolPixmap(symbol, size, Qt::white).toImage())
+                EXPECT_EQ(symbolPixmap(symbol, size, Qt::black).toImage(),
+                          symbolPixmap(symbol, size, Qt::white).toImage())
                     << symbol.toStdString();
             }
         }
@@ -167,7 +170,9 @@ TEST(SymbolThemesTest, UnderAdwaitaNoSymbolIsTheSilhouetteOfAColourPicture)
 INSTANTIATE_TEST_SUITE_P(Desktops, SymbolThemesTest,
                          ::testing::Values(DesktopIcons{"Adwaita", "gnome"}, DesktopIcons{"breeze", "hicolor"},
                                            DesktopIcons{"hicolor", "hicolor"}),
-                         [](const ::testing::TestParamInfo<DesktopIcons>& info) { return std::string(info.param.theme); });
+                         [](const ::testing::TestParamInfo<DesktopIcons>& info) {
+                             return std::string(info.param.theme);
+                         });
 
 // A theme that names an icon whose file draws nothing (a broken download, an image format without its
 // plug-in) gives way to our own set for that symbol only; its good icons are still used.

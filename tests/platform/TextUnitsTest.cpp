@@ -61,13 +61,15 @@ TEST(IsolatedText, WrapsOnlyWhatCanReorderAndClosesWhatItOpens)
     };
     const Case cases[] = {
         {"plain text", QStringLiteral("Fix login"), QStringLiteral("Fix login")},
-        {"accents and emoji", QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x8E\x89"), QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x8E\x89")},
+        {"accents and emoji", QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x8E\x89"),
+         QString::fromUtf8("Caf\xC3\xA9 \xF0\x9F\x8E\x89")},
         {"empty", QString(), QString()},
         {"a right-to-left title", hebrew, kFsi + hebrew + kPdi},
         // A stray closer inside would end our isolate early: it is dropped.
         {"a stray closer", QStringLiteral("a") + QChar(kPdi) + QStringLiteral("b"), kFsi + QStringLiteral("ab") + kPdi},
         // An isolate the text leaves open is closed before ours.
-        {"an open isolate", QChar(0x2067) + QStringLiteral("x"), kFsi + QChar(0x2067) + QStringLiteral("x") + kPdi + kPdi},
+        {"an open isolate", QChar(0x2067) + QStringLiteral("x"),
+         kFsi + QChar(0x2067) + QStringLiteral("x") + kPdi + kPdi},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isolatedText(c.text), c.expected) << c.label;
@@ -78,9 +80,11 @@ TEST(ShortTimeText, NeverShowsSeconds)
     const QTime time(14, 5, 9);
     EXPECT_EQ(shortTimeText(time, QLocale::c()), QStringLiteral("14:05"));
     // Where the locale's own short form has no seconds, it is used as it stands.
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale(QLocale::Japanese, QLocale::Japan)}) {
-        EXPECT_EQ(shortTimeText(time, locale), locale.toString(time, QLocale::ShortFormat)) << locale.name().toStdString();
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        EXPECT_EQ(shortTimeText(time, locale), locale.toString(time, QLocale::ShortFormat))
+            << locale.name().toStdString();
         EXPECT_FALSE(shortTimeText(time, locale).contains(QStringLiteral("09"))) << locale.name().toStdString();
     }
 }

@@ -49,14 +49,19 @@ TEST(ClipboardTextDecoderTest, ReadsUtf8AndSeparatelyEncodedSurrogatesWhereverTh
         QString text;
     } cases[] = {
         {"plain UTF-8", "caf\xc3\xa9 \xe2\x82\xac", QStringLiteral("caf\u00e9 \u20ac")},
-        {"an emoji as UTF-8", "a\xf0\x9f\x98\x80" "b", QStringLiteral("a\U0001F600b")},
-        {"an emoji as CESU-8 (Tk)", "a\xed\xa0\xbd\xed\xb8\x80" "b", QStringLiteral("a\U0001F600b")},
+        {"an emoji as UTF-8",
+         "a\xf0\x9f\x98\x80"
+         "b",
+         QStringLiteral("a\U0001F600b")},
+        {"an emoji as CESU-8 (Tk)",
+         "a\xed\xa0\xbd\xed\xb8\x80"
+         "b",
+         QStringLiteral("a\U0001F600b")},
         {"a flag, two CESU-8 pairs", "\xed\xa0\xbc\xed\xb7\xab\xed\xa0\xbc\xed\xb7\xb7",
          QStringLiteral("\U0001F1EB\U0001F1F7")},
         {"a high half alone", "x\xed\xa0\xbdy", QStringLiteral("x\uFFFD\uFFFD\uFFFDy")},
         {"a low half alone", "x\xed\xb8\x80y", QStringLiteral("x\uFFFD\uFFFD\uFFFDy")},
-        {"halves the wrong way round", "\xed\xb8\x80\xed\xa0\xbd",
-         QString(6, QChar::ReplacementCharacter)},
+        {"halves the wrong way round", "\xed\xb8\x80\xed\xa0\xbd", QString(6, QChar::ReplacementCharacter)},
         {"a byte that is no UTF-8", "x\xffy", QStringLiteral("x\uFFFDy")},
         // Marked as plain UTF-8 decoding marks it.
         {"an unfinished sequence at the end", "ab\xe2\x82", QString::fromUtf8("ab\xe2\x82")},

@@ -64,7 +64,7 @@ TEST_F(UserDefaultsFileTest, EveryKindSurvivesSaveAndReload)
 {
     const QDateTime when = QDateTime::fromString(QStringLiteral("2026-03-04T05:06:07.089Z"), Qt::ISODateWithMs);
     const QByteArray bytes("\x00\xff\x01 not text", 13);
-    const QVariantList mixed = {QVariant(qint64(3)), QVariant(3.0), QVariant(QStringLiteral("3")), QVariant(true),
+    const QVariantList mixed = {QVariant(qint64(3)),       QVariant(3.0), QVariant(QStringLiteral("3")), QVariant(true),
                                 QVariant(QByteArray("3")), QVariant(when)};
     const QVariantMap nested = {{QStringLiteral("list"), mixed},
                                 {QStringLiteral("inner"), QVariantMap{{QStringLiteral("x"), -0.5}}}};
@@ -188,8 +188,10 @@ TEST_F(UserDefaultsFileTest, AFifoADeviceOrAHugeFileInPlaceOfThePreferencesNeith
     };
     const Case cases[] = {
         {"fifo", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
-        {"link to /dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }, true},
-        {"link to /dev/urandom", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path)); }, true},
+        {"link to /dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+         true},
+        {"link to /dev/urandom",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path)); }, true},
         {"sparse file past the limit",
          [](const QString& path) {
              QFile file(path);
@@ -202,7 +204,8 @@ TEST_F(UserDefaultsFileTest, AFifoADeviceOrAHugeFileInPlaceOfThePreferencesNeith
     QDir().mkpath(folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& old : QDir(folder).entryList({QStringLiteral("preferences.json*")}, QDir::AllEntries | QDir::System))
+        for (const QString& old :
+             QDir(folder).entryList({QStringLiteral("preferences.json*")}, QDir::AllEntries | QDir::System))
             QFile::remove(folder + u'/' + old);
         c.make(prefsPath());
 
@@ -250,9 +253,15 @@ TEST_F(UserDefaultsFileTest, AnUndecodableEntryReplacedByAWriteIsKeptAside)
         QByteArray earlierAside;
         QString expectedAsideKey;
     } cases[] = {
-        {"broken base64", QStringLiteral("focusGroups"), R"({"data":"W3siaWQiOi*#not base64"})", {},
+        {"broken base64",
+         QStringLiteral("focusGroups"),
+         R"({"data":"W3siaWQiOi*#not base64"})",
+         {},
          QStringLiteral("focusGroups.unreadable")},
-        {"kind from a newer version", QStringLiteral("tessarine_habits"), R"({"records":[{"name":"Read"}]})", {},
+        {"kind from a newer version",
+         QStringLiteral("tessarine_habits"),
+         R"({"records":[{"name":"Read"}]})",
+         {},
          QStringLiteral("tessarine_habits.unreadable")},
         {"aside name taken", QStringLiteral("focusGroups"), R"({"data":"%%%"})", R"({"string":"older copy"})",
          QStringLiteral("focusGroups.unreadable.2")},
@@ -392,7 +401,8 @@ TEST_F(UserDefaultsFileTest, APreferencesFileThatIsALinkIsWrittenThroughIt)
 
         {
             auto defaults = open();
-            EXPECT_EQ(defaults->string(QStringLiteral("kept")), c.targetExists ? std::optional(QStringLiteral("from before")) : std::nullopt);
+            EXPECT_EQ(defaults->string(QStringLiteral("kept")),
+                      c.targetExists ? std::optional(QStringLiteral("from before")) : std::nullopt);
             defaults->setString(QStringLiteral("theme"), QStringLiteral("dark"));
             EXPECT_TRUE(defaults->flush());
             EXPECT_TRUE(defaults->saveError().isEmpty()) << defaults->saveError().toStdString();
@@ -478,9 +488,8 @@ TEST_F(UserDefaultsFileTest, AWriteThatFailsIsSaidOnceKeptAndTriedAgain)
         EXPECT_TRUE(defaults->saveError().isEmpty());
         auto reopened = open();
         EXPECT_EQ(reopened->string(QStringLiteral("note.4")), QString(2000, QChar(u'e')));
-        EXPECT_EQ(reopened->string(QStringLiteral("kept")), c.name == std::string("full disk")
-                                                               ? std::optional(QStringLiteral("from before"))
-                                                               : std::nullopt);
+        EXPECT_EQ(reopened->string(QStringLiteral("kept")),
+                  c.name == std::string("full disk") ? std::optional(QStringLiteral("from before")) : std::nullopt);
     }
     std::signal(SIGXFSZ, previousSignal);
 }
@@ -513,7 +522,8 @@ TEST_F(UserDefaultsFileTest, PreferencesPastTheBoundAreNeitherReadNorWrittenSile
         defaults->setData(QStringLiteral("huge"), QByteArray(FilePreferencesStorage::kMaxFileBytes, 'x'));
         EXPECT_FALSE(defaults->flush());
         ASSERT_EQ(failed.count(), 1);
-        EXPECT_TRUE(failed.first().first().toString().contains(QLatin1String("more than"))) << failed.first().first().toString().toStdString();
+        EXPECT_TRUE(failed.first().first().toString().contains(QLatin1String("more than")))
+            << failed.first().first().toString().toStdString();
         defaults->remove(QStringLiteral("huge"));
         EXPECT_TRUE(defaults->flush());
     }

@@ -94,14 +94,16 @@ TEST(XSettings, DecodesEachKindInBothByteOrders)
         const QVariantMap settings = parseXSettings(blob);
         EXPECT_EQ(settings.value(QStringLiteral("Net/DoubleClickTime")).toInt(), 400) << big;
         EXPECT_EQ(settings.value(QStringLiteral("Net/SoundThemeName")).toString(), QStringLiteral("ocean")) << big;
-        EXPECT_EQ(settings.value(QStringLiteral("Gtk/Accent")).value<QColor>(), QColor::fromRgba64(0xffff, 0, 0x8000, 0xffff));
+        EXPECT_EQ(settings.value(QStringLiteral("Gtk/Accent")).value<QColor>(),
+                  QColor::fromRgba64(0xffff, 0, 0x8000, 0xffff));
         EXPECT_EQ(settings.value(QStringLiteral("Gdk/Negative")).toInt(), -2);
     }
 }
 
 TEST(XSettings, ATruncatedOrUnknownEntryKeepsWhatCameBefore)
 {
-    const QByteArray blob = Blob(false).string("Net/SoundThemeName", "ocean").string("Net/ThemeName", "Adwaita").bytes();
+    const QByteArray blob =
+        Blob(false).string("Net/SoundThemeName", "ocean").string("Net/ThemeName", "Adwaita").bytes();
     const QVariantMap cut = parseXSettings(blob.left(blob.size() - 3));
     EXPECT_EQ(cut.value(QStringLiteral("Net/SoundThemeName")).toString(), QStringLiteral("ocean"));
     EXPECT_FALSE(cut.contains(QStringLiteral("Net/ThemeName")));

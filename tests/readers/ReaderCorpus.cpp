@@ -109,8 +109,8 @@ int readCalendars(const QStringList& files)
         QFile::copy(path, folder.filePath(QString::number(qHash(path), 16) + QStringLiteral(".ics")));
     IcsCalendarLibrary library({CalendarRoot{folder.path(), true}});
     const QList<CalendarInfo> calendars = library.calendars();
-    const QList<CalendarEvent> events = library.events(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC),
-                                                       QDateTime::fromMSecsSinceEpoch(to, Qt::UTC), {});
+    const QList<CalendarEvent> events =
+        library.events(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC), QDateTime::fromMSecsSinceEpoch(to, Qt::UTC), {});
     const QList<Reminder> reminders = library.incompleteReminders();
     say(QStringLiteral("calendar: %1 files, %2 occurrences alone; through the library %3 calendars, %4 "
                        "occurrences, %5 open tasks")
@@ -201,10 +201,13 @@ int readHttpAnswers(const QStringList& files)
     int answered = 0;
     for (const QString& path : files) {
         answer = readWhole(path);
-        HttpRequest request(HttpMethod::Get, QUrl(QStringLiteral("http://127.0.0.1:%1/corpus").arg(server.serverPort())));
+        HttpRequest request(HttpMethod::Get,
+                            QUrl(QStringLiteral("http://127.0.0.1:%1/corpus").arg(server.serverPort())));
         request.timeout = std::chrono::seconds(30);
         const HttpResult result = client.sendAndWait(std::move(request));
-        const HttpResponse* response = result ? &*result : result.error().response ? &*result.error().response : nullptr;
+        const HttpResponse* response = result                    ? &*result
+                                       : result.error().response ? &*result.error().response
+                                                                 : nullptr;
         answered += response ? 1 : 0;
         say(QStringLiteral("  %1: %2, status %3, %4 body bytes")
                 .arg(path, result ? QStringLiteral("ok") : result.error().message)

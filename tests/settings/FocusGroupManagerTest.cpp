@@ -96,7 +96,8 @@ TEST_F(FocusGroupManagerTest, SeedsWorkFromLegacyKeysWhenNoGroupListIsUsable)
         QJsonObject{{"type", "widget"}, {"id", "downloads"}},
         QJsonObject{{"type", "widget"}},
     });
-    const QByteArray barItemsWithNumber = json(QJsonArray{QJsonObject{{"type", "widget"}, {"id", "timer"}, {"order", 1}}});
+    const QByteArray barItemsWithNumber =
+        json(QJsonArray{QJsonObject{{"type", "widget"}, {"id", "timer"}, {"order", 1}}});
     const QByteArray barItemsWithoutWidgets = json(QJsonArray{QJsonObject{{"type", "separator"}}});
     const QByteArray groupMissingMember = json(QJsonArray{QJsonObject{{"id", "fg-x"}, {"name", "X"}}});
 
@@ -108,11 +109,22 @@ TEST_F(FocusGroupManagerTest, SeedsWorkFromLegacyKeysWhenNoGroupListIsUsable)
         QStringList expectedWork;
     };
     const Case cases[] = {
-        {"bar items map retired file widgets", std::nullopt, barItems, QStringList{"weather"}, {"calendar", "quickfiles"}},
+        {"bar items map retired file widgets",
+         std::nullopt,
+         barItems,
+         QStringList{"weather"},
+         {"calendar", "quickfiles"}},
         {"bar items without widgets win", std::nullopt, barItemsWithoutWidgets, QStringList{"weather"}, {}},
-        {"bar items with a number fail", std::nullopt, barItemsWithNumber, QStringList{"weather", "git"}, {"weather", "git"}},
-        {"enabled ids deduplicated", std::nullopt, std::nullopt,
-         QStringList{"downloads", "git", "documents", "git", "feednotices"}, {"quickfiles", "git"}},
+        {"bar items with a number fail",
+         std::nullopt,
+         barItemsWithNumber,
+         QStringList{"weather", "git"},
+         {"weather", "git"}},
+        {"enabled ids deduplicated",
+         std::nullopt,
+         std::nullopt,
+         QStringList{"downloads", "git", "documents", "git", "feednotices"},
+         {"quickfiles", "git"}},
         {"empty group list", QByteArray("[]"), std::nullopt, QStringList{"timer"}, {"timer"}},
         {"group lacking a member", groupMissingMember, std::nullopt, QStringList{"timer"}, {"timer"}},
         {"not json", QByteArray("{nope"), std::nullopt, std::nullopt, {}},
@@ -370,7 +382,10 @@ TEST_F(FocusGroupManagerTest, VisibleIdsWithAndWithoutFocusGroups)
         {"on: quick actions put first", true, "fg-work", none, {"quickactions", "calendar", "quicknote"}},
         {"on: palette removed quick actions", true, "fg-work", removeQuickActions, {"calendar", "quicknote"}},
         {"on: listed quick actions keep their place", true, "fg-play", none, {"calendar", "quickactions", "quicknote"}},
-        {"on: added ids follow, no second copy", true, "fg-work", addAndRemove,
+        {"on: added ids follow, no second copy",
+         true,
+         "fg-work",
+         addAndRemove,
          {"quickactions", "calendar", "timer", "weather"}},
         {"on: unknown active group", true, "fg-gone", none, {"quickactions"}},
     };
@@ -383,8 +398,7 @@ TEST_F(FocusGroupManagerTest, VisibleIdsWithAndWithoutFocusGroups)
     manager->setActiveFocusGroupId("fg-work");
     EXPECT_EQ(manager->effectiveEnabledWidgetIds(SettingsShapedStore{true}, PaletteShapedStore{}),
               (QStringList{"quickactions", "calendar", "quicknote", "stocks"}));
-    EXPECT_EQ(manager->effectiveEnabledWidgetIds(SettingsShapedStore{false}),
-              (QStringList{"calendar", "quicknote"}));
+    EXPECT_EQ(manager->effectiveEnabledWidgetIds(SettingsShapedStore{false}), (QStringList{"calendar", "quicknote"}));
 }
 
 } // namespace

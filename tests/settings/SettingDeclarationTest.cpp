@@ -22,7 +22,11 @@ const DeclaredSetting<double> green{"testGreen", "declaredTest.green", 0.5};
 const DeclaredSetting<double> blue{"testBlue", "declaredTest.blue", 0.0};
 // Reads an older key when the current one was never written.
 const DeclaredSetting<qint64> migrated{
-    "testMigrated", "declaredTest.migrated", 7, std::nullopt, std::nullopt,
+    "testMigrated",
+    "declaredTest.migrated",
+    7,
+    std::nullopt,
+    std::nullopt,
     [](const platform::UserDefaults& stored, const SettingDeclaration& declaration) -> QVariant {
         if (const auto current = storedInteger(stored.object(declaration.key)))
             return QVariant(*current);
@@ -58,7 +62,9 @@ TEST_F(DeclaredSettingTest, StoredValuesAreReadWithTheirBoundsAndKinds)
         {"an absent optional", {}, name, QStringLiteral("<none>")},
         {"a present optional", {{"declaredTest.name", "Ada"}}, name, QStringLiteral("Ada")},
         {"an older key", {{"declaredTest.older", 4}}, older, qint64(8)},
-        {"the current key wins over the older", {{"declaredTest.older", 4}, {"declaredTest.migrated", 3}}, older,
+        {"the current key wins over the older",
+         {{"declaredTest.older", 4}, {"declaredTest.migrated", 3}},
+         older,
          qint64(3)},
         {"neither key", {}, older, qint64(7)},
     };

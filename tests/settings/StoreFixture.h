@@ -23,8 +23,7 @@ namespace tessarine::settings::testing {
 // screen of 1512 x 982 points unless a test changes it.
 class StoreTest : public ::testing::Test {
 protected:
-    StoreTest()
-        : defaults(platform::UserDefaults::inMemory())
+    StoreTest() : defaults(platform::UserDefaults::inMemory())
     {
         m_token = center.addObserver(QString(), [this](const platform::Notification& n) { posted.append(n.name); });
     }

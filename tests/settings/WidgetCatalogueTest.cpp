@@ -37,11 +37,11 @@ protected:
 TEST(WidgetCatalogue, HoldsThe33KindsInOrderWithUniqueLowerCaseIds)
 {
     const QStringList expected = {
-        "pomodoro", "timer", "music", "video", "weather", "websearch", "maps", "stocks", "clipboard",
-        "quicknote", "voicememo", "quicktext", "facetime", "todos", "habits", "dropzone", "sharezone",
-        "applauncher", "quickfiles", "drives", "systemmonitor", "quicksettings", "calendar", "slack",
-        "googleworkspace", "jira", "git", "quickactions", "quickcommands", "emoji", "mood", "mirror",
-        "feednotices"};
+        "pomodoro",      "timer",     "music",     "video",           "weather",    "websearch", "maps",
+        "stocks",        "clipboard", "quicknote", "voicememo",       "quicktext",  "facetime",  "todos",
+        "habits",        "dropzone",  "sharezone", "applauncher",     "quickfiles", "drives",    "systemmonitor",
+        "quicksettings", "calendar",  "slack",     "googleworkspace", "jira",       "git",       "quickactions",
+        "quickcommands", "emoji",     "mood",      "mirror",          "feednotices"};
     const QStringList actual = ids(widgetCatalogue());
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(QSet<QString>(actual.begin(), actual.end()).size(), 33);
@@ -114,7 +114,8 @@ TEST(WidgetCatalogueRows, MetadataKeepsWellFormedRowsInTheirOrder)
             "stocks",
             {"id": "emoji", "name": "Emoji", "icon": "\ud83d\ude00"},
             {"id": "bare"}
-        ]})").object();
+        ]})")
+                                     .object();
     const std::vector<WidgetCatalogueRow> rows = catalogueRowsFromMetadata(metadata);
     const std::vector<WidgetCatalogueRow> expected = {
         {"git", "Git", "arrow.triangle.branch", "View branch"},
@@ -150,8 +151,13 @@ TEST(WidgetCatalogueRows, DisplayOrderIsTheProgramsWhateverOrderTheFoldersCameIn
 {
     const auto row = [](const char* id, const char* name = "") { return WidgetCatalogueRow{id, name, {}, {}}; };
     const std::vector<WidgetCatalogueRow> ordered = catalogueInDisplayOrder({
-        row("feednotices"), row("extra"), row("git", "first"), row("timer"), row("git", "second"),
-        row("pomodoro"), row("another"),
+        row("feednotices"),
+        row("extra"),
+        row("git", "first"),
+        row("timer"),
+        row("git", "second"),
+        row("pomodoro"),
+        row("another"),
     });
     QStringList ids;
     for (const WidgetCatalogueRow& entry : ordered)

@@ -91,7 +91,7 @@ TEST(WidgetIconView, ChoosesTheDrawingRuleFromTheIconText)
         {QString::fromUcs4(U"\U0001F600"), Kind::Emoji},            // grinning face
         {QString::fromUcs4(U"\U0001F44D\U0001F3FD"), Kind::Emoji},  // thumbs up with a skin tone: one character
         {QString::fromUcs4(U"\U0001F600\U0001F600"), Kind::Symbol}, // two characters
-        {QStringLiteral("7"), Kind::Emoji},                          // digits carry the Emoji property
+        {QStringLiteral("7"), Kind::Emoji},                         // digits carry the Emoji property
         {QStringLiteral("a"), Kind::Symbol},
         {QString(), Kind::Symbol},
         {QStringLiteral("asset:SlackWidgetIcon"), Kind::Asset},
@@ -186,7 +186,8 @@ TEST(WidgetIconView, TintedFiguresKeepWhatTellsThemApart)
     for (const char* symbol : {"play.rectangle.fill", "folder.fill", "externaldrive.fill"}) {
         for (const qreal size : {20.0, 32.0}) {
             SCOPED_TRACE(std::string(symbol) + " at " + std::to_string(int(size)));
-            const QImage image = render(symbol, size, QColor(235, 235, 235), QStringLiteral("figure-%1-%2").arg(symbol).arg(size));
+            const QImage image =
+                render(symbol, size, QColor(235, 235, 235), QStringLiteral("figure-%1-%2").arg(symbol).arg(size));
             EXPECT_GT(opaquePixels(image), size * size / 4);
             EXPECT_GE(enclosedClearPixels(image), 4);
         }

@@ -18,14 +18,9 @@ TEST(WidgetRegistrar, TakesCatalogueIdsAndDashboardsOnlyForTheThreeThatHaveOne)
         bool settingsPage;
         bool dashboard;
     } cases[] = {
-        {"pomodoro", true, true, true},
-        {"habits", true, true, true},
-        {"mood", true, true, true},
-        {"jira", true, true, false},
-        {"feednotices", true, true, false},
-        {"nosuchwidget", false, false, false},
-        {"Pomodoro", false, false, false},
-        {"", false, false, false},
+        {"pomodoro", true, true, true},    {"habits", true, true, true},       {"mood", true, true, true},
+        {"jira", true, true, false},       {"feednotices", true, true, false}, {"nosuchwidget", false, false, false},
+        {"Pomodoro", false, false, false}, {"", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

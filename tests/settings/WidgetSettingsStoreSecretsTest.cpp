@@ -39,8 +39,8 @@ protected:
     {
         if (defaults)
             defaults->flush();
-        defaults = std::make_unique<platform::UserDefaults>(
-            std::make_unique<platform::FilePreferencesStorage>(m_filePath));
+        defaults =
+            std::make_unique<platform::UserDefaults>(std::make_unique<platform::FilePreferencesStorage>(m_filePath));
     }
 
     QByteArray fileBytes()

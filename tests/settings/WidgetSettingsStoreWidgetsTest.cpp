@@ -3,7 +3,6 @@
 
 #include "StoreFixture.h"
 
-
 namespace tessarine::settings::testing {
 namespace {
 
@@ -20,9 +19,13 @@ TEST_F(WidgetStoreTest, LegacyKeysAreHonouredAndLeftInPlace)
     const std::vector<Row> rows = {
         {"old autohide flag", {{"video.hideWhenNothingPlaying", true}}, Setting::videoAutohide, true},
         {"current autohide key of the wrong kind still wins",
-         {{"video.autohide", "true"}, {"video.hideWhenNothingPlaying", true}}, Setting::videoAutohide, false},
-        {"current autohide key", {{"video.autohide", true}, {"video.hideWhenNothingPlaying", false}},
-         Setting::videoAutohide, true},
+         {{"video.autohide", "true"}, {"video.hideWhenNothingPlaying", true}},
+         Setting::videoAutohide,
+         false},
+        {"current autohide key",
+         {{"video.autohide", true}, {"video.hideWhenNothingPlaying", false}},
+         Setting::videoAutohide,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

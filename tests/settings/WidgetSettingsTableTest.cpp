@@ -23,10 +23,13 @@ namespace {
 bool sameSettingValue(const SettingSpec& spec, const QVariant& a, const QVariant& b)
 {
     switch (spec.kind) {
-    case SettingKind::DataList: return a.value<QByteArrayList>() == b.value<QByteArrayList>();
+    case SettingKind::DataList:
+        return a.value<QByteArrayList>() == b.value<QByteArrayList>();
     case SettingKind::OptionalText:
-    case SettingKind::OptionalData: return a.isValid() == b.isValid() && (!a.isValid() || a == b);
-    default: return a == b;
+    case SettingKind::OptionalData:
+        return a.isValid() == b.isValid() && (!a.isValid() || a == b);
+    default:
+        return a == b;
     }
 }
 
@@ -34,7 +37,8 @@ bool sameSettingValue(const SettingSpec& spec, const QVariant& a, const QVariant
 QVariant sampleValue(const SettingSpec& spec)
 {
     switch (spec.kind) {
-    case SettingKind::Bool: return QVariant(!spec.defaultValue.toBool());
+    case SettingKind::Bool:
+        return QVariant(!spec.defaultValue.toBool());
     case SettingKind::Integer: {
         const qint64 def = spec.defaultValue.toLongLong();
         if (!spec.loadRange)
@@ -49,14 +53,20 @@ QVariant sampleValue(const SettingSpec& spec)
             return QVariant((spec.loadRange->lower + spec.loadRange->upper) / 2 + 0.25);
         return QVariant(spec.defaultValue.toDouble() + 0.25);
     case SettingKind::Text:
-    case SettingKind::OptionalText: return QVariant(QStringLiteral("sample ✓ text"));
-    case SettingKind::OptionalData: return QVariant(QByteArray("\x00\x01\xfe", 3));
-    case SettingKind::TextList: return QVariant(QStringList{QStringLiteral("😀"), QStringLiteral("🐙")});
+    case SettingKind::OptionalText:
+        return QVariant(QStringLiteral("sample ✓ text"));
+    case SettingKind::OptionalData:
+        return QVariant(QByteArray("\x00\x01\xfe", 3));
+    case SettingKind::TextList:
+        return QVariant(QStringList{QStringLiteral("😀"), QStringLiteral("🐙")});
     case SettingKind::DataList:
         return QVariant::fromValue(QByteArrayList{QByteArray("\xff\x00", 2), QByteArray("folder bookmark")});
-    case SettingKind::Browser: return QVariant(QStringLiteral("chrome"));
-    case SettingKind::BarPosition: return QVariant(QStringLiteral("bottom"));
-    case SettingKind::StripAppearance: return QVariant(QStringLiteral("dock"));
+    case SettingKind::Browser:
+        return QVariant(QStringLiteral("chrome"));
+    case SettingKind::BarPosition:
+        return QVariant(QStringLiteral("bottom"));
+    case SettingKind::StripAppearance:
+        return QVariant(QStringLiteral("dock"));
     }
     return {};
 }
@@ -65,17 +75,26 @@ QVariant sampleValue(const SettingSpec& spec)
 QVariant wrongKindValue(const SettingSpec& spec)
 {
     switch (spec.kind) {
-    case SettingKind::Bool: return QVariant(QStringLiteral("true"));
-    case SettingKind::Integer: return QVariant(QStringLiteral("7"));
-    case SettingKind::Double: return QVariant(QStringLiteral("0.75"));
+    case SettingKind::Bool:
+        return QVariant(QStringLiteral("true"));
+    case SettingKind::Integer:
+        return QVariant(QStringLiteral("7"));
+    case SettingKind::Double:
+        return QVariant(QStringLiteral("0.75"));
     case SettingKind::Text:
-    case SettingKind::OptionalText: return QVariant(QByteArray("bytes"));
-    case SettingKind::OptionalData: return QVariant(QStringLiteral("text"));
+    case SettingKind::OptionalText:
+        return QVariant(QByteArray("bytes"));
+    case SettingKind::OptionalData:
+        return QVariant(QStringLiteral("text"));
     case SettingKind::TextList:
-    case SettingKind::DataList: return QVariant(QStringLiteral("[\"a\"]"));
-    case SettingKind::Browser: return QVariant(QStringLiteral("Chrome"));
-    case SettingKind::BarPosition: return QVariant(QStringLiteral("middle"));
-    case SettingKind::StripAppearance: return QVariant(QStringLiteral("Dock"));
+    case SettingKind::DataList:
+        return QVariant(QStringLiteral("[\"a\"]"));
+    case SettingKind::Browser:
+        return QVariant(QStringLiteral("Chrome"));
+    case SettingKind::BarPosition:
+        return QVariant(QStringLiteral("middle"));
+    case SettingKind::StripAppearance:
+        return QVariant(QStringLiteral("Dock"));
     }
     return {};
 }
@@ -139,7 +158,8 @@ TEST(SettingTable, MatchesTheIndependentFixtureRowByRow)
     QSet<QString> seen;
     for (const SettingSpec& spec : settingSpecs()) {
         SCOPED_TRACE(spec.key.toStdString());
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ExpectedRow& r) { return r.key == spec.key; });
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const ExpectedRow& r) { return r.key == spec.key; });
         if (row == rows.end()) {
             ADD_FAILURE() << "not in table.tsv";
             continue;

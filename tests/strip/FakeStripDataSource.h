@@ -50,10 +50,10 @@ public:
     StripContentsInputs inputs;
     std::optional<QString> currentMessage;
     int upNext = 0;
-    QSet<QString> catalogue{QStringLiteral("calendar"), QStringLiteral("weather"), QStringLiteral("git"),
-                            QStringLiteral("music"), QStringLiteral("video"), QStringLiteral("mood"),
-                            QStringLiteral("quickactions"), QStringLiteral("feednotices"),
-                            QStringLiteral("dropzone"), QStringLiteral("mirror"), QStringLiteral("timer")};
+    QSet<QString> catalogue{QStringLiteral("calendar"),     QStringLiteral("weather"),     QStringLiteral("git"),
+                            QStringLiteral("music"),        QStringLiteral("video"),       QStringLiteral("mood"),
+                            QStringLiteral("quickactions"), QStringLiteral("feednotices"), QStringLiteral("dropzone"),
+                            QStringLiteral("mirror"),       QStringLiteral("timer")};
     QHash<QString, QSize> itemSizes;
     int musicPollStarts = 0;
     int viewsMade = 0;

@@ -21,7 +21,7 @@ TEST(FlowArrangement, RowsFillLeftToRightAndWrapBeforeTheEdge)
     // Nine 40-wide buttons with spacing 8 and no width given: six fit in 300, three wrap.
     const FlowArrangement nine = FlowLayout::arrange(QList<QSizeF>(9, QSizeF(40, 20)), std::nullopt, 8);
     EXPECT_EQ(nine.size, QSizeF(300, 48));
-    const QList<QPointF> expected = {{0, 0},   {48, 0}, {96, 0}, {144, 0}, {192, 0},
+    const QList<QPointF> expected = {{0, 0},   {48, 0}, {96, 0},  {144, 0}, {192, 0},
                                      {240, 0}, {0, 28}, {48, 28}, {96, 28}};
     EXPECT_EQ(nine.positions, expected);
 

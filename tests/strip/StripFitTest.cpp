@@ -36,16 +36,13 @@ TEST(StripFit, EachStepOnlyWhenTheOneBeforeIsNotEnough)
         int collapsedCount;
         int kept;
     } cases[] = {
-        {0, Step::natural, 8, 0, 6},      // length not known yet
-        {573, Step::natural, 8, 0, 6},
-        {560, Step::tightSpacing, 5, 0, 6}, // (560 - 533) / 5 = 5
-        {543, Step::tightSpacing, 2, 0, 6},
-        {542, Step::icons, 2, 1, 6},      // one item as an icon is enough
-        {390, Step::icons, 2, 3, 6},
-        {189, Step::icons, 2, 5, 6},      // 24 + 130 + 9 + 10 = 173
-        {172, Step::overflow, 2, 5, 5},   // 4 icons and the separator, then the overflow item
-        {115, Step::overflow, 2, 5, 2},   // a separator is never the last before the overflow item
-        {60, Step::overflow, 2, 5, 1},    // one item always stays
+        {0, Step::natural, 8, 0, 6},                                            // length not known yet
+        {573, Step::natural, 8, 0, 6},      {560, Step::tightSpacing, 5, 0, 6}, // (560 - 533) / 5 = 5
+        {543, Step::tightSpacing, 2, 0, 6}, {542, Step::icons, 2, 1, 6},        // one item as an icon is enough
+        {390, Step::icons, 2, 3, 6},        {189, Step::icons, 2, 5, 6},        // 24 + 130 + 9 + 10 = 173
+        {172, Step::overflow, 2, 5, 5}, // 4 icons and the separator, then the overflow item
+        {115, Step::overflow, 2, 5, 2}, // a separator is never the last before the overflow item
+        {60, Step::overflow, 2, 5, 1},  // one item always stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.available);

@@ -37,7 +37,8 @@ struct AnchorFixture {
     }
     void present(bool presented, const QString& text = QStringLiteral("content"))
     {
-        anchor->updatePopover(presented, [this] { ++dismissals; }, [text] { return new QLabel(text); });
+        anchor->updatePopover(
+            presented, [this] { ++dismissals; }, [text] { return new QLabel(text); });
     }
     QWidget window;
     QWidget* item;
@@ -113,7 +114,8 @@ TEST(StripPopoverAnchor, APressBesideThePopoverClosesItAndActsWhereItLanded)
     auto* anchor = new PopoverAnchor(item);
     window.show();
     int dismissals = 0;
-    anchor->updatePopover(true, [&] { ++dismissals; }, [] { return new QLabel(QStringLiteral("content")); });
+    anchor->updatePopover(
+        true, [&] { ++dismissals; }, [] { return new QLabel(QStringLiteral("content")); });
     QPointer<StripPopover> popover = anchor->popover();
     ASSERT_TRUE(popover);
     int clicks = 0;
@@ -154,12 +156,14 @@ TEST(StripPopoverAnchor, AnItemPressFilterLetsPressesOnOtherPartsReachTheItem)
     auto* anchor = new PopoverAnchor(item);
     window.show();
     const QRect itemRect = globalRectOf(item);
-    setItemPressFilter(anchor, [itemRect](const QPoint& global, Qt::MouseButton) { return global.x() < itemRect.center().x(); });
+    setItemPressFilter(
+        anchor, [itemRect](const QPoint& global, Qt::MouseButton) { return global.x() < itemRect.center().x(); });
     int dismissals = 0;
     int clicks = 0;
     QObject::connect(otherPart, &QPushButton::clicked, [&] { ++clicks; });
     auto present = [&] {
-        anchor->updatePopover(true, [&] { ++dismissals; }, [] { return new QLabel(QStringLiteral("content")); });
+        anchor->updatePopover(
+            true, [&] { ++dismissals; }, [] { return new QLabel(QStringLiteral("content")); });
         return QPointer<StripPopover>(anchor->popover());
     };
 
@@ -183,8 +187,8 @@ TEST(StripPopoverAnchor, AKeyedPopoverStaysForItsKeyAndIsReplacedForAnother)
 {
     AnchorFixture f;
     auto present = [&](bool presented, std::optional<QString> key) {
-        f.anchor->updateKeyedPopover(presented, key, [&f] { ++f.dismissals; },
-                                     [key] { return new QLabel(key.value_or(QString())); });
+        f.anchor->updateKeyedPopover(
+            presented, key, [&f] { ++f.dismissals; }, [key] { return new QLabel(key.value_or(QString())); });
     };
     present(true, QStringLiteral("documents"));
     QPointer<StripPopover> first = f.anchor->popover();
@@ -290,7 +294,8 @@ TEST(StripPopoverAnchor, OpensBesideAStripAtTheLeftOrRightEdge)
             EXPECT_LE(popover->geometry().right(), globalRectOf(f.item).left());
         }
         EXPECT_FALSE(popover->geometry().intersects(globalRectOf(f.item)));
-        EXPECT_TRUE(popover->geometry().contains(QPoint(popover->geometry().center().x(), globalRectOf(f.item).center().y())))
+        EXPECT_TRUE(
+            popover->geometry().contains(QPoint(popover->geometry().center().x(), globalRectOf(f.item).center().y())))
             << "level with its item";
     }
 }
@@ -312,7 +317,8 @@ TEST(StripRightClickOverlay, RightRunsTheActionAndLeftReachesTheControlBelow)
     int lefts = 0;
     QWidget other;
     auto* late = new QPushButton(&other);
-    overlayRightClickHandler(&other, [] {}, [&] { ++lefts; });
+    overlayRightClickHandler(
+        &other, [] {}, [&] { ++lefts; });
     auto* added = new QPushButton(&other);
     QTest::mouseClick(added, Qt::LeftButton);
     QTest::mouseClick(late, Qt::LeftButton);
@@ -422,8 +428,13 @@ TEST(StripImageHelpers, MenuBarScaleFromThePreferences)
         QVariant stored;
         double expected;
     };
-    const Case cases[] = {{0.5, 1.0}, {5.0, 3.0}, {1.75, 1.75}, {QStringLiteral("2"), 1.0}, {true, 1.0},
-                          {qint64(2), 2.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}};
+    const Case cases[] = {{0.5, 1.0},
+                          {5.0, 3.0},
+                          {1.75, 1.75},
+                          {QStringLiteral("2"), 1.0},
+                          {true, 1.0},
+                          {qint64(2), 2.0},
+                          {std::numeric_limits<double>::quiet_NaN(), 1.0}};
     for (const Case& c : cases) {
         defaults->setObject(key, c.stored);
         EXPECT_DOUBLE_EQ(currentMenuBarScale(*defaults), c.expected) << c.stored.toString().toStdString();
@@ -436,8 +447,8 @@ TEST(StripImageHelpers, ImageFilesByExtension)
         const char* path;
         bool image;
     };
-    const Case cases[] = {{"/p/photo.JPG", true}, {"/p/photo.jpeg", true}, {"/p/raw.cr3", true},
-                          {"/p/scan.tif", true},  {"/p/vector.svg", true}, {"/p/noextension", false},
+    const Case cases[] = {{"/p/photo.JPG", true},  {"/p/photo.jpeg", true},     {"/p/raw.cr3", true},
+                          {"/p/scan.tif", true},   {"/p/vector.svg", true},     {"/p/noextension", false},
                           {"/p/notes.txt", false}, {"/p/archive.tar.gz", false}};
     for (const Case& c : cases)
         EXPECT_EQ(isImageFile(QString::fromLatin1(c.path)), c.image) << c.path;
@@ -479,17 +490,18 @@ TEST(StripImageHelpers, DecodeApplyOrientationDownsampleAndFallBackToTheThumbnai
     thumb.fill(Qt::blue);
     thumb.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
     thumb.setText(QStringLiteral("Thumb::MTime"), QString::number(QFileInfo(raw).lastModified().toSecsSinceEpoch()));
-    ASSERT_TRUE(thumb.save(thumbnails + QLatin1Char('/') +
-                           QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
-                           QStringLiteral(".png")));
+    ASSERT_TRUE(thumb.save(thumbnails + QLatin1Char('/')
+                           + QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
+                           + QStringLiteral(".png")));
     const auto loaded = loadImageForFile(raw, false);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->size(), QSize(256, 192));
 
     // A thumbnail of an older version of the file no longer counts.
     thumb.setText(QStringLiteral("Thumb::MTime"), QStringLiteral("12"));
-    thumb.save(thumbnails + QLatin1Char('/') +
-               QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png"));
+    thumb.save(thumbnails + QLatin1Char('/')
+               + QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
+               + QStringLiteral(".png"));
     const auto stale = thumbnailForFile(raw, 1.0);
     EXPECT_FALSE(stale) << stale->width() << "x" << stale->height();
     EXPECT_FALSE(loadImageForFile(dir + QStringLiteral("/notes.txt"), false));
@@ -542,11 +554,11 @@ TEST(StripImageHelpers, PalettePicturesKeepTheirColoursWholeAndScaledDown)
         SCOPED_TRACE(c.name);
         const QString path = dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png");
         if (c.fixture) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/images/") + QLatin1String(c.fixture), path));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/images/") + QLatin1String(c.fixture), path));
         } else {
             ASSERT_TRUE(writeHalvesPicture(path, c.format, c.paletteSize, c.left, c.right));
         }
-
 
         for (const int maxPixels : {2000, 300, 64}) {
             SCOPED_TRACE(maxPixels);
@@ -554,8 +566,8 @@ TEST(StripImageHelpers, PalettePicturesKeepTheirColoursWholeAndScaledDown)
             ASSERT_TRUE(shown);
             ASSERT_EQ(shown->width(), std::min(1000, maxPixels));
             const auto near = [](QColor a, QColor b) {
-                return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 &&
-                       std::abs(a.blue() - b.blue()) < 8;
+                return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8
+                       && std::abs(a.blue() - b.blue()) < 8;
             };
             for (const int y : {0, shown->height() / 2, shown->height() - 1}) {
                 EXPECT_TRUE(near(shown->pixelColor(shown->width() / 4, y), c.left)) << "row " << y;

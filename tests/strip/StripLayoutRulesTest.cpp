@@ -59,16 +59,22 @@ TEST(StripPanelFrame, ShownAndHiddenFramesAtEveryEdge)
     dockLeft.dockMode = true;
 
     const Case cases[] = {
-        {"top", at(TessarineBarPosition::top), 30, 400, fromBottomLeft(0, 870, 1440, 30), fromBottomLeft(0, 900, 1440, 30)},
+        {"top", at(TessarineBarPosition::top), 30, 400, fromBottomLeft(0, 870, 1440, 30),
+         fromBottomLeft(0, 900, 1440, 30)},
         {"top with offsets", offsets, 30, 400, fromBottomLeft(100, 860, 1440, 30), fromBottomLeft(100, 900, 1440, 30)},
-        {"bottom", at(TessarineBarPosition::bottom), 30, 400, fromBottomLeft(0, 0, 1440, 30), fromBottomLeft(0, -30, 1440, 30)},
-        {"left", at(TessarineBarPosition::left), 30, 400, fromBottomLeft(0, 0, 30, 900), fromBottomLeft(-30, 0, 30, 900)},
-        {"right", at(TessarineBarPosition::right), 30, 400, fromBottomLeft(1410, 0, 30, 900), fromBottomLeft(1440, 0, 30, 900)},
+        {"bottom", at(TessarineBarPosition::bottom), 30, 400, fromBottomLeft(0, 0, 1440, 30),
+         fromBottomLeft(0, -30, 1440, 30)},
+        {"left", at(TessarineBarPosition::left), 30, 400, fromBottomLeft(0, 0, 30, 900),
+         fromBottomLeft(-30, 0, 30, 900)},
+        {"right", at(TessarineBarPosition::right), 30, 400, fromBottomLeft(1410, 0, 30, 900),
+         fromBottomLeft(1440, 0, 30, 900)},
         {"left with offsets", leftOffset, 30, 400, fromBottomLeft(5, 100, 30, 900), fromBottomLeft(-30, 100, 30, 900)},
         {"dock top", dockTop, 72, 500, fromBottomLeft(470, 849, 500, 72), fromBottomLeft(470, 900, 500, 72)},
         {"dock bottom", dockBottom, 72, 500, fromBottomLeft(470, -21, 500, 72), fromBottomLeft(470, -72, 500, 72)},
-        {"notch ignores the vertical offset", notch, 30, 400, fromBottomLeft(0, 870, 1440, 30), fromBottomLeft(0, 900, 1440, 30)},
-        {"dock mode at the left edge is the minimal strip", dockLeft, 30, 500, fromBottomLeft(0, 0, 30, 900), fromBottomLeft(-30, 0, 30, 900)},
+        {"notch ignores the vertical offset", notch, 30, 400, fromBottomLeft(0, 870, 1440, 30),
+         fromBottomLeft(0, 900, 1440, 30)},
+        {"dock mode at the left edge is the minimal strip", dockLeft, 30, 500, fromBottomLeft(0, 0, 30, 900),
+         fromBottomLeft(-30, 0, 30, 900)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,7 +460,8 @@ TEST(StripItemChrome, BackingKeepsTheFaintestTextReadableOverAnything)
         thinner.setAlphaF(float(opacity - 0.02));
         bool spoiled = false;
         for (int grey = 0; grey <= 255 && !spoiled; grey += 15)
-            spoiled = contrastRatio(text, colourOver(colourOver(c.fill, thinner), QColor(grey, grey, grey))) < kStripTextContrast;
+            spoiled = contrastRatio(text, colourOver(colourOver(c.fill, thinner), QColor(grey, grey, grey)))
+                      < kStripTextContrast;
         EXPECT_TRUE(spoiled);
     }
     // A fill the text cannot read on, whatever stands under it, takes a fully opaque backing.

@@ -28,10 +28,9 @@ protected:
     void SetUp() override
     {
         source.showIds({QStringLiteral("calendar"), QStringLiteral("weather")});
-        m_appearanceToken = notifications.addObserver(tessarineMenuBarAppearanceDidChange,
-                                                      [this](const tessarine::platform::Notification&) {
-                                                          ++appearancePosts;
-                                                      });
+        m_appearanceToken =
+            notifications.addObserver(tessarineMenuBarAppearanceDidChange,
+                                      [this](const tessarine::platform::Notification&) { ++appearancePosts; });
     }
 
     StripPanelController& controller()
@@ -333,7 +332,8 @@ TEST_F(StripPanelControllerTest, TheEdgeIsReservedOnlyWhileTheStripStays)
     environment.pointer = QPoint(720, 450);
     controller().showStrip();
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << tessarine::settings::toString(c.position).toStdString() << " dock " << c.dock);
+        SCOPED_TRACE(::testing::Message()
+                     << tessarine::settings::toString(c.position).toStdString() << " dock " << c.dock);
         source.stripSettings.barPosition = c.position;
         source.stripSettings.dockMode = c.dock;
         source.stripSettings.autoHide = false;

@@ -52,8 +52,10 @@ TEST_F(StripSmallScreenX11Test, AnItemGrowingAfterStartReFitsTheStripWithinTheSc
         source.itemSizes.insert(id, QSize(60, 22));
     source.showIds(ids);
     start();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return controller->panel()->isVisible() && controller->stripView()->items().size() == ids.size(); }));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return itemsOffTheScreen().isEmpty(); })) << itemsOffTheScreen().join(", ").toStdString();
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return controller->panel()->isVisible() && controller->stripView()->items().size() == ids.size(); }));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return itemsOffTheScreen().isEmpty(); }))
+        << itemsOffTheScreen().join(", ").toStdString();
 
     // The calendar reads its first event after start, the clipboard shows its swatches: the row grows.
     for (const QString& id : {QStringLiteral("calendar"), QStringLiteral("mirror")}) {
@@ -68,10 +70,12 @@ TEST_F(StripSmallScreenX11Test, AnItemGrowingAfterStartReFitsTheStripWithinTheSc
     // And shrinking again brings the row back to the middle.
     for (const QString& id : {QStringLiteral("calendar"), QStringLiteral("mirror")})
         controller->stripView()->itemForWidgetId(id)->findChild<FakeItemView*>()->resizeTo(QSize(60, 22));
-    EXPECT_TRUE(X11Session::waitUntil([&] {
-        const QRect row = globalRectOf(controller->stripView()->body()->findChild<QWidget*>("stripRow"));
-        return std::abs(row.center().x() - screen.center().x()) <= 2;
-    }, 5000));
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] {
+            const QRect row = globalRectOf(controller->stripView()->body()->findChild<QWidget*>("stripRow"));
+            return std::abs(row.center().x() - screen.center().x()) <= 2;
+        },
+        5000));
 }
 
 // The Files and Drives popovers ask for 1272 points across: on a 1024-point screen they fit the screen
@@ -104,12 +108,14 @@ TEST_F(StripSmallScreenX11Test, APopoverLargerThanTheScreenFitsItAndScrollsInsid
         if (fitToContent)
             options.fitToContent = PopoverSizeRange{QSize(100, 100), QSize(2000, 2000)};
         auto* anchor = new PopoverAnchor(item, options);
-        anchor->updatePopover(true, [] {}, wide);
+        anchor->updatePopover(
+            true, [] {}, wide);
         StripPopover* popover = anchor->popover();
         ASSERT_NE(popover, nullptr);
         ASSERT_TRUE(X11Session::waitUntil([&] { return popover->isVisible(); }));
         QTest::qWait(100); // the content's own size is measured again a moment after it shows
-        EXPECT_TRUE(screen.contains(popover->geometry())) << popover->geometry().x() << "," << popover->geometry().width();
+        EXPECT_TRUE(screen.contains(popover->geometry()))
+            << popover->geometry().x() << "," << popover->geometry().width();
         ASSERT_NE(popover->scroller(), nullptr);
         EXPECT_GT(popover->scroller()->horizontalScrollBar()->maximum(), 0);
         popover->scroller()->ensureWidgetVisible(open);
@@ -121,7 +127,8 @@ TEST_F(StripSmallScreenX11Test, APopoverLargerThanTheScreenFitsItAndScrollsInsid
 
     // One that fits is shown whole, as it asked, with no scroll area.
     auto* anchor = new PopoverAnchor(item, PopoverAnchor::Options{QSize(300, 200), true, false, std::nullopt});
-    anchor->updatePopover(true, [] {}, [] { return new QWidget; });
+    anchor->updatePopover(
+        true, [] {}, [] { return new QWidget; });
     ASSERT_NE(anchor->popover(), nullptr);
     EXPECT_EQ(anchor->popover()->shownContentSize(), QSize(300, 200));
     EXPECT_EQ(anchor->popover()->scroller(), nullptr);

@@ -37,7 +37,10 @@ const QSize kScreen(1440, 900);
 // Counts the events of the given types that reach a widget.
 class EventCounter : public QObject {
 public:
-    EventCounter(QWidget* widget, QList<QEvent::Type> types) : m_types(std::move(types)) { widget->installEventFilter(this); }
+    EventCounter(QWidget* widget, QList<QEvent::Type> types) : m_types(std::move(types))
+    {
+        widget->installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (m_types.contains(event->type()))
@@ -54,10 +57,9 @@ class StripViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_reportToken = m_notifications.addObserver(tessarineMenuBarStripLayoutChanged,
-                                                    [this](const tessarine::platform::Notification& n) {
-                                                        reports.append(n.userInfo);
-                                                    });
+        m_reportToken = m_notifications.addObserver(
+            tessarineMenuBarStripLayoutChanged,
+            [this](const tessarine::platform::Notification& n) { reports.append(n.userInfo); });
         source.showIds({QStringLiteral("calendar"), QStringLiteral("weather"), QStringLiteral("git")});
     }
 
@@ -587,8 +589,8 @@ TEST(StripNotificationCapsule, FontAndPaddingFollowThePillHeight)
         double font;
         double padding;
     };
-    const Case cases[] = {{26, true, 10, 10}, {26, false, 12, 12}, {52, true, 20, 20},
-                          {52, false, 24, 24}, {0, true, 10, 10},  {0, false, 12, 12}};
+    const Case cases[] = {{26, true, 10, 10},  {26, false, 12, 12}, {52, true, 20, 20},
+                          {52, false, 24, 24}, {0, true, 10, 10},   {0, false, 12, 12}};
     for (const Case& c : cases) {
         NotificationCapsule capsule(QStringLiteral("Saved"), c.compact, c.pill);
         EXPECT_DOUBLE_EQ(capsule.fontPixelSize(), c.font);
@@ -598,7 +600,8 @@ TEST(StripNotificationCapsule, FontAndPaddingFollowThePillHeight)
 
 TEST(StripNotificationCapsule, LongTextShrinksThenIsCut)
 {
-    NotificationCapsule capsule(QStringLiteral("A message far too long to fit in the little pill on the strip"), true, 26);
+    NotificationCapsule capsule(QStringLiteral("A message far too long to fit in the little pill on the strip"), true,
+                                26);
     const auto roomy = capsule.fitText(2000);
     EXPECT_DOUBLE_EQ(roomy.pixelSize, 10);
     EXPECT_EQ(roomy.text, capsule.text());
@@ -634,12 +637,9 @@ TEST_F(StripViewTest, TwentyWidgetsStayReachableOnEveryEdge)
         bool dock;
         double scale;
     } cases[] = {
-        {"top", TessarineBarPosition::top, false, 1.0},
-        {"bottom", TessarineBarPosition::bottom, false, 1.0},
-        {"left", TessarineBarPosition::left, false, 1.0},
-        {"right", TessarineBarPosition::right, false, 1.0},
-        {"top-dock", TessarineBarPosition::top, true, 1.0},
-        {"top-scale-2", TessarineBarPosition::top, false, 2.0},
+        {"top", TessarineBarPosition::top, false, 1.0},     {"bottom", TessarineBarPosition::bottom, false, 1.0},
+        {"left", TessarineBarPosition::left, false, 1.0},   {"right", TessarineBarPosition::right, false, 1.0},
+        {"top-dock", TessarineBarPosition::top, true, 1.0}, {"top-scale-2", TessarineBarPosition::top, false, 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -739,7 +739,7 @@ QList<QPoint> inkOf(const QImage& picture, const QColor& ground)
         for (int x = 0; x < picture.width(); ++x) {
             const QColor c = picture.pixelColor(x, y);
             const int distance = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
-                               + std::abs(c.blue() - ground.blue());
+                                 + std::abs(c.blue() - ground.blue());
             if (c.alpha() > 200 && distance > 90)
                 ink.append(QPoint(x, y));
         }

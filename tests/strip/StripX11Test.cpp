@@ -71,7 +71,10 @@ protected:
         return viewable;
     }
 
-    void movePointer(QPoint p) { ASSERT_TRUE(session->xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())})); }
+    void movePointer(QPoint p)
+    {
+        ASSERT_TRUE(session->xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
+    }
 
     // Another program's window, made active.
     xcb_window_t startOtherProgram()
@@ -83,9 +86,9 @@ protected:
         // xmessage does not name its process on its window; find it by its class.
         QProcess search;
         search.setProcessEnvironment(session->environment());
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                  QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                                  QStringLiteral("xmessage")});
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--class"), QStringLiteral("xmessage")});
         if (!search.waitForFinished(8000))
             return XCB_NONE;
         const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
@@ -108,10 +111,9 @@ protected:
     void requestState(xcb_window_t window, bool fullScreen)
     {
         auto& x = session->x();
-        xcb_ewmh_request_change_wm_state(x.ewmh(), x.screenNumber(), window,
-                                         fullScreen ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
-                                         x.ewmh()->_NET_WM_STATE_FULLSCREEN, XCB_NONE,
-                                         XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        xcb_ewmh_request_change_wm_state(
+            x.ewmh(), x.screenNumber(), window, fullScreen ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
+            x.ewmh()->_NET_WM_STATE_FULLSCREEN, XCB_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
         xcb_ewmh_request_change_active_window(x.ewmh(), x.screenNumber(), window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                                               XCB_CURRENT_TIME, XCB_NONE);
         x.flush();
@@ -163,11 +165,11 @@ protected:
     QImage grab(const QRect& area)
     {
         auto* c = session->x().connection();
-        auto* reply = xcb_get_image_reply(c,
-                                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session->x().root(), int16_t(area.x()),
-                                                        int16_t(area.y()), uint16_t(area.width()),
-                                                        uint16_t(area.height()), ~0u),
-                                          nullptr);
+        auto* reply =
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session->x().root(), int16_t(area.x()),
+                                              int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                                nullptr);
         if (!reply)
             return {};
         QImage image(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32);
@@ -253,7 +255,8 @@ TEST_F(StripX11Test, AFullScreenWindowHidesTheStripAndTheHotZoneShowsItOverThatW
         [&] { return controller->panel()->geometry() == QRect(screen.x(), screen.y(), screen.width(), 30); }));
     movePointer(weather->mapToGlobal(weather->rect().center()));
     ASSERT_TRUE(session->xdotool({"click", "1"}));
-    EXPECT_TRUE(X11Session::waitUntil([weather] { return weather->clicks == 1; })) << "the strip is under the full-screen window";
+    EXPECT_TRUE(X11Session::waitUntil([weather] { return weather->clicks == 1; }))
+        << "the strip is under the full-screen window";
 
     requestState(other, false);
     EXPECT_TRUE(X11Session::waitUntil([&] { return !controller->panelHiddenForFullscreen() && panelViewable(); }));
@@ -277,7 +280,7 @@ TEST_F(StripX11Test, AMaximisedWindowStaysOutOfTheStripsEdgeUntilItAutoHides)
         EXPECT_TRUE(X11Session::waitUntil([&] {
             const auto frame = frameOf(other);
             return frame && frame->width() > screen.width() / 2 && frame->height() > screen.height() / 2
-                && !frame->intersects(strip);
+                   && !frame->intersects(strip);
         })) << "the maximised frame lies under the strip";
         EXPECT_FALSE(strutOf(panelWindow()).empty());
 
@@ -335,7 +338,10 @@ TEST_F(StripX11Test, WithoutACompositorAPopoverIsCutToItsShape)
     auto* anchor = new PopoverAnchor(item);
     strip.show();
     ASSERT_TRUE(X11Session::waitUntil([&] { return strip.isVisible() && item->width() > 0; }));
-    const auto present = [&](bool presented) { anchor->updatePopover(presented, [] {}, [] { return new QWidget; }); };
+    const auto present = [&](bool presented) {
+        anchor->updatePopover(
+            presented, [] {}, [] { return new QWidget; });
+    };
 
     for (const bool compositor : {false, true}) {
         SCOPED_TRACE(compositor ? "with a compositor" : "without a compositor");
@@ -382,16 +388,18 @@ TEST_F(StripX11Test, ControlAltSpaceGivesTheStripTheKeysWithoutTakingTheUsersWin
         }
     } opener;
     opener.open = [&] {
-        anchor->updatePopover(true, [] {}, [&] {
-            auto* content = new QWidget;
-            auto* layout = new QHBoxLayout(content);
-            first = new QPushButton(QStringLiteral("First"), content);
-            auto* second = new QPushButton(QStringLiteral("Second"), content);
-            QObject::connect(second, &QPushButton::clicked, [&] { ++secondPresses; });
-            layout->addWidget(first);
-            layout->addWidget(second);
-            return content;
-        });
+        anchor->updatePopover(
+            true, [] {},
+            [&] {
+                auto* content = new QWidget;
+                auto* layout = new QHBoxLayout(content);
+                first = new QPushButton(QStringLiteral("First"), content);
+                auto* second = new QPushButton(QStringLiteral("Second"), content);
+                QObject::connect(second, &QPushButton::clicked, [&] { ++secondPresses; });
+                layout->addWidget(first);
+                layout->addWidget(second);
+                return content;
+            });
     };
     weather->installEventFilter(&opener);
 
@@ -433,8 +441,9 @@ TEST_F(StripX11Test, ControlAltSpaceGivesTheStripTheKeysWithoutTakingTheUsersWin
     EXPECT_EQ(session->activeWindow(), other) << "the user's window stayed active all along";
     // The keyboard is free again: another client can take it.
     auto* c = session->x().connection();
-    auto* grabbed = xcb_grab_keyboard_reply(c, xcb_grab_keyboard(c, 0, session->x().root(), XCB_CURRENT_TIME,
-                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    auto* grabbed = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, session->x().root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
     ASSERT_NE(grabbed, nullptr);
     EXPECT_EQ(grabbed->status, XCB_GRAB_STATUS_SUCCESS);
     std::free(grabbed);

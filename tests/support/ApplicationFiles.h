@@ -13,11 +13,7 @@ namespace tessarine::testing {
 // A temporary HOME with an applications folder and an icon folder, and writers for the entry files and
 // other files a test puts there.
 struct ApplicationFiles {
-    explicit ApplicationFiles(const QString& iconFolder)
-        : iconDir(home.file(iconFolder))
-    {
-        QDir().mkpath(appsDir);
-    }
+    explicit ApplicationFiles(const QString& iconFolder) : iconDir(home.file(iconFolder)) { QDir().mkpath(appsDir); }
 
     // Writes an application entry (Name from the file name unless given) and returns its path.
     QString app(const QString& id, const QByteArray& name = {}) const

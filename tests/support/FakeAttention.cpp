@@ -51,7 +51,8 @@ private:
 FakeAlertPresenter::FakeAlertPresenter() = default;
 FakeAlertPresenter::~FakeAlertPresenter() = default;
 
-std::unique_ptr<platform::ShownAlert> FakeAlertPresenter::show(const platform::Alert& alert, platform::AlertAnswer onAnswer)
+std::unique_ptr<platform::ShownAlert> FakeAlertPresenter::show(const platform::Alert& alert,
+                                                               platform::AlertAnswer onAnswer)
 {
     shown.append(alert);
     auto entry = std::make_shared<Entry>();

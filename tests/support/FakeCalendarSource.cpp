@@ -39,8 +39,8 @@ public:
         m_source.answers.post(context, [done = std::move(done), calendars] { done(calendars); });
     }
 
-    void events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers,
-                QObject* context, std::function<void(QList<CalendarEvent>)> done) override
+    void events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers, QObject* context,
+                std::function<void(QList<CalendarEvent>)> done) override
     {
         m_source.queries.append({start, end, calendarIdentifiers, m_number});
         const QList<CalendarEvent> events = m_source.events;
@@ -122,7 +122,8 @@ void FakeReminderSource::completeReminder(const QString& calendarItemIdentifier,
         ReminderCompletion result = completionResults.value(calendarItemIdentifier, ReminderCompletion::completed);
         if (result == ReminderCompletion::completed && reminders) {
             const auto before = reminders->size();
-            reminders->removeIf([&](const platform::Reminder& r) { return r.calendarItemIdentifier == calendarItemIdentifier; });
+            reminders->removeIf(
+                [&](const platform::Reminder& r) { return r.calendarItemIdentifier == calendarItemIdentifier; });
             if (reminders->size() == before)
                 result = ReminderCompletion::notFound;
         }

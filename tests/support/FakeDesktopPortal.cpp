@@ -65,7 +65,8 @@ private:
     {
         if (nameSpace == QLatin1String(kNamespace) && key == QLatin1String(kKey))
             return true;
-        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                       QStringLiteral("Requested setting not found"));
         return false;
     }
 

@@ -58,7 +58,8 @@ bool FakePortal::known(const QString& nameSpace, const QString& key)
 {
     if (nameSpace == kAppearanceNamespace && key == QLatin1String("color-scheme"))
         return true;
-    sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+    sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                   QStringLiteral("Requested setting not found"));
     return false;
 }
 

@@ -98,7 +98,8 @@ public:
     }
     ~ServiceThread()
     {
-        QMetaObject::invokeMethod(m_service, [s = m_service] { delete s; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_service, [s = m_service] { delete s; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }

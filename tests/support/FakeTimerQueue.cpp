@@ -14,8 +14,8 @@ platform::DelayScheduler FakeTimerQueue::scheduler()
 
 int FakeTimerQueue::pendingCount() const
 {
-    return static_cast<int>(std::count_if(m_entries.cbegin(), m_entries.cend(),
-                                          [](const Entry& e) { return !e.hasContext || e.context; }));
+    return static_cast<int>(
+        std::count_if(m_entries.cbegin(), m_entries.cend(), [](const Entry& e) { return !e.hasContext || e.context; }));
 }
 
 void FakeTimerQueue::advance(std::chrono::milliseconds step)

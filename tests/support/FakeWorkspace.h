@@ -31,7 +31,8 @@ public:
     // Replaces the running programs and announces the change.
     void setRunning(const QList<platform::RunningApplication>& applications);
     // A running program for an entry file (one window, id `window`).
-    static platform::RunningApplication runningFor(const QString& desktopFilePath, qint64 pid, platform::WindowId window);
+    static platform::RunningApplication runningFor(const QString& desktopFilePath, qint64 pid,
+                                                   platform::WindowId window);
 
     QStringList applicationDirs;
     QList<platform::DesktopEntry> installed;

@@ -36,20 +36,23 @@ std::optional<QByteArray> dechunk(const QByteArray& data)
 QByteArray statusLine(int code)
 {
     switch (code) {
-    case 200: return "HTTP/1.1 200 OK";
-    case 401: return "HTTP/1.1 401 Unauthorized";
-    case 403: return "HTTP/1.1 403 Forbidden";
-    case 404: return "HTTP/1.1 404 Not Found";
-    default: return "HTTP/1.1 " + QByteArray::number(code) + " Status";
+    case 200:
+        return "HTTP/1.1 200 OK";
+    case 401:
+        return "HTTP/1.1 401 Unauthorized";
+    case 403:
+        return "HTTP/1.1 403 Forbidden";
+    case 404:
+        return "HTTP/1.1 404 Not Found";
+    default:
+        return "HTTP/1.1 " + QByteArray::number(code) + " Status";
     }
 }
 
 } // namespace
 
 GitHttpServer::GitHttpServer(QString root, const QByteArray& user, const QByteArray& password)
-    : m_root(std::move(root))
-    , m_user(user)
-    , m_expectedAuthorization("Basic " + (user + ':' + password).toBase64())
+    : m_root(std::move(root)), m_user(user), m_expectedAuthorization("Basic " + (user + ':' + password).toBase64())
 {
     connect(&m_server, &QTcpServer::newConnection, this, &GitHttpServer::acceptConnections);
 }
@@ -128,8 +131,9 @@ QByteArray GitHttpServer::respond(const Request& request)
     const QByteArray authorization = request.headers.value("authorization");
     m_authorizations.append(authorization);
     if (authorization != m_expectedAuthorization) {
-        return statusLine(401) + "\r\nWWW-Authenticate: Basic realm=\"git\"\r\nContent-Length: 0\r\n"
-                                 "Connection: close\r\n\r\n";
+        return statusLine(401)
+               + "\r\nWWW-Authenticate: Basic realm=\"git\"\r\nContent-Length: 0\r\n"
+                 "Connection: close\r\n\r\n";
     }
     ++m_accepted;
     return runBackend(request);
@@ -150,7 +154,8 @@ QByteArray GitHttpServer::runBackend(const Request& request)
     environment.insert(QStringLiteral("REMOTE_ADDR"), QStringLiteral("127.0.0.1"));
     environment.insert(QStringLiteral("GATEWAY_INTERFACE"), QStringLiteral("CGI/1.1"));
     if (request.headers.contains("content-encoding"))
-        environment.insert(QStringLiteral("HTTP_CONTENT_ENCODING"), QString::fromLatin1(request.headers.value("content-encoding")));
+        environment.insert(QStringLiteral("HTTP_CONTENT_ENCODING"),
+                           QString::fromLatin1(request.headers.value("content-encoding")));
     if (request.headers.contains("git-protocol"))
         environment.insert(QStringLiteral("GIT_PROTOCOL"), QString::fromLatin1(request.headers.value("git-protocol")));
 

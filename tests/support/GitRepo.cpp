@@ -45,9 +45,10 @@ GitRepo::GitRepo(bool bare)
     if (!git(init).ok())
         return;
     // Set locally as well, so git runs that do not use environment() (the code under test) still commit.
-    m_valid = git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Test Author")}).ok()
-              && git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("author@example.test")}).ok()
-              && git({QStringLiteral("config"), QStringLiteral("commit.gpgsign"), QStringLiteral("false")}).ok();
+    m_valid =
+        git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Test Author")}).ok()
+        && git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("author@example.test")}).ok()
+        && git({QStringLiteral("config"), QStringLiteral("commit.gpgsign"), QStringLiteral("false")}).ok();
 }
 
 QString GitRepo::fileUrl() const
@@ -107,8 +108,7 @@ bool GitRepo::addRemoteAndPush(const GitRepo& remote, const QString& name) const
 {
     const QString branch = currentBranch();
     return !branch.isEmpty() && git({QStringLiteral("remote"), QStringLiteral("add"), name, remote.fileUrl()}).ok()
-           && git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("--set-upstream"), name,
-                   branch})
+           && git({QStringLiteral("push"), QStringLiteral("--quiet"), QStringLiteral("--set-upstream"), name, branch})
                   .ok();
 }
 

@@ -32,8 +32,7 @@ public:
     QString fileUrl() const;
 
     // Runs `git <arguments>` inside the repository.
-    GitOutcome git(const QStringList& arguments,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    GitOutcome git(const QStringList& arguments, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     // Runs git in any folder with the same isolated environment.
     static GitOutcome run(const QString& workingDirectory, const QStringList& arguments,
                           std::chrono::milliseconds timeout = std::chrono::seconds(30),

@@ -23,28 +23,50 @@ constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -61,8 +83,8 @@ bool hasHeaderIn(const HttpHeaderList& headers, QByteArrayView name)
 // stopping for good part-way. Lives on the socket, so a client that hangs up ends it.
 class AnswerWriter : public QObject {
 public:
-    AnswerWriter(QTcpSocket* socket, QByteArray head, const ScriptedResponse& response, std::function<void(qint64)> sent,
-                 std::function<void()> done)
+    AnswerWriter(QTcpSocket* socket, QByteArray head, const ScriptedResponse& response,
+                 std::function<void(qint64)> sent, std::function<void()> done)
         : QObject(socket)
         , m_socket(socket)
         , m_pending(std::move(head))
@@ -83,7 +105,8 @@ public:
         }
         // The first piece goes out at once; a dripped answer then waits an interval per piece.
         QMetaObject::invokeMethod(
-            this, [this, dripping = response.dripInterval.count() > 0] { dripping ? void(writePiece(m_dripBytes)) : pump(); },
+            this,
+            [this, dripping = response.dripInterval.count() > 0] { dripping ? void(writePiece(m_dripBytes)) : pump(); },
             Qt::QueuedConnection);
     }
 
@@ -202,9 +225,7 @@ ScriptedResponse ScriptedResponse::noAnswer()
 
 // ---------------------------------------------------------------------------------------------------
 
-LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
-    : QObject(parent)
-    , m_server(new QTcpServer(this))
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
@@ -273,8 +294,7 @@ void LoopbackHttpServer::routeSequence(const QByteArray& method, const QByteArra
     });
 }
 
-void LoopbackHttpServer::redirect(const QByteArray& method, const QByteArray& path, const QUrl& target,
-                                  int status)
+void LoopbackHttpServer::redirect(const QByteArray& method, const QByteArray& path, const QUrl& target, int status)
 {
     ScriptedResponse response;
     response.status = status;
@@ -370,8 +390,7 @@ void LoopbackHttpServer::processBuffer(QTcpSocket* socket)
         }
         const qsizetype bodyLength = std::max<qsizetype>(0, request.header("Content-Length").toLongLong());
         if (it->buffer.size() < headerEnd + 4 + bodyLength) {
-            if (request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0
-                && !it->continueSent) {
+            if (request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0 && !it->continueSent) {
                 it->continueSent = true;
                 socket->write("HTTP/1.1 100 Continue\r\n\r\n");
             }
@@ -381,8 +400,8 @@ void LoopbackHttpServer::processBuffer(QTcpSocket* socket)
         it->buffer.remove(0, headerEnd + 4 + bodyLength);
         it->continueSent = false;
 
-        const bool clientCloses = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0
-                                  || requestLine.at(2) == "HTTP/1.0";
+        const bool clientCloses =
+            request.header("Connection").compare("close", Qt::CaseInsensitive) == 0 || requestLine.at(2) == "HTTP/1.0";
         m_requests.append(request);
         emit requestReceived(request);
 
@@ -405,8 +424,7 @@ void LoopbackHttpServer::processBuffer(QTcpSocket* socket)
     }
 }
 
-void LoopbackHttpServer::respond(QTcpSocket* socket, const RecordedRequest& request,
-                                 const ScriptedResponse& response)
+void LoopbackHttpServer::respond(QTcpSocket* socket, const RecordedRequest& request, const ScriptedResponse& response)
 {
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
@@ -417,8 +435,7 @@ void LoopbackHttpServer::respond(QTcpSocket* socket, const RecordedRequest& requ
         return;
     }
 
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-                     + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
     const bool withBody = request.method != "HEAD";
@@ -459,10 +476,13 @@ void LoopbackHttpServer::answerSent(QTcpSocket* socket, bool closeConnection)
         return;
     }
     if (!it->buffer.isEmpty())
-        QMetaObject::invokeMethod(this, [this, guarded = QPointer<QTcpSocket>(socket)] {
-            if (guarded)
-                processBuffer(guarded);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, guarded = QPointer<QTcpSocket>(socket)] {
+                if (guarded)
+                    processBuffer(guarded);
+            },
+            Qt::QueuedConnection);
 }
 
 ScriptedResponse LoopbackHttpServer::answerFor(const RecordedRequest& request)

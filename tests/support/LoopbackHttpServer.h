@@ -26,8 +26,8 @@ struct RecordedRequest {
     // Which TCP connection carried it, counted from 1; equal numbers mean a reused connection.
     int connection = 0;
 
-    QByteArray path() const;  // target without the query
-    QByteArray query() const; // after "?", empty when none
+    QByteArray path() const;                      // target without the query
+    QByteArray query() const;                     // after "?", empty when none
     QByteArray header(QByteArrayView name) const; // first match, case-insensitive
     bool hasHeader(QByteArrayView name) const;
 };

@@ -16,8 +16,8 @@
 #define TESSARINE_INSTEAD_SKIP "GTEST_SKIP()"
 #define TESSARINE_INSTEAD_TABLE "a parameterised test (TEST_P) or a table of cases"
 #define TESSARINE_QT_TEST_CHECK_REFUSED(name, instead)                                                                 \
-    static_assert(                                                                                                     \
-        false, #name " does not fail a GoogleTest test (it only logs and returns): use " TESSARINE_INSTEAD_##instead)
+    static_assert(false, #name                                                                                         \
+                  " does not fail a GoogleTest test (it only logs and returns): use " TESSARINE_INSTEAD_##instead)
 
 #undef QVERIFY
 #undef QVERIFY2

@@ -106,7 +106,8 @@ QDBusConnection PrivateBus::connection()
     if (m_address.isEmpty())
         return QDBusConnection(QString());
     if (m_connectionName.isEmpty()) {
-        m_connectionName = QStringLiteral("tessarine-private-bus-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_connectionName =
+            QStringLiteral("tessarine-private-bus-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         return QDBusConnection::connectToBus(QString::fromUtf8(m_address), m_connectionName);
     }
     return QDBusConnection(m_connectionName);

@@ -93,7 +93,8 @@ std::optional<std::chrono::nanoseconds> ProgramProbe::waitedForCpu(qint64 pid, q
     return ok ? std::optional(std::chrono::nanoseconds(waited)) : std::nullopt;
 }
 
-milliseconds ProgramProbe::ownStallSince(Clock::time_point since, std::optional<std::chrono::nanoseconds> cpuWaitAtStart) const
+milliseconds ProgramProbe::ownStallSince(Clock::time_point since,
+                                         std::optional<std::chrono::nanoseconds> cpuWaitAtStart) const
 {
     const auto roundTrip = Clock::now() - since;
     const std::optional<std::chrono::nanoseconds> cpuWaitNow = waitedForCpu(m_pid, m_pid);
@@ -135,8 +136,8 @@ void ProgramProbe::run()
             }
             if (const auto rss = residentKiB(m_pid)) {
                 m_figures.peakRssKiB = std::max(m_figures.peakRssKiB, *rss);
-                m_figures.highWaterRssKiB = std::max(m_figures.highWaterRssKiB,
-                                                     residentKiB(m_pid, "VmHWM").value_or(0));
+                m_figures.highWaterRssKiB =
+                    std::max(m_figures.highWaterRssKiB, residentKiB(m_pid, "VmHWM").value_or(0));
             }
         }
         const auto next = started + m_interval;
@@ -147,7 +148,8 @@ void ProgramProbe::run()
 
 std::optional<ProgramProbe::Ping> ProgramProbe::pingOnce()
 {
-    const tessarine::platform::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const tessarine::platform::UniqueDescriptor socket(
+        ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.get() < 0)
         return std::nullopt;
     sockaddr_un address{};

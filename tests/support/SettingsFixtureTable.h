@@ -55,17 +55,28 @@ inline std::vector<ExpectedRow> readExpectedRows()
 inline QString kindName(SettingKind kind)
 {
     switch (kind) {
-    case SettingKind::Bool: return QStringLiteral("boolean");
-    case SettingKind::Integer: return QStringLiteral("integer");
-    case SettingKind::Double: return QStringLiteral("double");
-    case SettingKind::Text: return QStringLiteral("text");
-    case SettingKind::OptionalText: return QStringLiteral("optional-text");
-    case SettingKind::OptionalData: return QStringLiteral("optional-data");
-    case SettingKind::TextList: return QStringLiteral("text-list");
-    case SettingKind::DataList: return QStringLiteral("data-list");
-    case SettingKind::Browser: return QStringLiteral("browser");
-    case SettingKind::BarPosition: return QStringLiteral("bar-position");
-    case SettingKind::StripAppearance: return QStringLiteral("strip-appearance");
+    case SettingKind::Bool:
+        return QStringLiteral("boolean");
+    case SettingKind::Integer:
+        return QStringLiteral("integer");
+    case SettingKind::Double:
+        return QStringLiteral("double");
+    case SettingKind::Text:
+        return QStringLiteral("text");
+    case SettingKind::OptionalText:
+        return QStringLiteral("optional-text");
+    case SettingKind::OptionalData:
+        return QStringLiteral("optional-data");
+    case SettingKind::TextList:
+        return QStringLiteral("text-list");
+    case SettingKind::DataList:
+        return QStringLiteral("data-list");
+    case SettingKind::Browser:
+        return QStringLiteral("browser");
+    case SettingKind::BarPosition:
+        return QStringLiteral("bar-position");
+    case SettingKind::StripAppearance:
+        return QStringLiteral("strip-appearance");
     }
     return {};
 }
@@ -86,17 +97,25 @@ inline QString rangeName(const std::optional<SettingRange>& range, ScreenBound b
 inline bool sameDefault(SettingKind kind, const QVariant& value, const QString& expected)
 {
     switch (kind) {
-    case SettingKind::Bool: return expected == QLatin1String(value.toBool() ? "true" : "false");
-    case SettingKind::Integer: return expected.toLongLong() == value.toLongLong() && value.typeId() == QMetaType::LongLong;
-    case SettingKind::Double: return expected.toDouble() == value.toDouble() && value.typeId() == QMetaType::Double;
+    case SettingKind::Bool:
+        return expected == QLatin1String(value.toBool() ? "true" : "false");
+    case SettingKind::Integer:
+        return expected.toLongLong() == value.toLongLong() && value.typeId() == QMetaType::LongLong;
+    case SettingKind::Double:
+        return expected.toDouble() == value.toDouble() && value.typeId() == QMetaType::Double;
     case SettingKind::OptionalText:
-    case SettingKind::OptionalData: return expected == QLatin1String("nil") && !value.isValid();
-    case SettingKind::TextList: return expected == QLatin1String("[]") && value.toStringList().isEmpty();
-    case SettingKind::DataList: return expected == QLatin1String("[]") && value.value<QByteArrayList>().isEmpty();
-    case SettingKind::Text: return expected == QStringLiteral("\"%1\"").arg(value.toString());
+    case SettingKind::OptionalData:
+        return expected == QLatin1String("nil") && !value.isValid();
+    case SettingKind::TextList:
+        return expected == QLatin1String("[]") && value.toStringList().isEmpty();
+    case SettingKind::DataList:
+        return expected == QLatin1String("[]") && value.value<QByteArrayList>().isEmpty();
+    case SettingKind::Text:
+        return expected == QStringLiteral("\"%1\"").arg(value.toString());
     case SettingKind::Browser:
     case SettingKind::BarPosition:
-    case SettingKind::StripAppearance: return expected == QLatin1String("-") || value.toString() == expected;
+    case SettingKind::StripAppearance:
+        return expected == QLatin1String("-") || value.toString() == expected;
     }
     return false;
 }

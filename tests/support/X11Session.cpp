@@ -94,9 +94,9 @@ std::unique_ptr<X11Session> X11Session::start(QString* error, const QString& scr
     // Xvfb chooses a free display number and reports it on descriptor 3, so parallel tests never race
     // for the same number.
     session->m_server->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, 3); });
-    session->m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("3"),
-                                                       QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                                                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    session->m_server->start(QStringLiteral("Xvfb"),
+                             {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ::close(writeEnd);
     if (!session->m_server->waitForStarted(kStartTimeoutMs)) {
         ::close(pipeFds[0]);
@@ -121,9 +121,9 @@ std::unique_ptr<X11Session> X11Session::start(QString* error, const QString& scr
         [raw] {
             xcb_window_t check = XCB_NONE;
             auto* ewmh = raw->m_x->ewmh();
-            return xcb_ewmh_get_supporting_wm_check_reply(ewmh, xcb_ewmh_get_supporting_wm_check(ewmh, raw->m_x->root()),
-                                                          &check, nullptr)
-                && check != XCB_NONE;
+            return xcb_ewmh_get_supporting_wm_check_reply(
+                       ewmh, xcb_ewmh_get_supporting_wm_check(ewmh, raw->m_x->root()), &check, nullptr)
+                   && check != XCB_NONE;
         },
         kStartTimeoutMs);
     if (!managed || !raw->waitForWindowManagerLoop())
@@ -187,7 +187,8 @@ xcb_window_t X11Session::activeWindow()
 {
     xcb_window_t window = XCB_NONE;
     auto* ewmh = m_x->ewmh();
-    if (!xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, m_x->screenNumber()), &window, nullptr))
+    if (!xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, m_x->screenNumber()), &window,
+                                          nullptr))
         return XCB_NONE;
     return window;
 }
@@ -268,8 +269,8 @@ std::optional<QRect> X11Session::geometry(xcb_window_t window)
     auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
     if (!geometry)
         return std::nullopt;
-    auto* translated = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, m_x->root(), 0, 0),
-                                                       nullptr);
+    auto* translated =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, m_x->root(), 0, 0), nullptr);
     std::optional<QRect> result;
     if (translated)
         result = QRect(translated->dst_x, translated->dst_y, geometry->width, geometry->height);
@@ -294,7 +295,7 @@ bool X11Session::xdotool(const QStringList& arguments, int timeoutMs)
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+           && process.exitCode() == 0;
 }
 
 bool X11Session::compositorRunning()

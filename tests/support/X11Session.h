@@ -31,7 +31,8 @@ public:
     static X11Session* current();
     // Xvfb (screen as "WxHxD") on a display it picks itself, then openbox; waits at most a few
     // seconds for each. Null, with the reason in error, when either does not come up.
-    static std::unique_ptr<X11Session> start(QString* error = nullptr, const QString& screen = QStringLiteral("1512x982x24"));
+    static std::unique_ptr<X11Session> start(QString* error = nullptr,
+                                             const QString& screen = QStringLiteral("1512x982x24"));
 
     QByteArray display() const { return m_display; }
     // The X server's process when start() ran it, else 0: a test can stop or kill it under a client.

@@ -53,14 +53,16 @@ qint64 nowSinceBoot()
 
 QDBusMessage statusQuery()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kA11yLauncher, kA11yLauncherPath, kPropertiesInterface, QStringLiteral("GetAll"));
+    QDBusMessage message = QDBusMessage::createMethodCall(kA11yLauncher, kA11yLauncherPath, kPropertiesInterface,
+                                                          QStringLiteral("GetAll"));
     message.setArguments({kA11yStatus});
     return message;
 }
 
 QDBusMessage enableRequest()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kA11yLauncher, kA11yLauncherPath, kPropertiesInterface, QStringLiteral("Set"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kA11yLauncher, kA11yLauncherPath, kPropertiesInterface, QStringLiteral("Set"));
     message.setArguments({kA11yStatus, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
     return message;
 }
@@ -71,7 +73,8 @@ std::optional<bool> statusIsOn(const QDBusMessage& reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const QVariantMap status = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-    return status.value(QStringLiteral("IsEnabled")).toBool() || status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+    return status.value(QStringLiteral("IsEnabled")).toBool()
+           || status.value(QStringLiteral("ScreenReaderEnabled")).toBool();
 }
 
 // The title as it reads on screen: accelerator text and padding dropped, mnemonic marks taken out.
@@ -174,9 +177,9 @@ public:
 
     std::optional<qint64> pidOf(const QString& service)
     {
-        const auto reply = call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
-                                {service});
+        const auto reply =
+            call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {service});
         if (!reply)
             return std::nullopt;
         return qint64(reply->arguments().constFirst().toUInt());
@@ -274,8 +277,8 @@ MenuInvoker& MenuInvoker::shared()
 }
 
 AtSpiMenuInvoker::AtSpiMenuInvoker(Options options)
-    : m_options(std::move(options)),
-      m_connectionName(QStringLiteral("tessarine-a11y-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_options(std::move(options))
+    , m_connectionName(QStringLiteral("tessarine-a11y-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
@@ -316,23 +319,24 @@ void AtSpiMenuInvoker::prepare()
     // Asked and set without waiting: each answer comes back to this thread's event loop.
     const int timeout = m_options.timeoutMs;
     auto* query = new QDBusPendingCallWatcher(session.asyncCall(statusQuery(), timeout));
-    QObject::connect(query, &QDBusPendingCallWatcher::finished, query, [state, session, timeout](QDBusPendingCallWatcher* watcher) {
-        watcher->deleteLater();
-        const std::optional<bool> on = statusIsOn(watcher->reply());
-        if (!on || *on) {
-            if (on)
-                state->noteEnabled(true);
-            state->enabling = false;
-            return;
-        }
-        auto* set = new QDBusPendingCallWatcher(session.asyncCall(enableRequest(), timeout));
-        QObject::connect(set, &QDBusPendingCallWatcher::finished, set, [state](QDBusPendingCallWatcher* done) {
-            done->deleteLater();
-            if (!done->isError())
-                state->noteEnabled(false);
-            state->enabling = false;
+    QObject::connect(
+        query, &QDBusPendingCallWatcher::finished, query, [state, session, timeout](QDBusPendingCallWatcher* watcher) {
+            watcher->deleteLater();
+            const std::optional<bool> on = statusIsOn(watcher->reply());
+            if (!on || *on) {
+                if (on)
+                    state->noteEnabled(true);
+                state->enabling = false;
+                return;
+            }
+            auto* set = new QDBusPendingCallWatcher(session.asyncCall(enableRequest(), timeout));
+            QObject::connect(set, &QDBusPendingCallWatcher::finished, set, [state](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                if (!done->isError())
+                    state->noteEnabled(false);
+                state->enabling = false;
+            });
         });
-    });
 }
 
 void AtSpiMenuInvoker::enableAccessibility()
@@ -372,8 +376,9 @@ std::optional<QDBusConnection> AtSpiMenuInvoker::accessibilityBus()
         reportOnce(QStringLiteral("No session bus: menu commands have no effect"));
         return std::nullopt;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const QDBusMessage reply = session.call(message, QDBus::Block, m_options.timeoutMs);
     const QString address = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                                 ? reply.arguments().constFirst().toString()
@@ -415,10 +420,12 @@ MenuClickResult AtSpiMenuInvoker::invoke(qint64 pid, const QStringList& componen
     if (!app) {
         const std::optional<qint64> started = m_options.processStart(pid);
         if (enabledAt >= 0 && started && *started < enabledAt) {
-            reportOnce(QStringLiteral("A program started before accessibility was turned on: it must be reopened for its menu commands"));
+            reportOnce(QStringLiteral(
+                "A program started before accessibility was turned on: it must be reopened for its menu commands"));
             return MenuClickResult::programStartedEarlier;
         }
-        reportOnce(QStringLiteral("A program is not accessible (its accessibility is off): its menu commands have no effect"));
+        reportOnce(
+            QStringLiteral("A program is not accessible (its accessibility is off): its menu commands have no effect"));
         return MenuClickResult::programNotAccessible;
     }
     std::optional<Element> current = walker.menuBar(*app);

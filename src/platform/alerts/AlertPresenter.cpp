@@ -209,25 +209,28 @@ public:
     {
         // A service without actions shows the alert for a few seconds and closes it: a finished timer
         // would then go unnoticed, and its choice could not be made. The window asks instead.
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities"));
         auto* watcher = new QDBusPendingCallWatcher(
             m_presenter.m_bus.asyncCall(call, int(m_presenter.m_replyTimeout.count())), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, weak = std::weak_ptr(pending)](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            const auto pending = weak.lock();
-            if (!pending || pending->answer.done)
-                return;
-            const QDBusPendingReply<QStringList> reply = *w;
-            if (reply.isError()) {
-                qCInfo(lcAlerts) << "No notification service, showing the alert in a window:" << reply.error().name();
-                toWindow(pending);
-            } else if (!reply.value().contains(QStringLiteral("actions"))) {
-                qCInfo(lcAlerts) << "The notification service shows no buttons; showing the alert in a window";
-                toWindow(pending);
-            } else {
-                notify(pending);
-            }
-        });
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, weak = std::weak_ptr(pending)](QDBusPendingCallWatcher* w) {
+                    w->deleteLater();
+                    const auto pending = weak.lock();
+                    if (!pending || pending->answer.done)
+                        return;
+                    const QDBusPendingReply<QStringList> reply = *w;
+                    if (reply.isError()) {
+                        qCInfo(lcAlerts) << "No notification service, showing the alert in a window:"
+                                         << reply.error().name();
+                        toWindow(pending);
+                    } else if (!reply.value().contains(QStringLiteral("actions"))) {
+                        qCInfo(lcAlerts) << "The notification service shows no buttons; showing the alert in a window";
+                        toWindow(pending);
+                    } else {
+                        notify(pending);
+                    }
+                });
     }
 
     void toWindow(const std::shared_ptr<Pending>& pending)
@@ -298,33 +301,36 @@ private:
              << pending->alert.informativeText.toHtmlEscaped() << actions << hints << int(0);
         auto* watcher = new QDBusPendingCallWatcher(
             m_presenter.m_bus.asyncCall(call, int(m_presenter.m_replyTimeout.count())), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, weak = std::weak_ptr(pending)](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            const QDBusPendingReply<uint> reply = *w;
-            const auto pending = weak.lock();
-            if (!pending || pending->answer.done) {
-                // Taken away while on its way: it goes as soon as it is up.
-                if (reply.isValid())
-                    closeNotification(reply.value());
-                return;
-            }
-            if (reply.isError()) {
-                qCInfo(lcAlerts) << "The notification service failed, showing the alert in a window:" << reply.error().name();
-                toWindow(pending);
-                return;
-            }
-            pending->id = reply.value();
-            pending->owner = reply.reply().service();
-            m_shown.insert(*pending->id, pending);
-            // The service left between its answer and this: nothing will answer the notification.
-            if (m_departed.contains(pending->owner))
-                toWindow(pending);
-        });
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, weak = std::weak_ptr(pending)](QDBusPendingCallWatcher* w) {
+                    w->deleteLater();
+                    const QDBusPendingReply<uint> reply = *w;
+                    const auto pending = weak.lock();
+                    if (!pending || pending->answer.done) {
+                        // Taken away while on its way: it goes as soon as it is up.
+                        if (reply.isValid())
+                            closeNotification(reply.value());
+                        return;
+                    }
+                    if (reply.isError()) {
+                        qCInfo(lcAlerts) << "The notification service failed, showing the alert in a window:"
+                                         << reply.error().name();
+                        toWindow(pending);
+                        return;
+                    }
+                    pending->id = reply.value();
+                    pending->owner = reply.reply().service();
+                    m_shown.insert(*pending->id, pending);
+                    // The service left between its answer and this: nothing will answer the notification.
+                    if (m_departed.contains(pending->owner))
+                        toWindow(pending);
+                });
     }
 
     void closeNotification(uint id)
     {
-        QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("CloseNotification"));
+        QDBusMessage close =
+            QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("CloseNotification"));
         close << id;
         m_presenter.m_bus.asyncCall(close, int(m_presenter.m_replyTimeout.count()));
     }

@@ -16,9 +16,9 @@ namespace tessarine::platform {
 class Bookmarks {
 public:
     enum class Error {
-        NotAFileUrl,   // the URL given to encode is not a local file
-        FileNotFound,  // nothing at the path (encoding or resolving)
-        Malformed,     // the bytes are not a bookmark
+        NotAFileUrl,  // the URL given to encode is not a local file
+        FileNotFound, // nothing at the path (encoding or resolving)
+        Malformed,    // the bytes are not a bookmark
     };
 
     struct Resolved {

@@ -50,7 +50,8 @@ QUrl BrowserTabs::endpoint(quint16 port, const QString& path, const QString& que
     return url;
 }
 
-void BrowserTabs::focusOrOpen(const QUrl& url, const QStringList& hosts, bool navigateFound, std::function<void(bool)> done)
+void BrowserTabs::focusOrOpen(const QUrl& url, const QStringList& hosts, bool navigateFound,
+                              std::function<void(bool)> done)
 {
     const auto current = port();
     if (!current || !url.isValid())
@@ -60,42 +61,49 @@ void BrowserTabs::focusOrOpen(const QUrl& url, const QStringList& hosts, bool na
     list.timeout = m_timeout;
     list.maxResponseBytes = 4 * 1024 * 1024;
     QPointer<BrowserTabs> self(this);
-    m_http.send(std::move(list), [this, self, p, url, hosts, navigateFound, done](const HttpResult& result) {
-        if (!self)
-            return done(false);
-        if (!result)
-            return done(false);
-        const QJsonArray tabs = QJsonDocument::fromJson(result->body).array();
-        for (const QJsonValue& value : tabs) {
-            const QJsonObject tab = value.toObject();
-            if (tab.value(QStringLiteral("type")).toString() != QStringLiteral("page"))
-                continue;
-            const QString address = tab.value(QStringLiteral("url")).toString();
-            for (const QString& host : hosts) {
-                if (host.isEmpty() || !address.contains(host))
+    m_http.send(
+        std::move(list),
+        [this, self, p, url, hosts, navigateFound, done](const HttpResult& result) {
+            if (!self)
+                return done(false);
+            if (!result)
+                return done(false);
+            const QJsonArray tabs = QJsonDocument::fromJson(result->body).array();
+            for (const QJsonValue& value : tabs) {
+                const QJsonObject tab = value.toObject();
+                if (tab.value(QStringLiteral("type")).toString() != QStringLiteral("page"))
                     continue;
-                const auto id = HttpClient::encodePathSegment(tab.value(QStringLiteral("id")).toString());
-                if (!id)
-                    return done(false);
-                HttpRequest activate(HttpMethod::Get, endpoint(p, QStringLiteral("/json/activate/") + *id));
-                activate.timeout = m_timeout;
-                const QUrl socket(tab.value(QStringLiteral("webSocketDebuggerUrl")).toString());
-                m_http.send(std::move(activate), [this, self, p, socket, url, navigateFound, done](const HttpResult& activated) {
-                    if (!self || !activated)
+                const QString address = tab.value(QStringLiteral("url")).toString();
+                for (const QString& host : hosts) {
+                    if (host.isEmpty() || !address.contains(host))
+                        continue;
+                    const auto id = HttpClient::encodePathSegment(tab.value(QStringLiteral("id")).toString());
+                    if (!id)
                         return done(false);
-                    if (!navigateFound)
-                        return done(true);
-                    navigate(p, socket, url, done);
-                }, this);
-                return;
+                    HttpRequest activate(HttpMethod::Get, endpoint(p, QStringLiteral("/json/activate/") + *id));
+                    activate.timeout = m_timeout;
+                    const QUrl socket(tab.value(QStringLiteral("webSocketDebuggerUrl")).toString());
+                    m_http.send(
+                        std::move(activate),
+                        [this, self, p, socket, url, navigateFound, done](const HttpResult& activated) {
+                            if (!self || !activated)
+                                return done(false);
+                            if (!navigateFound)
+                                return done(true);
+                            navigate(p, socket, url, done);
+                        },
+                        this);
+                    return;
+                }
             }
-        }
-        // No tab shows the application: a new one with the address.
-        const QString query = QString::fromLatin1(QUrl::toPercentEncoding(url.toString(QUrl::FullyEncoded)));
-        HttpRequest open(HttpMethod::Put, endpoint(p, QStringLiteral("/json/new"), query));
-        open.timeout = m_timeout;
-        m_http.send(std::move(open), [done](const HttpResult& opened) { done(opened.has_value()); }, this);
-    }, this);
+            // No tab shows the application: a new one with the address.
+            const QString query = QString::fromLatin1(QUrl::toPercentEncoding(url.toString(QUrl::FullyEncoded)));
+            HttpRequest open(HttpMethod::Put, endpoint(p, QStringLiteral("/json/new"), query));
+            open.timeout = m_timeout;
+            m_http.send(
+                std::move(open), [done](const HttpResult& opened) { done(opened.has_value()); }, this);
+        },
+        this);
 }
 
 void BrowserTabs::navigate(quint16 port, const QUrl& socketUrl, const QUrl& url, std::function<void(bool)> done)
@@ -114,13 +122,16 @@ void BrowserTabs::navigate(quint16 port, const QUrl& socketUrl, const QUrl& url,
         socket->deleteLater();
         done(ok);
     };
-    const QByteArray command = QJsonDocument(QJsonObject{
-                                                 {QStringLiteral("id"), 1},
-                                                 {QStringLiteral("method"), QStringLiteral("Page.navigate")},
-                                                 {QStringLiteral("params"), QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}},
-                                             })
-                                   .toJson(QJsonDocument::Compact);
-    connect(socket, &QWebSocket::connected, socket, [socket, command] { socket->sendTextMessage(QString::fromUtf8(command)); });
+    const QByteArray command =
+        QJsonDocument(
+            QJsonObject{
+                {QStringLiteral("id"), 1},
+                {QStringLiteral("method"), QStringLiteral("Page.navigate")},
+                {QStringLiteral("params"), QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}},
+            })
+            .toJson(QJsonDocument::Compact);
+    connect(socket, &QWebSocket::connected, socket,
+            [socket, command] { socket->sendTextMessage(QString::fromUtf8(command)); });
     connect(socket, &QWebSocket::textMessageReceived, socket, [finish](const QString& message) {
         if (QJsonDocument::fromJson(message.toUtf8()).object().value(QStringLiteral("id")).toInt() == 1)
             finish(true);

@@ -49,9 +49,7 @@ QString answerText(const QJsonObject& result, qint64 maxBytes)
 } // namespace
 
 DevToolsAutomation::DevToolsAutomation(HttpClient& http, Options options, QObject* parent)
-    : QObject(parent)
-    , m_http(http)
-    , m_options(std::move(options))
+    : QObject(parent), m_http(http), m_options(std::move(options))
 {
 }
 
@@ -66,7 +64,8 @@ DevToolsAutomation::~DevToolsAutomation()
 
 QString DevToolsAutomation::launchCommand(int port)
 {
-    return QStringLiteral("chromium --remote-debugging-port=%1 --user-data-dir=\"$HOME/.config/tessarine-video-browser\"")
+    return QStringLiteral(
+               "chromium --remote-debugging-port=%1 --user-data-dir=\"$HOME/.config/tessarine-video-browser\"")
         .arg(port);
 }
 
@@ -117,37 +116,42 @@ void DevToolsAutomation::isAppRunning(VideoBrowserKind browser, std::function<vo
     request.maxResponseBytes = 64 * 1024;
     request.quietFailure = true;
     const int port = m_options.port ? m_options.port() : kDefaultPort;
-    m_http.send(std::move(request), [this, port, done, &clock](const HttpResult& result) {
-        const bool refused = !result && result.error().kind == HttpError::Kind::network;
-        if (refused && !m_refusedAtMs)
-            qCInfo(lcBrowser, "No browser answers on debugging port %d: %s", port, qUtf8Printable(result.error().message));
-        else if (!refused && m_refusedAtMs)
-            qCInfo(lcBrowser, "Something answers on debugging port %d again", port);
-        m_refusedAtMs = refused ? std::optional(clock.monotonicMs()) : std::nullopt;
-        if (!result) {
-            done(false);
-            return;
-        }
-        m_bytesReceived += result->body.size();
-        const auto doc = parseJson(result->body);
-        const QUrl socketUrl(doc ? doc->object().value(QLatin1String("webSocketDebuggerUrl")).toString() : QString());
-        if (!isAcceptableSocketUrl(socketUrl, port)) {
-            qCWarning(lcBrowser) << "refusing the browser's debugger address" << socketUrl.toDisplayString();
-            done(false);
-            return;
-        }
-        if (m_socketUrl != socketUrl && m_socket) {
-            // Another browser now answers on the port.
-            m_socket->disconnect(this);
-            m_socket->abort();
-            m_socket->deleteLater();
-            m_socket = nullptr;
-            m_connected = false;
-            failAll();
-        }
-        m_socketUrl = socketUrl;
-        done(true);
-    }, this);
+    m_http.send(
+        std::move(request),
+        [this, port, done, &clock](const HttpResult& result) {
+            const bool refused = !result && result.error().kind == HttpError::Kind::network;
+            if (refused && !m_refusedAtMs)
+                qCInfo(lcBrowser, "No browser answers on debugging port %d: %s", port,
+                       qUtf8Printable(result.error().message));
+            else if (!refused && m_refusedAtMs)
+                qCInfo(lcBrowser, "Something answers on debugging port %d again", port);
+            m_refusedAtMs = refused ? std::optional(clock.monotonicMs()) : std::nullopt;
+            if (!result) {
+                done(false);
+                return;
+            }
+            m_bytesReceived += result->body.size();
+            const auto doc = parseJson(result->body);
+            const QUrl socketUrl(doc ? doc->object().value(QLatin1String("webSocketDebuggerUrl")).toString()
+                                     : QString());
+            if (!isAcceptableSocketUrl(socketUrl, port)) {
+                qCWarning(lcBrowser) << "refusing the browser's debugger address" << socketUrl.toDisplayString();
+                done(false);
+                return;
+            }
+            if (m_socketUrl != socketUrl && m_socket) {
+                // Another browser now answers on the port.
+                m_socket->disconnect(this);
+                m_socket->abort();
+                m_socket->deleteLater();
+                m_socket = nullptr;
+                m_connected = false;
+                failAll();
+            }
+            m_socketUrl = socketUrl;
+            done(true);
+        },
+        this);
 }
 
 void DevToolsAutomation::connectBrowser(std::function<void(bool)> done)
@@ -219,7 +223,8 @@ void DevToolsAutomation::call(const QString& method, const QJsonObject& params, 
             return;
         }
         const int id = m_nextId++;
-        QJsonObject message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method},
+        QJsonObject message{{QStringLiteral("id"), id},
+                            {QStringLiteral("method"), method},
                             {QStringLiteral("params"), params}};
         if (!sessionId.isEmpty())
             message.insert(QStringLiteral("sessionId"), sessionId);
@@ -275,26 +280,29 @@ void DevToolsAutomation::pageTargets(std::function<void(std::optional<QStringLis
     HttpRequest request(HttpMethod::Get, endpoint(QStringLiteral("/json/list")));
     request.timeout = std::chrono::milliseconds(m_options.callTimeoutMs);
     request.maxResponseBytes = 4 * 1024 * 1024;
-    m_http.send(std::move(request), [this, done](const HttpResult& result) {
-        if (!result) {
-            done(std::nullopt);
-            return;
-        }
-        m_bytesReceived += result->body.size();
-        const auto doc = parseJson(result->body);
-        if (!doc || !doc->isArray()) {
-            done(std::nullopt);
-            return;
-        }
-        // The list comes most recently active first, so the first page is the tab in front.
-        QStringList ids;
-        for (const auto& value : doc->array()) {
-            const QJsonObject target = value.toObject();
-            if (target.value(QLatin1String("type")).toString() == QLatin1String("page"))
-                ids.append(target.value(QLatin1String("id")).toString());
-        }
-        done(ids);
-    }, this);
+    m_http.send(
+        std::move(request),
+        [this, done](const HttpResult& result) {
+            if (!result) {
+                done(std::nullopt);
+                return;
+            }
+            m_bytesReceived += result->body.size();
+            const auto doc = parseJson(result->body);
+            if (!doc || !doc->isArray()) {
+                done(std::nullopt);
+                return;
+            }
+            // The list comes most recently active first, so the first page is the tab in front.
+            QStringList ids;
+            for (const auto& value : doc->array()) {
+                const QJsonObject target = value.toObject();
+                if (target.value(QLatin1String("type")).toString() == QLatin1String("page"))
+                    ids.append(target.value(QLatin1String("id")).toString());
+            }
+            done(ids);
+        },
+        this);
 }
 
 void DevToolsAutomation::sessionFor(const QString& targetId, std::function<void(std::optional<QString>)> done)
@@ -380,7 +388,8 @@ void DevToolsAutomation::runInBrowserTab(VideoBrowserKind browser, const QString
     evaluate(tab.targetId, script, done);
 }
 
-void DevToolsAutomation::locateFrontTab(VideoBrowserKind browser, std::function<void(std::optional<BrowserTabRef>)> done)
+void DevToolsAutomation::locateFrontTab(VideoBrowserKind browser,
+                                        std::function<void(std::optional<BrowserTabRef>)> done)
 {
     if (browser != VideoBrowserKind::chrome) {
         done(std::nullopt);

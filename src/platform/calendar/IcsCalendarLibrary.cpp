@@ -118,8 +118,8 @@ IcsCalendarLibrary::~IcsCalendarLibrary()
 std::shared_ptr<IcsCalendarLibrary> IcsCalendarLibrary::shared()
 {
     // Never destroyed, so leaving the program never waits on a read that is still under way.
-    static auto* library = new std::shared_ptr<IcsCalendarLibrary>(
-        std::make_shared<IcsCalendarLibrary>(defaultCalendarRoots()));
+    static auto* library =
+        new std::shared_ptr<IcsCalendarLibrary>(std::make_shared<IcsCalendarLibrary>(defaultCalendarRoots()));
     return *library;
 }
 
@@ -170,7 +170,8 @@ void IcsCalendarLibrary::walk(const QString& folder, bool recursive, int depth, 
     if (!state.visitedFolders.insert({quint64(info.st_dev), quint64(info.st_ino)}).second)
         return;
     state.list.folders.append(QFileInfo(folder).canonicalFilePath());
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir()) {
             if (recursive && depth < kMaxDepth)

@@ -19,8 +19,8 @@ public:
                                             std::move(done));
     }
 
-    void events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers,
-                QObject* context, std::function<void(QList<CalendarEvent>)> done) override
+    void events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers, QObject* context,
+                std::function<void(QList<CalendarEvent>)> done) override
     {
         m_library->run<QList<CalendarEvent>>(
             [start, end, calendarIdentifiers](IcsCalendarLibrary& library) {
@@ -42,7 +42,9 @@ private:
 
 } // namespace
 
-IcsCalendarSource::IcsCalendarSource(std::shared_ptr<IcsCalendarLibrary> library) : m_library(std::move(library)) {}
+IcsCalendarSource::IcsCalendarSource(std::shared_ptr<IcsCalendarLibrary> library) : m_library(std::move(library))
+{
+}
 
 IcsCalendarSource& IcsCalendarSource::shared()
 {
@@ -83,8 +85,7 @@ void IcsReminderSource::requestFullAccessToReminders(QObject* context, AccessAns
     IcsCalendarStore::requestAccess(*m_library, context, std::move(done));
 }
 
-void IcsReminderSource::incompleteReminders(QObject* context,
-                                            std::function<void(std::optional<QList<Reminder>>)> done)
+void IcsReminderSource::incompleteReminders(QObject* context, std::function<void(std::optional<QList<Reminder>>)> done)
 {
     m_library->run<std::optional<QList<Reminder>>>(
         [](IcsCalendarLibrary& library) { return std::optional(library.incompleteReminders()); }, context,

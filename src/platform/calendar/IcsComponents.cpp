@@ -155,8 +155,8 @@ public:
 
     void readZones(icalcomponent* calendar)
     {
-        for (icalcomponent* vtimezone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); vtimezone;
-             vtimezone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        for (icalcomponent* vtimezone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+             vtimezone; vtimezone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
             icalproperty* tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
             if (!tzid || !icalproperty_get_tzid(tzid))
                 continue;
@@ -276,10 +276,11 @@ public:
             if (rule.usesOtherScale() && !canStep(rule, event.start)) {
                 // Showing only some dates of a birthday in another calendar would put it on days
                 // it does not fall on: the whole series stays out, and the log says why.
-                m_file.problems.append(QStringLiteral("a series in the %1 calendar scale is not shown (%2): "
-                                                      "this system cannot step through that scale")
-                                           .arg(QString::fromUtf8(rule.rscale()).toUpper(),
-                                                event.summary.value_or(event.uid.value_or(QStringLiteral("untitled")))));
+                m_file.problems.append(
+                    QStringLiteral("a series in the %1 calendar scale is not shown (%2): "
+                                   "this system cannot step through that scale")
+                        .arg(QString::fromUtf8(rule.rscale()).toUpper(),
+                             event.summary.value_or(event.uid.value_or(QStringLiteral("untitled")))));
                 return;
             }
         }
@@ -316,7 +317,7 @@ public:
             event.sequence = icalproperty_get_sequence(p);
         for (const icalproperty_kind kind : {ICAL_LASTMODIFIED_PROPERTY, ICAL_DTSTAMP_PROPERTY}) {
             icalproperty* p = icalcomponent_get_first_property(vevent, kind);
-            const icaltimetype value = !p                                       ? icaltime_null_time()
+            const icaltimetype value = !p                                   ? icaltime_null_time()
                                        : kind == ICAL_LASTMODIFIED_PROPERTY ? icalproperty_get_lastmodified(p)
                                                                             : icalproperty_get_dtstamp(p);
             if (!icaltime_is_null_time(value)) {
@@ -556,7 +557,8 @@ public:
         m_durationMs = event.endMs - event.startMs;
         if (event.start.isDate()) {
             const QDate first = QDateTime::fromMSecsSinceEpoch(event.startMs, Qt::LocalTime).date();
-            m_allDayDays = std::max<qint64>(first.daysTo(QDateTime::fromMSecsSinceEpoch(event.endMs, Qt::LocalTime).date()), 0);
+            m_allDayDays =
+                std::max<qint64>(first.daysTo(QDateTime::fromMSecsSinceEpoch(event.endMs, Qt::LocalTime).date()), 0);
         }
         for (const Time& exdate : event.exdates) {
             // An all-day series leaves out days, however the day is written (programs on Windows
@@ -624,7 +626,6 @@ private:
         }
         icalrecur_iterator_free(iterator);
     }
-
 
     void add(qint64 start, qint64 end)
     {
@@ -792,7 +793,8 @@ void appendOccurrences(const ParsedFile& file, const QString& calendarIdentifier
             continue;
         if (!event.isSeries() || event.recurrenceId) {
             if (overlaps(event.startMs, event.endMs, startMs, endMs))
-                out.append(occurrence(event, calendarIdentifier, event.startMs, event.endMs, originalStartOf(file, event)));
+                out.append(
+                    occurrence(event, calendarIdentifier, event.startMs, event.endMs, originalStartOf(file, event)));
             continue;
         }
         const Overrides* skip = nullptr;
@@ -818,11 +820,13 @@ QDate seriesDayOf(const ParsedFile& file, const Time& time)
 QByteArray icsValueOf(const Time& time)
 {
     const icaltimetype& wall = time.wall;
-    QByteArray out = QByteArray::number(wall.year).rightJustified(4, '0') + QByteArray::number(wall.month).rightJustified(2, '0')
+    QByteArray out = QByteArray::number(wall.year).rightJustified(4, '0')
+                     + QByteArray::number(wall.month).rightJustified(2, '0')
                      + QByteArray::number(wall.day).rightJustified(2, '0');
     if (wall.is_date)
         return out;
-    out += 'T' + QByteArray::number(wall.hour).rightJustified(2, '0') + QByteArray::number(wall.minute).rightJustified(2, '0')
+    out += 'T' + QByteArray::number(wall.hour).rightJustified(2, '0')
+           + QByteArray::number(wall.minute).rightJustified(2, '0')
            + QByteArray::number(wall.second).rightJustified(2, '0');
     if (time.zone == kUtcZone)
         out += 'Z';
@@ -845,7 +849,8 @@ std::optional<TaskStep> nextTaskStep(const ParsedFile& file, const TodoRecord& t
     }
     const auto isExcluded = [&](const Time& time, qint64 ms) {
         return excluded.contains(ms)
-               || (!excludedDates.empty() && excludedDates.contains(QDate(time.wall.year, time.wall.month, time.wall.day)));
+               || (!excludedDates.empty()
+                   && excludedDates.contains(QDate(time.wall.year, time.wall.month, time.wall.day)));
     };
 
     // Walks one rule from the anchor, handing each of its occurrences to `visit` until it says stop.
@@ -903,7 +908,8 @@ std::optional<TaskStep> nextTaskStep(const ParsedFile& file, const TodoRecord& t
             if (due.isDate() && nextTime.isDate()) {
                 const QDate from(task.start->wall.year, task.start->wall.month, task.start->wall.day);
                 const QDate to(due.wall.year, due.wall.month, due.wall.day);
-                const QDate moved = QDate(nextTime.wall.year, nextTime.wall.month, nextTime.wall.day).addDays(from.daysTo(to));
+                const QDate moved =
+                    QDate(nextTime.wall.year, nextTime.wall.month, nextTime.wall.day).addDays(from.daysTo(to));
                 due.wall.year = moved.year(), due.wall.month = moved.month(), due.wall.day = moved.day();
             } else {
                 due.wall = wallTimeOf(file, due, nextMs + (instantOf(file, due) - anchorMs));

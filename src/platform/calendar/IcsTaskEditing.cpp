@@ -253,7 +253,8 @@ QByteArray utcStamp(const QDateTime& when)
 // The RRULE value with its COUNT lowered by `passed` (at least 1 stays: the occurrence moved to).
 QByteArray withCountLowered(const QByteArray& rule, int passed)
 {
-    static const QRegularExpression kCount(QStringLiteral("(^|;)(COUNT=)(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kCount(QStringLiteral("(^|;)(COUNT=)(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromLatin1(rule);
     const QRegularExpressionMatch match = kCount.match(text);
     if (!match.hasMatch() || passed <= 0)
@@ -292,9 +293,9 @@ std::optional<OccurrenceDone> withOccurrenceDone(const QByteArray& text, const Q
     const QByteArray& lineEnd = document.lineEnd();
 
     // The done occurrence: the task as it stood, without what makes it a series, completed.
-    static const QSet<QByteArray> kNotCopied = {"UID", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID", "STATUS",
-                                                "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP",
-                                                "CREATED", "SEQUENCE"};
+    static const QSet<QByteArray> kNotCopied = {"UID",           "RRULE",   "RDATE",     "EXDATE",
+                                                "RECURRENCE-ID", "STATUS",  "COMPLETED", "PERCENT-COMPLETE",
+                                                "LAST-MODIFIED", "DTSTAMP", "CREATED",   "SEQUENCE"};
     QByteArray record = "BEGIN:VTODO" + lineEnd + "UID:" + recordUid.toUtf8() + lineEnd + "DTSTAMP:" + stamp + lineEnd
                         + "CREATED:" + stamp + lineEnd + "LAST-MODIFIED:" + stamp + lineEnd;
     for (int index : task->own) {

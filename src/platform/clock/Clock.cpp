@@ -31,6 +31,8 @@ void scheduleOnTimer(std::chrono::milliseconds delay, QObject* context, std::fun
     QTimer::singleShot(delay, Qt::PreciseTimer, context, std::move(action));
 }
 
-FakeClock::FakeClock(QDateTime start) : m_now(std::move(start)) {}
+FakeClock::FakeClock(QDateTime start) : m_now(std::move(start))
+{
+}
 
 } // namespace tessarine::platform

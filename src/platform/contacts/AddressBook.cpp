@@ -113,7 +113,8 @@ std::expected<QList<Contact>, QString> AddressBook::fetchAll() const
         // A source named by the user may be a FIFO or a device, or an export of gigabytes.
         const auto bytes = readRegularFile(path, kMaxCardFileBytes);
         if (!bytes) {
-            qCWarning(lcContacts) << "Skipping unreadable contacts file" << path << describeFileReadError(bytes.error());
+            qCWarning(lcContacts) << "Skipping unreadable contacts file" << path
+                                  << describeFileReadError(bytes.error());
             continue;
         }
         contacts.append(readVCards(*bytes, path));

@@ -16,7 +16,7 @@ constexpr qsizetype kMaxCardBytes = 8 * 1024 * 1024;
 
 struct ContentLine {
     QByteArray group;
-    QByteArray name;                       // upper case
+    QByteArray name;                             // upper case
     QList<QPair<QByteArray, QByteArray>> params; // name upper case (empty for a bare 2.1 type), value as written
     QByteArray value;
 
@@ -227,8 +227,8 @@ std::optional<QByteArray> inlinePicture(const ContentLine& line)
             return std::nullopt;
         const QByteArray header = value.mid(5, comma - 5).toLower();
         const QByteArray body = value.mid(comma + 1);
-        const QByteArray bytes = header.endsWith(";base64") ? QByteArray::fromBase64(body)
-                                                             : QByteArray::fromPercentEncoding(body);
+        const QByteArray bytes =
+            header.endsWith(";base64") ? QByteArray::fromBase64(body) : QByteArray::fromPercentEncoding(body);
         return bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
     }
     // A link (http:, file:, ...) is never followed.
@@ -311,8 +311,7 @@ QList<QByteArray> logicalLines(const QByteArray& bytes)
         }
         const QByteArray& line = lines.last();
         const qsizetype colon = line.indexOf(':');
-        softBreak = line.endsWith('=') && colon > 0
-                    && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+        softBreak = line.endsWith('=') && colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
     }
     return lines;
 }

@@ -96,7 +96,9 @@ bool syncDirectory(const QString& dir)
 
 } // namespace
 
-FilePreferencesStorage::FilePreferencesStorage(QString filePath) : m_filePath(std::move(filePath)) {}
+FilePreferencesStorage::FilePreferencesStorage(QString filePath) : m_filePath(std::move(filePath))
+{
+}
 
 QJsonValue FilePreferencesStorage::encodeValue(const QVariant& value)
 {
@@ -164,8 +166,8 @@ QVariant FilePreferencesStorage::decodeValue(const QJsonValue& json)
     if (kind == QLatin1String("string") && inner.isString())
         return inner.toString();
     if (kind == QLatin1String("data") && inner.isString()) {
-        const auto decoded = QByteArray::fromBase64Encoding(inner.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(inner.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         return decoded ? QVariant(*decoded) : QVariant();
     }
     if (kind == QLatin1String("date") && inner.isString()) {
@@ -206,8 +208,8 @@ void FilePreferencesStorage::keepUndecodableAside(const QVariantMap& values)
         for (int n = 2; values.contains(asideKey) || m_undecodable.contains(asideKey); ++n)
             asideKey = key + QStringLiteral(".unreadable.") + QString::number(n);
         m_undecodable.insert(asideKey, m_undecodable.take(key));
-        qCWarning(lcPreferences) << "Preference" << key << "could not be read and is replaced; its stored entry is kept under"
-                                 << asideKey;
+        qCWarning(lcPreferences) << "Preference" << key
+                                 << "could not be read and is replaced; its stored entry is kept under" << asideKey;
     }
 }
 
@@ -235,9 +237,7 @@ QVariantMap FilePreferencesStorage::load()
         document = QJsonDocument::fromJson(*bytes, &parseError);
     }
     if (parseError.error != QJsonParseError::NoError) {
-        moveAside(QStringLiteral("is not JSON (%1 at offset %2)")
-                      .arg(parseError.errorString())
-                      .arg(parseError.offset));
+        moveAside(QStringLiteral("is not JSON (%1 at offset %2)").arg(parseError.errorString()).arg(parseError.offset));
         return {};
     }
     const QJsonObject root = document.object();
@@ -347,8 +347,8 @@ void FilePreferencesStorage::moveAside(const QString& reason, bool notRegularFil
         target = m_filePath + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
     if (QFile::rename(m_filePath, target)) {
         m_movedAsidePath = target;
-        qCWarning(lcPreferences).noquote() << "The preferences file" << m_filePath << reason
-                                           << "; it was kept as" << target << "and the defaults are used";
+        qCWarning(lcPreferences).noquote() << "The preferences file" << m_filePath << reason << "; it was kept as"
+                                           << target << "and the defaults are used";
     } else {
         // Not renamed: the next save would overwrite it, so a copy is made now, and without one the
         // file is never written over. A copy of a FIFO or a device would block or never end.
@@ -356,8 +356,8 @@ void FilePreferencesStorage::moveAside(const QString& reason, bool notRegularFil
             m_movedAsidePath = target;
         else
             m_keepOffFile = true;
-        qCWarning(lcPreferences).noquote() << "The preferences file" << m_filePath << reason
-                                           << "; a copy was kept as" << (m_movedAsidePath.isEmpty() ? QStringLiteral("(none)") : target);
+        qCWarning(lcPreferences).noquote() << "The preferences file" << m_filePath << reason << "; a copy was kept as"
+                                           << (m_movedAsidePath.isEmpty() ? QStringLiteral("(none)") : target);
     }
 }
 

@@ -24,8 +24,8 @@ QString uuidText(const QUuid& id)
 
 std::optional<QUuid> uuidFromText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     return QUuid::fromString(text);
@@ -128,8 +128,8 @@ std::optional<QByteArray> RecordReader::optionalData(const QString& key)
     if (!text)
         return std::nullopt;
     const QByteArray encoded = text->toLatin1();
-    auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding
-                                                               | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (encoded.size() % 4 != 0 || QString::fromLatin1(encoded) != *text || !decoded) {
         fail();
         return std::nullopt;

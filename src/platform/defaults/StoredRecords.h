@@ -88,7 +88,9 @@ std::optional<QList<Record>> decodeRecordList(const QByteArray& json,
 class UnreadableValueKeeper {
 public:
     explicit UnreadableValueKeeper(UserDefaults& defaults, QString key = QString())
-        : m_defaults(defaults), m_key(std::move(key)) {}
+        : m_defaults(defaults), m_key(std::move(key))
+    {
+    }
 
     // Called when loading found a value under the key that does not decode.
     void markUnreadable() { markUnreadable(m_key); }

@@ -98,7 +98,8 @@ double doubleFromText(const QString& text)
     if (tail.empty() || !(std::isdigit(static_cast<unsigned char>(tail[0])) || tail[0] == '.'))
         return 0;
     double value = 0;
-    const auto [end, error] = std::from_chars(tail.data(), tail.data() + tail.size(), value, std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(tail.data(), tail.data() + tail.size(), value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Out of range is either too large (infinite) or too small (zero); the exponent's sign says which.
         const auto exponent = tail.find_first_of("eE");
@@ -468,8 +469,8 @@ void UserDefaults::setObject(const QString& key, const QVariant& value)
     }
     auto converted = normalised(value);
     if (!converted) {
-        qCWarning(lcPreferences) << "Preference" << key << "not stored: a value of kind"
-                                 << value.metaType().name() << "cannot be kept";
+        qCWarning(lcPreferences) << "Preference" << key << "not stored: a value of kind" << value.metaType().name()
+                                 << "cannot be kept";
         return;
     }
     store(key, std::move(*converted));
@@ -577,8 +578,8 @@ void UserDefaults::noteWrite(bool saved, const QString& error)
     const bool first = m_saveError.isEmpty();
     m_saveError = error;
     if (first) {
-        qCWarning(lcPreferences).noquote() << "The preferences could not be saved:" << error
-                                           << "; they are kept in memory and written again";
+        qCWarning(lcPreferences).noquote()
+            << "The preferences could not be saved:" << error << "; they are kept in memory and written again";
         emit saveFailed(error);
     }
 }

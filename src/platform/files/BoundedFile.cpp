@@ -18,7 +18,6 @@ FileReadError errorForErrno(int error)
     return error == ENOENT || error == ENOTDIR ? FileReadError::Missing : FileReadError::Unreadable;
 }
 
-
 } // namespace
 
 QString describeFileReadError(FileReadError error)
@@ -51,7 +50,8 @@ std::expected<qint64, FileReadError> checkRegularFile(const QString& path, qint6
 std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qint64 maxBytes)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const UniqueDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const UniqueDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
         return std::unexpected(errorForErrno(errno));
     struct stat info {};

@@ -69,7 +69,10 @@ void requestQuit()
     QCoreApplication::quit();
 }
 
-bool quitRequested() { return g_quitRequested; }
+bool quitRequested()
+{
+    return g_quitRequested;
+}
 
 void startQuitWatchdog(std::chrono::milliseconds grace)
 {

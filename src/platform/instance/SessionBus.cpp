@@ -40,7 +40,7 @@ std::optional<sockaddr_un> unixSocketOf(const QByteArray& address, socklen_t* le
         const bool abstract = key == "abstract";
         if ((key != "path" && !abstract) || value.isEmpty())
             continue;
-        sockaddr_un socketAddress {};
+        sockaddr_un socketAddress{};
         socketAddress.sun_family = AF_UNIX;
         const std::size_t offset = abstract ? 1 : 0;
         if (value.size() + offset >= sizeof socketAddress.sun_path)

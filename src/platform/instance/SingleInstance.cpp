@@ -59,7 +59,7 @@ constexpr int kRetryPauseMs = 50;
 std::optional<sockaddr_un> socketAddress(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (native.isEmpty() || native.size() >= qsizetype(sizeof(address.sun_path)))
         return std::nullopt;
@@ -183,8 +183,8 @@ bool SingleInstance::lockSettings()
             return true;
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    const int fd = ::open(QFile::encodeName(m_settingsLockPath).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    const int fd = ::open(QFile::encodeName(m_settingsLockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                          S_IRUSR | S_IWUSR);
     if (fd < 0) {
         qCWarning(lcInstance, "Cannot open the settings lock %s: %s", qPrintable(m_settingsLockPath),
                   std::strerror(errno));

@@ -25,8 +25,7 @@ public:
     };
 
     // An empty folder means runtimeFolder(). name keeps tests and tools apart from the program.
-    explicit SingleInstance(QString folder = {}, QString name = QStringLiteral("tessarine"),
-                            QObject* parent = nullptr);
+    explicit SingleInstance(QString folder = {}, QString name = QStringLiteral("tessarine"), QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // A file to hold locked while this program runs, beside what it keeps for the user (the

@@ -13,7 +13,7 @@ namespace tessarine::platform {
 inline bool waitOnSocket(int fd, short events, const QDeadlineTimer& deadline)
 {
     for (;;) {
-        pollfd entry {fd, events, 0};
+        pollfd entry{fd, events, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(deadline.remainingTime()));
         if (ready > 0)
             return true;

@@ -52,7 +52,8 @@ class PositioningLocationManager final : public LocationManager {
     Q_OBJECT
 public:
     // An empty plugin name takes the desktop's GeoClue2 with this program's desktop id.
-    explicit PositioningLocationManager(QString pluginName = {}, QVariantMap parameters = {}, QObject* parent = nullptr);
+    explicit PositioningLocationManager(QString pluginName = {}, QVariantMap parameters = {},
+                                        QObject* parent = nullptr);
     // Over a source of the caller's (null: none), which the manager takes over.
     explicit PositioningLocationManager(QGeoPositionInfoSource* source, QObject* parent = nullptr);
     ~PositioningLocationManager() override;

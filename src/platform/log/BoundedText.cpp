@@ -44,7 +44,8 @@ QString excerptForLog(QByteArrayView bytes, qsizetype maxChars)
 
 QString excerptForLog(QStringView text, qsizetype maxChars)
 {
-    QString line = controlsAsSpaces(leftWithoutSplitting(text.left(std::max<qsizetype>(0, maxChars) + 1).toString(), maxChars));
+    QString line =
+        controlsAsSpaces(leftWithoutSplitting(text.left(std::max<qsizetype>(0, maxChars) + 1).toString(), maxChars));
     if (text.size() > maxChars)
         line += QStringLiteral("… (%1 characters)").arg(text.size());
     return line;

@@ -23,11 +23,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcClipboard)       // "tessarine.clipboard"
 Q_DECLARE_LOGGING_CATEGORY(lcEmoji)           // "tessarine.emoji"
 
 // The platform layer's own areas.
-Q_DECLARE_LOGGING_CATEGORY(lcPreferences)     // "tessarine.preferences"
-Q_DECLARE_LOGGING_CATEGORY(lcSecrets)         // "tessarine.secrets"
-Q_DECLARE_LOGGING_CATEGORY(lcPaths)           // "tessarine.paths"
-Q_DECLARE_LOGGING_CATEGORY(lcBookmarks)       // "tessarine.bookmarks"
-Q_DECLARE_LOGGING_CATEGORY(lcLocation)        // "tessarine.location"
-Q_DECLARE_LOGGING_CATEGORY(lcWorkspace)       // "tessarine.workspace"
+Q_DECLARE_LOGGING_CATEGORY(lcPreferences) // "tessarine.preferences"
+Q_DECLARE_LOGGING_CATEGORY(lcSecrets)     // "tessarine.secrets"
+Q_DECLARE_LOGGING_CATEGORY(lcPaths)       // "tessarine.paths"
+Q_DECLARE_LOGGING_CATEGORY(lcBookmarks)   // "tessarine.bookmarks"
+Q_DECLARE_LOGGING_CATEGORY(lcLocation)    // "tessarine.location"
+Q_DECLARE_LOGGING_CATEGORY(lcWorkspace)   // "tessarine.workspace"
 
 } // namespace tessarine::platform

@@ -114,9 +114,11 @@ void KdeConnectMessageSender::send(const QString& phoneNumber, const QString& te
 
 void KdeConnectMessageSender::askDevices(std::shared_ptr<Job> job)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kDaemonPath, kDaemonInterface, QStringLiteral("devices"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kDaemonPath, kDaemonInterface, QStringLiteral("devices"));
     call << true << true; // reachable, paired
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, static_cast<int>(m_timeout.count())), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(call, static_cast<int>(m_timeout.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, job](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;
@@ -139,7 +141,8 @@ void KdeConnectMessageSender::tryDevice(std::shared_ptr<Job> job)
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kDaemonPath + QStringLiteral("/devices/") + deviceId,
                                                        kDeviceInterface, QStringLiteral("hasPlugin"));
     call << kSmsPlugin;
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, static_cast<int>(m_timeout.count())), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(call, static_cast<int>(m_timeout.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, job, deviceId](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<bool> reply = *w;
@@ -157,7 +160,8 @@ void KdeConnectMessageSender::sendWith(std::shared_ptr<Job> job, const QString& 
         QStringLiteral("sendSms"));
     const QVariantList addresses{QVariant::fromValue(ConversationAddress{job->phoneNumber})};
     call.setArguments({addresses, job->text, QVariantList()});
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, static_cast<int>(m_timeout.count())), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(call, static_cast<int>(m_timeout.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [job](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<> reply = *w;

@@ -14,9 +14,9 @@ namespace tessarine::platform {
 // How a background send ended.
 struct MessageSendOutcome {
     enum class Kind {
-        sent,      // handed to the phone; delivery is not confirmed
-        noDevice,  // no reachable, paired phone that can send texts
-        failed,    // the service refused or did not answer; `message` may be empty
+        sent,     // handed to the phone; delivery is not confirmed
+        noDevice, // no reachable, paired phone that can send texts
+        failed,   // the service refused or did not answer; `message` may be empty
     };
     Kind kind = Kind::sent;
     QString message;

@@ -23,10 +23,13 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 // Players that belong to a browser tab or forward another player's state. A browser's video has a
 // remote of its own, and a proxy would count one player twice.
 const QStringList kNotMusicPlayers = {
-    QStringLiteral("chromium"), QStringLiteral("chrome"),  QStringLiteral("firefox"), QStringLiteral("brave"),
-    QStringLiteral("vivaldi"),  QStringLiteral("opera"),   QStringLiteral("edge"),    QStringLiteral("epiphany"),
-    QStringLiteral("falkon"),   QStringLiteral("midori"),  QStringLiteral("qutebrowser"), QStringLiteral("playerctld"),
-    QStringLiteral("kdeconnect"), QStringLiteral("plasma-browser-integration"),
+    QStringLiteral("chromium"),    QStringLiteral("chrome"),
+    QStringLiteral("firefox"),     QStringLiteral("brave"),
+    QStringLiteral("vivaldi"),     QStringLiteral("opera"),
+    QStringLiteral("edge"),        QStringLiteral("epiphany"),
+    QStringLiteral("falkon"),      QStringLiteral("midori"),
+    QStringLiteral("qutebrowser"), QStringLiteral("playerctld"),
+    QStringLiteral("kdeconnect"),  QStringLiteral("plasma-browser-integration"),
 };
 
 QVariant unwrap(const QVariant& value)
@@ -128,7 +131,8 @@ void MprisPlayers::call(const QDBusMessage& message, std::function<void(const QD
     QDBusConnection bus = m_bus();
     if (!bus.isConnected()) {
         QDBusMessage failure = message.createErrorReply(QDBusError::Disconnected, QStringLiteral("No session bus"));
-        QMetaObject::invokeMethod(this, [done = std::move(done), failure] { done(failure); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), failure] { done(failure); }, Qt::QueuedConnection);
         return;
     }
     ++m_callCount;
@@ -141,10 +145,9 @@ void MprisPlayers::call(const QDBusMessage& message, std::function<void(const QD
 
 void MprisPlayers::listPlayers(std::function<void(QStringList)> done)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("ListNames"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
     call(message, [done = std::move(done)](const QDBusMessage& reply) {
         QStringList players;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {

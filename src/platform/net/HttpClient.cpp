@@ -288,11 +288,10 @@ void HttpCall::onReplyFinished()
 
     if (response.status == 429 && m_request.tooManyRequests
         && m_retries < std::max(0, m_request.tooManyRequests->maxRetries)) {
-        if (const auto wait = HttpClient::retryAfterDelay(response.header("Retry-After"),
-                                                          m_request.tooManyRequests->maxWait)) {
+        if (const auto wait =
+                HttpClient::retryAfterDelay(response.header("Retry-After"), m_request.tooManyRequests->maxWait)) {
             ++m_retries;
-            qCInfo(lcHttp) << "Rate limited by" << loggable(m_request.url) << "waiting" << wait->count()
-                           << "ms";
+            qCInfo(lcHttp) << "Rate limited by" << loggable(m_request.url) << "waiting" << wait->count() << "ms";
             m_waitingToRetry = true;
             const DelayScheduler& schedule =
                 m_client.m_retryScheduler ? m_client.m_retryScheduler : DelayScheduler(scheduleOnTimer);
@@ -330,7 +329,8 @@ void HttpCall::finish(HttpResult result)
     m_timeout->stop();
     m_waitingToRetry = false;
     if (!result && !m_request.quietFailure)
-        qCDebug(lcHttp) << "Request to" << loggable(m_request.url) << "failed:" << excerptForLog(result.error().message);
+        qCDebug(lcHttp) << "Request to" << loggable(m_request.url)
+                        << "failed:" << excerptForLog(result.error().message);
     // Moved out first: the callback may drop the last reference to whatever owns this call.
     HttpCallback callback = std::move(m_callback);
     const bool deliver = !m_hasContext || m_context;
@@ -343,13 +343,14 @@ void HttpCall::finish(HttpResult result)
 void HttpCall::finishLater(HttpResult result)
 {
     QMetaObject::invokeMethod(
-        this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
-        Qt::QueuedConnection);
+        this, [this, result = std::move(result)]() mutable { finish(std::move(result)); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
+HttpClient::HttpClient(QObject* parent) : QObject(parent)
+{
+}
 
 HttpClient::~HttpClient()
 {
@@ -381,7 +382,8 @@ std::unique_ptr<HttpTransport> loadHttpTransport(QString* error)
     void* handle = loadHttpTransportLibrary();
     if (!handle) {
         if (error)
-            *error = QStringLiteral("The network library could not be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
+            *error =
+                QStringLiteral("The network library could not be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
         return nullptr;
     }
     const auto entry = reinterpret_cast<HttpTransportEntry>(::dlsym(handle, kHttpTransportEntryName));
@@ -462,7 +464,7 @@ std::optional<QUrl> HttpClient::appendingPathSegments(const QUrl& base, const QS
 }
 
 std::optional<std::chrono::milliseconds> HttpClient::retryAfterDelay(QByteArrayView value,
-                                                                    std::chrono::milliseconds maxWait)
+                                                                     std::chrono::milliseconds maxWait)
 {
     static const QRegularExpression number(
         QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
@@ -519,11 +521,11 @@ bool HttpClient::isLoopbackHost(const QString& host)
     QByteArray text = host.toLatin1();
     if (text.startsWith('[') && text.endsWith(']'))
         text = text.mid(1, text.size() - 2);
-    in_addr v4 {};
+    in_addr v4{};
     // The shortened forms ("127.1") are what the system's resolver accepts, so they count as well.
     if (::inet_aton(text.constData(), &v4) != 0)
         return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6 {};
+    in6_addr v6{};
     if (::inet_pton(AF_INET6, text.constData(), &v6) != 1)
         return false;
     if (IN6_IS_ADDR_LOOPBACK(&v6))

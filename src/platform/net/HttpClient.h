@@ -203,7 +203,6 @@ public:
     // Whether the host is this machine: "localhost", 127.0.0.0/8 or ::1.
     static bool isLoopbackHost(const QString& host);
 
-
     // Test seam: requests addressed to `host` (any scheme and port) go to `origin` instead, path and
     // query kept, with the original host in their "Host" header so a fake server can tell services
     // apart. Lets a test reach a loopback server through addresses the code builds itself.

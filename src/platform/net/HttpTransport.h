@@ -62,8 +62,7 @@ public:
     // Sends `method` to `target` with the headers as given and the body when there is one; a redirect
     // waits for allowRedirect(). At most `readBufferBytes` wait unread before reading pauses.
     virtual HttpExchangeHandle start(HttpMethod method, const QUrl& target, const HttpHeaders& headers,
-                                     const QByteArray& body, qint64 readBufferBytes,
-                                     HttpExchange::Events events) = 0;
+                                     const QByteArray& body, qint64 readBufferBytes, HttpExchange::Events events) = 0;
 };
 
 // The library's entry point: a new transport, or null.

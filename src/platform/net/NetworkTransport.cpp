@@ -114,8 +114,8 @@ private:
 
 class NetworkTransport final : public HttpTransport {
 public:
-    HttpExchangeHandle start(HttpMethod method, const QUrl& target, const HttpHeaders& headers,
-                             const QByteArray& body, qint64 readBufferBytes, HttpExchange::Events events) override
+    HttpExchangeHandle start(HttpMethod method, const QUrl& target, const HttpHeaders& headers, const QByteArray& body,
+                             qint64 readBufferBytes, HttpExchange::Events events) override
     {
         QNetworkRequest request(target);
         for (const auto& [name, value] : headers)

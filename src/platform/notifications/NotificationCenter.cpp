@@ -39,7 +39,9 @@ bool ObserverToken::isActive() const
     return m_id != 0 && !m_center.expired();
 }
 
-NotificationCenter::NotificationCenter() : m_self(std::make_shared<NotificationCenter*>(this)) {}
+NotificationCenter::NotificationCenter() : m_self(std::make_shared<NotificationCenter*>(this))
+{
+}
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -74,8 +76,8 @@ void NotificationCenter::post(const Notification& notification)
         targets.emplace_back(entry.id, entry.handler);
     }
     for (const auto& [id, handler] : targets) {
-        const bool stillRegistered = std::any_of(m_entries.begin(), m_entries.end(),
-            [id = id](const Entry& e) { return e.id == id; });
+        const bool stillRegistered =
+            std::any_of(m_entries.begin(), m_entries.end(), [id = id](const Entry& e) { return e.id == id; });
         if (stillRegistered)
             (*handler)(notification);
     }

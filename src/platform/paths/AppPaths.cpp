@@ -127,7 +127,7 @@ std::optional<QString> AppPaths::siblingExecutable(const QString& name)
 QByteArray AppPaths::kitLibrary(const char* name)
 {
     // This code is in the platform library itself, so its own file says where the folder is.
-    Dl_info info {};
+    Dl_info info{};
     if (::dladdr(reinterpret_cast<const void*>(&AppPaths::kitLibrary), &info) == 0 || !info.dli_fname)
         return name;
     const QByteArray file(info.dli_fname);

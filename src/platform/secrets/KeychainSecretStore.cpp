@@ -275,7 +275,12 @@ void KeychainSecretStore::writeLater(const QString& key, const std::optional<QSt
         m_available = false;
         setProblem(Problem::NoService);
         QMetaObject::invokeMethod(
-            &m_guard, [caller, done] { if (caller && done) done(Status::Unavailable); }, Qt::QueuedConnection);
+            &m_guard,
+            [caller, done] {
+                if (caller && done)
+                    done(Status::Unavailable);
+            },
+            Qt::QueuedConnection);
         return;
     }
     whenReachabilityKnown([this, key, value, caller, done](bool reachable) {
@@ -313,29 +318,30 @@ void KeychainSecretStore::startWrite(const QString& key, const std::optional<QSt
         if (context && done)
             done(status);
     };
-    QObject::connect(job, &QKeychain::Job::finished, &m_guard, [this, call, step, key, finish](QKeychain::Job* finished) {
-        if (call->settled)
-            return; // the bound passed first and has been reported
-        call->bound->stop();
-        call->bound->deleteLater();
-        callSettled(call);
-        const JobOutcome outcome = outcomeOf(finished, step, key);
-        const Status status =
-            outcome.status == Status::NotFound && qstrcmp(step, "Removing") == 0 ? Status::Ok : outcome.status;
-        // Handed on from the event loop, not from inside the keychain's own callback.
-        QMetaObject::invokeMethod(
-            &m_guard,
-            [this, status, outcome, finish] {
-                if (status == Status::Ok) {
-                    noteOutcome(status, true);
-                    setProblem(Problem::None);
-                    finish(status);
-                } else {
-                    explainFailedWrite(status, outcome.answered, [finish, status] { finish(status); });
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    QObject::connect(
+        job, &QKeychain::Job::finished, &m_guard, [this, call, step, key, finish](QKeychain::Job* finished) {
+            if (call->settled)
+                return; // the bound passed first and has been reported
+            call->bound->stop();
+            call->bound->deleteLater();
+            callSettled(call);
+            const JobOutcome outcome = outcomeOf(finished, step, key);
+            const Status status =
+                outcome.status == Status::NotFound && qstrcmp(step, "Removing") == 0 ? Status::Ok : outcome.status;
+            // Handed on from the event loop, not from inside the keychain's own callback.
+            QMetaObject::invokeMethod(
+                &m_guard,
+                [this, status, outcome, finish] {
+                    if (status == Status::Ok) {
+                        noteOutcome(status, true);
+                        setProblem(Problem::None);
+                        finish(status);
+                    } else {
+                        explainFailedWrite(status, outcome.answered, [finish, status] { finish(status); });
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     QObject::connect(call->bound, &QTimer::timeout, &m_guard, [this, call, step, key, finish] {
         callSettled(call);
         call->bound->deleteLater();
@@ -456,30 +462,31 @@ void KeychainSecretStore::startRead(LaterRead read)
         else
             pending->done(std::nullopt, outcome.status);
     };
-    QObject::connect(job, &QKeychain::Job::finished, &m_guard, [this, pending, call, deliver](QKeychain::Job* finished) {
-        const JobOutcome outcome = outcomeOf(finished, "Reading", pending->key);
-        const bool late = call->settled;
-        if (!late) {
-            call->bound->stop();
-            call->bound->deleteLater();
-            callSettled(call);
-        } else if (outcome.status != Status::Ok && outcome.status != Status::NotFound) {
-            // A late failure (the bus giving up on the call, say) tells nothing new.
-            return;
-        }
-        // Handed over from the event loop, not from inside the keychain's own callback: a caller that
-        // writes at once (moving a plain copy over) waits for that write, and a wait nested in the
-        // callback never hears its answer.
-        QMetaObject::invokeMethod(
-            &m_guard,
-            [this, late, outcome, deliver] {
-                if (late)
-                    m_silentUntil = QDeadlineTimer();
-                noteOutcome(outcome.status, outcome.answered);
-                deliver(outcome);
-            },
-            Qt::QueuedConnection);
-    });
+    QObject::connect(job, &QKeychain::Job::finished, &m_guard,
+                     [this, pending, call, deliver](QKeychain::Job* finished) {
+                         const JobOutcome outcome = outcomeOf(finished, "Reading", pending->key);
+                         const bool late = call->settled;
+                         if (!late) {
+                             call->bound->stop();
+                             call->bound->deleteLater();
+                             callSettled(call);
+                         } else if (outcome.status != Status::Ok && outcome.status != Status::NotFound) {
+                             // A late failure (the bus giving up on the call, say) tells nothing new.
+                             return;
+                         }
+                         // Handed over from the event loop, not from inside the keychain's own callback: a caller that
+                         // writes at once (moving a plain copy over) waits for that write, and a wait nested in the
+                         // callback never hears its answer.
+                         QMetaObject::invokeMethod(
+                             &m_guard,
+                             [this, late, outcome, deliver] {
+                                 if (late)
+                                     m_silentUntil = QDeadlineTimer();
+                                 noteOutcome(outcome.status, outcome.answered);
+                                 deliver(outcome);
+                             },
+                             Qt::QueuedConnection);
+                     });
     QObject::connect(call->bound, &QTimer::timeout, &m_guard, [this, pending, call, deliver] {
         callSettled(call);
         call->bound->deleteLater();

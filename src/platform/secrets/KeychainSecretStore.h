@@ -52,8 +52,7 @@ public:
     Status remove(const QString& key) override;
     // No nested wait: the job runs on the event loop, and a write that did not store is followed by
     // a look at the service's "default" alias, so the problem reported is the real one.
-    void writeLater(const QString& key, const std::optional<QString>& value, QObject* context,
-                    WriteDone done) override;
+    void writeLater(const QString& key, const std::optional<QString>& value, QObject* context, WriteDone done) override;
     Problem problem() const override { return m_problem; }
 
     // Whether a secret service is registered on the bus, or can be started by it.
@@ -83,8 +82,7 @@ private:
     void whenReachabilityKnown(std::function<void(bool reachable)> next);
     void reachabilityKnown(bool reachable);
     void startRead(LaterRead read);
-    void startWrite(const QString& key, const std::optional<QString>& value, QPointer<QObject> context,
-                    WriteDone done);
+    void startWrite(const QString& key, const std::optional<QString>& value, QPointer<QObject> context, WriteDone done);
     // After a write that did not store: asks the service for its default collection, then settles
     // the problem and runs done with the status.
     void explainFailedWrite(Status status, bool answered, std::function<void()> done);

@@ -140,11 +140,12 @@ ShareTargets& ShareTargets::shared()
 }
 
 DesktopShareTargets::DesktopShareTargets(Pasteboard& pasteboard, FindExecutable findExecutable, ApplicationDirs dirs)
-    : m_pasteboard(pasteboard),
-      m_findExecutable(findExecutable ? std::move(findExecutable)
-                                      : FindExecutable([](const QString& name) { return QStandardPaths::findExecutable(name); })),
-      m_dirs(dirs ? std::move(dirs) : ApplicationDirs(applicationDirs)),
-      m_reader(std::make_shared<Reader>(m_dirs, m_findExecutable))
+    : m_pasteboard(pasteboard)
+    , m_findExecutable(findExecutable ? std::move(findExecutable) : FindExecutable([](const QString& name) {
+        return QStandardPaths::findExecutable(name);
+    }))
+    , m_dirs(dirs ? std::move(dirs) : ApplicationDirs(applicationDirs))
+    , m_reader(std::make_shared<Reader>(m_dirs, m_findExecutable))
 {
 }
 
@@ -182,13 +183,14 @@ QList<ShareTarget> DesktopShareTargets::targets(const QList<QUrl>& items) const
     }
     for (const DesktopEntry& opener : currentCatalogue()->openers) {
         if (opensAll(opener, typesPerFile))
-            out << ShareTarget{kOpenWith + opener.id, QStringLiteral("Open with %1").arg(opener.displayName()), opener.icon,
-                               opener.displayName()};
+            out << ShareTarget{kOpenWith + opener.id, QStringLiteral("Open with %1").arg(opener.displayName()),
+                               opener.icon, opener.displayName()};
     }
     return out;
 }
 
-void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& items, std::function<void(ShareReport)> done)
+void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& items,
+                                std::function<void(ShareReport)> done)
 {
     const QStringList paths = localPaths(items);
     if (paths.isEmpty()) {

@@ -30,7 +30,8 @@ QByteArray soundServerFingerprint()
     for (const QString& socket : {QStringLiteral("/pulse/native"), QStringLiteral("/pipewire-0")}) {
         const QFileInfo info(runtime + socket);
         if (info.exists())
-            out += '|' + QFile::encodeName(info.filePath()) + '@' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+            out += '|' + QFile::encodeName(info.filePath()) + '@'
+                   + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
     }
     return out;
 }
@@ -209,13 +210,16 @@ private:
     {
         auto* self = static_cast<CanberraWorker*>(userdata);
         // Back on the player's thread: the context may only be changed there.
-        QMetaObject::invokeMethod(self, [self, error] {
-            if (error == CA_SUCCESS)
-                self->playSucceeded();
-            else
-                self->playFailed(error);
-        }, Qt::QueuedConnection);
-        const auto outcome = error == CA_SUCCESS           ? SoundPlayer::Outcome::played
+        QMetaObject::invokeMethod(
+            self,
+            [self, error] {
+                if (error == CA_SUCCESS)
+                    self->playSucceeded();
+                else
+                    self->playFailed(error);
+            },
+            Qt::QueuedConnection);
+        const auto outcome = error == CA_SUCCESS          ? SoundPlayer::Outcome::played
                              : error == CA_ERROR_CANCELED ? SoundPlayer::Outcome::stopped
                                                           : SoundPlayer::Outcome::notPlayed;
         emit self->ended(id, outcome);
@@ -266,8 +270,8 @@ bool CanberraSoundPlayer::play(const QString& name)
         return true;
     const quint32 id = m_nextId++;
     m_playing.insert(name, id);
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, name, path = *file] { worker->play(id, name, path); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, id, name, path = *file] { worker->play(id, name, path); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -278,7 +282,8 @@ void CanberraSoundPlayer::stop(const QString& name)
         return;
     const quint32 id = *it;
     m_playing.erase(it);
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->cancel(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, id] { worker->cancel(id); }, Qt::QueuedConnection);
     emit finished(name, Outcome::stopped);
 }
 

@@ -36,7 +36,8 @@ std::optional<ThemeIndex> readThemeIndex(const QString& theme, const QStringList
         result.inherits = index.value(QStringLiteral("Sound Theme/Inherits")).toStringList();
         QStringList others;
         for (const QString& dir : directories) {
-            const QString profile = index.value(dir + QStringLiteral("/OutputProfile"), QStringLiteral("stereo")).toString();
+            const QString profile =
+                index.value(dir + QStringLiteral("/OutputProfile"), QStringLiteral("stereo")).toString();
             (profile == QLatin1String("stereo") ? result.directories : others).append(dir.trimmed());
         }
         result.directories += others;
@@ -132,11 +133,13 @@ QString desktopSoundThemeName()
         if (!name.isEmpty())
             return name;
     }
-    const QString gtkSettings =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/gtk-3.0/settings.ini");
+    const QString gtkSettings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                + QStringLiteral("/gtk-3.0/settings.ini");
     if (QFileInfo::exists(gtkSettings)) {
-        const QString name =
-            QSettings(gtkSettings, QSettings::IniFormat).value(QStringLiteral("Settings/gtk-sound-theme-name")).toString().trimmed();
+        const QString name = QSettings(gtkSettings, QSettings::IniFormat)
+                                 .value(QStringLiteral("Settings/gtk-sound-theme-name"))
+                                 .toString()
+                                 .trimmed();
         if (!name.isEmpty())
             return name;
     }

@@ -13,7 +13,8 @@ namespace {
 bool showsAsEmoji(const QString& grapheme)
 {
     for (const char32_t scalar : grapheme.toUcs4()) {
-        if (scalar == 0xFE0F || scalar == 0x20E3 || u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_EMOJI_PRESENTATION))
+        if (scalar == 0xFE0F || scalar == 0x20E3
+            || u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_EMOJI_PRESENTATION))
             return true;
     }
     return false;
@@ -52,7 +53,7 @@ QString richTextWithColourEmoji(const QString& plain)
         }
         flushPlain();
         html += QStringLiteral("<span style=\"font-family:'%1'\">").arg(colourEmojiFamily()) + grapheme.toHtmlEscaped()
-            + QStringLiteral("</span>");
+                + QStringLiteral("</span>");
     }
     flushPlain();
     return html + QStringLiteral("</span>");

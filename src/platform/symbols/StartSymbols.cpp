@@ -189,9 +189,8 @@ bool StartSymbols::write(const QString& file, const StartSymbolSet& set)
     for (const StartSymbolRendering& rendering : set.renderings) {
         if (kept.size() == kMostStartSymbols)
             break;
-        if (rendering.symbol.isEmpty() || rendering.symbol.size() > kLongestStartSymbolName
-            || rendering.pixelSize < 1 || rendering.pixelSize > kLargestStartSymbolSize
-            || !isStartSymbolMask(rendering.mask, rendering.pixelSize))
+        if (rendering.symbol.isEmpty() || rendering.symbol.size() > kLongestStartSymbolName || rendering.pixelSize < 1
+            || rendering.pixelSize > kLargestStartSymbolSize || !isStartSymbolMask(rendering.mask, rendering.pixelSize))
             continue;
         const qint64 more = qint64(rendering.pixelSize) * rendering.pixelSize + 2 * rendering.symbol.size() + 16;
         // Stay readable: what does not fit under the reader's cap is drawn from the theme next time.
@@ -274,8 +273,7 @@ void StartSymbols::rememberInto(const QString& file)
 bool StartSymbols::isRecording()
 {
     const StartSymbolRecording& recording = startSymbolRecording();
-    return !recording.file.isEmpty() && !recording.finishing && !StartGate::isOpen()
-        && QCoreApplication::instance();
+    return !recording.file.isEmpty() && !recording.finishing && !StartGate::isOpen() && QCoreApplication::instance();
 }
 
 void StartSymbols::noteRendering(const QString& symbol, int pixelSize, const QImage& freshMask, const QString& theme,

@@ -50,8 +50,8 @@ public:
 
     // For symbolPixmap, on the GUI thread: the prepared mask for these theme names, symbol and size,
     // while the start gate is held.
-    static std::optional<QImage> preparedMask(const QString& theme, const QString& fallbackTheme,
-                                              const QString& symbol, int pixelSize);
+    static std::optional<QImage> preparedMask(const QString& theme, const QString& fallbackTheme, const QString& symbol,
+                                              int pixelSize);
     // For symbolPixmap, on the GUI thread: whether its renderings are being kept now.
     static bool isRecording();
     // For symbolPixmap, on the GUI thread: a rendering it made; `freshMask` is null when it came from

@@ -198,14 +198,24 @@ void ensureThemeFallback()
 // the theme's arrows are outlines, which read as another glyph when small.
 const QStringList& drawnFigureNames()
 {
-    static const QStringList figures = {
-        QStringLiteral("sun.max.fill"),       QStringLiteral("cloud.fill"),         QStringLiteral("cloud.sun.fill"),
-        QStringLiteral("cloud.fog.fill"),     QStringLiteral("cloud.drizzle.fill"), QStringLiteral("cloud.sleet.fill"),
-        QStringLiteral("cloud.rain.fill"),    QStringLiteral("cloud.snow.fill"),    QStringLiteral("cloud.bolt.rain.fill"),
-        QStringLiteral("cpu"),                QStringLiteral("arrow.up.circle"),
-        QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrowtriangle.down.fill"),
-        QStringLiteral("play.rectangle.fill"), QStringLiteral("folder.fill"),     QStringLiteral("externaldrive.fill"),
-        QStringLiteral("bolt.fill"),          QStringLiteral("exclamationmark.triangle.fill")};
+    static const QStringList figures = {QStringLiteral("sun.max.fill"),
+                                        QStringLiteral("cloud.fill"),
+                                        QStringLiteral("cloud.sun.fill"),
+                                        QStringLiteral("cloud.fog.fill"),
+                                        QStringLiteral("cloud.drizzle.fill"),
+                                        QStringLiteral("cloud.sleet.fill"),
+                                        QStringLiteral("cloud.rain.fill"),
+                                        QStringLiteral("cloud.snow.fill"),
+                                        QStringLiteral("cloud.bolt.rain.fill"),
+                                        QStringLiteral("cpu"),
+                                        QStringLiteral("arrow.up.circle"),
+                                        QStringLiteral("arrowtriangle.up.fill"),
+                                        QStringLiteral("arrowtriangle.down.fill"),
+                                        QStringLiteral("play.rectangle.fill"),
+                                        QStringLiteral("folder.fill"),
+                                        QStringLiteral("externaldrive.fill"),
+                                        QStringLiteral("bolt.fill"),
+                                        QStringLiteral("exclamationmark.triangle.fill")};
     return figures;
 }
 
@@ -373,12 +383,20 @@ std::optional<QIcon> drawnFigureIcon(const QString& symbol)
 // The state marks drawnSymbolIcon draws.
 const QStringList& drawnMarkNames()
 {
-    static const QStringList marks = {
-        QStringLiteral("checkmark"), QStringLiteral("arrow.left.arrow.right"), QStringLiteral("circle"),
-        QStringLiteral("circle.fill"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark.circle"),
-        QStringLiteral("plus.circle.fill"), QStringLiteral("plus.circle"), QStringLiteral("arrow.forward.circle.fill"),
-        QStringLiteral("arrow.forward.circle"), QStringLiteral("arrow.up.right.square"),
-        QStringLiteral("minus.circle.fill"), QStringLiteral("minus.circle"), QStringLiteral("arrow.clockwise.circle.fill")};
+    static const QStringList marks = {QStringLiteral("checkmark"),
+                                      QStringLiteral("arrow.left.arrow.right"),
+                                      QStringLiteral("circle"),
+                                      QStringLiteral("circle.fill"),
+                                      QStringLiteral("checkmark.circle.fill"),
+                                      QStringLiteral("checkmark.circle"),
+                                      QStringLiteral("plus.circle.fill"),
+                                      QStringLiteral("plus.circle"),
+                                      QStringLiteral("arrow.forward.circle.fill"),
+                                      QStringLiteral("arrow.forward.circle"),
+                                      QStringLiteral("arrow.up.right.square"),
+                                      QStringLiteral("minus.circle.fill"),
+                                      QStringLiteral("minus.circle"),
+                                      QStringLiteral("arrow.clockwise.circle.fill")};
     return marks;
 }
 
@@ -410,7 +428,8 @@ std::optional<QIcon> drawnSymbolIcon(const QString& symbol)
     } else if (symbol == QLatin1String("plus.circle.fill") || symbol == QLatin1String("plus.circle")) {
         filled = symbol.endsWith(QLatin1String(".fill"));
         mark = Mark::Plus;
-    } else if (symbol == QLatin1String("arrow.forward.circle.fill") || symbol == QLatin1String("arrow.forward.circle")) {
+    } else if (symbol == QLatin1String("arrow.forward.circle.fill")
+               || symbol == QLatin1String("arrow.forward.circle")) {
         filled = symbol.endsWith(QLatin1String(".fill"));
         mark = Mark::Forward;
     } else if (symbol == QLatin1String("arrow.up.right.square")) {
@@ -636,13 +655,15 @@ bool isGlyph(const QImage& rendering)
     qint64 inner = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const auto* below = y + 1 < image.height() ? reinterpret_cast<const QRgb*>(image.constScanLine(y + 1)) : nullptr;
+        const auto* below =
+            y + 1 < image.height() ? reinterpret_cast<const QRgb*>(image.constScanLine(y + 1)) : nullptr;
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(line[x]) < kOpaque)
                 continue;
             ++opaque;
             const int here = luminance(line[x]);
-            if (x + 1 < image.width() && qAlpha(line[x + 1]) >= kOpaque && std::abs(here - luminance(line[x + 1])) > kContrast)
+            if (x + 1 < image.width() && qAlpha(line[x + 1]) >= kOpaque
+                && std::abs(here - luminance(line[x + 1])) > kContrast)
                 ++inner;
             if (below && qAlpha(below[x]) >= kOpaque && std::abs(here - luminance(below[x])) > kContrast)
                 ++inner;

@@ -149,9 +149,7 @@ ThermalState thermalStateForZone(double temperature, std::optional<double> passi
 }
 
 ProcSystemStatsSource::ProcSystemStatsSource(QString procRoot, QString sysRoot, std::uint64_t pageSize)
-    : m_procRoot(std::move(procRoot))
-    , m_sysRoot(std::move(sysRoot))
-    , m_pageSize(pageSize)
+    : m_procRoot(std::move(procRoot)), m_sysRoot(std::move(sysRoot)), m_pageSize(pageSize)
 {
     if (m_pageSize == 0) {
         const long size = ::sysconf(_SC_PAGESIZE);

@@ -48,7 +48,8 @@ QString characterName(char32_t scalar)
 {
     char buffer[256];
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = u_charName(static_cast<UChar32>(scalar), U_UNICODE_CHAR_NAME, buffer, sizeof buffer, &status);
+    const int32_t length =
+        u_charName(static_cast<UChar32>(scalar), U_UNICODE_CHAR_NAME, buffer, sizeof buffer, &status);
     if (U_FAILURE(status) || length <= 0)
         return {};
     return QString::fromLatin1(buffer, length);
@@ -88,7 +89,8 @@ QString nfc(const QString& text)
     if (unorm2_isNormalized(normalizer, utf16(text), static_cast<int32_t>(text.size()), &status) && U_SUCCESS(status))
         return text;
     status = U_ZERO_ERROR;
-    const int32_t needed = unorm2_normalize(normalizer, utf16(text), static_cast<int32_t>(text.size()), nullptr, 0, &status);
+    const int32_t needed =
+        unorm2_normalize(normalizer, utf16(text), static_cast<int32_t>(text.size()), nullptr, 0, &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
         return text;
     QString result(needed, Qt::Uninitialized);

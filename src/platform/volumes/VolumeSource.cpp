@@ -77,15 +77,20 @@ bool isUnder(const QString& path, const QString& folder)
 const QSet<QString>& pseudoFileSystems()
 {
     static const QSet<QString> types = {
-        QStringLiteral("proc"),     QStringLiteral("sysfs"),      QStringLiteral("tmpfs"),
-        QStringLiteral("devtmpfs"), QStringLiteral("devpts"),     QStringLiteral("cgroup"),
-        QStringLiteral("cgroup2"),  QStringLiteral("overlay"),    QStringLiteral("squashfs"),
-        QStringLiteral("autofs"),   QStringLiteral("mqueue"),     QStringLiteral("hugetlbfs"),
-        QStringLiteral("debugfs"),  QStringLiteral("tracefs"),    QStringLiteral("securityfs"),
-        QStringLiteral("pstore"),   QStringLiteral("bpf"),        QStringLiteral("configfs"),
-        QStringLiteral("fusectl"),  QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
-        QStringLiteral("ramfs"),    QStringLiteral("nsfs"),       QStringLiteral("rpc_pipefs"),
-        QStringLiteral("fuse.portal"), QStringLiteral("fuse.gvfsd-fuse"), QStringLiteral("fuse.snapfuse"),
+        QStringLiteral("proc"),          QStringLiteral("sysfs"),
+        QStringLiteral("tmpfs"),         QStringLiteral("devtmpfs"),
+        QStringLiteral("devpts"),        QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),       QStringLiteral("overlay"),
+        QStringLiteral("squashfs"),      QStringLiteral("autofs"),
+        QStringLiteral("mqueue"),        QStringLiteral("hugetlbfs"),
+        QStringLiteral("debugfs"),       QStringLiteral("tracefs"),
+        QStringLiteral("securityfs"),    QStringLiteral("pstore"),
+        QStringLiteral("bpf"),           QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),       QStringLiteral("binfmt_misc"),
+        QStringLiteral("efivarfs"),      QStringLiteral("ramfs"),
+        QStringLiteral("nsfs"),          QStringLiteral("rpc_pipefs"),
+        QStringLiteral("fuse.portal"),   QStringLiteral("fuse.gvfsd-fuse"),
+        QStringLiteral("fuse.snapfuse"),
     };
     return types;
 }
@@ -127,7 +132,9 @@ VolumeRoots VolumeRoots::fromEnvironment()
             rootFromEnvironment("TESSARINE_SYS_ROOT")};
 }
 
-VolumeSource::VolumeSource(VolumeRoots roots) : m_roots(std::move(roots)) {}
+VolumeSource::VolumeSource(VolumeRoots roots) : m_roots(std::move(roots))
+{
+}
 
 QString VolumeSource::mountInfoPath() const
 {

@@ -31,7 +31,10 @@ QThreadPool& workerPool()
     return *pool;
 }
 
-bool workersStopping() { return g_stopping.load(); }
+bool workersStopping()
+{
+    return g_stopping.load();
+}
 
 int finishWorkersBeforeLeaving(int status, std::chrono::milliseconds bound)
 {

@@ -28,11 +28,21 @@ QString unescapeValue(const QString& value)
         }
         const QChar next = value[i + 1];
         switch (next.unicode()) {
-        case 's': out.append(QLatin1Char(' ')); break;
-        case 'n': out.append(QLatin1Char('\n')); break;
-        case 't': out.append(QLatin1Char('\t')); break;
-        case 'r': out.append(QLatin1Char('\r')); break;
-        case '\\': out.append(QLatin1Char('\\')); break;
+        case 's':
+            out.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            out.append(QLatin1Char('\\'));
+            break;
         default:
             out.append(c);
             out.append(next);
@@ -184,7 +194,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& text, const QStr
         if (key == QLatin1String("Name")) {
             if (locale.isEmpty()) {
                 plainName = value;
-            } else if (const qsizetype rank = localeKeys.indexOf(locale); rank >= 0 && (nameRank < 0 || rank < nameRank)) {
+            } else if (const qsizetype rank = localeKeys.indexOf(locale);
+                       rank >= 0 && (nameRank < 0 || rank < nameRank)) {
                 nameRank = rank;
                 entry.name = value;
             }
@@ -228,7 +239,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& text, const QStr
     return entry;
 }
 
-std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QStringList& dirs, const QStringList& localeKeys)
+std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QStringList& dirs,
+                                             const QStringList& localeKeys)
 {
     if (!hasDesktopFileExtension(path))
         return std::nullopt;

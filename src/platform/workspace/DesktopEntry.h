@@ -17,10 +17,10 @@ struct DesktopEntry {
     QString id;
     QString filePath;
 
-    QString type;          // "Application", "Link", "Directory"
-    QString name;          // Name in the reader's language, else Name
-    QString icon;          // a theme icon name or an absolute path
-    QString exec;          // the Exec value with the string escapes undone, quoting still in place
+    QString type; // "Application", "Link", "Directory"
+    QString name; // Name in the reader's language, else Name
+    QString icon; // a theme icon name or an absolute path
+    QString exec; // the Exec value with the string escapes undone, quoting still in place
     QString tryExec;
     QString workingDirectory; // the Path key
     QString startupWMClass;

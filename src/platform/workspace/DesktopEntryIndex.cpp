@@ -20,13 +20,33 @@ namespace {
 bool isInterpreterOrWrapper(const QString& executable)
 {
     static const QSet<QString> kNames{
-        QStringLiteral("sh"),     QStringLiteral("bash"),    QStringLiteral("dash"),    QStringLiteral("zsh"),
-        QStringLiteral("fish"),   QStringLiteral("env"),     QStringLiteral("python"),  QStringLiteral("perl"),
-        QStringLiteral("ruby"),   QStringLiteral("java"),    QStringLiteral("node"),    QStringLiteral("nodejs"),
-        QStringLiteral("gjs"),    QStringLiteral("mono"),    QStringLiteral("wine"),    QStringLiteral("flatpak"),
-        QStringLiteral("snap"),   QStringLiteral("sudo"),    QStringLiteral("pkexec"),  QStringLiteral("xdg-open"),
-        QStringLiteral("gio"),    QStringLiteral("dbus-send"), QStringLiteral("busybox"), QStringLiteral("bwrap"),
-        QStringLiteral("x-terminal-emulator"), QStringLiteral("exo-open"), QStringLiteral("kioclient5"),
+        QStringLiteral("sh"),
+        QStringLiteral("bash"),
+        QStringLiteral("dash"),
+        QStringLiteral("zsh"),
+        QStringLiteral("fish"),
+        QStringLiteral("env"),
+        QStringLiteral("python"),
+        QStringLiteral("perl"),
+        QStringLiteral("ruby"),
+        QStringLiteral("java"),
+        QStringLiteral("node"),
+        QStringLiteral("nodejs"),
+        QStringLiteral("gjs"),
+        QStringLiteral("mono"),
+        QStringLiteral("wine"),
+        QStringLiteral("flatpak"),
+        QStringLiteral("snap"),
+        QStringLiteral("sudo"),
+        QStringLiteral("pkexec"),
+        QStringLiteral("xdg-open"),
+        QStringLiteral("gio"),
+        QStringLiteral("dbus-send"),
+        QStringLiteral("busybox"),
+        QStringLiteral("bwrap"),
+        QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("exo-open"),
+        QStringLiteral("kioclient5"),
     };
     QString name = QFileInfo(executable).fileName();
     // Versioned interpreters: python3, python3.11, perl5.36, ruby3.1.
@@ -174,9 +194,11 @@ std::optional<DesktopEntry> DesktopEntryIndex::entryForApplicationId(const QStri
     return it == m_byLowerId.cend() ? std::nullopt : std::optional<DesktopEntry>(m_entries[*it]);
 }
 
-std::optional<DesktopEntry> DesktopEntryIndex::entryForWindowClass(const QString& wmClass, const QString& wmInstance) const
+std::optional<DesktopEntry> DesktopEntryIndex::entryForWindowClass(const QString& wmClass,
+                                                                   const QString& wmInstance) const
 {
-    const auto unique = [this](const QHash<QString, QList<qsizetype>>& map, const QString& key) -> std::optional<DesktopEntry> {
+    const auto unique = [this](const QHash<QString, QList<qsizetype>>& map,
+                               const QString& key) -> std::optional<DesktopEntry> {
         const auto it = map.constFind(key);
         if (it == map.cend() || it->size() != 1)
             return std::nullopt;

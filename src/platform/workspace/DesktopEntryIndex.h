@@ -68,9 +68,9 @@ private:
     bool m_scanned = false;
 
     QList<DesktopEntry> m_entries;
-    QHash<QString, qsizetype> m_byId;          // exact id
-    QHash<QString, qsizetype> m_byLowerId;     // lower-case id, first wins
-    QHash<QString, qsizetype> m_byPath;        // absolute clean path
+    QHash<QString, qsizetype> m_byId;      // exact id
+    QHash<QString, qsizetype> m_byLowerId; // lower-case id, first wins
+    QHash<QString, qsizetype> m_byPath;    // absolute clean path
     QHash<QString, QList<qsizetype>> m_byStartupClass;
     // The last dot-separated part of a reverse-domain id, lower case -> entries.
     QHash<QString, QList<qsizetype>> m_byLastIdPart;

@@ -87,12 +87,11 @@ QByteArray startupValue(const QString& value)
 void whenAnswered(const QDBusPendingCall& call, QObject* context, std::function<void(bool)> done)
 {
     auto* watcher = new QDBusPendingCallWatcher(call, context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, done = std::move(done)] {
-                         watcher->deleteLater();
-                         if (done)
-                             done(!watcher->isError());
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (done)
+            done(!watcher->isError());
+    });
 }
 
 } // namespace
@@ -104,9 +103,11 @@ Workspace& Workspace::shared()
 }
 
 DesktopWorkspace::DesktopWorkspace(WindowSystem& windows, Options options, QObject* parent)
-    : Workspace(parent), m_windows(windows), m_options(std::move(options)),
-      m_index(m_options.applicationDirs, m_options.localeKeys),
-      m_tracker(windows, m_index, ProcessFactsReader(m_options.procRoot))
+    : Workspace(parent)
+    , m_windows(windows)
+    , m_options(std::move(options))
+    , m_index(m_options.applicationDirs, m_options.localeKeys)
+    , m_tracker(windows, m_index, ProcessFactsReader(m_options.procRoot))
 {
     if (!m_options.openUrl)
         m_options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -255,9 +256,8 @@ bool DesktopWorkspace::launchExec(const DesktopEntry& entry, const QString& star
         if (!terminal.isEmpty())
             command = QStringList{terminal, QStringLiteral("-e")} + command;
     }
-    const QString program = command.first().contains(QLatin1Char('/'))
-                                ? command.first()
-                                : QStandardPaths::findExecutable(command.first());
+    const QString program =
+        command.first().contains(QLatin1Char('/')) ? command.first() : QStandardPaths::findExecutable(command.first());
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         return fail(QStringLiteral("its program is not installed"));
 
@@ -277,7 +277,8 @@ bool DesktopWorkspace::launchExec(const DesktopEntry& entry, const QString& star
     if (request.outputFd >= 0)
         ::close(request.outputFd);
     if (!started)
-        return fail(QStringLiteral("it could not be started: ") + QString::fromLocal8Bit(std::strerror(started.error())));
+        return fail(QStringLiteral("it could not be started: ")
+                    + QString::fromLocal8Bit(std::strerror(started.error())));
     m_reportedBroken.remove(desktopFilePath);
     qCInfo(lcWorkspace) << "Launched" << entry.id << "as process" << *started;
     return true;

@@ -21,11 +21,16 @@ bool isSeparator(QChar c)
 QString execLineErrorText(ExecLineError error)
 {
     switch (error) {
-    case ExecLineError::empty: return QStringLiteral("the Exec line names no program");
-    case ExecLineError::unterminatedQuote: return QStringLiteral("a quoted argument is not closed");
-    case ExecLineError::reservedCharacter: return QStringLiteral("a reserved character is not quoted");
-    case ExecLineError::invalidEscape: return QStringLiteral("a backslash inside quotes escapes nothing it may");
-    case ExecLineError::unknownFieldCode: return QStringLiteral("an unknown field code");
+    case ExecLineError::empty:
+        return QStringLiteral("the Exec line names no program");
+    case ExecLineError::unterminatedQuote:
+        return QStringLiteral("a quoted argument is not closed");
+    case ExecLineError::reservedCharacter:
+        return QStringLiteral("a reserved character is not quoted");
+    case ExecLineError::invalidEscape:
+        return QStringLiteral("a backslash inside quotes escapes nothing it may");
+    case ExecLineError::unknownFieldCode:
+        return QStringLiteral("an unknown field code");
     }
     return {};
 }
@@ -69,10 +74,12 @@ std::expected<QStringList, ExecLineError> parseExecLine(const QString& exec, con
             current.append(QLatin1Char('%'));
             hasArgument = true;
             return true;
-        case 'f': case 'F':
+        case 'f':
+        case 'F':
             // No files are passed.
             return true;
-        case 'u': case 'U': {
+        case 'u':
+        case 'U': {
             if (fields.urls.isEmpty())
                 return true;
             const bool atArgumentStart = !hasArgument && current.isEmpty() && onlyUrlCode.isNull();
@@ -86,7 +93,12 @@ std::expected<QStringList, ExecLineError> parseExecLine(const QString& exec, con
             }
             return true;
         }
-        case 'd': case 'D': case 'n': case 'N': case 'v': case 'm':
+        case 'd':
+        case 'D':
+        case 'n':
+        case 'N':
+        case 'v':
+        case 'm':
             // Deprecated codes are removed.
             return true;
         case 'i': {

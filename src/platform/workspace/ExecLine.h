@@ -9,11 +9,11 @@ namespace tessarine::platform {
 
 // Why an Exec value was refused. A refused line is never run, and never handed to a shell instead.
 enum class ExecLineError {
-    empty,              // no program
-    unterminatedQuote,  // a double quote that never closes
-    reservedCharacter,  // a character the shell would treat specially, outside quotes (or ` and $ unescaped inside)
-    invalidEscape,      // a backslash inside quotes before anything but " ` $ or a backslash
-    unknownFieldCode,   // a % before a letter that names no field code, or a lone % at the end
+    empty,             // no program
+    unterminatedQuote, // a double quote that never closes
+    reservedCharacter, // a character the shell would treat specially, outside quotes (or ` and $ unescaped inside)
+    invalidEscape,     // a backslash inside quotes before anything but " ` $ or a backslash
+    unknownFieldCode,  // a % before a letter that names no field code, or a lone % at the end
 };
 
 QString execLineErrorText(ExecLineError error);

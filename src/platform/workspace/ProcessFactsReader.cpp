@@ -13,7 +13,9 @@ constexpr qint64 kMaxEnvironmentBytes = 256 * 1024;
 
 } // namespace
 
-ProcessFactsReader::ProcessFactsReader(QString procRoot) : m_root(std::move(procRoot)) {}
+ProcessFactsReader::ProcessFactsReader(QString procRoot) : m_root(std::move(procRoot))
+{
+}
 
 std::optional<quint64> ProcessFactsReader::startTime(qint64 pid) const
 {

@@ -18,7 +18,7 @@ class DesktopEntryIndex;
 // A program with windows on the desktop: one process (or, for windows that name no process, one
 // window), and the application entry it was positively matched to, if any.
 struct RunningApplication {
-    qint64 pid = 0; // 0 when its windows name no process
+    qint64 pid = 0;        // 0 when its windows name no process
     quint64 startTime = 0; // with the pid, names the process (0 when unknown)
     std::optional<DesktopEntry> entry;
     // With no entry matched: the entries whose Exec program this process runs, when several share it
@@ -62,8 +62,8 @@ struct RunningApplication {
 class RunningApplicationTracker : public QObject {
     Q_OBJECT
 public:
-    RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index, ProcessFactsReader processes = ProcessFactsReader(),
-                              QObject* parent = nullptr);
+    RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index,
+                              ProcessFactsReader processes = ProcessFactsReader(), QObject* parent = nullptr);
 
     // Whether windows can be seen at all (no window manager or a Wayland session: no).
     bool isAvailable() const;

@@ -43,8 +43,7 @@ AppearanceSource::AppearanceSource(const QDBusConnection& bus, const QString& se
 {
     if (m_bus.isConnected()) {
         m_bus.connect(m_service, QString::fromLatin1(kPortalPath), QString::fromLatin1(kSettingsInterface),
-                      QStringLiteral("SettingChanged"), this,
-                      SLOT(onSettingChanged(QDBusMessage)));
+                      QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QDBusMessage)));
     }
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
@@ -89,7 +88,8 @@ void AppearanceSource::askAhead()
 {
     AppearanceSource*& source = sharedAppearanceSource();
     if (!source)
-        source = askingAhead(QString::fromLatin1(kPortalService), AppPaths::cachesDir() + QStringLiteral("/appearance"));
+        source =
+            askingAhead(QString::fromLatin1(kPortalService), AppPaths::cachesDir() + QStringLiteral("/appearance"));
 }
 
 std::optional<std::optional<uint>> AppearanceSource::rememberedScheme(const QString& file)
@@ -250,9 +250,9 @@ std::optional<uint> AppearanceSource::readPortalOn(QDBusConnection& bus, const Q
         return std::nullopt;
     const QVariantList arguments{QString::fromLatin1(kNamespace), QString::fromLatin1(kKey)};
     for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPortalPath),
-                                                           QString::fromLatin1(kSettingsInterface),
-                                                           QString::fromLatin1(method));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, QString::fromLatin1(kPortalPath),
+                                           QString::fromLatin1(kSettingsInterface), QString::fromLatin1(method));
         call.setArguments(arguments);
         const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())

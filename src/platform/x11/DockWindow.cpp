@@ -49,8 +49,8 @@ std::vector<xcb_atom_t> currentStates(X11Connection& x, xcb_window_t window)
 
 bool isMapped(X11Connection& x, xcb_window_t window)
 {
-    auto* reply = xcb_get_window_attributes_reply(x.connection(), xcb_get_window_attributes(x.connection(), window),
-                                                  nullptr);
+    auto* reply =
+        xcb_get_window_attributes_reply(x.connection(), xcb_get_window_attributes(x.connection(), window), nullptr);
     if (!reply)
         return false;
     const bool mapped = reply->map_state != XCB_MAP_STATE_UNMAPPED;
@@ -80,10 +80,18 @@ std::array<uint32_t, 12> strutPartialValues(const EdgeReservation& reservation, 
     };
     long thickness = 0;
     switch (reservation.edge) {
-    case ScreenEdge::left: thickness = right; break;
-    case ScreenEdge::right: thickness = rootWidth - left; break;
-    case ScreenEdge::top: thickness = bottom; break;
-    case ScreenEdge::bottom: thickness = rootHeight - top; break;
+    case ScreenEdge::left:
+        thickness = right;
+        break;
+    case ScreenEdge::right:
+        thickness = rootWidth - left;
+        break;
+    case ScreenEdge::top:
+        thickness = bottom;
+        break;
+    case ScreenEdge::bottom:
+        thickness = rootHeight - top;
+        break;
     }
     const bool horizontal = reservation.edge == ScreenEdge::top || reservation.edge == ScreenEdge::bottom;
     const long limit = horizontal ? rootHeight : rootWidth;
@@ -114,7 +122,8 @@ bool setEdgeReservation(QWindow* window, const std::optional<EdgeReservation>& r
         return true;
     }
     QSize rootSize;
-    if (auto* geometry = xcb_get_geometry_reply(x->connection(), xcb_get_geometry(x->connection(), x->root()), nullptr)) {
+    if (auto* geometry =
+            xcb_get_geometry_reply(x->connection(), xcb_get_geometry(x->connection(), x->root()), nullptr)) {
         rootSize = QSize(geometry->width, geometry->height);
         std::free(geometry);
     }
@@ -161,7 +170,8 @@ bool applyDockHints(QWindow* window)
 
     const xcb_atom_t wanted[] = {ewmh->_NET_WM_STATE_STICKY, ewmh->_NET_WM_STATE_ABOVE};
     if (isMapped(*x, id)) {
-        xcb_ewmh_request_change_wm_desktop(ewmh, x->screenNumber(), id, kAllDesktops, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        xcb_ewmh_request_change_wm_desktop(ewmh, x->screenNumber(), id, kAllDesktops,
+                                           XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
         xcb_ewmh_request_change_wm_state(ewmh, x->screenNumber(), id, XCB_EWMH_WM_STATE_ADD, wanted[0], wanted[1],
                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
     } else {

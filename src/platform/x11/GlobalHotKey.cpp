@@ -97,8 +97,8 @@ bool GlobalHotKey::registerSpace(Qt::KeyboardModifiers modifiers, const QString&
     if (m_registered)
         return true;
     if (!m_connection) {
-        qCWarning(lcHotKey).noquote() << name << "is not available without an X11 session; bind" << ('"' + instead + '"')
-                                      << "to a shortcut in the desktop's settings instead";
+        qCWarning(lcHotKey).noquote() << name << "is not available without an X11 session; bind"
+                                      << ('"' + instead + '"') << "to a shortcut in the desktop's settings instead";
         return false;
     }
     m_modifiers = 0;

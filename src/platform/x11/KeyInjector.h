@@ -16,7 +16,7 @@ struct KeyCombination {
     quint16 keyCode = 0;
     bool command = false; // Super here
     bool shift = false;
-    bool option = false;  // Alt here
+    bool option = false; // Alt here
     bool control = false;
 
     bool operator==(const KeyCombination&) const = default;

@@ -34,11 +34,12 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
     std::unique_ptr<xcb_xkb_use_extension_reply_t, ReplyFree> xkbVersion(
         xkb && xkb->present ? xcb_xkb_use_extension_reply(
-                                  c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr)
+            c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr)
                             : nullptr);
     // A released button: a "Copy" menu item picked, also while the menu holds a grab.
-    const std::optional<uint8_t> opcode =
-        xkbVersion && xkbVersion->supported ? m_x->selectRawInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE) : std::nullopt;
+    const std::optional<uint8_t> opcode = xkbVersion && xkbVersion->supported
+                                              ? m_x->selectRawInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
+                                              : std::nullopt;
     if (!opcode) {
         qCInfo(lcX11) << "The X server lacks XInput 2 or XKB; copies made with the keyboard or a menu go unseen";
         return;

@@ -32,7 +32,8 @@ uint32_t pixmapNamedOnRoot(X11Connection& x)
             continue;
         RootPixmapReply<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(c, xcb_get_property(c, 0, x.root(), atom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
-        if (reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4) {
+        if (reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
+            && xcb_get_property_value_length(reply.get()) >= 4) {
             const uint32_t id = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
             if (id != 0)
                 return id;
@@ -73,7 +74,8 @@ QImage readRootPixmap(uint32_t pixmap, const QByteArray& displayName)
     for (int top = 0; top < height; top += band) {
         const int rows = std::min(band, height - top);
         RootPixmapReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, int16_t(top), uint16_t(width), uint16_t(rows), ~0u),
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, int16_t(top), uint16_t(width), uint16_t(rows), ~0u),
             nullptr));
         if (!image || image->depth != geometry->depth)
             return {};

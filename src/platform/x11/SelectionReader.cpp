@@ -27,7 +27,8 @@ namespace {
 struct SelectionReplyFree {
     void operator()(void* reply) const { std::free(reply); }
 };
-template <typename T> using SelectionReply = std::unique_ptr<T, SelectionReplyFree>;
+template <typename T>
+using SelectionReply = std::unique_ptr<T, SelectionReplyFree>;
 
 // Where the bytes of one conversion go, chunk by chunk.
 class SelectionSink {
@@ -46,10 +47,7 @@ public:
 // Bytes of a type other than text: kept only when the whole of them fits the bound.
 class SelectionBytesSink final : public SelectionSink {
 public:
-    explicit SelectionBytesSink(qsizetype bound)
-        : m_bound(bound)
-    {
-    }
+    explicit SelectionBytesSink(qsizetype bound) : m_bound(bound) {}
     qsizetype byteBound() const override { return m_bound + 1; }
     bool expect(qint64 size) override
     {
@@ -84,11 +82,7 @@ private:
 // its first part.
 class SelectionTextSink final : public SelectionSink {
 public:
-    SelectionTextSink(qsizetype maxLength, xcb_atom_t latin1Type)
-        : m_maxLength(maxLength)
-        , m_latin1Type(latin1Type)
-    {
-    }
+    SelectionTextSink(qsizetype maxLength, xcb_atom_t latin1Type) : m_maxLength(maxLength), m_latin1Type(latin1Type) {}
     // A UTF-16 unit takes at most three bytes of UTF-8 (four bytes make two units).
     qsizetype byteBound() const override { return (m_maxLength + 1) * 3 + 4; }
     bool expect(qint64) override { return true; }
@@ -140,8 +134,7 @@ class SelectionTransfer {
 public:
     enum class Outcome { done, refused, failed };
 
-    SelectionTransfer(const QByteArray& displayName, QDeadlineTimer deadline)
-        : m_deadline(deadline)
+    SelectionTransfer(const QByteArray& displayName, QDeadlineTimer deadline) : m_deadline(deadline)
     {
         int screenNumber = 0;
         m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
@@ -155,7 +148,7 @@ public:
         m_window = xcb_generate_id(m_connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     }
 
     ~SelectionTransfer()
@@ -203,8 +196,8 @@ public:
         for (const auto cookie : cookies) {
             SelectionReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
             if (reply)
-                names.append(QString::fromLatin1(
-                    xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get())));
+                names.append(QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                                 xcb_get_atom_name_name_length(reply.get())));
         }
         return names;
     }
@@ -218,17 +211,19 @@ public:
 
     // Asks the owner to convert `selection` to `target` into `property` of our window, and feeds what
     // arrives to `sink`, whole or in increments.
-    Outcome convert(
-        xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incrType, SelectionSink& sink)
+    Outcome convert(xcb_atom_t selection, xcb_atom_t target, xcb_atom_t property, xcb_atom_t incrType,
+                    SelectionSink& sink)
     {
         xcb_convert_selection(m_connection, m_window, selection, target, property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        SelectionReply<xcb_generic_event_t> event(waitForEvent([&](const xcb_generic_event_t* candidate) {
-            if ((candidate->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                return false;
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(candidate);
-            return notify->requestor == m_window && notify->selection == selection && notify->target == target;
-        }, m_deadline));
+        SelectionReply<xcb_generic_event_t> event(waitForEvent(
+            [&](const xcb_generic_event_t* candidate) {
+                if ((candidate->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    return false;
+                const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(candidate);
+                return notify->requestor == m_window && notify->selection == selection && notify->target == target;
+            },
+            m_deadline));
         if (!event)
             return Outcome::failed;
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
@@ -291,10 +286,10 @@ public:
 private:
     // How long an owner may take over one increment while the rest of a transfer is dropped, and over
     // the whole rest: a copy of hundreds of megabytes drains in seconds, an owner that stalls is given up.
-    static constexpr std::chrono::milliseconds kDrainIncrementWait { 5000 };
-    static constexpr std::chrono::milliseconds kDrainWait { 60000 };
+    static constexpr std::chrono::milliseconds kDrainIncrementWait{5000};
+    static constexpr std::chrono::milliseconds kDrainWait{60000};
     // How long the window of a transfer made in increments outlives the read.
-    static constexpr std::chrono::seconds kLingerAfterIncrements { 10 };
+    static constexpr std::chrono::seconds kLingerAfterIncrements{10};
 
     // Matches the event that says the owner put a new value (the next increment) in `property`.
     std::function<bool(const xcb_generic_event_t*)> newValueOf(xcb_atom_t property) const
@@ -334,14 +329,15 @@ private:
 
     xcb_get_property_reply_t* property_(xcb_atom_t property, bool remove, uint32_t words) const
     {
-        return xcb_get_property_reply(m_connection,
+        return xcb_get_property_reply(
+            m_connection,
             xcb_get_property(m_connection, remove, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr);
     }
 
     // The first event that matches, or null at the deadline or when the connection breaks. Other events
     // are dropped.
-    xcb_generic_event_t* waitForEvent(
-        const std::function<bool(const xcb_generic_event_t*)>& matches, const QDeadlineTimer& deadline) const
+    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches,
+                                      const QDeadlineTimer& deadline) const
     {
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -354,7 +350,7 @@ private:
             const qint64 remaining = deadline.remainingTime();
             if (remaining == 0)
                 return nullptr;
-            pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
             const int timeout = remaining < 0 ? -1 : int(std::min<qint64>(remaining, INT_MAX));
             if (::poll(&descriptor, 1, timeout) < 0 && errno != EINTR)
                 return nullptr;
@@ -400,13 +396,14 @@ private:
 };
 
 // The text targets, best first: UTF-8 where the owner offers it, Latin-1 otherwise.
-const QList<QByteArray> kSelectionTextTargets = { QByteArrayLiteral("UTF8_STRING"),
-    QByteArrayLiteral("text/plain;charset=utf-8"), QByteArrayLiteral("STRING"), QByteArrayLiteral("text/plain") };
+const QList<QByteArray> kSelectionTextTargets = {QByteArrayLiteral("UTF8_STRING"),
+                                                 QByteArrayLiteral("text/plain;charset=utf-8"),
+                                                 QByteArrayLiteral("STRING"), QByteArrayLiteral("text/plain")};
 
 } // namespace
 
 SelectionContents readSelection(const QByteArray& displayName, const QStringList& types,
-    const SelectionReadLimits& limits, const QByteArray& selection)
+                                const SelectionReadLimits& limits, const QByteArray& selection)
 {
     SelectionContents contents;
     SelectionTransfer transfer(displayName, QDeadlineTimer(limits.deadline));
@@ -415,8 +412,9 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
         return contents;
     }
     enum AtomIndex { kSelection, kTargets, kIncr, kTargetsProperty };
-    const std::vector<xcb_atom_t> fixed = transfer.atoms({ selection, QByteArrayLiteral("TARGETS"),
-        QByteArrayLiteral("INCR"), QByteArrayLiteral("TESSARINE_SELECTION_TARGETS") });
+    const std::vector<xcb_atom_t> fixed =
+        transfer.atoms({selection, QByteArrayLiteral("TARGETS"), QByteArrayLiteral("INCR"),
+                        QByteArrayLiteral("TESSARINE_SELECTION_TARGETS")});
     if (!transfer.hasOwner(fixed[kSelection])) {
         contents.answered = true;
         return contents;
@@ -425,8 +423,8 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
     // Every conversion lands in a property of its own, so a late increment of one that was given up on
     // never mixes into the next.
     SelectionBytesSink targetSink(64 * 1024);
-    const auto targetsOutcome
-        = transfer.convert(fixed[kSelection], fixed[kTargets], fixed[kTargetsProperty], fixed[kIncr], targetSink);
+    const auto targetsOutcome =
+        transfer.convert(fixed[kSelection], fixed[kTargets], fixed[kTargetsProperty], fixed[kIncr], targetSink);
     if (targetsOutcome == SelectionTransfer::Outcome::failed) {
         qCInfo(lcSelection) << "The selection's owner did not answer within" << limits.deadline.count() << "ms";
         return contents;
@@ -448,10 +446,10 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
             if (type == QLatin1String("image/*")) {
                 if (explicitImage)
                     continue;
-                const auto picture
-                    = std::find_if(contents.offered.cbegin(), contents.offered.cend(), [&types](const QString& name) {
-                          return name.startsWith(QLatin1String("image/")) && !types.contains(name);
-                      });
+                const auto picture =
+                    std::find_if(contents.offered.cbegin(), contents.offered.cend(), [&types](const QString& name) {
+                        return name.startsWith(QLatin1String("image/")) && !types.contains(name);
+                    });
                 if (picture != contents.offered.cend())
                     dataTargets.append(picture->toLatin1());
             } else if (contents.offered.contains(type)) {
@@ -461,7 +459,7 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
         }
     } else {
         // An owner without a list of targets still answers for text, as the oldest programs do.
-        textTargets = { QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING") };
+        textTargets = {QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING")};
     }
 
     QList<QByteArray> names = dataTargets + textTargets;
@@ -486,13 +484,13 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
             continue;
         }
         imageRead = imageRead || image;
-        contents.data.append({ QString::fromLatin1(dataTargets[i]), sink.take() });
+        contents.data.append({QString::fromLatin1(dataTargets[i]), sink.take()});
     }
     for (qsizetype i = 0; i < textTargets.size() && !transfer.timedOut(); ++i) {
         const qsizetype index = dataTargets.size() + i;
         SelectionTextSink sink(limits.maxTextLength, latin1);
-        const auto outcome = transfer.convert(
-            fixed[kSelection], atoms[size_t(index)], atoms[size_t(targetCount + index)], fixed[kIncr], sink);
+        const auto outcome = transfer.convert(fixed[kSelection], atoms[size_t(index)],
+                                              atoms[size_t(targetCount + index)], fixed[kIncr], sink);
         if (outcome == SelectionTransfer::Outcome::refused)
             continue;
         // A text broken off by the deadline is not the text that was copied, unless it was cut anyway.

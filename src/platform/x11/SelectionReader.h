@@ -19,7 +19,7 @@ struct SelectionReadLimits {
     qsizetype maxTextLength = 1 << 20;
     qsizetype maxImageBytes = 64 << 20;
     qsizetype maxOtherBytes = 4 << 20;
-    std::chrono::milliseconds deadline { 5000 };
+    std::chrono::milliseconds deadline{5000};
 };
 
 // What a selection held, in MIME terms.
@@ -41,6 +41,7 @@ struct SelectionContents {
 // entry "image/*" stands for the first picture type offered. Blocks until done or the deadline: call
 // it on a worker thread, never on the main one.
 SelectionContents readSelection(const QByteArray& displayName, const QStringList& types,
-    const SelectionReadLimits& limits, const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"));
+                                const SelectionReadLimits& limits,
+                                const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"));
 
 } // namespace tessarine::platform

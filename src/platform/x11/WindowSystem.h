@@ -30,8 +30,8 @@ enum class WindowKind {
 
 struct WindowInfo {
     WindowId id = 0;
-    qint64 pid = 0;   // _NET_WM_PID; 0 when the window does not say
-    QRect geometry;   // the client area in Qt coordinates, without the window manager's frame
+    qint64 pid = 0; // _NET_WM_PID; 0 when the window does not say
+    QRect geometry; // the client area in Qt coordinates, without the window manager's frame
     WindowKind kind = WindowKind::Normal;
     bool fullScreen = false; // the window manager's full-screen state
     bool keptAbove = false;  // above or below the normal layer (_NET_WM_STATE_ABOVE / _BELOW)
@@ -110,7 +110,11 @@ public:
     virtual bool sendStartupNotification(const QByteArray& message) = 0;
     // Reports every change of owner of an X selection (a tray's "_NET_SYSTEM_TRAY_S0") as
     // selectionOwnerChanged(selection) from now on. False where that cannot be watched.
-    virtual bool watchSelectionOwner(const QByteArray& selection) { (void)selection; return false; }
+    virtual bool watchSelectionOwner(const QByteArray& selection)
+    {
+        (void)selection;
+        return false;
+    }
     // The pixmap a window manager's desktop shows as its picture (see platform/x11/RootPixmap.h), as
     // last named on the root window; 0 when none is.
     virtual uint32_t desktopPicturePixmap() const { return 0; }

@@ -73,8 +73,8 @@ std::unique_ptr<X11Connection> X11Connection::open(const QByteArray& displayName
 bool X11Connection::compositorActive() const
 {
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
-    auto* reply = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom(name.constData())),
-                                                nullptr);
+    auto* reply = xcb_get_selection_owner_reply(m_connection,
+                                                xcb_get_selection_owner(m_connection, atom(name.constData())), nullptr);
     const bool owned = reply && reply->owner != XCB_NONE;
     std::free(reply);
     return owned;

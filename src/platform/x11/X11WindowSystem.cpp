@@ -77,15 +77,16 @@ void X11WindowSystem::startReading()
     const xcb_window_t root = m_x->root();
     m_rootPixmapAtoms[0] = m_x->atom("_XROOTPMAP_ID");
     m_rootPixmapAtoms[1] = m_x->atom("ESETROOT_PMAP_ID");
-    const std::array<xcb_atom_t, 6> rootAtoms{ewmh->_NET_ACTIVE_WINDOW,        ewmh->_NET_CURRENT_DESKTOP,
-                                               ewmh->_NET_CLIENT_LIST_STACKING, ewmh->_NET_CLIENT_LIST,
-                                               m_rootPixmapAtoms[0],            m_rootPixmapAtoms[1]};
+    const std::array<xcb_atom_t, 6> rootAtoms{
+        ewmh->_NET_ACTIVE_WINDOW, ewmh->_NET_CURRENT_DESKTOP, ewmh->_NET_CLIENT_LIST_STACKING,
+        ewmh->_NET_CLIENT_LIST,   m_rootPixmapAtoms[0],       m_rootPixmapAtoms[1]};
     // Only what a WindowInfo holds; the rest (icons, the time of the last key press, opacity) changes
     // often and is never read.
     const std::array<xcb_atom_t, 4> describing{ewmh->_NET_WM_STATE, ewmh->_NET_WM_WINDOW_TYPE, ewmh->_NET_WM_PID,
-                                                XCB_ATOM_WM_CLASS};
+                                               XCB_ATOM_WM_CLASS};
     const xcb_atom_t title = ewmh->_NET_WM_NAME;
-    const uint8_t selectionNotify = m_xfixesFirstEvent != 0 ? uint8_t(m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) : 0;
+    const uint8_t selectionNotify =
+        m_xfixesFirstEvent != 0 ? uint8_t(m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) : 0;
     auto filter = [this, root, rootAtoms, describing, title, selectionNotify](const xcb_generic_event_t& event) {
         const uint8_t type = event.response_type & ~0x80;
         switch (type) {
@@ -318,7 +319,8 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
         if (known && !m_staleWindows.contains(id)) {
             // Only the active window's title is followed; another's is asked for whenever it is wanted.
             if (titles && (m_staleTitles.contains(id) || id != m_watchedWindow))
-                titleQueries.emplace_back(id, xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
+                titleQueries.emplace_back(id,
+                                          xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
             continue;
         }
         if (!known)
@@ -346,8 +348,9 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
         }
         if (it != m_windowCache.end() && it->has_value()) {
             const int length = xcb_get_property_value_length(title.get());
-            (*it)->title = length > 0 ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(title.get())), length)
-                                      : QString();
+            (*it)->title =
+                length > 0 ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(title.get())), length)
+                           : QString();
         }
     }
 }
@@ -366,7 +369,8 @@ bool X11WindowSystem::noteConfigure(const xcb_configure_notify_event_t& event, b
         m_staleWindows.insert(event.window);
         return true;
     }
-    const QRect geometry = toQt(QRect(event.x + event.border_width, event.y + event.border_width, event.width, event.height));
+    const QRect geometry =
+        toQt(QRect(event.x + event.border_width, event.y + event.border_width, event.width, event.height));
     if ((*it)->geometry == geometry)
         return false;
     (*it)->geometry = geometry;
@@ -408,8 +412,8 @@ QList<WindowInfo> X11WindowSystem::stackingOrder() const
         auto* ewmh = m_x->ewmh();
         xcb_ewmh_get_windows_reply_t windows;
         m_stackingIds.clear();
-        if (xcb_ewmh_get_client_list_stacking_reply(
-                ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()), &windows, nullptr)) {
+        if (xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()),
+                                                    &windows, nullptr)) {
             for (uint32_t i = 0; i < windows.windows_len; ++i)
                 m_stackingIds.append(windows.windows[i]);
             xcb_ewmh_get_windows_reply_wipe(&windows);
@@ -479,8 +483,9 @@ QList<ClientWindow> X11WindowSystem::clientWindows() const
         for (size_t k = 0; k < 2; ++k) {
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, appIdCookies[i * 2 + k], nullptr));
             if (client.applicationId.isEmpty() && reply && xcb_get_property_value_length(reply.get()) > 0)
-                client.applicationId = applicationIdFromProperty(QByteArray(
-                    static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get())));
+                client.applicationId =
+                    applicationIdFromProperty(QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                                         xcb_get_property_value_length(reply.get())));
         }
         result.append(client);
     }
@@ -522,8 +527,8 @@ bool X11WindowSystem::activate(WindowId id)
     if (!m_x || id == 0)
         return false;
     xcb_ewmh_request_change_active_window(m_x->ewmh(), m_x->screenNumber(), id,
-                                          static_cast<xcb_ewmh_client_source_type_t>(kSourcePager),
-                                          XCB_CURRENT_TIME, XCB_NONE);
+                                          static_cast<xcb_ewmh_client_source_type_t>(kSourcePager), XCB_CURRENT_TIME,
+                                          XCB_NONE);
     m_x->flush();
     return true;
 }
@@ -558,7 +563,8 @@ bool X11WindowSystem::sendStartupNotification(const QByteArray& message)
         event.format = 8;
         event.window = sender;
         event.type = offset == 0 ? begin : more;
-        std::memcpy(event.data.data8, bytes.constData() + offset, size_t(std::min<qsizetype>(20, bytes.size() - offset)));
+        std::memcpy(event.data.data8, bytes.constData() + offset,
+                    size_t(std::min<qsizetype>(20, bytes.size() - offset)));
         xcb_send_event(c, 0, m_x->root(), XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
     }
     xcb_destroy_window(c, sender);
@@ -651,8 +657,8 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
         } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
             // Minimised or restored: the window manager's states changed with the mapping.
             const xcb_window_t window = type == XCB_MAP_NOTIFY
-                                          ? reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window
-                                          : reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window;
+                                            ? reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window
+                                            : reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window;
             if (m_windowCache.contains(window))
                 m_staleWindows.insert(window);
             if (window == m_watchedWindow)

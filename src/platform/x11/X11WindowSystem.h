@@ -13,7 +13,6 @@
 #include <mutex>
 #include <vector>
 
-
 namespace tessarine::platform {
 
 // WindowSystem over EWMH. It keeps a connection of its own to the X server, selects property changes

@@ -119,7 +119,8 @@ QVariantMap readXSettings(X11Connection& x)
     const xcb_atom_t property = x.atom("_XSETTINGS_SETTINGS");
     if (selection == XCB_NONE || property == XCB_NONE)
         return {};
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const xcb_window_t window = owner ? owner->owner : XCB_NONE;
     std::free(owner);
     if (window == XCB_NONE)
@@ -129,7 +130,8 @@ QVariantMap readXSettings(X11Connection& x)
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, property, 0, 16384), nullptr);
     if (!reply)
         return {};
-    const QByteArray blob(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    const QByteArray blob(static_cast<const char*>(xcb_get_property_value(reply)),
+                          xcb_get_property_value_length(reply));
     std::free(reply);
     return parseXSettings(blob);
 }

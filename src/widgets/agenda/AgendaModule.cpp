@@ -26,8 +26,7 @@ void copyToSystemClipboard(const QString& text)
 
 } // namespace
 
-AgendaModule::AgendaModule(settings::WidgetServices services)
-    : copyText(copyToSystemClipboard), m_services(services)
+AgendaModule::AgendaModule(settings::WidgetServices services) : copyText(copyToSystemClipboard), m_services(services)
 {
 }
 
@@ -41,8 +40,8 @@ AgendaModule::~AgendaModule() = default;
 std::shared_ptr<AgendaModule> AgendaModule::program()
 {
     // Never released, like the models it hands out.
-    static auto* module = new std::shared_ptr<AgendaModule>(
-        new AgendaModule(settings::WidgetServices::program(), ProgramModels{}));
+    static auto* module =
+        new std::shared_ptr<AgendaModule>(new AgendaModule(settings::WidgetServices::program(), ProgramModels{}));
     return *module;
 }
 

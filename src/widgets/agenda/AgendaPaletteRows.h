@@ -15,9 +15,8 @@ class TodoManager;
 
 // "qn-add" for a non-empty filter, then "Copy: " rows for the notes, newest first. The add rows store
 // the filter as it arrives (lower case), as typed after the widget's name.
-QList<settings::QuickCommand> quickNoteCommands(QuickNoteManager& notes,
-                                                const std::function<void(const QString&)>& copyText,
-                                                const QString& filter);
+QList<settings::QuickCommand>
+quickNoteCommands(QuickNoteManager& notes, const std::function<void(const QString&)>& copyText, const QString& filter);
 // "todo-add" for a non-empty filter, then the visible tasks; a row ticks or unticks its task.
 QList<settings::QuickCommand> todoCommands(TodoManager& todos, const QString& filter);
 

@@ -161,7 +161,8 @@ QGroupBox* makeSection(const QString& title, QWidget* parent)
     return section;
 }
 
-QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max, QWidget* parent)
+QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max,
+                        QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);

@@ -68,7 +68,8 @@ QCheckBox* makeSettingToggle(const QString& label, settings::WidgetSettingsStore
                              const settings::DeclaredSetting<bool>& setting, QWidget* parent);
 // "title", flexible space, the value in the secondary colour, and a stepper over [min, max]. The
 // caller binds the stepper.
-QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max, QWidget* parent);
+QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max,
+                        QWidget* parent);
 // The stepper row bound to an integer setting: the stepper starts at the stored value held to
 // [min, max], and every step writes the setting.
 QWidget* makeSettingStepper(const QString& title, settings::WidgetSettingsStore& store,

@@ -32,36 +32,41 @@ void registerAgendaWidgets(settings::WidgetRegistrar& registrar)
 void registerAgendaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<AgendaModule> module)
 {
     // The models are made when a view first needs them, not here.
-    registrar.addViews(QStringLiteral("calendar"),
-                       {[module](QWidget* parent) -> QWidget* { return new CalendarWidgetView(module->calendarViews(), parent); },
-                        [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-                            return new CalendarMenuBarView(module->calendarViews(), context.configureMenuBarPreview,
-                                                           parent);
-                        },
-                        {}});
-    registrar.addSettingsPage(QStringLiteral("calendar"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new CalendarWidgetView({module->calendar(), page.store, page.clock, page.defaults}, parent);
-    });
+    registrar.addViews(
+        QStringLiteral("calendar"),
+        {[module](QWidget* parent) -> QWidget* { return new CalendarWidgetView(module->calendarViews(), parent); },
+         [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+             return new CalendarMenuBarView(module->calendarViews(), context.configureMenuBarPreview, parent);
+         },
+         {}});
+    registrar.addSettingsPage(
+        QStringLiteral("calendar"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+            return new CalendarWidgetView({module->calendar(), page.store, page.clock, page.defaults}, parent);
+        });
 
-    registrar.addViews(QStringLiteral("todos"),
-                       {[module](QWidget* parent) -> QWidget* { return new TodosWidgetView(module->todoViews(), parent); },
-                        [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-                            return new TodosMenuBarView(module->todoViews(), context.configureMenuBarPreview, parent);
-                        },
-                        {}});
-    registrar.addSettingsPage(QStringLiteral("todos"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new TodosSettingsPage({module->todos(), page.store, page.clock}, parent);
-    });
+    registrar.addViews(
+        QStringLiteral("todos"),
+        {[module](QWidget* parent) -> QWidget* { return new TodosWidgetView(module->todoViews(), parent); },
+         [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+             return new TodosMenuBarView(module->todoViews(), context.configureMenuBarPreview, parent);
+         },
+         {}});
+    registrar.addSettingsPage(QStringLiteral("todos"),
+                              [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new TodosSettingsPage({module->todos(), page.store, page.clock}, parent);
+                              });
 
-    registrar.addViews(QStringLiteral("quicknote"),
-                       {[module](QWidget* parent) -> QWidget* { return new QuickNoteWidgetView(module->noteViews(), parent); },
-                        [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-                            return new QuickNoteMenuBarView(module->noteViews(), context.configureMenuBarPreview, parent);
-                        },
-                        {}});
-    registrar.addSettingsPage(QStringLiteral("quicknote"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new QuickNoteSettingsPage({module->notes(), page.store, module->copyText}, parent);
-    });
+    registrar.addViews(
+        QStringLiteral("quicknote"),
+        {[module](QWidget* parent) -> QWidget* { return new QuickNoteWidgetView(module->noteViews(), parent); },
+         [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+             return new QuickNoteMenuBarView(module->noteViews(), context.configureMenuBarPreview, parent);
+         },
+         {}});
+    registrar.addSettingsPage(
+        QStringLiteral("quicknote"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+            return new QuickNoteSettingsPage({module->notes(), page.store, module->copyText}, parent);
+        });
 }
 
 } // namespace tessarine::widgets::agenda

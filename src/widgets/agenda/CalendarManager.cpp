@@ -49,7 +49,8 @@ QString dedupKey(const CalendarEvent& event)
         return *event.eventIdentifier + u'@' + secondsText(original ? original->toMSecsSinceEpoch() / 1000.0 : 0.0);
     }
     const double seconds = event.startDate ? event.startDate->toMSecsSinceEpoch() / 1000.0 : 0.0;
-    return event.title.value_or(QString()) + u'-' + secondsText(seconds) + u'-' + event.calendarIdentifier.value_or(QString());
+    return event.title.value_or(QString()) + u'-' + secondsText(seconds) + u'-'
+           + event.calendarIdentifier.value_or(QString());
 }
 
 // Of two copies of one occurrence, the one changed last tells where it is now.
@@ -77,7 +78,8 @@ CalendarManager::~CalendarManager() = default;
 
 CalendarManager& CalendarManager::shared()
 {
-    static CalendarManager* manager = new CalendarManager(platform::IcsCalendarSource::shared(), platform::Clock::system());
+    static CalendarManager* manager =
+        new CalendarManager(platform::IcsCalendarSource::shared(), platform::Clock::system());
     return *manager;
 }
 
@@ -85,7 +87,8 @@ void CalendarManager::refresh()
 {
     logDebug(QStringLiteral("Refresh requested"));
     // A new turn of the event loop, like the task the refresh starts.
-    QMetaObject::invokeMethod(this, [this] { fetchTodaysEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fetchTodaysEvents(); }, Qt::QueuedConnection);
 }
 
 void CalendarManager::fetchTodaysEvents(std::function<void()> done)
@@ -104,7 +107,8 @@ void CalendarManager::fetchTodaysEvents(bool grantedInChain, std::function<void(
             refresh();
         });
     }
-    if (grantedInChain || m_source.authorizationStatusForEvents() == platform::CalendarAuthorizationStatus::fullAccess) {
+    if (grantedInChain
+        || m_source.authorizationStatusForEvents() == platform::CalendarAuthorizationStatus::fullAccess) {
         setAuthorized(true);
         fetchWindow(std::move(done));
         return;
@@ -136,8 +140,10 @@ void CalendarManager::fetchWindow(std::function<void()> done)
             done();
         return;
     }
-    logDebug(QStringLiteral("Fetching today's events [startOfDay, nextDay) in %1: %2 ... %3 (end instant is start of next day, exclusive)")
-                 .arg(QString::fromUtf8(QTimeZone::systemTimeZoneId()), dateText(start), dateText(end)));
+    logDebug(
+        QStringLiteral(
+            "Fetching today's events [startOfDay, nextDay) in %1: %2 ... %3 (end instant is start of next day, exclusive)")
+            .arg(QString::fromUtf8(QTimeZone::systemTimeZoneId()), dateText(start), dateText(end)));
     fetchEvents(start, end, [this, done = std::move(done)](QList<CalendarEvent> events) {
         std::stable_sort(events.begin(), events.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
             // An event without a start counts as the distant past.
@@ -229,7 +235,8 @@ void CalendarManager::fetchEvents(const QDateTime& start, const QDateTime& end,
                                   std::function<void(QList<CalendarEvent>)> done)
 {
     const std::shared_ptr<platform::CalendarStore> store = eventStore();
-    store->eventCalendars(this, [this, store, start, end, done = std::move(done)](QList<platform::CalendarInfo> calendars) {
+    store->eventCalendars(this, [this, store, start, end,
+                                 done = std::move(done)](QList<platform::CalendarInfo> calendars) {
         const platform::CalendarAuthorizationStatus status = m_source.authorizationStatusForEvents();
         logDebug(QStringLiteral("Calendar access=%1 raw=%2 calendarCount=%3")
                      .arg(platform::toString(status))

@@ -74,8 +74,9 @@ private:
     // call each other for ever.
     void fetchTodaysEvents(bool grantedInChain, std::function<void()> done);
     void fetchWindow(std::function<void()> done);
-    void queryEvents(const std::shared_ptr<platform::CalendarStore>& store, const QList<platform::CalendarInfo>& calendars,
-                     const QDateTime& start, const QDateTime& end, std::function<void(QList<CalendarEvent>)> done);
+    void queryEvents(const std::shared_ptr<platform::CalendarStore>& store,
+                     const QList<platform::CalendarInfo>& calendars, const QDateTime& start, const QDateTime& end,
+                     std::function<void(QList<CalendarEvent>)> done);
     void setTodaysEvents(QList<CalendarEvent> events);
     void setAuthorized(bool authorized);
     // Waits for the next end of one of today's events, or of the day.

@@ -145,8 +145,7 @@ void CalendarMenuBarView::setShowPopover(bool show)
 void CalendarMenuBarView::updatePopover()
 {
     m_anchor->updatePopover(
-        m_showPopover, [this] { m_showPopover = false; },
-        [this] { return new CalendarPopoverContent(m_services); });
+        m_showPopover, [this] { m_showPopover = false; }, [this] { return new CalendarPopoverContent(m_services); });
 }
 
 QWidget* CalendarMenuBarView::popover() const

@@ -71,12 +71,14 @@ void CalendarPopoverContent::rebuild()
     if (m_services.manager.isAuthorized()) {
         const QList<CalendarEvent>& events = m_services.manager.todaysEvents();
         if (events.isEmpty()) {
-            m_message = makeCalendarSecondaryLabel(kNoEventsTodayText, strip::textStyleFont(strip::TextStyle::callout), body);
+            m_message =
+                makeCalendarSecondaryLabel(kNoEventsTodayText, strip::textStyleFont(strip::TextStyle::callout), body);
             m_list->addWidget(m_message);
         }
         for (const CalendarEvent& event : events) {
-            const QString time = CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
-                                                                calendarSettings::showEndTimes.get(m_services.store));
+            const QString time =
+                CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
+                                               calendarSettings::showEndTimes.get(m_services.store));
             auto* button = new RowButton(body);
             // A button is one line high by default; a title on two lines makes the row taller.
             button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -105,7 +107,8 @@ void CalendarPopoverContent::rebuild()
         connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });
         m_list->addWidget(m_refresh, 0, Qt::AlignLeading);
     } else {
-        m_message = makeCalendarSecondaryLabel(kCalendarAccessText, strip::textStyleFont(strip::TextStyle::callout), body);
+        m_message =
+            makeCalendarSecondaryLabel(kCalendarAccessText, strip::textStyleFont(strip::TextStyle::callout), body);
         m_list->addWidget(m_message);
         m_requestAccess = new QPushButton(QStringLiteral("Request Calendar Access…"), body);
         m_requestAccess->setObjectName(QStringLiteral("requestAccessButton"));

@@ -8,8 +8,7 @@ inline const settings::DeclaredSetting<bool> showEventCount{"calendarShowEventCo
 inline const settings::DeclaredSetting<bool> showUpcomingEvent{"calendarShowUpcomingEvent",
                                                                "calendar.showUpcomingEvent", true};
 inline const settings::DeclaredSetting<qint64> eventCount{"calendarEventCount", "calendar.eventCount", 1,
-                                                          settings::SettingRange{1, 10},
-                                                          settings::SettingRange{1, 10}};
+                                                          settings::SettingRange{1, 10}, settings::SettingRange{1, 10}};
 inline const settings::DeclaredSetting<bool> showStartTime{"calendarShowStartTime", "calendar.showStartTime", true};
 inline const settings::DeclaredSetting<bool> showEndTimes{"calendarShowEndTimes", "calendar.showEndTimes", false};
 

@@ -28,7 +28,8 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
 
     m_access = new QGroupBox(this);
     auto* accessLayout = new QVBoxLayout(m_access);
-    accessLayout->addWidget(makeCalendarSecondaryLabel(kCalendarAccessText, strip::textStyleFont(strip::TextStyle::callout), m_access));
+    accessLayout->addWidget(
+        makeCalendarSecondaryLabel(kCalendarAccessText, strip::textStyleFont(strip::TextStyle::callout), m_access));
     auto* open = new QPushButton(QStringLiteral("Open Calendars Folder"), m_access);
     open->setObjectName(QStringLiteral("openCalendarSettingsButton"));
     open->setDefault(true);
@@ -41,9 +42,9 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
     settingsLayout->setContentsMargins(0, 0, 0, 0);
     auto* hint = new QGroupBox(m_settings);
     auto* hintLayout = new QVBoxLayout(hint);
-    hintLayout->addWidget(makeCalendarSecondaryLabel(
-        QStringLiteral("Click the calendar icon in the strip to see today's events."),
-        strip::textStyleFont(strip::TextStyle::callout), hint));
+    hintLayout->addWidget(
+        makeCalendarSecondaryLabel(QStringLiteral("Click the calendar icon in the strip to see today's events."),
+                                   strip::textStyleFont(strip::TextStyle::callout), hint));
     settingsLayout->addWidget(hint);
 
     using Store = settings::WidgetSettingsStore;
@@ -53,12 +54,12 @@ CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* p
                                                    calendarSettings::showEventCount, display));
     display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show upcoming event in the strip"), store,
                                                    calendarSettings::showUpcomingEvent, display));
-    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Events to show"), store,
-                                                    calendarSettings::eventCount, 1, 10, display));
-    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show start time"), store,
-                                                   calendarSettings::showStartTime, display));
-    display->layout()->addWidget(makeSettingToggle(QStringLiteral("Show end time"), store,
-                                                   calendarSettings::showEndTimes, display));
+    display->layout()->addWidget(
+        makeSettingStepper(QStringLiteral("Events to show"), store, calendarSettings::eventCount, 1, 10, display));
+    display->layout()->addWidget(
+        makeSettingToggle(QStringLiteral("Show start time"), store, calendarSettings::showStartTime, display));
+    display->layout()->addWidget(
+        makeSettingToggle(QStringLiteral("Show end time"), store, calendarSettings::showEndTimes, display));
     settingsLayout->addWidget(display);
 
     QGroupBox* today = makeSection(QStringLiteral("Today's events"), m_settings);
@@ -106,8 +107,9 @@ void CalendarWidgetView::rebuild()
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 4, 0, 4);
         rowLayout->setSpacing(8);
-        const QString time = CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
-                                                            calendarSettings::showEndTimes.get(m_services.store));
+        const QString time =
+            CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
+                                           calendarSettings::showEndTimes.get(m_services.store));
         if (!time.isEmpty()) {
             auto* timeLabel = makeCalendarSecondaryLabel(time, systemFont(13 * c), row);
             timeLabel->setObjectName(QStringLiteral("time"));

@@ -13,16 +13,19 @@ namespace tessarine::widgets::agenda {
 
 QuickNoteManager::QuickNoteManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings,
                                    platform::Clock& clock, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_settings(settings), m_clock(clock),
-      m_unreadable(defaults, QString::fromLatin1(kKey))
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_settings(settings)
+    , m_clock(clock)
+    , m_unreadable(defaults, QString::fromLatin1(kKey))
 {
     load();
 }
 
 QuickNoteManager& QuickNoteManager::shared()
 {
-    static QuickNoteManager* manager = new QuickNoteManager(platform::UserDefaults::shared(),
-                                                            settings::WidgetSettingsStore::shared(), platform::Clock::system());
+    static QuickNoteManager* manager = new QuickNoteManager(
+        platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(), platform::Clock::system());
     return *manager;
 }
 

@@ -13,7 +13,8 @@
 
 namespace tessarine::widgets::agenda {
 
-QuickNoteMenuBarView::QuickNoteMenuBarView(QuickNoteViewServices services, bool configureMenuBarPreview, QWidget* parent)
+QuickNoteMenuBarView::QuickNoteMenuBarView(QuickNoteViewServices services, bool configureMenuBarPreview,
+                                           QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_inPreview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("quickNoteMenuBarView"));

@@ -30,12 +30,12 @@ QuickNoteSettingsPage::QuickNoteSettingsPage(QuickNoteViewServices services, QWi
     layout->addWidget(display);
 
     QGroupBox* storage = makeSection(QStringLiteral("Storage"), this);
-    QWidget* maxNotes = makeSettingStepper(QStringLiteral("Max notes"), store, quickNoteSettings::maxCount, 3, 30,
-                                           storage);
+    QWidget* maxNotes =
+        makeSettingStepper(QStringLiteral("Max notes"), store, quickNoteSettings::maxCount, 3, 30, storage);
     maxNotes->setObjectName(QStringLiteral("maxNotes"));
     storage->layout()->addWidget(maxNotes);
-    QWidget* maxCharacters = makeSettingStepper(QStringLiteral("Max characters"), store,
-                                                quickNoteSettings::maxCharacters, 1, 2000, storage);
+    QWidget* maxCharacters =
+        makeSettingStepper(QStringLiteral("Max characters"), store, quickNoteSettings::maxCharacters, 1, 2000, storage);
     maxCharacters->setObjectName(QStringLiteral("maxCharacters"));
     storage->layout()->addWidget(maxCharacters);
     layout->addWidget(storage);

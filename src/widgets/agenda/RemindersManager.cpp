@@ -17,16 +17,16 @@ RemindersManager::RemindersManager(platform::ReminderSource& source, platform::C
 
 RemindersManager& RemindersManager::shared()
 {
-    static RemindersManager* manager = new RemindersManager(platform::IcsReminderSource::shared(), platform::Clock::system());
+    static RemindersManager* manager =
+        new RemindersManager(platform::IcsReminderSource::shared(), platform::Clock::system());
     return *manager;
 }
 
 void RemindersManager::withAccess(QObject* context, std::function<void(bool)> next)
 {
     // Asked on every call; the answer decides whether the operation goes on.
-    m_source.requestFullAccessToReminders(context, [next = std::move(next)](bool granted, std::optional<QString> error) {
-        next(granted && !error);
-    });
+    m_source.requestFullAccessToReminders(
+        context, [next = std::move(next)](bool granted, std::optional<QString> error) { next(granted && !error); });
 }
 
 void RemindersManager::fetchIncompleteReminders(QObject* context, std::function<void(QList<TodoItem>)> done)

@@ -31,8 +31,13 @@ qsizetype indexOf(const QList<TodoItem>& todos, const QUuid& id)
 TodoManager::TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings,
                          RemindersManager& reminders, platform::Clock& clock, platform::DelayScheduler schedule,
                          QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_settings(settings), m_reminders(reminders), m_clock(clock),
-      m_schedule(std::move(schedule)), m_unreadable(defaults, QString::fromLatin1(kKey))
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_settings(settings)
+    , m_reminders(reminders)
+    , m_clock(clock)
+    , m_schedule(std::move(schedule))
+    , m_unreadable(defaults, QString::fromLatin1(kKey))
 {
     load();
     refreshReminders();
@@ -41,8 +46,9 @@ TodoManager::TodoManager(platform::UserDefaults& defaults, settings::WidgetSetti
 
 TodoManager& TodoManager::shared()
 {
-    static TodoManager* manager = new TodoManager(platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
-                                                  RemindersManager::shared(), platform::Clock::system());
+    static TodoManager* manager =
+        new TodoManager(platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared(),
+                        RemindersManager::shared(), platform::Clock::system());
     return *manager;
 }
 

@@ -109,7 +109,8 @@ void TodosMenuBarView::completeCurrentTodo()
     for (const TodoItem& item : m_services.manager.visibleTodos()) {
         if (item.id == task->id) {
             setPhase({TodoDisplayPhase::Kind::completed, item, 0});
-            m_services.schedule(std::chrono::milliseconds(kCompletedMs), this, [this, token, item] { beginClearing(token, item); });
+            m_services.schedule(std::chrono::milliseconds(kCompletedMs), this,
+                                [this, token, item] { beginClearing(token, item); });
             return;
         }
     }
@@ -180,10 +181,11 @@ void TodosMenuBarView::setPhase(TodoDisplayPhase phase)
 void TodosMenuBarView::redraw()
 {
     const bool allDone = isAllDone();
-    const bool ticked = m_phase.kind == TodoDisplayPhase::Kind::completed
-                        || m_phase.kind == TodoDisplayPhase::Kind::clearing;
-    m_symbol->setSymbol(allDone ? QStringLiteral("checklist")
-                                : ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
+    const bool ticked =
+        m_phase.kind == TodoDisplayPhase::Kind::completed || m_phase.kind == TodoDisplayPhase::Kind::clearing;
+    m_symbol->setSymbol(allDone  ? QStringLiteral("checklist")
+                        : ticked ? QStringLiteral("checkmark.circle.fill")
+                                 : QStringLiteral("circle"));
     m_symbol->setPixelSize(symbolPixelSize());
     QFont font = systemFont(textPixelSize());
     font.setStrikeOut(ticked);

@@ -53,8 +53,8 @@ TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     QGroupBox* source = makeSection(QStringLiteral("Source"), this);
-    QCheckBox* reminders = makeSettingToggle(QStringLiteral("Calendar Tasks"), store,
-                                             todoSettings::useReminders, source);
+    QCheckBox* reminders =
+        makeSettingToggle(QStringLiteral("Calendar Tasks"), store, todoSettings::useReminders, source);
     reminders->setObjectName(QStringLiteral("useReminders"));
     source->layout()->addWidget(reminders);
     m_refreshReminders = new QPushButton(QStringLiteral("Refresh Calendar Tasks"), source);
@@ -70,8 +70,8 @@ TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
     layout->addWidget(source);
 
     QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    display->layout()->addWidget(makeSettingStepper(QStringLiteral("Tasks in the strip"), store, todoSettings::count,
-                                                    1, 20, display));
+    display->layout()->addWidget(
+        makeSettingStepper(QStringLiteral("Tasks in the strip"), store, todoSettings::count, 1, 20, display));
     layout->addWidget(display);
 
     QGroupBox* add = makeSection(QStringLiteral("Add task"), this);
@@ -107,8 +107,8 @@ TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
                 QList<int> from;
                 for (int i = start; i <= end; ++i)
                     from.append(i);
-                QMetaObject::invokeMethod(this, [this, from, row] { m_services.manager.moveTodos(from, row); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, from, row] { m_services.manager.moveTodos(from, row); }, Qt::QueuedConnection);
             });
     layout->addWidget(tasks);
     layout->addStretch(1);
@@ -138,7 +138,8 @@ void TodosSettingsPage::rebuildTasks()
                 connect(remove, &QPushButton::clicked, this, [this, item] { removeLocalTodo(item); });
                 rowLayout->addWidget(remove);
             }
-            entry->setSizeHint(QSize(std::max(list->viewport()->width(), row->sizeHint().width()), row->sizeHint().height()));
+            entry->setSizeHint(
+                QSize(std::max(list->viewport()->width(), row->sizeHint().width()), row->sizeHint().height()));
             list->setItemWidget(entry, row);
         }
         list->setFixedHeight(list->sizeHintForRow(0) * int(items.size()) + 2 * list->frameWidth());

@@ -29,10 +29,10 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
     setObjectName(QStringLiteral("todosWidgetView"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(8);
-    auto* hint = new QLabel(QStringLiteral(
-                                "Add tasks in Settings \u2192 Configure Tessarine \u2192 Todos. Turn on \"Calendar Tasks\" "
-                                "to merge incomplete calendar tasks."),
-                            this);
+    auto* hint = new QLabel(
+        QStringLiteral("Add tasks in Settings \u2192 Configure Tessarine \u2192 Todos. Turn on \"Calendar Tasks\" "
+                       "to merge incomplete calendar tasks."),
+        this);
     hint->setObjectName(QStringLiteral("hint"));
     hint->setWordWrap(true);
     hint->setFont(strip::textStyleFont(kTodoWidgetCaption));

@@ -20,7 +20,8 @@ QString contactsUnavailableMessage()
     return QStringLiteral("Contacts access isn’t available.");
 }
 
-AddFromContactsFlow::AddFromContactsFlow(ContactFavoritesManager& manager, AddressBookSource addressBook, QObject* parent)
+AddFromContactsFlow::AddFromContactsFlow(ContactFavoritesManager& manager, AddressBookSource addressBook,
+                                         QObject* parent)
     : QObject(parent), m_manager(manager), m_addressBook(std::move(addressBook))
 {
 }

@@ -31,26 +31,27 @@ LinkOpener LinkOpener::desktop(std::chrono::milliseconds queryTimeout)
             request.arguments = {QStringLiteral("query"), QStringLiteral("default"),
                                  QStringLiteral("x-scheme-handler/") + scheme};
             request.timeout = queryTimeout;
-            platform::ProcessRunner::runAsync(request, context, [answer, handler, context](const platform::ProcessResult& result) {
-                // Without the tool there is no way to tell: let the open itself try (it goes through the
-                // same desktop tools, and reports when it cannot start).
-                if (!result.started) {
-                    answer(true);
-                    return;
-                }
-                const QString id = QString::fromUtf8(result.standardOutput).trimmed();
-                if (!result.succeeded() || id.isEmpty()) {
-                    answer(false);
-                    return;
-                }
-                // Its entry is read on a worker, as any file is.
-                platform::runInBackground(
-                    context, [id] { return platform::applicationEntryForId(id); },
-                    [answer, handler](std::optional<platform::DesktopEntry> entry) {
-                        *handler = std::move(entry);
-                        answer(true);
-                    });
-            });
+            platform::ProcessRunner::runAsync(request, context,
+                                              [answer, handler, context](const platform::ProcessResult& result) {
+                                                  // Without the tool there is no way to tell: let the open itself try (it goes through the
+                                                  // same desktop tools, and reports when it cannot start).
+                                                  if (!result.started) {
+                                                      answer(true);
+                                                      return;
+                                                  }
+                                                  const QString id = QString::fromUtf8(result.standardOutput).trimmed();
+                                                  if (!result.succeeded() || id.isEmpty()) {
+                                                      answer(false);
+                                                      return;
+                                                  }
+                                                  // Its entry is read on a worker, as any file is.
+                                                  platform::runInBackground(
+                                                      context, [id] { return platform::applicationEntryForId(id); },
+                                                      [answer, handler](std::optional<platform::DesktopEntry> entry) {
+                                                          *handler = std::move(entry);
+                                                          answer(true);
+                                                      });
+                                              });
         },
     };
 }
@@ -73,9 +74,8 @@ void openLinkWithHandler(LinkOpener& opener, const QString& scheme, const QUrl& 
 }
 
 void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhoneKey,
-                       const std::function<void(std::optional<QString>)>& completion,
-                       platform::UserDefaults& defaults, LinkOpener& opener, QObject* context,
-                       const std::function<void(bool lookingUp)>& lookingUp)
+                       const std::function<void(std::optional<QString>)>& completion, platform::UserDefaults& defaults,
+                       LinkOpener& opener, QObject* context, const std::function<void(bool lookingUp)>& lookingUp)
 {
     const QString trimmed = platform::trimmedWhitespaceAndNewlines(phone);
     const std::optional<QString> url = faceTimeCallURL(trimmed, audio);

@@ -47,15 +47,18 @@ inline const QString kQuickTextLastPhoneKey = QStringLiteral("tessarine_quicktex
 inline const QString kQuickTextStripPendingPhoneKey = QStringLiteral("tessarine_quicktext_strip_pending_phone");
 
 inline const QString kNoCallHandlerMessage = QStringLiteral("No app on this computer places phone calls (tel: links).");
-inline const QString kCallHandlerDidNotStartMessage = QStringLiteral("The app that places phone calls could not be started.");
-inline const QString kNoDraftHandlerMessage = QStringLiteral("No app on this computer opens text messages (sms: links).");
-inline const QString kDraftHandlerDidNotStartMessage = QStringLiteral("The app that opens text messages could not be started.");
+inline const QString kCallHandlerDidNotStartMessage =
+    QStringLiteral("The app that places phone calls could not be started.");
+inline const QString kNoDraftHandlerMessage =
+    QStringLiteral("No app on this computer opens text messages (sms: links).");
+inline const QString kDraftHandlerDidNotStartMessage =
+    QStringLiteral("The app that opens text messages could not be started.");
 inline const QString kNoMessageDeviceMessage =
     QStringLiteral("No phone that sends texts is reachable through KDE Connect. Use Open in Messages.");
 inline const QString kSendFallbackMessage = QStringLiteral("The phone didn’t send the message. Use Open in Messages.");
 inline const QString kHandedOffMessage = QStringLiteral("Handed off to Messages (delivery isn’t confirmed here).");
-inline const QString kAutoPressUnavailableReason =
-    QStringLiteral("Not available on this desktop: Tessarine can’t press Call in another app, so you tap Call yourself.");
+inline const QString kAutoPressUnavailableReason = QStringLiteral(
+    "Not available on this desktop: Tessarine can’t press Call in another app, so you tap Call yourself.");
 
 // Places a call to the typed number: remembers the trimmed text under `lastPhoneKey`, clears the
 // caller's status (completion with none) and opens the call in the desktop's call handler as a "tel:"
@@ -63,9 +66,8 @@ inline const QString kAutoPressUnavailableReason =
 // does cannot start, the completion receives one line saying so, later, while `context` lives.
 // `lookingUp` hears true while the handler is being looked up, false once that is over.
 void placeFaceTimeCall(const QString& phone, bool audio, const QString& lastPhoneKey,
-                       const std::function<void(std::optional<QString>)>& completion,
-                       platform::UserDefaults& defaults, LinkOpener& opener, QObject* context,
-                       const std::function<void(bool lookingUp)>& lookingUp = {});
+                       const std::function<void(std::optional<QString>)>& completion, platform::UserDefaults& defaults,
+                       LinkOpener& opener, QObject* context, const std::function<void(bool lookingUp)>& lookingUp = {});
 
 // How a background send ended: success, or a failure with the line to show.
 struct SendOutcome {

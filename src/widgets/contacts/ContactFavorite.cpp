@@ -59,7 +59,8 @@ ContactFavorite makeFavorite(const platform::ContactPhoneNumber& number, const p
     return favorite;
 }
 
-std::optional<QByteArray> favoritePicture(const ContactFavorite& favorite, const std::optional<QByteArray>& customPicture)
+std::optional<QByteArray> favoritePicture(const ContactFavorite& favorite,
+                                          const std::optional<QByteArray>& customPicture)
 {
     if (customPicture)
         return customPicture;

@@ -56,6 +56,7 @@ using FaceTimePendingPhoneChoice = PendingPhoneChoice;
 ContactFavorite makeFavorite(const platform::ContactPhoneNumber& number, const platform::Contact& contact);
 
 // The picture a favourite is drawn with: the contact's custom picture, else its own, else its thumbnail.
-std::optional<QByteArray> favoritePicture(const ContactFavorite& favorite, const std::optional<QByteArray>& customPicture);
+std::optional<QByteArray> favoritePicture(const ContactFavorite& favorite,
+                                          const std::optional<QByteArray>& customPicture);
 
 } // namespace tessarine::widgets::contacts

@@ -14,8 +14,13 @@ namespace tessarine::widgets::contacts {
 ContactFavoritesManager::ContactFavoritesManager(QString listKey, QString visibilityKey,
                                                  platform::UserDefaults& defaults, SharedContactAvatarStore& avatars,
                                                  QObject* parent)
-    : QObject(parent), key(std::move(listKey)), widgetVisibilityKey(std::move(visibilityKey)), m_defaults(defaults),
-      m_avatars(avatars), m_unreadableList(defaults, key), m_unreadableHidden(defaults, widgetVisibilityKey)
+    : QObject(parent)
+    , key(std::move(listKey))
+    , widgetVisibilityKey(std::move(visibilityKey))
+    , m_defaults(defaults)
+    , m_avatars(avatars)
+    , m_unreadableList(defaults, key)
+    , m_unreadableHidden(defaults, widgetVisibilityKey)
 {
     load();
 }
@@ -96,7 +101,8 @@ void ContactFavoritesManager::loadWidgetVisibility()
         if (document.isArray()) {
             ids.emplace();
             for (const QJsonValue& value : document.array()) {
-                const std::optional<QUuid> id = value.isString() ? platform::uuidFromText(value.toString()) : std::nullopt;
+                const std::optional<QUuid> id =
+                    value.isString() ? platform::uuidFromText(value.toString()) : std::nullopt;
                 if (!id) {
                     ids.reset();
                     break;

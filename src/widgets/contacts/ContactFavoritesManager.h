@@ -76,7 +76,8 @@ class FaceTimeFavoritesManager : public ContactFavoritesManager {
     Q_OBJECT
 public:
     static inline const QString kKey = QStringLiteral("tessarine_facetime_favorites");
-    static inline const QString kWidgetVisibilityKey = QStringLiteral("tessarine_facetime_favorites_hidden_from_widget");
+    static inline const QString kWidgetVisibilityKey =
+        QStringLiteral("tessarine_facetime_favorites_hidden_from_widget");
 
     FaceTimeFavoritesManager(platform::UserDefaults& defaults, SharedContactAvatarStore& avatars,
                              QObject* parent = nullptr)
@@ -89,7 +90,8 @@ class QuickTextFavoritesManager : public ContactFavoritesManager {
     Q_OBJECT
 public:
     static inline const QString kKey = QStringLiteral("tessarine_quicktext_favorites");
-    static inline const QString kWidgetVisibilityKey = QStringLiteral("tessarine_quicktext_favorites_hidden_from_widget");
+    static inline const QString kWidgetVisibilityKey =
+        QStringLiteral("tessarine_quicktext_favorites_hidden_from_widget");
 
     QuickTextFavoritesManager(platform::UserDefaults& defaults, SharedContactAvatarStore& avatars,
                               QObject* parent = nullptr)

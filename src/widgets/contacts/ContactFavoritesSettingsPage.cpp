@@ -64,11 +64,16 @@ ContactFavoritesSettingsPage::ContactFavoritesSettingsPage(Kind kind, ContactFav
                                                            platform::UserDefaults& defaults,
                                                            AddFromContactsFlow::AddressBookSource addressBook,
                                                            QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_manager(manager), m_defaults(defaults),
-      m_flow(new AddFromContactsFlow(manager, std::move(addressBook), this)), m_choosePhoto(&chooseImageFile),
-      m_chooseSource(&chooseContactsSource)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_manager(manager)
+    , m_defaults(defaults)
+    , m_flow(new AddFromContactsFlow(manager, std::move(addressBook), this))
+    , m_choosePhoto(&chooseImageFile)
+    , m_chooseSource(&chooseContactsSource)
 {
-    setObjectName(kind == Kind::faceTime ? QStringLiteral("faceTimeSettingsView") : QStringLiteral("quickTextSettingsView"));
+    setObjectName(kind == Kind::faceTime ? QStringLiteral("faceTimeSettingsView")
+                                         : QStringLiteral("quickTextSettingsView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -85,13 +90,14 @@ ContactFavoritesSettingsPage::ContactFavoritesSettingsPage(Kind kind, ContactFav
     }
 
     QGroupBox* favorites = settings::makeSection(QStringLiteral("Favorites"), this);
-    const QString help = kind == Kind::faceTime
-                             ? QStringLiteral("Add people from Contacts to start FaceTime with one tap. Tap an avatar to "
-                                              "use your own picture (PNG, JPEG, or HEIC). Use “Show in widget” to show "
-                                              "their avatar to the right of the FaceTime icon in the strip.")
-                             : QStringLiteral("Add people from Contacts to fill the number quickly in Quick Text. Tap an "
-                                              "avatar to choose a picture. Use “Show in widget” to show their avatar to "
-                                              "the right of the Quick Text icon in the strip.");
+    const QString help =
+        kind == Kind::faceTime
+            ? QStringLiteral("Add people from Contacts to start FaceTime with one tap. Tap an avatar to "
+                             "use your own picture (PNG, JPEG, or HEIC). Use “Show in widget” to show "
+                             "their avatar to the right of the FaceTime icon in the strip.")
+            : QStringLiteral("Add people from Contacts to fill the number quickly in Quick Text. Tap an "
+                             "avatar to choose a picture. Use “Show in widget” to show their avatar to "
+                             "the right of the Quick Text icon in the strip.");
     QLabel* helpLabel = settings::makeSecondaryText(help, favorites);
     helpLabel->setWordWrap(true);
     settings::addRow(favorites, helpLabel);
@@ -180,7 +186,8 @@ QString ContactFavoritesSettingsPage::chooseImageFile(QWidget* parent)
 QString ContactFavoritesSettingsPage::chooseContactsSource(QWidget* parent, bool folder)
 {
     if (folder)
-        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose a Folder of Contacts"), QDir::homePath());
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose a Folder of Contacts"),
+                                                 QDir::homePath());
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose a vCard File"), QDir::homePath(),
                                         QStringLiteral("vCard files (*.vcf *.vcard)"));
 }
@@ -227,7 +234,8 @@ void ContactFavoritesSettingsPage::rebuildSources()
         label->setTextFormat(Qt::PlainText);
         label->setToolTip(path);
         rowLayout->addWidget(label, 1);
-        auto* remove = symbolButton(QStringLiteral("minus.circle.fill"), QStringLiteral("Stop reading these contacts"), row);
+        auto* remove =
+            symbolButton(QStringLiteral("minus.circle.fill"), QStringLiteral("Stop reading these contacts"), row);
         remove->setObjectName(QStringLiteral("removeContactsSourceButton"));
         connect(remove, &QToolButton::clicked, this, [this, path] { removeSource(path); });
         rowLayout->addWidget(remove);
@@ -274,7 +282,8 @@ QWidget* ContactFavoritesSettingsPage::makeRow(const ContactFavorite& favorite)
     auto* name = new QLabel(favorite.displayName, row);
     name->setTextFormat(Qt::PlainText);
     texts->addWidget(name);
-    auto* detail = settings::makeCaption(favorite.localizedPhoneLabel + QStringLiteral(" · ") + favorite.phoneNumber, row);
+    auto* detail =
+        settings::makeCaption(favorite.localizedPhoneLabel + QStringLiteral(" · ") + favorite.phoneNumber, row);
     detail->setTextFormat(Qt::PlainText);
     detail->setWordWrap(false);
     detail->setObjectName(QStringLiteral("favoriteDetail"));
@@ -283,7 +292,8 @@ QWidget* ContactFavoritesSettingsPage::makeRow(const ContactFavorite& favorite)
     layout->addStretch(1);
 
     if (custom || favorite.customAvatarData) {
-        auto* reset = symbolButton(QStringLiteral("arrow.uturn.backward.circle"), QStringLiteral("Use contact photo"), row);
+        auto* reset =
+            symbolButton(QStringLiteral("arrow.uturn.backward.circle"), QStringLiteral("Use contact photo"), row);
         reset->setObjectName(QStringLiteral("useContactPhotoButton"));
         connect(reset, &QToolButton::clicked, this, [this, id] { m_manager.clearCustomAvatar(id); });
         layout->addWidget(reset);
@@ -318,7 +328,8 @@ void ContactFavoritesSettingsPage::showContactSheet(bool show)
     if (m_contactSheet)
         return;
     m_contactSheet = new ContactPickSheet(
-        m_flow->addressBook(), [this](const platform::Contact& contact) { m_flow->handlePickedContact(contact); }, this);
+        m_flow->addressBook(), [this](const platform::Contact& contact) { m_flow->handlePickedContact(contact); },
+        this);
     m_contactSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_contactSheet, &QDialog::finished, this, [this] { m_flow->setShowContactBrowser(false); });
     m_contactSheet->open();

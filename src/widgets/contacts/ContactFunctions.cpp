@@ -133,7 +133,8 @@ std::optional<QString> quickTextSMSURL(const QString& phoneText, const QString& 
     const std::optional<QString> recipient = callRecipient(phoneText);
     if (!recipient)
         return std::nullopt;
-    const QString body = platform::trimmedWhitespaceAndNewlines(platform::graphemePrefix(message, kMaxMessageCharacters));
+    const QString body =
+        platform::trimmedWhitespaceAndNewlines(platform::graphemePrefix(message, kMaxMessageCharacters));
     QString text = QStringLiteral("sms:") + *recipient;
     if (!body.isEmpty())
         text += QStringLiteral("&body=") + QString::fromLatin1(encodedMessage(body));

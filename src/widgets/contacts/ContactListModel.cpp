@@ -32,18 +32,16 @@ std::expected<QList<platform::Contact>, QString> loadPickableContacts(const plat
     }
     // Cards come in file order; the book's own order is by given name, which the sort then keeps for
     // names that compare equal.
-    std::stable_sort(withNumbers.begin(), withNumbers.end(), [](const platform::Contact& a, const platform::Contact& b) {
-        return a.givenName < b.givenName;
-    });
+    std::stable_sort(withNumbers.begin(), withNumbers.end(),
+                     [](const platform::Contact& a, const platform::Contact& b) { return a.givenName < b.givenName; });
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QList<QPair<QString, platform::Contact>> keyed;
     keyed.reserve(withNumbers.size());
     for (platform::Contact& contact : withNumbers)
         keyed.append({contactDisplayName(contact), std::move(contact)});
-    std::stable_sort(keyed.begin(), keyed.end(), [&collator](const auto& a, const auto& b) {
-        return collator.compare(a.first, b.first) < 0;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&collator](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
     QList<platform::Contact> sorted;
     sorted.reserve(keyed.size());
     for (auto& pair : keyed)

@@ -35,7 +35,8 @@ ContactMenuBarView::ContactMenuBarView(Kind kind, Services services, const setti
                                        QWidget* parent)
     : QWidget(parent), m_kind(kind), m_services(services), m_preview(context.configureMenuBarPreview)
 {
-    setObjectName(kind == Kind::faceTime ? QStringLiteral("faceTimeMenuBarView") : QStringLiteral("quickTextMenuBarView"));
+    setObjectName(kind == Kind::faceTime ? QStringLiteral("faceTimeMenuBarView")
+                                         : QStringLiteral("quickTextMenuBarView"));
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_symbol = new QToolButton(this);
@@ -108,10 +109,9 @@ void ContactMenuBarView::rebuild()
     const double s = scale();
     m_layout->setSpacing(px(4 * s));
     const int symbolSize = px(17 * s);
-    m_symbol->setIcon(QIcon(platform::symbolPixmap(m_kind == Kind::faceTime ? QStringLiteral("video.fill")
-                                                                            : QStringLiteral("message.fill"),
-                                                   symbolSize, palette().color(QPalette::WindowText),
-                                                   devicePixelRatioF())));
+    m_symbol->setIcon(QIcon(
+        platform::symbolPixmap(m_kind == Kind::faceTime ? QStringLiteral("video.fill") : QStringLiteral("message.fill"),
+                               symbolSize, palette().color(QPalette::WindowText), devicePixelRatioF())));
     m_symbol->setIconSize(QSize(symbolSize, symbolSize));
     m_symbol->setFixedSize(px(26 * s), px(26 * s));
 
@@ -127,8 +127,8 @@ void ContactMenuBarView::rebuild()
     const QString prefix = m_kind == Kind::faceTime ? QStringLiteral("FaceTime ") : QStringLiteral("Quick Text ");
     for (const ContactFavorite& favorite : shown) {
         auto* picture = new StripFavoritePicture(
-            favorite, favoritePicture(favorite, m_services.favorites.avatars().avatarData(favorite.contactIdentifier)), s,
-            prefix + favorite.displayName, m_row);
+            favorite, favoritePicture(favorite, m_services.favorites.avatars().avatarData(favorite.contactIdentifier)),
+            s, prefix + favorite.displayName, m_row);
         connect(picture, &QAbstractButton::clicked, this, [this, favorite] { pictureTapped(favorite); });
         m_rowLayout->addWidget(picture, 0, Qt::AlignVCenter);
         picture->show();
@@ -196,14 +196,12 @@ QWidget* ContactMenuBarView::makePanel()
 {
     QWidget* panel = nullptr;
     if (m_kind == Kind::faceTime) {
-        panel = new FaceTimeWidgetView(ContactPanelMode::menuBarPopover,
-                                       m_services.favorites, m_services.defaults,
+        panel = new FaceTimeWidgetView(ContactPanelMode::menuBarPopover, m_services.favorites, m_services.defaults,
                                        m_services.opener);
         panel->setMinimumSize(280, 220);
     } else {
-        panel = new QuickTextWidgetView(ContactPanelMode::menuBarPopover,
-                                        m_services.favorites,
-                                        m_services.defaults, m_services.sender, m_services.opener);
+        panel = new QuickTextWidgetView(ContactPanelMode::menuBarPopover, m_services.favorites, m_services.defaults,
+                                        m_services.sender, m_services.opener);
         panel->setMinimumSize(280, 260);
     }
     return panel;

@@ -22,15 +22,20 @@ namespace tessarine::widgets::contacts {
 ContactPanel::ContactPanel(ContactPanelMode mode, ContactFavoritesManager& manager, platform::UserDefaults& defaults,
                            LinkOpener& opener, QString lastPhoneKey, FavoritesSection::ToolTip chipToolTip,
                            QWidget* parent)
-    : QWidget(parent), m_mode(mode), m_manager(manager), m_defaults(defaults), m_opener(opener),
-      m_lastPhoneKey(std::move(lastPhoneKey))
+    : QWidget(parent)
+    , m_mode(mode)
+    , m_manager(manager)
+    , m_defaults(defaults)
+    , m_opener(opener)
+    , m_lastPhoneKey(std::move(lastPhoneKey))
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(12, 12, 12, 12);
     m_layout->setSpacing(12);
     if (m_mode == ContactPanelMode::menuBarPopover) {
         m_favorites = new FavoritesSection(
-            m_manager, std::move(chipToolTip), [this](const ContactFavorite& favorite) { favoriteTapped(favorite); }, this);
+            m_manager, std::move(chipToolTip), [this](const ContactFavorite& favorite) { favoriteTapped(favorite); },
+            this);
         m_layout->addWidget(m_favorites);
     }
     m_phone = new QLineEdit(this);

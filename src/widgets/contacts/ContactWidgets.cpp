@@ -25,8 +25,12 @@ constexpr double kStripNoticeSeconds = 4;
 ContactMenuBarView::Services stripServices(ContactsModule& module, ContactFavoritesManager& favorites,
                                            const QString& widgetId)
 {
-    return {favorites, module.services().store, module.services().defaults, module.links(),
-            platform::KdeConnectMessageSender::shared(), [id = widgetId](const QString& message) {
+    return {favorites,
+            module.services().store,
+            module.services().defaults,
+            module.links(),
+            platform::KdeConnectMessageSender::shared(),
+            [id = widgetId](const QString& message) {
                 strip::TessarineNotificationManager::shared().show(message, id, kStripNoticeSeconds);
             }};
 }

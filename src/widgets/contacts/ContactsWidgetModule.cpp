@@ -4,7 +4,8 @@
 
 namespace tessarine::widgets::contacts {
 
-void ContactsWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+void ContactsWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
+                                           const settings::WidgetServices& services)
 {
     registerContactWidgets(registrar, services);
 }

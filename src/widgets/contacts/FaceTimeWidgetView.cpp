@@ -21,11 +21,11 @@ namespace tessarine::widgets::contacts {
 FaceTimeWidgetView::FaceTimeWidgetView(FaceTimeWidgetContentMode contentMode, ContactFavoritesManager& favoritesManager,
                                        platform::UserDefaults& defaults, LinkOpener& opener, QWidget* parent)
     : ContactPanel(
-          contentMode, favoritesManager, defaults, opener, kFaceTimeLastPhoneKey,
-          [](const ContactFavorite& favorite) {
-              return favorite.displayName + QStringLiteral(" — FaceTime ") + favorite.phoneNumber;
-          },
-          parent)
+        contentMode, favoritesManager, defaults, opener, kFaceTimeLastPhoneKey,
+        [](const ContactFavorite& favorite) {
+            return favorite.displayName + QStringLiteral(" — FaceTime ") + favorite.phoneNumber;
+        },
+        parent)
 {
     setObjectName(QStringLiteral("faceTimeWidgetView"));
     QVBoxLayout* layout = panelLayout();

@@ -16,8 +16,10 @@ namespace tessarine::widgets::contacts {
 
 FavoriteChip::FavoriteChip(const ContactFavorite& favorite, std::optional<QByteArray> picture, const QString& toolTip,
                            QWidget* parent)
-    : QAbstractButton(parent), m_displayName(favorite.displayName), m_shortName(favoriteShortName(favorite.displayName)),
-      m_picture(std::move(picture))
+    : QAbstractButton(parent)
+    , m_displayName(favorite.displayName)
+    , m_shortName(favoriteShortName(favorite.displayName))
+    , m_picture(std::move(picture))
 {
     setObjectName(QStringLiteral("favoriteChip:") + favorite.id.toString(QUuid::WithoutBraces));
     setToolTip(toolTip);

@@ -78,8 +78,9 @@ void FavoritesSection::rebuild()
     }
     const QList<ContactFavorite>& favorites = m_manager.favorites();
     for (const ContactFavorite& favorite : favorites) {
-        auto* chip = new FavoriteChip(favorite, favoritePicture(favorite, m_manager.avatars().avatarData(favorite.contactIdentifier)),
-                                      m_toolTip(favorite), m_row);
+        auto* chip = new FavoriteChip(
+            favorite, favoritePicture(favorite, m_manager.avatars().avatarData(favorite.contactIdentifier)),
+            m_toolTip(favorite), m_row);
         connect(chip, &QAbstractButton::clicked, this, [this, favorite] { m_tap(favorite); });
         m_rowLayout->addWidget(chip, 0, Qt::AlignVCenter);
         chip->show();

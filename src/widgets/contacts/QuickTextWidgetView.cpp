@@ -30,10 +30,12 @@ QuickTextWidgetView::QuickTextWidgetView(QuickTextWidgetContentMode contentMode,
                                          ContactFavoritesManager& favoritesManager, platform::UserDefaults& defaults,
                                          platform::MessageSender& sender, LinkOpener& opener, QWidget* parent)
     : ContactPanel(
-          contentMode, favoritesManager, defaults, opener, kQuickTextLastPhoneKey,
-          [](const ContactFavorite& favorite) { return favorite.displayName + QStringLiteral(" — ") + favorite.phoneNumber; },
-          parent),
-      m_sender(sender)
+        contentMode, favoritesManager, defaults, opener, kQuickTextLastPhoneKey,
+        [](const ContactFavorite& favorite) {
+            return favorite.displayName + QStringLiteral(" — ") + favorite.phoneNumber;
+        },
+        parent)
+    , m_sender(sender)
 {
     setObjectName(QStringLiteral("quickTextWidgetView"));
     QVBoxLayout* layout = panelLayout();
@@ -139,12 +141,12 @@ void QuickTextWidgetView::openInMessages()
         return;
     m_defaults.setString(kQuickTextLastPhoneKey, phone);
     QPointer<QuickTextWidgetView> self(this);
-    openLinkWithHandler(m_opener, QStringLiteral("sms"), draftLinkForHandler(*url), this,
-                        [self](std::optional<LinkFailure> failure) {
-                            if (self && failure)
-                                self->setSendStatus(*failure == LinkFailure::noHandler ? kNoDraftHandlerMessage
-                                                                                       : kDraftHandlerDidNotStartMessage);
-                        });
+    openLinkWithHandler(
+        m_opener, QStringLiteral("sms"), draftLinkForHandler(*url), this, [self](std::optional<LinkFailure> failure) {
+            if (self && failure)
+                self->setSendStatus(*failure == LinkFailure::noHandler ? kNoDraftHandlerMessage
+                                                                       : kDraftHandlerDidNotStartMessage);
+        });
 }
 
 void QuickTextWidgetView::applyPendingPhone(const QString& text)

@@ -35,8 +35,8 @@ void SharedContactAvatarStore::load()
                 ok = false;
                 break;
             }
-            const auto decoded = QByteArray::fromBase64Encoding(it->toString().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(it->toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             ok = static_cast<bool>(decoded);
             if (ok)
                 entries.insert(it.key(), decoded.decoded);

@@ -21,7 +21,8 @@ constexpr int kSpacing = 10;
 const ClipboardEntryRow::Style ClipboardEntryRow::kPopoverStyle{36, 18, true, 12, true};
 const ClipboardEntryRow::Style ClipboardEntryRow::kWidgetStyle{40, 20, false, 11, false};
 
-ClipboardEntryRow::ClipboardEntryRow(const ClipboardItem& item, Style style, std::function<void()> onClick, QWidget* parent)
+ClipboardEntryRow::ClipboardEntryRow(const ClipboardItem& item, Style style, std::function<void()> onClick,
+                                     QWidget* parent)
     : QWidget(parent), m_item(item), m_style(style), m_onClick(std::move(onClick))
 {
     setObjectName(QStringLiteral("clipboardEntryRow"));
@@ -31,7 +32,8 @@ ClipboardEntryRow::ClipboardEntryRow(const ClipboardItem& item, Style style, std
         m_swatch = item.swatchColor();
     auto* layout = new QHBoxLayout(this);
     // The picture and the copy mark are painted in the margins.
-    layout->setContentsMargins(kPadding + style.picture + kSpacing, kPadding, kPadding + style.copyMarkSize + kSpacing, kPadding);
+    layout->setContentsMargins(kPadding + style.picture + kSpacing, kPadding, kPadding + style.copyMarkSize + kSpacing,
+                               kPadding);
     // Rich text only to set emoji in the colour emoji font; every character of the entry is escaped.
     auto* text = new QLabel(platform::richTextWithColourEmoji(item.displayText()), this);
     text->setObjectName(QStringLiteral("displayText"));
@@ -66,15 +68,15 @@ void ClipboardEntryRow::paintEvent(QPaintEvent*)
     } else {
         const int symbol = m_style.symbolSize;
         const QRectF target(picture.center() - QPointF(symbol / 2.0, symbol / 2.0), QSizeF(symbol, symbol));
-        painter.drawPixmap(target.toRect(), platform::symbolPixmap(symbolName(m_item.category()), symbol,
-                                                                   labelColor(palette(), LabelLevel::secondary),
-                                                                   devicePixelRatioF()));
+        painter.drawPixmap(target.toRect(),
+                           platform::symbolPixmap(symbolName(m_item.category()), symbol,
+                                                  labelColor(palette(), LabelLevel::secondary), devicePixelRatioF()));
     }
     const int mark = m_style.copyMarkSize;
     const QRectF copy(width() - kPadding - mark, (height() - mark) / 2.0, mark, mark);
     const LabelLevel level = m_style.tertiaryCopyMark ? LabelLevel::tertiary : LabelLevel::secondary;
-    painter.drawPixmap(copy.toRect(), platform::symbolPixmap(QStringLiteral("doc.on.doc"), mark, labelColor(palette(), level),
-                                                             devicePixelRatioF()));
+    painter.drawPixmap(copy.toRect(), platform::symbolPixmap(QStringLiteral("doc.on.doc"), mark,
+                                                             labelColor(palette(), level), devicePixelRatioF()));
 }
 
 void ClipboardEntryRow::mousePressEvent(QMouseEvent* event)

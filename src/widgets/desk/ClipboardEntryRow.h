@@ -15,9 +15,9 @@ class ClipboardEntryRow : public QWidget {
     Q_OBJECT
 public:
     struct Style {
-        int picture;       // the picture's side
-        int symbolSize;    // the category symbol drawn when there is no picture
-        bool showSwatch;   // a colour entry shows its colour (else its symbol)
+        int picture;     // the picture's side
+        int symbolSize;  // the category symbol drawn when there is no picture
+        bool showSwatch; // a colour entry shows its colour (else its symbol)
         int copyMarkSize;
         bool tertiaryCopyMark; // the copy mark's strength: tertiary, else secondary
     };

@@ -16,7 +16,8 @@ constexpr QSizeF kClipboardThumbnailSize{ClipboardIconButton::kThumbnailSide, Cl
 
 } // namespace
 
-ClipboardIconButton::ClipboardIconButton(QString symbol, qreal symbolSize, QWidget* parent) : QuickCopyIconButton(parent)
+ClipboardIconButton::ClipboardIconButton(QString symbol, qreal symbolSize, QWidget* parent)
+    : QuickCopyIconButton(parent)
 {
     showSymbol(symbol, symbolSize);
 }
@@ -75,8 +76,9 @@ void ClipboardIconButton::paintIcon(QPainter& painter, const QRectF& iconRect)
         painter.drawEllipse(iconRect.adjusted(1, 1, -1, -1));
         return;
     case Kind::symbol:
-        painter.drawPixmap(iconRect, platform::symbolPixmap(m_symbol, int(std::ceil(iconRect.width())),
-                                                             labelColor(palette(), LabelLevel::primary), devicePixelRatioF()),
+        painter.drawPixmap(iconRect,
+                           platform::symbolPixmap(m_symbol, int(std::ceil(iconRect.width())),
+                                                  labelColor(palette(), LabelLevel::primary), devicePixelRatioF()),
                            QRectF());
         return;
     }

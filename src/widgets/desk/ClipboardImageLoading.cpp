@@ -44,10 +44,10 @@ void returnFreedMemory()
 
 const QStringList& clipboardImageExtensions()
 {
-    static const QStringList extensions = {
-        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("gif"),
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp"),  QStringLiteral("tiff"),
-        QStringLiteral("tif"),  QStringLiteral("webp")};
+    static const QStringList extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                           QStringLiteral("gif"), QStringLiteral("heic"), QStringLiteral("heif"),
+                                           QStringLiteral("bmp"), QStringLiteral("tiff"), QStringLiteral("tif"),
+                                           QStringLiteral("webp")};
     return extensions;
 }
 
@@ -60,7 +60,8 @@ std::optional<QByteArray> loadImageData(const QString& path, const QString& exte
     if (!platform::checkRegularFile(path, kMaxClipboardImageFileBytes))
         return std::nullopt;
 
-    static const QStringList rawBytesExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    static const QStringList rawBytesExtensions = {QStringLiteral("png"), QStringLiteral("jpg"),
+                                                   QStringLiteral("jpeg")};
     if (rawBytesExtensions.contains(extension)) {
         const auto bytes = platform::readRegularFile(path, kMaxClipboardImageFileBytes);
         if (bytes && !bytes->isEmpty() && decodes(*bytes))

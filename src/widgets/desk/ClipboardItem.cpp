@@ -21,21 +21,21 @@ constexpr qsizetype kPreviewLength = 60;
 
 const QStringList& codeMarkers()
 {
-    static const QStringList markers = {
-        QStringLiteral("func "),  QStringLiteral("def "), QStringLiteral("class "),  QStringLiteral("import "),
-        QStringLiteral("const "), QStringLiteral("let "), QStringLiteral("var "),    QStringLiteral("return "),
-        QStringLiteral("=>"),     QStringLiteral("{}"),   QStringLiteral("()"),      QStringLiteral("  "),
-        QStringLiteral("\t")};
+    static const QStringList markers = {QStringLiteral("func "),   QStringLiteral("def "),    QStringLiteral("class "),
+                                        QStringLiteral("import "), QStringLiteral("const "),  QStringLiteral("let "),
+                                        QStringLiteral("var "),    QStringLiteral("return "), QStringLiteral("=>"),
+                                        QStringLiteral("{}"),      QStringLiteral("()"),      QStringLiteral("  "),
+                                        QStringLiteral("\t")};
     return markers;
 }
 
 const QStringList& addressWords()
 {
-    static const QStringList words = {
-        QStringLiteral("street"), QStringLiteral("st"),   QStringLiteral("avenue"), QStringLiteral("ave"),
-        QStringLiteral("road"),   QStringLiteral("rd"),   QStringLiteral("drive"),  QStringLiteral("dr"),
-        QStringLiteral("lane"),   QStringLiteral("ln"),   QStringLiteral("blvd"),   QStringLiteral("way"),
-        QStringLiteral("place"),  QStringLiteral("pl")};
+    static const QStringList words = {QStringLiteral("street"), QStringLiteral("st"),   QStringLiteral("avenue"),
+                                      QStringLiteral("ave"),    QStringLiteral("road"), QStringLiteral("rd"),
+                                      QStringLiteral("drive"),  QStringLiteral("dr"),   QStringLiteral("lane"),
+                                      QStringLiteral("ln"),     QStringLiteral("blvd"), QStringLiteral("way"),
+                                      QStringLiteral("place"),  QStringLiteral("pl")};
     return words;
 }
 
@@ -182,15 +182,24 @@ std::optional<QColor> parseRgbColor(const QString& lowered)
 QString rawValue(ClipboardItemCategory category)
 {
     switch (category) {
-    case ClipboardItemCategory::image: return QStringLiteral("image");
-    case ClipboardItemCategory::file: return QStringLiteral("file");
-    case ClipboardItemCategory::link: return QStringLiteral("link");
-    case ClipboardItemCategory::code: return QStringLiteral("code");
-    case ClipboardItemCategory::color: return QStringLiteral("color");
-    case ClipboardItemCategory::email: return QStringLiteral("email");
-    case ClipboardItemCategory::address: return QStringLiteral("address");
-    case ClipboardItemCategory::table: return QStringLiteral("table");
-    case ClipboardItemCategory::text: return QStringLiteral("text");
+    case ClipboardItemCategory::image:
+        return QStringLiteral("image");
+    case ClipboardItemCategory::file:
+        return QStringLiteral("file");
+    case ClipboardItemCategory::link:
+        return QStringLiteral("link");
+    case ClipboardItemCategory::code:
+        return QStringLiteral("code");
+    case ClipboardItemCategory::color:
+        return QStringLiteral("color");
+    case ClipboardItemCategory::email:
+        return QStringLiteral("email");
+    case ClipboardItemCategory::address:
+        return QStringLiteral("address");
+    case ClipboardItemCategory::table:
+        return QStringLiteral("table");
+    case ClipboardItemCategory::text:
+        return QStringLiteral("text");
     }
     return QStringLiteral("text");
 }
@@ -198,15 +207,24 @@ QString rawValue(ClipboardItemCategory category)
 QString symbolName(ClipboardItemCategory category)
 {
     switch (category) {
-    case ClipboardItemCategory::image: return QStringLiteral("photo");
-    case ClipboardItemCategory::file: return QStringLiteral("folder");
-    case ClipboardItemCategory::link: return QStringLiteral("link");
-    case ClipboardItemCategory::code: return QStringLiteral("chevron.left.forwardslash.chevron.right");
-    case ClipboardItemCategory::color: return QStringLiteral("paintpalette");
-    case ClipboardItemCategory::email: return QStringLiteral("envelope");
-    case ClipboardItemCategory::address: return QStringLiteral("mappin");
-    case ClipboardItemCategory::table: return QStringLiteral("tablecells");
-    case ClipboardItemCategory::text: return QStringLiteral("doc.text");
+    case ClipboardItemCategory::image:
+        return QStringLiteral("photo");
+    case ClipboardItemCategory::file:
+        return QStringLiteral("folder");
+    case ClipboardItemCategory::link:
+        return QStringLiteral("link");
+    case ClipboardItemCategory::code:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case ClipboardItemCategory::color:
+        return QStringLiteral("paintpalette");
+    case ClipboardItemCategory::email:
+        return QStringLiteral("envelope");
+    case ClipboardItemCategory::address:
+        return QStringLiteral("mappin");
+    case ClipboardItemCategory::table:
+        return QStringLiteral("tablecells");
+    case ClipboardItemCategory::text:
+        return QStringLiteral("doc.text");
     }
     return QStringLiteral("doc.text");
 }
@@ -214,15 +232,24 @@ QString symbolName(ClipboardItemCategory category)
 QString countKey(ClipboardItemCategory category)
 {
     switch (category) {
-    case ClipboardItemCategory::image: return QStringLiteral("images");
-    case ClipboardItemCategory::file: return QStringLiteral("files");
-    case ClipboardItemCategory::link: return QStringLiteral("links");
-    case ClipboardItemCategory::code: return QStringLiteral("code");
-    case ClipboardItemCategory::color: return QStringLiteral("colors");
-    case ClipboardItemCategory::email: return QStringLiteral("emails");
-    case ClipboardItemCategory::address: return QStringLiteral("addresses");
-    case ClipboardItemCategory::table: return QStringLiteral("tables");
-    case ClipboardItemCategory::text: return QStringLiteral("texts");
+    case ClipboardItemCategory::image:
+        return QStringLiteral("images");
+    case ClipboardItemCategory::file:
+        return QStringLiteral("files");
+    case ClipboardItemCategory::link:
+        return QStringLiteral("links");
+    case ClipboardItemCategory::code:
+        return QStringLiteral("code");
+    case ClipboardItemCategory::color:
+        return QStringLiteral("colors");
+    case ClipboardItemCategory::email:
+        return QStringLiteral("emails");
+    case ClipboardItemCategory::address:
+        return QStringLiteral("addresses");
+    case ClipboardItemCategory::table:
+        return QStringLiteral("tables");
+    case ClipboardItemCategory::text:
+        return QStringLiteral("texts");
     }
     return QStringLiteral("texts");
 }
@@ -230,15 +257,24 @@ QString countKey(ClipboardItemCategory category)
 ClipboardPopoverType popoverType(ClipboardItemCategory category)
 {
     switch (category) {
-    case ClipboardItemCategory::image: return ClipboardPopoverType::images;
-    case ClipboardItemCategory::file: return ClipboardPopoverType::files;
-    case ClipboardItemCategory::link: return ClipboardPopoverType::links;
-    case ClipboardItemCategory::code: return ClipboardPopoverType::code;
-    case ClipboardItemCategory::color: return ClipboardPopoverType::colors;
-    case ClipboardItemCategory::email: return ClipboardPopoverType::emails;
-    case ClipboardItemCategory::address: return ClipboardPopoverType::addresses;
-    case ClipboardItemCategory::table: return ClipboardPopoverType::tables;
-    case ClipboardItemCategory::text: return ClipboardPopoverType::texts;
+    case ClipboardItemCategory::image:
+        return ClipboardPopoverType::images;
+    case ClipboardItemCategory::file:
+        return ClipboardPopoverType::files;
+    case ClipboardItemCategory::link:
+        return ClipboardPopoverType::links;
+    case ClipboardItemCategory::code:
+        return ClipboardPopoverType::code;
+    case ClipboardItemCategory::color:
+        return ClipboardPopoverType::colors;
+    case ClipboardItemCategory::email:
+        return ClipboardPopoverType::emails;
+    case ClipboardItemCategory::address:
+        return ClipboardPopoverType::addresses;
+    case ClipboardItemCategory::table:
+        return ClipboardPopoverType::tables;
+    case ClipboardItemCategory::text:
+        return ClipboardPopoverType::texts;
     }
     return ClipboardPopoverType::texts;
 }
@@ -246,15 +282,24 @@ ClipboardPopoverType popoverType(ClipboardItemCategory category)
 ClipboardItemCategory category(ClipboardPopoverType type)
 {
     switch (type) {
-    case ClipboardPopoverType::files: return ClipboardItemCategory::file;
-    case ClipboardPopoverType::links: return ClipboardItemCategory::link;
-    case ClipboardPopoverType::code: return ClipboardItemCategory::code;
-    case ClipboardPopoverType::colors: return ClipboardItemCategory::color;
-    case ClipboardPopoverType::emails: return ClipboardItemCategory::email;
-    case ClipboardPopoverType::addresses: return ClipboardItemCategory::address;
-    case ClipboardPopoverType::tables: return ClipboardItemCategory::table;
-    case ClipboardPopoverType::images: return ClipboardItemCategory::image;
-    case ClipboardPopoverType::texts: return ClipboardItemCategory::text;
+    case ClipboardPopoverType::files:
+        return ClipboardItemCategory::file;
+    case ClipboardPopoverType::links:
+        return ClipboardItemCategory::link;
+    case ClipboardPopoverType::code:
+        return ClipboardItemCategory::code;
+    case ClipboardPopoverType::colors:
+        return ClipboardItemCategory::color;
+    case ClipboardPopoverType::emails:
+        return ClipboardItemCategory::email;
+    case ClipboardPopoverType::addresses:
+        return ClipboardItemCategory::address;
+    case ClipboardPopoverType::tables:
+        return ClipboardItemCategory::table;
+    case ClipboardPopoverType::images:
+        return ClipboardItemCategory::image;
+    case ClipboardPopoverType::texts:
+        return ClipboardItemCategory::text;
     }
     return ClipboardItemCategory::text;
 }
@@ -413,7 +458,7 @@ bool looksLikeLink(const ClipboardItem& item)
         return false;
     const QString lowered = t.toLower();
     return lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://"))
-        || lowered.startsWith(QLatin1String("www.")) || t.contains(QLatin1String("://"));
+           || lowered.startsWith(QLatin1String("www.")) || t.contains(QLatin1String("://"));
 }
 
 bool looksLikeCode(const QString& trimmed)
@@ -431,7 +476,7 @@ bool looksLikeColor(const QString& trimmed)
             return true;
     }
     return lowered.contains(QLatin1String("rgb(")) || lowered.contains(QLatin1String("rgba("))
-        || namedColor(lowered).has_value();
+           || namedColor(lowered).has_value();
 }
 
 bool looksLikeEmail(const QString& trimmed)

@@ -20,9 +20,9 @@ enum class ClipboardItemCategory { image, file, link, code, color, email, addres
 enum class ClipboardPopoverType { files, links, code, colors, emails, addresses, tables, images, texts };
 
 inline constexpr std::array kAllClipboardPopoverTypes = {
-    ClipboardPopoverType::files,  ClipboardPopoverType::links,     ClipboardPopoverType::code,
-    ClipboardPopoverType::colors, ClipboardPopoverType::emails,    ClipboardPopoverType::addresses,
-    ClipboardPopoverType::tables, ClipboardPopoverType::images,    ClipboardPopoverType::texts};
+    ClipboardPopoverType::files,  ClipboardPopoverType::links,  ClipboardPopoverType::code,
+    ClipboardPopoverType::colors, ClipboardPopoverType::emails, ClipboardPopoverType::addresses,
+    ClipboardPopoverType::tables, ClipboardPopoverType::images, ClipboardPopoverType::texts};
 
 // "image", "file", ... "text".
 QString rawValue(ClipboardItemCategory category);
@@ -33,8 +33,14 @@ QString countKey(ClipboardItemCategory category);
 ClipboardPopoverType popoverType(ClipboardItemCategory category);
 
 ClipboardItemCategory category(ClipboardPopoverType type);
-inline QString countKey(ClipboardPopoverType type) { return countKey(category(type)); }
-inline QString symbolName(ClipboardPopoverType type) { return symbolName(category(type)); }
+inline QString countKey(ClipboardPopoverType type)
+{
+    return countKey(category(type));
+}
+inline QString symbolName(ClipboardPopoverType type)
+{
+    return symbolName(category(type));
+}
 
 // One copy the history recorded. Entries are made once and never edited; the image retry replaces an
 // entry by a new one with the same id, content, path and date.

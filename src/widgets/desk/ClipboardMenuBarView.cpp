@@ -129,7 +129,8 @@ ClipboardMenuBarView::ClipboardMenuBarView(ClipboardManager& manager, settings::
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(&m_manager, &ClipboardManager::itemsChanged, this, &ClipboardMenuBarView::rebuild);
-    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &ClipboardMenuBarView::rebuild);
+    connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &ClipboardMenuBarView::rebuild);
     const auto rebuildOnChange = [this] { rebuild(); };
     for (const auto* setting : {&clipboardSettings::collapsed, &clipboardSettings::magnifyOnHover})
         setting->onChange(m_store, this, rebuildOnChange);
@@ -187,14 +188,16 @@ QList<std::pair<ClipboardPopoverType, QList<ClipboardItem>>> ClipboardMenuBarVie
         if (type == ClipboardPopoverType::colors)
             return ClipboardIconButton::widthFor(item.swatchColor() ? ClipboardIconButton::kSwatchSide : symbol);
         if (type == ClipboardPopoverType::images)
-            return ClipboardIconButton::widthFor(item.thumbnail().isNull() ? symbol : ClipboardIconButton::kThumbnailSide);
+            return ClipboardIconButton::widthFor(item.thumbnail().isNull() ? symbol
+                                                                           : ClipboardIconButton::kThumbnailSide);
         return ClipboardIconButton::widthFor(symbol);
     };
     const auto total = [&] {
         qreal sum = 0;
         int count = 0;
         for (const auto& [type, items] : std::as_const(shown)) {
-            const qsizetype icons = type == ClipboardPopoverType::colors || type == ClipboardPopoverType::images ? items.size() : 1;
+            const qsizetype icons =
+                type == ClipboardPopoverType::colors || type == ClipboardPopoverType::images ? items.size() : 1;
             for (qsizetype i = 0; i < icons; ++i)
                 sum += width(type, items[i]);
             count += int(icons);
@@ -280,7 +283,8 @@ void ClipboardMenuBarView::rebuild()
             m_emptySymbol = nullptr;
         }
         if (clipboardSettings::collapsed.get(m_store)) {
-            ClipboardIconButton* button = reuse(QStringLiteral("collapsed"), previous, QStringLiteral("doc.on.clipboard"));
+            ClipboardIconButton* button =
+                reuse(QStringLiteral("collapsed"), previous, QStringLiteral("doc.on.clipboard"));
             button->showSymbol(QStringLiteral("doc.on.clipboard"), size);
             button->setMagnifyOnHover(false);
             button->setToolTip(QStringLiteral("%1 clipboard item(s)").arg(recentItems().size()));
@@ -297,7 +301,8 @@ void ClipboardMenuBarView::rebuild()
                 auto rightClick = [this, type] { categoryRightClick(type); };
                 if (type == ClipboardPopoverType::colors || type == ClipboardPopoverType::images) {
                     for (const ClipboardItem& item : items) {
-                        ClipboardIconButton* button = reuse(QStringLiteral("item:") + item.id.toString(), previous, symbol);
+                        ClipboardIconButton* button =
+                            reuse(QStringLiteral("item:") + item.id.toString(), previous, symbol);
                         if (type == ClipboardPopoverType::images)
                             button->showThumbnail(item.thumbnail(), symbol, size);
                         else
@@ -310,7 +315,8 @@ void ClipboardMenuBarView::rebuild()
                             m_firstOfRun.insert(int(type), button);
                     }
                 } else {
-                    ClipboardIconButton* button = reuse(QStringLiteral("type:") + rawValue(category(type)), previous, symbol);
+                    ClipboardIconButton* button =
+                        reuse(QStringLiteral("type:") + rawValue(category(type)), previous, symbol);
                     button->showSymbol(symbol, size);
                     button->setMagnifyOnHover(magnify);
                     button->setToolTip(help);
@@ -348,7 +354,8 @@ ClipboardMenuBarView::AnchorHost* ClipboardMenuBarView::anchorHost(int key)
 void ClipboardMenuBarView::syncPopovers()
 {
     auto content = [this] {
-        return new ClipboardPopoverContent(m_snapshot, [this](const ClipboardItem& item) { m_manager.copyToPasteboard(item); });
+        return new ClipboardPopoverContent(m_snapshot,
+                                           [this](const ClipboardItem& item) { m_manager.copyToPasteboard(item); });
     };
     auto presented = [this](int key) {
         return key == kCollapsedKey ? m_collapsedPopoverShown : m_activePopover == ClipboardPopoverType(key);
@@ -358,7 +365,8 @@ void ClipboardMenuBarView::syncPopovers()
         for (int key = kCollapsedKey; key < int(kAllClipboardPopoverTypes.size()); ++key) {
             if (presented(key) != opening || (!opening && !m_anchorHosts.contains(key)))
                 continue;
-            anchorHost(key)->anchor->updatePopover(opening, [this, key] { popoverDismissed(key); }, content);
+            anchorHost(key)->anchor->updatePopover(
+                opening, [this, key] { popoverDismissed(key); }, content);
         }
     }
 }

@@ -72,7 +72,8 @@ private:
     void popoverDismissed(int key);
     bool swallowReplayedPress(int key);
     AnchorHost* anchorHost(int key);
-    ClipboardIconButton* reuse(const QString& key, QHash<QString, ClipboardIconButton*>& previous, const QString& symbol);
+    ClipboardIconButton* reuse(const QString& key, QHash<QString, ClipboardIconButton*>& previous,
+                               const QString& symbol);
     QString helpText(ClipboardPopoverType type) const;
 
     ClipboardManager& m_manager;

@@ -16,15 +16,19 @@ QList<settings::QuickCommand> clipboardCommands(ClipboardManager& clipboard, con
         rows.append({QStringLiteral("cb-") + settings::upperIdText(item.id),
                      QStringLiteral("Copy: ") + settings::cutForRow(display, 60),
                      {QStringLiteral("copy"), QStringLiteral("clipboard"), display.toLower()},
-                     QStringLiteral("doc.on.clipboard"), {}, {}, [&clipboard, item] { clipboard.copyToPasteboard(item); }});
+                     QStringLiteral("doc.on.clipboard"),
+                     {},
+                     {},
+                     [&clipboard, item] { clipboard.copyToPasteboard(item); }});
     }
     return rows;
 }
 
 void addClipboardPaletteRows(settings::WidgetRegistrar& registrar)
 {
-    registrar.addPaletteRows(QStringLiteral("clipboard"),
-                             [](const QString& filter) { return clipboardCommands(ClipboardManager::shared(), filter); });
+    registrar.addPaletteRows(QStringLiteral("clipboard"), [](const QString& filter) {
+        return clipboardCommands(ClipboardManager::shared(), filter);
+    });
 }
 
 } // namespace tessarine::widgets::desk

@@ -47,10 +47,13 @@ ClipboardPopoverContent::ClipboardPopoverContent(QList<ClipboardItem> items,
     rows->setContentsMargins(8, 8, 8, 8);
     rows->setSpacing(4);
     for (const ClipboardItem& item : std::as_const(m_items)) {
-        rows->addWidget(new ClipboardEntryRow(item, ClipboardEntryRow::kPopoverStyle, [onCopy, item] {
-            if (onCopy)
-                onCopy(item);
-        }, m_list));
+        rows->addWidget(new ClipboardEntryRow(
+            item, ClipboardEntryRow::kPopoverStyle,
+            [onCopy, item] {
+                if (onCopy)
+                    onCopy(item);
+            },
+            m_list));
     }
     rows->addStretch(1);
     m_scroll->setWidget(m_list);
@@ -100,13 +103,13 @@ void ClipboardPopoverContent::styleScrollBar()
     auto rgba = [&](double alpha) {
         return QStringLiteral("rgba(%1, %2, %3, %4)").arg(ink.red()).arg(ink.green()).arg(ink.blue()).arg(alpha);
     };
-    const QString sheet = QStringLiteral(
-                              "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-                              "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                              "QScrollBar::handle:vertical:hover { background: %2; }"
-                              "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                              "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                              .arg(rgba(0.3), rgba(0.5));
+    const QString sheet =
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::handle:vertical:hover { background: %2; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(rgba(0.3), rgba(0.5));
     if (m_scroll->verticalScrollBar()->styleSheet() != sheet)
         m_scroll->verticalScrollBar()->setStyleSheet(sheet);
 }

@@ -10,8 +10,7 @@
 
 namespace tessarine::widgets::desk {
 
-ClipboardSettingsPage::ClipboardSettingsPage(settings::WidgetSettingsStore& store, QWidget* parent)
-    : QWidget(parent)
+ClipboardSettingsPage::ClipboardSettingsPage(settings::WidgetSettingsStore& store, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,8 +38,9 @@ ClipboardSettingsPage::ClipboardSettingsPage(settings::WidgetSettingsStore& stor
     layout->addWidget(strip);
 
     auto* limits = settings::makeSection(QStringLiteral("History limits"), this);
-    settings::addRow(limits, settings::makeCaption(QStringLiteral(
-                                 "Right-click a clipboard icon to open the popover; each type lists up to this many items.")));
+    settings::addRow(limits,
+                     settings::makeCaption(QStringLiteral(
+                         "Right-click a clipboard icon to open the popover; each type lists up to this many items.")));
     const struct {
         const char* title;
         const char* symbol;
@@ -57,8 +57,9 @@ ClipboardSettingsPage::ClipboardSettingsPage(settings::WidgetSettingsStore& stor
         {"Text", "doc.text", &clipboardSettings::countTexts},
     };
     for (const auto& row : rows) {
-        settings::addRow(limits, settings::makeStepperRow(QString::fromLatin1(row.symbol), QString::fromLatin1(row.title),
-                                                          row.count->model(store), "value", 0, 20, 1, bare));
+        settings::addRow(limits,
+                         settings::makeStepperRow(QString::fromLatin1(row.symbol), QString::fromLatin1(row.title),
+                                                  row.count->model(store), "value", 0, 20, 1, bare));
     }
     layout->addWidget(limits);
     layout->addStretch(1);

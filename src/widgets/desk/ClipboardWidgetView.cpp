@@ -19,7 +19,8 @@ constexpr int kOtherCount = 5;
 
 } // namespace
 
-ClipboardWidgetView::ClipboardWidgetView(ClipboardManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
+ClipboardWidgetView::ClipboardWidgetView(ClipboardManager& manager, settings::WidgetSettingsStore& store,
+                                         QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store)
 {
     setObjectName(QStringLiteral("clipboardWidgetView"));
@@ -47,13 +48,15 @@ QList<ClipboardItem> ClipboardWidgetView::displayItems(const QList<ClipboardItem
         }
     }
     QList<ClipboardItem> shown = images + others;
-    std::stable_sort(shown.begin(), shown.end(), [](const ClipboardItem& a, const ClipboardItem& b) { return a.date > b.date; });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const ClipboardItem& a, const ClipboardItem& b) { return a.date > b.date; });
     return shown;
 }
 
 QList<ClipboardItem> ClipboardWidgetView::displayItems() const
 {
-    return displayItems(m_manager.items(), clipboardSettings::countImages.get(m_store), clipboardSettings::widgetImageCount.get(m_store));
+    return displayItems(m_manager.items(), clipboardSettings::countImages.get(m_store),
+                        clipboardSettings::widgetImageCount.get(m_store));
 }
 
 void ClipboardWidgetView::rebuild()
@@ -75,7 +78,8 @@ void ClipboardWidgetView::rebuild()
         return;
     }
     for (const ClipboardItem& item : displayItems()) {
-        auto* row = new ClipboardEntryRow(item, ClipboardEntryRow::kWidgetStyle, [this, item] { m_manager.copyToPasteboard(item); }, this);
+        auto* row = new ClipboardEntryRow(
+            item, ClipboardEntryRow::kWidgetStyle, [this, item] { m_manager.copyToPasteboard(item); }, this);
         m_layout->addWidget(row);
         m_rows.append(row);
     }

@@ -13,7 +13,9 @@
 
 namespace tessarine::widgets::desk {
 
-DeskModule::DeskModule(const settings::WidgetServices& services) : m_services(services) {}
+DeskModule::DeskModule(const settings::WidgetServices& services) : m_services(services)
+{
+}
 
 DeskModule::~DeskModule()
 {
@@ -66,8 +68,8 @@ BrowserLauncher& DeskModule::browserLauncher()
 SearchViewServices DeskModule::search(const SearchWidgetKind& kind)
 {
     SearchHistoryManager& history = kind.id == SearchWidgetKind::maps().id
-        ? static_cast<SearchHistoryManager&>(mapsHistory())
-        : static_cast<SearchHistoryManager&>(webHistory());
+                                        ? static_cast<SearchHistoryManager&>(mapsHistory())
+                                        : static_cast<SearchHistoryManager&>(webHistory());
     return {history, m_services.store, browserLauncher(), [] { return platform::AppearanceSource::shared().isDark(); }};
 }
 

@@ -45,9 +45,10 @@ void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target
     if (image.isNull() || target.isEmpty())
         return;
     const QSizeF filled = QSizeF(image.size()).scaled(target.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF source(QPointF((filled.width() - target.width()) / 2.0 * image.width() / filled.width(),
-                                (filled.height() - target.height()) / 2.0 * image.height() / filled.height()),
-                        QSizeF(target.width() * image.width() / filled.width(), target.height() * image.height() / filled.height()));
+    const QRectF source(
+        QPointF((filled.width() - target.width()) / 2.0 * image.width() / filled.width(),
+                (filled.height() - target.height()) / 2.0 * image.height() / filled.height()),
+        QSizeF(target.width() * image.width() / filled.width(), target.height() * image.height() / filled.height()));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -72,10 +73,13 @@ void CoalescedRefresh::request()
     if (m_pending)
         return;
     m_pending = true;
-    QMetaObject::invokeMethod(m_context, [this] {
-        m_pending = false;
-        m_refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            m_pending = false;
+            m_refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tessarine::widgets::desk

@@ -28,7 +28,10 @@ inline constexpr int kEmojiPixelSize = 17;
 QFont emojiFont(const QFont& base, qreal pixelSize);
 
 using LabelLevel = strip::TextShade;
-inline QColor labelColor(const QPalette& palette, LabelLevel level) { return strip::textShade(palette, level); }
+inline QColor labelColor(const QPalette& palette, LabelLevel level)
+{
+    return strip::textShade(palette, level);
+}
 
 // A rounded rectangle with the given corner radius (the rounded shapes of rows, cells and thumbnails).
 QPainterPath roundedRect(const QRectF& rect, qreal radius);

@@ -38,9 +38,10 @@ void registerClipboard(settings::WidgetRegistrar& registrar, const Module& modul
         return new ClipboardMenuBarView(module->clipboard(), module->store(), context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("clipboard"), std::move(clipboard));
-    registrar.addSettingsPage(QStringLiteral("clipboard"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new ClipboardSettingsPage(page.store, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("clipboard"),
+                              [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new ClipboardSettingsPage(page.store, parent);
+                              });
 }
 
 void registerEmoji(settings::WidgetRegistrar& registrar, const Module& module)
@@ -54,9 +55,10 @@ void registerEmoji(settings::WidgetRegistrar& registrar, const Module& module)
                                     context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("emoji"), std::move(emoji));
-    registrar.addSettingsPage(QStringLiteral("emoji"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new EmojiSettingsPage(page.store, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("emoji"),
+                              [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new EmojiSettingsPage(page.store, parent);
+                              });
 }
 
 void registerSearch(settings::WidgetRegistrar& registrar, const Module& module, const SearchWidgetKind& kind)
@@ -87,9 +89,10 @@ void registerQuickControls(settings::WidgetRegistrar& registrar, const Module& m
     };
     registrar.addViews(QStringLiteral("quicksettings"), std::move(controls));
     // The page is the full view: the same switches, in the configure window.
-    registrar.addSettingsPage(QStringLiteral("quicksettings"), [module](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new QuickSettingsWidgetView(module->quickSettings(), parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("quicksettings"),
+                              [module](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+                                  return new QuickSettingsWidgetView(module->quickSettings(), parent);
+                              });
 }
 
 } // namespace

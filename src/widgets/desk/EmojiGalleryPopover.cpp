@@ -44,8 +44,9 @@ QFrame* makeDivider(QWidget* parent)
 
 EmojiGalleryPopover::EmojiGalleryPopover(EmojiManager& manager, settings::WidgetSettingsStore& store,
                                          std::function<void(const QString&)> onSelect, QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_store(store), m_onSelect(std::move(onSelect)),
-      m_refresh(this, [this] { evaluate(); })
+    : QWidget(parent), m_manager(manager), m_store(store), m_onSelect(std::move(onSelect)), m_refresh(this, [this] {
+        evaluate();
+    })
 {
     setObjectName(QStringLiteral("emojiGalleryPopover"));
     auto* layout = new QVBoxLayout(this);
@@ -114,10 +115,12 @@ QWidget* EmojiGalleryPopover::makeSection(const QString& title, const QList<Emoj
         layout->addWidget(label);
         m_recentsTitle = label;
     }
-    auto* grid = new EmojiGrid([this](const QString& id) {
-        if (m_onSelect)
-            m_onSelect(id);
-    }, section);
+    auto* grid = new EmojiGrid(
+        [this](const QString& id) {
+            if (m_onSelect)
+                m_onSelect(id);
+        },
+        section);
     grid->setEntries(entries);
     layout->addWidget(grid);
     m_grids.append(grid);

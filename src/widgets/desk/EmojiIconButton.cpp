@@ -13,7 +13,8 @@ EmojiIconButton::EmojiIconButton(QString emoji, qreal pointSize, QWidget* parent
 {
     setObjectName(QStringLiteral("emojiIcon"));
     setIconSize({pointSize, pointSize});
-    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{EmojiGalleryPopover::kPopoverSize, false, false, std::nullopt});
+    m_anchor = new strip::PopoverAnchor(
+        this, strip::PopoverAnchor::Options{EmojiGalleryPopover::kPopoverSize, false, false, std::nullopt});
 }
 
 void EmojiIconButton::setPointSize(qreal size)
@@ -27,7 +28,8 @@ void EmojiIconButton::paintIcon(QPainter& painter, const QRectF& iconRect)
     painter.setFont(emojiFont(font(), m_pointSize));
     painter.setPen(palette().color(QPalette::WindowText));
     // Emoji glyphs run a little wider than their size; let them overflow the square rather than clip.
-    painter.drawText(iconRect.adjusted(-m_pointSize, -m_pointSize / 2, m_pointSize, m_pointSize / 2), Qt::AlignCenter, m_emoji);
+    painter.drawText(iconRect.adjusted(-m_pointSize, -m_pointSize / 2, m_pointSize, m_pointSize / 2), Qt::AlignCenter,
+                     m_emoji);
 }
 
 } // namespace tessarine::widgets::desk

@@ -41,8 +41,12 @@ QStringList displayedEmojis(const QStringList& recents, const QStringList& hidde
 
 EmojiMenuBarView::EmojiMenuBarView(EmojiManager& manager, settings::WidgetSettingsStore& store,
                                    platform::Pasteboard& pasteboard, bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_store(store), m_pasteboard(pasteboard),
-      m_configureMenuBarPreview(configureMenuBarPreview), m_refresh(this, [this] { rebuild(); })
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_store(store)
+    , m_pasteboard(pasteboard)
+    , m_configureMenuBarPreview(configureMenuBarPreview)
+    , m_refresh(this, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("emojiMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -163,7 +167,8 @@ void EmojiMenuBarView::syncPopovers()
                         m_galleryPopoverEmoji.reset();
                 },
                 [this] {
-                    return new EmojiGalleryPopover(m_manager, m_store, [this](const QString& picked) { selectFromGallery(picked); });
+                    return new EmojiGalleryPopover(m_manager, m_store,
+                                                   [this](const QString& picked) { selectFromGallery(picked); });
                 });
         }
     }

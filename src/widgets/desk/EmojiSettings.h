@@ -9,14 +9,17 @@
 // The emoji widget's own settings.
 namespace tessarine::widgets::desk::emojiSettings {
 
-inline const settings::DeclaredSetting<qint64> widgetCount{"emojiWidgetCount", "emoji.widgetCount", 6,
-                                                           settings::SettingRange{1, 12}, settings::SettingRange{1, 12}};
-inline const settings::DeclaredSetting<qint64> galleryRecentCount{"emojiGalleryRecentCount", "emoji.galleryRecentCount", 20,
-                                                                  settings::SettingRange{5, 50}, settings::SettingRange{5, 50}};
-inline const settings::DeclaredSetting<QStringList> hiddenFromWidget{"emojiHiddenFromWidget", "emoji.hiddenFromWidget", {}};
+inline const settings::DeclaredSetting<qint64> widgetCount{
+    "emojiWidgetCount", "emoji.widgetCount", 6, settings::SettingRange{1, 12}, settings::SettingRange{1, 12}};
+inline const settings::DeclaredSetting<qint64> galleryRecentCount{"emojiGalleryRecentCount", "emoji.galleryRecentCount",
+                                                                  20, settings::SettingRange{5, 50},
+                                                                  settings::SettingRange{5, 50}};
+inline const settings::DeclaredSetting<QStringList> hiddenFromWidget{"emojiHiddenFromWidget",
+                                                                     "emoji.hiddenFromWidget",
+                                                                     {}};
 // None: every emoji shows its own default tone.
-inline const settings::DeclaredSetting<std::optional<QString>> preferredSkinTone{"emojiPreferredSkinTone",
-                                                                                 "emoji.preferredSkinTone", std::nullopt};
+inline const settings::DeclaredSetting<std::optional<QString>> preferredSkinTone{
+    "emojiPreferredSkinTone", "emoji.preferredSkinTone", std::nullopt};
 
 inline qint64 effectiveWidgetCount(const settings::WidgetSettingsStore& store)
 {

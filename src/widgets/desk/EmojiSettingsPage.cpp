@@ -25,7 +25,8 @@ QStringList emojisToHide(const QString& text, const QStringList& hidden)
     QStringList added;
     for (const QString& character : unicode::graphemes(trimmingSpacesAndTabs(text))) {
         const QList<uint> scalars = character.toUcs4();
-        const bool isEmoji = std::any_of(scalars.begin(), scalars.end(), [](uint scalar) { return unicode::hasEmoji(scalar); });
+        const bool isEmoji =
+            std::any_of(scalars.begin(), scalars.end(), [](uint scalar) { return unicode::hasEmoji(scalar); });
         if (isEmoji && !hidden.contains(character) && !added.contains(character))
             added.append(character);
     }
@@ -53,16 +54,20 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     layout->setSpacing(12);
 
     auto* intro = settings::makeSection(QString(), this);
-    settings::addRow(intro, settings::makeCaption(
-                                QStringLiteral("Left-click an emoji to copy it. Right-click to open the emoji gallery with search."), intro));
+    settings::addRow(
+        intro, settings::makeCaption(
+                   QStringLiteral("Left-click an emoji to copy it. Right-click to open the emoji gallery with search."),
+                   intro));
     layout->addWidget(intro);
 
     auto* display = settings::makeSection(QStringLiteral("Display"), this);
     auto number = [](qint64 value) { return QString::number(value); };
-    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Emojis in widget"), emojiSettings::widgetCount.model(m_store),
-                                                       "value", 1, 12, 1, number, display));
-    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Recents in gallery"), emojiSettings::galleryRecentCount.model(m_store),
-                                                       "value", 5, 50, 1, number, display));
+    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Emojis in widget"),
+                                                       emojiSettings::widgetCount.model(m_store), "value", 1, 12, 1,
+                                                       number, display));
+    settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Recents in gallery"),
+                                                       emojiSettings::galleryRecentCount.model(m_store), "value", 5, 50,
+                                                       1, number, display));
     auto* toneRow = new QWidget(display);
     auto* toneLayout = new QHBoxLayout(toneRow);
     toneLayout->setContentsMargins(0, 2, 0, 2);
@@ -70,7 +75,8 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     toneLayout->addStretch(1);
     m_skinTone = new QComboBox(toneRow);
     m_skinTone->setObjectName(QStringLiteral("emojiPreferredSkinTone"));
-    m_skinTone->setToolTip(QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
+    m_skinTone->setToolTip(
+        QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
     for (const auto& [label, value] : skinToneOptions())
         m_skinTone->addItem(label, value);
     toneLayout->addWidget(m_skinTone);
@@ -84,10 +90,15 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     showSkinTone();
 
     auto* hiddenHeader = settings::makeSection(QStringLiteral("Hidden from widget"), this);
-    settings::addRow(hiddenHeader, settings::makeCaption(
-        QStringLiteral("Hidden emojis won't appear in the strip. They remain in the right-click gallery and recents."), hiddenHeader));
+    settings::addRow(
+        hiddenHeader,
+        settings::makeCaption(
+            QStringLiteral(
+                "Hidden emojis won't appear in the strip. They remain in the right-click gallery and recents."),
+            hiddenHeader));
     layout->addWidget(hiddenHeader);
-    auto* footer = settings::makeCaption(QStringLiteral("Useful for emojis you want to use but not display in the strip."), this);
+    auto* footer =
+        settings::makeCaption(QStringLiteral("Useful for emojis you want to use but not display in the strip."), this);
     footer->setObjectName(QStringLiteral("hiddenFooter"));
     footer->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(footer);
@@ -180,8 +191,8 @@ void EmojiSettingsPage::showHiddenList()
         remove->setObjectName(QStringLiteral("removeHiddenEmoji"));
         remove->setAutoRaise(true);
         remove->setToolTip(QStringLiteral("Remove"));
-        remove->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("trash"), 12, labelColor(palette(), LabelLevel::secondary),
-                                                     devicePixelRatioF())));
+        remove->setIcon(QIcon(platform::symbolPixmap(
+            QStringLiteral("trash"), 12, labelColor(palette(), LabelLevel::secondary), devicePixelRatioF())));
         connect(remove, &QToolButton::clicked, this, [this, emoji] { removeHiddenEmoji(emoji); });
         rowLayout->addWidget(remove);
         m_hiddenLayout->addWidget(row);

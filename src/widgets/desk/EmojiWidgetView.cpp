@@ -55,7 +55,9 @@ private:
 
 EmojiWidgetView::EmojiWidgetView(EmojiManager& manager, settings::WidgetSettingsStore& store,
                                  platform::Pasteboard& pasteboard, QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_store(store), m_pasteboard(pasteboard), m_refresh(this, [this] { rebuild(); })
+    : QWidget(parent), m_manager(manager), m_store(store), m_pasteboard(pasteboard), m_refresh(this, [this] {
+        rebuild();
+    })
 {
     setObjectName(QStringLiteral("emojiWidgetView"));
     auto* layout = new QVBoxLayout(this);
@@ -66,7 +68,8 @@ EmojiWidgetView::EmojiWidgetView(EmojiManager& manager, settings::WidgetSettings
     title->setFont(textStyleFont(TextStyle::headline));
     layout->addWidget(title);
 
-    m_emptyText = new QLabel(QStringLiteral("No emojis used yet. Right-click the widget to open the emoji gallery."), this);
+    m_emptyText =
+        new QLabel(QStringLiteral("No emojis used yet. Right-click the widget to open the emoji gallery."), this);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
     m_emptyText->setWordWrap(true);
     m_emptyText->setFont(textStyleFont(TextStyle::subheadline));
@@ -102,7 +105,8 @@ void EmojiWidgetView::rebuild()
     m_emptyText->setVisible(shown.isEmpty());
     m_flowHost->setVisible(!shown.isEmpty());
     for (const QString& emoji : shown) {
-        auto* tile = new EmojiTile(emoji, [this, emoji] { copyEmoji(m_pasteboard, m_manager, emoji); }, m_flowHost);
+        auto* tile = new EmojiTile(
+            emoji, [this, emoji] { copyEmoji(m_pasteboard, m_manager, emoji); }, m_flowHost);
         m_flow->addWidget(tile);
         tile->show();
         m_buttons.append(tile);

@@ -8,8 +8,8 @@ namespace tessarine::widgets::desk {
 class MapsFieldWithSuggestions : public SearchFieldWithSuggestions {
     Q_OBJECT
 public:
-    explicit MapsFieldWithSuggestions(
-        SearchHistoryManager& history, const QString& query = {}, QWidget* parent = nullptr);
+    explicit MapsFieldWithSuggestions(SearchHistoryManager& history, const QString& query = {},
+                                      QWidget* parent = nullptr);
 };
 
 } // namespace tessarine::widgets::desk

@@ -29,9 +29,8 @@ QuickControlActions& QuickControlActions::shared()
     static DBusSleepInhibitor sleep(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
     static PulseMicrophoneBackend microphone;
     static X11WindowMinimiser windows(platform::WindowSystem::shared(), QCoreApplication::applicationPid());
-    static auto* instance =
-        new QuickControlActions({appearance, sleep, microphone, windows}, platform::UserDefaults::shared(),
-                                QuickControlHooks::program());
+    static auto* instance = new QuickControlActions({appearance, sleep, microphone, windows},
+                                                    platform::UserDefaults::shared(), QuickControlHooks::program());
     return *instance;
 }
 

@@ -98,20 +98,22 @@ std::optional<QString> DesktopAppearanceBackend::currentTheme()
         // Plasma 6 and Plasma 5 name their reader differently; whichever is installed answers.
         for (const char* reader : {"kreadconfig6", "kreadconfig5"}) {
             const platform::ProcessResult result =
-                m_run(request(QString::fromLatin1(reader), {QStringLiteral("--file"), QStringLiteral("kdeglobals"),
-                                                            QStringLiteral("--group"), QStringLiteral("General"),
-                                                            QStringLiteral("--key"), QStringLiteral("ColorScheme")}));
+                m_run(request(QString::fromLatin1(reader),
+                              {QStringLiteral("--file"), QStringLiteral("kdeglobals"), QStringLiteral("--group"),
+                               QStringLiteral("General"), QStringLiteral("--key"), QStringLiteral("ColorScheme")}));
             if (result.started)
                 return answer(result);
         }
         return std::nullopt;
     case Desktop::xfce:
-        return answer(m_run(request(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xsettings"),
-                                                                     QStringLiteral("-p"), QStringLiteral("/Net/ThemeName")})));
+        return answer(
+            m_run(request(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xsettings"),
+                                                           QStringLiteral("-p"), QStringLiteral("/Net/ThemeName")})));
     case Desktop::gnome:
     case Desktop::other:
-        return answer(m_run(request(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                                                                  QStringLiteral("color-scheme")})));
+        return answer(m_run(
+            request(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                                                  QStringLiteral("color-scheme")})));
     }
     return std::nullopt;
 }
@@ -159,8 +161,12 @@ std::optional<QStringList> DesktopAppearanceBackend::switchCommand(const QString
     case Desktop::kde:
         return QStringList{QStringLiteral("plasma-apply-colorscheme"), dark ? pick("BreezeDark") : pick("BreezeLight")};
     case Desktop::xfce:
-        return QStringList{QStringLiteral("xfconf-query"), QStringLiteral("-c"), QStringLiteral("xsettings"),
-                           QStringLiteral("-p"), QStringLiteral("/Net/ThemeName"), QStringLiteral("-s"),
+        return QStringList{QStringLiteral("xfconf-query"),
+                           QStringLiteral("-c"),
+                           QStringLiteral("xsettings"),
+                           QStringLiteral("-p"),
+                           QStringLiteral("/Net/ThemeName"),
+                           QStringLiteral("-s"),
                            dark ? pick("Adwaita-dark") : pick("Adwaita")};
     case Desktop::other:
         break;
@@ -181,8 +187,8 @@ struct OwnThemes {
     {
         const QJsonObject object = QJsonDocument::fromJson(remembered.toUtf8()).object();
         if (!object.isEmpty())
-            return {object.value(QStringLiteral("desktop")).toString(), object.value(QStringLiteral("light")).toString(),
-                    object.value(QStringLiteral("dark")).toString()};
+            return {object.value(QStringLiteral("desktop")).toString(),
+                    object.value(QStringLiteral("light")).toString(), object.value(QStringLiteral("dark")).toString()};
         const qsizetype colon = remembered.indexOf(u':');
         if (colon <= 0)
             return {};
@@ -211,16 +217,16 @@ QString DesktopAppearanceBackend::toggle(const AppearanceHints& hints, const QSt
     if (kind == Desktop::other)
         return remembered;
     // What is remembered carries the desktop it came from: a KDE colour scheme means nothing to XFCE.
-    const QString desktop = kind == Desktop::kde ? QStringLiteral("kde") : kind == Desktop::xfce ? QStringLiteral("xfce")
-                                                                                                : QStringLiteral("gnome");
+    const QString desktop = kind == Desktop::kde    ? QStringLiteral("kde")
+                            : kind == Desktop::xfce ? QStringLiteral("xfce")
+                                                    : QStringLiteral("gnome");
     OwnThemes own = OwnThemes::read(remembered);
     if (own.desktop != desktop)
         own = {desktop, {}, {}};
     const bool toDark = !isDark(hints);
     // The theme being left is the user's own for its side: switching back gives it back exactly.
     // GNOME's one dark value needs no remembering.
-    const std::optional<QString> current
-        = toDark || kind != Desktop::gnome ? currentTheme() : std::optional<QString>();
+    const std::optional<QString> current = toDark || kind != Desktop::gnome ? currentTheme() : std::optional<QString>();
     const bool currentLooksDark = current && (themeNameLooksDark(*current) || *current == QLatin1String("prefer-dark"));
     QString target;
     if (toDark) {
@@ -255,18 +261,18 @@ DBusSleepInhibitor::DBusSleepInhibitor(const QDBusConnection& sessionBus, const 
 quint32 DBusSleepInhibitor::inhibit()
 {
     if (m_session.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(m_screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                                           QStringLiteral("org.freedesktop.ScreenSaver"),
-                                                           QStringLiteral("Inhibit"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                           QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
         call << QStringLiteral("Tessarine") << QStringLiteral("Tessarine Controls");
         const QDBusReply<uint> cookie = m_session.call(call, QDBus::Block, kServiceTimeoutMs);
         if (cookie.isValid() && cookie.value() != 0)
             return cookie.value();
     }
     if (m_system.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(m_login1Service, QStringLiteral("/org/freedesktop/login1"),
-                                                           QStringLiteral("org.freedesktop.login1.Manager"),
-                                                           QStringLiteral("Inhibit"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_login1Service, QStringLiteral("/org/freedesktop/login1"),
+                                           QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
         call << QStringLiteral("idle") << QStringLiteral("Tessarine") << QStringLiteral("Tessarine Controls")
              << QStringLiteral("block");
         const QDBusReply<QDBusUnixFileDescriptor> lock = m_system.call(call, QDBus::Block, kServiceTimeoutMs);
@@ -286,16 +292,18 @@ void DBusSleepInhibitor::release(quint32 id)
     // The lock's descriptor closes with the last copy of it: login1 lets go then.
     if (m_locks.remove(id))
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(m_screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                                       QStringLiteral("org.freedesktop.ScreenSaver"),
-                                                       QStringLiteral("UnInhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                       QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
     call << id;
     m_session.call(call, QDBus::Block, kServiceTimeoutMs);
 }
 
 // --- microphone ----------------------------------------------------------------------------------
 
-PulseMicrophoneBackend::PulseMicrophoneBackend(CommandRunner run) : m_run(std::move(run)) {}
+PulseMicrophoneBackend::PulseMicrophoneBackend(CommandRunner run) : m_run(std::move(run))
+{
+}
 
 platform::ProcessResult PulseMicrophoneBackend::pactl(const QStringList& arguments)
 {

@@ -61,14 +61,18 @@ QString QuickSettingsMenuBarView::iconName(QuickSettingType type, std::optional<
 std::optional<bool> QuickSettingsMenuBarView::buttonState(QuickSettingType type) const
 {
     switch (type) {
-    case QuickSettingType::darkMode: return m_isDarkMode;
-    case QuickSettingType::preventSleep: return m_isPreventSleep;
+    case QuickSettingType::darkMode:
+        return m_isDarkMode;
+    case QuickSettingType::preventSleep:
+        return m_isPreventSleep;
     case QuickSettingType::microphone:
         if (!m_isMicMuted)
             return std::nullopt;
         return !*m_isMicMuted;
-    case QuickSettingType::closeAllWindows: return std::nullopt;
-    case QuickSettingType::hideDesktopClutter: return m_isDesktopClutterHidden;
+    case QuickSettingType::closeAllWindows:
+        return std::nullopt;
+    case QuickSettingType::hideDesktopClutter:
+        return m_isDesktopClutterHidden;
     }
     return std::nullopt;
 }
@@ -100,10 +104,18 @@ void QuickSettingsMenuBarView::applyStates()
 void QuickSettingsMenuBarView::handleToggle(QuickSettingType type)
 {
     switch (type) {
-    case QuickSettingType::darkMode: m_actions.toggleDarkMode(); break;
-    case QuickSettingType::preventSleep: m_actions.togglePreventSleep(); break;
-    case QuickSettingType::microphone: m_actions.toggleMicrophoneMute(); break;
-    case QuickSettingType::closeAllWindows: m_actions.minimizeAllWindows(); return;
+    case QuickSettingType::darkMode:
+        m_actions.toggleDarkMode();
+        break;
+    case QuickSettingType::preventSleep:
+        m_actions.togglePreventSleep();
+        break;
+    case QuickSettingType::microphone:
+        m_actions.toggleMicrophoneMute();
+        break;
+    case QuickSettingType::closeAllWindows:
+        m_actions.minimizeAllWindows();
+        return;
     case QuickSettingType::hideDesktopClutter:
         m_actions.toggleDesktopClutter();
         m_isDesktopClutterHidden = m_actions.isDesktopClutterHidden();

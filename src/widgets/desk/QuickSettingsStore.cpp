@@ -91,7 +91,8 @@ QuickSettingsStore::QuickSettingsStore(platform::UserDefaults& defaults, platfor
 
 QuickSettingsStore& QuickSettingsStore::shared()
 {
-    static auto* instance = new QuickSettingsStore(platform::UserDefaults::shared(), platform::NotificationCenter::shared());
+    static auto* instance =
+        new QuickSettingsStore(platform::UserDefaults::shared(), platform::NotificationCenter::shared());
     return *instance;
 }
 

@@ -35,7 +35,10 @@ QString title(QuickSettingType type);
 // The symbols a control draws when on and when off.
 QString onSymbol(QuickSettingType type);
 QString offSymbol(QuickSettingType type);
-inline size_t qHash(QuickSettingType type, size_t seed = 0) { return ::qHash(int(type), seed); }
+inline size_t qHash(QuickSettingType type, size_t seed = 0)
+{
+    return ::qHash(int(type), seed);
+}
 
 // The quick controls' configuration: which controls the strip shows, and the desktop-clutter cover's
 // options, which the overlay reads. Every assignment writes through to the preferences.

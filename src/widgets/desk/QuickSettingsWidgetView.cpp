@@ -68,9 +68,13 @@ QuickSettingsWidgetView::QuickSettingsWidgetView(QuickSettingsStore& store, QWid
     settings::addRow(clutter, m_clear);
     settings::addRow(clutter, settings::makeToggle(QStringLiteral("Cover desktop widgets"), &m_store,
                                                    "desktopClutterCoverDesktopWidgets", clutter));
-    settings::addRow(clutter, settings::makeCaption(QStringLiteral(
-        "Raises the overlay above the desktop’s icons and widgets (still below normal windows and the strip). "
-        "Turn off if the overlay behaves oddly on your desktop."), clutter));
+    settings::addRow(
+        clutter,
+        settings::makeCaption(
+            QStringLiteral(
+                "Raises the overlay above the desktop’s icons and widgets (still below normal windows and the strip). "
+                "Turn off if the overlay behaves oddly on your desktop."),
+            clutter));
     layout->addWidget(clutter);
     layout->addStretch(1);
 

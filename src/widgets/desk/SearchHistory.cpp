@@ -31,9 +31,8 @@ void SearchHistoryManager::addEntry(const QString& text)
         return;
     const QString cut = platform::graphemePrefix(trimmed, kMaxTextLength);
     QList<SearchHistoryEntry> entries = m_entries;
-    entries.removeIf([&](const SearchHistoryEntry& entry) {
-        return entry.text.compare(cut, Qt::CaseInsensitive) == 0;
-    });
+    entries.removeIf(
+        [&](const SearchHistoryEntry& entry) { return entry.text.compare(cut, Qt::CaseInsensitive) == 0; });
     entries.prepend({QUuid::createUuid(), cut, m_clock.now()});
     if (entries.size() > kMaxEntries)
         entries.resize(kMaxEntries);

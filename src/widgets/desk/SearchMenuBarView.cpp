@@ -78,7 +78,8 @@ void SearchMenuBarView::setShowPopover(bool show)
             connect(content->field(), &SearchFieldWithSuggestions::queryChanged, this,
                     [this](const QString& query) { m_query = query; });
             // Closing from inside the popover's own signal would delete the sender under it.
-            connect(content, &SearchWidgetView::submitted, this, [this] { setShowPopover(false); }, Qt::QueuedConnection);
+            connect(
+                content, &SearchWidgetView::submitted, this, [this] { setShowPopover(false); }, Qt::QueuedConnection);
             return content;
         });
 }

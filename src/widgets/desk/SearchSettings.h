@@ -8,6 +8,6 @@ namespace tessarine::widgets::desk::searchSettings {
 inline const settings::DeclaredSetting<settings::WebSearchBrowser> webSearchBrowser{
     "webSearchBrowser", "websearch.browser", settings::WebSearchBrowser::safari};
 inline const settings::DeclaredSetting<settings::WebSearchBrowser> mapsBrowser{"mapsBrowser", "maps.browser",
-                                                                                settings::WebSearchBrowser::safari};
+                                                                               settings::WebSearchBrowser::safari};
 
 } // namespace tessarine::widgets::desk::searchSettings

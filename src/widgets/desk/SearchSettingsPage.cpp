@@ -22,7 +22,8 @@ QString searchVisitedText(const QDateTime& visitedAt)
 {
     const QLocale locale;
     const QDateTime local = visitedAt.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' '
+           + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -112,8 +113,9 @@ void SearchSettingsPage::rebuildHistory()
             menu->setPalette(row->palette());
             QAction* remove = menu->addAction(QStringLiteral("Remove from history"));
             // Removing rebuilds the rows, the menu's own row included: do it once the menu is gone.
-            connect(remove, &QAction::triggered, this, [this, entry] { m_services.history.removeEntry(entry); },
-                    Qt::QueuedConnection);
+            connect(
+                remove, &QAction::triggered, this, [this, entry] { m_services.history.removeEntry(entry); },
+                Qt::QueuedConnection);
             menu->popup(row->mapToGlobal(at));
         });
         m_rowsLayout->addWidget(row);

@@ -57,11 +57,11 @@ void SearchSuggestionRow::paintEvent(QPaintEvent*)
         path.addRoundedRect(QRectF(rect()), 4, 4);
         painter.fillPath(path, accent);
     }
-    const QRect content = rect().adjusted(kRowHorizontalPadding, kRowVerticalPadding, -kRowHorizontalPadding,
-                                          -kRowVerticalPadding);
+    const QRect content =
+        rect().adjusted(kRowHorizontalPadding, kRowVerticalPadding, -kRowHorizontalPadding, -kRowVerticalPadding);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    const QPixmap icon = platform::symbolPixmap(QStringLiteral("clock.arrow.circlepath"), kRowIconSize, secondary,
-                                                devicePixelRatioF());
+    const QPixmap icon =
+        platform::symbolPixmap(QStringLiteral("clock.arrow.circlepath"), kRowIconSize, secondary, devicePixelRatioF());
     const int iconY = content.top() + (content.height() - kRowIconSize) / 2;
     painter.drawPixmap(content.left(), iconY, icon);
     const QRect textRect = content.adjusted(kRowIconSize + 8, 0, 0, 0);

@@ -23,7 +23,7 @@ bool containsWhitespace(const QString& text)
 bool startsWithWebScheme(const QString& text)
 {
     return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+           || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 // The text itself when QUrl takes it as a web address with a host.
@@ -58,8 +58,10 @@ std::optional<QString> prepared(const QString& text)
 QString webSearchBrowserTitle(WebSearchBrowser browser)
 {
     switch (browser) {
-    case WebSearchBrowser::safari: return QStringLiteral("Default browser");
-    case WebSearchBrowser::chrome: return QStringLiteral("Chrome");
+    case WebSearchBrowser::safari:
+        return QStringLiteral("Default browser");
+    case WebSearchBrowser::chrome:
+        return QStringLiteral("Chrome");
     }
     return {};
 }
@@ -82,7 +84,8 @@ std::optional<QString> directWebURL(const QString& trimmedText)
         return checkedWebAddress(s);
     QString hostPart = s.section(u'/', 0, 0);
     hostPart = hostPart.section(u':', 0, 0);
-    if (hostPart.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || hostPart == QLatin1String("127.0.0.1")) {
+    if (hostPart.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || hostPart == QLatin1String("127.0.0.1")) {
         // Only when the address really goes to this machine: "localhost:80@example.com" goes elsewhere.
         const QString candidate = QStringLiteral("http://") + s;
         const QUrl url(candidate, QUrl::StrictMode);
@@ -128,9 +131,12 @@ BrowserLauncher& BrowserLauncher::shared()
 const QStringList& DesktopBrowserLauncher::chromeEntryIds()
 {
     static const QStringList ids{
-        QStringLiteral("google-chrome"),      QStringLiteral("com.google.Chrome"),
-        QStringLiteral("google-chrome-beta"), QStringLiteral("google-chrome-unstable"),
-        QStringLiteral("chromium"),           QStringLiteral("chromium-browser"),
+        QStringLiteral("google-chrome"),
+        QStringLiteral("com.google.Chrome"),
+        QStringLiteral("google-chrome-beta"),
+        QStringLiteral("google-chrome-unstable"),
+        QStringLiteral("chromium"),
+        QStringLiteral("chromium-browser"),
         QStringLiteral("org.chromium.Chromium"),
     };
     return ids;

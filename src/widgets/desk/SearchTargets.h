@@ -56,7 +56,9 @@ private:
 };
 
 // Trims the text; opens the direct address of the widget's rule, or else its search address.
-void openWebSearch(const QString& text, WebSearchBrowser browser, BrowserLauncher& launcher = BrowserLauncher::shared());
-void openMapsSearch(const QString& text, WebSearchBrowser browser, BrowserLauncher& launcher = BrowserLauncher::shared());
+void openWebSearch(const QString& text, WebSearchBrowser browser,
+                   BrowserLauncher& launcher = BrowserLauncher::shared());
+void openMapsSearch(const QString& text, WebSearchBrowser browser,
+                    BrowserLauncher& launcher = BrowserLauncher::shared());
 
 } // namespace tessarine::widgets::desk

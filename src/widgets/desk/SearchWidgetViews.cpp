@@ -45,8 +45,9 @@ const SearchWidgetKind& SearchWidgetKind::maps()
         QStringLiteral("map"),
         QStringLiteral("Search Google Maps…"),
         QStringLiteral("Open maps in"),
-        QStringLiteral("Opens Google Maps in the default browser or Chrome. Paste a full https:// URL to open it directly, or type an "
-                       "address / place / business name to search."),
+        QStringLiteral(
+            "Opens Google Maps in the default browser or Chrome. Paste a full https:// URL to open it directly, or type an "
+            "address / place / business name to search."),
         QStringLiteral("No searches yet. Places and queries you open are listed here."),
         QStringLiteral("Clear all maps history?"),
         &searchSettings::mapsBrowser,

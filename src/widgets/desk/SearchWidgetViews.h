@@ -20,7 +20,7 @@ class WidgetSettingsStore;
 namespace tessarine::strip {
 class SymbolButton;
 class PopoverAnchor;
-}
+} // namespace tessarine::strip
 
 namespace tessarine::widgets::desk {
 
@@ -49,7 +49,6 @@ struct SearchViewServices {
     BrowserLauncher& launcher;
     // Whether the desktop is dark, so the popover takes the same look; light when empty.
     std::function<bool()> isDark = {};
-
 };
 
 // Trims the query; unless blank, opens it in the widget's browser and then records it.

@@ -2,8 +2,8 @@
 
 namespace tessarine::widgets::desk {
 
-WebSearchFieldWithSuggestions::WebSearchFieldWithSuggestions(
-    SearchHistoryManager& history, const QString& query, QWidget* parent)
+WebSearchFieldWithSuggestions::WebSearchFieldWithSuggestions(SearchHistoryManager& history, const QString& query,
+                                                             QWidget* parent)
     : SearchFieldWithSuggestions(history, QStringLiteral("Search the web…"), true, query, parent)
 {
 }

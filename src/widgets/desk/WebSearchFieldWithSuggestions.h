@@ -8,8 +8,8 @@ namespace tessarine::widgets::desk {
 class WebSearchFieldWithSuggestions : public SearchFieldWithSuggestions {
     Q_OBJECT
 public:
-    explicit WebSearchFieldWithSuggestions(
-        SearchHistoryManager& history, const QString& query = {}, QWidget* parent = nullptr);
+    explicit WebSearchFieldWithSuggestions(SearchHistoryManager& history, const QString& query = {},
+                                           QWidget* parent = nullptr);
 };
 
 } // namespace tessarine::widgets::desk

@@ -66,7 +66,9 @@ DrivesMenuBarView::DrivesMenuBarView(DrivesViewServices services, bool configure
         const QUrl pressed = m_volumes.isEmpty() ? rootVolume() : m_volumes.value(slot.value_or(0));
         return !m_popoverVolume || pressed == *m_popoverVolume;
     });
-    m_catcher->onLeftClick = [this](int slot) { leftClick(m_volumes.isEmpty() ? rootVolume() : m_volumes.value(slot)); };
+    m_catcher->onLeftClick = [this](int slot) {
+        leftClick(m_volumes.isEmpty() ? rootVolume() : m_volumes.value(slot));
+    };
     m_catcher->onRightClick = [this](int slot) {
         // The volume itself, not its granted folder.
         FileOpening::shared().openURL(m_volumes.isEmpty() ? rootVolume() : m_volumes.value(slot));

@@ -19,8 +19,8 @@
 
 namespace tessarine::widgets::files {
 
-DrivesPopoverContent::DrivesPopoverContent(DrivesViewServices services, QUrl volumeURL, std::function<void()> onFileOpen,
-                                           QWidget* parent)
+DrivesPopoverContent::DrivesPopoverContent(DrivesViewServices services, QUrl volumeURL,
+                                           std::function<void()> onFileOpen, QWidget* parent)
     : QWidget(parent), m_services(services), m_volumeURL(std::move(volumeURL)), m_onFileOpen(std::move(onFileOpen))
 {
     setObjectName(QStringLiteral("drivesPopover"));
@@ -83,7 +83,8 @@ void DrivesPopoverContent::loadItems()
     m_listing.cancel();
     m_listing = m_services.quickFiles.listItemsInBackground(
         this, folder, m_services.monitor.hasDriveBookmark(m_volumeURL), m_holdsScope, false,
-        drivesSettings::effectiveItemCount(m_services.store), false, [this](const QList<FolderItem>& items, bool finished) {
+        drivesSettings::effectiveItemCount(m_services.store), false,
+        [this](const QList<FolderItem>& items, bool finished) {
             m_items = items;
             m_loaded = finished;
             m_section->setItems(m_items, m_onFileOpen, finished);

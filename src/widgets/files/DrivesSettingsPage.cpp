@@ -37,14 +37,16 @@ DrivesSettingsPage::DrivesSettingsPage(DrivesViewServices services, QWidget* par
         counts.emplace_back(QString::number(value), value);
     settings::WidgetSettingsStore* store = &services.store;
     settings::addRow(display, settings::makeIntegerPicker(
-                                  QStringLiteral("Items per drive"), counts, [store] { return drivesSettings::itemCount.get(*store); },
+                                  QStringLiteral("Items per drive"), counts,
+                                  [store] { return drivesSettings::itemCount.get(*store); },
                                   [store](qint64 value) { drivesSettings::itemCount.set(*store, value); },
                                   QStringLiteral("itemsPerDrive"), display));
     layout->addWidget(display);
     auto* access = settings::makeSection(QStringLiteral("Access"), this);
-    settings::addRow(access, settings::makeCaption(
-                                 QStringLiteral("If a drive looks empty or inaccessible, use Grant access in the popover."),
-                                 access));
+    settings::addRow(
+        access,
+        settings::makeCaption(
+            QStringLiteral("If a drive looks empty or inaccessible, use Grant access in the popover."), access));
     layout->addWidget(access);
     auto* open = new QPushButton(QStringLiteral("Open a drive"), this);
     open->setObjectName(QStringLiteral("openADriveButton"));

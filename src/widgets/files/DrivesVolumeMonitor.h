@@ -27,7 +27,6 @@ public:
                         FileGrants grants = FileGrants::defaults(), bool watchMounts = false,
                         QObject* parent = nullptr);
 
-
     QList<QUrl> volumeURLs() const { return m_volumeURLs; }
     void refresh();
     // A mount or unmount happened: one refresh, on the next turn of the event loop.

@@ -56,7 +56,8 @@ void DropzoneBarFileIcon::paintEvent(QPaintEvent*)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     painter.setClipPath(clip);
-    if (paintFilePicture(painter, rect(), m_images->isImage ? m_images->preview : std::nullopt, m_images->workspaceIcon))
+    if (paintFilePicture(painter, rect(), m_images->isImage ? m_images->preview : std::nullopt,
+                         m_images->workspaceIcon))
         return;
     painter.setClipping(false);
     const int side = int(std::lround(17 * strip::currentMenuBarScale(m_services.defaults)));

@@ -23,7 +23,8 @@ std::optional<DroppedFile> DroppedFile::fromJson(const QJsonObject& object)
 {
     platform::RecordReader reader(object);
     DroppedFile file{reader.requiredUuid(QStringLiteral("id")), reader.requiredString(QStringLiteral("path")),
-                     reader.requiredDate(QStringLiteral("addedAt")), reader.optionalData(QStringLiteral("bookmarkData"))};
+                     reader.requiredDate(QStringLiteral("addedAt")),
+                     reader.optionalData(QStringLiteral("bookmarkData"))};
     if (!reader.ok())
         return std::nullopt;
     return file;
@@ -60,9 +61,8 @@ bool DropzoneManager::exists(const DroppedFile& file) const
 {
     if (file.bookmarkData) {
         if (const std::optional<QUrl> resolved = m_grants.resolve(*file.bookmarkData)) {
-            return withAccess(m_grants, true, resolved->toLocalFile(), [&] {
-                return platform::nativeFileStatus(platform::nativePathOf(*resolved)).exists;
-            });
+            return withAccess(m_grants, true, resolved->toLocalFile(),
+                              [&] { return platform::nativeFileStatus(platform::nativePathOf(*resolved)).exists; });
         }
     }
     return QFileInfo::exists(file.path);

@@ -56,8 +56,8 @@ public:
     static constexpr int maxFiles = 50;
 
     // Loads the stored shelf.
-    DropzoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),
-                    QObject* parent = nullptr);
+    DropzoneManager(platform::UserDefaults& defaults, platform::Clock& clock,
+                    FileGrants grants = FileGrants::defaults(), QObject* parent = nullptr);
 
     const QList<DroppedFile>& files() const { return m_files; }
     // True when the URL named an existing local file and it is now first on the shelf.

@@ -33,7 +33,8 @@
 namespace tessarine::widgets::files {
 
 DropzoneMenuBarView::DropzoneMenuBarView(DropzoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : FileDropStripItem(strip::DropTargetKind::dropzone, services.store, configureMenuBarPreview, parent), m_services(services)
+    : FileDropStripItem(strip::DropTargetKind::dropzone, services.store, configureMenuBarPreview, parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("dropzoneMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -123,7 +124,9 @@ void DropzoneMenuBarView::updateAnchors()
 {
     syncPopoverPair(
         this, m_leftAnchor, m_showPopover, m_rightAnchor, m_showRightClickPopover,
-        [this](std::function<void()> dismiss) -> QWidget* { return new DropzonePopoverContent(m_services, std::move(dismiss)); },
+        [this](std::function<void()> dismiss) -> QWidget* {
+            return new DropzonePopoverContent(m_services, std::move(dismiss));
+        },
         [self = QPointer<DropzoneMenuBarView>(this)] {
             if (self)
                 self->updateAnchors();

@@ -55,8 +55,8 @@ QMenu* DropzonePopoverContent::makeContextMenu(const DroppedFile& file, QWidget*
     menu->setObjectName(QStringLiteral("dropzoneFileMenu"));
     DropzoneManager* manager = &m_services.manager;
     addFileActions(
-        menu, [manager, file] { openDroppedFile(*manager, file); }, [manager, file] { revealDroppedFile(*manager, file); },
-        [manager, file] { manager->removeFile(file); });
+        menu, [manager, file] { openDroppedFile(*manager, file); },
+        [manager, file] { revealDroppedFile(*manager, file); }, [manager, file] { manager->removeFile(file); });
     return menu;
 }
 

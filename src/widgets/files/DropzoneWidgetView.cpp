@@ -58,8 +58,8 @@ void DropzoneWidgetView::rebuild()
     auto* areaLayout = static_cast<QVBoxLayout*>(m_dropArea->layout());
     const QList<DroppedFile>& files = m_services.manager.files();
     if (files.isEmpty()) {
-        m_body = makeEmptyDropPrompt(QStringLiteral("arrow.down.to.line.circle.fill"), QStringLiteral("Drop files here"),
-                                     m_dropArea->isTargeted(), m_dropArea);
+        m_body = makeEmptyDropPrompt(QStringLiteral("arrow.down.to.line.circle.fill"),
+                                     QStringLiteral("Drop files here"), m_dropArea->isTargeted(), m_dropArea);
     } else {
         DropzoneManager* manager = &m_services.manager;
         m_body = makeTileRow(

@@ -52,7 +52,8 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
         painter.setClipPath(clip);
         if (!paintFilePicture(painter, bounds, m_images->isImage ? m_images->preview : std::nullopt,
                               m_services.manager.exists(m_file) ? m_images->workspaceIcon : QIcon())) {
-            const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), 24, withAlpha(palette().color(QPalette::WindowText), 0.6));
+            const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), 24,
+                                                       withAlpha(palette().color(QPalette::WindowText), 0.6));
             painter.drawPixmap(bounds.center() - QPoint(12, 12), doc);
         }
     };

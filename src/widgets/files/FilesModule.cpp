@@ -15,7 +15,9 @@
 
 namespace tessarine::widgets::files {
 
-FilesModule::FilesModule(const settings::WidgetServices& services) : m_services(services) {}
+FilesModule::FilesModule(const settings::WidgetServices& services) : m_services(services)
+{
+}
 
 FilesModule::~FilesModule()
 {

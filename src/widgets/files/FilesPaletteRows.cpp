@@ -16,8 +16,12 @@ QList<QuickCommand> quickFileCommands(const QuickFilesStore& store, const QuickF
         const QString name = displayName(folder);
         if (!settings::rowFieldMatches(name, filter))
             continue;
-        rows.append({QStringLiteral("qf-") + rawValue(folder), QStringLiteral("Open ") + name,
-                     {QStringLiteral("open"), name.toLower(), rawValue(folder)}, symbolName(folder), {}, {},
+        rows.append({QStringLiteral("qf-") + rawValue(folder),
+                     QStringLiteral("Open ") + name,
+                     {QStringLiteral("open"), name.toLower(), rawValue(folder)},
+                     symbolName(folder),
+                     {},
+                     {},
                      [openFolder = open.openFolder, url = store.folderURL(folder)] {
                          if (openFolder)
                              openFolder(url);
@@ -31,7 +35,9 @@ QList<QuickCommand> quickFileCommands(const QuickFilesStore& store, const QuickF
             rows.append({QStringLiteral("qf-") + item.url.toString(QUrl::FullyEncoded),
                          item.name + QStringLiteral(" (") + name + u')',
                          {QStringLiteral("open"), item.name.toLower(), name.toLower()},
-                         item.isDirectory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"), {}, {},
+                         item.isDirectory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"),
+                         {},
+                         {},
                          [openFile = open.openFile, url = item.url] {
                              if (openFile)
                                  openFile(url);

@@ -93,12 +93,10 @@ void syncPopoverPair(QObject* owner, strip::PopoverAnchor* first, bool& showFirs
 
 void handOnOtherButtonPresses(strip::PopoverAnchor* leftClickAnchor, strip::PopoverAnchor* rightClickAnchor)
 {
-    strip::setItemPressFilter(leftClickAnchor, [](const QPoint&, Qt::MouseButton button) {
-        return button != Qt::RightButton;
-    });
-    strip::setItemPressFilter(rightClickAnchor, [](const QPoint&, Qt::MouseButton button) {
-        return button != Qt::LeftButton;
-    });
+    strip::setItemPressFilter(leftClickAnchor,
+                              [](const QPoint&, Qt::MouseButton button) { return button != Qt::RightButton; });
+    strip::setItemPressFilter(rightClickAnchor,
+                              [](const QPoint&, Qt::MouseButton button) { return button != Qt::LeftButton; });
 }
 
 QString twoLineName(const QString& name, const QFontMetrics& metrics, int width)
@@ -153,7 +151,8 @@ QList<QUrl> fileURLsFromMimeData(const QMimeData* data)
     }
     if (data->hasText()) {
         const QByteArray plain = data->data(QStringLiteral("text/plain"));
-        if (const std::optional<QUrl> url = plain.isEmpty() ? fileURLFromDroppedText(data->text()) : fileURLFromDroppedText(plain))
+        if (const std::optional<QUrl> url =
+                plain.isEmpty() ? fileURLFromDroppedText(data->text()) : fileURLFromDroppedText(plain))
             urls.append(*url);
     }
     return urls;
@@ -232,7 +231,8 @@ void addFileActions(QMenu* menu, std::function<void()> open, std::function<void(
     menu->addAction(QStringLiteral("Open"), menu, std::move(open));
     menu->addAction(QStringLiteral("Reveal in Files"), menu, std::move(reveal));
     menu->addSeparator();
-    menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu, std::move(remove));
+    menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu,
+                    std::move(remove));
 }
 
 void addEmptyPopoverText(QVBoxLayout* layout, const QString& text, QWidget* parent)
@@ -270,7 +270,8 @@ QGroupBox* makeZoneDisplaySection(platform::UserDefaults& defaults, const QStrin
     collapse->setObjectName(QStringLiteral("collapseToggle"));
     collapse->setChecked(collapsed);
     platform::UserDefaults* store = &defaults;
-    QObject::connect(collapse, &QCheckBox::toggled, display, [store, collapseKey](bool on) { store->setBool(collapseKey, on); });
+    QObject::connect(collapse, &QCheckBox::toggled, display,
+                     [store, collapseKey](bool on) { store->setBool(collapseKey, on); });
     settings::addRow(display, collapse);
     auto shown = std::make_shared<qint64>(maxItems);
     std::vector<std::pair<QString, qint64>> choices;
@@ -351,7 +352,9 @@ FileOpening& FileOpening::shared()
 {
     static FileOpening opening{
         [](const QUrl& url) { platform::openWithDesktopHandler(url); },
-        [](const QString& path) { platform::openWithDesktopHandler(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); },
+        [](const QString& path) {
+            platform::openWithDesktopHandler(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        },
     };
     return opening;
 }
@@ -383,7 +386,7 @@ QIcon workspaceIconForPath(const QString& path)
 QIcon workspaceIconForVolume(const QString& mountPoint)
 {
     return platform::themeIcon(mountPoint == QLatin1String("/") ? QStringLiteral("drive-harddisk")
-                                                             : QStringLiteral("drive-removable-media"));
+                                                                : QStringLiteral("drive-removable-media"));
 }
 
 std::optional<QImage> loadPreview(const QString& path, int maxPixels)
@@ -424,9 +427,8 @@ std::optional<int> slotAt(double x, int count)
     return std::clamp(slot, 0, count - 1);
 }
 
-QFileDialog* showFolderPanel(const QString& objectName, const QString& title,
-                             const QString& message, const QUrl& startDirectory,
-                             std::function<void(const QUrl& picked)> onPicked)
+QFileDialog* showFolderPanel(const QString& objectName, const QString& title, const QString& message,
+                             const QUrl& startDirectory, std::function<void(const QUrl& picked)> onPicked)
 {
     auto* panel = new QFileDialog(nullptr, title, startDirectory.toLocalFile());
     panel->setObjectName(objectName);

@@ -102,7 +102,8 @@ bool carriesFiles(const QMimeData* data);
 QPushButton* makeClearAllButton(QWidget* parent, std::function<void()> clear, std::function<void()> dismiss);
 
 // The file tiles' menu entries both zones share: Open, Reveal, and Remove after a separator.
-void addFileActions(QMenu* menu, std::function<void()> open, std::function<void()> reveal, std::function<void()> remove);
+void addFileActions(QMenu* menu, std::function<void()> open, std::function<void()> reveal,
+                    std::function<void()> remove);
 
 // A file popover's text while it has no files, with room around it.
 void addEmptyPopoverText(QVBoxLayout* layout, const QString& text, QWidget* parent);
@@ -149,9 +150,8 @@ std::optional<int> slotAt(double x, int count);
 // A non-modal folder panel (directories only, no folder creation) that reports the picked folder.
 // The panel is a window of its own (a closing popover does not take it along) and deletes itself
 // when closed.
-QFileDialog* showFolderPanel(const QString& objectName, const QString& title,
-                             const QString& message, const QUrl& startDirectory,
-                             std::function<void(const QUrl& picked)> onPicked);
+QFileDialog* showFolderPanel(const QString& objectName, const QString& title, const QString& message,
+                             const QUrl& startDirectory, std::function<void(const QUrl& picked)> onPicked);
 
 // The popover's width for n columns of cells (n at most 15): at least 200, at most 1920.
 int folderPopoverWidth(qint64 itemCount);

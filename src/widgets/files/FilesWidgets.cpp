@@ -31,13 +31,13 @@ template <typename WidgetView, typename MenuBarView, typename SettingsPage, type
 void registerFilesKind(settings::WidgetRegistrar& registrar, const QString& id, const Module& module,
                        Services (FilesModule::*services)())
 {
-    registrar.addViews(id, {[module, services](QWidget* parent) -> QWidget* {
-                                return new WidgetView(((*module).*services)(), parent);
-                            },
-                            [module, services](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-                                return new MenuBarView(((*module).*services)(), context.configureMenuBarPreview, parent);
-                            },
-                            {}});
+    registrar.addViews(
+        id,
+        {[module, services](QWidget* parent) -> QWidget* { return new WidgetView(((*module).*services)(), parent); },
+         [module, services](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+             return new MenuBarView(((*module).*services)(), context.configureMenuBarPreview, parent);
+         },
+         {}});
     registrar.addSettingsPage(id, [module, services](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
         return new SettingsPage(((*module).*services)(), parent);
     });
@@ -54,8 +54,8 @@ void registerFilesWidgets(settings::WidgetRegistrar& registrar, const settings::
     const auto module = std::make_shared<FilesModule>(services);
     registerFilesKind<QuickFilesWidgetView, QuickFilesMenuBarView, QuickFilesSettingsPage>(
         registrar, QStringLiteral("quickfiles"), module, &FilesModule::quickFiles);
-    registerFilesKind<DrivesWidgetView, DrivesMenuBarView, DrivesSettingsPage>(registrar, QStringLiteral("drives"), module,
-                                                                               &FilesModule::drives);
+    registerFilesKind<DrivesWidgetView, DrivesMenuBarView, DrivesSettingsPage>(registrar, QStringLiteral("drives"),
+                                                                               module, &FilesModule::drives);
     registerFilesKind<DropzoneWidgetView, DropzoneMenuBarView, DropzoneSettingsPage>(
         registrar, QStringLiteral("dropzone"), module, &FilesModule::dropzone);
     registerFilesKind<ShareZoneWidgetView, ShareZoneMenuBarView, ShareZoneSettingsPage>(

@@ -98,8 +98,7 @@ void FolderItemGridCell::mouseMoveEvent(QMouseEvent* event)
     if ((event->buttons() & Qt::LeftButton)
         && (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
         setDown(false);
-        dragFileOut(this, m_item.url,
-                    m_preview ? QPixmap::fromImage(*m_preview) : m_icon.pixmap(48, 48));
+        dragFileOut(this, m_item.url, m_preview ? QPixmap::fromImage(*m_preview) : m_icon.pixmap(48, 48));
         return;
     }
     QAbstractButton::mouseMoveEvent(event);

@@ -36,7 +36,8 @@ QuickFilesMenuBarView::QuickFilesMenuBarView(QuickFilesViewServices services, bo
     // A press on another folder's icon closes the open popover and opens that folder's.
     strip::setItemPressFilter(m_anchor, [this](const QPoint& global, Qt::MouseButton) {
         const std::optional<int> slot = slotAt(m_catcher->mapFromGlobal(global).x(), m_catcher->count);
-        const QuickFileFolder pressed = m_folders.isEmpty() ? QuickFileFolder::documents : m_folders.value(slot.value_or(0));
+        const QuickFileFolder pressed =
+            m_folders.isEmpty() ? QuickFileFolder::documents : m_folders.value(slot.value_or(0));
         return !m_popoverFolder || pressed == *m_popoverFolder;
     });
     m_catcher->onLeftClick = [this](int slot) {
@@ -49,7 +50,8 @@ QuickFilesMenuBarView::QuickFilesMenuBarView(QuickFilesViewServices services, bo
             openFolderInFinder(m_services, m_folders.value(slot));
     };
     auto& store = m_services.store;
-    connect(&store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &QuickFilesMenuBarView::rebuild);
+    connect(&store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+            &QuickFilesMenuBarView::rebuild);
     for (const auto* shown : {&quickFilesSettings::showDocuments, &quickFilesSettings::showDownloads,
                               &quickFilesSettings::showDesktop, &quickFilesSettings::showScreenshots})
         shown->onChange(store, this, [this] { rebuild(); });
@@ -110,7 +112,8 @@ void QuickFilesMenuBarView::leftClick(QuickFileFolder folder)
 
 void QuickFilesMenuBarView::updateAnchor()
 {
-    const std::optional<QString> key = m_popoverFolder ? std::optional<QString>(rawValue(*m_popoverFolder)) : std::nullopt;
+    const std::optional<QString> key =
+        m_popoverFolder ? std::optional<QString>(rawValue(*m_popoverFolder)) : std::nullopt;
     const QuickFileFolder folder = m_popoverFolder.value_or(QuickFileFolder::documents);
     QPointer<strip::PopoverAnchor> anchor(m_anchor);
     m_anchor->updateKeyedPopover(

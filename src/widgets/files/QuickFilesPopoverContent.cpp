@@ -32,15 +32,15 @@ QuickFilesPopoverContent::QuickFilesPopoverContent(QuickFilesViewServices servic
     const QString emptyMessage = folder == QuickFileFolder::screenshots
                                      ? QStringLiteral("No recent screenshots on Desktop or folder is inaccessible.")
                                      : QStringLiteral("Folder is empty or inaccessible.");
-    m_section = new FolderSection(
-        {symbolName(folder), displayName(folder), emptyMessage, QStringLiteral("Select Folder to Grant Access"),
-         [this] {
-             FileOpening::shared().openURL(m_services.quickFiles.folderURL(m_folder));
-             if (m_onFileOpen)
-                 m_onFileOpen();
-         },
-         [this] { selectFolderForAccess(); }},
-        m_services.defaults, this);
+    m_section = new FolderSection({symbolName(folder), displayName(folder), emptyMessage,
+                                   QStringLiteral("Select Folder to Grant Access"),
+                                   [this] {
+                                       FileOpening::shared().openURL(m_services.quickFiles.folderURL(m_folder));
+                                       if (m_onFileOpen)
+                                           m_onFileOpen();
+                                   },
+                                   [this] { selectFolderForAccess(); }},
+                                  m_services.defaults, this);
     layout->addWidget(m_section);
     layout->addStretch(1);
     setMaximumHeight(280);
@@ -72,13 +72,13 @@ void QuickFilesPopoverContent::closeFolderScope()
 void QuickFilesPopoverContent::loadItems()
 {
     m_listing.cancel();
-    m_listing = m_services.quickFiles.listFolderInBackground(
-        this, m_folder, m_holdsScope, [this](const QList<FolderItem>& items, bool finished) {
-            m_items = items;
-            m_loaded = finished;
-            m_section->setItems(m_items, m_onFileOpen, finished);
-            emit itemsChanged();
-        });
+    m_listing = m_services.quickFiles.listFolderInBackground(this, m_folder, m_holdsScope,
+                                                             [this](const QList<FolderItem>& items, bool finished) {
+                                                                 m_items = items;
+                                                                 m_loaded = finished;
+                                                                 m_section->setItems(m_items, m_onFileOpen, finished);
+                                                                 emit itemsChanged();
+                                                             });
 }
 
 void QuickFilesPopoverContent::reloadFolder()

@@ -8,6 +8,7 @@ namespace tessarine::widgets::files::quickFilesSettings {
 inline const settings::DeclaredSetting<bool> showDocuments{"quickFilesShowDocuments", "quickfiles.showDocuments", true};
 inline const settings::DeclaredSetting<bool> showDownloads{"quickFilesShowDownloads", "quickfiles.showDownloads", true};
 inline const settings::DeclaredSetting<bool> showDesktop{"quickFilesShowDesktop", "quickfiles.showDesktop", true};
-inline const settings::DeclaredSetting<bool> showScreenshots{"quickFilesShowScreenshots", "quickfiles.showScreenshots", true};
+inline const settings::DeclaredSetting<bool> showScreenshots{"quickFilesShowScreenshots", "quickfiles.showScreenshots",
+                                                             true};
 
 } // namespace tessarine::widgets::files::quickFilesSettings

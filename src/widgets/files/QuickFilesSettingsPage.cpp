@@ -37,7 +37,8 @@ QuickFilesSettingsPage::QuickFilesSettingsPage(QuickFilesViewServices services, 
         {"Desktop", &quickFilesSettings::showDesktop},
         {"Screenshots", &quickFilesSettings::showScreenshots}};
     for (const auto& [label, shown] : toggles)
-        settings::addRow(folders, settings::makeToggle(QLatin1String(label), shown->model(services.store), "value", folders));
+        settings::addRow(folders,
+                         settings::makeToggle(QLatin1String(label), shown->model(services.store), "value", folders));
     layout->addWidget(folders);
 
     auto* display = settings::makeSection(QStringLiteral("Display"), this);
@@ -80,8 +81,9 @@ QuickFilesSettingsPage::QuickFilesSettingsPage(QuickFilesViewServices services, 
     layout->addWidget(display);
 
     auto* access = settings::makeSection(QStringLiteral("Folder access"), this);
-    settings::addRow(access, settings::makeCaption(
-                                 QStringLiteral("If folders show as empty or inaccessible, grant access below."), access));
+    settings::addRow(
+        access,
+        settings::makeCaption(QStringLiteral("If folders show as empty or inaccessible, grant access below."), access));
     for (QuickFileFolder folder : allQuickFileFolders()) {
         auto* grant = new QPushButton(QStringLiteral("Grant access to ") + displayName(folder), access);
         grant->setObjectName(QStringLiteral("grantAccess:") + rawValue(folder));

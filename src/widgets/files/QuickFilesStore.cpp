@@ -183,8 +183,8 @@ QuickFilesStore::QuickFilesStore(platform::UserDefaults& defaults, settings::Wid
 
 QuickFilesStore& QuickFilesStore::shared()
 {
-    static QuickFilesStore* store = new QuickFilesStore(platform::UserDefaults::shared(),
-                                                        settings::WidgetSettingsStore::shared());
+    static QuickFilesStore* store =
+        new QuickFilesStore(platform::UserDefaults::shared(), settings::WidgetSettingsStore::shared());
     return *store;
 }
 
@@ -219,7 +219,7 @@ qint64 QuickFilesStore::itemCount() const
 FolderSortOrder QuickFilesStore::sortOrder() const
 {
     return m_defaults.string(sortOrderKey) == QStringLiteral("date_added") ? FolderSortOrder::dateAdded
-                                                                          : FolderSortOrder::dateModified;
+                                                                           : FolderSortOrder::dateModified;
 }
 
 QUrl QuickFilesStore::firstEnabledFolderURL() const
@@ -362,8 +362,8 @@ QList<QuickFileItem> listNewestEntries(const FolderListingRequest& request, cons
         if (name.startsWith('.'))
             continue;
         struct statx info {};
-        const bool known = ::statx(dirFd, entry->d_name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MTIME | STATX_BTIME,
-                                   &info) == 0;
+        const bool known =
+            ::statx(dirFd, entry->d_name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MTIME | STATX_BTIME, &info) == 0;
         const bool isDirectory = known && S_ISDIR(info.stx_mode);
         if (request.screenshotsOnly && (isDirectory || !QuickFilesStore::isScreenshotName(QString::fromUtf8(name))))
             continue;

@@ -71,8 +71,7 @@ struct FolderListingRequest {
 // folder's own order. Entries are read one at a time and only the newest kept, so memory stays bounded
 // whatever the folder holds. `progress` hears the newest found so far when a listing runs long;
 // `cancelled` stops it early (with what was found by then).
-QList<QuickFileItem> listNewestEntries(const FolderListingRequest& request,
-                                       const std::function<bool()>& cancelled = {},
+QList<QuickFileItem> listNewestEntries(const FolderListingRequest& request, const std::function<bool()>& cancelled = {},
                                        const std::function<void(const QList<QuickFileItem>&)>& progress = {});
 
 // A running listing started by QuickFilesStore::listItemsInBackground; dropping every copy of it does

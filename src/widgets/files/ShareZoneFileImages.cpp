@@ -57,7 +57,8 @@ ShareZoneFileImages::ShareZoneFileImages(ShareZoneManager& manager, ShareZoneFil
 
 bool ShareZoneFileImages::paint(QPainter& painter, const QRect& target) const
 {
-    return paintFilePicture(painter, target, isImage ? previewImage : std::nullopt, fileExists ? workspaceIcon : QIcon());
+    return paintFilePicture(painter, target, isImage ? previewImage : std::nullopt,
+                            fileExists ? workspaceIcon : QIcon());
 }
 
 } // namespace tessarine::widgets::files

@@ -23,8 +23,8 @@ namespace {
 
 const QRegularExpression& uuidPrefixExpression()
 {
-    static const QRegularExpression expression(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}-(.+)$"));
+    static const QRegularExpression expression(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}-(.+)$"));
     return expression;
 }
 
@@ -101,7 +101,8 @@ bool copyFileContents(const QByteArray& source, const QByteArray& destination, m
     const platform::UniqueDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
     if (in.get() < 0)
         return false;
-    const platform::UniqueDescriptor out(::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const platform::UniqueDescriptor out(
+        ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return false;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);

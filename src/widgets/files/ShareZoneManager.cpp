@@ -94,16 +94,19 @@ bool ShareZoneSettingsStore::hideAfterSharing() const
 
 ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants,
                                    DataFolder dataFolder, Copier copier, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_clock(clock), m_grants(std::move(grants)),
-      m_dataFolder(dataFolder ? std::move(dataFolder) : DataFolder([]() -> std::optional<QString> {
-          const QString folder = platform::AppPaths::appSupportDir();
-          return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
-      })),
-      m_copier(copier ? std::move(copier)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_clock(clock)
+    , m_grants(std::move(grants))
+    , m_dataFolder(dataFolder ? std::move(dataFolder) : DataFolder([]() -> std::optional<QString> {
+        const QString folder = platform::AppPaths::appSupportDir();
+        return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    }))
+    , m_copier(copier ? std::move(copier)
                       : Copier([](const QUrl& source, const QString& destination, const std::atomic<bool>& cancelled) {
                             return copyItemFromNative(platform::nativePathOf(source), destination, &cancelled);
-                        })),
-      m_unreadable(defaults, key)
+                        }))
+    , m_unreadable(defaults, key)
 {
     loadFiles();
 }
@@ -306,7 +309,8 @@ bool ShareZoneManager::isDuplicate(const ShareZoneFile& entry, const QString& so
 {
     // Names that are no valid text all read with U+FFFD: their shown paths tell no two files apart.
     const bool pathTellsApart = !sourcePath.contains(QChar::ReplacementCharacter);
-    if (const std::optional<QString> source = canonicalSourcePath(entry); pathTellsApart && source && *source == sourcePath)
+    if (const std::optional<QString> source = canonicalSourcePath(entry);
+        pathTellsApart && source && *source == sourcePath)
         return true;
     const bool inInbox = isInsideInbox(entry);
     if (pathTellsApart && inInbox && canonicalPath(entry.path) == sourcePath)
@@ -319,7 +323,8 @@ bool ShareZoneManager::isDuplicate(const ShareZoneFile& entry, const QString& so
             entryIdentifier = fileResourceIdentifier(QUrl::fromLocalFile(entry.path));
         } else {
             const QUrl url = resolvedURL(entry);
-            entryIdentifier = withAccess(m_grants, true, url.toLocalFile(), [&] { return fileResourceIdentifier(url); });
+            entryIdentifier =
+                withAccess(m_grants, true, url.toLocalFile(), [&] { return fileResourceIdentifier(url); });
         }
         if (entryIdentifier && *entryIdentifier == *identifier)
             return true;

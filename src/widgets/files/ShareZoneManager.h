@@ -73,8 +73,8 @@ class ShareZoneManager : public QObject {
     Q_PROPERTY(QList<ShareZoneFile> files READ files NOTIFY filesChanged)
     Q_PROPERTY(QSet<QUuid> hiddenFromShareIDs READ hiddenFromShareIDs WRITE setHiddenFromShareIDs NOTIFY
                    hiddenFromShareIDsChanged)
-    Q_PROPERTY(quint64 shareOutcomeEpoch READ shareOutcomeEpoch WRITE setShareOutcomeEpoch NOTIFY
-                   shareOutcomeEpochChanged)
+    Q_PROPERTY(
+        quint64 shareOutcomeEpoch READ shareOutcomeEpoch WRITE setShareOutcomeEpoch NOTIFY shareOutcomeEpochChanged)
 public:
     static inline const QString key = QStringLiteral("tessarine_sharezone_files");
     static constexpr int maxFiles = 20;
@@ -83,11 +83,13 @@ public:
     // Copies a dropped file or folder into the inbox (copyItemFromNative unless a test gives another).
     // The source is its URL, which keeps the bytes of any name. A copy made in the background is given
     // up when `cancelled` is set; it then leaves nothing behind.
-    using Copier = std::function<bool(const QUrl& source, const QString& destination, const std::atomic<bool>& cancelled)>;
+    using Copier =
+        std::function<bool(const QUrl& source, const QString& destination, const std::atomic<bool>& cancelled)>;
 
     // Loads the stored list.
-    ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock, FileGrants grants = FileGrants::defaults(),
-                     DataFolder dataFolder = {}, Copier copier = {}, QObject* parent = nullptr);
+    ShareZoneManager(platform::UserDefaults& defaults, platform::Clock& clock,
+                     FileGrants grants = FileGrants::defaults(), DataFolder dataFolder = {}, Copier copier = {},
+                     QObject* parent = nullptr);
     // Copies still running are given up.
     ~ShareZoneManager() override;
 

@@ -29,8 +29,10 @@
 
 namespace tessarine::widgets::files {
 
-ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : FileDropStripItem(strip::DropTargetKind::sharezone, services.store, configureMenuBarPreview, parent), m_services(services)
+ShareZoneMenuBarView::ShareZoneMenuBarView(ShareZoneViewServices services, bool configureMenuBarPreview,
+                                           QWidget* parent)
+    : FileDropStripItem(strip::DropTargetKind::sharezone, services.store, configureMenuBarPreview, parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("shareZoneMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -103,7 +105,8 @@ void ShareZoneMenuBarView::showCopying()
 {
     // A large copy takes a while: the zone's own symbol says that one runs, and its tip what.
     const QString copying = shareZoneCopyingText(m_services.manager);
-    m_symbol->setSymbol(copying.isEmpty() ? QStringLiteral("arrow.up.to.line.circle.fill") : QStringLiteral("hourglass"));
+    m_symbol->setSymbol(copying.isEmpty() ? QStringLiteral("arrow.up.to.line.circle.fill")
+                                          : QStringLiteral("hourglass"));
     m_button->setToolTip(copying);
 }
 

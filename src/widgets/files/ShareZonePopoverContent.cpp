@@ -30,8 +30,10 @@ namespace tessarine::widgets::files {
 
 ShareZonePopoverContent::ShareZonePopoverContent(ShareZoneViewServices services, ShareHandler onRequestShareFromMenuBar,
                                                  std::function<void()> onDismissPopover, QWidget* parent)
-    : QWidget(parent), m_services(services), m_onRequestShare(std::move(onRequestShareFromMenuBar)),
-      m_onDismissPopover(std::move(onDismissPopover))
+    : QWidget(parent)
+    , m_services(services)
+    , m_onRequestShare(std::move(onRequestShareFromMenuBar))
+    , m_onDismissPopover(std::move(onDismissPopover))
 {
     setObjectName(QStringLiteral("shareZonePopoverContent"));
     setMinimumSize(200, 120);
@@ -78,8 +80,8 @@ QMenu* ShareZonePopoverContent::makeContextMenu(const ShareZoneFile& file, QWidg
             self->requestShare({manager->shareURL(file)});
     });
     addFileActions(
-        menu, [manager, file] { openShareZoneFile(*manager, file); }, [manager, file] { revealShareZoneFile(*manager, file); },
-        [manager, file] { manager->removeFile(file); });
+        menu, [manager, file] { openShareZoneFile(*manager, file); },
+        [manager, file] { revealShareZoneFile(*manager, file); }, [manager, file] { manager->removeFile(file); });
     return menu;
 }
 
@@ -103,10 +105,12 @@ void ShareZonePopoverContent::rebuild()
     }
     if (files.isEmpty()) {
         if (copying.isEmpty()) {
-            addEmptyPopoverText(layout, QStringLiteral("Drop files onto the Share Zone icon to add them, then share."), m_body);
+            addEmptyPopoverText(layout, QStringLiteral("Drop files onto the Share Zone icon to add them, then share."),
+                                m_body);
         } else {
             layout->addStretch(1);
-            auto* clear = makeClearAllButton(m_body, [manager] { manager->clearFiles(); }, m_onDismissPopover);
+            auto* clear = makeClearAllButton(
+                m_body, [manager] { manager->clearFiles(); }, m_onDismissPopover);
             layout->addWidget(clear, 0, Qt::AlignRight);
         }
         static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
@@ -114,8 +118,9 @@ void ShareZonePopoverContent::rebuild()
     }
     TileGrid grid(m_body);
     for (const ShareZoneFile& file : files) {
-        grid.add(new ShareZoneFileIconView(m_services, file, [manager, file] { manager->removeFile(file); },
-                                           manager->hiddenFromShareIDs().contains(file.id), grid.body()),
+        grid.add(new ShareZoneFileIconView(
+                     m_services, file, [manager, file] { manager->removeFile(file); },
+                     manager->hiddenFromShareIDs().contains(file.id), grid.body()),
                  [this, file](QWidget* tile) { return makeContextMenu(file, tile); });
     }
     layout->addWidget(grid.scroll(), 1);

@@ -21,7 +21,8 @@ namespace {
 // run off the screen's side).
 class ScrollingMenuStyle : public QProxyStyle {
 public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* answer) const override
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override
     {
         if (hint == QStyle::SH_Menu_Scrollable)
             return 1;
@@ -181,7 +182,8 @@ QMenu* ShareZoneSharePickerCoordinator::makeMenu(const QList<platform::ShareTarg
 {
     auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("shareMenu"));
-    const auto add = [this, items](QMenu* into, const platform::ShareTarget& target, const QString& text, bool withIcon) {
+    const auto add = [this, items](QMenu* into, const platform::ShareTarget& target, const QString& text,
+                                   bool withIcon) {
         QAction* action = into->addAction(text);
         if (withIcon)
             action->setIcon(platform::themeIcon(target.iconName));

@@ -88,7 +88,8 @@ private:
     void releasePicker();
     QMenu* makeMenu(const QList<platform::ShareTarget>& offered, const QList<QUrl>& items);
     void evaluateOutcome(const QVariantList& items);
-    void hideIfStillCurrent(const QUuid& session, quint64 epoch, const QSet<QString>& paths, const QSet<QString>& shared);
+    void hideIfStillCurrent(const QUuid& session, quint64 epoch, const QSet<QString>& paths,
+                            const QSet<QString>& shared);
 
     ShareZoneManager& m_manager;
     ShareZoneSettingsStore& m_settings;

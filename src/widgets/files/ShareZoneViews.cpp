@@ -96,7 +96,8 @@ void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data)
         const std::optional<QUrl> url = fileURLFromDroppedItem(item);
         if (!url)
             continue;
-        const QString key = platform::hasTextPath(*url) ? canonicalPath(url->toLocalFile()) : QString::fromLatin1(url->toEncoded());
+        const QString key =
+            platform::hasTextPath(*url) ? canonicalPath(url->toLocalFile()) : QString::fromLatin1(url->toEncoded());
         if (const qsizetype at = keys.indexOf(key); at >= 0) {
             urls[at] = *url;
         } else {

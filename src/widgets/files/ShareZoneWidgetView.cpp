@@ -125,15 +125,16 @@ void ShareZoneWidgetView::rebuild()
     const QList<ShareZoneFile>& files = m_services.manager.files();
     const QList<ShareZoneFile> visible = m_services.manager.visibleFiles();
     if (files.isEmpty()) {
-        m_body = makeEmptyDropPrompt(QStringLiteral("arrow.up.to.line.circle.fill"), QStringLiteral("Drop files to share"),
-                                     m_dropArea->isTargeted(), m_dropArea);
+        m_body = makeEmptyDropPrompt(QStringLiteral("arrow.up.to.line.circle.fill"),
+                                     QStringLiteral("Drop files to share"), m_dropArea->isTargeted(), m_dropArea);
     } else {
         m_body = new QWidget(m_dropArea);
         auto* column = new QVBoxLayout(m_body);
         column->setSpacing(8);
         if (visible.isEmpty()) {
             auto* hint = settings::makeCaption(
-                QStringLiteral("Items stay out of the strip after sharing. Use Share below or drop a new file to clear hidden ones."),
+                QStringLiteral(
+                    "Items stay out of the strip after sharing. Use Share below or drop a new file to clear hidden ones."),
                 m_body);
             hint->setObjectName(QStringLiteral("allHiddenHint"));
             hint->setAlignment(Qt::AlignHCenter);
@@ -144,14 +145,16 @@ void ShareZoneWidgetView::rebuild()
         column->addWidget(makeTileRow(
             [&](QWidget* row, QHBoxLayout* layout) {
                 for (const ShareZoneFile& file : files)
-                    layout->addWidget(new ShareZoneFileIconView(m_services, file, [manager, file] { manager->removeFile(file); },
-                                                                manager->hiddenFromShareIDs().contains(file.id), row));
+                    layout->addWidget(new ShareZoneFileIconView(
+                        m_services, file, [manager, file] { manager->removeFile(file); },
+                        manager->hiddenFromShareIDs().contains(file.id), row));
             },
             m_body));
     }
     areaLayout->addWidget(m_body, 0, Qt::AlignVCenter);
     const qsizetype count = visible.isEmpty() ? files.size() : visible.size();
-    m_shareButton->setText(QStringLiteral("Share %1 file%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s")));
+    m_shareButton->setText(
+        QStringLiteral("Share %1 file%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s")));
     m_shareButton->setVisible(!files.isEmpty());
 }
 

@@ -6,8 +6,10 @@ namespace tessarine::widgets::files {
 
 ShelfSettings::ShelfSettings(platform::UserDefaults& defaults, QString maxItemsKey, QString collapseKey,
                              QStringList legacyExpandedKeys)
-    : m_defaults(defaults), m_maxItemsKey(std::move(maxItemsKey)), m_collapseKey(std::move(collapseKey)),
-      m_legacyExpandedKeys(std::move(legacyExpandedKeys))
+    : m_defaults(defaults)
+    , m_maxItemsKey(std::move(maxItemsKey))
+    , m_collapseKey(std::move(collapseKey))
+    , m_legacyExpandedKeys(std::move(legacyExpandedKeys))
 {
 }
 

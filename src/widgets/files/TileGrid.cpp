@@ -15,7 +15,8 @@ TileGrid::TileGrid(QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMaximumHeight(kMaxHeight);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     // The three columns share the width equally, each tile centred in its own: with the scroll bar
     // shown the columns narrow and no tile (nor its remove badge) goes under the bar.
     m_layout->setContentsMargins(0, 8, 0, 8);

@@ -109,9 +109,11 @@ std::optional<QString> prepareAskpassScript(const QString& folder)
         const QString error = writeScript(folder, script, &chmodFailed);
         if (!error.isEmpty()) {
             if (chmodFailed)
-                qCWarning(lcGit, "ASKPASS: failed to chmod script %s: %s", qUtf8Printable(script), qUtf8Printable(error));
+                qCWarning(lcGit, "ASKPASS: failed to chmod script %s: %s", qUtf8Printable(script),
+                          qUtf8Printable(error));
             else
-                qCWarning(lcGit, "ASKPASS: failed to write script %s: %s", qUtf8Printable(script), qUtf8Printable(error));
+                qCWarning(lcGit, "ASKPASS: failed to write script %s: %s", qUtf8Printable(script),
+                          qUtf8Printable(error));
             return std::nullopt;
         }
         qCInfo(lcGit, "ASKPASS: wrote script to %s", qUtf8Printable(script));
@@ -123,7 +125,8 @@ std::optional<QString> prepareAskpassScript(const QString& folder)
         qCWarning(lcGit, "ASKPASS: script expected at %s but not found", qUtf8Printable(script));
         return std::nullopt;
     }
-    qCInfo(lcGit, "ASKPASS: script exists with perms=0o%o at %s", unsigned(info.st_mode & 07777), qUtf8Printable(script));
+    qCInfo(lcGit, "ASKPASS: script exists with perms=0o%o at %s", unsigned(info.st_mode & 07777),
+           qUtf8Printable(script));
     return script;
 }
 

@@ -15,9 +15,7 @@
 namespace tessarine::widgets::git {
 
 GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit, GitManager& manager, QWidget* parent)
-    : QWidget(parent)
-    , m_onCommit(std::move(onCommit))
-    , m_manager(manager)
+    : QWidget(parent), m_onCommit(std::move(onCommit)), m_manager(manager)
 {
     setObjectName(QStringLiteral("gitCommitPopoverContent"));
     QVBoxLayout* layout = makeTitledPopoverLayout(this, QStringLiteral("Commit"));
@@ -97,7 +95,8 @@ void GitCommitPopoverContent::commitAndClose()
         return;
     const QString message = m_message->text();
     setCommitting(true);
-    m_status->setText(GitOperationStatus{GitOperationStatus::Kind::commit, GitOperationStatus::Phase::running, {}, {}}.text());
+    m_status->setText(
+        GitOperationStatus{GitOperationStatus::Kind::commit, GitOperationStatus::Phase::running, {}, {}}.text());
     m_status->setForegroundRole(QPalette::PlaceholderText);
     m_status->show();
     QPointer<GitCommitPopoverContent> self(this);

@@ -84,7 +84,8 @@ QProcessEnvironment runEnvironment(bool useCredentials, const Credentials& crede
             const std::optional<QString> folder = places.scriptFolder ? places.scriptFolder() : std::nullopt;
             askpass = folder ? prepareAskpassScript(*folder) : std::nullopt;
             if (!askpass)
-                qCWarning(lcGit, "ASKPASS: failed to prepare askpass script in repo: %s", qUtf8Printable(*askpassBaseDir));
+                qCWarning(lcGit, "ASKPASS: failed to prepare askpass script in repo: %s",
+                          qUtf8Printable(*askpassBaseDir));
         }
         if (askpass) {
             environment.insert(QStringLiteral("GIT_ASKPASS"), *askpass);
@@ -102,15 +103,17 @@ QProcessEnvironment runEnvironment(bool useCredentials, const Credentials& crede
     qCInfo(lcGit, "ASKPASS: selected helper=%s", qUtf8Printable(shown(environment, QStringLiteral("GIT_ASKPASS"))));
     qCWarning(lcGit, "env check: GIT_TERMINAL_PROMPT=%s",
               qUtf8Printable(shown(environment, QStringLiteral("GIT_TERMINAL_PROMPT"))));
-    qCWarning(lcGit, "env check: GIT_ASKPASS=%s exists=%s", qUtf8Printable(shown(environment, QStringLiteral("GIT_ASKPASS"))),
+    qCWarning(lcGit, "env check: GIT_ASKPASS=%s exists=%s",
+              qUtf8Printable(shown(environment, QStringLiteral("GIT_ASKPASS"))),
               qUtf8Printable(boolText(askpassExists)));
     qCWarning(lcGit, "env check: GIT_USERNAME set=%s", qUtf8Printable(boolText(usernameSet)));
     qCWarning(lcGit, "env check: GIT_TOKEN length=%ld", long(tokenLength));
     if (usernameSet && tokenLength > 0 && !environment.contains(QStringLiteral("GIT_ASKPASS")))
-        qCWarning(lcGit, "env check: credentials present but no GIT_ASKPASS path; askpass script may have failed to create");
+        qCWarning(lcGit,
+                  "env check: credentials present but no GIT_ASKPASS path; askpass script may have failed to create");
     qCWarning(lcGit, "pre-run env: ASKPASS=%s exists=%s USERNAME_SET=%s TOKEN_LEN=%ld",
-              qUtf8Printable(shown(environment, QStringLiteral("GIT_ASKPASS"))), qUtf8Printable(boolText(askpassExists)),
-              qUtf8Printable(boolText(usernameSet)), long(tokenLength));
+              qUtf8Printable(shown(environment, QStringLiteral("GIT_ASKPASS"))),
+              qUtf8Printable(boolText(askpassExists)), qUtf8Printable(boolText(usernameSet)), long(tokenLength));
     return environment;
 }
 
@@ -158,7 +161,8 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
         cancel = trackedCancel();
     }
     // Paths handed over one by one are taken literally.
-    const bool literalPaths = arguments.contains(QStringLiteral("--")) || arguments.contains(QStringLiteral("--pathspec-file-nul"));
+    const bool literalPaths =
+        arguments.contains(QStringLiteral("--")) || arguments.contains(QStringLiteral("--pathspec-file-nul"));
 
     m_pool.start([this, git = *git, directory, arguments, useCredentials, askpassBaseDir, credentials, places, timeout,
                   input, cancel, repoBookmark, folderBookmarks, literalPaths, done = std::move(done)] {
@@ -185,7 +189,8 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
             outcome.failure = QStringLiteral("cancelled");
             outcome.standardError = decodedOrEmpty(result.standardError);
         } else if (!result.started) {
-            qCWarning(lcGit, "runGitAsync: git %s error=%s", qUtf8Printable(joined), qUtf8Printable(result.errorString));
+            qCWarning(lcGit, "runGitAsync: git %s error=%s", qUtf8Printable(joined),
+                      qUtf8Printable(result.errorString));
             outcome.failure = QStringLiteral("git could not be started: ") + result.errorString;
         } else {
             const QString standardOutput = decodedOrEmpty(result.standardOutput);
@@ -232,7 +237,8 @@ void GitManager::runOperation(Body body, Done done)
     });
 }
 
-void GitManager::runEach(const QString& repoPath, const QStringList& prefix, const QList<QByteArray>& paths, Done finished)
+void GitManager::runEach(const QString& repoPath, const QStringList& prefix, const QList<QByteArray>& paths,
+                         Done finished)
 {
     if (paths.isEmpty()) {
         finished();
@@ -253,14 +259,15 @@ void GitManager::runEach(const QString& repoPath, const QStringList& prefix, con
         input = path + '\0';
     }
     QPointer<GitManager> self(this);
-    runGitAsync(repoPath, arguments, false, std::nullopt,
-                [self, repoPath, prefix, rest = paths.mid(1), finished](const RunResult&) {
-                    if (self)
-                        self->runEach(repoPath, prefix, rest, finished);
-                    else
-                        finished();
-                },
-                input);
+    runGitAsync(
+        repoPath, arguments, false, std::nullopt,
+        [self, repoPath, prefix, rest = paths.mid(1), finished](const RunResult&) {
+            if (self)
+                self->runEach(repoPath, prefix, rest, finished);
+            else
+                finished();
+        },
+        input);
 }
 
 void GitManager::stageAll(Done done)
@@ -299,12 +306,18 @@ QList<QByteArray> utf8Paths(const QStringList& paths)
 QString stillRunning(GitOperationStatus::Kind kind)
 {
     switch (kind) {
-    case GitOperationStatus::Kind::push: return QStringLiteral("A push is still running");
-    case GitOperationStatus::Kind::pull: return QStringLiteral("A pull is still running");
-    case GitOperationStatus::Kind::fetch: return QStringLiteral("A fetch is still running");
-    case GitOperationStatus::Kind::commit: return QStringLiteral("A commit is still running");
-    case GitOperationStatus::Kind::checkout: return QStringLiteral("A branch switch is still running");
-    case GitOperationStatus::Kind::none: break;
+    case GitOperationStatus::Kind::push:
+        return QStringLiteral("A push is still running");
+    case GitOperationStatus::Kind::pull:
+        return QStringLiteral("A pull is still running");
+    case GitOperationStatus::Kind::fetch:
+        return QStringLiteral("A fetch is still running");
+    case GitOperationStatus::Kind::commit:
+        return QStringLiteral("A commit is still running");
+    case GitOperationStatus::Kind::checkout:
+        return QStringLiteral("A branch switch is still running");
+    case GitOperationStatus::Kind::none:
+        break;
     }
     return QString();
 }
@@ -366,7 +379,8 @@ void GitManager::commit(const QString& message, Reported done)
             done({GitOperationStatus::Kind::commit, GitOperationStatus::Phase::idle, QString(), QString()});
         return;
     }
-    runReported(GitOperationStatus::Kind::commit, {QStringLiteral("commit"), QStringLiteral("-m"), message}, std::move(done));
+    runReported(GitOperationStatus::Kind::commit, {QStringLiteral("commit"), QStringLiteral("-m"), message},
+                std::move(done));
 }
 
 void GitManager::checkout(const QString& branch, Done done)
@@ -383,7 +397,8 @@ void GitManager::checkout(const QString& branch, Reported done)
             done({GitOperationStatus::Kind::checkout, GitOperationStatus::Phase::idle, QString(), QString()});
         return;
     }
-    runReported(GitOperationStatus::Kind::checkout, {QStringLiteral("checkout"), branch, QStringLiteral("--")}, std::move(done));
+    runReported(GitOperationStatus::Kind::checkout, {QStringLiteral("checkout"), branch, QStringLiteral("--")},
+                std::move(done));
 }
 
 void GitManager::runReported(GitOperationStatus::Kind kind, const QStringList& arguments, Reported done)
@@ -450,7 +465,8 @@ std::optional<QString> GitManager::beginReportedOperation(GitOperationStatus::Ki
     if (lane.status.phase == Phase::running) {
         // A second click on Push must not start a second push.
         refused = stillRunning(lane.status.kind);
-    } else if (kind == Kind::checkout && m_remote.status.phase == Phase::running && m_remote.status.kind == Kind::pull) {
+    } else if (kind == Kind::checkout && m_remote.status.phase == Phase::running
+               && m_remote.status.kind == Kind::pull) {
         // A pull merges into the branch it started on; switching under it would merge into another.
         refused = stillRunning(Kind::pull);
     } else if (kind == Kind::pull && m_local.status.phase == Phase::running && m_local.status.kind == Kind::checkout) {
@@ -511,8 +527,8 @@ void GitManager::runRemote(const QString& verb, Done done)
         return;
     }
     if (reports)
-        qCInfo(lcGit, "%s: repo=%s ahead=%lld behind=%lld changedCount=%lld", qUtf8Printable(verb), qUtf8Printable(*repo),
-               m_ahead, m_behind, m_changedCount);
+        qCInfo(lcGit, "%s: repo=%s ahead=%lld behind=%lld changedCount=%lld", qUtf8Printable(verb),
+               qUtf8Printable(*repo), m_ahead, m_behind, m_changedCount);
     const std::shared_ptr<platform::ProcessCancel> cancel = m_remote.cancel;
     runOperation(
         [this, verb, kind, reports, cancel](const QString& repoPath, Done finished) {

@@ -88,10 +88,18 @@ Query runQuery(const QString& gitPath, const QStringList& arguments, const QStri
 // Names in a git folder whose change changes what a status run reads; everything else there (lock
 // files, logs, objects, the last commit message) is git's own business.
 const QSet<QString> kGitStateNames{
-    QStringLiteral("HEAD"),       QStringLiteral("index"),           QStringLiteral("MERGE_HEAD"),
-    QStringLiteral("ORIG_HEAD"),  QStringLiteral("CHERRY_PICK_HEAD"), QStringLiteral("REVERT_HEAD"),
-    QStringLiteral("BISECT_LOG"), QStringLiteral("rebase-merge"),    QStringLiteral("rebase-apply"),
-    QStringLiteral("packed-refs"), QStringLiteral("config"),         QStringLiteral("commondir"),
+    QStringLiteral("HEAD"),
+    QStringLiteral("index"),
+    QStringLiteral("MERGE_HEAD"),
+    QStringLiteral("ORIG_HEAD"),
+    QStringLiteral("CHERRY_PICK_HEAD"),
+    QStringLiteral("REVERT_HEAD"),
+    QStringLiteral("BISECT_LOG"),
+    QStringLiteral("rebase-merge"),
+    QStringLiteral("rebase-apply"),
+    QStringLiteral("packed-refs"),
+    QStringLiteral("config"),
+    QStringLiteral("commondir"),
 };
 
 // How many changed names of the working tree are asked about one by one; more count as "anything".
@@ -130,8 +138,9 @@ bool allIgnored(const QString& gitPath, const QString& directory, const QStringL
     QByteArray input;
     for (const QString& name : names)
         input += QFile::encodeName(name) + '\0';
-    const Query query = runQuery(gitPath, {QStringLiteral("check-ignore"), QStringLiteral("-z"), QStringLiteral("--stdin")},
-                                 directory, timeout, cancel, input);
+    const Query query =
+        runQuery(gitPath, {QStringLiteral("check-ignore"), QStringLiteral("-z"), QStringLiteral("--stdin")}, directory,
+                 timeout, cancel, input);
     if (!query.output)
         return false;
     QSet<QByteArray> ignored;
@@ -145,7 +154,8 @@ bool allIgnored(const QString& gitPath, const QString& directory, const QStringL
 
 } // namespace
 
-GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& directory, std::chrono::milliseconds timeout,
+GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& directory,
+                                     std::chrono::milliseconds timeout,
                                      const std::shared_ptr<platform::ProcessCancel>& cancel)
 {
     GitStatusSnapshot snapshot;
@@ -160,8 +170,9 @@ GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& dire
     snapshot.branch = parseCurrentBranch(decodedOutput(branch.output));
     // A branch without an upstream makes rev-list fail: nothing ahead or behind, as far as is known.
     const Query ahead = run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("@{u}..HEAD")});
-    const Query behind = ahead.finished ? run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..@{u}")})
-                                        : ahead;
+    const Query behind =
+        ahead.finished ? run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD..@{u}")})
+                       : ahead;
     if (!behind.finished) {
         snapshot.failure = behind.failure;
         return snapshot;
@@ -178,9 +189,7 @@ GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& dire
 }
 
 GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_options(completed(std::move(options)))
+    : QObject(parent), m_store(store), m_options(completed(std::move(options)))
 {
     for (Lane* lane : {&m_remote, &m_local}) {
         lane->clearTimer = new QTimer(this);
@@ -343,7 +352,8 @@ void GitManager::refresh()
     if (m_settleTimer)
         m_settleTimer->stop();
     setPresence(GitRepoPresence::unselected);
-    setErrorMessage(watchedCount > 0 ? QStringLiteral("Select a project") : QStringLiteral("Add watched folders in Settings"));
+    setErrorMessage(watchedCount > 0 ? QStringLiteral("Select a project")
+                                     : QStringLiteral("Add watched folders in Settings"));
 }
 
 void GitManager::startStatusRun(const QString& path, const QString& stored, bool forChanges)
@@ -412,7 +422,8 @@ void GitManager::applyStatus(const QString& capturedPath, const StatusReading& r
     if (capturedPath == m_newestRunPath && !reading.skipped)
         m_lastRunMs = reading.elapsedMs;
     m_sinceWatchRun.start();
-    if (standardizedPath(gitSettings::selectedRepoPath.get(m_store).value_or(QString())) != capturedPath || run < m_statusRunApplied) {
+    if (standardizedPath(gitSettings::selectedRepoPath.get(m_store).value_or(QString())) != capturedPath
+        || run < m_statusRunApplied) {
         emit statusRunFinished(false);
         if (!m_newestRunInFlight && m_refreshPending)
             refresh();
@@ -452,7 +463,8 @@ void GitManager::applyStatus(const QString& capturedPath, const StatusReading& r
         setProgress(snapshot.progress);
         setStatusKnown(!snapshot.failure, snapshot.failure);
         if (snapshot.failure)
-            qCWarning(lcGit, "status of %s unknown: %s", qUtf8Printable(capturedPath), qUtf8Printable(*snapshot.failure));
+            qCWarning(lcGit, "status of %s unknown: %s", qUtf8Printable(capturedPath),
+                      qUtf8Printable(*snapshot.failure));
     } else {
         resetStatus();
         setStatusKnown(false, QStringLiteral("git was not found"));
@@ -523,7 +535,8 @@ void GitManager::scheduleWatchRun()
     const qint64 longestWait = std::max(kLongestQuietWaitMs, quiet * 4);
     qint64 delay = std::min(quiet, std::max<qint64>(0, longestWait - m_firstChange.elapsed()));
     if (m_sinceWatchRun.isValid())
-        delay = std::max(delay, std::max(kShortestWatchRunSpacingMs, m_lastRunMs * kWatchRunSpacing) - m_sinceWatchRun.elapsed());
+        delay = std::max(delay, std::max(kShortestWatchRunSpacingMs, m_lastRunMs * kWatchRunSpacing)
+                                    - m_sinceWatchRun.elapsed());
     m_settleTimer->start(int(std::clamp<qint64>(delay, 0, 120000)));
 }
 
@@ -615,11 +628,15 @@ GitOperationStatus GitManager::operationStatus() const
     const Lane* shown = nullptr;
     auto rank = [](Phase phase) {
         switch (phase) {
-        case Phase::failed: return 3;
-        case Phase::running: return 2;
+        case Phase::failed:
+            return 3;
+        case Phase::running:
+            return 2;
         case Phase::succeeded:
-        case Phase::cancelled: return 1;
-        case Phase::idle: break;
+        case Phase::cancelled:
+            return 1;
+        case Phase::idle:
+            break;
         }
         return 0;
     };
@@ -738,9 +755,11 @@ void GitManager::reloadRepos()
         postToMain([this, listing, selected] {
             m_reposListing = false;
             // The bookmark is stored only while the repository it names is still the one selected.
-            if (listing.selectedBookmark && gitSettings::selectedRepoPath.get(m_store).value_or(QString()) == selected) {
+            if (listing.selectedBookmark
+                && gitSettings::selectedRepoPath.get(m_store).value_or(QString()) == selected) {
                 gitSettings::selectedRepoBookmark.set(m_store, *listing.selectedBookmark);
-                qCDebug(lcGit, "discoverRepos: created bookmark for selected repo %s", qUtf8Printable(listing.selectedPath));
+                qCDebug(lcGit, "discoverRepos: created bookmark for selected repo %s",
+                        qUtf8Printable(listing.selectedPath));
             }
             if (m_repos != listing.repos) {
                 m_repos = listing.repos;
@@ -757,24 +776,28 @@ namespace {
 using ChangedFilesListing = GitManager::Listing<QList<ChangedFile>>;
 
 ChangedFilesListing readChangedFiles(const std::optional<QString>& git, const QString& repoPath,
-                                     const std::optional<QByteArray>& repoBookmark, const QByteArrayList& folderBookmarks,
-                                     std::chrono::milliseconds timeout, const std::shared_ptr<platform::ProcessCancel>& cancel)
+                                     const std::optional<QByteArray>& repoBookmark,
+                                     const QByteArrayList& folderBookmarks, std::chrono::milliseconds timeout,
+                                     const std::shared_ptr<platform::ProcessCancel>& cancel)
 {
     ChangedFilesListing listing;
     if (!git) {
         listing.failure = QStringLiteral("git was not found");
         return listing;
     }
-    withSecurityScopedAccess(repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
-        const Query query = runQuery(*git, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")},
-                                     directory, timeout, cancel);
-        if (query.output) {
-            listing.items = parseChangedFiles(*query.output);
-            return;
-        }
-        listing.failure = query.failure.isEmpty() ? QStringLiteral("git status failed") : query.failure;
-        qCWarning(lcGit, "git status in %s failed: %s", qUtf8Printable(directory), qUtf8Printable(*listing.failure));
-    });
+    withSecurityScopedAccess(
+        repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
+            const Query query =
+                runQuery(*git, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")},
+                         directory, timeout, cancel);
+            if (query.output) {
+                listing.items = parseChangedFiles(*query.output);
+                return;
+            }
+            listing.failure = query.failure.isEmpty() ? QStringLiteral("git status failed") : query.failure;
+            qCWarning(lcGit, "git status in %s failed: %s", qUtf8Printable(directory),
+                      qUtf8Printable(*listing.failure));
+        });
     return listing;
 }
 
@@ -785,13 +808,15 @@ QStringList readBranchNames(const std::optional<QString>& git, const QString& re
     QStringList names;
     if (!git)
         return names;
-    withSecurityScopedAccess(repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
-        const Query query = runQuery(*git, {QStringLiteral("branch"), QStringLiteral("--format=%(refname)")}, directory,
-                                     timeout, cancel);
-        if (!query.output)
-            qCWarning(lcGit, "git branch in %s failed: %s", qUtf8Printable(directory), qUtf8Printable(query.failure));
-        names = parseBranchNames(query.output.value_or(QByteArray()));
-    });
+    withSecurityScopedAccess(
+        repoPath, repoBookmark, folderBookmarks, ScopeLogging::logged, [&](const QString& directory) {
+            const Query query = runQuery(*git, {QStringLiteral("branch"), QStringLiteral("--format=%(refname)")},
+                                         directory, timeout, cancel);
+            if (!query.output)
+                qCWarning(lcGit, "git branch in %s failed: %s", qUtf8Printable(directory),
+                          qUtf8Printable(query.failure));
+            names = parseBranchNames(query.output.value_or(QByteArray()));
+        });
     return names;
 }
 
@@ -883,8 +908,8 @@ void GitManager::openRepo()
 
 void GitManager::openInWorkspace(const QString& repoPath, const QString& filePath)
 {
-    withSecurityScopedAccess(repoPath, gitSettings::selectedRepoBookmark.get(m_store), gitSettings::watchedFolderBookmarks.get(m_store),
-                             ScopeLogging::logged,
+    withSecurityScopedAccess(repoPath, gitSettings::selectedRepoBookmark.get(m_store),
+                             gitSettings::watchedFolderBookmarks.get(m_store), ScopeLogging::logged,
                              [&](const QString&) { m_options.openUrl(QUrl::fromLocalFile(filePath)); });
 }
 

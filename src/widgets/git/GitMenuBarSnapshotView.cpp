@@ -35,10 +35,12 @@ SnapshotCache& cache()
 
 } // namespace
 
-GitMenuBarSnapshotView::GitMenuBarSnapshotView(settings::WidgetSettingsStore& store, QWidget* parent, GitLocator locateGit)
+GitMenuBarSnapshotView::GitMenuBarSnapshotView(settings::WidgetSettingsStore& store, QWidget* parent,
+                                               GitLocator locateGit)
     : QWidget(parent)
     , m_store(store)
-    , m_locateGit(locateGit ? std::move(locateGit) : GitLocator([] { return findGitExecutable(defaultGitCandidates()); }))
+    , m_locateGit(locateGit ? std::move(locateGit)
+                            : GitLocator([] { return findGitExecutable(defaultGitCandidates()); }))
     , m_snapshotBranch(QString(kNoBranch))
 {
     setObjectName(QStringLiteral("gitMenuBarSnapshotView"));
@@ -140,7 +142,8 @@ void GitMenuBarSnapshotView::applySnapshot(const QString& key, const std::option
 void GitMenuBarSnapshotView::refreshRow()
 {
     const QString path = gitSettings::selectedRepoPath.get(m_store).value_or(QString()).trimmed();
-    const std::optional<QString> app = gitToolAppPath(gitSettings::usesTool.get(m_store), gitSettings::toolAppPath.get(m_store));
+    const std::optional<QString> app =
+        gitToolAppPath(gitSettings::usesTool.get(m_store), gitSettings::toolAppPath.get(m_store));
 
     GitStripRow::State state;
     // The preview always draws at the factor 1.

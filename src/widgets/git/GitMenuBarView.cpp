@@ -31,10 +31,7 @@ using platform::lcGit;
 
 GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
                                QWidget* parent)
-    : QWidget(parent)
-    , m_manager(manager)
-    , m_store(store)
-    , m_preview(configureMenuBarPreview)
+    : QWidget(parent), m_manager(manager), m_store(store), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("gitMenuBarView"));
     auto* layout = new QHBoxLayout(this);
@@ -58,10 +55,11 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
     // The picker follows the selection, the branch and the listing itself: rebuilding it on every
     // change of the row would list the branches again each time.
     m_repoBranchAnchor = new strip::PopoverAnchor(
-        m_row->repoButton(), {.contentSize = QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight),
-                              .forceDark = false,
-                              .refreshInPlace = false,
-                              .fitToContent = std::nullopt});
+        m_row->repoButton(),
+        {.contentSize = QSize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight),
+         .forceDark = false,
+         .refreshInPlace = false,
+         .fitToContent = std::nullopt});
     m_stageAnchor = new strip::PopoverAnchor(m_row->stageButton(), growingPopoverOptions(QSize(280, 320)));
     m_commitAnchor = new strip::PopoverAnchor(this, growingPopoverOptions(QSize(GitCommitPopoverContent::kWidth, 100)));
 
@@ -78,8 +76,8 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
     gitSettings::onAnyChange(m_store, this, gitSettings::displayKeys(), refresh);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, refresh);
     // The manager reads a newly selected repository and lists the watched folders again itself.
-    gitSettings::onAnyChange(m_store, this, {gitSettings::selectedRepoPath.key(), gitSettings::watchedFolderBookmarks.key()},
-                             refresh);
+    gitSettings::onAnyChange(m_store, this,
+                             {gitSettings::selectedRepoPath.key(), gitSettings::watchedFolderBookmarks.key()}, refresh);
     refreshRow();
 }
 
@@ -228,35 +226,38 @@ void GitMenuBarView::updateRepoBranchPopover()
 {
     auto dismiss = [this] { m_showRepoBranchPopover = false; };
     m_repoBranchAnchor->updatePopover(m_showRepoBranchPopover, dismiss, [this] {
-        return new GitRepoBranchPopoverContent(m_repos, [this] { setShowRepoBranchPopover(false); }, m_manager);
+        return new GitRepoBranchPopoverContent(
+            m_repos, [this] { setShowRepoBranchPopover(false); }, m_manager);
     });
 }
 
 void GitMenuBarView::updateStagePopover()
 {
-    m_stageAnchor->updatePopover(m_showStagePopover, [this] { m_showStagePopover = false; },
-                                 [this] { return new GitStagePopoverContent([this] { setShowStagePopover(false); }, m_manager); });
+    m_stageAnchor->updatePopover(
+        m_showStagePopover, [this] { m_showStagePopover = false; },
+        [this] { return new GitStagePopoverContent([this] { setShowStagePopover(false); }, m_manager); });
 }
 
 void GitMenuBarView::updateCommitPopover()
 {
-    m_commitAnchor->updatePopover(m_showCommitPopover, [this] { m_showCommitPopover = false; },
-                                  [this] { return new GitCommitPopoverContent([this] { setShowCommitPopover(false); }, m_manager); });
+    m_commitAnchor->updatePopover(
+        m_showCommitPopover, [this] { m_showCommitPopover = false; },
+        [this] { return new GitCommitPopoverContent([this] { setShowCommitPopover(false); }, m_manager); });
 }
 
 // ---- Actions ------------------------------------------------------------------------------------
 
 void GitMenuBarView::onPushPressed()
 {
-    qCInfo(lcGit, "push button pressed: ahead=%lld behind=%lld changedCount=%lld", m_manager.ahead(), m_manager.behind(),
-           m_manager.changedCount());
+    qCInfo(lcGit, "push button pressed: ahead=%lld behind=%lld changedCount=%lld", m_manager.ahead(),
+           m_manager.behind(), m_manager.changedCount());
     m_manager.push();
 }
 
 void GitMenuBarView::onPullPressed()
 {
-    qCInfo(lcGit, "pull button pressed: ahead=%lld behind=%lld changedCount=%lld", m_manager.ahead(), m_manager.behind(),
-           m_manager.changedCount());
+    qCInfo(lcGit, "pull button pressed: ahead=%lld behind=%lld changedCount=%lld", m_manager.ahead(),
+           m_manager.behind(), m_manager.changedCount());
     m_manager.pull();
 }
 

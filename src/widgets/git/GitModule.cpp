@@ -5,8 +5,7 @@
 
 namespace tessarine::widgets::git {
 
-GitModule::GitModule(const settings::WidgetServices& services)
-    : m_services(services)
+GitModule::GitModule(const settings::WidgetServices& services) : m_services(services)
 {
     gitSettings::removeLegacyKeys(m_services.defaults);
 }

@@ -7,8 +7,7 @@
 
 namespace tessarine::widgets::git {
 
-GitOperationBadge::GitOperationBadge(QWidget* parent)
-    : QAbstractButton(parent)
+GitOperationBadge::GitOperationBadge(QWidget* parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("operationBadge"));
     setFocusPolicy(Qt::NoFocus);
@@ -86,14 +85,14 @@ void GitOperationBadge::paintEvent(QPaintEvent*)
         return;
     }
     case GitOperationStatus::Phase::succeeded: {
-        const QPixmap mark = platform::symbolPixmap(QStringLiteral("checkmark.circle.fill"), stripPixels(side), labelColor(this),
-                                                    devicePixelRatioF());
+        const QPixmap mark = platform::symbolPixmap(QStringLiteral("checkmark.circle.fill"), stripPixels(side),
+                                                    labelColor(this), devicePixelRatioF());
         painter.drawPixmap(target.toRect(), mark);
         return;
     }
     case GitOperationStatus::Phase::cancelled: {
-        const QPixmap mark = platform::symbolPixmap(QStringLiteral("xmark.circle.fill"), stripPixels(side), labelColor(this),
-                                                    devicePixelRatioF());
+        const QPixmap mark = platform::symbolPixmap(QStringLiteral("xmark.circle.fill"), stripPixels(side),
+                                                    labelColor(this), devicePixelRatioF());
         painter.drawPixmap(target.toRect(), mark);
         return;
     }

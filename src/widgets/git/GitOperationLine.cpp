@@ -10,9 +10,7 @@
 namespace tessarine::widgets::git {
 
 GitOperationLine::GitOperationLine(GitManager& manager, Shows shows, QWidget* parent)
-    : QWidget(parent)
-    , m_manager(manager)
-    , m_shows(shows)
+    : QWidget(parent), m_manager(manager), m_shows(shows)
 {
     setObjectName(QStringLiteral("operationLine"));
     auto* row = new QHBoxLayout(this);

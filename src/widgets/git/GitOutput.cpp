@@ -102,7 +102,8 @@ QList<ChangedFile> parseChangedFiles(const QByteArray& output)
             ++i;
             file.path = original + QStringLiteral(" -> ") + path;
             file.displayName = path;
-            file.gitPaths = originalBytes.isEmpty() ? QList<QByteArray>{pathBytes} : QList<QByteArray>{originalBytes, pathBytes};
+            file.gitPaths =
+                originalBytes.isEmpty() ? QList<QByteArray>{pathBytes} : QList<QByteArray>{originalBytes, pathBytes};
         } else {
             file.path = path;
             file.displayName = lastPathComponent(path);
@@ -143,8 +144,8 @@ QString firstErrorLine(const QString& standardError)
 {
     // A remote that answers with megabytes must not reach a tooltip whole.
     constexpr qsizetype kShownLength = 240;
-    const QStringList lines = standardError.left(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")),
-                                                                  Qt::SkipEmptyParts);
+    const QStringList lines =
+        standardError.left(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     QString chosen;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
@@ -176,8 +177,8 @@ QString firstErrorLine(const QString& standardError)
 
 QString lastOutputLine(const QString& standardOutput)
 {
-    const QStringList lines = standardOutput.right(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")),
-                                                                   Qt::SkipEmptyParts);
+    const QStringList lines =
+        standardOutput.right(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QString line = it->trimmed();
         if (!line.isEmpty())
@@ -189,8 +190,8 @@ QString lastOutputLine(const QString& standardOutput)
 QString failureExplanation(const QString& standardError)
 {
     constexpr qsizetype kShownLength = 800;
-    const QStringList lines = standardError.left(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")),
-                                                                  Qt::SkipEmptyParts);
+    const QStringList lines =
+        standardError.left(64 * 1024).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     QStringList rejected;
     QStringList hints;
     for (const QString& raw : lines) {
@@ -243,20 +244,36 @@ QString GitOperationStatus::text() const
     };
     Words words{"", "", "", ""};
     switch (kind) {
-    case Kind::none: return QString();
-    case Kind::push: words = {"Pushing\u2026", "Pushed", "Push failed", "Push cancelled"}; break;
-    case Kind::pull: words = {"Pulling\u2026", "Pulled", "Pull failed", "Pull cancelled"}; break;
-    case Kind::fetch: words = {"Fetching\u2026", "Fetched", "Fetch failed", "Fetch cancelled"}; break;
-    case Kind::commit: words = {"Committing\u2026", "Committed", "Commit failed", "Commit cancelled"}; break;
-    case Kind::checkout: words = {"Switching branch\u2026", "Switched branch", "Checkout failed", "Checkout cancelled"}; break;
+    case Kind::none:
+        return QString();
+    case Kind::push:
+        words = {"Pushing\u2026", "Pushed", "Push failed", "Push cancelled"};
+        break;
+    case Kind::pull:
+        words = {"Pulling\u2026", "Pulled", "Pull failed", "Pull cancelled"};
+        break;
+    case Kind::fetch:
+        words = {"Fetching\u2026", "Fetched", "Fetch failed", "Fetch cancelled"};
+        break;
+    case Kind::commit:
+        words = {"Committing\u2026", "Committed", "Commit failed", "Commit cancelled"};
+        break;
+    case Kind::checkout:
+        words = {"Switching branch\u2026", "Switched branch", "Checkout failed", "Checkout cancelled"};
+        break;
     }
     switch (phase) {
-    case Phase::idle: return QString();
-    case Phase::running: return QString::fromUtf8(words.running);
-    case Phase::succeeded: return QString::fromUtf8(words.succeeded);
-    case Phase::cancelled: return QString::fromUtf8(words.cancelled);
+    case Phase::idle:
+        return QString();
+    case Phase::running:
+        return QString::fromUtf8(words.running);
+    case Phase::succeeded:
+        return QString::fromUtf8(words.succeeded);
+    case Phase::cancelled:
+        return QString::fromUtf8(words.cancelled);
     case Phase::failed:
-        return detail.isEmpty() ? QString::fromUtf8(words.failed) : QString::fromUtf8(words.failed) + QStringLiteral(": ") + detail;
+        return detail.isEmpty() ? QString::fromUtf8(words.failed)
+                                : QString::fromUtf8(words.failed) + QStringLiteral(": ") + detail;
     }
     return QString();
 }

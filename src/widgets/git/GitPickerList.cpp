@@ -98,17 +98,16 @@ public:
         }
         painter->setPen(text);
         painter->setFont(option.font);
-        painter->drawText(QRect(inner.left(), inner.top(), textWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textWidth));
+        painter->drawText(
+            QRect(inner.left(), inner.top(), textWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textWidth));
         painter->restore();
     }
 };
 
 } // namespace
 
-GitPickerList::GitPickerList(QWidget* parent)
-    : QListView(parent)
-    , m_model(this)
+GitPickerList::GitPickerList(QWidget* parent) : QListView(parent), m_model(this)
 {
     setModel(&m_model);
     setItemDelegate(new PickerDelegate(this));

@@ -22,12 +22,18 @@ strip::PopoverAnchor::Options growingPopoverOptions(QSize least);
 inline constexpr int kPopoverMargin = 16;
 
 // The text styles the popovers use, from the kit's type ramp.
-inline QFont popoverHeadlineFont() { return strip::textStyleFont(strip::TextStyle::headline); }
+inline QFont popoverHeadlineFont()
+{
+    return strip::textStyleFont(strip::TextStyle::headline);
+}
 inline QFont popoverSubheadlineFont(QFont::Weight weight = QFont::Normal)
 {
     return strip::textStyleFont(strip::TextStyle::subheadline, weight);
 }
-inline QFont popoverCalloutFont() { return strip::textStyleFont(strip::TextStyle::callout); }
+inline QFont popoverCalloutFont()
+{
+    return strip::textStyleFont(strip::TextStyle::callout);
+}
 
 // A plain-text label in `font`, in the secondary colour when `secondary`.
 QLabel* makePopoverText(const QString& text, const QFont& font, bool secondary, QWidget* parent);

@@ -29,10 +29,7 @@ QStringList sortedBranches(QStringList names)
 
 GitRepoBranchPopoverContent::GitRepoBranchPopoverContent(QList<RepoEntry> repos, std::function<void()> onDismiss,
                                                          GitManager& manager, QWidget* parent)
-    : QWidget(parent)
-    , m_repos(std::move(repos))
-    , m_onDismiss(std::move(onDismiss))
-    , m_manager(manager)
+    : QWidget(parent), m_repos(std::move(repos)), m_onDismiss(std::move(onDismiss)), m_manager(manager)
 {
     setObjectName(QStringLiteral("gitRepoBranchPopoverContent"));
     setMinimumSize(kWidth, kHeight);

@@ -35,7 +35,8 @@ bool existsIn(const QString& folder, const char* name)
 
 QString branchOfHeadName(const QString& gitDir, const char* folder)
 {
-    const std::optional<QString> name = firstLine(QDir(gitDir).filePath(QLatin1String(folder) + QStringLiteral("/head-name")));
+    const std::optional<QString> name =
+        firstLine(QDir(gitDir).filePath(QLatin1String(folder) + QStringLiteral("/head-name")));
     if (!name || *name == QStringLiteral("detached HEAD"))
         return QString();
     const QString prefix = QStringLiteral("refs/heads/");
@@ -61,7 +62,8 @@ std::optional<GitDirectories> gitDirectoriesOf(const QString& repoPath)
         return std::nullopt;
     }
     const std::optional<QString> common = firstLine(QDir(directories.gitDir).filePath(QStringLiteral("commondir")));
-    directories.commonDir = common && !common->isEmpty() ? resolvedAgainst(directories.gitDir, *common) : directories.gitDir;
+    directories.commonDir =
+        common && !common->isEmpty() ? resolvedAgainst(directories.gitDir, *common) : directories.gitDir;
     return directories;
 }
 

@@ -21,9 +21,7 @@ constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
 
 } // namespace
 
-GitRepoWatcher::GitRepoWatcher(QObject* parent)
-    : QObject(parent)
-    , m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+GitRepoWatcher::GitRepoWatcher(QObject* parent) : QObject(parent), m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     if (m_fd < 0) {
         qCWarning(lcGit, "watching the repository is not possible: inotify_init1 failed (%d)", errno);

@@ -12,7 +12,8 @@ namespace tessarine::widgets::git {
 using platform::lcGit;
 
 platform::ProcessResult runGitQuery(const QString& gitPath, const QStringList& arguments, const QString& directory,
-                                    std::chrono::milliseconds timeout, const std::shared_ptr<platform::ProcessCancel>& cancel,
+                                    std::chrono::milliseconds timeout,
+                                    const std::shared_ptr<platform::ProcessCancel>& cancel,
                                     const std::optional<QByteArray>& input)
 {
     platform::ProcessRequest request;
@@ -51,7 +52,8 @@ std::optional<QString> resolveGitExecutable(const QStringList& candidates)
     if (found)
         qCInfo(lcGit, "Resolved gitPath= %s", qUtf8Printable(*found));
     else
-        qCWarning(lcGit, "No git binary found in candidates: %s", qUtf8Printable(candidates.join(QStringLiteral(", "))));
+        qCWarning(lcGit, "No git binary found in candidates: %s",
+                  qUtf8Printable(candidates.join(QStringLiteral(", "))));
     return found;
 }
 

@@ -12,7 +12,7 @@
 namespace tessarine::platform {
 class ProcessCancel;
 struct ProcessResult;
-}
+} // namespace tessarine::platform
 
 // Finding git and running it synchronously for the widget's short read-only queries. Every run is an
 // argument list in a working folder, with standard input from /dev/null and a timeout.
@@ -46,8 +46,7 @@ platform::ProcessResult runGitQuery(const QString& gitPath, const QStringList& a
                                     const std::optional<QByteArray>& input = std::nullopt);
 
 // Standard output of one git run when git exits with status 0; none otherwise. Logs nothing.
-std::optional<QByteArray> runGitCapture(const QString& gitPath, const QStringList& arguments,
-                                        const QString& directory,
+std::optional<QByteArray> runGitCapture(const QString& gitPath, const QStringList& arguments, const QString& directory,
                                         std::chrono::milliseconds timeout = kQueryTimeout);
 
 // The same, logging a missing git, a failed start and a failed run.

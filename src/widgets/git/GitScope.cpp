@@ -46,14 +46,12 @@ QStringList visibleSubfolders(const QString& folder)
 } // namespace
 
 GitScope::GitScope(QString repoPath, std::optional<QString> granted)
-    : m_repoPath(std::move(repoPath))
-    , m_granted(std::move(granted))
+    : m_repoPath(std::move(repoPath)), m_granted(std::move(granted))
 {
 }
 
 GitScope::GitScope(GitScope&& other) noexcept
-    : m_repoPath(std::move(other.m_repoPath))
-    , m_granted(std::exchange(other.m_granted, std::nullopt))
+    : m_repoPath(std::move(other.m_repoPath)), m_granted(std::exchange(other.m_granted, std::nullopt))
 {
 }
 
@@ -162,8 +160,9 @@ QList<RepoEntry> listRepos(const QByteArrayList& folderBookmarks, const QString&
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(repos.begin(), repos.end(),
-                     [&collator](const RepoEntry& a, const RepoEntry& b) { return collator.compare(a.name, b.name) < 0; });
+    std::stable_sort(repos.begin(), repos.end(), [&collator](const RepoEntry& a, const RepoEntry& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
     return repos;
 }
 

@@ -43,8 +43,8 @@ QVariant loadToolAppPath(const platform::UserDefaults& defaults, const settings:
 
 QStringList displayKeys()
 {
-    return {showBranch.key(),    showChangedCount.key(), showAheadBehind.key(), stage.key(),
-            commit.key(),        pushPull.key(),         usesTool.key(),        toolAppPath.key()};
+    return {showBranch.key(), showChangedCount.key(), showAheadBehind.key(), stage.key(),
+            commit.key(),     pushPull.key(),         usesTool.key(),        toolAppPath.key()};
 }
 
 QMetaObject::Connection onAnyChange(settings::WidgetSettingsStore& store, const QObject* context, QStringList keys,

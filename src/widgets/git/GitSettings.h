@@ -18,8 +18,8 @@ namespace tessarine::widgets::git::gitSettings {
 inline const settings::DeclaredSetting<QByteArrayList> watchedFolderBookmarks{
     "gitWatchedFolderBookmarks", "git.watchedFolderBookmarks", QByteArrayList()};
 // Change it through setSelectedRepoPath: clearing the path clears its bookmark too.
-inline const settings::DeclaredSetting<std::optional<QString>> selectedRepoPath{
-    "gitSelectedRepoPath", "git.selectedRepoPath", std::nullopt};
+inline const settings::DeclaredSetting<std::optional<QString>> selectedRepoPath{"gitSelectedRepoPath",
+                                                                                "git.selectedRepoPath", std::nullopt};
 inline const settings::DeclaredSetting<std::optional<QByteArray>> selectedRepoBookmark{
     "gitSelectedRepoBookmark", "git.selectedRepoBookmark", std::nullopt};
 inline const settings::DeclaredSetting<bool> showBranch{"gitShowBranch", "git.showBranch", true};

@@ -155,8 +155,8 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
     addRow(credentials, makeCaption(QStringLiteral("For push/pull to work with GitHub over HTTPS, add your username "
                                                    "and Personal Access Token."),
                                     credentials));
-    m_username = makeBoundField(QStringLiteral("GitHub username"), gitSettings::username.model(m_store), "value",
-                                credentials);
+    m_username =
+        makeBoundField(QStringLiteral("GitHub username"), gitSettings::username.model(m_store), "value", credentials);
     addRow(credentials, m_username);
     m_token = makeBoundField(QStringLiteral("Personal Access Token"), &m_store, "gitToken", credentials,
                              /*commitWhenEditingEnds=*/true);
@@ -169,15 +169,19 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
     layout->addWidget(credentials);
 
     QGroupBox* display = makeSection(QStringLiteral("Display"), this);
-    addRow(display, makeToggle(QStringLiteral("Show current branch"), gitSettings::showBranch.model(m_store), "value", display));
-    addRow(display, makeToggle(QStringLiteral("Show ahead/behind"), gitSettings::showAheadBehind.model(m_store), "value", display));
-    addRow(display, makeToggle(QStringLiteral("Show changed file count"), gitSettings::showChangedCount.model(m_store), "value", display));
+    addRow(display,
+           makeToggle(QStringLiteral("Show current branch"), gitSettings::showBranch.model(m_store), "value", display));
+    addRow(display, makeToggle(QStringLiteral("Show ahead/behind"), gitSettings::showAheadBehind.model(m_store),
+                               "value", display));
+    addRow(display, makeToggle(QStringLiteral("Show changed file count"), gitSettings::showChangedCount.model(m_store),
+                               "value", display));
     layout->addWidget(display);
 
     QGroupBox* actions = makeSection(QStringLiteral("Actions"), this);
     addRow(actions, makeToggle(QStringLiteral("Stage files"), gitSettings::stage.model(m_store), "value", actions));
     addRow(actions, makeToggle(QStringLiteral("Commit"), gitSettings::commit.model(m_store), "value", actions));
-    addRow(actions, makeToggle(QStringLiteral("Tap ahead/behind to push/pull"), gitSettings::pushPull.model(m_store), "value", actions));
+    addRow(actions, makeToggle(QStringLiteral("Tap ahead/behind to push/pull"), gitSettings::pushPull.model(m_store),
+                               "value", actions));
     layout->addWidget(actions);
     layout->addStretch(1);
 
@@ -229,8 +233,8 @@ void GitSettingsPage::rebuildFolders()
         remove->setObjectName(QStringLiteral("removeFolderButton"));
         remove->setAutoRaise(true);
         remove->setToolTip(QStringLiteral("Remove"));
-        remove->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("minus.circle.fill"), 16, QColor(220, 53, 47),
-                                                     devicePixelRatioF())));
+        remove->setIcon(QIcon(
+            platform::symbolPixmap(QStringLiteral("minus.circle.fill"), 16, QColor(220, 53, 47), devicePixelRatioF())));
         connect(remove, &QToolButton::clicked, this, [this, position] { removeFolder(position); });
         layout->addWidget(label, 1);
         layout->addWidget(remove);

@@ -28,8 +28,8 @@ public:
 
     // `foldersChanged` runs after a watched folder was added or removed (the program refreshes its git
     // manager there).
-    GitSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> foldersChanged, QWidget* parent = nullptr,
-                    ChoosePath chooseFolder = {}, ChoosePath chooseApp = {});
+    GitSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> foldersChanged,
+                    QWidget* parent = nullptr, ChoosePath chooseFolder = {}, ChoosePath chooseApp = {});
 
     void addTypedFolder();
     void browseForFolder();

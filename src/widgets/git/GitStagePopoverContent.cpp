@@ -31,9 +31,7 @@ QList<ChangedFile> tickedFiles(const QList<ChangedFile>& files, const QSet<QStri
 } // namespace
 
 GitStagePopoverContent::GitStagePopoverContent(std::function<void()> onDismiss, GitManager& manager, QWidget* parent)
-    : QWidget(parent)
-    , m_onDismiss(std::move(onDismiss))
-    , m_manager(manager)
+    : QWidget(parent), m_onDismiss(std::move(onDismiss)), m_manager(manager)
 {
     setObjectName(QStringLiteral("gitStagePopoverContent"));
     QVBoxLayout* layout = makeTitledPopoverLayout(this, QStringLiteral("Stage Files"));
@@ -176,7 +174,8 @@ void GitStagePopoverContent::rebuildList()
     }
     const qsizetype unlisted = m_unstaged.size() + m_staged.size() - kMaxRows;
     if (unlisted > 0) {
-        QLabel* more = makePopoverText(QStringLiteral("and %1 more").arg(unlisted), popoverSubheadlineFont(), true, inner);
+        QLabel* more =
+            makePopoverText(QStringLiteral("and %1 more").arg(unlisted), popoverSubheadlineFont(), true, inner);
         more->setObjectName(QStringLiteral("moreFiles"));
         rows->addWidget(more);
     }

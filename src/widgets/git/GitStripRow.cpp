@@ -60,8 +60,8 @@ GitStripRow::GitStripRow(settings::WidgetSettingsStore& store, bool configureMen
     m_pull = new StripPill(m_remote);
     m_pull->setObjectName(QStringLiteral("pullButton"));
     m_pull->setCapsule(true);
-    for (QWidget* part : {static_cast<QWidget*>(m_aheadBehind), static_cast<QWidget*>(m_push), m_gap5,
-                          static_cast<QWidget*>(m_pull)})
+    for (QWidget* part :
+         {static_cast<QWidget*>(m_aheadBehind), static_cast<QWidget*>(m_push), m_gap5, static_cast<QWidget*>(m_pull)})
         remoteRow->addWidget(part, 0, Qt::AlignVCenter);
 
     m_fetch = new StripGlyph(QStringLiteral("arrow.clockwise.circle.fill"), this);

@@ -26,7 +26,8 @@ QIcon gitToolAppIcon(const QString& path)
 {
     if (platform::hasDesktopFileExtension(path)) {
         if (const auto entry = platform::readDesktopEntry(path); entry && !entry->icon.isEmpty()) {
-            const QIcon icon = QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : platform::themeIcon(entry->icon);
+            const QIcon icon =
+                QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : platform::themeIcon(entry->icon);
             if (!icon.isNull())
                 return icon;
         }
@@ -37,9 +38,7 @@ QIcon gitToolAppIcon(const QString& path)
 
 GitToolMenuBarAppIconCell::GitToolMenuBarAppIconCell(settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
                                                      QWidget* parent)
-    : QAbstractButton(parent)
-    , m_store(store)
-    , m_preview(configureMenuBarPreview)
+    : QAbstractButton(parent), m_store(store), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("gitAppCell"));
     setFocusPolicy(Qt::NoFocus);

@@ -26,10 +26,12 @@ class GitToolMenuBarAppIconCell : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(double iconScale READ iconScale)
 public:
-    GitToolMenuBarAppIconCell(settings::WidgetSettingsStore& store, bool configureMenuBarPreview, QWidget* parent = nullptr);
+    GitToolMenuBarAppIconCell(settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
+                              QWidget* parent = nullptr);
 
     // What the cell shows and runs; the strip item passes the Git app in use, its name and openRepo.
-    void setApp(const std::optional<QString>& appPath, const std::optional<QString>& appName, std::function<void()> onLaunch);
+    void setApp(const std::optional<QString>& appPath, const std::optional<QString>& appName,
+                std::function<void()> onLaunch);
     void setScale(double scale);
 
     bool hasIcon() const { return !m_icon.isNull(); }

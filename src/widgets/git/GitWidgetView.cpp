@@ -52,9 +52,7 @@ QFont countFont(double scale)
 } // namespace
 
 GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
-    : QWidget(parent)
-    , m_manager(manager)
-    , m_store(store)
+    : QWidget(parent), m_manager(manager), m_store(store)
 {
     setObjectName(QStringLiteral("gitWidgetView"));
     auto* layout = new QVBoxLayout(this);
@@ -243,7 +241,8 @@ void GitWidgetView::rebuild()
     const bool noFolders = gitSettings::watchedFolderBookmarks.get(m_store).isEmpty();
     const QList<RepoEntry> repos = noFolders ? QList<RepoEntry>() : m_manager.repos();
     if (noFolders || repos.isEmpty()) {
-        m_unavailableTitle->setText(noFolders ? QStringLiteral("No watched folders") : QStringLiteral("No repos found"));
+        m_unavailableTitle->setText(noFolders ? QStringLiteral("No watched folders")
+                                              : QStringLiteral("No repos found"));
         m_unavailableText->setText(noFolders ? QStringLiteral("Add folders containing your repos in Settings.")
                                              : QStringLiteral("Add watched folders that contain git repositories."));
         const QString symbol = noFolders ? QStringLiteral("folder.badge.questionmark") : QStringLiteral("vault");
@@ -268,8 +267,9 @@ void GitWidgetView::rebuild()
     QString branch = m_manager.branch();
     if (progress.state != GitRepoState::ready) {
         const QString doing = repoProgressText(progress);
-        branch = branch.isEmpty() || progress.state == GitRepoState::rebasing ? doing
-                                                                              : branch + QStringLiteral(" (") + doing + u')';
+        branch = branch.isEmpty() || progress.state == GitRepoState::rebasing
+                     ? doing
+                     : branch + QStringLiteral(" (") + doing + u')';
     }
     m_branchName->setText(branch);
     m_branchRow->setVisible(gitSettings::showBranch.get(m_store) && !branch.isEmpty());
@@ -282,7 +282,8 @@ void GitWidgetView::rebuild()
                             && (!known || m_manager.ahead() > 0 || m_manager.behind() > 0));
     if (auto* symbol = m_changesRow->findChild<QLabel*>(QStringLiteral("changesSymbol"))) {
         const QColor color = strip::textShade(palette(), strip::TextShade::secondary);
-        symbol->setPixmap(platform::symbolPixmap(QStringLiteral("arrow.left.arrow.right"), 8, color, devicePixelRatioF()));
+        symbol->setPixmap(
+            platform::symbolPixmap(QStringLiteral("arrow.left.arrow.right"), 8, color, devicePixelRatioF()));
     }
     m_changesText->setFont(countFont(s));
     m_changesText->setText((known ? QString::number(m_manager.changedCount()) : QStringLiteral("?"))
@@ -330,9 +331,9 @@ void GitWidgetView::setShowStagePopover(bool show)
 
 void GitWidgetView::updateStagePopover()
 {
-    m_stageAnchor->updatePopover(m_showStagePopover, [this] { m_showStagePopover = false; }, [this] {
-        return new GitStagePopoverContent([this] { setShowStagePopover(false); }, m_manager);
-    });
+    m_stageAnchor->updatePopover(
+        m_showStagePopover, [this] { m_showStagePopover = false; },
+        [this] { return new GitStagePopoverContent([this] { setShowStagePopover(false); }, m_manager); });
 }
 
 } // namespace tessarine::widgets::git

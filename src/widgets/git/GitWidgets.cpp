@@ -30,12 +30,14 @@ void registerGitWidgets(settings::WidgetRegistrar& registrar, const settings::Wi
         return view;
     };
     registrar.addViews(QStringLiteral("git"), std::move(makers));
-    registrar.addSettingsPage(QStringLiteral("git"), [module](settings::WidgetServices page, QWidget* parent) -> QWidget* {
-        // The page edits the store it is handed; the folder list it changes is the one the manager of
-        // that store lists repositories from.
-        settings::WidgetSettingsStore& store = page.store;
-        return new GitSettingsPage(store, [&store] { GitManager::forStore(store).refresh(); }, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("git"),
+                              [module](settings::WidgetServices page, QWidget* parent) -> QWidget* {
+                                  // The page edits the store it is handed; the folder list it changes is the one the manager of
+                                  // that store lists repositories from.
+                                  settings::WidgetSettingsStore& store = page.store;
+                                  return new GitSettingsPage(
+                                      store, [&store] { GitManager::forStore(store).refresh(); }, parent);
+                              });
 }
 
 } // namespace tessarine::widgets::git

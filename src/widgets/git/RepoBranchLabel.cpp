@@ -17,8 +17,7 @@ constexpr double kRepoBranchMaxLineWidth = 200;
 
 } // namespace
 
-RepoBranchLabel::RepoBranchLabel(QWidget* parent)
-    : QAbstractButton(parent)
+RepoBranchLabel::RepoBranchLabel(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     // The button keeps its ideal width; the row never squeezes the name below it.
@@ -75,8 +74,9 @@ void RepoBranchLabel::paintEvent(QPaintEvent*)
                      nameMetrics.elidedText(m_name, Qt::ElideRight, available));
     painter.setFont(branchFont);
     painter.setPen(m_branchWarning ? warningColor(this) : m_branchSecondary ? secondaryColor(this) : labelColor(this));
-    painter.drawText(QRectF(padding, top + nameMetrics.height() - kRepoBranchLineOverlap, available, branchMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, branchMetrics.elidedText(m_branch, Qt::ElideRight, available));
+    painter.drawText(
+        QRectF(padding, top + nameMetrics.height() - kRepoBranchLineOverlap, available, branchMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, branchMetrics.elidedText(m_branch, Qt::ElideRight, available));
 }
 
 } // namespace tessarine::widgets::git

@@ -7,9 +7,7 @@
 
 namespace tessarine::widgets::git {
 
-StripGlyph::StripGlyph(const QString& symbol, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbol(symbol)
+StripGlyph::StripGlyph(const QString& symbol, QWidget* parent) : QAbstractButton(parent), m_symbol(symbol)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);

@@ -9,8 +9,7 @@
 
 namespace tessarine::widgets::git {
 
-StripPill::StripPill(QWidget* parent)
-    : QAbstractButton(parent)
+StripPill::StripPill(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
 }

@@ -53,17 +53,21 @@ AppIconView::AppIconView(AppLauncherManager& manager, settings::WidgetSettingsSt
                          const platform::UserDefaults& defaults, const FavouriteApp& app,
                          std::optional<QString> groupId, std::optional<qsizetype> index, Callbacks callbacks,
                          QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_defaults(defaults), m_app(app), m_groupId(std::move(groupId)),
-      m_index(index), m_callbacks(std::move(callbacks)),
-      m_motion([&store] { return store.appLauncherMagnifyOnHover(); })
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_defaults(defaults)
+    , m_app(app)
+    , m_groupId(std::move(groupId))
+    , m_index(index)
+    , m_callbacks(std::move(callbacks))
+    , m_motion([&store] { return store.appLauncherMagnifyOnHover(); })
 {
     setObjectName(QStringLiteral("appIconView:") + app.idString());
     setAttribute(Qt::WA_Hover);
     setAcceptDrops(true);
     setToolTip(m_manager.displayName(app));
     setFixedSize(sizeHint());
-    m_anchor = new strip::PopoverAnchor(
-        this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
+    m_anchor = new strip::PopoverAnchor(this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
     strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_motion, &IconMotion::changed, this, qOverload<>(&QWidget::update));
     connect(&m_manager, &AppLauncherManager::iconsChanged, this, qOverload<>(&QWidget::update));
@@ -126,11 +130,11 @@ void AppIconView::paintEvent(QPaintEvent*)
     painter.setBrush(QColor(0, 0, 0, 128));
     painter.drawEllipse(remove);
     const int side = remove.toRect().width();
-    const QPixmap cross = platform::symbolPixmap(QStringLiteral("xmark"), std::max(1, side * 3 / 5), Qt::white,
-                                                 devicePixelRatioF());
+    const QPixmap cross =
+        platform::symbolPixmap(QStringLiteral("xmark"), std::max(1, side * 3 / 5), Qt::white, devicePixelRatioF());
     const QSizeF crossSize = cross.deviceIndependentSize();
-    painter.drawPixmap(QRectF(remove.center() - QPointF(crossSize.width() / 2, crossSize.height() / 2), crossSize), cross,
-                       QRectF(cross.rect()));
+    painter.drawPixmap(QRectF(remove.center() - QPointF(crossSize.width() / 2, crossSize.height() / 2), crossSize),
+                       cross, QRectF(cross.rect()));
 
     painter.setFont(caption2Font());
     painter.setPen(palette().color(QPalette::WindowText));
@@ -293,7 +297,9 @@ QWidget* AppIconView::makeActionsContent()
         if (self)
             self->setShowActionsPopover(false);
     };
-    actions.onSetCustomIcon = [&manager, app, groupId] { chooseCustomIcon(manager, app, [groupId] { return groupId; }); };
+    actions.onSetCustomIcon = [&manager, app, groupId] {
+        chooseCustomIcon(manager, app, [groupId] { return groupId; });
+    };
     return new AppLauncherWidgetAppActionsPopoverContent(manager, app, groupId, actions);
 }
 

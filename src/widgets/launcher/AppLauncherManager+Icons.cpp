@@ -26,12 +26,14 @@ void AppLauncherManager::setCustomIcon(const FavouriteApp& app, const QString& i
     if (m_iconFolder.isEmpty())
         return;
     QDir().mkpath(m_iconFolder);
-    const QString destination = m_iconFolder + QLatin1Char('/') + app.idString() + QLatin1Char('.') + platform::customPictureExtension(imagePath);
+    const QString destination = m_iconFolder + QLatin1Char('/') + app.idString() + QLatin1Char('.')
+                                + platform::customPictureExtension(imagePath);
     if (!platform::replaceFileWithCopy(imagePath, destination, m_iconFolder)) {
         qCWarning(lcAppLauncher) << "Could not copy the icon" << imagePath << "- the favourite keeps its picture";
         return;
     }
-    if (app.customIconPath && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
+    if (app.customIconPath
+        && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
         removeIconFile(*app.customIconPath);
     // The same name may now hold another picture.
     m_customIcons.remove(destination);

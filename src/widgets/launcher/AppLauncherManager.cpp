@@ -21,8 +21,14 @@ namespace tessarine::widgets::launcher {
 AppLauncherManager::AppLauncherManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
                                        settings::FocusGroupManager& focusGroups, platform::Workspace& workspace,
                                        const platform::Clock& clock, QString iconFolder, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_store(store), m_focusGroups(focusGroups), m_workspace(workspace),
-      m_clock(clock), m_iconFolder(std::move(iconFolder)), m_unreadable(defaults)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_store(store)
+    , m_focusGroups(focusGroups)
+    , m_workspace(workspace)
+    , m_clock(clock)
+    , m_iconFolder(std::move(iconFolder))
+    , m_unreadable(defaults)
 {
     load();
     refreshRunningApps();
@@ -55,9 +61,9 @@ AppLauncherManager& AppLauncherManager::forServices(const settings::WidgetServic
     static QHash<const settings::WidgetSettingsStore*, QPointer<AppLauncherManager>> managers;
     QPointer<AppLauncherManager>& manager = managers[&services.store];
     if (!manager)
-        manager = new AppLauncherManager(services.defaults, services.store, services.focusGroups,
-                                         platform::Workspace::shared(), services.clock, defaultIconFolder(),
-                                         &services.store);
+        manager =
+            new AppLauncherManager(services.defaults, services.store, services.focusGroups,
+                                   platform::Workspace::shared(), services.clock, defaultIconFolder(), &services.store);
     return *manager;
 }
 

@@ -37,7 +37,8 @@ namespace tessarine::widgets::launcher {
 class AppLauncherManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(tessarine::widgets::launcher::FavouriteList apps READ apps NOTIFY appsChanged)
-    Q_PROPERTY(tessarine::widgets::launcher::FavouritesByGroup appsByGroupId READ appsByGroupId NOTIFY appsByGroupIdChanged)
+    Q_PROPERTY(
+        tessarine::widgets::launcher::FavouritesByGroup appsByGroupId READ appsByGroupId NOTIFY appsByGroupIdChanged)
     Q_PROPERTY(QSet<QString> runningBundleIds READ runningBundleIds NOTIFY runningBundleIdsChanged)
 public:
     static inline const QString kKey = QStringLiteral("tessarine_applauncher_apps");
@@ -161,4 +162,3 @@ private:
 };
 
 } // namespace tessarine::widgets::launcher
-

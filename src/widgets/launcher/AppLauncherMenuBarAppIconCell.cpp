@@ -36,13 +36,15 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
                                                              settings::WidgetSettingsStore& store,
                                                              const FavouriteApp& app, bool configureMenuBarPreview,
                                                              QWidget* parent)
-    : BouncingIcon([&store] { return store.appLauncherMagnifyOnHover(); }, parent), m_manager(manager), m_store(store),
-      m_app(app), m_preview(configureMenuBarPreview)
+    : BouncingIcon([&store] { return store.appLauncherMagnifyOnHover(); }, parent)
+    , m_manager(manager)
+    , m_store(store)
+    , m_app(app)
+    , m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("appLauncherCell:") + app.idString());
     setToolTip(m_manager.displayName(app));
-    m_anchor = new strip::PopoverAnchor(
-        this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
+    m_anchor = new strip::PopoverAnchor(this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
     if (!m_preview)
         strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_manager, &AppLauncherManager::runningBundleIdsChanged, this, qOverload<>(&QWidget::update));
@@ -51,7 +53,8 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
         setToolTip(m_manager.displayName(m_app));
         update();
     });
-    connect(&m_store, &settings::WidgetSettingsStore::appLauncherMagnifyOnHoverChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_store, &settings::WidgetSettingsStore::appLauncherMagnifyOnHoverChanged, this,
+            qOverload<>(&QWidget::update));
     setFixedSize(sizeHint());
 }
 
@@ -169,7 +172,9 @@ QWidget* AppLauncherMenuBarAppIconCell::makeActionsContent()
         if (self)
             self->setShowActionsPopover(false);
     };
-    actions.onSetCustomIcon = [&manager, app] { chooseCustomIcon(manager, app, [&manager] { return manager.currentGroupId(); }); };
+    actions.onSetCustomIcon = [&manager, app] {
+        chooseCustomIcon(manager, app, [&manager] { return manager.currentGroupId(); });
+    };
     return new AppLauncherWidgetAppActionsPopoverContent(manager, app, groupId(), actions);
 }
 

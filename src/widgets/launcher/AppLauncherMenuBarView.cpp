@@ -45,7 +45,8 @@ AppLauncherMenuBarView::AppLauncherMenuBarView(AppLauncherManager& manager, sett
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setAlignment(Qt::AlignVCenter);
-    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), true, true, std::nullopt});
+    m_anchor = new strip::PopoverAnchor(
+        this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), true, true, std::nullopt});
 
     auto rebuildNow = [this] { rebuild(); };
     connect(&m_manager, &AppLauncherManager::currentAppsChanged, this, rebuildNow);
@@ -112,15 +113,16 @@ void AppLauncherMenuBarView::rebuild()
             m_gridButton->setObjectName(QStringLiteral("appLauncherGridButton"));
             m_gridButton->setAutoRaise(true);
             m_gridButton->setFocusPolicy(Qt::NoFocus);
-            m_gridButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+            m_gridButton->setStyleSheet(
+                QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
             connect(m_gridButton, &QToolButton::clicked, this, [this] {
                 if (!m_preview)
                     setShowPopover(!m_showPopover);
             });
         }
         const int side = static_cast<int>(std::lround(m.symbolSize()));
-        m_gridButton->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), side,
-                                                           palette().color(QPalette::WindowText), devicePixelRatioF())));
+        m_gridButton->setIcon(QIcon(platform::symbolPixmap(
+            QStringLiteral("square.grid.2x2.fill"), side, palette().color(QPalette::WindowText), devicePixelRatioF())));
         m_gridButton->setIconSize(QSize(side, side));
         m_gridButton->setMinimumSize(std::max(28, side), std::max(24, side));
         m_row->addWidget(m_gridButton, 0, Qt::AlignVCenter);

@@ -112,7 +112,8 @@ void AppLauncherPopoverContent::layOut()
 {
     // Adaptive columns of at least 56 points across the width there is.
     const int available = std::max(0, width() - 2 * kGridPadding - m_scroll->verticalScrollBar()->sizeHint().width());
-    const int columns = std::max(1, (available + kColumnSpacing) / (AppLauncherPopoverIconView::kWidth + kColumnSpacing));
+    const int columns =
+        std::max(1, (available + kColumnSpacing) / (AppLauncherPopoverIconView::kWidth + kColumnSpacing));
     m_columns = columns;
     while (m_gridLayout->count() > 0)
         delete m_gridLayout->takeAt(0);

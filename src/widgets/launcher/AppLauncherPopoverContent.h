@@ -28,8 +28,7 @@ class AppLauncherPopoverContent : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxGridHeight = 200;
-    static inline const QString kEmptyHint =
-        QStringLiteral("No apps added. Open Settings to add your favourite apps.");
+    static inline const QString kEmptyHint = QStringLiteral("No apps added. Open Settings to add your favourite apps.");
 
     AppLauncherPopoverContent(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
                               QWidget* parent = nullptr);

@@ -27,12 +27,16 @@ QColor popoverIconNameColor(const QPalette& palette)
 
 } // namespace
 
-AppLauncherPopoverIconView::AppLauncherPopoverIconView(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
-                                                       const FavouriteApp& app, std::optional<QString> groupId,
-                                                       std::function<void()> onLaunch, std::function<void()> onRemove,
-                                                       QWidget* parent)
-    : BouncingIcon([&store] { return store.appLauncherMagnifyOnHover(); }, parent), m_manager(manager), m_app(app),
-      m_groupId(std::move(groupId)), m_onLaunch(std::move(onLaunch)), m_onRemove(std::move(onRemove))
+AppLauncherPopoverIconView::AppLauncherPopoverIconView(AppLauncherManager& manager,
+                                                       settings::WidgetSettingsStore& store, const FavouriteApp& app,
+                                                       std::optional<QString> groupId, std::function<void()> onLaunch,
+                                                       std::function<void()> onRemove, QWidget* parent)
+    : BouncingIcon([&store] { return store.appLauncherMagnifyOnHover(); }, parent)
+    , m_manager(manager)
+    , m_app(app)
+    , m_groupId(std::move(groupId))
+    , m_onLaunch(std::move(onLaunch))
+    , m_onRemove(std::move(onRemove))
 {
     setObjectName(QStringLiteral("appLauncherPopoverIcon:") + app.idString());
     setCursor(Qt::PointingHandCursor);
@@ -89,8 +93,7 @@ QMenu* AppLauncherPopoverIconView::makeContextMenu(QWidget* parent)
             launch();
     });
     menu->addAction(QStringLiteral("Show All Windows"), menu, [&manager, app] { manager.activateApp(app); });
-    menu->addAction(QStringLiteral("Reveal in Files"), menu,
-                    [&manager, app] { manager.revealInFileManager(app); });
+    menu->addAction(QStringLiteral("Reveal in Files"), menu, [&manager, app] { manager.revealInFileManager(app); });
     if (manager.isRunning(app))
         menu->addAction(QStringLiteral("Quit"), menu, [&manager, app] { manager.quitApp(app); });
     menu->addSeparator();

@@ -25,9 +25,8 @@ public:
     static constexpr int kPicture = 40;
 
     AppLauncherPopoverIconView(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
-                               const FavouriteApp& app, std::optional<QString> groupId,
-                               std::function<void()> onLaunch, std::function<void()> onRemove,
-                               QWidget* parent = nullptr);
+                               const FavouriteApp& app, std::optional<QString> groupId, std::function<void()> onLaunch,
+                               std::function<void()> onRemove, QWidget* parent = nullptr);
 
     const FavouriteApp& app() const { return m_app; }
     QString shownName() const;

@@ -54,7 +54,8 @@ QWidget* emptyState(QWidget* parent)
     layout->setSpacing(12);
     auto* symbol = new QLabel(box);
     const QColor secondary = strip::textShade(box->palette(), strip::TextShade::secondary);
-    symbol->setPixmap(platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
+    symbol->setPixmap(
+        platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignLeft);
     auto* title = new QLabel(AppLauncherSettingsPage::kEmptyTitle, box);
     QFont headline = title->font();
@@ -69,8 +70,8 @@ QWidget* emptyState(QWidget* parent)
 } // namespace
 
 AppLauncherSettingsPage::AppLauncherSettingsPage(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
-                                             settings::FocusGroupManager& focusGroups,
-                                             const platform::UserDefaults& defaults, QWidget* parent)
+                                                 settings::FocusGroupManager& focusGroups,
+                                                 const platform::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store), m_focusGroups(focusGroups), m_defaults(defaults)
 {
     setObjectName(QStringLiteral("appLauncherWidgetView"));
@@ -79,11 +80,12 @@ AppLauncherSettingsPage::AppLauncherSettingsPage(AppLauncherManager& manager, se
 
     // Display
     m_display = settings::makeSection(QStringLiteral("Display"), this);
-    settings::addRow(m_display, settings::makeToggle(QStringLiteral("Collapsed"), launcherSettings::expanded.model(m_store), "value",
-                                                     m_display, true));
-    m_stepperRow = settings::makeStepperRow(QString(), QStringLiteral("Max icons"),
-                                            launcherSettings::maxVisible.model(m_store), "value",
-                                            1, 12, 1, [](qint64 value) { return QString::number(value); }, m_display);
+    settings::addRow(m_display,
+                     settings::makeToggle(QStringLiteral("Collapsed"), launcherSettings::expanded.model(m_store),
+                                          "value", m_display, true));
+    m_stepperRow = settings::makeStepperRow(
+        QString(), QStringLiteral("Max icons"), launcherSettings::maxVisible.model(m_store), "value", 1, 12, 1,
+        [](qint64 value) { return QString::number(value); }, m_display);
     settings::addRow(m_display, m_stepperRow);
     settings::addRow(m_display, settings::makeToggle(QStringLiteral("Magnify on hover"), &m_store,
                                                      "appLauncherMagnifyOnHover", m_display));
@@ -191,9 +193,8 @@ QPushButton* AppLauncherSettingsPage::makeAddButton(const QString& name, bool fo
     button->setDefault(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The list is the one shown when the button is pressed.
-    connect(button, &QPushButton::clicked, this, [this, forGroup] {
-        openAddPanel(forGroup ? std::optional<QString>(effectiveGroupId()) : std::nullopt);
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this, forGroup] { openAddPanel(forGroup ? std::optional<QString>(effectiveGroupId()) : std::nullopt); });
     return button;
 }
 

@@ -38,8 +38,8 @@ public:
     static inline const QString kEmptyTitle = QStringLiteral("No apps added yet");
 
     AppLauncherSettingsPage(AppLauncherManager& manager, settings::WidgetSettingsStore& store,
-                          settings::FocusGroupManager& focusGroups, const platform::UserDefaults& defaults,
-                          QWidget* parent = nullptr);
+                            settings::FocusGroupManager& focusGroups, const platform::UserDefaults& defaults,
+                            QWidget* parent = nullptr);
 
     QString selectedGroupId() const { return m_selectedGroupId; }
     void setSelectedGroupId(const QString& id);

@@ -22,9 +22,10 @@ strip::PopoverAnchor::Options AppLauncherWidgetAppActionsPopoverContent::anchorO
     return {QSize(kWidth, kHeight), true, true, strip::PopoverSizeRange{QSize(kWidth, 80), QSize(kWidth, kHeight)}};
 }
 
-AppLauncherWidgetAppActionsPopoverContent::AppLauncherWidgetAppActionsPopoverContent(
-    AppLauncherManager& manager, const FavouriteApp& app, std::optional<QString> groupId, Actions actions,
-    QWidget* parent)
+AppLauncherWidgetAppActionsPopoverContent::AppLauncherWidgetAppActionsPopoverContent(AppLauncherManager& manager,
+                                                                                     const FavouriteApp& app,
+                                                                                     std::optional<QString> groupId,
+                                                                                     Actions actions, QWidget* parent)
     : QWidget(parent), m_manager(manager), m_app(app), m_groupId(std::move(groupId)), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("appActionsPopoverContent"));
@@ -58,7 +59,8 @@ void AppLauncherWidgetAppActionsPopoverContent::rebuild()
     addDivider();
     addRow(QStringLiteral("Set Custom Icon\u2026"), m_actions.onSetCustomIcon);
     if (app.customIconPath)
-        addRow(QStringLiteral("Remove Custom Icon"), [&manager, app, groupId] { manager.removeCustomIcon(app, groupId); });
+        addRow(QStringLiteral("Remove Custom Icon"),
+               [&manager, app, groupId] { manager.removeCustomIcon(app, groupId); });
     addDivider();
     addRow(QStringLiteral("Remove from Favourites"), m_actions.onRemove, true);
     // Any height the popover has beyond the rows' goes under them.
@@ -79,10 +81,11 @@ void AppLauncherWidgetAppActionsPopoverContent::addRow(const QString& title, con
     // The popover is always dark, so plain rows are drawn in light text outright: a style sheet fixes
     // a row's palette when the row is made, before it reaches the popover, so palette colours would
     // stay those of the light window around it and read dark on dark.
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 4px; border: none;"
-                                         " background: transparent; color: %1; }"
-                                         "QPushButton:hover { background: rgba(255,255,255,0.10); border-radius: 4px; }")
-                              .arg(destructive ? QStringLiteral("#ff5f57") : QStringLiteral("white")));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 4px 4px; border: none;"
+                       " background: transparent; color: %1; }"
+                       "QPushButton:hover { background: rgba(255,255,255,0.10); border-radius: 4px; }")
+            .arg(destructive ? QStringLiteral("#ff5f57") : QStringLiteral("white")));
     // The action first, then the popover closes; nothing waits for the action's outcome. The row
     // may be gone by then (a rebuild), so the callbacks are copied out first.
     const std::function<void()> dismiss = m_actions.onDismiss;

@@ -13,7 +13,8 @@ settings::CommandProvider appLauncherProvider(AppLauncherManager& launcher)
         for (const FavouriteApp& app : launcher.currentApps()) {
             // The entry's own name: a desktop file's name is an id ("org.gnome.Nautilus"), not what
             // the user calls the application.
-            favourites.append({app.idString(), launcher.displayName(app), [&launcher, app] { launcher.launchApp(app); }});
+            favourites.append(
+                {app.idString(), launcher.displayName(app), [&launcher, app] { launcher.launchApp(app); }});
         }
         return settings::appLauncherCommands(favourites, filter);
     };

@@ -13,7 +13,8 @@ void addToAppLauncher(AppLauncherManager& launcher, const settings::FocusGroupMa
     launcher.addApp(applicationPath, groups.activeFocusGroupId());
 }
 
-void LauncherWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+void LauncherWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
+                                           const settings::WidgetServices& services)
 {
     registerAppLauncherWidgets(registrar, services);
     addLauncherPaletteRows(registrar);

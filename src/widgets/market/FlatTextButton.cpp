@@ -18,8 +18,7 @@ QColor flatTextButtonWash(const QPalette& palette, double alpha)
 
 } // namespace
 
-FlatTextButton::FlatTextButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent)
+FlatTextButton::FlatTextButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);

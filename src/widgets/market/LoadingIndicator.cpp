@@ -10,9 +10,7 @@
 
 namespace tessarine::widgets::market {
 
-LoadingIndicator::LoadingIndicator(double size, QWidget* parent)
-    : QWidget(parent)
-    , m_size(size)
+LoadingIndicator::LoadingIndicator(double size, QWidget* parent) : QWidget(parent), m_size(size)
 {
     setObjectName(QStringLiteral("loadingIndicator"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,8 +10,8 @@ QString formatFixed(double value, int precision)
 {
     // Large enough for any double in fixed notation (309 digits) plus sign, point and decimals.
     std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                                      precision);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, precision);
     if (result.ec != std::errc())
         return QString();
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
@@ -21,10 +21,9 @@ QString formatCoordinate(double value)
 {
     std::array<char, 64> buffer{};
     const bool exponent = std::isfinite(value) && value != 0.0 && std::fabs(value) < 0.0001;
-    const auto result = exponent ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                                 std::chars_format::scientific)
-                                 : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                                 std::chars_format::fixed);
+    const auto result =
+        exponent ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific)
+                 : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     if (result.ec != std::errc())
         return QString();
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());

@@ -15,8 +15,7 @@
 
 namespace tessarine::widgets::market {
 
-MarketModule::MarketModule(settings::WidgetServices services)
-    : m_services(services)
+MarketModule::MarketModule(settings::WidgetServices services) : m_services(services)
 {
 }
 

@@ -183,7 +183,8 @@ StyledText stocksStripLabelWithFont(const StockData& quote, bool hideDecimals, b
 
 void openStocksSettings(platform::NotificationCenter& notifications)
 {
-    notifications.post(strip::tessarineOpenSettings, nullptr, {{strip::kConfigureWidgetIdKey, QStringLiteral("stocks")}});
+    notifications.post(strip::tessarineOpenSettings, nullptr,
+                       {{strip::kConfigureWidgetIdKey, QStringLiteral("stocks")}});
 }
 
 } // namespace tessarine::widgets::market

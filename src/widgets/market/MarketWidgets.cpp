@@ -26,25 +26,31 @@ void registerMarketWidgets(settings::WidgetRegistrar& registrar, const settings:
     auto module = std::make_shared<MarketModule>(services);
 
     settings::WidgetViewMakers stocks;
-    stocks.makeView = [module](QWidget* parent) -> QWidget* { return new StocksWidgetView(module->stocksViews(), parent); };
+    stocks.makeView = [module](QWidget* parent) -> QWidget* {
+        return new StocksWidgetView(module->stocksViews(), parent);
+    };
     stocks.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
         return new StocksMenuBarView(module->stocksViews(), context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("stocks"), std::move(stocks));
-    registrar.addSettingsPage(QStringLiteral("stocks"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new StocksSettingsPage(StocksViewServices{module->stocks(), page.defaults, page.store, page.notifications},
-                                      parent);
-    });
+    registrar.addSettingsPage(
+        QStringLiteral("stocks"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+            return new StocksSettingsPage(
+                StocksViewServices{module->stocks(), page.defaults, page.store, page.notifications}, parent);
+        });
 
     settings::WidgetViewMakers weather;
-    weather.makeView = [module](QWidget* parent) -> QWidget* { return new WeatherWidgetView(module->weatherViews(), parent); };
+    weather.makeView = [module](QWidget* parent) -> QWidget* {
+        return new WeatherWidgetView(module->weatherViews(), parent);
+    };
     weather.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
         return new WeatherMenuBarView(module->weatherViews(), context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("weather"), std::move(weather));
-    registrar.addSettingsPage(QStringLiteral("weather"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new WeatherSettingsPage(page.defaults, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("weather"),
+                              [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new WeatherSettingsPage(page.defaults, parent);
+                              });
 
     settings::WidgetViewMakers monitor;
     monitor.makeView = [module](QWidget* parent) -> QWidget* {
@@ -54,9 +60,10 @@ void registerMarketWidgets(settings::WidgetRegistrar& registrar, const settings:
         return new SystemMonitorMenuBarView(module->systemMonitorViews(), context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("systemmonitor"), std::move(monitor));
-    registrar.addSettingsPage(QStringLiteral("systemmonitor"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new SystemMonitorWidgetView(page.defaults, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("systemmonitor"),
+                              [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new SystemMonitorWidgetView(page.defaults, parent);
+                              });
 }
 
 } // namespace tessarine::widgets::market

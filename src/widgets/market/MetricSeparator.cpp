@@ -11,7 +11,8 @@ namespace tessarine::widgets::market {
 
 MetricSeparator::MetricSeparator(QString identity, QString styleRaw, double scale, QWidget* parent)
     : QWidget(parent)
-    , m_style(styleRaw == QLatin1String("bullet") || styleRaw == QLatin1String("space") ? styleRaw : QStringLiteral("line"))
+    , m_style(styleRaw == QLatin1String("bullet") || styleRaw == QLatin1String("space") ? styleRaw
+                                                                                        : QStringLiteral("line"))
     , m_scale(scale)
 {
     setObjectName(identity);

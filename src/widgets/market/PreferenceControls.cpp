@@ -51,9 +51,8 @@ QCheckBox* makePreferenceToggle(const QString& label, platform::UserDefaults& de
         if (changed == key)
             refresh();
     });
-    QObject::connect(box, &QCheckBox::toggled, box, [&defaults, key, inverted](bool checked) {
-        defaults.setBool(key, checked != inverted);
-    });
+    QObject::connect(box, &QCheckBox::toggled, box,
+                     [&defaults, key, inverted](bool checked) { defaults.setBool(key, checked != inverted); });
     return box;
 }
 

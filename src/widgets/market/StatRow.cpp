@@ -12,10 +12,7 @@
 namespace tessarine::widgets::market {
 
 StatRow::StatRow(QString label, QString value, QString icon, QWidget* parent)
-    : QWidget(parent)
-    , m_label(std::move(label))
-    , m_value(std::move(value))
-    , m_icon(std::move(icon))
+    : QWidget(parent), m_label(std::move(label)), m_value(std::move(value)), m_icon(std::move(icon))
 {
     setObjectName(QStringLiteral("statRow:") + m_label);
     auto* layout = new QHBoxLayout(this);

@@ -26,8 +26,8 @@ namespace {
 const QList<std::pair<QString, qint64>>& frequencyOptions()
 {
     static const QList<std::pair<QString, qint64>> options = {
-        {QStringLiteral("5 seconds"), 5},   {QStringLiteral("15 seconds"), 15},  {QStringLiteral("30 seconds"), 30},
-        {QStringLiteral("1 minute"), 60},   {QStringLiteral("5 minutes"), 300},  {QStringLiteral("10 minutes"), 600},
+        {QStringLiteral("5 seconds"), 5},    {QStringLiteral("15 seconds"), 15},  {QStringLiteral("30 seconds"), 30},
+        {QStringLiteral("1 minute"), 60},    {QStringLiteral("5 minutes"), 300},  {QStringLiteral("10 minutes"), 600},
         {QStringLiteral("15 minutes"), 900}, {QStringLiteral("30 minutes"), 1800}};
     return options;
 }
@@ -42,12 +42,17 @@ struct VariantTexts {
 VariantTexts textsFor(StocksControls::Variant variant)
 {
     if (variant == StocksControls::Variant::settingsPage)
-        return {QStringLiteral("Only the chart icon appears in the strip; click it for a price list (same as the menu when expanded)."),
-                QStringLiteral("Strip shows"), QStringLiteral("First in strip"),
-                QStringLiteral("The strip uses these. The price list (chart icon or menu) always shows arrow, decimals, and % change.")};
-    return {QStringLiteral("Only the chart icon appears in the strip; click it for a price list."),
+        return {
+            QStringLiteral(
+                "Only the chart icon appears in the strip; click it for a price list (same as the menu when expanded)."),
             QStringLiteral("Strip shows"), QStringLiteral("First in strip"),
-            QStringLiteral("Strip display uses these; summary cards and preset rows follow them too. The strip's price list always shows full detail.")};
+            QStringLiteral(
+                "The strip uses these. The price list (chart icon or menu) always shows arrow, decimals, and % change.")};
+    return {
+        QStringLiteral("Only the chart icon appears in the strip; click it for a price list."),
+        QStringLiteral("Strip shows"), QStringLiteral("First in strip"),
+        QStringLiteral(
+            "Strip display uses these; summary cards and preset rows follow them too. The strip's price list always shows full detail.")};
 }
 
 QString firstSelectedOrDefault(const platform::UserDefaults& defaults)
@@ -70,9 +75,7 @@ const StockData* quoteFor(const QList<StockData>& stocks, const QString& ticker)
 // light or dark palette).
 class PresetRow : public QAbstractButton {
 public:
-    PresetRow(const PresetItem& preset, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_preset(preset)
+    PresetRow(const PresetItem& preset, QWidget* parent) : QAbstractButton(parent), m_preset(preset)
     {
         setObjectName(QStringLiteral("preset:") + preset.ticker);
         setCursor(Qt::PointingHandCursor);
@@ -85,7 +88,8 @@ public:
         auto* namesLayout = new QVBoxLayout(names);
         namesLayout->setContentsMargins(0, 0, 0, 0);
         namesLayout->setSpacing(2);
-        namesLayout->addWidget(styledLabel(preset.ticker, textStyleFont(TextStyle::subheadline, QFont::Medium), Tone::label, names));
+        namesLayout->addWidget(
+            styledLabel(preset.ticker, textStyleFont(TextStyle::subheadline, QFont::Medium), Tone::label, names));
         namesLayout->addWidget(styledLabel(preset.name, textStyleFont(TextStyle::caption), Tone::secondary, names));
         layout->addWidget(names);
         layout->addStretch(1);
@@ -158,9 +162,7 @@ private:
 } // namespace
 
 StocksControls::StocksControls(StocksViewServices services, Variant variant, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_variant(variant)
+    : QWidget(parent), m_services(services), m_variant(variant)
 {
     setObjectName(QStringLiteral("stocksControls"));
     platform::UserDefaults& defaults = m_services.defaults;
@@ -170,14 +172,17 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
     layout->setSpacing(12);
 
     // Data: the page shows it as its own section; the main view puts it first in "Stocks".
-    m_frequencySection = settings::makeSection(variant == Variant::settingsPage ? QStringLiteral("Data") : QStringLiteral("Stocks"), this);
+    m_frequencySection = settings::makeSection(
+        variant == Variant::settingsPage ? QStringLiteral("Data") : QStringLiteral("Stocks"), this);
     m_frequency = makePreferenceIntegerPicker(
         QStringLiteral("Update frequency"), frequencyOptions(), defaults, stocks::kUpdateIntervalKey,
-        [&defaults] { return effectiveUpdateIntervalSeconds(defaults.object(stocks::kUpdateIntervalKey)); }, m_frequencySection);
+        [&defaults] { return effectiveUpdateIntervalSeconds(defaults.object(stocks::kUpdateIntervalKey)); },
+        m_frequencySection);
     settings::addRow(m_frequencySection, m_frequency->parentWidget());
     layout->addWidget(m_frequencySection);
 
-    m_displaySection = variant == Variant::settingsPage ? settings::makeSection(QStringLiteral("Display"), this) : m_frequencySection;
+    m_displaySection =
+        variant == Variant::settingsPage ? settings::makeSection(QStringLiteral("Display"), this) : m_frequencySection;
     QCheckBox* collapse = makePreferenceToggle(QStringLiteral("Collapse"), defaults, stocks::kStripCollapsedKey,
                                                stocks::kDefaultStripCollapsed, m_displaySection);
     settings::addRow(m_displaySection, collapse);
@@ -207,16 +212,18 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
             m_services.defaults.setString(stocks::kPrimaryTickerKey, m_primary->itemData(index).toString());
     });
 
-    settings::addRow(m_displaySection, makePreferenceToggle(QStringLiteral("Show decimals"), defaults, stocks::kHideDecimalsKey,
-                                                      stocks::kDefaultHideDecimals, m_displaySection, /*inverted=*/true));
-    settings::addRow(m_displaySection, makePreferenceToggle(QStringLiteral("Hide % change"), defaults, stocks::kHideChangeKey,
-                                                      stocks::kDefaultHideChange, m_displaySection));
+    settings::addRow(m_displaySection,
+                     makePreferenceToggle(QStringLiteral("Show decimals"), defaults, stocks::kHideDecimalsKey,
+                                          stocks::kDefaultHideDecimals, m_displaySection, /*inverted=*/true));
+    settings::addRow(m_displaySection,
+                     makePreferenceToggle(QStringLiteral("Hide % change"), defaults, stocks::kHideChangeKey,
+                                          stocks::kDefaultHideChange, m_displaySection));
     QCheckBox* arrows = makePreferenceToggle(QStringLiteral("Show trend arrows"), defaults, stocks::kShowTrendArrowsKey,
                                              stocks::kDefaultShowTrendArrows, m_displaySection);
     settings::addRow(m_displaySection, arrows);
-    QCheckBox* colored = makePreferenceToggle(QStringLiteral("Coloured trend arrows"), defaults,
-                                              stocks::kTrendArrowsColoredKey, stocks::kDefaultTrendArrowsColored,
-                                              m_displaySection);
+    QCheckBox* colored =
+        makePreferenceToggle(QStringLiteral("Coloured trend arrows"), defaults, stocks::kTrendArrowsColoredKey,
+                             stocks::kDefaultTrendArrowsColored, m_displaySection);
     settings::addRow(m_displaySection, colored);
     colored->setEnabled(arrows->isChecked());
     connect(arrows, &QCheckBox::toggled, colored, &QWidget::setEnabled);
@@ -313,8 +320,8 @@ void StocksControls::onStocksChanged()
     const QList<StockData>& stocks = m_services.provider.stocks();
     // While the picker shows, a primary ticker that no quote has falls back to another.
     if (!stocks.isEmpty() && !quoteFor(stocks, loadPrimaryTicker(m_services.defaults))) {
-        const QString fallback = m_variant == Variant::settingsPage ? firstSelectedOrDefault(m_services.defaults)
-                                                                    : stocks.first().ticker;
+        const QString fallback =
+            m_variant == Variant::settingsPage ? firstSelectedOrDefault(m_services.defaults) : stocks.first().ticker;
         m_services.defaults.setString(stocks::kPrimaryTickerKey, fallback);
     }
     refreshPrimaryPicker();
@@ -326,7 +333,8 @@ void StocksControls::refreshPresetRows()
     const QList<StockData>& stocks = m_services.provider.stocks();
     const bool loading = m_services.provider.isLoading();
     for (auto it = m_presetRows.cbegin(); it != m_presetRows.cend(); ++it)
-        static_cast<PresetRow*>(it.value())->setState(isTickerSelected(m_services.defaults, it.key()), quoteFor(stocks, it.key()), loading);
+        static_cast<PresetRow*>(it.value())
+            ->setState(isTickerSelected(m_services.defaults, it.key()), quoteFor(stocks, it.key()), loading);
 }
 
 void StocksControls::refreshError()

@@ -29,9 +29,7 @@ const QString kChartSymbol = QStringLiteral("chart.line.uptrend.xyaxis");
 } // namespace
 
 StocksMenuBarView::StocksMenuBarView(StocksViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_preview(configureMenuBarPreview)
+    : QWidget(parent), m_services(services), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("stocksMenuBarView"));
     setCursor(Qt::PointingHandCursor);
@@ -49,7 +47,8 @@ StocksMenuBarView::StocksMenuBarView(StocksViewServices services, bool configure
     connect(&m_services.provider, &StocksProvider::isLoadingChanged, this, &StocksMenuBarView::rebuild);
     connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, &StocksMenuBarView::onPreferenceChanged);
     if (!m_preview)
-        connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &StocksMenuBarView::rebuild);
+        connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+                &StocksMenuBarView::rebuild);
     rebuild();
 }
 
@@ -215,8 +214,9 @@ void StocksMenuBarView::restartRefreshTimer()
     m_refreshTimer->setInterval(static_cast<int>(m_interval * 1000));
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
         // The tick hands the fetch to the next turn of the event loop, as a task would.
-        QMetaObject::invokeMethod(&m_services.provider, [provider = &m_services.provider] { provider->fetchQuotes(false); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_services.provider, [provider = &m_services.provider] { provider->fetchQuotes(false); },
+            Qt::QueuedConnection);
     });
     m_refreshTimer->start();
 }
@@ -260,7 +260,9 @@ void StocksMenuBarView::updatePopover()
 {
     m_anchor->updatePopover(
         m_showFullPopover, [this] { m_showFullPopover = false; },
-        [this] { return new StocksStripPopoverList(m_services.provider, monospacedFont(13), [this] { configure(); }); });
+        [this] {
+            return new StocksStripPopoverList(m_services.provider, monospacedFont(13), [this] { configure(); });
+        });
 }
 
 void StocksMenuBarView::configure()

@@ -42,18 +42,24 @@ std::optional<AssetType> assetTypeFromString(const QString& raw)
 
 const QList<PresetItem>& stockPresets()
 {
-    static const QList<PresetItem> presets = plainPresets(
-        AssetType::stock, {{"AAPL", "Apple"}, {"MSFT", "Microsoft"}, {"GOOGL", "Alphabet (Google)"},
-                           {"AMZN", "Amazon"}, {"NVDA", "NVIDIA"}, {"META", "Meta"}, {"TSLA", "Tesla"},
-                           {"JPM", "JPMorgan Chase"}, {"V", "Visa"}, {"JNJ", "Johnson & Johnson"}});
+    static const QList<PresetItem> presets = plainPresets(AssetType::stock, {{"AAPL", "Apple"},
+                                                                             {"MSFT", "Microsoft"},
+                                                                             {"GOOGL", "Alphabet (Google)"},
+                                                                             {"AMZN", "Amazon"},
+                                                                             {"NVDA", "NVIDIA"},
+                                                                             {"META", "Meta"},
+                                                                             {"TSLA", "Tesla"},
+                                                                             {"JPM", "JPMorgan Chase"},
+                                                                             {"V", "Visa"},
+                                                                             {"JNJ", "Johnson & Johnson"}});
     return presets;
 }
 
 const QList<PresetItem>& etfPresets()
 {
     static const QList<PresetItem> presets = plainPresets(
-        AssetType::etf, {{"SPY", "S&P 500 ETF"}, {"QQQ", "Nasdaq ETF"}, {"VOO", "Vanguard S&P 500"},
-                         {"VTI", "Vanguard Total Market"}});
+        AssetType::etf,
+        {{"SPY", "S&P 500 ETF"}, {"QQQ", "Nasdaq ETF"}, {"VOO", "Vanguard S&P 500"}, {"VTI", "Vanguard Total Market"}});
     return presets;
 }
 
@@ -62,7 +68,7 @@ const QList<PresetItem>& cryptoPresets()
     static const QList<PresetItem> presets = [] {
         QList<PresetItem> items;
         const std::pair<const char*, std::pair<const char*, const char*>> rows[] = {
-            {"BTC", {"Bitcoin", "bitcoin"}}, {"ETH", {"Ethereum", "ethereum"}}, {"SOL", {"Solana", "solana"}},
+            {"BTC", {"Bitcoin", "bitcoin"}}, {"ETH", {"Ethereum", "ethereum"}},  {"SOL", {"Solana", "solana"}},
             {"XRP", {"XRP", "ripple"}},      {"DOGE", {"Dogecoin", "dogecoin"}}, {"ADA", {"Cardano", "cardano"}}};
         for (const auto& [ticker, rest] : rows)
             items.append({QString::fromLatin1(ticker), QString::fromLatin1(rest.first), AssetType::crypto,
@@ -77,7 +83,7 @@ const QList<PresetItem>& commodityPresets()
     static const QList<PresetItem> presets = [] {
         QList<PresetItem> items;
         const std::pair<const char*, std::pair<const char*, const char*>> rows[] = {
-            {"XAU", {"Gold (oz)", "xauusd"}},     {"XAG", {"Silver (oz)", "xagusd"}}, {"CL", {"WTI crude oil", "cl.f"}},
+            {"XAU", {"Gold (oz)", "xauusd"}},    {"XAG", {"Silver (oz)", "xagusd"}}, {"CL", {"WTI crude oil", "cl.f"}},
             {"CB", {"Brent crude oil", "cb.f"}}, {"NG", {"Natural gas", "ng.f"}},    {"HG", {"Copper", "hg.f"}}};
         for (const auto& [ticker, rest] : rows)
             items.append({QString::fromLatin1(ticker), QString::fromLatin1(rest.first), AssetType::commodity,

@@ -77,11 +77,7 @@ struct StocksProvider::FetchRun {
 
 StocksProvider::StocksProvider(platform::UserDefaults& defaults, platform::HttpClient& http,
                                const platform::Clock& clock, StocksServiceAddresses addresses, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_http(http)
-    , m_clock(clock)
-    , m_addresses(std::move(addresses))
+    : QObject(parent), m_defaults(defaults), m_http(http), m_clock(clock), m_addresses(std::move(addresses))
 {
 }
 
@@ -162,16 +158,20 @@ void StocksProvider::startTicker(const std::shared_ptr<FetchRun>& run, qsizetype
     switch (preset->type) {
     case AssetType::stock:
     case AssetType::etf:
-        fetchStooqQuote(ticker.toLower() + QStringLiteral(".us"), ticker, preset->name,
-                        [fallBack, ticker, name = preset->name](std::optional<StockData> quote) {
-                            fallBack(std::move(quote), ticker, ticker, name);
-                        }, firstSourceTime);
+        fetchStooqQuote(
+            ticker.toLower() + QStringLiteral(".us"), ticker, preset->name,
+            [fallBack, ticker, name = preset->name](std::optional<StockData> quote) {
+                fallBack(std::move(quote), ticker, ticker, name);
+            },
+            firstSourceTime);
         return;
     case AssetType::commodity:
-        fetchStooqQuote(*preset->stooqSymbol, ticker, preset->name,
-                        [fallBack, ticker, name = preset->name](std::optional<StockData> quote) {
-                            fallBack(std::move(quote), chartSymbolForCommodity(ticker), ticker, name);
-                        }, firstSourceTime);
+        fetchStooqQuote(
+            *preset->stooqSymbol, ticker, preset->name,
+            [fallBack, ticker, name = preset->name](std::optional<StockData> quote) {
+                fallBack(std::move(quote), chartSymbolForCommodity(ticker), ticker, name);
+            },
+            firstSourceTime);
         return;
     case AssetType::crypto:
         fetchCoinGeckoQuote(preset->coinGeckoId.value_or(QString()), ticker, settle, left());
@@ -289,7 +289,7 @@ void StocksProvider::get(const QUrl& url, std::chrono::milliseconds timeout,
 std::optional<QUrl> StocksProvider::stooqUrl(const QString& symbol) const
 {
     const QString query = QStringLiteral("s=") + QString::fromLatin1(QUrl::toPercentEncoding(symbol.toLower()))
-                        + QStringLiteral("&f=sd2t2ohlcv&h=&e=csv");
+                          + QStringLiteral("&f=sd2t2ohlcv&h=&e=csv");
     const QUrl url = withPath(m_addresses.stooq, QStringLiteral("/q/l/"), query);
     return url.isValid() ? std::optional(url) : std::nullopt;
 }
@@ -311,8 +311,8 @@ std::optional<QUrl> StocksProvider::coinGeckoUrl(const QString& coinId) const
     return url.isValid() ? std::optional(url) : std::nullopt;
 }
 
-void StocksProvider::fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name, QuoteCallback done,
-                                     std::chrono::milliseconds timeout)
+void StocksProvider::fetchStooqQuote(const QString& symbol, const QString& ticker, const QString& name,
+                                     QuoteCallback done, std::chrono::milliseconds timeout)
 {
     const auto url = stooqUrl(symbol);
     if (!url)

@@ -50,7 +50,6 @@ public:
                    StocksServiceAddresses addresses, QObject* parent = nullptr);
     ~StocksProvider() override;
 
-
     const QList<StockData>& stocks() const { return m_stocks; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& error() const { return m_error; }

@@ -7,8 +7,7 @@
 namespace tessarine::widgets::market {
 
 StocksSettingsPage::StocksSettingsPage(StocksViewServices services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
+    : QWidget(parent), m_services(services)
 {
     setObjectName(QStringLiteral("stocksSettingsSection"));
     auto* layout = new QVBoxLayout(this);

@@ -26,9 +26,7 @@ constexpr int kListHeight = 280;
 class PriceRow : public QWidget {
 public:
     PriceRow(const StockData& quote, QFont rowFont, QWidget* parent)
-        : QWidget(parent)
-        , m_quote(quote)
-        , m_rowFont(std::move(rowFont))
+        : QWidget(parent), m_quote(quote), m_rowFont(std::move(rowFont))
     {
         setObjectName(QStringLiteral("priceRow:") + quote.ticker);
         setMinimumHeight(static_cast<int>(std::ceil(QFontMetricsF(m_rowFont).height())) + 2);
@@ -82,9 +80,7 @@ StyledTextView* secondaryLabel(const QString& text, QWidget* parent)
 
 StocksStripPopoverList::StocksStripPopoverList(StocksProvider& provider, QFont rowFont,
                                                std::function<void()> onConfigure, QWidget* parent)
-    : QWidget(parent)
-    , m_provider(provider)
-    , m_rowFont(std::move(rowFont))
+    : QWidget(parent), m_provider(provider), m_rowFont(std::move(rowFont))
 {
     setObjectName(QStringLiteral("stocksStripPopoverList"));
     setFixedWidth(kWidth);

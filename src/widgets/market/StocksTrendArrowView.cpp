@@ -11,10 +11,7 @@
 namespace tessarine::widgets::market {
 
 StocksTrendArrowView::StocksTrendArrowView(double change, bool colored, bool large, QWidget* parent)
-    : QWidget(parent)
-    , m_change(change)
-    , m_colored(colored)
-    , m_large(large)
+    : QWidget(parent), m_change(change), m_colored(colored), m_large(large)
 {
     setObjectName(QStringLiteral("trendArrow"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -49,7 +46,8 @@ QSize StocksTrendArrowView::sizeHint() const
 {
     if (m_colored) {
         const QFontMetricsF metrics(systemFont(m_large ? 24 : 11, QFont::Black));
-        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(glyph()))), static_cast<int>(std::ceil(metrics.height())));
+        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(glyph()))),
+                     static_cast<int>(std::ceil(metrics.height())));
     }
     const int side = m_large ? 25 : 12;
     return {side, side};
@@ -66,8 +64,10 @@ void StocksTrendArrowView::paintEvent(QPaintEvent*)
         return;
     }
     const int side = std::min(width(), height());
-    const QPixmap pixmap = platform::symbolPixmap(symbolName(), side, toneColor(Tone::label, palette()), devicePixelRatioF());
-    painter.drawPixmap(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), pixmap, QRectF(pixmap.rect()));
+    const QPixmap pixmap =
+        platform::symbolPixmap(symbolName(), side, toneColor(Tone::label, palette()), devicePixelRatioF());
+    painter.drawPixmap(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), pixmap,
+                       QRectF(pixmap.rect()));
 }
 
 } // namespace tessarine::widgets::market

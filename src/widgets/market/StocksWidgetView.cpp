@@ -17,9 +17,7 @@
 
 namespace tessarine::widgets::market {
 
-StocksWidgetView::StocksWidgetView(StocksViewServices services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
+StocksWidgetView::StocksWidgetView(StocksViewServices services, QWidget* parent) : QWidget(parent), m_services(services)
 {
     setObjectName(QStringLiteral("stocksWidgetView"));
     auto* layout = new QVBoxLayout(this);
@@ -72,7 +70,8 @@ void StocksWidgetView::rebuildQuoteArea()
         const bool hideDecimals = loadDisplayFlag(defaults, stocks::kHideDecimalsKey, stocks::kDefaultHideDecimals);
         const bool hideChange = loadDisplayFlag(defaults, stocks::kHideChangeKey, stocks::kDefaultHideChange);
         const bool arrows = loadDisplayFlag(defaults, stocks::kShowTrendArrowsKey, stocks::kDefaultShowTrendArrows);
-        const bool colored = loadDisplayFlag(defaults, stocks::kTrendArrowsColoredKey, stocks::kDefaultTrendArrowsColored);
+        const bool colored =
+            loadDisplayFlag(defaults, stocks::kTrendArrowsColoredKey, stocks::kDefaultTrendArrowsColored);
         auto* grid = new QWidget(area);
         auto* gridLayout = new QGridLayout(grid);
         gridLayout->setVerticalSpacing(12);
@@ -87,7 +86,8 @@ void StocksWidgetView::rebuildQuoteArea()
             cardLayout->setSpacing(4);
             cardLayout->addWidget(styledLabel(quote.ticker + QStringLiteral(" (") + quote.name + u')',
                                               textStyleFont(TextStyle::subheadline, QFont::Medium), Tone::label, card));
-            cardLayout->addWidget(styledLabel(formatPrice(hideDecimals, quote.price), textStyleFont(TextStyle::title2), Tone::label, card));
+            cardLayout->addWidget(styledLabel(formatPrice(hideDecimals, quote.price), textStyleFont(TextStyle::title2),
+                                              Tone::label, card));
             auto* changeRow = new QWidget(card);
             auto* changeLayout = new QHBoxLayout(changeRow);
             changeLayout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +95,8 @@ void StocksWidgetView::rebuildQuoteArea()
             if (arrows)
                 changeLayout->addWidget(new StocksTrendArrowView(quote.changePercentage, colored, true, changeRow));
             if (!hideChange)
-                changeLayout->addWidget(styledLabel(formatChangePercent(quote.changePercentage), textStyleFont(TextStyle::subheadline),
+                changeLayout->addWidget(styledLabel(formatChangePercent(quote.changePercentage),
+                                                    textStyleFont(TextStyle::subheadline),
                                                     trendColor(true, quote.changePercentage), changeRow));
             changeLayout->addStretch(1);
             cardLayout->addWidget(changeRow);

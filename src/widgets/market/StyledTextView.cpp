@@ -4,8 +4,7 @@
 
 namespace tessarine::widgets::market {
 
-StyledTextView::StyledTextView(QWidget* parent)
-    : QWidget(parent)
+StyledTextView::StyledTextView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

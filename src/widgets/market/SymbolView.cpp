@@ -9,10 +9,7 @@
 namespace tessarine::widgets::market {
 
 SymbolView::SymbolView(QString symbol, double size, Tone tone, QWidget* parent)
-    : QWidget(parent)
-    , m_symbol(std::move(symbol))
-    , m_size(size)
-    , m_tone(tone)
+    : QWidget(parent), m_symbol(std::move(symbol)), m_size(size), m_tone(tone)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -23,14 +23,14 @@ namespace {
 
 const QString kFallbackSymbol = QStringLiteral("gauge.with.dots.needle.67percent");
 
-const QStringList kCellLabels = {QStringLiteral("CPU"), QStringLiteral("RAM"), QStringLiteral("Down"), QStringLiteral("Up"),
-                                 QStringLiteral("Temp")};
+const QStringList kCellLabels = {QStringLiteral("CPU"), QStringLiteral("RAM"), QStringLiteral("Down"),
+                                 QStringLiteral("Up"), QStringLiteral("Temp")};
 
 // The five cells' value texts, in order.
 QStringList cellValues(const SystemStats& stats)
 {
-    return {formatWholePercent(stats.cpuUsage), formatWholePercent(stats.memoryUsagePercent), formatCompactBytes(stats.networkBytesIn),
-            formatCompactBytes(stats.networkBytesOut),
+    return {formatWholePercent(stats.cpuUsage), formatWholePercent(stats.memoryUsagePercent),
+            formatCompactBytes(stats.networkBytesIn), formatCompactBytes(stats.networkBytesOut),
             stats.temperatureCelsius ? formatTemperature(*stats.temperatureCelsius) : thermalCode(stats.thermalState)};
 }
 
@@ -38,9 +38,7 @@ QStringList cellValues(const SystemStats& stats)
 
 SystemMonitorMenuBarView::SystemMonitorMenuBarView(SystemMonitorViewServices services, bool configureMenuBarPreview,
                                                    QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_preview(configureMenuBarPreview)
+    : QWidget(parent), m_services(services), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("systemMonitorMenuBarView"));
     setCursor(Qt::PointingHandCursor);
@@ -117,10 +115,14 @@ QStringList SystemMonitorMenuBarView::pieceIds() const
 void SystemMonitorMenuBarView::rebuild()
 {
     const SystemMonitorSettings current = SystemMonitorSettings::load(m_services.defaults);
-    const QString structure = QStringList{QString::number(current.showCpu), QString::number(current.showRam),
-                                          QString::number(current.showDownload), QString::number(current.showUpload),
-                                          QString::number(current.showThermal), QString::number(current.separatorsEnabled),
-                                          current.separatorStyleRaw, QString::number(scale())}
+    const QString structure = QStringList{QString::number(current.showCpu),
+                                          QString::number(current.showRam),
+                                          QString::number(current.showDownload),
+                                          QString::number(current.showUpload),
+                                          QString::number(current.showThermal),
+                                          QString::number(current.separatorsEnabled),
+                                          current.separatorStyleRaw,
+                                          QString::number(scale())}
                                   .join(u'|');
     // Every 2 s only the values change: update the cells in place rather than building the row again.
     if (structure == m_structure && !m_pieces.isEmpty()) {
@@ -232,8 +234,9 @@ QWidget* SystemMonitorMenuBarView::popover() const
 
 void SystemMonitorMenuBarView::updatePopover()
 {
-    m_anchor->updatePopover(m_showPopover, [this] { m_showPopover = false; },
-                            [this] { return new SystemMonitorPopoverContent(m_services.provider, m_services.defaults); });
+    m_anchor->updatePopover(
+        m_showPopover, [this] { m_showPopover = false; },
+        [this] { return new SystemMonitorPopoverContent(m_services.provider, m_services.defaults); });
 }
 
 } // namespace tessarine::widgets::market

@@ -23,7 +23,8 @@ class MetricSeparator;
 class SystemMonitorMenuBarView : public QWidget {
     Q_OBJECT
 public:
-    SystemMonitorMenuBarView(SystemMonitorViewServices services, bool configureMenuBarPreview, QWidget* parent = nullptr);
+    SystemMonitorMenuBarView(SystemMonitorViewServices services, bool configureMenuBarPreview,
+                             QWidget* parent = nullptr);
     ~SystemMonitorMenuBarView() override;
 
     double scale() const;

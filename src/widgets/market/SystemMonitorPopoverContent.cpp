@@ -10,11 +10,9 @@
 
 namespace tessarine::widgets::market {
 
-SystemMonitorPopoverContent::SystemMonitorPopoverContent(SystemStatsProvider& provider, platform::UserDefaults& defaults,
-                                                         QWidget* parent)
-    : QWidget(parent)
-    , m_provider(provider)
-    , m_defaults(defaults)
+SystemMonitorPopoverContent::SystemMonitorPopoverContent(SystemStatsProvider& provider,
+                                                         platform::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), m_provider(provider), m_defaults(defaults)
 {
     setObjectName(QStringLiteral("systemMonitorPopoverContent"));
     setMinimumWidth(220);

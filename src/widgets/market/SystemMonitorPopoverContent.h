@@ -23,7 +23,8 @@ public:
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 180;
 
-    SystemMonitorPopoverContent(SystemStatsProvider& provider, platform::UserDefaults& defaults, QWidget* parent = nullptr);
+    SystemMonitorPopoverContent(SystemStatsProvider& provider, platform::UserDefaults& defaults,
+                                QWidget* parent = nullptr);
     QList<StatRow*> rows() const;
     QTimer* timer() const { return m_timer; }
 

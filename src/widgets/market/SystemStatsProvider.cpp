@@ -46,7 +46,8 @@ MemoryFigures memoryFigures(const platform::VmStatistics& pages, std::uint64_t p
     }
     figures.used = bytes(sum(sum(sum(pages.active, pages.inactive), pages.wired), pages.compressor));
     figures.total = sum(bytes(pages.free), figures.used);
-    figures.percent = figures.total == 0 ? 0 : static_cast<double>(figures.used) / static_cast<double>(figures.total) * 100.0;
+    figures.percent =
+        figures.total == 0 ? 0 : static_cast<double>(figures.used) / static_cast<double>(figures.total) * 100.0;
     return figures;
 }
 
@@ -67,8 +68,7 @@ QString thermalCode(int thermalState)
 }
 
 SystemStatsProvider::SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent)
-    : QObject(parent)
-    , m_source(source)
+    : QObject(parent), m_source(source)
 {
 }
 

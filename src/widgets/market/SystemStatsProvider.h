@@ -14,13 +14,13 @@ namespace tessarine::widgets::market {
 
 // One sample of the machine's figures.
 struct SystemStats {
-    double cpuUsage = 0;              // percent of the ticks since the previous reading, 0 at first
-    std::uint64_t memoryUsed = 0;     // bytes: active + inactive + wired + compressor pages
-    std::uint64_t memoryTotal = 0;    // bytes: used plus free pages
+    double cpuUsage = 0;           // percent of the ticks since the previous reading, 0 at first
+    std::uint64_t memoryUsed = 0;  // bytes: active + inactive + wired + compressor pages
+    std::uint64_t memoryTotal = 0; // bytes: used plus free pages
     double memoryUsagePercent = 0;
     std::uint64_t networkBytesIn = 0; // cumulative, all interfaces
     std::uint64_t networkBytesOut = 0;
-    int thermalState = 0;             // 0 nominal ... 3 critical
+    int thermalState = 0; // 0 nominal ... 3 critical
     std::optional<double> temperatureCelsius;
     bool operator==(const SystemStats&) const = default;
 };
@@ -46,7 +46,6 @@ class SystemStatsProvider : public QObject {
 public:
     explicit SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent = nullptr);
     ~SystemStatsProvider() override;
-
 
     const SystemStats& stats() const { return m_stats; }
     const std::optional<platform::CpuTicks>& lastCpuInfo() const { return m_lastCpuInfo; }

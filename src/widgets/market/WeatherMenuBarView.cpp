@@ -54,9 +54,7 @@ void openWeatherApp(const WeatherViewServices& services)
 }
 
 WeatherMenuBarView::WeatherMenuBarView(WeatherViewServices services, bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_preview(configureMenuBarPreview)
+    : QWidget(parent), m_services(services), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("weatherMenuBarView"));
     setCursor(Qt::PointingHandCursor);
@@ -74,12 +72,14 @@ WeatherMenuBarView::WeatherMenuBarView(WeatherViewServices services, bool config
                 if (!m_preview && m_refreshTimer)
                     restartRefreshTimer();
             }
-        } else if (key == weather::kShowIconKey || key == weather::kShowTemperatureKey || key == weather::kShowForecastKey) {
+        } else if (key == weather::kShowIconKey || key == weather::kShowTemperatureKey
+                   || key == weather::kShowForecastKey) {
             rebuild();
         }
     });
     if (!m_preview)
-        connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &WeatherMenuBarView::rebuild);
+        connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
+                &WeatherMenuBarView::rebuild);
     rebuild();
 }
 
@@ -95,7 +95,9 @@ QStringList WeatherMenuBarView::pieceIds() const
         if (auto* symbol = qobject_cast<SymbolView*>(piece))
             ids.append(QStringLiteral("symbol:") + symbol->symbol());
         else if (auto* text = qobject_cast<StyledTextView*>(piece))
-            ids.append((piece->objectName() == QLatin1String("note") ? QStringLiteral("note:") : QStringLiteral("text:")) + text->text());
+            ids.append(
+                (piece->objectName() == QLatin1String("note") ? QStringLiteral("note:") : QStringLiteral("text:"))
+                + text->text());
         else if (qobject_cast<LoadingIndicator*>(piece))
             ids.append(QStringLiteral("loading"));
     }
@@ -110,8 +112,10 @@ void WeatherMenuBarView::rebuild()
     const double s = scale();
     const std::optional<WeatherData>& weather = m_services.provider.weather();
     const bool showIcon = loadWeatherFlag(m_services.defaults, weather::kShowIconKey, weather::kDefaultShowIcon);
-    const bool showTemperature = loadWeatherFlag(m_services.defaults, weather::kShowTemperatureKey, weather::kDefaultShowTemperature);
-    const bool showForecast = loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
+    const bool showTemperature =
+        loadWeatherFlag(m_services.defaults, weather::kShowTemperatureKey, weather::kDefaultShowTemperature);
+    const bool showForecast =
+        loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
     auto symbol = [&](const QString& name) { m_pieces.append(new SymbolView(name, 17 * s, Tone::label, this)); };
     if (weather) {
         if (showIcon)
@@ -198,11 +202,13 @@ QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const std::optional<WeatherData>& weather = m_services.provider.weather();
-    const bool showForecast = loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
+    const bool showForecast =
+        loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
     if (showForecast && weather && weather->shortTermForecast) {
         QAction* note = menu->addAction(*weather->shortTermForecast);
         note->setObjectName(QStringLiteral("forecastNote"));
-        note->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("cloud.sun.fill"), 16, menu->palette().color(QPalette::WindowText))));
+        note->setIcon(QIcon(
+            platform::symbolPixmap(QStringLiteral("cloud.sun.fill"), 16, menu->palette().color(QPalette::WindowText))));
         menu->addSeparator();
     }
     QAction* open = menu->addAction(QStringLiteral("Open Weather"));

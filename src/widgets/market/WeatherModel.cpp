@@ -267,8 +267,9 @@ std::optional<QString> buildShortTermForecast(const QJsonObject& document, qint6
                     break;
             }
         }
-        const QString category = foundCode ? weatherCategory(*foundCode)
-                                           : ((*precipitation)[i] > 0.05 ? QStringLiteral("Rain") : QStringLiteral("Cloudy"));
+        const QString category = foundCode
+                                     ? weatherCategory(*foundCode)
+                                     : ((*precipitation)[i] > 0.05 ? QStringLiteral("Rain") : QStringLiteral("Cloudy"));
         if (category != current)
             return changeNote(category, minutes);
     }

@@ -98,10 +98,11 @@ QUrl WeatherProvider::forecastUrl(double latitude, double longitude) const
         path.chop(1);
     url.setPath(path + QStringLiteral("/v1/forecast"), QUrl::TolerantMode);
     // The commas stay literal: the service reads them as list separators.
-    url.setQuery(QStringLiteral("latitude=") + formatCoordinate(latitude) + QStringLiteral("&longitude=")
-                     + formatCoordinate(longitude)
-                     + QStringLiteral("&current=temperature_2m,weather_code&minutely_15=precipitation&hourly=weather_code"),
-                 QUrl::TolerantMode);
+    url.setQuery(
+        QStringLiteral("latitude=") + formatCoordinate(latitude) + QStringLiteral("&longitude=")
+            + formatCoordinate(longitude)
+            + QStringLiteral("&current=temperature_2m,weather_code&minutely_15=precipitation&hourly=weather_code"),
+        QUrl::TolerantMode);
     return url;
 }
 

@@ -46,7 +46,6 @@ public:
                     QUrl openMeteoBase, LocationManagerFactory locationManagerFactory, QObject* parent = nullptr);
     ~WeatherProvider() override;
 
-
     const std::optional<WeatherData>& weather() const { return m_weather; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& error() const { return m_error; }

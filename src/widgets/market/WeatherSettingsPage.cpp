@@ -11,8 +11,7 @@
 
 namespace tessarine::widgets::market {
 
-WeatherSettingsPage::WeatherSettingsPage(platform::UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent)
+WeatherSettingsPage::WeatherSettingsPage(platform::UserDefaults& defaults, QWidget* parent) : QWidget(parent)
 {
     // The same bound controls and option lists as the weather widget's own view.
     const WeatherSettingControls controls = makeWeatherSettingControls(defaults, this);

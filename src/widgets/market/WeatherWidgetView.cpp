@@ -32,8 +32,7 @@ QVBoxLayout* weatherPageLayout(QWidget* page, int spacing)
 } // namespace
 
 WeatherWidgetView::WeatherWidgetView(WeatherViewServices services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(services)
+    : QWidget(parent), m_services(services)
 {
     setObjectName(QStringLiteral("weatherWidgetView"));
     platform::UserDefaults& defaults = m_services.defaults;
@@ -48,9 +47,10 @@ WeatherWidgetView::WeatherWidgetView(WeatherViewServices services, QWidget* pare
     m_frequency = controls.frequency;
     layout->addWidget(section);
 
-    layout->addWidget(makeSubheadlineNote(QStringLiteral(
-                                   "Weather uses your location when available. Enable Location in Settings if you want local weather."),
-                               this));
+    layout->addWidget(makeSubheadlineNote(
+        QStringLiteral(
+            "Weather uses your location when available. Enable Location in Settings if you want local weather."),
+        this));
 
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("weatherArea"));
@@ -109,10 +109,14 @@ void WeatherWidgetView::rebuildWeather()
         columnLayout->setContentsMargins(0, 0, 0, 0);
         columnLayout->setSpacing(4);
         if (loadWeatherFlag(defaults, weather::kShowTemperatureKey, weather::kDefaultShowTemperature))
-            columnLayout->addWidget(text(formatDegrees(weather->temperature), textStyleFont(TextStyle::title, QFont::Medium), Tone::label, column));
-        columnLayout->addWidget(text(weatherDescription(weather->weatherCode), textStyleFont(TextStyle::subheadline), Tone::secondary, column));
-        if (loadWeatherFlag(defaults, weather::kShowForecastKey, weather::kDefaultShowForecast) && weather->shortTermForecast)
-            columnLayout->addWidget(text(*weather->shortTermForecast, textStyleFont(TextStyle::subheadline), Tone::tertiary, column));
+            columnLayout->addWidget(text(formatDegrees(weather->temperature),
+                                         textStyleFont(TextStyle::title, QFont::Medium), Tone::label, column));
+        columnLayout->addWidget(text(weatherDescription(weather->weatherCode), textStyleFont(TextStyle::subheadline),
+                                     Tone::secondary, column));
+        if (loadWeatherFlag(defaults, weather::kShowForecastKey, weather::kDefaultShowForecast)
+            && weather->shortTermForecast)
+            columnLayout->addWidget(
+                text(*weather->shortTermForecast, textStyleFont(TextStyle::subheadline), Tone::tertiary, column));
         rowLayout->addWidget(column);
         rowLayout->addStretch(1);
         m_weatherArea->addWidget(row);
@@ -121,7 +125,8 @@ void WeatherWidgetView::rebuildWeather()
         m_weatherArea->addWidget(new LoadingIndicator(24, area));
     } else if (const std::optional<QString>& error = m_services.provider.error()) {
         m_state = QStringLiteral("error");
-        m_weatherArea->addWidget(text(QStringLiteral("Error: ") + *error, textStyleFont(TextStyle::subheadline), Tone::red, area));
+        m_weatherArea->addWidget(
+            text(QStringLiteral("Error: ") + *error, textStyleFont(TextStyle::subheadline), Tone::red, area));
     }
 }
 

@@ -9,13 +9,11 @@
 
 namespace tessarine::widgets::media {
 
-MediaModule::MediaModule(settings::WidgetServices services)
-    : m_services(services)
+MediaModule::MediaModule(settings::WidgetServices services) : m_services(services)
 {
 }
 
-MediaModule::MediaModule(settings::WidgetServices services, ProgramModels)
-    : m_services(services), m_programModels(true)
+MediaModule::MediaModule(settings::WidgetServices services, ProgramModels) : m_services(services), m_programModels(true)
 {
 }
 

@@ -47,9 +47,10 @@ void registerMediaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<
         return new MusicMenuBarView(module->music(), module->services().store, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("music"), std::move(music));
-    registrar.addSettingsPage(QStringLiteral("music"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new MusicSettingsPage(page.store, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("music"),
+                              [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new MusicSettingsPage(page.store, parent);
+                              });
 
     settings::WidgetViewMakers video;
     video.makeView = [module](QWidget* parent) -> QWidget* {
@@ -65,21 +66,24 @@ void registerMediaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<
     remote.isPlaying = [module] { return module->video().isPlaying(); };
     remote.updateMusicDucking = [module](bool isPlaying) { module->video().updateMusicDucking(isPlaying); };
     remote.refresh = [module] { module->video().refresh(); };
-    registrar.addSettingsPage(QStringLiteral("video"), [remote](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new VideoSettingsPage(page.store, page.defaults, remote, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("video"),
+                              [remote](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new VideoSettingsPage(page.store, page.defaults, remote, parent);
+                              });
 
     settings::WidgetViewMakers mirror;
     mirror.makeView = [module](QWidget* parent) -> QWidget* {
         return new MirrorWidgetView(module->services().store, parent);
     };
     mirror.makeMenuBarView = [module](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
-        return new MirrorMenuBarView(module->camera(), module->services().store, context.configureMenuBarPreview, parent);
+        return new MirrorMenuBarView(module->camera(), module->services().store, context.configureMenuBarPreview,
+                                     parent);
     };
     registrar.addViews(QStringLiteral("mirror"), std::move(mirror));
-    registrar.addSettingsPage(QStringLiteral("mirror"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new MirrorWidgetView(page.store, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("mirror"),
+                              [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new MirrorWidgetView(page.store, parent);
+                              });
 
     settings::WidgetViewMakers memos;
     memos.makeView = [module](QWidget* parent) -> QWidget* {
@@ -90,9 +94,10 @@ void registerMediaWidgets(settings::WidgetRegistrar& registrar, std::shared_ptr<
                                         parent);
     };
     registrar.addViews(QStringLiteral("voicememo"), std::move(memos));
-    registrar.addSettingsPage(QStringLiteral("voicememo"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new VoiceMemoSettingsPage(page.store, module->voiceMemos(), parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("voicememo"),
+                              [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new VoiceMemoSettingsPage(page.store, module->voiceMemos(), parent);
+                              });
 }
 
 } // namespace tessarine::widgets::media

@@ -15,8 +15,10 @@ namespace tessarine::widgets::media {
 QString mirrorCameraErrorText(MirrorCameraError error)
 {
     switch (error) {
-    case MirrorCameraError::noDevice: return QStringLiteral("No camera was found.");
-    case MirrorCameraError::cannotAddInput: return QStringLiteral("Could not open the camera.");
+    case MirrorCameraError::noDevice:
+        return QStringLiteral("No camera was found.");
+    case MirrorCameraError::cannotAddInput:
+        return QStringLiteral("Could not open the camera.");
     }
     return {};
 }
@@ -94,8 +96,10 @@ std::unique_ptr<CameraBackend> makeQtCameraBackend(const QString& deviceDirector
 }
 
 MirrorCameraSession::MirrorCameraSession(std::unique_ptr<CameraBackend> backend, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_sink(new QVideoSink(this)),
-      m_authorizationStatus(m_backend->authorizationStatus())
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_sink(new QVideoSink(this))
+    , m_authorizationStatus(m_backend->authorizationStatus())
 {
 }
 

@@ -102,9 +102,11 @@ MirrorPopoverContent::Shown MirrorPopoverContent::shown() const
     switch (m_camera.authorizationStatus()) {
     case CameraAuthorizationStatus::authorized:
         return m_camera.setupError() ? Shown::error : Shown::preview;
-    case CameraAuthorizationStatus::notDetermined: return Shown::progress;
+    case CameraAuthorizationStatus::notDetermined:
+        return Shown::progress;
     case CameraAuthorizationStatus::denied:
-    case CameraAuthorizationStatus::restricted: return Shown::denied;
+    case CameraAuthorizationStatus::restricted:
+        return Shown::denied;
     }
     return Shown::nothing;
 }
@@ -114,11 +116,21 @@ void MirrorPopoverContent::refresh()
     m_preview->setMirrored(mirrorSettings::mirrorHorizontally.get(m_store));
     m_error->setText(m_camera.setupErrorText());
     switch (shown()) {
-    case Shown::preview: m_stack->setCurrentWidget(m_preview); break;
-    case Shown::error: m_stack->setCurrentWidget(m_error); break;
-    case Shown::progress: m_stack->setCurrentWidget(m_progress); break;
-    case Shown::denied: m_stack->setCurrentWidget(m_denied); break;
-    case Shown::nothing: m_stack->setCurrentWidget(m_nothing); break;
+    case Shown::preview:
+        m_stack->setCurrentWidget(m_preview);
+        break;
+    case Shown::error:
+        m_stack->setCurrentWidget(m_error);
+        break;
+    case Shown::progress:
+        m_stack->setCurrentWidget(m_progress);
+        break;
+    case Shown::denied:
+        m_stack->setCurrentWidget(m_denied);
+        break;
+    case Shown::nothing:
+        m_stack->setCurrentWidget(m_nothing);
+        break;
     }
 }
 

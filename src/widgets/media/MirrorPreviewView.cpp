@@ -50,9 +50,9 @@ void MirrorPreviewView::paintEvent(QPaintEvent*)
         painter.scale(-1, 1);
     }
     const QSizeF scaled = QSizeF(m_frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    painter.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                             scaled.height()),
-                      m_frame);
+    painter.drawImage(
+        QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height()),
+        m_frame);
 }
 
 } // namespace tessarine::widgets::media

@@ -26,11 +26,12 @@ MirrorWidgetView::MirrorWidgetView(settings::WidgetSettingsStore& store, QWidget
     QGroupBox* preview = settings::makeSection(QStringLiteral("Preview"), this);
     settings::addRow(preview, settings::makeToggle(QStringLiteral("Flip like a mirror"),
                                                    mirrorSettings::mirrorHorizontally.model(store), "value", preview));
-    settings::addRow(preview, settings::makeCaption(
-                                  QStringLiteral("When on, the preview is mirrored horizontally so it feels like looking "
-                                                 "into a mirror. Turn off to see the camera\u2019s normal left\u2013right "
-                                                 "orientation."),
-                                  preview));
+    settings::addRow(
+        preview,
+        settings::makeCaption(QStringLiteral("When on, the preview is mirrored horizontally so it feels like looking "
+                                             "into a mirror. Turn off to see the camera\u2019s normal left\u2013right "
+                                             "orientation."),
+                              preview));
     layout->addWidget(preview);
     layout->addStretch(1);
 }

@@ -148,14 +148,17 @@ void MusicArtwork::fetchImage(const QUrl& url, const char* failureMessage, Image
     request.timeout = m_options.timeout;
     request.maxResponseBytes = m_options.maxBodyBytes;
     ++m_fetchesStarted;
-    m_http.send(std::move(request), [this, failureMessage, done = std::move(done)](const platform::HttpResult& result) {
-        if (!result) {
-            qCDebug(lcArtwork, failureMessage, qUtf8Printable(result.error().message));
-            done(QImage());
-            return;
-        }
-        done(decode(result->body));
-    }, this);
+    m_http.send(
+        std::move(request),
+        [this, failureMessage, done = std::move(done)](const platform::HttpResult& result) {
+            if (!result) {
+                qCDebug(lcArtwork, failureMessage, qUtf8Printable(result.error().message));
+                done(QImage());
+                return;
+            }
+            done(decode(result->body));
+        },
+        this);
 }
 
 void MusicArtwork::search(const NowPlaying& nowPlaying, ImageCallback done)
@@ -169,22 +172,25 @@ void MusicArtwork::search(const NowPlaying& nowPlaying, ImageCallback done)
     request.timeout = m_options.timeout;
     request.maxResponseBytes = m_options.maxBodyBytes;
     ++m_fetchesStarted;
-    m_http.send(std::move(request), [this, done = std::move(done)](const platform::HttpResult& result) {
-        if (!result) {
-            qCDebug(lcArtwork, "iTunes Search fallback failed: %s", qUtf8Printable(result.error().message));
-            done(QImage());
-            return;
-        }
-        QString parseError;
-        const std::optional<QUrl> address = artworkAddressFromSearch(result->body, &parseError);
-        if (!parseError.isEmpty())
-            qCDebug(lcArtwork, "iTunes Search fallback failed: %s", qUtf8Printable(parseError));
-        if (!address) {
-            done(QImage());
-            return;
-        }
-        fetchImage(*address, "iTunes Search fallback failed: %s", done);
-    }, this);
+    m_http.send(
+        std::move(request),
+        [this, done = std::move(done)](const platform::HttpResult& result) {
+            if (!result) {
+                qCDebug(lcArtwork, "iTunes Search fallback failed: %s", qUtf8Printable(result.error().message));
+                done(QImage());
+                return;
+            }
+            QString parseError;
+            const std::optional<QUrl> address = artworkAddressFromSearch(result->body, &parseError);
+            if (!parseError.isEmpty())
+                qCDebug(lcArtwork, "iTunes Search fallback failed: %s", qUtf8Printable(parseError));
+            if (!address) {
+                done(QImage());
+                return;
+            }
+            fetchImage(*address, "iTunes Search fallback failed: %s", done);
+        },
+        this);
 }
 
 QImage MusicArtwork::decode(const QByteArray& bytes) const

@@ -26,8 +26,7 @@ PollSnapshot PollSnapshot::fromStatus(const MprisStatus& status, bool countsUpNe
     return snapshot;
 }
 
-MusicController::MusicController(QObject* parent)
-    : MusicController(nullptr, nullptr, platform::scheduleOnTimer, parent)
+MusicController::MusicController(QObject* parent) : MusicController(nullptr, nullptr, platform::scheduleOnTimer, parent)
 {
 }
 
@@ -127,12 +126,15 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
             done();
     };
     if (!m_players) {
-        QMetaObject::invokeMethod(this, [this, finish] {
-            m_targetService.clear();
-            applyPollResult(false, MusicWidgetPlaybackTarget::none, std::nullopt);
-            setArtworkImage(QImage());
-            finish();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, finish] {
+                m_targetService.clear();
+                applyPollResult(false, MusicWidgetPlaybackTarget::none, std::nullopt);
+                setArtworkImage(QImage());
+                finish();
+            },
+            Qt::QueuedConnection);
         return;
     }
     QPointer<MusicController> self(this);
@@ -148,8 +150,8 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
         else
             m_players->readVolume(*musicService, [this, self, service = *musicService](std::optional<double> volume) {
                 if (self && m_musicService == service)
-                    m_musicVolume = volume ? std::optional<int>(std::clamp(int(std::lround(*volume * 100)), 0, 100))
-                                           : std::nullopt;
+                    m_musicVolume =
+                        volume ? std::optional<int>(std::clamp(int(std::lround(*volume * 100)), 0, 100)) : std::nullopt;
             });
         if (!musicService && !spotifyService) {
             m_targetService.clear();
@@ -171,9 +173,15 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
                 return;
             const MergedPoll merged = mergePollSnapshots(answers->music, answers->spotify);
             switch (merged.target) {
-            case MusicWidgetPlaybackTarget::appleMusic: m_targetService = *musicService; break;
-            case MusicWidgetPlaybackTarget::spotify: m_targetService = *spotifyService; break;
-            case MusicWidgetPlaybackTarget::none: m_targetService.clear(); break;
+            case MusicWidgetPlaybackTarget::appleMusic:
+                m_targetService = *musicService;
+                break;
+            case MusicWidgetPlaybackTarget::spotify:
+                m_targetService = *spotifyService;
+                break;
+            case MusicWidgetPlaybackTarget::none:
+                m_targetService.clear();
+                break;
             }
             applyPollResult(musicService.has_value(), merged.target, merged.snapshot);
             refreshArtwork(finish);
@@ -303,7 +311,6 @@ void MusicController::setArtworkImage(const QImage& image)
     m_artworkImage = image;
     emit artworkImageChanged();
 }
-
 
 std::optional<int> MusicController::readMusicVolume() const
 {

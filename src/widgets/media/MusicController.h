@@ -104,7 +104,8 @@ public:
     // desktop player wins every tie with Spotify.
     static MergedPoll mergePollSnapshots(const std::optional<PollSnapshot>& music,
                                          const std::optional<PollSnapshot>& spotify);
-    void applyPollResult(bool musicRunning, MusicWidgetPlaybackTarget target, const std::optional<PollSnapshot>& snapshot);
+    void applyPollResult(bool musicRunning, MusicWidgetPlaybackTarget target,
+                         const std::optional<PollSnapshot>& snapshot);
 
     // Kept for the strip's tests and the palette: set the published track directly.
     void setNowPlaying(const QString& title, const QString& artist);

@@ -34,9 +34,9 @@ MusicMenuBarView::MusicMenuBarView(MusicController& controller, settings::Widget
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("musicTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    for (QWidget* child : {static_cast<QWidget*>(m_art), static_cast<QWidget*>(m_previous),
-                           static_cast<QWidget*>(m_playPause), static_cast<QWidget*>(m_next),
-                           static_cast<QWidget*>(m_visualizer), static_cast<QWidget*>(m_title)})
+    for (QWidget* child :
+         {static_cast<QWidget*>(m_art), static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_playPause),
+          static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_visualizer), static_cast<QWidget*>(m_title)})
         m_row->addWidget(child, 0, Qt::AlignVCenter);
 
     connect(m_previous, &QAbstractButton::clicked, &m_controller, [this] { m_controller.previousTrack(); });
@@ -46,7 +46,8 @@ MusicMenuBarView::MusicMenuBarView(MusicController& controller, settings::Widget
                         &MusicController::artworkImageChanged})
         connect(&m_controller, signal, this, &MusicMenuBarView::refresh);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &MusicMenuBarView::refresh);
-    for (const auto* setting : {&musicSettings::showAlbumArt, &musicSettings::showTitle, &musicSettings::showVisualizer})
+    for (const auto* setting :
+         {&musicSettings::showAlbumArt, &musicSettings::showTitle, &musicSettings::showVisualizer})
         setting->onChange(m_store, this, [this] { refresh(); });
     refresh();
 }

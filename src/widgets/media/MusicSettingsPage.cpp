@@ -12,8 +12,7 @@
 
 namespace tessarine::widgets::media {
 
-MusicSettingsPage::MusicSettingsPage(settings::WidgetSettingsStore& store, QWidget* parent)
-    : QWidget(parent)
+MusicSettingsPage::MusicSettingsPage(settings::WidgetSettingsStore& store, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -25,8 +24,9 @@ MusicSettingsPage::MusicSettingsPage(settings::WidgetSettingsStore& store, QWidg
                                                  musicSettings::showTitle.model(store), "value"));
     settings::addRow(music, settings::makeToggle(QStringLiteral("Show Audio Visualiser"),
                                                  musicSettings::showVisualizer.model(store), "value"));
-    auto* colour = new settings::SettingColorModel(store, musicSettings::visualizerRed, musicSettings::visualizerGreen,
-                                                   musicSettings::visualizerBlue, &musicSettings::visualizerAlpha, this);
+    auto* colour =
+        new settings::SettingColorModel(store, musicSettings::visualizerRed, musicSettings::visualizerGreen,
+                                        musicSettings::visualizerBlue, &musicSettings::visualizerAlpha, this);
     QWidget* colourRow = settings::makeColorWellRow(QStringLiteral("Visualiser colour"), colour, "color", true);
     // The well keeps the name it has always had, which the colour's four keys do not give it.
     if (auto* well = colourRow->findChild<QWidget*>(QStringLiteral("color")))

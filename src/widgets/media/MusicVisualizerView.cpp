@@ -35,8 +35,13 @@ QColor visualizerBarColor(const QColor& color)
 
 MusicVisualizerView::MusicVisualizerView(bool isPlaying, double size, QColor color, double barWidth, double spacing,
                                          QWidget* parent)
-    : QWidget(parent), m_isPlaying(isPlaying), m_size(size), m_color(std::move(color)), m_barWidth(barWidth),
-      m_spacing(spacing), m_now(secondsSinceReferenceDate)
+    : QWidget(parent)
+    , m_isPlaying(isPlaying)
+    , m_size(size)
+    , m_color(std::move(color))
+    , m_barWidth(barWidth)
+    , m_spacing(spacing)
+    , m_now(secondsSinceReferenceDate)
 {
     setObjectName(QStringLiteral("musicVisualizer"));
     setFixedSize(sizeHint());

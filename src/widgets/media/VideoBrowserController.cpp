@@ -44,7 +44,8 @@ public:
     {
         done(std::nullopt);
     }
-    void sendNextEpisodeKeystroke(VideoBrowserKind, const platform::BrowserTabRef&, std::function<void(bool)> done) override
+    void sendNextEpisodeKeystroke(VideoBrowserKind, const platform::BrowserTabRef&,
+                                  std::function<void(bool)> done) override
     {
         done(false);
     }
@@ -69,7 +70,8 @@ QImage decodeFrame(const QString& dataUrl)
     const qsizetype comma = dataUrl.indexOf(QLatin1Char(','));
     if (comma < 0)
         return {};
-    auto bytes = QByteArray::fromBase64Encoding(dataUrl.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto bytes =
+        QByteArray::fromBase64Encoding(dataUrl.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || bytes.decoded.isEmpty())
         return {};
     QBuffer buffer(&bytes.decoded);
@@ -84,8 +86,7 @@ QImage decodeFrame(const QString& dataUrl)
 } // namespace
 
 VideoBrowserController::VideoBrowserController(Services services, QObject* parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+    : QObject(parent), m_services(std::move(services))
 {
     if (m_services.automation) {
         m_automation = m_services.automation;
@@ -101,8 +102,7 @@ VideoBrowserController::VideoBrowserController(Services services, QObject* paren
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { restoreMusicVolume(true); });
 }
 
-VideoBrowserController::VideoBrowserController(QObject* parent)
-    : VideoBrowserController(Services{}, parent)
+VideoBrowserController::VideoBrowserController(QObject* parent) : VideoBrowserController(Services{}, parent)
 {
 }
 
@@ -265,20 +265,22 @@ void VideoBrowserController::runPass(Step finished)
             return;
         }
         const VideoBrowserKind browser = order->at(index);
-        m_automation->isAppRunning(browser, [this, browser, script, tryNext = self.lock(), index, finished](bool running) {
-            if (!running) {
-                (*tryNext)(index + 1);
-                return;
-            }
-            probeBrowser(browser, script, [this, browser, tryNext, index, finished](std::optional<VideoProbePayload> payload) {
-                if (!payload) {
+        m_automation->isAppRunning(
+            browser, [this, browser, script, tryNext = self.lock(), index, finished](bool running) {
+                if (!running) {
                     (*tryNext)(index + 1);
                     return;
                 }
-                applyPayload(*payload, browser);
-                finished();
+                probeBrowser(browser, script,
+                             [this, browser, tryNext, index, finished](std::optional<VideoProbePayload> payload) {
+                                 if (!payload) {
+                                     (*tryNext)(index + 1);
+                                     return;
+                                 }
+                                 applyPayload(*payload, browser);
+                                 finished();
+                             });
             });
-        });
     };
     (*tryNext)(0);
 }
@@ -296,7 +298,8 @@ void VideoBrowserController::probeBrowser(VideoBrowserKind browser, const QStrin
             probeFront(browser, script, done);
             return;
         }
-        probeRememberedTab(browser, script, *tab, done, [this, browser, script, done] { probeFront(browser, script, done); });
+        probeRememberedTab(browser, script, *tab, done,
+                           [this, browser, script, done] { probeFront(browser, script, done); });
     };
     const auto target = stickyTarget(browser);
     if (!target) {
@@ -323,17 +326,19 @@ void VideoBrowserController::probeFront(VideoBrowserKind browser, const QString&
             probeRememberedAndScan(browser, script, done);
             return;
         }
-        m_automation->locateFrontTab(browser, [this, browser, payload, done](std::optional<platform::BrowserTabRef> tab) {
-            if (tab) {
-                videoTab(browser) = tab;
-                videoTab(other(browser)).reset();
-            }
-            done(payload);
-        });
+        m_automation->locateFrontTab(browser,
+                                     [this, browser, payload, done](std::optional<platform::BrowserTabRef> tab) {
+                                         if (tab) {
+                                             videoTab(browser) = tab;
+                                             videoTab(other(browser)).reset();
+                                         }
+                                         done(payload);
+                                     });
     });
 }
 
-void VideoBrowserController::probeRememberedAndScan(VideoBrowserKind browser, const QString& script, PayloadCallback done)
+void VideoBrowserController::probeRememberedAndScan(VideoBrowserKind browser, const QString& script,
+                                                    PayloadCallback done)
 {
     const auto tab = videoTab(browser);
     // While armed, a remembered tab other than the sticky target was already asked before the front tab.
@@ -342,7 +347,8 @@ void VideoBrowserController::probeRememberedAndScan(VideoBrowserKind browser, co
         scanForProbe(browser, script, done);
         return;
     }
-    probeRememberedTab(browser, script, *tab, done, [this, browser, script, done] { scanForProbe(browser, script, done); });
+    probeRememberedTab(browser, script, *tab, done,
+                       [this, browser, script, done] { scanForProbe(browser, script, done); });
 }
 
 void VideoBrowserController::probeRememberedTab(VideoBrowserKind browser, const QString& script,
@@ -350,16 +356,16 @@ void VideoBrowserController::probeRememberedTab(VideoBrowserKind browser, const 
                                                 std::function<void()> otherwise)
 {
     // A tab that no longer answers with a video is forgotten before the next place is asked.
-    m_automation->runInBrowserTab(browser, script, tab,
-                                  [this, browser, done, otherwise = std::move(otherwise)](std::optional<QString> answer) {
-                                      if (auto payload = answer ? decodeVideoProbeResult(*answer) : std::nullopt) {
-                                          videoTab(other(browser)).reset();
-                                          done(payload);
-                                          return;
-                                      }
-                                      videoTab(browser).reset();
-                                      otherwise();
-                                  });
+    m_automation->runInBrowserTab(
+        browser, script, tab, [this, browser, done, otherwise = std::move(otherwise)](std::optional<QString> answer) {
+            if (auto payload = answer ? decodeVideoProbeResult(*answer) : std::nullopt) {
+                videoTab(other(browser)).reset();
+                done(payload);
+                return;
+            }
+            videoTab(browser).reset();
+            otherwise();
+        });
 }
 
 void VideoBrowserController::scanForProbe(VideoBrowserKind browser, const QString& script, PayloadCallback done)
@@ -370,16 +376,17 @@ void VideoBrowserController::scanForProbe(VideoBrowserKind browser, const QStrin
         return;
     }
     last = now();
-    m_automation->scanTabsForVideo(browser, script, isPayload, [this, browser, done](std::optional<platform::BrowserScanHit> hit) {
-        auto payload = hit ? decodeVideoProbeResult(hit->result) : std::nullopt;
-        if (!payload) {
-            done(std::nullopt);
-            return;
-        }
-        videoTab(browser) = hit->tab;
-        videoTab(other(browser)).reset();
-        done(payload);
-    });
+    m_automation->scanTabsForVideo(browser, script, isPayload,
+                                   [this, browser, done](std::optional<platform::BrowserScanHit> hit) {
+                                       auto payload = hit ? decodeVideoProbeResult(hit->result) : std::nullopt;
+                                       if (!payload) {
+                                           done(std::nullopt);
+                                           return;
+                                       }
+                                       videoTab(browser) = hit->tab;
+                                       videoTab(other(browser)).reset();
+                                       done(payload);
+                                   });
 }
 
 QImage VideoBrowserController::chooseThumbnail(const VideoProbePayload& payload) const
@@ -464,21 +471,23 @@ void VideoBrowserController::runPageCommand(const QString& script, std::function
                 return;
             }
             const VideoBrowserKind browser = order.at(index);
-            m_automation->isAppRunning(browser, [this, browser, script, tryNext = self.lock(), index, finished, done](bool running) {
-                if (!running) {
-                    (*tryNext)(index + 1);
-                    return;
-                }
-                commandInBrowser(browser, script, [this, browser, tryNext, index, finished, done](std::optional<QString> answer) {
-                    if (!accepted(answer)) {
+            m_automation->isAppRunning(
+                browser, [this, browser, script, tryNext = self.lock(), index, finished, done](bool running) {
+                    if (!running) {
                         (*tryNext)(index + 1);
                         return;
                     }
-                    setActiveBrowser(browser);
-                    finished();
-                    done(answer);
+                    commandInBrowser(browser, script,
+                                     [this, browser, tryNext, index, finished, done](std::optional<QString> answer) {
+                                         if (!accepted(answer)) {
+                                             (*tryNext)(index + 1);
+                                             return;
+                                         }
+                                         setActiveBrowser(browser);
+                                         finished();
+                                         done(answer);
+                                     });
                 });
-            });
         };
         (*tryNext)(0);
     });
@@ -498,14 +507,16 @@ void VideoBrowserController::commandInBrowser(VideoBrowserKind browser, const QS
             return;
         }
         const platform::BrowserTabRef tab = candidates.at(index);
-        m_automation->runInBrowserTab(browser, script, tab, [this, browser, tab, tryNext = self.lock(), index, done](std::optional<QString> answer) {
-            if (accepted(answer)) {
-                videoTab(browser) = tab;
-                done(answer);
-                return;
-            }
-            (*tryNext)(index + 1);
-        });
+        m_automation->runInBrowserTab(
+            browser, script, tab,
+            [this, browser, tab, tryNext = self.lock(), index, done](std::optional<QString> answer) {
+                if (accepted(answer)) {
+                    videoTab(browser) = tab;
+                    done(answer);
+                    return;
+                }
+                (*tryNext)(index + 1);
+            });
     };
     (*tryNext)(0);
 }
@@ -514,11 +525,12 @@ void VideoBrowserController::commandFrontAndScan(VideoBrowserKind browser, const
 {
     m_automation->runInFrontDocument(browser, script, [this, browser, script, done](std::optional<QString> answer) {
         if (accepted(answer)) {
-            m_automation->locateFrontTab(browser, [this, browser, answer, done](std::optional<platform::BrowserTabRef> tab) {
-                if (tab)
-                    videoTab(browser) = tab;
-                done(answer);
-            });
+            m_automation->locateFrontTab(browser,
+                                         [this, browser, answer, done](std::optional<platform::BrowserTabRef> tab) {
+                                             if (tab)
+                                                 videoTab(browser) = tab;
+                                             done(answer);
+                                         });
             return;
         }
         QDateTime& last = lastFullScan(browser);
@@ -535,10 +547,10 @@ void VideoBrowserController::commandFrontAndScan(VideoBrowserKind browser, const
                                            }
                                            videoTab(browser) = hit->tab;
                                            videoTab(other(browser)).reset();
-                                           m_automation->runInBrowserTab(browser, script, hit->tab,
-                                                                         [done](std::optional<QString> commandAnswer) {
-                                                                             done(accepted(commandAnswer) ? commandAnswer : std::nullopt);
-                                                                         });
+                                           m_automation->runInBrowserTab(
+                                               browser, script, hit->tab, [done](std::optional<QString> commandAnswer) {
+                                                   done(accepted(commandAnswer) ? commandAnswer : std::nullopt);
+                                               });
                                        });
     });
 }
@@ -548,25 +560,22 @@ void VideoBrowserController::togglePlayPause()
     // The new state shows at once; the page's own answer follows with the probe.
     m_isPlaying = !m_isPlaying;
     emit isPlayingChanged();
-    runPageCommand(videoToggleScript(), [this](std::optional<QString>) {
-        sleepThen(kPlayPauseFollowUpMs, [this] { refresh(); });
-    });
+    runPageCommand(videoToggleScript(),
+                   [this](std::optional<QString>) { sleepThen(kPlayPauseFollowUpMs, [this] { refresh(); }); });
 }
 
 void VideoBrowserController::seekBackward()
 {
     const int step = m_services.store ? int(videoSettings::seekSeconds.get(*m_services.store)) : 10;
-    runPageCommand(buildSeekScript(-step), [this](std::optional<QString>) {
-        sleepThen(kSeekFollowUpMs, [this] { refresh(); });
-    });
+    runPageCommand(buildSeekScript(-step),
+                   [this](std::optional<QString>) { sleepThen(kSeekFollowUpMs, [this] { refresh(); }); });
 }
 
 void VideoBrowserController::seekForward()
 {
     const int step = m_services.store ? int(videoSettings::seekSeconds.get(*m_services.store)) : 10;
-    runPageCommand(buildSeekScript(step), [this](std::optional<QString>) {
-        sleepThen(kSeekFollowUpMs, [this] { refresh(); });
-    });
+    runPageCommand(buildSeekScript(step),
+                   [this](std::optional<QString>) { sleepThen(kSeekFollowUpMs, [this] { refresh(); }); });
 }
 
 void VideoBrowserController::playNextEpisode()
@@ -638,9 +647,8 @@ void VideoBrowserController::togglePictureInPicture()
     if (wasActive) {
         runPageCommand(videoExitPictureInPictureScript(), [this](std::optional<QString>) {
             disarmStickyPictureInPicture();
-            sleepThen(kPictureInPictureFollowUpMs, [this] {
-                refresh([this] { m_stickyPiPManualToggleInProgress = false; });
-            });
+            sleepThen(kPictureInPictureFollowUpMs,
+                      [this] { refresh([this] { m_stickyPiPManualToggleInProgress = false; }); });
         });
         return;
     }
@@ -711,14 +719,14 @@ void VideoBrowserController::checkUserClosedPictureInPicture(const VideoProbePay
     const int current = payload.c;
     // Time that moved on about as far as the clock did means playback went on inline: the user closed it.
     // A frozen position, a jump back or a leap ahead (an episode boundary) keeps it armed.
-    if (current != last && current >= last - 2 && current >= 0
-        && current <= last + int(std::floor(elapsed)) + 4)
+    if (current != last && current >= last - 2 && current >= 0 && current <= last + int(std::floor(elapsed)) + 4)
         disarmStickyPictureInPicture();
 }
 
 void VideoBrowserController::autoReenterPictureInPictureIfNeeded()
 {
-    if (m_stickyPiPManualToggleInProgress || !m_stickyPictureInPictureEnabled || !m_isPlaying || m_isPictureInPictureActive)
+    if (m_stickyPiPManualToggleInProgress || !m_stickyPictureInPictureEnabled || !m_isPlaying
+        || m_isPictureInPictureActive)
         return;
     const QDateTime current = now();
     if (m_stickyPiPAutoReentrySuspendedUntil && current < *m_stickyPiPAutoReentrySuspendedUntil)
@@ -727,9 +735,8 @@ void VideoBrowserController::autoReenterPictureInPictureIfNeeded()
         return;
     m_lastStickyPiPAutoAttempt = current;
     refresh([this] {
-        runPageCommand(videoEnterPictureInPictureScript(), [this](std::optional<QString>) {
-            sleepThen(kReentryFollowUpMs, [this] { refresh(); });
-        });
+        runPageCommand(videoEnterPictureInPictureScript(),
+                       [this](std::optional<QString>) { sleepThen(kReentryFollowUpMs, [this] { refresh(); }); });
     });
 }
 
@@ -771,7 +778,7 @@ void VideoBrowserController::restoreMusicVolume(bool waitForReply)
 
 // --- Setters -------------------------------------------------------------------------------------------
 
-template<typename T>
+template <typename T>
 void VideoBrowserController::assign(T& field, const T& value, void (VideoBrowserController::*changed)())
 {
     if (field == value)

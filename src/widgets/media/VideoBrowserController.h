@@ -162,7 +162,7 @@ private:
     bool showThumbnail() const;
     bool preferLivePreview() const;
 
-    template<typename T>
+    template <typename T>
     void assign(T& field, const T& value, void (VideoBrowserController::*changed)());
     void setThumbnailImage(const QImage& value);
     void setCurrentTimeSeconds(int value);

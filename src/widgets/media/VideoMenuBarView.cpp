@@ -29,12 +29,14 @@ QString stripHelp(VideoControl control)
 {
     switch (control) {
     case VideoControl::nextEpisode:
-        return QStringLiteral("Next episode: in-page click, or a real Shift-N typed into the video’s own tab; no window "
-                              "comes forward. Needs the browser’s remote debugging port.");
+        return QStringLiteral(
+            "Next episode: in-page click, or a real Shift-N typed into the video’s own tab; no window "
+            "comes forward. Needs the browser’s remote debugging port.");
     case VideoControl::pictureInPicture:
-        return QStringLiteral("Picture in Picture: filled when PiP is open. Closing PiP from the browser’s window usually "
-                              "disarms auto re-entry when playback keeps going inline; tap the widget if a site fooled the "
-                              "heuristic.");
+        return QStringLiteral(
+            "Picture in Picture: filled when PiP is open. Closing PiP from the browser’s window usually "
+            "disarms auto re-entry when playback keeps going inline; tap the widget if a site fooled the "
+            "heuristic.");
     default:
         return {};
     }
@@ -44,10 +46,7 @@ QString stripHelp(VideoControl control)
 
 VideoMenuBarView::VideoMenuBarView(VideoBrowserController& controller, settings::WidgetSettingsStore& store,
                                    bool configureMenuBarPreview, QWidget* parent)
-    : QWidget(parent)
-    , m_controller(controller)
-    , m_store(store)
-    , m_preview(configureMenuBarPreview)
+    : QWidget(parent), m_controller(controller), m_store(store), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("videoMenuBarView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -71,7 +70,8 @@ double VideoMenuBarView::scale() const
 
 bool VideoMenuBarView::hasVisibleControls() const
 {
-    return !m_store.videoHideSeekStepButtons() || !m_store.videoHidePlayButton() || m_controller.pageTitle().has_value();
+    return !m_store.videoHideSeekStepButtons() || !m_store.videoHidePlayButton()
+           || m_controller.pageTitle().has_value();
 }
 
 VideoMenuBarView::Layout VideoMenuBarView::layoutRow() const
@@ -94,7 +94,8 @@ VideoMenuBarView::Layout VideoMenuBarView::layoutRow() const
     if (!m_store.videoHideSeekStepButtons())
         button(VideoControl::seekBack, QStringLiteral("gobackward.10"));
     if (!m_store.videoHidePlayButton())
-        button(VideoControl::playPause, m_controller.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+        button(VideoControl::playPause,
+               m_controller.isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     if (!m_store.videoHideSeekStepButtons())
         button(VideoControl::seekForward, QStringLiteral("goforward.10"));
     if (!videoSettings::hideSkipNextEpisodeButton.get(m_store) && hasVideo)
@@ -132,12 +133,22 @@ QList<strip::PaintedControl> VideoMenuBarView::paintedControls() const
     for (const Part& part : parts()) {
         QString name;
         switch (part.control) {
-        case VideoControl::seekBack: name = QStringLiteral("Back 10 seconds"); break;
+        case VideoControl::seekBack:
+            name = QStringLiteral("Back 10 seconds");
+            break;
         case VideoControl::playPause:
-        case VideoControl::thumbnail: name = m_controller.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play"); break;
-        case VideoControl::seekForward: name = QStringLiteral("Forward 10 seconds"); break;
-        case VideoControl::nextEpisode: name = QStringLiteral("Next episode"); break;
-        case VideoControl::pictureInPicture: name = QStringLiteral("Picture in Picture"); break;
+        case VideoControl::thumbnail:
+            name = m_controller.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play");
+            break;
+        case VideoControl::seekForward:
+            name = QStringLiteral("Forward 10 seconds");
+            break;
+        case VideoControl::nextEpisode:
+            name = QStringLiteral("Next episode");
+            break;
+        case VideoControl::pictureInPicture:
+            name = QStringLiteral("Picture in Picture");
+            break;
         }
         controls.append({name, part.rect.toAlignedRect()});
     }
@@ -179,7 +190,8 @@ void VideoMenuBarView::paintEvent(QPaintEvent*)
     const Layout row = layoutRow();
     const QColor foreground = palette().color(QPalette::WindowText);
     if (row.slotIsTile) {
-        const QRectF tile(row.slot.left(), row.slot.center().y() - kTileHeight * s / 2, row.slot.width(), kTileHeight * s);
+        const QRectF tile(row.slot.left(), row.slot.center().y() - kTileHeight * s / 2, row.slot.width(),
+                          kTileHeight * s);
         QPainterPath clip;
         clip.addRoundedRect(tile, 10 * s, 10 * s);
         painter.save();
@@ -202,8 +214,8 @@ void VideoMenuBarView::paintEvent(QPaintEvent*)
     }
     const bool mutedPip = m_controller.stickyPictureInPictureEnabled() && !m_controller.isPictureInPictureActive();
     for (const Part& part : row.buttons) {
-        const QColor color = part.control == VideoControl::pictureInPicture && mutedPip ? strip::secondaryColor(palette())
-                                                                                         : foreground;
+        const QColor color =
+            part.control == VideoControl::pictureInPicture && mutedPip ? strip::secondaryColor(palette()) : foreground;
         paintVideoSymbol(painter, part.symbol, part.rect, kSymbolSize * s, color);
     }
     if (!row.titleText.isEmpty()) {

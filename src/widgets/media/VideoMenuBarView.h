@@ -21,8 +21,8 @@ class VideoBrowserController;
 class VideoMenuBarView : public QWidget, public strip::PaintedControls {
     Q_OBJECT
 public:
-    VideoMenuBarView(VideoBrowserController& controller, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
-                     QWidget* parent = nullptr);
+    VideoMenuBarView(VideoBrowserController& controller, settings::WidgetSettingsStore& store,
+                     bool configureMenuBarPreview, QWidget* parent = nullptr);
 
     struct Part {
         VideoControl control;

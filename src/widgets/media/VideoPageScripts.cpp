@@ -75,14 +75,14 @@ if(SHOW&&!__ts_skipCanvas(svc,PREFER)){try{var vw=v.videoWidth||0,vh=v.videoHeig
 var h=(vh===0||vw===0)?90:Math.round(w*vh/vw);var cv=document.createElement('canvas');cv.width=w;cv.height=h;
 cv.getContext('2d').drawImage(v,0,0,w,h);o.th=cv.toDataURL('image/jpeg',0.5);}catch(e){o.th='';}}
 return enc(o);)JS");
-    return wrap(flags + QString::fromUtf8(kStreamService) + QString::fromUtf8(kSkipCanvas) + QString::fromUtf8(kWholeSeconds)
-                + QString::fromUtf8(kFindVideo) + body);
+    return wrap(flags + QString::fromUtf8(kStreamService) + QString::fromUtf8(kSkipCanvas)
+                + QString::fromUtf8(kWholeSeconds) + QString::fromUtf8(kFindVideo) + body);
 }
 
 QString videoToggleScript()
 {
-    return withVideo(QStringLiteral(
-        "if(v.paused){var pr=v.play();if(pr&&pr.catch)pr.catch(function(){});}else{v.pause();}return;"));
+    return withVideo(
+        QStringLiteral("if(v.paused){var pr=v.play();if(pr&&pr.catch)pr.catch(function(){});}else{v.pause();}return;"));
 }
 
 QString buildSeekScript(int deltaSeconds)
@@ -141,7 +141,7 @@ return done?'clicked':'no';)JS"));
 namespace {
 
 // A value of the key, or the default when it is missing or null; nullopt-of-nullopt for a wrong type.
-template<typename T, typename Read>
+template <typename T, typename Read>
 bool readKey(const QJsonObject& object, const char* key, T& out, Read read)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -155,7 +155,8 @@ bool readWhole(const QJsonValue& value, int& out)
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
-    if (std::floor(number) != number || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+    if (std::floor(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
         return false;
     out = static_cast<int>(number);
     return true;
@@ -191,8 +192,8 @@ std::optional<VideoProbePayload> VideoProbePayload::fromJson(const QByteArray& j
     };
     if (!readKey(object, "p", payload.p, readBool) || !readKey(object, "t", payload.t, readString)
         || !readKey(object, "c", payload.c, readWhole) || !readKey(object, "d", payload.d, readWhole)
-        || !readKey(object, "th", payload.th, readOptionalString) || !readKey(object, "svc", payload.svc, readOptionalString)
-        || !readKey(object, "pip", payload.pip, readBool))
+        || !readKey(object, "th", payload.th, readOptionalString)
+        || !readKey(object, "svc", payload.svc, readOptionalString) || !readKey(object, "pip", payload.pip, readBool))
         return std::nullopt;
     return payload;
 }
@@ -203,8 +204,8 @@ QByteArray VideoProbePayload::toJson() const
     auto str = [](const QString& text) {
         return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     };
-    QByteArray out = "{\"p\":" + QByteArray(p ? "true" : "false") + ",\"t\":" + str(t) + ",\"c\":" + QByteArray::number(c)
-                     + ",\"d\":" + QByteArray::number(d);
+    QByteArray out = "{\"p\":" + QByteArray(p ? "true" : "false") + ",\"t\":" + str(t)
+                     + ",\"c\":" + QByteArray::number(c) + ",\"d\":" + QByteArray::number(d);
     if (th)
         out += ",\"th\":" + str(*th);
     if (svc)

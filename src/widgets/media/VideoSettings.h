@@ -11,14 +11,13 @@
 // shared store.
 namespace tessarine::widgets::media::videoSettings {
 
-inline const settings::DeclaredSetting<bool> showLivePreviewWhenAvailable{
-    "videoShowLivePreviewWhenAvailable", "video.showLivePreviewWhenAvailable", true};
+inline const settings::DeclaredSetting<bool> showLivePreviewWhenAvailable{"videoShowLivePreviewWhenAvailable",
+                                                                          "video.showLivePreviewWhenAvailable", true};
 inline const settings::DeclaredSetting<bool> showTitle{"videoShowTitle", "video.showTitle", false};
 inline const settings::DeclaredSetting<bool> hideSkipNextEpisodeButton{"videoHideSkipNextEpisodeButton",
                                                                        "video.hideSkipNextEpisodeButton", false};
-inline const settings::DeclaredSetting<qint64> seekSeconds{"videoSeekSeconds", "video.seekSeconds", 10,
-                                                           settings::SettingRange{5, 60},
-                                                           settings::SettingRange{5, 60}};
+inline const settings::DeclaredSetting<qint64> seekSeconds{
+    "videoSeekSeconds", "video.seekSeconds", 10, settings::SettingRange{5, 60}, settings::SettingRange{5, 60}};
 inline const settings::DeclaredSetting<bool> musicDuckingEnabled{"videoMusicDuckingEnabled",
                                                                  "video.musicDuckingEnabled", false};
 
@@ -37,7 +36,7 @@ inline QVariant loadMusicDuckingVolume(const platform::UserDefaults& defaults,
 }
 
 inline const settings::DeclaredSetting<qint64> musicDuckingVolume{
-    "videoMusicDuckingVolume", "video.musicDuckingVolume", 25, settings::SettingRange{0, 100},
-    settings::SettingRange{0, 100}, loadMusicDuckingVolume};
+    "videoMusicDuckingVolume",      "video.musicDuckingVolume",     25,
+    settings::SettingRange{0, 100}, settings::SettingRange{0, 100}, loadMusicDuckingVolume};
 
 } // namespace tessarine::widgets::media::videoSettings

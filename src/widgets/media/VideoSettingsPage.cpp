@@ -49,7 +49,8 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
                                                  videoSettings::showLivePreviewWhenAvailable.model(store), "value"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Show page title in the strip"),
                                                  videoSettings::showTitle.model(store), "value"));
-    settings::addRow(video, settings::makeToggle(QStringLiteral("Hide seek step buttons"), &store, "videoHideSeekStepButtons"));
+    settings::addRow(
+        video, settings::makeToggle(QStringLiteral("Hide seek step buttons"), &store, "videoHideSeekStepButtons"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Hide next episode button"),
                                                  videoSettings::hideSkipNextEpisodeButton.model(store), "value"));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Hide play button"), &store, "videoHidePlayButton"));
@@ -59,8 +60,10 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
         "hides when you pause or leave the video."));
     autohideCaption->setObjectName(QStringLiteral("videoAutohideCaption"));
     settings::addRow(video, autohideCaption);
-    settings::addRow(video, settings::makeStepperRow(QString(), QStringLiteral("Seek step (± buttons)"), videoSettings::seekSeconds.model(store), "value", 5, 60,
-                                 5, [](qint64 value) { return QString::number(value) + QStringLiteral(" sec"); }));
+    settings::addRow(
+        video, settings::makeStepperRow(QString(), QStringLiteral("Seek step (± buttons)"),
+                                        videoSettings::seekSeconds.model(store), "value", 5, 60, 5,
+                                        [](qint64 value) { return QString::number(value) + QStringLiteral(" sec"); }));
     settings::addRow(video, settings::makeToggle(QStringLiteral("Music Ducking"),
                                                  videoSettings::musicDuckingEnabled.model(store), "value"));
     auto* ducking = new QWidget(video);
@@ -89,18 +92,18 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
         };
         show();
         videoSettings::musicDuckingVolume.onChange(store, ducking, show);
-        connect(slider, &QSlider::valueChanged, this, [&store](int tenths) {
-            videoSettings::musicDuckingVolume.set(store, std::llround(tenths / 10.0));
-        });
+        connect(slider, &QSlider::valueChanged, this,
+                [&store](int tenths) { videoSettings::musicDuckingVolume.set(store, std::llround(tenths / 10.0)); });
     }
     settings::addRow(video, ducking);
     layout->addWidget(video);
 
     auto* thumbs = settings::makeSection(QStringLiteral("Streaming thumbnails"), this);
-    settings::addRow(thumbs, settings::makeCaption(QStringLiteral(
-                       "Turn off “Show live preview when available” to use these logos on supported sites (e.g. "
-                       "YouTube) instead of a video frame. DRM sites always use a logo when a live frame would be "
-                       "black.")));
+    settings::addRow(thumbs,
+                     settings::makeCaption(QStringLiteral(
+                         "Turn off “Show live preview when available” to use these logos on supported sites (e.g. "
+                         "YouTube) instead of a video frame. DRM sites always use a logo when a live frame would be "
+                         "black.")));
     auto* scroll = new QScrollArea(thumbs);
     scroll->setObjectName(QStringLiteral("videoBrandStrip"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -131,10 +134,12 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
     settings::addRow(thumbs, scroll);
     layout->addWidget(thumbs);
 
-    settings::addRow(thumbs, settings::makeCaption(
-                         QStringLiteral("Your own PNG pictures named VideoThumbYoutube, VideoThumbNetflix and so on, placed in ")
-                         + QDir::toNativeSeparators(brandAssetFolder())
-                         + QStringLiteral(", replace these marks the next time Tessarine starts.")));
+    settings::addRow(
+        thumbs,
+        settings::makeCaption(
+            QStringLiteral("Your own PNG pictures named VideoThumbYoutube, VideoThumbNetflix and so on, placed in ")
+            + QDir::toNativeSeparators(brandAssetFolder())
+            + QStringLiteral(", replace these marks the next time Tessarine starts.")));
 
     auto* browser = settings::makeSection(QStringLiteral("Browser"), this);
     const QString portKey = platform::DevToolsAutomation::portPreferenceKey();
@@ -147,12 +152,14 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
     port->setObjectName(QStringLiteral("videoRemoteDebuggingPort"));
     port->setRange(1024, 65535);
     const qint64 storedPort = defaults.integer(portKey, platform::DevToolsAutomation::kDefaultPort);
-    port->setValue(storedPort >= 1024 && storedPort <= 65535 ? int(storedPort) : platform::DevToolsAutomation::kDefaultPort);
+    port->setValue(storedPort >= 1024 && storedPort <= 65535 ? int(storedPort)
+                                                             : platform::DevToolsAutomation::kDefaultPort);
     portLayout->addWidget(port);
     settings::addRow(browser, portRow);
-    settings::addRow(browser, settings::makeCaption(QStringLiteral(
-                         "Start Chrome or Chromium with this command. It uses a browser profile of its own: the port gives "
-                         "whoever can reach it full control of that browser, so never open it on your everyday profile.")));
+    settings::addRow(
+        browser, settings::makeCaption(QStringLiteral(
+                     "Start Chrome or Chromium with this command. It uses a browser profile of its own: the port gives "
+                     "whoever can reach it full control of that browser, so never open it on your everyday profile.")));
     auto* command = new QLabel(platform::DevToolsAutomation::launchCommand(port->value()), browser);
     command->setObjectName(QStringLiteral("videoLaunchCommand"));
     command->setTextFormat(Qt::PlainText);
@@ -169,32 +176,38 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
         if (remote.refresh)
             QMetaObject::invokeMethod(qApp, remote.refresh, Qt::QueuedConnection);
     });
-    settings::addRow(browser, settings::makeCaption(QStringLiteral(
-                         "The remote reaches Chrome and Chromium only, on this computer.")));
+    settings::addRow(browser, settings::makeCaption(
+                                  QStringLiteral("The remote reaches Chrome and Chromium only, on this computer.")));
     layout->addWidget(browser);
 
     auto* help = settings::makeSection(QString(), this);
-    settings::addRow(help, settings::makeCaption(QStringLiteral(
-                     "Controls the HTML5 video in the active tab of Chrome or Chromium, reached through the browser’s "
-                     "remote debugging port on this computer. DRM-protected sites may not allow thumbnails or seeking; "
-                     "known streaming domains use the marks above.")));
-    auto* pip = new QLabel(QStringLiteral(
-        "Picture in Picture: the filled icon follows the real PiP window. Sticky auto re-entry disarms when you close "
-        "PiP from the browser’s PiP window while playback time keeps advancing normally; if a site freezes or jumps "
-        "time at an episode boundary, Tessarine keeps sticky armed and may re-open PiP—tap the widget to exit and "
-        "disarm."), help);
+    settings::addRow(
+        help, settings::makeCaption(QStringLiteral(
+                  "Controls the HTML5 video in the active tab of Chrome or Chromium, reached through the browser’s "
+                  "remote debugging port on this computer. DRM-protected sites may not allow thumbnails or seeking; "
+                  "known streaming domains use the marks above.")));
+    auto* pip = new QLabel(
+        QStringLiteral(
+            "Picture in Picture: the filled icon follows the real PiP window. Sticky auto re-entry disarms when you close "
+            "PiP from the browser’s PiP window while playback time keeps advancing normally; if a site freezes or jumps "
+            "time at an episode boundary, Tessarine keeps sticky armed and may re-open PiP—tap the widget to exit and "
+            "disarm."),
+        help);
     pip->setWordWrap(true);
     settings::addRow(help, pip);
-    settings::addRow(help, settings::makeCaption(QStringLiteral(
-                     "Video controls and sticky PiP can target a background or minimized browser window: Tessarine "
-                     "remembers the tab after a probe, prefers it for commands, and occasionally scans all tabs.")));
-    settings::addRow(help, settings::makeCaption(QStringLiteral(
-                     "Next episode: clicks on-page controls when found; otherwise Tessarine sends Shift+N to the tab. "
-                     "Your previous window is reactivated right after.")));
-    settings::addRow(help, settings::makeCaption(QStringLiteral(
-                     "Music ducking applies only while the browser video is playing (not when paused). It changes only "
-                     "the music player’s own volume (0–100), not the system volume. Pause the video to restore the "
-                     "player’s previous level.")));
+    settings::addRow(
+        help, settings::makeCaption(QStringLiteral(
+                  "Video controls and sticky PiP can target a background or minimized browser window: Tessarine "
+                  "remembers the tab after a probe, prefers it for commands, and occasionally scans all tabs.")));
+    settings::addRow(
+        help, settings::makeCaption(QStringLiteral(
+                  "Next episode: clicks on-page controls when found; otherwise Tessarine sends Shift+N to the tab. "
+                  "Your previous window is reactivated right after.")));
+    settings::addRow(
+        help, settings::makeCaption(QStringLiteral(
+                  "Music ducking applies only while the browser video is playing (not when paused). It changes only "
+                  "the music player’s own volume (0–100), not the system volume. Pause the video to restore the "
+                  "player’s previous level.")));
     layout->addWidget(help);
     layout->addStretch(1);
 

@@ -23,16 +23,23 @@ struct BrandRow {
 const QList<BrandRow>& rows()
 {
     static const QList<BrandRow> table = {
-        {VideoStreamingServiceBrand::youtube, "youtube", "YouTube", "VideoThumbYoutube", QColor::fromRgbF(1.0, 0.2, 0.18)},
-        {VideoStreamingServiceBrand::netflix, "netflix", "Netflix", "VideoThumbNetflix", QColor::fromRgbF(0.07, 0.07, 0.07)},
-        {VideoStreamingServiceBrand::disney, "disney", "Disney+", "VideoThumbDisney", QColor::fromRgbF(0.05, 0.12, 0.42)},
+        {VideoStreamingServiceBrand::youtube, "youtube", "YouTube", "VideoThumbYoutube",
+         QColor::fromRgbF(1.0, 0.2, 0.18)},
+        {VideoStreamingServiceBrand::netflix, "netflix", "Netflix", "VideoThumbNetflix",
+         QColor::fromRgbF(0.07, 0.07, 0.07)},
+        {VideoStreamingServiceBrand::disney, "disney", "Disney+", "VideoThumbDisney",
+         QColor::fromRgbF(0.05, 0.12, 0.42)},
         {VideoStreamingServiceBrand::max, "max", "Max", "VideoThumbMax", QColor::fromRgbF(0.04, 0.04, 0.04)},
         {VideoStreamingServiceBrand::hulu, "hulu", "Hulu", "VideoThumbHulu", QColor::fromRgbF(0.1, 0.1, 0.1)},
-        {VideoStreamingServiceBrand::prime, "prime", "Prime Video", "VideoThumbPrime", QColor::fromRgbF(0.04, 0.08, 0.12)},
+        {VideoStreamingServiceBrand::prime, "prime", "Prime Video", "VideoThumbPrime",
+         QColor::fromRgbF(0.04, 0.08, 0.12)},
         {VideoStreamingServiceBrand::apple, "apple", "Apple TV+", "VideoThumbApple", QColor(Qt::black)},
-        {VideoStreamingServiceBrand::paramount, "paramount", "Paramount+", "VideoThumbParamount", QColor::fromRgbF(0.02, 0.05, 0.15)},
-        {VideoStreamingServiceBrand::peacock, "peacock", "Peacock", "VideoThumbPeacock", QColor::fromRgbF(0.06, 0.06, 0.06)},
-        {VideoStreamingServiceBrand::crunchyroll, "crunchyroll", "Crunchyroll", "VideoThumbCrunchyroll", QColor::fromRgbF(0.96, 0.46, 0.13)},
+        {VideoStreamingServiceBrand::paramount, "paramount", "Paramount+", "VideoThumbParamount",
+         QColor::fromRgbF(0.02, 0.05, 0.15)},
+        {VideoStreamingServiceBrand::peacock, "peacock", "Peacock", "VideoThumbPeacock",
+         QColor::fromRgbF(0.06, 0.06, 0.06)},
+        {VideoStreamingServiceBrand::crunchyroll, "crunchyroll", "Crunchyroll", "VideoThumbCrunchyroll",
+         QColor::fromRgbF(0.96, 0.46, 0.13)},
     };
     return table;
 }
@@ -121,7 +128,8 @@ QString assetImageName(VideoStreamingServiceBrand brand)
 
 QString brandAssetFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tessarine/VideoThumbs");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Tessarine/VideoThumbs");
 }
 
 std::optional<QImage> loadBrandAssetImage(VideoStreamingServiceBrand brand)
@@ -254,7 +262,7 @@ void paintStreamingBrandMark(QPainter& p, VideoStreamingServiceBrand brand, cons
     }
     case VideoStreamingServiceBrand::peacock: {
         p.fillRect(f, rgb(0.06, 0.06, 0.06));
-        const QList<QColor> colours = {QColor(255, 204, 0), QColor(255, 149, 0), QColor(255, 59, 48),
+        const QList<QColor> colours = {QColor(255, 204, 0),  QColor(255, 149, 0), QColor(255, 59, 48),
                                        QColor(175, 82, 222), QColor(0, 122, 255), QColor(52, 199, 89)};
         // Six 18-wide dots overlapping by 6: 78 wide in all.
         const double left = f.center().x() - 39;
@@ -303,8 +311,7 @@ QImage brandPosterImage(VideoStreamingServiceBrand brand)
 }
 
 StreamingBrandedMarkView::StreamingBrandedMarkView(VideoStreamingServiceBrand brand, QWidget* parent)
-    : QWidget(parent)
-    , m_brand(brand)
+    : QWidget(parent), m_brand(brand)
 {
     setObjectName(QStringLiteral("brandMark:") + rawValue(brand));
 }

@@ -12,7 +12,18 @@ class QPainter;
 namespace tessarine::widgets::media {
 
 // The streaming services the probe recognises, in their fixed order.
-enum class VideoStreamingServiceBrand { youtube, netflix, disney, max, hulu, prime, apple, paramount, peacock, crunchyroll };
+enum class VideoStreamingServiceBrand {
+    youtube,
+    netflix,
+    disney,
+    max,
+    hulu,
+    prime,
+    apple,
+    paramount,
+    peacock,
+    crunchyroll
+};
 
 const QList<VideoStreamingServiceBrand>& allStreamingBrands();
 // Exact, case-sensitive match of a raw value ("netflix"); anything else is no brand.

@@ -10,9 +10,7 @@
 namespace tessarine::widgets::media {
 
 VideoSymbolButton::VideoSymbolButton(const QString& symbol, double symbolSize, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbol(symbol)
-    , m_size(symbolSize)
+    : QAbstractButton(parent), m_symbol(symbol), m_size(symbolSize)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

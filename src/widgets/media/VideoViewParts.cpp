@@ -32,7 +32,8 @@ void paintVideoSymbol(QPainter& painter, const QString& symbol, const QRectF& bo
         painter.setPen(QPen(color, line));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
-        const QRectF inner(screen.center().x() + size * 0.02, screen.center().y() + size * 0.0, size * 0.36, size * 0.24);
+        const QRectF inner(screen.center().x() + size * 0.02, screen.center().y() + size * 0.0, size * 0.36,
+                           size * 0.24);
         QPainterPath small;
         small.addRoundedRect(inner, size * 0.05, size * 0.05);
         if (symbol == QLatin1String("pip.fill"))

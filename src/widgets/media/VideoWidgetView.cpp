@@ -23,9 +23,7 @@ namespace {
 class ThumbnailBlock : public QWidget {
 public:
     ThumbnailBlock(VideoBrowserController& controller, settings::WidgetSettingsStore& store, QWidget* parent)
-        : QWidget(parent)
-        , m_controller(controller)
-        , m_store(store)
+        : QWidget(parent), m_controller(controller), m_store(store)
     {
         setObjectName(QStringLiteral("videoThumbnailBlock"));
         setFixedSize(48, 48);
@@ -54,8 +52,8 @@ protected:
         const QSizeF source = image.deviceIndependentSize();
         const double fill = std::max(box.width() / source.width(), box.height() / source.height());
         const QSizeF drawn = source * fill;
-        painter.drawImage(QRectF(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2, drawn.width(),
-                                 drawn.height()),
+        painter.drawImage(QRectF(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
+                                 drawn.width(), drawn.height()),
                           image);
     }
 
@@ -82,10 +80,9 @@ QLabel* secondaryLabel(QWidget* parent)
 
 } // namespace
 
-VideoWidgetView::VideoWidgetView(VideoBrowserController& controller, settings::WidgetSettingsStore& store, QWidget* parent)
-    : QWidget(parent)
-    , m_controller(controller)
-    , m_store(store)
+VideoWidgetView::VideoWidgetView(VideoBrowserController& controller, settings::WidgetSettingsStore& store,
+                                 QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_store(store)
 {
     setObjectName(QStringLiteral("videoWidgetView"));
     auto* layout = new QVBoxLayout(this);
@@ -168,12 +165,14 @@ VideoWidgetView::VideoWidgetView(VideoBrowserController& controller, settings::W
     connect(m_pip, &QAbstractButton::clicked, &m_controller, [this] { m_controller.togglePictureInPicture(); });
 
     using C = VideoBrowserController;
-    for (auto signal : {&C::pageTitleChanged, &C::thumbnailImageChanged, &C::isPlayingChanged, &C::currentTimeSecondsChanged,
-                        &C::durationSecondsChanged, &C::activeBrowserChanged, &C::automationHintChanged,
-                        &C::isPictureInPictureActiveChanged, &C::stickyPictureInPictureEnabledChanged})
+    for (auto signal :
+         {&C::pageTitleChanged, &C::thumbnailImageChanged, &C::isPlayingChanged, &C::currentTimeSecondsChanged,
+          &C::durationSecondsChanged, &C::activeBrowserChanged, &C::automationHintChanged,
+          &C::isPictureInPictureActiveChanged, &C::stickyPictureInPictureEnabledChanged})
         connect(&m_controller, signal, this, &VideoWidgetView::refresh);
     using S = settings::WidgetSettingsStore;
-    for (auto signal : {&S::videoShowThumbnailChanged, &S::videoHidePlayButtonChanged, &S::videoHideSeekStepButtonsChanged})
+    for (auto signal :
+         {&S::videoShowThumbnailChanged, &S::videoHidePlayButtonChanged, &S::videoHideSeekStepButtonsChanged})
         connect(&m_store, signal, this, &VideoWidgetView::refresh);
     videoSettings::hideSkipNextEpisodeButton.onChange(m_store, this, [this] { refresh(); });
     refresh();
@@ -196,7 +195,8 @@ void VideoWidgetView::refresh()
         const QFontMetrics metrics(m_title->font());
         const int width = std::max(120, m_title->width());
         QString shown = *title;
-        if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, shown).height() > metrics.lineSpacing() * 2)
+        if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, shown).height()
+            > metrics.lineSpacing() * 2)
             shown = metrics.elidedText(shown, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
         m_title->setText(shown);
         m_title->setToolTip(QString());

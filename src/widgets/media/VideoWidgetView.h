@@ -18,7 +18,8 @@ class VideoBrowserController;
 class VideoWidgetView : public QWidget {
     Q_OBJECT
 public:
-    VideoWidgetView(VideoBrowserController& controller, settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+    VideoWidgetView(VideoBrowserController& controller, settings::WidgetSettingsStore& store,
+                    QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -25,9 +25,9 @@ namespace {
 // The desktop's default microphone, held to one channel at 44,100 Hz, encoded as AAC at a high rate
 // and written as MPEG-4 audio. The queue holds seconds of sound, so an encoder held up on a busy
 // machine never makes the microphone drop any.
-constexpr char kRecordingPipeline[]
-    = "autoaudiosrc ! queue max-size-time=10000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
-      "audioresample ! audio/x-raw,channels=1,rate=44100 ! avenc_aac bitrate=128000 ! mp4mux ! filesink name=file";
+constexpr char kRecordingPipeline[] =
+    "autoaudiosrc ! queue max-size-time=10000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
+    "audioresample ! audio/x-raw,channels=1,rate=44100 ! avenc_aac bitrate=128000 ! mp4mux ! filesink name=file";
 // What the pipeline needs beyond GStreamer's core.
 constexpr const char* kRecordingElements[] = {"autoaudiosrc", "audioconvert", "audioresample", "avenc_aac", "mp4mux"};
 
@@ -100,7 +100,8 @@ public:
             return;
         m_stopping = true;
         if (!m_pipeline || m_failed) {
-            QMetaObject::invokeMethod(this, [this] { finishOnce(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finishOnce(); }, Qt::QueuedConnection);
             return;
         }
         currentTime();
@@ -117,8 +118,7 @@ private:
         if (!m_pipeline)
             return;
         GstBus* bus = gst_element_get_bus(m_pipeline);
-        while (GstMessage* message
-               = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+        while (GstMessage* message = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
             const bool ended = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
             if (!ended) {
                 GError* error = nullptr;

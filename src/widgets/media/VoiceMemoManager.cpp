@@ -86,8 +86,12 @@ QString formatVoiceMemoElapsedCompact(double seconds)
 
 VoiceMemoManager::VoiceMemoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
                                    platform::Clock& clock, VoiceMemoBackends backends, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_store(store), m_clock(clock), m_backends(std::move(backends)),
-      m_unreadable(defaults, kManifestKey)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_store(store)
+    , m_clock(clock)
+    , m_backends(std::move(backends))
+    , m_unreadable(defaults, kManifestKey)
 {
     m_recordingPoll.setInterval(kElapsedPollMs);
     connect(&m_recordingPoll, &QTimer::timeout, this, &VoiceMemoManager::pollElapsed);
@@ -248,36 +252,41 @@ void VoiceMemoManager::finishRecording(bool keep)
     emit isRecordingChanged();
     // The file is judged only once the recorder has written it whole.
     m_finishing.append(recorder);
-    connect(recorder, &VoiceMemoRecorder::finished, this, [this, recorder, keep, path, duration, stoppedAt] {
-        if (!m_finishing.removeOne(recorder))
-            return;
-        // The recorder's clock runs behind what it has written (by most of a second at a start): read
-        // again now that it has finished, it is closer, and the file itself says it exactly.
-        const double reported = std::max(duration, recorder->currentTime());
-        recorder->deleteLater();
-        if (!keep) {
-            platform::removeFileInsideFolder(path, m_backends.folder);
-            return;
-        }
-        const auto readWritten = [path] {
-            const QFileInfo info(path);
-            return std::pair{readVoiceMemoFile(path), info.exists() ? info.size() : qint64(-1)};
-        };
-        const auto judge = [this, path, reported, stoppedAt](const std::pair<std::optional<VoiceMemoFileFacts>, qint64>& written) {
-            keepOrDiscard(path, written.first ? written.first->durationSeconds : reported, written.second, stoppedAt);
-        };
-        // Leaving, the headers of the one file are read here: the workers may be held up, and the
-        // program ends after this wait.
-        if (m_quitting) {
-            judge(readWritten());
-            return;
-        }
-        ++m_judging;
-        platform::runInBackground(this, readWritten, [this, judge](const auto& written) {
-            --m_judging;
-            judge(written);
-        });
-    }, Qt::QueuedConnection);
+    connect(
+        recorder, &VoiceMemoRecorder::finished, this,
+        [this, recorder, keep, path, duration, stoppedAt] {
+            if (!m_finishing.removeOne(recorder))
+                return;
+            // The recorder's clock runs behind what it has written (by most of a second at a start): read
+            // again now that it has finished, it is closer, and the file itself says it exactly.
+            const double reported = std::max(duration, recorder->currentTime());
+            recorder->deleteLater();
+            if (!keep) {
+                platform::removeFileInsideFolder(path, m_backends.folder);
+                return;
+            }
+            const auto readWritten = [path] {
+                const QFileInfo info(path);
+                return std::pair{readVoiceMemoFile(path), info.exists() ? info.size() : qint64(-1)};
+            };
+            const auto judge = [this, path, reported,
+                                stoppedAt](const std::pair<std::optional<VoiceMemoFileFacts>, qint64>& written) {
+                keepOrDiscard(path, written.first ? written.first->durationSeconds : reported, written.second,
+                              stoppedAt);
+            };
+            // Leaving, the headers of the one file are read here: the workers may be held up, and the
+            // program ends after this wait.
+            if (m_quitting) {
+                judge(readWritten());
+                return;
+            }
+            ++m_judging;
+            platform::runInBackground(this, readWritten, [this, judge](const auto& written) {
+                --m_judging;
+                judge(written);
+            });
+        },
+        Qt::QueuedConnection);
     recorder->stop();
 }
 
@@ -353,11 +362,14 @@ void VoiceMemoManager::togglePlayback(const QUuid& id)
     std::unique_ptr<VoiceMemoPlayer> player = m_backends.makePlayer ? m_backends.makePlayer() : nullptr;
     if (!player || !player->play(path))
         return;
-    connect(player.get(), &VoiceMemoPlayer::finished, this, [this] {
-        setPlayingMemoId(std::nullopt);
-        if (m_player)
-            m_player.release()->deleteLater();
-    }, Qt::QueuedConnection);
+    connect(
+        player.get(), &VoiceMemoPlayer::finished, this,
+        [this] {
+            setPlayingMemoId(std::nullopt);
+            if (m_player)
+                m_player.release()->deleteLater();
+        },
+        Qt::QueuedConnection);
     m_player = std::move(player);
     setPlayingMemoId(id);
 }

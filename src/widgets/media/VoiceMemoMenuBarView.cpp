@@ -57,7 +57,8 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
         m_pulseDim = !m_pulseDim;
         refresh();
     });
-    m_anchor = new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(300, 320), false, false, std::nullopt});
+    m_anchor =
+        new strip::PopoverAnchor(this, strip::PopoverAnchor::Options{QSize(300, 320), false, false, std::nullopt});
     auto* overlay = new strip::MenuBarRightClickOverlay(this);
     overlay->setOnRightClick([this] { toggleRightClickPopover(); });
     m_overlay = overlay;
@@ -81,7 +82,7 @@ void VoiceMemoMenuBarView::refresh()
         m_pulseDim = false;
     }
     m_waveform->setColor(recording ? QColor(255, 59, 48, m_pulseDim ? 115 : 255) : QColor());
-    m_waveform->setToolTip(recording                          ? QStringLiteral("Stop and save")
+    m_waveform->setToolTip(recording                       ? QStringLiteral("Stop and save")
                            : m_manager.microphoneGranted() ? QStringLiteral("Record voice memo")
                                                            : QStringLiteral("No microphone was found"));
     m_elapsed->setVisible(recording);

@@ -83,8 +83,8 @@ VoiceMemoRow::VoiceMemoRow(VoiceMemoManager& manager, const QUuid& id, double du
     connect(reveal, &QAbstractButton::clicked, &m_manager, [this] { m_manager.revealInFinder(m_id); });
     // Queued: deleting rebuilds the list, this row included.
     connect(remove, &QAbstractButton::clicked, &m_manager, [this] {
-        QMetaObject::invokeMethod(&m_manager, [manager = &m_manager, id = m_id] { manager->deleteMemo(id); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_manager, [manager = &m_manager, id = m_id] { manager->deleteMemo(id); }, Qt::QueuedConnection);
     });
     connect(&m_manager, &VoiceMemoManager::playingMemoIdChanged, this, &VoiceMemoRow::refresh);
     refresh();

@@ -19,9 +19,9 @@ VoiceMemoSettingsPage::VoiceMemoSettingsPage(settings::WidgetSettingsStore& stor
     setObjectName(QStringLiteral("voiceMemoSettingsView"));
     auto* layout = new QVBoxLayout(this);
     QGroupBox* storage = settings::makeSection(QStringLiteral("Storage"), this);
-    settings::addRow(storage, settings::makeStepperRow(QString(), QStringLiteral("Max memos kept"),
-                                                       voiceMemoSettings::maxCount.model(store), "value", 5, 50, 1,
-                                                       [](qint64 value) { return QString::number(value); }, storage));
+    settings::addRow(storage, settings::makeStepperRow(
+                                  QString(), QStringLiteral("Max memos kept"), voiceMemoSettings::maxCount.model(store),
+                                  "value", 5, 50, 1, [](qint64 value) { return QString::number(value); }, storage));
     layout->addWidget(storage);
     QGroupBox* manage = settings::makeSection(QStringLiteral("Manage"), this);
     m_deleteAll = new QPushButton(QStringLiteral("Delete all voice memos"), manage);

@@ -49,8 +49,8 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     panel->setSpacing(8);
     // There is no microphone permission to grant here: without an input device there is nothing to
     // record from, and the panel says so until one is plugged in.
-    auto* micText = new QLabel(QStringLiteral("No microphone was found. Connect one to record voice memos."),
-                               m_microphonePanel);
+    auto* micText =
+        new QLabel(QStringLiteral("No microphone was found. Connect one to record voice memos."), m_microphonePanel);
     micText->setObjectName(QStringLiteral("voiceMemoNoMicrophoneText"));
     micText->setWordWrap(true);
     micText->setFont(strip::textStyleFont(strip::TextStyle::body));
@@ -174,8 +174,8 @@ void VoiceMemoWidgetView::rebuildList()
     const qint64 shown = std::max<qint64>(0, voiceMemoSettings::maxCount.get(m_store));
     for (qsizetype i = 0; i < memos.size() && i < shown; ++i) {
         const VoiceMemoItem& memo = memos.at(i);
-        m_list->addWidget(new VoiceMemoRow(m_manager, memo.id, memo.durationSeconds, memo.createdAt,
-                                           m_scroll->widget()));
+        m_list->addWidget(
+            new VoiceMemoRow(m_manager, memo.id, memo.durationSeconds, memo.createdAt, m_scroll->widget()));
     }
     refreshBar();
 }

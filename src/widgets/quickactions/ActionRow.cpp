@@ -40,7 +40,11 @@ QString typeLabel(QuickActionType type)
 ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& shortcut,
                      std::function<void(const QuickActionShortcut&)> onUpdate, std::function<void()> onRemove,
                      QWidget* parent)
-    : QWidget(parent), m_app(app), m_shortcut(shortcut), m_onUpdate(std::move(onUpdate)), m_onRemove(std::move(onRemove))
+    : QWidget(parent)
+    , m_app(app)
+    , m_shortcut(shortcut)
+    , m_onUpdate(std::move(onUpdate))
+    , m_onRemove(std::move(onRemove))
 {
     setObjectName(QStringLiteral("actionRow:") + shortcut.id.toString(QUuid::WithoutBraces));
     auto* row = new QHBoxLayout(this);

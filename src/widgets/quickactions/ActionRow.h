@@ -25,11 +25,18 @@ class ResignableTextField;
 class ActionRow : public QWidget {
     Q_OBJECT
 public:
-    static inline const QStringList kPresetSymbols{
-        QStringLiteral("doc.fill"),           QStringLiteral("magnifyingglass"),      QStringLiteral("arrow.uturn.backward"),
-        QStringLiteral("arrow.uturn.forward"), QStringLiteral("square.and.arrow.down"), QStringLiteral("printer.fill"),
-        QStringLiteral("scissors"),           QStringLiteral("doc.on.doc"),           QStringLiteral("command"),
-        QStringLiteral("bolt.fill"),          QStringLiteral("star.fill"),            QStringLiteral("heart.fill")};
+    static inline const QStringList kPresetSymbols{QStringLiteral("doc.fill"),
+                                                   QStringLiteral("magnifyingglass"),
+                                                   QStringLiteral("arrow.uturn.backward"),
+                                                   QStringLiteral("arrow.uturn.forward"),
+                                                   QStringLiteral("square.and.arrow.down"),
+                                                   QStringLiteral("printer.fill"),
+                                                   QStringLiteral("scissors"),
+                                                   QStringLiteral("doc.on.doc"),
+                                                   QStringLiteral("command"),
+                                                   QStringLiteral("bolt.fill"),
+                                                   QStringLiteral("star.fill"),
+                                                   QStringLiteral("heart.fill")};
     static inline const QString kCustomSymbol = QStringLiteral("__custom__");
 
     ActionRow(const QuickActionApp& app, const QuickActionShortcut& shortcut,

@@ -16,8 +16,8 @@
 
 namespace tessarine::widgets::quickactions {
 
-ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& picture, bool isSelected, Actions actions,
-                                       QWidget* parent)
+ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& picture, bool isSelected,
+                                       Actions actions, QWidget* parent)
     : QWidget(parent), m_app(app), m_selected(isSelected), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("quickActionsTile:") + app.idString());

@@ -34,8 +34,13 @@ constexpr double kMenuProblemNoticeSeconds = 6;
 QuickActionManager::QuickActionManager(platform::UserDefaults& defaults, platform::Workspace& workspace,
                                        platform::WindowSystem& windows, QuickActionBackends backends,
                                        QString iconFolder, qint64 ownPid, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_workspace(workspace), m_windows(windows),
-      m_backends(std::move(backends)), m_iconFolder(std::move(iconFolder)), m_ownPid(ownPid)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_workspace(workspace)
+    , m_windows(windows)
+    , m_backends(std::move(backends))
+    , m_iconFolder(std::move(iconFolder))
+    , m_ownPid(ownPid)
 {
     load();
     startMonitoring();
@@ -55,8 +60,9 @@ QuickActionManager& QuickActionManager::forServices(const settings::WidgetServic
     if (!manager) {
         manager = new QuickActionManager(
             services.defaults, platform::Workspace::shared(), platform::WindowSystem::shared(),
-            QuickActionBackends{&platform::KeyInjector::shared(), &platform::MenuInvoker::shared(),
-                                [](const QString& command) { return startShellCommand(systemShellProgram(), command); }},
+            QuickActionBackends{
+                &platform::KeyInjector::shared(), &platform::MenuInvoker::shared(),
+                [](const QString& command) { return startShellCommand(systemShellProgram(), command); }},
             defaultIconFolder(), currentPid(), &services.store);
         // A menu command that cannot be done says so on the strip, by the actions item the user pressed.
         QObject::connect(manager, &QuickActionManager::menuClickProblem, manager, [](const QString& message) {
@@ -222,13 +228,14 @@ void QuickActionManager::setCustomIcon(const QuickActionApp& app, const QString&
     if (m_iconFolder.isEmpty() || !find(app.id))
         return;
     QDir().mkpath(m_iconFolder);
-    const QString destination =
-        m_iconFolder + QLatin1Char('/') + app.idString() + QLatin1Char('.') + platform::customPictureExtension(imagePath);
+    const QString destination = m_iconFolder + QLatin1Char('/') + app.idString() + QLatin1Char('.')
+                                + platform::customPictureExtension(imagePath);
     if (!platform::replaceFileWithCopy(imagePath, destination, m_iconFolder)) {
         qCWarning(lcQuickActions) << "Could not copy the icon" << imagePath << "- the application keeps its picture";
         return;
     }
-    if (app.customIconPath && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
+    if (app.customIconPath
+        && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
         platform::removeFileInsideFolder(*app.customIconPath, m_iconFolder);
     QuickActionAppList apps = m_apps;
     for (auto& listed : apps) {
@@ -338,8 +345,8 @@ void QuickActionManager::postKeys(const QuickActionShortcut& shortcut)
 {
     if (!m_backends.keys)
         return;
-    m_backends.keys->post(
-        platform::KeyCombination{shortcut.keyCode, shortcut.command, shortcut.shift, shortcut.option, shortcut.control});
+    m_backends.keys->post(platform::KeyCombination{shortcut.keyCode, shortcut.command, shortcut.shift, shortcut.option,
+                                                   shortcut.control});
 }
 
 void QuickActionManager::performMenuCommand(const QuickActionShortcut& shortcut)
@@ -388,7 +395,8 @@ void QuickActionManager::startNextMenuClick()
         [this, click](platform::MenuClickResult result) {
             m_menuClickRunning = false;
             emit menuClickFinished(result == platform::MenuClickResult::clicked);
-            if (const std::optional<QString> problem = menuClickProblemText(result, click.programName, click.components))
+            if (const std::optional<QString> problem =
+                    menuClickProblemText(result, click.programName, click.components))
                 emit menuClickProblem(*problem);
             startNextMenuClick();
         });
@@ -434,7 +442,8 @@ QString menuClickReference(const QString& processName, const QStringList& compon
     };
     if (components.isEmpty())
         return {};
-    QString reference = QStringLiteral("menu bar item ") + quoted(components.first()) + QStringLiteral(" of menu bar 1");
+    QString reference =
+        QStringLiteral("menu bar item ") + quoted(components.first()) + QStringLiteral(" of menu bar 1");
     for (qsizetype i = 1; i < components.size(); ++i)
         reference = QStringLiteral("menu item ") + quoted(components[i]) + QStringLiteral(" of menu 1 of ") + reference;
     return QStringLiteral("tell process ") + quoted(processName) + QStringLiteral(" click ") + reference;

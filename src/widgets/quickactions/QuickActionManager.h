@@ -47,7 +47,8 @@ public:
 
     QuickActionManager(platform::UserDefaults& defaults, platform::Workspace& workspace,
                        platform::WindowSystem& windows, QuickActionBackends backends,
-                       QString iconFolder = defaultIconFolder(), qint64 ownPid = currentPid(), QObject* parent = nullptr);
+                       QString iconFolder = defaultIconFolder(), qint64 ownPid = currentPid(),
+                       QObject* parent = nullptr);
 
     // The running program's store, created on first use and kept for the life of the process.
     static QuickActionManager& shared();

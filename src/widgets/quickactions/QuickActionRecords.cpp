@@ -80,10 +80,10 @@ QuickActionShortcut QuickActionShortcut::makeNew()
 std::optional<QString> QuickActionShortcut::keyCodeName(quint16 keyCode)
 {
     static const QHash<quint16, QString> kNames = [] {
-        const char* const letters[] = {"a", "s", "d", "f", "h", "g", "z", "x", "c", "v", nullptr, "b",
-                                       "q", "w", "e", "r", "y", "t", "1", "2", "3", "4", "6", "5",
-                                       "=", "9", "7", "-", "8", "0", "]", "o", "u", "[", "i", "p",
-                                       nullptr, "l", "j", "'", "k", ";", "\\", ",", "/", "n", "m", "."};
+        const char* const letters[] = {"a",     "s", "d", "f", "h", "g", "z",  "x", "c", "v", nullptr, "b",
+                                       "q",     "w", "e", "r", "y", "t", "1",  "2", "3", "4", "6",     "5",
+                                       "=",     "9", "7", "-", "8", "0", "]",  "o", "u", "[", "i",     "p",
+                                       nullptr, "l", "j", "'", "k", ";", "\\", ",", "/", "n", "m",     "."};
         QHash<quint16, QString> names;
         for (quint16 code = 0; code < std::size(letters); ++code) {
             if (letters[code])
@@ -101,16 +101,16 @@ std::optional<QString> QuickActionShortcut::keyCodeName(quint16 keyCode)
 QString QuickActionShortcut::specialKeyName(quint16 keyCode)
 {
     static const QHash<quint16, QString> kNames{
-        {36, QStringLiteral("\u21B5")}, {48, QStringLiteral("\u21E5")}, {49, QStringLiteral("\u2423")},
-        {51, QStringLiteral("\u232B")}, {53, QStringLiteral("\u238B")}, {54, QStringLiteral("\u2318")},
-        {55, QStringLiteral("\u2318")}, {56, QStringLiteral("\u21E7")}, {57, QStringLiteral("\u21EA")},
-        {58, QStringLiteral("\u2325")}, {59, QStringLiteral("\u2303")}, {96, QStringLiteral("F5")},
-        {97, QStringLiteral("F6")},     {98, QStringLiteral("F7")},     {99, QStringLiteral("F3")},
-        {100, QStringLiteral("F8")},    {101, QStringLiteral("F9")},    {103, QStringLiteral("F11")},
-        {109, QStringLiteral("F10")},   {111, QStringLiteral("F12")},   {115, QStringLiteral("Home")},
-        {116, QStringLiteral("Page Up")}, {118, QStringLiteral("F4")},  {119, QStringLiteral("End")},
-        {120, QStringLiteral("F2")},    {121, QStringLiteral("Page Down")}, {122, QStringLiteral("F1")},
-        {123, QStringLiteral("\u2190")}, {124, QStringLiteral("\u2192")}, {125, QStringLiteral("\u2193")},
+        {36, QStringLiteral("\u21B5")},   {48, QStringLiteral("\u21E5")},     {49, QStringLiteral("\u2423")},
+        {51, QStringLiteral("\u232B")},   {53, QStringLiteral("\u238B")},     {54, QStringLiteral("\u2318")},
+        {55, QStringLiteral("\u2318")},   {56, QStringLiteral("\u21E7")},     {57, QStringLiteral("\u21EA")},
+        {58, QStringLiteral("\u2325")},   {59, QStringLiteral("\u2303")},     {96, QStringLiteral("F5")},
+        {97, QStringLiteral("F6")},       {98, QStringLiteral("F7")},         {99, QStringLiteral("F3")},
+        {100, QStringLiteral("F8")},      {101, QStringLiteral("F9")},        {103, QStringLiteral("F11")},
+        {109, QStringLiteral("F10")},     {111, QStringLiteral("F12")},       {115, QStringLiteral("Home")},
+        {116, QStringLiteral("Page Up")}, {118, QStringLiteral("F4")},        {119, QStringLiteral("End")},
+        {120, QStringLiteral("F2")},      {121, QStringLiteral("Page Down")}, {122, QStringLiteral("F1")},
+        {123, QStringLiteral("\u2190")},  {124, QStringLiteral("\u2192")},    {125, QStringLiteral("\u2193")},
         {126, QStringLiteral("\u2191")},
     };
     return kNames.value(keyCode, QStringLiteral("Key"));

@@ -22,7 +22,7 @@ namespace tessarine::widgets::quickactions {
 enum class QuickActionType { keyboardShortcut, menuCommand, shellCommand };
 
 inline const QList<QuickActionType> kAllQuickActionTypes{QuickActionType::keyboardShortcut,
-                                                          QuickActionType::menuCommand, QuickActionType::shellCommand};
+                                                         QuickActionType::menuCommand, QuickActionType::shellCommand};
 QString rawValue(QuickActionType type);
 std::optional<QuickActionType> quickActionTypeFromRaw(const QString& raw);
 

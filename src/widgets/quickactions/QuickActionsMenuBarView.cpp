@@ -104,7 +104,8 @@ void QuickActionsMenuBarView::rebuild()
         m_row->addWidget(m_appButton, 0, Qt::AlignVCenter);
         m_appButton->show();
         for (const QuickActionShortcut& shortcut : app->shortcuts) {
-            QToolButton* button = makeButton(QStringLiteral("quickActionButton:") + shortcut.id.toString(QUuid::WithoutBraces));
+            QToolButton* button =
+                makeButton(QStringLiteral("quickActionButton:") + shortcut.id.toString(QUuid::WithoutBraces));
             button->setIcon(QIcon(quickActionSymbol(shortcut.icon, side, color, devicePixelRatioF())));
             button->setIconSize(QSize(side, side));
             button->setFixedSize(side, side);

@@ -23,8 +23,9 @@ std::optional<platform::RunningApplication> applicationBeforePalette(QuickAction
         return std::nullopt;
     for (const platform::RunningApplication& running : platform::Workspace::shared().runningApplications()) {
         if (running.windows.contains(window))
-            return running.pid == QuickActionManager::currentPid() ? std::nullopt
-                                                                   : std::optional<platform::RunningApplication>(running);
+            return running.pid == QuickActionManager::currentPid()
+                       ? std::nullopt
+                       : std::optional<platform::RunningApplication>(running);
     }
     return std::nullopt;
 }
@@ -46,15 +47,24 @@ QList<QuickCommand> quickActionCommands(QuickActionManager& manager, const Quick
     if (!app) {
         if (!filter.isEmpty())
             return {};
-        return {{QStringLiteral("qa-none"), QStringLiteral("No app with shortcuts in focus"), {},
-                 QStringLiteral("info.circle"), {}, {}, [] {}}};
+        return {{QStringLiteral("qa-none"),
+                 QStringLiteral("No app with shortcuts in focus"),
+                 {},
+                 QStringLiteral("info.circle"),
+                 {},
+                 {},
+                 [] {}}};
     }
     QList<QuickCommand> rows;
     for (const QuickActionShortcut& shortcut : app->shortcuts) {
         if (!settings::rowFieldMatches(shortcut.title, filter))
             continue;
-        rows.append({QStringLiteral("qa-") + settings::upperIdText(shortcut.id), shortcut.title,
-                     {shortcut.title.toLower(), QStringLiteral("shortcut"), shortcut.detailText()}, shortcut.icon, {}, {},
+        rows.append({QStringLiteral("qa-") + settings::upperIdText(shortcut.id),
+                     shortcut.title,
+                     {shortcut.title.toLower(), QStringLiteral("shortcut"), shortcut.detailText()},
+                     shortcut.icon,
+                     {},
+                     {},
                      [&manager, runAfterClosing = target.runAfterClosing, shortcut] {
                          // Keys go to whatever has the focus, so they wait for the user's window.
                          const auto run = [&manager, shortcut] { manager.run(shortcut); };
@@ -71,9 +81,8 @@ void addQuickActionsPaletteRows(settings::WidgetRegistrar& registrar)
 {
     registrar.addPaletteRows(QStringLiteral("quickactions"), [](const QString& filter) {
         auto& manager = QuickActionManager::shared();
-        return quickActionCommands(manager,
-                                   {applicationBeforePalette(manager), settings::programActions().runAfterPaletteCloses},
-                                   filter);
+        return quickActionCommands(
+            manager, {applicationBeforePalette(manager), settings::programActions().runAfterPaletteCloses}, filter);
     });
 }
 

@@ -102,8 +102,9 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     auto* emptyTitle = new QLabel(QStringLiteral("No apps added yet"), m_emptyState);
     emptyTitle->setFont(bold);
     emptyLayout->addWidget(emptyTitle);
-    emptyLayout->addWidget(secondaryLabel(
-        QStringLiteral("Click \"Add App\" to choose apps. Then select an app to add actions."), strip::TextStyle::caption, m_emptyState));
+    emptyLayout->addWidget(
+        secondaryLabel(QStringLiteral("Click \"Add App\" to choose apps. Then select an app to add actions."),
+                       strip::TextStyle::caption, m_emptyState));
     appsLayout->addWidget(m_emptyState);
 
     m_tileArea = new QScrollArea(appsSection);
@@ -134,7 +135,8 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     actionsTitle->setFont(bold);
     actionsHeader->addWidget(actionsTitle);
     actionsHeader->addStretch(1);
-    m_addAction = prominentButton(QStringLiteral("Add Action"), QStringLiteral("quickActionsAddAction"), m_actionsSection);
+    m_addAction =
+        prominentButton(QStringLiteral("Add Action"), QStringLiteral("quickActionsAddAction"), m_actionsSection);
     connect(m_addAction, &QPushButton::clicked, this, [this] {
         if (const auto app = selectedApp())
             m_manager.addShortcut(*app);
@@ -366,8 +368,8 @@ void QuickActionsSettingsPage::refreshActions()
 
 void QuickActionsSettingsPage::refreshEmptyBolt()
 {
-    m_emptyBolt->setPixmap(
-        quickActionSymbol(QStringLiteral("bolt.fill"), 40, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    m_emptyBolt->setPixmap(quickActionSymbol(QStringLiteral("bolt.fill"), 40,
+                                             palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
 }
 
 void QuickActionsSettingsPage::changeEvent(QEvent* event)

@@ -5,7 +5,8 @@
 
 namespace tessarine::widgets::quickactions {
 
-void QuickActionsWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+void QuickActionsWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
+                                               const settings::WidgetServices& services)
 {
     registerQuickActionsWidgets(registrar, services);
     addQuickActionsPaletteRows(registrar);

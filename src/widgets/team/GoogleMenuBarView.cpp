@@ -310,7 +310,8 @@ GoogleMenuBarView::GoogleMenuBarView(GoogleWorkspaceManager& manager, settings::
 {
     setObjectName(QStringLiteral("googleMenuBarView"));
     m_ticker = new GoogleTasksTicker(
-        manager, [this] { return googleTasksStripText(m_manager, m_manager.isSignedIn()); }, std::move(tickerScheduler), this);
+        manager, [this] { return googleTasksStripText(m_manager, m_manager.isSignedIn()); }, std::move(tickerScheduler),
+        this);
     connect(m_ticker, &GoogleTasksTicker::changed, this, &GoogleMenuBarView::refresh);
     for (auto signal : {&GoogleWorkspaceManager::upcomingEventsChanged, &GoogleWorkspaceManager::priorityMailChanged,
                         &GoogleWorkspaceManager::unreadInboxCountChanged, &GoogleWorkspaceManager::tasksChanged,
@@ -361,7 +362,8 @@ void GoogleMenuBarView::build()
         m_anchors[index] = nullptr;
         if (!shown[index])
             continue;
-        const bool separatorBefore = (index == 1 && shown[0]) || (index == 2 && shown[1]) || (index == 2 && shown[0] && !shown[1]);
+        const bool separatorBefore =
+            (index == 1 && shown[0]) || (index == 2 && shown[1]) || (index == 2 && shown[0] && !shown[1]);
         if (separators && separatorBefore)
             row->addWidget(new SectionSeparator(googleSettings::separatorStyle.get(m_store), s, this));
 
@@ -411,8 +413,8 @@ void GoogleMenuBarView::build()
     marker->setObjectName(QStringLiteral("googleErrorMarker"));
     marker->setFixedSize(qRound(26 * s), qRound(26 * s));
     marker->setAlignment(Qt::AlignCenter);
-    marker->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), qRound(11 * s), kErrorOrange,
-                                             devicePixelRatioF()));
+    marker->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), qRound(11 * s),
+                                             kErrorOrange, devicePixelRatioF()));
     row->addWidget(marker);
     m_errorMarker = marker;
 
@@ -440,7 +442,8 @@ void GoogleMenuBarView::refresh()
         if (!text)
             continue;
         QWidget* segment = text->parentWidget();
-        for (auto* old : segment->findChildren<QWidget*>(QStringLiteral("googleSegmentBadge"), Qt::FindDirectChildrenOnly))
+        for (auto* old :
+             segment->findChildren<QWidget*>(QStringLiteral("googleSegmentBadge"), Qt::FindDirectChildrenOnly))
             delete old;
         const QString badge = googleBadgeText(counts[index], signedIn);
         if (!badge.isEmpty()) {
@@ -452,7 +455,7 @@ void GoogleMenuBarView::refresh()
         const double inset = googleBadgeInset(counts[index], signedIn, s);
         if (spec.kind == Kind::tasks) {
             const bool completion = m_ticker->isShowingCompletion();
-            const QString symbol = completion ? QStringLiteral("checkmark.circle.fill")
+            const QString symbol = completion                     ? QStringLiteral("checkmark.circle.fill")
                                    : !m_manager.tasks().isEmpty() ? QStringLiteral("circle")
                                                                   : QString();
             text->setContent(inset, symbol, m_ticker->displayText(), completion);
@@ -468,9 +471,10 @@ void GoogleMenuBarView::refresh()
         m_errorMarker->setToolTip(m_manager.lastError().value_or(QString()));
     }
     if (m_refreshButton) {
-        const QColor color = jiraTextColor(palette(), m_manager.isLoading() ? JiraTextColor::secondary : JiraTextColor::primary);
-        m_refreshButton->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.clockwise.circle.fill"), qRound(20 * s),
-                                                              color, devicePixelRatioF())));
+        const QColor color =
+            jiraTextColor(palette(), m_manager.isLoading() ? JiraTextColor::secondary : JiraTextColor::primary);
+        m_refreshButton->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.clockwise.circle.fill"),
+                                                              qRound(20 * s), color, devicePixelRatioF())));
         m_refreshButton->setEnabled(!m_manager.isLoading());
     }
     updatePopovers();
@@ -506,8 +510,9 @@ void GoogleMenuBarView::updatePopovers()
                     if (!self)
                         return;
                     self->setPopoverShown(kind, false);
-                    platform::NotificationCenter::shared().post(strip::tessarineOpenSettings, nullptr,
-                                                                {{strip::kConfigureWidgetIdKey, QStringLiteral("googleworkspace")}});
+                    platform::NotificationCenter::shared().post(
+                        strip::tessarineOpenSettings, nullptr,
+                        {{strip::kConfigureWidgetIdKey, QStringLiteral("googleworkspace")}});
                 });
             });
     }

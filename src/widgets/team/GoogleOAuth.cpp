@@ -98,7 +98,8 @@ std::optional<QUrl> buildAuthorizationURL(const GoogleEndpoints& endpoints, cons
     return url;
 }
 
-GoogleLoopbackListener::GoogleLoopbackListener(QString expectedState, std::chrono::milliseconds timeout, QObject* parent)
+GoogleLoopbackListener::GoogleLoopbackListener(QString expectedState, std::chrono::milliseconds timeout,
+                                               QObject* parent)
     : QObject(parent), m_state(std::move(expectedState)), m_server(new QTcpServer(this)), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -184,8 +185,9 @@ void GoogleLoopbackListener::onReadyRead(QTcpSocket* socket)
 void GoogleLoopbackListener::answer(QTcpSocket* socket, int status, const QByteArray& reason, const QString& text)
 {
     socket->setProperty("answered", true);
-    const QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tessarine</title></head><body><p>"
-                            + text.toHtmlEscaped().toUtf8() + "</p></body></html>";
+    const QByteArray body =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tessarine</title></head><body><p>"
+        + text.toHtmlEscaped().toUtf8() + "</p></body></html>";
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
                   + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size())
                   + "\r\nConnection: close\r\n\r\n" + body);
@@ -272,7 +274,8 @@ void GoogleRefreshTokenStore::save(const std::optional<QString>& token)
                              using Status = platform::SecretStore::Status;
                              if (save != m_saves || status == Status::Ok || (!kept && status == Status::NotFound))
                                  return;
-                             qCCritical(platform::lcGoogleWorkspace, "Keychain save failed: %d", static_cast<int>(status));
+                             qCCritical(platform::lcGoogleWorkspace, "Keychain save failed: %d",
+                                        static_cast<int>(status));
                              if (kept && m_token == kept)
                                  m_sessionToken = kept;
                          });

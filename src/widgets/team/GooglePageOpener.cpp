@@ -25,13 +25,14 @@ void GooglePageOpener::focusOrOpen(const QUrl& url, const QStringList& hosts, bo
 
 void GooglePageOpener::openGmailInbox()
 {
-    focusOrOpen(QUrl(QStringLiteral("https://%1/mail/u/0/#inbox").arg(m_endpoints.gmailWebHost)), {m_endpoints.gmailWebHost},
-                false);
+    focusOrOpen(QUrl(QStringLiteral("https://%1/mail/u/0/#inbox").arg(m_endpoints.gmailWebHost)),
+                {m_endpoints.gmailWebHost}, false);
 }
 
 void GooglePageOpener::openGoogleCalendar()
 {
-    focusOrOpen(QUrl(QStringLiteral("https://%1").arg(m_endpoints.calendarWebHost)), {m_endpoints.calendarWebHost}, false);
+    focusOrOpen(QUrl(QStringLiteral("https://%1").arg(m_endpoints.calendarWebHost)), {m_endpoints.calendarWebHost},
+                false);
 }
 
 void GooglePageOpener::openGoogleTasks()

@@ -154,7 +154,8 @@ QList<GoogleWorkspaceCalendarEvent> GoogleRESTClient::parseEvents(const QJsonObj
         GoogleWorkspaceCalendarEvent event;
         event.id = id.toString();
         const QJsonValue summary = item.value(QStringLiteral("summary"));
-        event.title = trimmedNonEmpty(summary.isString() ? summary.toString() : QString()).value_or(QStringLiteral("(No title)"));
+        event.title =
+            trimmedNonEmpty(summary.isString() ? summary.toString() : QString()).value_or(QStringLiteral("(No title)"));
         event.start = *start;
         event.end = parseEventDate(item.value(QStringLiteral("end")).toObject()).value_or(start->addSecs(3600));
         event.htmlLink = optionalUrl(item.value(QStringLiteral("htmlLink")));
@@ -230,10 +231,12 @@ void GoogleRESTClient::fetchMessages(const QString& token, QStringList ids, QLis
 
 GoogleWorkspaceMailPreview GoogleRESTClient::parseMessage(const QString& id, const QJsonObject& reply)
 {
-    const QJsonArray headers = reply.value(QStringLiteral("payload")).toObject().value(QStringLiteral("headers")).toArray();
+    const QJsonArray headers =
+        reply.value(QStringLiteral("payload")).toObject().value(QStringLiteral("headers")).toArray();
     GoogleWorkspaceMailPreview preview;
     preview.id = id;
-    preview.subject = trimmedNonEmpty(headerValue(QStringLiteral("Subject"), headers)).value_or(QStringLiteral("(No subject)"));
+    preview.subject =
+        trimmedNonEmpty(headerValue(QStringLiteral("Subject"), headers)).value_or(QStringLiteral("(No subject)"));
     preview.fromLine = headerValue(QStringLiteral("From"), headers);
     const QJsonValue snippet = reply.value(QStringLiteral("snippet"));
     preview.snippet = snippet.isString() ? snippet.toString() : QString();
@@ -266,15 +269,16 @@ void GoogleRESTClient::fetchOpenTasks(const QString& token, qint64 maxTasks,
              if (isTransportFailure(result))
                  return done(std::unexpected(errorOf(result.error())));
              const auto object = result ? googleReplyObject(result->body) : std::nullopt;
-             const QJsonValue id = object ? object->value(QStringLiteral("items")).toArray().at(0).toObject().value(
-                                                QStringLiteral("id"))
-                                          : QJsonValue();
+             const QJsonValue id =
+                 object ? object->value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("id"))
+                        : QJsonValue();
              if (!id.isString())
                  return done(QList<GoogleWorkspaceTaskItem>());
              const QString listId = id.toString();
              if (listIdFound)
                  listIdFound(listId);
-             auto tasksUrl = withSegments(m_endpoints.tasksBase, QStringLiteral("/tasks/v1/lists"), {listId, QStringLiteral("tasks")});
+             auto tasksUrl = withSegments(m_endpoints.tasksBase, QStringLiteral("/tasks/v1/lists"),
+                                          {listId, QStringLiteral("tasks")});
              if (!tasksUrl)
                  return done(QList<GoogleWorkspaceTaskItem>());
              QUrlQuery query;

@@ -24,7 +24,6 @@ using platform::HttpMethod;
 using platform::HttpRequest;
 using platform::HttpResult;
 
-
 double expiresIn(const QJsonObject& reply)
 {
     const QJsonValue value = reply.value(QStringLiteral("expires_in"));
@@ -184,21 +183,22 @@ void GoogleWorkspaceManager::startRefresh(std::function<void()> done, platform::
     setLoading(true);
     setLastError(std::nullopt);
     const quint64 generation = m_generation;
-    ensureAccessToken(clientId, *refreshToken, generation,
-                      [this, generation, run](const std::optional<GoogleWorkspaceAPIError>& error) {
-                          if (!m_flight.isCurrent(run))
-                              return;
-                          if (generation != m_generation) {
-                              setLoading(false);
-                              return m_flight.finish(run);
-                          }
-                          if (error || !m_accessToken) {
-                              fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
-                              setLoading(false);
-                              return m_flight.finish(run);
-                          }
-                          runFetches(generation, run, false);
-                      });
+    ensureAccessToken(
+        clientId, *refreshToken, generation,
+        [this, generation, run](const std::optional<GoogleWorkspaceAPIError>& error) {
+            if (!m_flight.isCurrent(run))
+                return;
+            if (generation != m_generation) {
+                setLoading(false);
+                return m_flight.finish(run);
+            }
+            if (error || !m_accessToken) {
+                fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
+                setLoading(false);
+                return m_flight.finish(run);
+            }
+            runFetches(generation, run, false);
+        });
 }
 
 void GoogleWorkspaceManager::renewAfterRefusal(quint64 generation, Done next)
@@ -255,17 +255,19 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run, bool re
                     // The API refused the token it was given (revoked, or expired early): one renewal,
                     // then the whole cycle again with the new token.
                     const quint64 generation = cycle->generation;
-                    return renewAfterRefusal(generation, [this, generation, run](const std::optional<GoogleWorkspaceAPIError>& error) {
-                        if (!m_flight.isCurrent(run))
-                            return;
-                        if (generation == m_generation && (error || !m_accessToken))
-                            fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
-                        if (generation != m_generation || error || !m_accessToken) {
-                            setLoading(false);
-                            return m_flight.finish(run);
-                        }
-                        runFetches(generation, run, true);
-                    });
+                    return renewAfterRefusal(
+                        generation, [this, generation, run](const std::optional<GoogleWorkspaceAPIError>& error) {
+                            if (!m_flight.isCurrent(run))
+                                return;
+                            if (generation == m_generation && (error || !m_accessToken))
+                                fail(error.value_or(
+                                    GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
+                            if (generation != m_generation || error || !m_accessToken) {
+                                setLoading(false);
+                                return m_flight.finish(run);
+                            }
+                            runFetches(generation, run, true);
+                        });
                 }
                 if (cycle->generation == m_generation)
                     fail(*failure);
@@ -302,34 +304,44 @@ void GoogleWorkspaceManager::runFetches(quint64 generation, quint64 run, bool re
     for (auto& cancellation : cycle->cancellations)
         cancellation = std::make_shared<GoogleCancellation>();
 
-    m_client.fetchAccountEmail(token, [cycle, settle](std::optional<QString> email) {
-        cycle->email = std::move(email);
-        settle(0, std::nullopt);
-    }, cycle->cancellations[0]);
+    m_client.fetchAccountEmail(
+        token,
+        [cycle, settle](std::optional<QString> email) {
+            cycle->email = std::move(email);
+            settle(0, std::nullopt);
+        },
+        cycle->cancellations[0]);
 
     if (googleSettings::showCalendar.get(store)) {
-        m_client.fetchUpcomingEvents(token, googleSettings::maxEvents.get(store), m_services.clock.now(),
-                                     [cycle, settle](const GoogleResult<QList<GoogleWorkspaceCalendarEvent>>& result) {
-                                         if (result)
-                                             cycle->events = *result;
-                                         settle(1, result ? std::nullopt : std::optional(result.error()));
-                                     }, cycle->cancellations[1]);
+        m_client.fetchUpcomingEvents(
+            token, googleSettings::maxEvents.get(store), m_services.clock.now(),
+            [cycle, settle](const GoogleResult<QList<GoogleWorkspaceCalendarEvent>>& result) {
+                if (result)
+                    cycle->events = *result;
+                settle(1, result ? std::nullopt : std::optional(result.error()));
+            },
+            cycle->cancellations[1]);
     } else {
         cycle->complete[1] = true;
     }
 
     if (googleSettings::showMail.get(store)) {
-        m_client.fetchPriorityMail(token, googleSettings::maxMail.get(store), gmailQuery(googleSettings::keyPeopleEmails.get(store)),
-                                   [cycle, settle](const GoogleResult<QList<GoogleWorkspaceMailPreview>>& result) {
-                                       if (result)
-                                           cycle->mail = *result;
-                                       settle(2, result ? std::nullopt : std::optional(result.error()));
-                                   }, cycle->cancellations[2]);
-        m_client.fetchUnreadInboxCount(token, [cycle, settle](const GoogleResult<qint64>& result) {
-            if (result)
-                cycle->unread = *result;
-            settle(3, result ? std::nullopt : std::optional(result.error()));
-        }, cycle->cancellations[3]);
+        m_client.fetchPriorityMail(
+            token, googleSettings::maxMail.get(store), gmailQuery(googleSettings::keyPeopleEmails.get(store)),
+            [cycle, settle](const GoogleResult<QList<GoogleWorkspaceMailPreview>>& result) {
+                if (result)
+                    cycle->mail = *result;
+                settle(2, result ? std::nullopt : std::optional(result.error()));
+            },
+            cycle->cancellations[2]);
+        m_client.fetchUnreadInboxCount(
+            token,
+            [cycle, settle](const GoogleResult<qint64>& result) {
+                if (result)
+                    cycle->unread = *result;
+                settle(3, result ? std::nullopt : std::optional(result.error()));
+            },
+            cycle->cancellations[3]);
     } else {
         cycle->complete[2] = true;
         cycle->complete[3] = true;
@@ -387,7 +399,8 @@ void GoogleWorkspaceManager::ensureAccessToken(const QString& clientId, const QS
                 return done(std::nullopt);
             }
             const auto error = GoogleWorkspaceAPIError::httpAnswer(response.status, response.body);
-            const bool revoked = response.status == 400 && googleReplyText(response.body).contains(QStringLiteral("invalid_grant"));
+            const bool revoked =
+                response.status == 400 && googleReplyText(response.body).contains(QStringLiteral("invalid_grant"));
             // After the API refused a token, Google refusing a new one too means the sign-in is gone.
             const bool refusedAgain = afterRefusal && response.status >= 400 && response.status < 500;
             if (revoked || refusedAgain) {
@@ -424,7 +437,7 @@ void GoogleWorkspaceManager::exchangeAuthorizationCode(const QString& code, cons
             if (error.isString()) {
                 const QJsonValue description = object->value(QStringLiteral("error_description"));
                 return done(GoogleWorkspaceAPIError::tokenExchange(description.isString() ? description.toString()
-                                                                                         : error.toString()));
+                                                                                          : error.toString()));
             }
             if (generation != m_generation)
                 return done(std::nullopt);
@@ -432,7 +445,8 @@ void GoogleWorkspaceManager::exchangeAuthorizationCode(const QString& code, cons
             const auto refreshToken = received.isString() ? std::optional(received.toString()) : loadRefreshToken();
             if (!refreshToken) {
                 return done(GoogleWorkspaceAPIError::tokenExchange(
-                    QStringLiteral("No refresh token. Remove the app’s Google access at %1/permissions and try Sign in again.")
+                    QStringLiteral(
+                        "No refresh token. Remove the app’s Google access at %1/permissions and try Sign in again.")
                         .arg(m_services.endpoints.accountSettingsHost)));
             }
             saveRefreshToken(refreshToken);
@@ -475,7 +489,8 @@ void GoogleWorkspaceManager::startBrowserSignIn(std::function<void()> done)
                             std::move(done));
     }
     const QString redirectUri = listener->redirectUri();
-    const auto url = buildAuthorizationURL(m_services.endpoints, clientId, redirectUri, makeCodeChallenge(verifier), state);
+    const auto url =
+        buildAuthorizationURL(m_services.endpoints, clientId, redirectUri, makeCodeChallenge(verifier), state);
     if (!url) {
         listener->deleteLater();
         setLastError(QStringLiteral("Could not build sign-in URL."));
@@ -492,10 +507,11 @@ void GoogleWorkspaceManager::startBrowserSignIn(std::function<void()> done)
                 listener->deleteLater();
                 if (!outcome.code)
                     return finishSignIn(GoogleWorkspaceAPIError::of(outcome.failure), generation, done);
-                exchangeAuthorizationCode(*outcome.code, verifier, clientId, redirectUri, generation,
-                                          [this, generation, done](const std::optional<GoogleWorkspaceAPIError>& error) {
-                                              finishSignIn(error, generation, done);
-                                          });
+                exchangeAuthorizationCode(
+                    *outcome.code, verifier, clientId, redirectUri, generation,
+                    [this, generation, done](const std::optional<GoogleWorkspaceAPIError>& error) {
+                        finishSignIn(error, generation, done);
+                    });
             });
     if (!m_services.openBrowser(*url)) {
         // No browser to sign in with: a failed start, not a cancel.
@@ -503,7 +519,8 @@ void GoogleWorkspaceManager::startBrowserSignIn(std::function<void()> done)
         m_pendingAuthSession = nullptr;
         listener->cancel();
         listener->deleteLater();
-        finishSignIn(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::badOAuthRedirect), generation, std::move(done));
+        finishSignIn(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::badOAuthRedirect), generation,
+                     std::move(done));
     }
 }
 
@@ -588,43 +605,47 @@ void GoogleWorkspaceManager::completeTask(const GoogleWorkspaceTaskItem& task, s
     auto send = std::make_shared<std::function<void(bool)>>();
     *send = [this, generation, listId, taskId, end, weakSend = std::weak_ptr(send)](bool renewed) {
         // Held by the answer's handler only, so a retry can run it once more.
-        m_client.sendTaskCompletion(*m_accessToken, listId, taskId, m_services.clock.now(),
-                                    [this, generation, end, renewed, self = weakSend.lock()](const GoogleResult<bool>& result) {
-            if (generation != m_generation)
-                return end();
-            if (!result && isRefusal(result.error())) {
-                if (renewed) {
-                    signOutAfterRefusal(result.error());
+        m_client.sendTaskCompletion(
+            *m_accessToken, listId, taskId, m_services.clock.now(),
+            [this, generation, end, renewed, self = weakSend.lock()](const GoogleResult<bool>& result) {
+                if (generation != m_generation)
                     return end();
-                }
-                return renewAfterRefusal(generation, [this, generation, end, again = self](const std::optional<GoogleWorkspaceAPIError>& error) {
-                    if (generation != m_generation)
-                        return end();
-                    if (error || !m_accessToken || !again) {
-                        fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
+                if (!result && isRefusal(result.error())) {
+                    if (renewed) {
+                        signOutAfterRefusal(result.error());
                         return end();
                     }
-                    (*again)(true);
-                });
-            }
-            if (!result) {
-                fail(result.error());
+                    return renewAfterRefusal(generation, [this, generation, end, again = self](
+                                                             const std::optional<GoogleWorkspaceAPIError>& error) {
+                        if (generation != m_generation)
+                            return end();
+                        if (error || !m_accessToken || !again) {
+                            fail(error.value_or(
+                                GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
+                            return end();
+                        }
+                        (*again)(true);
+                    });
+                }
+                if (!result) {
+                    fail(result.error());
+                    return end();
+                }
+                // A cycle that began before the completion would still list the task.
+                startRefresh(end, platform::SingleFlight::Join::never);
+            });
+    };
+    ensureAccessToken(
+        clientId, *refreshToken, generation,
+        [this, generation, end, send](const std::optional<GoogleWorkspaceAPIError>& error) {
+            if (generation != m_generation)
+                return end();
+            if (error || !m_accessToken) {
+                fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
                 return end();
             }
-            // A cycle that began before the completion would still list the task.
-            startRefresh(end, platform::SingleFlight::Join::never);
+            (*send)(false);
         });
-    };
-    ensureAccessToken(clientId, *refreshToken, generation,
-                      [this, generation, end, send](const std::optional<GoogleWorkspaceAPIError>& error) {
-                          if (generation != m_generation)
-                              return end();
-                          if (error || !m_accessToken) {
-                              fail(error.value_or(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken)));
-                              return end();
-                          }
-                          (*send)(false);
-                      });
 }
 
 // MARK: change-only setters

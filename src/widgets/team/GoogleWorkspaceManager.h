@@ -22,7 +22,7 @@ class QTimer;
 namespace tessarine::platform {
 class Clock;
 class HttpClient;
-}
+} // namespace tessarine::platform
 namespace tessarine::settings {
 class WidgetSettingsStore;
 }

@@ -71,12 +71,12 @@ QSize googlePopoverSize(GoogleWorkspacePopoverKind kind)
 QString googleMailSectionTitle(const QString& keyPeopleEmails)
 {
     return platform::trimmedWhitespaceAndNewlines(keyPeopleEmails).isEmpty() ? QStringLiteral("Unread (Inbox)")
-                                                                            : QStringLiteral("Unread (key people)");
+                                                                             : QStringLiteral("Unread (key people)");
 }
 
-GoogleWorkspacePopoverContent::GoogleWorkspacePopoverContent(GoogleWorkspacePopoverKind kind, GoogleWorkspaceManager& manager,
-                                                             GooglePageOpener& opener, QWidget* parent,
-                                                             std::function<void()> openSettings)
+GoogleWorkspacePopoverContent::GoogleWorkspacePopoverContent(GoogleWorkspacePopoverKind kind,
+                                                             GoogleWorkspaceManager& manager, GooglePageOpener& opener,
+                                                             QWidget* parent, std::function<void()> openSettings)
     : QWidget(parent), m_kind(kind), m_manager(manager), m_opener(opener), m_openSettings(std::move(openSettings))
 {
     setObjectName(QStringLiteral("googlePopoverContent"));
@@ -206,11 +206,13 @@ void GoogleWorkspacePopoverContent::rebuild()
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);
-            QLabel* time = wrappedLabel(workspaceTime(event.start), JiraTextStyle::caption, JiraTextColor::secondary, 1, row);
+            QLabel* time =
+                wrappedLabel(workspaceTime(event.start), JiraTextStyle::caption, JiraTextColor::secondary, 1, row);
             time->setFixedWidth(60);
             time->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             line->addWidget(time, 0, Qt::AlignTop);
-            line->addWidget(wrappedLabel(event.title, JiraTextStyle::body, JiraTextColor::primary, 2, row), 1, Qt::AlignTop);
+            line->addWidget(wrappedLabel(event.title, JiraTextStyle::body, JiraTextColor::primary, 2, row), 1,
+                            Qt::AlignTop);
             const auto link = event.meetOrHangoutLink ? event.meetOrHangoutLink : event.htmlLink;
             connect(row, &QAbstractButton::clicked, this, [this, link] {
                 if (link)
@@ -228,7 +230,8 @@ void GoogleWorkspacePopoverContent::rebuild()
             lines->setSpacing(2);
             lines->addWidget(wrappedLabel(mail.subject, JiraTextStyle::body, JiraTextColor::primary, 2, row));
             QLabel* from = wrappedLabel(mail.fromLine, JiraTextStyle::caption, JiraTextColor::secondary, 1, row);
-            from->setText(from->fontMetrics().elidedText(mail.fromLine, Qt::ElideRight, googlePopoverSize(m_kind).width() - 40));
+            from->setText(
+                from->fontMetrics().elidedText(mail.fromLine, Qt::ElideRight, googlePopoverSize(m_kind).width() - 40));
             lines->addWidget(from);
             const QUrl address = m_opener.gmailMessageUrl(mail.id);
             connect(row, &QAbstractButton::clicked, this, [this, address] { m_opener.openInDefaultBrowser(address); });
@@ -251,7 +254,8 @@ void GoogleWorkspacePopoverContent::rebuild()
             lines->setSpacing(2);
             lines->addWidget(wrappedLabel(task.title, JiraTextStyle::body, JiraTextColor::primary, 2, row));
             if (task.due)
-                lines->addWidget(wrappedLabel(workspaceDue(*task.due), JiraTextStyle::caption, JiraTextColor::secondary, 1, row));
+                lines->addWidget(
+                    wrappedLabel(workspaceDue(*task.due), JiraTextStyle::caption, JiraTextColor::secondary, 1, row));
             line->addLayout(lines, 1);
             row->setEnabled(!completing);
             if (completing) {

@@ -144,8 +144,9 @@ QString googleReplyText(const QByteArray& body)
 QString googleErrorMessage(const QByteArray& body)
 {
     auto shown = [](const QJsonValue& value) {
-        return value.isString() ? platform::boundedDisplayText(value.toString().trimmed(), platform::kServerMessageChars)
-                                : QString();
+        return value.isString()
+                   ? platform::boundedDisplayText(value.toString().trimmed(), platform::kServerMessageChars)
+                   : QString();
     };
     if (const auto object = googleReplyObject(body)) {
         const QJsonValue error = object->value(QStringLiteral("error"));

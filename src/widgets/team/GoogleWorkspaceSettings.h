@@ -21,8 +21,8 @@ inline const settings::DeclaredSetting<bool> showCalendar{"googleWorkspaceShowCa
                                                           true};
 inline const settings::DeclaredSetting<bool> showMail{"googleWorkspaceShowMail", "googleWorkspace.showMail", true};
 inline const settings::DeclaredSetting<bool> showTasks{"googleWorkspaceShowTasks", "googleWorkspace.showTasks", true};
-inline const settings::DeclaredSetting<QString> separatorStyle{"googleWorkspaceSeparatorStyle",
-                                                               "googleWorkspace.separatorStyle", QStringLiteral("line")};
+inline const settings::DeclaredSetting<QString> separatorStyle{
+    "googleWorkspaceSeparatorStyle", "googleWorkspace.separatorStyle", QStringLiteral("line")};
 inline const settings::DeclaredSetting<bool> separatorsEnabled{"googleWorkspaceSeparatorsEnabled",
                                                                "googleWorkspace.separatorsEnabled", true};
 

@@ -65,13 +65,14 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     QGroupBox* oauth = settings::makeSection(QStringLiteral("Google Workspace (OAuth)"), this);
     outer->addWidget(oauth);
     QVBoxLayout* rows = rowsOf(oauth);
-    rows->addWidget(help(
-        QStringLiteral("Use a Desktop app OAuth client: APIs & Services → Credentials → Create OAuth client ID → Application "
-                       "type: Desktop app. Paste that client’s Client ID and Client secret below. Signing in opens your "
-                       "browser, which returns to Tessarine on this computer (127.0.0.1). Enable Gmail API, Calendar API, "
-                       "and Tasks API for the project. Note: task completion requires the Google Tasks scope (read/write) — "
-                       "after updating, sign out/in once to re-consent."),
-        QStringLiteral("googleHelpOAuth"), oauth));
+    rows->addWidget(
+        help(QStringLiteral(
+                 "Use a Desktop app OAuth client: APIs & Services → Credentials → Create OAuth client ID → Application "
+                 "type: Desktop app. Paste that client’s Client ID and Client secret below. Signing in opens your "
+                 "browser, which returns to Tessarine on this computer (127.0.0.1). Enable Gmail API, Calendar API, "
+                 "and Tasks API for the project. Note: task completion requires the Google Tasks scope (read/write) — "
+                 "after updating, sign out/in once to re-consent."),
+             QStringLiteral("googleHelpOAuth"), oauth));
     m_clientId = new QLineEdit(oauth);
     m_clientId->setObjectName(QStringLiteral("googleClientId"));
     m_clientId->setPlaceholderText(QStringLiteral("OAuth Client ID (….apps.googleusercontent.com)"));
@@ -84,7 +85,8 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     m_clientSecret->setEchoMode(QLineEdit::Password);
     rows->addWidget(m_clientSecret);
     m_secretNotice = settings::makeCaption(
-        QStringLiteral("No secret service is running: the client secret and the sign-in are kept only until Tessarine quits."),
+        QStringLiteral(
+            "No secret service is running: the client secret and the sign-in are kept only until Tessarine quits."),
         oauth);
     m_secretNotice->setObjectName(QStringLiteral("googleSecretNotice"));
     m_secretNotice->setWordWrap(true);
@@ -99,16 +101,18 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     signInRow->addWidget(m_signOut);
     signInRow->addStretch(1);
     rows->addLayout(signInRow);
-    QPushButton* refreshNow = button(QStringLiteral("Refresh Workspace data now"), QStringLiteral("googleRefreshNow"), oauth);
+    QPushButton* refreshNow =
+        button(QStringLiteral("Refresh Workspace data now"), QStringLiteral("googleRefreshNow"), oauth);
     rows->addWidget(refreshNow);
 
     // Priority mail
     QGroupBox* mail = settings::makeSection(QStringLiteral("Priority mail"), this);
     outer->addWidget(mail);
     rows = rowsOf(mail);
-    rows->addWidget(help(QStringLiteral("Comma- or line-separated email addresses. Only unread messages from these addresses are "
-                                        "listed. Leave empty to show unread messages from your inbox."),
-                         QStringLiteral("googleHelpMail"), mail));
+    rows->addWidget(
+        help(QStringLiteral("Comma- or line-separated email addresses. Only unread messages from these addresses are "
+                            "listed. Leave empty to show unread messages from your inbox."),
+             QStringLiteral("googleHelpMail"), mail));
     m_keyPeople = new QPlainTextEdit(mail);
     m_keyPeople->setObjectName(QStringLiteral("googleKeyPeople"));
     m_keyPeople->setPlaceholderText(QStringLiteral("Key people (emails)"));
@@ -120,9 +124,10 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     QGroupBox* sections = settings::makeSection(QStringLiteral("Show in widget"), this);
     outer->addWidget(sections);
     rows = rowsOf(sections);
+    rows->addWidget(settings::makeToggle(QStringLiteral("Calendar"), googleSettings::showCalendar.model(m_store),
+                                         "value", sections));
     rows->addWidget(
-        settings::makeToggle(QStringLiteral("Calendar"), googleSettings::showCalendar.model(m_store), "value", sections));
-    rows->addWidget(settings::makeToggle(QStringLiteral("Mail"), googleSettings::showMail.model(m_store), "value", sections));
+        settings::makeToggle(QStringLiteral("Mail"), googleSettings::showMail.model(m_store), "value", sections));
     rows->addWidget(
         settings::makeToggle(QStringLiteral("Tasks"), googleSettings::showTasks.model(m_store), "value", sections));
     rows->addWidget(help(QStringLiteral("Tip: disable sections you don’t want in the strip or popovers."),
@@ -142,7 +147,8 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     m_styles = new QButtonGroup(m_styleRow);
     m_styles->setExclusive(true);
     int id = 0;
-    for (const auto& [label, value] : {std::pair{"Line", "line"}, std::pair{"Bullet", "bullet"}, std::pair{"Space", "space"}}) {
+    for (const auto& [label, value] :
+         {std::pair{"Line", "line"}, std::pair{"Bullet", "bullet"}, std::pair{"Space", "space"}}) {
         auto* choice = new QPushButton(QLatin1String(label), m_styleRow);
         choice->setCheckable(true);
         choice->setProperty("styleValue", QLatin1String(value));
@@ -157,15 +163,15 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     QGroupBox* limits = settings::makeSection(QStringLiteral("Limits"), this);
     outer->addWidget(limits);
     rows = rowsOf(limits);
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Upcoming meetings: "),
-                                             googleSettings::maxEvents.model(m_store), "value", 1, 20, 1,
-                                             [](qint64 v) { return QString::number(v); }, limits));
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Unread mail rows: "),
-                                             googleSettings::maxMail.model(m_store), "value", 1, 10, 1,
-                                             [](qint64 v) { return QString::number(v); }, limits));
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Tasks shown: "),
-                                             googleSettings::maxTasks.model(m_store), "value", 1, 20, 1,
-                                             [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(
+        QString(), QStringLiteral("Upcoming meetings: "), googleSettings::maxEvents.model(m_store), "value", 1, 20, 1,
+        [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(
+        QString(), QStringLiteral("Unread mail rows: "), googleSettings::maxMail.model(m_store), "value", 1, 10, 1,
+        [](qint64 v) { return QString::number(v); }, limits));
+    rows->addWidget(settings::makeStepperRow(
+        QString(), QStringLiteral("Tasks shown: "), googleSettings::maxTasks.model(m_store), "value", 1, 20, 1,
+        [](qint64 v) { return QString::number(v); }, limits));
 
     // Browser tabs
     QGroupBox* browser = settings::makeSection(QStringLiteral("Browser tabs"), this);
@@ -179,16 +185,16 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     m_browserPort->setObjectName(QStringLiteral("googleBrowserPort"));
     m_browserPort->setRange(0, 65535);
     m_browserPort->setPrefix(QStringLiteral("Debugging port: "));
-    m_browserPort->setValue(static_cast<int>(m_defaults.integer(QString::fromLatin1(platform::BrowserTabs::kPortKey), 0)));
+    m_browserPort->setValue(
+        static_cast<int>(m_defaults.integer(QString::fromLatin1(platform::BrowserTabs::kPortKey), 0)));
     rows->addWidget(m_browserPort);
     outer->addStretch(1);
 
     connect(m_clientId, &QLineEdit::textEdited, this,
             [this](const QString& text) { googleSettings::oauthClientId.set(m_store, text); });
     // Written once when editing ends: every write goes to the keyring.
-    settings::commitWhenEditingEnds(m_clientSecret, &m_store, [this](const QString& text) {
-        m_store.setGoogleWorkspaceOAuthClientSecret(text);
-    });
+    settings::commitWhenEditingEnds(m_clientSecret, &m_store,
+                                    [this](const QString& text) { m_store.setGoogleWorkspaceOAuthClientSecret(text); });
     connect(m_keyPeople, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_keyPeople->signalsBlocked())
             googleSettings::keyPeopleEmails.set(m_store, m_keyPeople->toPlainText());
@@ -219,8 +225,8 @@ GoogleWorkspaceSettingsPage::GoogleWorkspaceSettingsPage(WidgetSettingsStore& st
     for (auto signal : {&WidgetSettingsStore::googleWorkspaceOAuthClientSecretChanged,
                         &WidgetSettingsStore::secretStorageAvailableChanged})
         connect(&m_store, signal, this, &GoogleWorkspaceSettingsPage::refresh);
-    for (const auto* setting : {&googleSettings::oauthClientId, &googleSettings::keyPeopleEmails,
-                                &googleSettings::separatorStyle})
+    for (const auto* setting :
+         {&googleSettings::oauthClientId, &googleSettings::keyPeopleEmails, &googleSettings::separatorStyle})
         setting->onChange(m_store, this, [this] { refresh(); });
     googleSettings::separatorsEnabled.onChange(m_store, this, [this] { refresh(); });
     connect(&m_manager, &GoogleWorkspaceManager::isSigningInChanged, this, &GoogleWorkspaceSettingsPage::refresh);
@@ -247,13 +253,14 @@ void GoogleWorkspaceSettingsPage::refresh()
     }
     const bool signingIn = m_manager.isSigningIn();
     m_signIn->setText(signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in with Google…"));
-    m_signIn->setEnabled(!signingIn
-                         && !platform::trimmedWhitespaceAndNewlines(googleSettings::oauthClientId.get(m_store)).isEmpty());
+    m_signIn->setEnabled(
+        !signingIn && !platform::trimmedWhitespaceAndNewlines(googleSettings::oauthClientId.get(m_store)).isEmpty());
     m_cancel->setVisible(signingIn);
     m_signOut->setVisible(m_manager.isSignedIn());
     m_secretNotice->setText(
         m_store.isSecretStorageAvailable()
-            ? QStringLiteral("No secret service is running: the client secret and the sign-in are kept only until Tessarine quits.")
+            ? QStringLiteral(
+                "No secret service is running: the client secret and the sign-in are kept only until Tessarine quits.")
             : m_store.secretStorageNotice(QStringLiteral("the client secret and the sign-in")));
     m_secretNotice->setVisible(!m_store.isSecretStorageAvailable() || m_manager.isRefreshTokenSessionOnly());
     m_styleRow->setVisible(googleSettings::separatorsEnabled.get(m_store));

@@ -18,8 +18,8 @@ namespace tessarine::widgets::team {
 
 namespace {
 
-QLabel* textLine(const QString& text, JiraTextStyle style, JiraTextColor color, const QString& objectName, QWidget* parent,
-                 int maxLines = 0, QFont::Weight weight = QFont::Normal)
+QLabel* textLine(const QString& text, JiraTextStyle style, JiraTextColor color, const QString& objectName,
+                 QWidget* parent, int maxLines = 0, QFont::Weight weight = QFont::Normal)
 {
     QLabel* label = makeJiraLabel(text, style, color, parent, weight);
     label->setObjectName(objectName);
@@ -76,20 +76,23 @@ void GoogleWorkspaceWidgetView::rebuild()
         delete item;
     }
     auto& store = m_manager.store();
-    m_column->addWidget(textLine(QStringLiteral("Connect Google Calendar, Gmail, and Tasks in one strip. Configure OAuth and "
-                                                "priority senders under Settings."),
-                                 JiraTextStyle::caption2, JiraTextColor::secondary, QStringLiteral("googleIntro"), this));
+    m_column->addWidget(
+        textLine(QStringLiteral("Connect Google Calendar, Gmail, and Tasks in one strip. Configure OAuth and "
+                                "priority senders under Settings."),
+                 JiraTextStyle::caption2, JiraTextColor::secondary, QStringLiteral("googleIntro"), this));
     const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
 
     if (m_manager.isSignedIn()) {
         if (const auto email = m_manager.accountEmail())
-            m_column->addWidget(textLine(*email, JiraTextStyle::caption, JiraTextColor::secondary, QStringLiteral("googleAccount"), this, 1));
+            m_column->addWidget(textLine(*email, JiraTextStyle::caption, JiraTextColor::secondary,
+                                         QStringLiteral("googleAccount"), this, 1));
         auto sectionTitle = [&](const QString& title) {
             m_column->addWidget(textLine(title, JiraTextStyle::caption, JiraTextColor::secondary,
                                          QStringLiteral("googleSectionTitle"), this, 1, QFont::DemiBold));
         };
         auto emptyText = [&](const QString& text) {
-            m_column->addWidget(textLine(text, JiraTextStyle::caption, JiraTextColor::secondary, QStringLiteral("googleEmpty"), this));
+            m_column->addWidget(
+                textLine(text, JiraTextStyle::caption, JiraTextColor::secondary, QStringLiteral("googleEmpty"), this));
         };
         if (googleSettings::showCalendar.get(store)) {
             sectionTitle(QStringLiteral("Upcoming (7 days)"));
@@ -104,22 +107,26 @@ void GoogleWorkspaceWidgetView::rebuild()
                 auto* first = new QHBoxLayout;
                 first->setSpacing(6);
                 first->addWidget(textLine(workspaceTime(event.start), JiraTextStyle::caption, JiraTextColor::secondary,
-                                          QStringLiteral("googleEventTime"), row, 1), 0, Qt::AlignTop);
+                                          QStringLiteral("googleEventTime"), row, 1),
+                                 0, Qt::AlignTop);
                 first->addWidget(textLine(event.title, JiraTextStyle::caption, JiraTextColor::primary,
-                                          QStringLiteral("googleEventTitle"), row, 2), 1, Qt::AlignTop);
+                                          QStringLiteral("googleEventTitle"), row, 2),
+                                 1, Qt::AlignTop);
                 lines->addLayout(first);
                 auto* links = new QHBoxLayout;
                 links->setSpacing(8);
                 if (event.meetOrHangoutLink) {
                     auto* join = linkButton(QStringLiteral("Join Meet"), row);
                     join->setObjectName(QStringLiteral("googleJoinMeet"));
-                    connect(join, &QToolButton::clicked, this, [this, link = *event.meetOrHangoutLink] { m_opener.openInDefaultBrowser(link); });
+                    connect(join, &QToolButton::clicked, this,
+                            [this, link = *event.meetOrHangoutLink] { m_opener.openInDefaultBrowser(link); });
                     links->addWidget(join);
                 }
                 if (event.htmlLink) {
                     auto* page = linkButton(QStringLiteral("Event"), row);
                     page->setObjectName(QStringLiteral("googleEventLink"));
-                    connect(page, &QToolButton::clicked, this, [this, link = *event.htmlLink] { m_opener.openInDefaultBrowser(link); });
+                    connect(page, &QToolButton::clicked, this,
+                            [this, link = *event.htmlLink] { m_opener.openInDefaultBrowser(link); });
                     links->addWidget(page);
                 }
                 links->addStretch(1);
@@ -137,8 +144,10 @@ void GoogleWorkspaceWidgetView::rebuild()
                 auto* lines = new QVBoxLayout(row);
                 lines->setContentsMargins(0, 2, 0, 2);
                 lines->setSpacing(2);
-                lines->addWidget(textLine(mail.subject, JiraTextStyle::caption, JiraTextColor::primary, QStringLiteral("googleMailSubject"), row, 2));
-                lines->addWidget(textLine(mail.fromLine, JiraTextStyle::caption2, JiraTextColor::secondary, QStringLiteral("googleMailFrom"), row, 1));
+                lines->addWidget(textLine(mail.subject, JiraTextStyle::caption, JiraTextColor::primary,
+                                          QStringLiteral("googleMailSubject"), row, 2));
+                lines->addWidget(textLine(mail.fromLine, JiraTextStyle::caption2, JiraTextColor::secondary,
+                                          QStringLiteral("googleMailFrom"), row, 1));
                 m_column->addWidget(row);
             }
         }
@@ -165,20 +174,22 @@ void GoogleWorkspaceWidgetView::rebuild()
                 line->addWidget(check, 0, Qt::AlignTop);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(2);
-                QLabel* title = textLine(task.title, JiraTextStyle::caption, completing ? JiraTextColor::secondary : JiraTextColor::primary,
+                QLabel* title = textLine(task.title, JiraTextStyle::caption,
+                                         completing ? JiraTextColor::secondary : JiraTextColor::primary,
                                          QStringLiteral("googleTaskTitle"), row, 2);
                 QFont font = title->font();
                 font.setStrikeOut(completing);
                 title->setFont(font);
                 texts->addWidget(title);
                 if (task.due)
-                    texts->addWidget(textLine(workspaceDue(*task.due), JiraTextStyle::caption2, JiraTextColor::secondary,
-                                              QStringLiteral("googleTaskDue"), row, 1));
+                    texts->addWidget(textLine(workspaceDue(*task.due), JiraTextStyle::caption2,
+                                              JiraTextColor::secondary, QStringLiteral("googleTaskDue"), row, 1));
                 line->addLayout(texts, 1);
                 auto* open = new QToolButton(row);
                 open->setObjectName(QStringLiteral("googleTaskOpen"));
                 open->setAutoRaise(true);
-                open->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), 14, secondary, devicePixelRatioF())));
+                open->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), 14, secondary,
+                                                           devicePixelRatioF())));
                 open->setToolTip(QStringLiteral("Open Google Tasks"));
                 connect(open, &QToolButton::clicked, this, [this] { m_opener.openGoogleTasks(); });
                 line->addWidget(open, 0, Qt::AlignTop);
@@ -191,12 +202,14 @@ void GoogleWorkspaceWidgetView::rebuild()
             }
         }
     } else {
-        m_column->addWidget(textLine(QStringLiteral("Sign in from Settings → Configure Tessarine → Google Workspace (OAuth client + "
-                                                    "redirect URI)."),
-                                     JiraTextStyle::caption, JiraTextColor::secondary, QStringLiteral("googleSignInHint"), this));
+        m_column->addWidget(
+            textLine(QStringLiteral("Sign in from Settings → Configure Tessarine → Google Workspace (OAuth client + "
+                                    "redirect URI)."),
+                     JiraTextStyle::caption, JiraTextColor::secondary, QStringLiteral("googleSignInHint"), this));
     }
     if (const auto error = m_manager.lastError())
-        m_column->addWidget(textLine(*error, JiraTextStyle::caption2, JiraTextColor::error, QStringLiteral("googleError"), this));
+        m_column->addWidget(
+            textLine(*error, JiraTextStyle::caption2, JiraTextColor::error, QStringLiteral("googleError"), this));
 
     auto* buttons = new QHBoxLayout;
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);

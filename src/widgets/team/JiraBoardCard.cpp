@@ -81,8 +81,9 @@ JiraBoardCard::JiraBoardCard(JiraManager& manager, const JiraIssueItem& issue, b
 void JiraBoardCard::paintOpenIcon()
 {
     if (m_open) {
-        m_open->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), m_open->iconSize().width(),
-                                                     palette().color(QPalette::WindowText), devicePixelRatioF())));
+        m_open->setIcon(
+            QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), m_open->iconSize().width(),
+                                         palette().color(QPalette::WindowText), devicePixelRatioF())));
     }
 }
 

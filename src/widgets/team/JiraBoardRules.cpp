@@ -158,8 +158,9 @@ QList<JiraStatusColumn> jiraStatusColumns(const QList<JiraIssueItem>& issues)
         return collator.compare(a.statusName, b.statusName) < 0;
     });
     for (JiraStatusColumn& column : columns) {
-        std::stable_sort(column.issues.begin(), column.issues.end(),
-                         [&](const JiraIssueItem& a, const JiraIssueItem& b) { return collator.compare(a.key, b.key) < 0; });
+        std::stable_sort(
+            column.issues.begin(), column.issues.end(),
+            [&](const JiraIssueItem& a, const JiraIssueItem& b) { return collator.compare(a.key, b.key) < 0; });
     }
     return columns;
 }

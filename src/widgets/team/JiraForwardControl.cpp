@@ -11,7 +11,8 @@ JiraForwardControl::JiraForwardControl(JiraManager& manager, const QString& issu
 {
     // The body text's size, a little larger for the medium symbol scale.
     const int side = qRound(QFontMetrics(jiraFont(JiraTextStyle::body)).height() * 1.1);
-    setUpButton(QStringLiteral("Move to next stage — Right-click for destinations ahead of current status"), side, side + 4);
+    setUpButton(QStringLiteral("Move to next stage — Right-click for destinations ahead of current status"), side,
+                side + 4);
 }
 
 } // namespace tessarine::widgets::team

@@ -35,7 +35,8 @@ void JiraForwardControlBase::setUpButton(const QString& helpText, int iconSize, 
 
     // Keyboard activation moves forward as a left click does.
     connect(m_button, &QAbstractButton::clicked, this, &JiraForwardControlBase::moveForward);
-    strip::overlayRightClickHandler(this, [this] { showTransitions(); }, [this] { moveForward(); });
+    strip::overlayRightClickHandler(
+        this, [this] { showTransitions(); }, [this] { moveForward(); });
 
     connect(&m_manager, &JiraManager::movingIssueKeysChanged, this, &JiraForwardControlBase::refresh);
     connect(&m_manager, &JiraManager::loadingTransitionKeysChanged, this, &JiraForwardControlBase::refresh);
@@ -73,8 +74,8 @@ void JiraForwardControlBase::refresh()
     if (busy)
         color.setAlphaF(0.35f);
     const int side = m_button->iconSize().width();
-    m_button->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.forward.circle.fill"), side, color,
-                                                   devicePixelRatioF())));
+    m_button->setIcon(
+        QIcon(platform::symbolPixmap(QStringLiteral("arrow.forward.circle.fill"), side, color, devicePixelRatioF())));
 }
 
 void JiraForwardControlBase::moveForward()
@@ -100,10 +101,13 @@ void JiraForwardControlBase::updatePopover()
         self->updatePopover();
     };
     m_anchor->setForceDark(isOnDarkBackground(this));
-    m_anchor->updatePopover(m_showTransitionsPopover, [self] {
-        if (self)
-            self->m_showTransitionsPopover = false;
-    }, [this, dismiss] { return new JiraForwardTransitionsPopoverContent(m_issueKey, m_manager, dismiss); });
+    m_anchor->updatePopover(
+        m_showTransitionsPopover,
+        [self] {
+            if (self)
+                self->m_showTransitionsPopover = false;
+        },
+        [this, dismiss] { return new JiraForwardTransitionsPopoverContent(m_issueKey, m_manager, dismiss); });
 }
 
 } // namespace tessarine::widgets::team

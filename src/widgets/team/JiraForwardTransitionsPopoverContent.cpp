@@ -24,8 +24,10 @@ constexpr int kRowButtonTextWidth = 260;
 
 } // namespace
 
-JiraForwardTransitionsPopoverContent::JiraForwardTransitionsPopoverContent(const QString& issueKey, JiraManager& manager,
-                                                                           std::function<void()> onDismiss, QWidget* parent)
+JiraForwardTransitionsPopoverContent::JiraForwardTransitionsPopoverContent(const QString& issueKey,
+                                                                           JiraManager& manager,
+                                                                           std::function<void()> onDismiss,
+                                                                           QWidget* parent)
     : QWidget(parent), m_issueKey(issueKey), m_manager(manager), m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("jiraTransitionsPopover"));
@@ -34,10 +36,12 @@ JiraForwardTransitionsPopoverContent::JiraForwardTransitionsPopoverContent(const
     m_layout->setContentsMargins(12, 12, 12, 12);
     m_layout->setSpacing(8);
     m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    m_layout->addWidget(makeJiraLabel(QStringLiteral("Move to…"), JiraTextStyle::subheadline, JiraTextColor::primary, this, QFont::DemiBold));
+    m_layout->addWidget(makeJiraLabel(QStringLiteral("Move to…"), JiraTextStyle::subheadline, JiraTextColor::primary,
+                                      this, QFont::DemiBold));
     rebuild();
     connect(&m_manager, &JiraManager::transitionsByIssueChanged, this, &JiraForwardTransitionsPopoverContent::rebuild);
-    connect(&m_manager, &JiraManager::loadingTransitionKeysChanged, this, &JiraForwardTransitionsPopoverContent::rebuild);
+    connect(&m_manager, &JiraManager::loadingTransitionKeysChanged, this,
+            &JiraForwardTransitionsPopoverContent::rebuild);
     connect(&m_manager, &JiraManager::issuesChanged, this, &JiraForwardTransitionsPopoverContent::rebuild);
 }
 
@@ -49,7 +53,8 @@ void JiraForwardTransitionsPopoverContent::rebuild()
     }
     const QList<JiraTransitionItem> stored = m_manager.transitionsByIssue().value(m_issueKey);
     if (m_manager.loadingTransitionKeys().contains(m_issueKey)) {
-        m_body = makeJiraLabel(QStringLiteral("Loading transitions…"), JiraTextStyle::callout, JiraTextColor::secondary, this);
+        m_body = makeJiraLabel(QStringLiteral("Loading transitions…"), JiraTextStyle::callout, JiraTextColor::secondary,
+                               this);
         m_body->setObjectName(QStringLiteral("jiraTransitionsLoading"));
     } else if (!stored.isEmpty()) {
         const QList<JiraTransitionItem> forward = m_manager.forwardTransitions(m_issueKey);
@@ -71,8 +76,8 @@ void JiraForwardTransitionsPopoverContent::rebuild()
             rowsLayout->setContentsMargins(0, 0, 0, 0);
             rowsLayout->setSpacing(6);
             for (const JiraTransitionItem& transition : forward) {
-                auto* row = new JiraLabelButton(transitionRouteLabel(current, transition), jiraFont(JiraTextStyle::body),
-                                                kRowButtonTextWidth, 4, rows);
+                auto* row = new JiraLabelButton(transitionRouteLabel(current, transition),
+                                                jiraFont(JiraTextStyle::body), kRowButtonTextWidth, 4, rows);
                 row->setObjectName(QStringLiteral("jiraTransitionRow:") + transition.transitionId);
                 connect(row, &QPushButton::clicked, this, [this, id = transition.transitionId] {
                     // The popover stays while the move runs and closes when it has ended, either way.
@@ -100,7 +105,8 @@ void JiraForwardTransitionsPopoverContent::rebuild()
         auto* load = new QPushButton(QStringLiteral("Load transitions"), this);
         load->setObjectName(QStringLiteral("jiraLoadTransitions"));
         load->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(load, &QPushButton::clicked, &m_manager, [manager = &m_manager, key = m_issueKey] { manager->loadTransitions(key); });
+        connect(load, &QPushButton::clicked, &m_manager,
+                [manager = &m_manager, key = m_issueKey] { manager->loadTransitions(key); });
         m_body = load;
     }
     m_layout->addWidget(m_body);

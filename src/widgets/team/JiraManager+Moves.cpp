@@ -51,33 +51,35 @@ QString jiraMoveAnnouncement(const QString& issueKey, const JiraIssueItem* issue
 void JiraManager::loadTransitions(const QString& issueKey, std::function<void()> done,
                                   const JiraCancellationToken& cancellation)
 {
-    makeClient([this, issueKey, done, cancellation](const JiraResult<JiraRESTClient>& client) {
-        if (!client) {
-            storeTransitions(issueKey, {});
-            qCCritical(platform::lcJira, "transitions client %s: %s", qUtf8Printable(issueKey),
-                       qUtf8Printable(client.error().logText()));
-            return call(done);
-        }
-        markLoadingTransitions(issueKey, true);
-        auto finished = [this, issueKey, done](const JiraResult<QList<JiraTransitionDTO>>& reply) {
-            QList<JiraTransitionItem> items;
-            if (reply) {
-                for (const JiraTransitionDTO& transition : *reply)
-                    items.append(makeJiraTransitionItem(transition));
-            } else {
-                qCCritical(platform::lcJira, "transitions %s: %s", qUtf8Printable(issueKey),
-                           qUtf8Printable(reply.error().logText()));
+    makeClient(
+        [this, issueKey, done, cancellation](const JiraResult<JiraRESTClient>& client) {
+            if (!client) {
+                storeTransitions(issueKey, {});
+                qCCritical(platform::lcJira, "transitions client %s: %s", qUtf8Printable(issueKey),
+                           qUtf8Printable(client.error().logText()));
+                return call(done);
             }
-            storeTransitions(issueKey, items);
-            markLoadingTransitions(issueKey, false);
-            call(done);
-        };
-        if (cancellation && cancellation->isCancelled())
-            return finished(std::unexpected(JiraError::transport(QStringLiteral("Request cancelled"))));
-        auto request = client->fetchTransitions(issueKey, this, finished);
-        if (cancellation)
-            cancellation->track(request);
-    }, cancellation);
+            markLoadingTransitions(issueKey, true);
+            auto finished = [this, issueKey, done](const JiraResult<QList<JiraTransitionDTO>>& reply) {
+                QList<JiraTransitionItem> items;
+                if (reply) {
+                    for (const JiraTransitionDTO& transition : *reply)
+                        items.append(makeJiraTransitionItem(transition));
+                } else {
+                    qCCritical(platform::lcJira, "transitions %s: %s", qUtf8Printable(issueKey),
+                               qUtf8Printable(reply.error().logText()));
+                }
+                storeTransitions(issueKey, items);
+                markLoadingTransitions(issueKey, false);
+                call(done);
+            };
+            if (cancellation && cancellation->isCancelled())
+                return finished(std::unexpected(JiraError::transport(QStringLiteral("Request cancelled"))));
+            auto request = client->fetchTransitions(issueKey, this, finished);
+            if (cancellation)
+                cancellation->track(request);
+        },
+        cancellation);
 }
 
 QList<JiraTransitionItem> JiraManager::forwardTransitions(const QString& issueKey) const
@@ -92,11 +94,13 @@ void JiraManager::finishMove(const QString& issueKey, std::function<void()> done
 {
     dropTransitions(issueKey);
     // A refresh that began before the move would bring the issue back in its old place.
-    startRefresh([this, issueKey, done] {
-        announceMove(issueKey);
-        markMoving(issueKey, false);
-        call(done);
-    }, platform::SingleFlight::Join::never);
+    startRefresh(
+        [this, issueKey, done] {
+            announceMove(issueKey);
+            markMoving(issueKey, false);
+            call(done);
+        },
+        platform::SingleFlight::Join::never);
 }
 
 void JiraManager::applyTransition(const QString& issueKey, const QString& transitionId, std::function<void()> done)
@@ -157,33 +161,37 @@ void JiraManager::moveIssue(const QString& issueKey, const QString& statusName, 
         markMoving(issueKey, true);
         setLastError(std::nullopt);
         const JiraRESTClient rest = *client;
-        rest.fetchTransitions(issueKey, this, [this, rest, issueKey, statusName, done](
-                                                  const JiraResult<QList<JiraTransitionDTO>>& transitions) {
-            auto fail = [this, issueKey, done](const QString& message) {
-                setLastError(message);
-                markMoving(issueKey, false);
-                call(done);
-            };
-            if (!transitions)
-                return fail(jiraFriendlyErrorMessage(transitions.error()));
-            const QString wanted = statusName.trimmed().toLower();
-            const JiraTransitionDTO* match = nullptr;
-            for (const JiraTransitionDTO& transition : *transitions) {
-                if (transition.to && transition.to->name && transition.to->name->trimmed().toLower() == wanted) {
-                    match = &transition;
-                    break;
+        rest.fetchTransitions(
+            issueKey, this,
+            [this, rest, issueKey, statusName, done](const JiraResult<QList<JiraTransitionDTO>>& transitions) {
+                auto fail = [this, issueKey, done](const QString& message) {
+                    setLastError(message);
+                    markMoving(issueKey, false);
+                    call(done);
+                };
+                if (!transitions)
+                    return fail(jiraFriendlyErrorMessage(transitions.error()));
+                const QString wanted = statusName.trimmed().toLower();
+                const JiraTransitionDTO* match = nullptr;
+                for (const JiraTransitionDTO& transition : *transitions) {
+                    if (transition.to && transition.to->name && transition.to->name->trimmed().toLower() == wanted) {
+                        match = &transition;
+                        break;
+                    }
                 }
-            }
-            if (!match) {
-                return fail(QStringLiteral("No workflow transition to “%1” for %2. Open the issue in Jira to see allowed moves.")
-                                .arg(statusName, issueKey));
-            }
-            rest.postTransition(issueKey, match->id, this, [this, issueKey, done, fail](const JiraResult<void>& posted) {
-                if (!posted)
-                    return fail(jiraFriendlyErrorMessage(posted.error()));
-                finishMove(issueKey, done);
+                if (!match) {
+                    return fail(
+                        QStringLiteral(
+                            "No workflow transition to “%1” for %2. Open the issue in Jira to see allowed moves.")
+                            .arg(statusName, issueKey));
+                }
+                rest.postTransition(issueKey, match->id, this,
+                                    [this, issueKey, done, fail](const JiraResult<void>& posted) {
+                                        if (!posted)
+                                            return fail(jiraFriendlyErrorMessage(posted.error()));
+                                        finishMove(issueKey, done);
+                                    });
             });
-        });
     });
 }
 

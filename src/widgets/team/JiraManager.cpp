@@ -27,8 +27,12 @@ void JiraCancellation::track(QPointer<platform::HttpCall> call)
 JiraManager::JiraManager(settings::WidgetSettingsStore& store, platform::HttpClient& http,
                          strip::TessarineNotificationManager& messages, JiraConnection connection, UrlOpener openUrl,
                          QObject* parent)
-    : QObject(parent), m_store(store), m_http(http), m_messages(messages), m_connection(std::move(connection)),
-      m_openUrl(std::move(openUrl))
+    : QObject(parent)
+    , m_store(store)
+    , m_http(http)
+    , m_messages(messages)
+    , m_connection(std::move(connection))
+    , m_openUrl(std::move(openUrl))
 {
     connect(&m_store, &settings::WidgetSettingsStore::credentialArrived, this, &JiraManager::refreshWhenTokenArrives);
 }
@@ -203,12 +207,12 @@ void JiraManager::makeClient(JiraCallback<JiraRESTClient> done, const JiraCancel
     if (m_cloudIdCache && m_cloudIdCache->canonicalSite == hostKey)
         return finish(m_cloudIdCache->cloudId);
 
-    auto call = resolveJiraCloudId(m_http, m_connection, *canonical, this,
-                                   [finish, done](const JiraResult<QString>& cloudId) {
-        if (!cloudId)
-            return done(std::unexpected(cloudId.error()));
-        finish(*cloudId);
-    });
+    auto call =
+        resolveJiraCloudId(m_http, m_connection, *canonical, this, [finish, done](const JiraResult<QString>& cloudId) {
+            if (!cloudId)
+                return done(std::unexpected(cloudId.error()));
+            finish(*cloudId);
+        });
     if (cancellation)
         cancellation->track(call);
 }
@@ -236,7 +240,8 @@ void JiraManager::startRefresh(std::function<void()> done, platform::SingleFligh
     const QByteArray inputs = platform::SingleFlight::inputsOf(
         {jiraSettings::siteURL.get(m_store), jiraSettings::email.get(m_store), m_store.jiraApiToken(),
          jiraSettings::useScopedApiToken.get(m_store) ? QStringLiteral("scoped") : QString(),
-         jiraSettings::jql.get(m_store), jiraSettings::includeDoneAssigned.get(m_store) ? QStringLiteral("done") : QString(),
+         jiraSettings::jql.get(m_store),
+         jiraSettings::includeDoneAssigned.get(m_store) ? QStringLiteral("done") : QString(),
          QString::number(jiraSettings::maxIssues.get(m_store))});
     const std::optional<quint64> id = m_flight.request(inputs, std::move(done), join);
     if (!id)
@@ -272,19 +277,19 @@ void JiraManager::startRefresh(std::function<void()> done, platform::SingleFligh
                 effectiveJql(jiraSettings::jql.get(m_store), jiraSettings::includeDoneAssigned.get(m_store));
             rest.searchIssues(jql, jiraSettings::maxIssues.get(m_store), this,
                               [this, run](const JiraResult<JiraSearchResult>& result) {
-                if (!m_flight.isCurrent(run))
-                    return;
-                if (!result) {
-                    qCCritical(platform::lcJira, "%s", qUtf8Printable(result.error().logText()));
-                    return failRefresh(run, jiraFriendlyErrorMessage(result.error()), false);
-                }
-                setIssues(result->issues);
-                setLastSearchTotal(result->total);
-                setTransitionsByIssue({});
-                keepSelectedIssueValid();
-                setLoading(false);
-                m_flight.finish(run);
-            });
+                                  if (!m_flight.isCurrent(run))
+                                      return;
+                                  if (!result) {
+                                      qCCritical(platform::lcJira, "%s", qUtf8Printable(result.error().logText()));
+                                      return failRefresh(run, jiraFriendlyErrorMessage(result.error()), false);
+                                  }
+                                  setIssues(result->issues);
+                                  setLastSearchTotal(result->total);
+                                  setTransitionsByIssue({});
+                                  keepSelectedIssueValid();
+                                  setLoading(false);
+                                  m_flight.finish(run);
+                              });
         });
     });
 }

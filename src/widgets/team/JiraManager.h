@@ -59,7 +59,8 @@ class JiraManager : public QObject {
     Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(std::optional<qint64> lastSearchTotal READ lastSearchTotal NOTIFY lastSearchTotalChanged)
     Q_PROPERTY(std::optional<QString> myAccountLabel READ myAccountLabel NOTIFY myAccountLabelChanged)
-    Q_PROPERTY(QString jiraScopedCacheSettingsKey READ jiraScopedCacheSettingsKey NOTIFY jiraScopedCacheSettingsKeyChanged)
+    Q_PROPERTY(
+        QString jiraScopedCacheSettingsKey READ jiraScopedCacheSettingsKey NOTIFY jiraScopedCacheSettingsKeyChanged)
 
 public:
     using UrlOpener = std::function<void(const QUrl&)>;

@@ -46,7 +46,8 @@ int jiraIssueLinesOverlap(const QFontMetrics& summaryLine)
     return std::clamp(summaryLine.ascent() - inkAboveBaseline - 1, 0, 4);
 }
 
-JiraMenuBarView::JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsStore& store, bool preview, QWidget* parent)
+JiraMenuBarView::JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsStore& store, bool preview,
+                                 QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
 {
     setObjectName(QStringLiteral("jiraMenuBarView"));
@@ -190,7 +191,8 @@ void JiraMenuBarView::refresh()
             // never so far that the key's descenders reach the summary's capitals (with the strip's
             // fonts a full 4 points made "g" and "p" cut into the letters below them).
             const int width = std::min(maxWidth, std::max(keyMetrics.horizontalAdvance(m_keyLine->text()),
-                                                          summaryMetrics.horizontalAdvance(m_summaryLine->text())) + 1);
+                                                          summaryMetrics.horizontalAdvance(m_summaryLine->text()))
+                                                     + 1);
             const int keyHeight = keyMetrics.height();
             const int summaryHeight = summaryMetrics.height();
             const int overlap = jiraIssueLinesOverlap(summaryMetrics);
@@ -228,10 +230,13 @@ void JiraMenuBarView::setTaskPopoverShown(bool shown)
             self->setTaskPopoverShown(false);
     };
     m_taskAnchor->setForceDark(isOnDarkBackground(this));
-    m_taskAnchor->updatePopover(m_showTaskPopover, [self] {
-        if (self)
-            self->m_showTaskPopover = false;
-    }, [this, dismiss] { return new JiraTaskListPopoverContent(m_manager, m_store, dismiss); });
+    m_taskAnchor->updatePopover(
+        m_showTaskPopover,
+        [self] {
+            if (self)
+                self->m_showTaskPopover = false;
+        },
+        [this, dismiss] { return new JiraTaskListPopoverContent(m_manager, m_store, dismiss); });
 }
 
 void JiraMenuBarView::showEvent(QShowEvent* event)
@@ -291,10 +296,13 @@ void JiraMenuBarView::followSelectedIssue()
     auto load = std::make_shared<JiraCancellation>();
     m_transitionsLoad = load;
     QPointer<JiraMenuBarView> self(this);
-    m_manager.loadTransitions(key, [self, load] {
-        if (self && self->m_transitionsLoad == load)
-            self->m_transitionsLoad.reset();
-    }, load);
+    m_manager.loadTransitions(
+        key,
+        [self, load] {
+            if (self && self->m_transitionsLoad == load)
+                self->m_transitionsLoad.reset();
+        },
+        load);
 }
 
 void JiraMenuBarView::cancelTransitionsLoad()

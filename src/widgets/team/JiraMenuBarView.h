@@ -29,7 +29,8 @@ int jiraIssueLinesOverlap(const QFontMetrics& summaryLine);
 class JiraMenuBarView : public QWidget {
     Q_OBJECT
 public:
-    JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsStore& store, bool preview, QWidget* parent = nullptr);
+    JiraMenuBarView(JiraManager& manager, settings::WidgetSettingsStore& store, bool preview,
+                    QWidget* parent = nullptr);
     ~JiraMenuBarView() override;
 
     bool isTaskPopoverShown() const { return m_showTaskPopover; }

@@ -95,8 +95,8 @@ std::optional<QUrl> trustworthyOverride(const char* variable)
         return std::nullopt;
     if (url->scheme().compare(u"http", Qt::CaseInsensitive) == 0) {
         const QHostAddress address(url->host());
-        const bool loopback = url->host().compare(u"localhost", Qt::CaseInsensitive) == 0
-                              || (!address.isNull() && address.isLoopback());
+        const bool loopback =
+            url->host().compare(u"localhost", Qt::CaseInsensitive) == 0 || (!address.isNull() && address.isLoopback());
         if (!loopback) {
             qCWarning(platform::lcJira) << "Ignoring" << variable << ": plain http is only used for this machine";
             return std::nullopt;
@@ -236,8 +236,8 @@ std::expected<QString, JiraError> jiraBasicAuthHeader(const QString& email, cons
 
 QString jiraScopedCacheKey(const QString& siteURL, const QString& email, const QString& apiToken, bool scoped)
 {
-    const QString joined = siteURL + u'|' + email + u'|' + apiToken + u'|'
-                           + (scoped ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString joined =
+        siteURL + u'|' + email + u'|' + apiToken + u'|' + (scoped ? QStringLiteral("true") : QStringLiteral("false"));
     return QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
@@ -282,33 +282,40 @@ QPointer<platform::HttpCall> resolveJiraCloudId(HttpClient& http, const JiraConn
     }
     // No credentials: the tenant document is public, and the site may not be the user's to trust yet.
     HttpRequest request = jsonRequest(HttpMethod::Get, connection.onSite(url), connection);
-    return http.send(std::move(request), [done](const HttpResult& result) {
-        if (!result) {
-            const HttpError& error = result.error();
-            if (error.kind != HttpError::Kind::httpStatus || !error.response)
-                return done(std::unexpected(fromHttpFailure(error)));
-            const int status = error.response->status;
-            const JiraError answer = httpError(status, error.response->body);
-            if (status == 404) {
-                JiraError notFound = JiraError::scopedResolveFailed(
-                    QStringLiteral("Could not read Cloud ID from your site (404). Check the Site URL (e.g. "
-                                   "https://your-company.atlassian.net)."));
-                notFound.detail = answer.detail;
-                return done(std::unexpected(notFound));
+    return http.send(
+        std::move(request),
+        [done](const HttpResult& result) {
+            if (!result) {
+                const HttpError& error = result.error();
+                if (error.kind != HttpError::Kind::httpStatus || !error.response)
+                    return done(std::unexpected(fromHttpFailure(error)));
+                const int status = error.response->status;
+                const JiraError answer = httpError(status, error.response->body);
+                if (status == 404) {
+                    JiraError notFound = JiraError::scopedResolveFailed(
+                        QStringLiteral("Could not read Cloud ID from your site (404). Check the Site URL (e.g. "
+                                       "https://your-company.atlassian.net)."));
+                    notFound.detail = answer.detail;
+                    return done(std::unexpected(notFound));
+                }
+                JiraError failed = JiraError::scopedResolveFailed(QStringLiteral("Could not resolve Cloud ID (%1). %2")
+                                                                      .arg(status)
+                                                                      .arg(answer.message.value_or(QString()))
+                                                                      .trimmed());
+                failed.detail = answer.detail;
+                return done(std::unexpected(failed));
             }
-            JiraError failed = JiraError::scopedResolveFailed(
-                QStringLiteral("Could not resolve Cloud ID (%1). %2").arg(status).arg(answer.message.value_or(QString())).trimmed());
-            failed.detail = answer.detail;
-            return done(std::unexpected(failed));
-        }
-        const auto cloudId = decodeJiraTenantInfo(result->body);
-        if (!cloudId)
-            return done(std::unexpected(JiraError::decoding(QStringLiteral("tenant_info: ") + cloudId.error().detail)));
-        const QString trimmed = cloudId->trimmed();
-        if (trimmed.isEmpty())
-            return done(std::unexpected(JiraError::scopedResolveFailed(QStringLiteral("Site returned an empty Cloud ID."))));
-        done(trimmed);
-    }, context);
+            const auto cloudId = decodeJiraTenantInfo(result->body);
+            if (!cloudId)
+                return done(
+                    std::unexpected(JiraError::decoding(QStringLiteral("tenant_info: ") + cloudId.error().detail)));
+            const QString trimmed = cloudId->trimmed();
+            if (trimmed.isEmpty())
+                return done(std::unexpected(
+                    JiraError::scopedResolveFailed(QStringLiteral("Site returned an empty Cloud ID."))));
+            done(trimmed);
+        },
+        context);
 }
 
 // ---- Client -------------------------------------------------------------------------------------
@@ -363,14 +370,17 @@ QPointer<platform::HttpCall> JiraRESTClient::jiraRequest(const QString& path, Ht
         request.header("Content-Type", "application/json; charset=utf-8");
         request.body = *body;
     }
-    return m_http->send(std::move(request), [done](const HttpResult& result) {
-        if (result)
-            return done(result->body);
-        const HttpError& error = result.error();
-        if (error.kind != HttpError::Kind::httpStatus || !error.response)
-            return done(std::unexpected(fromHttpFailure(error)));
-        done(std::unexpected(httpError(error.response->status, error.response->body)));
-    }, context);
+    return m_http->send(
+        std::move(request),
+        [done](const HttpResult& result) {
+            if (result)
+                return done(result->body);
+            const HttpError& error = result.error();
+            if (error.kind != HttpError::Kind::httpStatus || !error.response)
+                return done(std::unexpected(fromHttpFailure(error)));
+            done(std::unexpected(httpError(error.response->status, error.response->body)));
+        },
+        context);
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::myself(QObject* context, JiraCallback<QString> done) const
@@ -391,8 +401,8 @@ QPointer<platform::HttpCall> JiraRESTClient::searchIssues(const QString& jql, qi
 {
     return jiraRequest(QStringLiteral("rest/api/3/search/jql"), HttpMethod::Post,
                        encodeJiraSearchRequest(jql, maxResults), context,
-                       decodingReply<JiraSearchResult, JiraSearchResult>("search:", decodeJiraSearchReply, std::move(done),
-                                                                         unchanged<JiraSearchResult>));
+                       decodingReply<JiraSearchResult, JiraSearchResult>("search:", decodeJiraSearchReply,
+                                                                         std::move(done), unchanged<JiraSearchResult>));
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::fetchTransitions(const QString& issueKey, QObject* context,
@@ -419,10 +429,10 @@ QPointer<platform::HttpCall> JiraRESTClient::postTransition(const QString& issue
     }
     return jiraRequest(*path, HttpMethod::Post, encodeJiraTransitionPost(transitionId), context,
                        [done](const JiraResult<QByteArray>& body) {
-        if (!body)
-            return done(std::unexpected(body.error()));
-        done({});
-    });
+                           if (!body)
+                               return done(std::unexpected(body.error()));
+                           done({});
+                       });
 }
 
 } // namespace tessarine::widgets::team

@@ -125,8 +125,8 @@ public:
                                               JiraCallback<JiraSearchResult> done) const;
     QPointer<platform::HttpCall> fetchTransitions(const QString& issueKey, QObject* context,
                                                   JiraCallback<QList<JiraTransitionDTO>> done) const;
-    QPointer<platform::HttpCall> postTransition(const QString& issueKey, const QString& transitionId,
-                                                QObject* context, JiraDone done) const;
+    QPointer<platform::HttpCall> postTransition(const QString& issueKey, const QString& transitionId, QObject* context,
+                                                JiraDone done) const;
 
 private:
     Root m_root;

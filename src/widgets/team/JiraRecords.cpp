@@ -75,8 +75,7 @@ JiraDecoded<std::optional<qint64>> optionalInteger(const QJsonObject& object, co
     if (value.isUndefined() || value.isNull())
         return std::optional<qint64>();
     const double number = value.toDouble();
-    if (!value.isDouble() || !std::isfinite(number) || std::trunc(number) != number
-        || std::abs(number) > 9.0e15)
+    if (!value.isDouble() || !std::isfinite(number) || std::trunc(number) != number || std::abs(number) > 9.0e15)
         return fail(QStringLiteral("\"%1\" is not an integer").arg(name));
     return std::optional<qint64>(static_cast<qint64>(number));
 }
@@ -304,8 +303,8 @@ JiraTransitionItem makeJiraTransitionItem(const JiraTransitionDTO& transition)
     item.targetStatusCategoryKey = transition.to ? transition.to->statusCategoryKey : std::nullopt;
     item.transitionName = transition.name.value_or(QString()).trimmed();
     if (item.transitionName.isEmpty()) {
-        item.transitionName = item.targetStatusName.isEmpty() ? QStringLiteral("Move")
-                                                              : QStringLiteral("→ ") + item.targetStatusName;
+        item.transitionName =
+            item.targetStatusName.isEmpty() ? QStringLiteral("Move") : QStringLiteral("→ ") + item.targetStatusName;
     }
     return item;
 }

@@ -13,10 +13,10 @@ inline const settings::DeclaredSetting<bool> useScopedApiToken{"jiraUseScopedApi
 inline const settings::DeclaredSetting<QString> jql{"jiraJql", "jira.jql", QString()};
 inline const settings::DeclaredSetting<qint64> maxIssues{"jiraMaxIssues", "jira.maxIssues", 25,
                                                          settings::SettingRange{5, 50}, settings::SettingRange{5, 50}};
-inline const settings::DeclaredSetting<bool> includeDoneAssigned{"jiraIncludeDoneAssigned",
-                                                                 "jira.includeDoneAssigned", false};
+inline const settings::DeclaredSetting<bool> includeDoneAssigned{"jiraIncludeDoneAssigned", "jira.includeDoneAssigned",
+                                                                 false};
 // The issue the strip item shows; none until the first board arrives.
-inline const settings::DeclaredSetting<std::optional<QString>> selectedIssueKey{
-    "jiraSelectedIssueKey", "jira.selectedIssueKey", std::nullopt};
+inline const settings::DeclaredSetting<std::optional<QString>> selectedIssueKey{"jiraSelectedIssueKey",
+                                                                                "jira.selectedIssueKey", std::nullopt};
 
 } // namespace tessarine::widgets::team::jiraSettings

@@ -73,12 +73,14 @@ JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, JiraManager* mana
 
     const QString gatewayHost = hostOf(gateway);
     rows->addWidget(makeHelp(
-        QStringLiteral("Use an API token from id.atlassian.com → Security → API tokens (**Create API token** or **Create API "
-                       "token with scopes**). Jira REST calls use **Basic** auth (your Atlassian **email** + **API token**) "
-                       "for both classic and scoped tokens."),
+        QStringLiteral(
+            "Use an API token from id.atlassian.com → Security → API tokens (**Create API token** or **Create API "
+            "token with scopes**). Jira REST calls use **Basic** auth (your Atlassian **email** + **API token**) "
+            "for both classic and scoped tokens."),
         QStringLiteral("jiraHelpToken"), section));
 
-    m_site = makeField(QStringLiteral("Site URL (e.g. your-company.atlassian.net)"), QStringLiteral("jiraSiteURL"), section);
+    m_site =
+        makeField(QStringLiteral("Site URL (e.g. your-company.atlassian.net)"), QStringLiteral("jiraSiteURL"), section);
     rows->addWidget(m_site);
     m_email = makeField(QStringLiteral("Email"), QStringLiteral("jiraEmail"), section);
     rows->addWidget(m_email);
@@ -101,18 +103,20 @@ JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, JiraManager* mana
     rows->addWidget(settings::makeToggle(QStringLiteral("Scoped API token (least privilege)"),
                                          jiraSettings::useScopedApiToken.model(m_store), "value", section));
     rows->addWidget(makeHelp(
-        QStringLiteral("Turn **on** if you created the token with **Create API token with scopes**. Tessarine loads your Cloud ID "
-                       "from your site’s `/_edge/tenant_info`, then calls `%1/ex/jira/{cloudId}/…` with the same Basic "
-                       "credentials. Minimum Jira scopes: **read:jira-user**, **read:jira-work**, **write:jira-work**. Turn "
-                       "**off** for a classic token (requests go to your `*.atlassian.net` URL only).")
+        QStringLiteral(
+            "Turn **on** if you created the token with **Create API token with scopes**. Tessarine loads your Cloud ID "
+            "from your site’s `/_edge/tenant_info`, then calls `%1/ex/jira/{cloudId}/…` with the same Basic "
+            "credentials. Minimum Jira scopes: **read:jira-user**, **read:jira-work**, **write:jira-work**. Turn "
+            "**off** for a classic token (requests go to your `*.atlassian.net` URL only).")
             .arg(gatewayHost),
         QStringLiteral("jiraHelpScoped"), section));
 
     rows->addWidget(settings::makeToggle(QStringLiteral("Include all assigned issues (including Done)"),
                                          jiraSettings::includeDoneAssigned.model(m_store), "value", section));
-    rows->addWidget(makeHelp(QStringLiteral("When off, the default query is open work only: assignee = currentUser() AND "
-                                            "statusCategory != Done. When on, every issue assigned to you is listed."),
-                             QStringLiteral("jiraHelpIncludeDone"), section));
+    rows->addWidget(
+        makeHelp(QStringLiteral("When off, the default query is open work only: assignee = currentUser() AND "
+                                "statusCategory != Done. When on, every issue assigned to you is listed."),
+                 QStringLiteral("jiraHelpIncludeDone"), section));
     rows->addWidget(makeHelp(QStringLiteral("Custom JQL (optional). When set, overrides the toggle above."),
                              QStringLiteral("jiraHelpJql"), section));
 
@@ -124,9 +128,9 @@ JiraSettingsPage::JiraSettingsPage(WidgetSettingsStore& store, JiraManager* mana
     m_jql->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rows->addWidget(m_jql);
 
-    rows->addWidget(settings::makeStepperRow(QString(), QStringLiteral("Max issues"), jiraSettings::maxIssues.model(m_store),
-                                             "value", 5, 50, 1, [](qint64 value) { return QString::number(value); },
-                                             section));
+    rows->addWidget(settings::makeStepperRow(
+        QString(), QStringLiteral("Max issues"), jiraSettings::maxIssues.model(m_store), "value", 5, 50, 1,
+        [](qint64 value) { return QString::number(value); }, section));
 
     auto* refresh = new QPushButton(QStringLiteral("Refresh issues now"), section);
     refresh->setObjectName(QStringLiteral("jiraRefreshNow"));

@@ -43,8 +43,8 @@ JiraTaskKanbanColumnView::JiraTaskKanbanColumnView(const QString& statusName, co
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(6);
     for (const JiraIssueItem& issue : issues) {
-        auto* button = new JiraLabelButton(issue.key + QStringLiteral(" • ") + issue.summary, jiraFont(JiraTextStyle::caption),
-                                           kTaskButtonTextWidth, 3, this);
+        auto* button = new JiraLabelButton(issue.key + QStringLiteral(" • ") + issue.summary,
+                                           jiraFont(JiraTextStyle::caption), kTaskButtonTextWidth, 3, this);
         button->setObjectName(QStringLiteral("jiraTaskButton:") + issue.key);
         connect(button, &QPushButton::clicked, this, [onSelect, issue] { onSelect(issue); });
         buttons->addWidget(button);

@@ -59,7 +59,8 @@ JiraTaskListPopoverContent::JiraTaskListPopoverContent(JiraManager& manager, set
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
-    QLabel* title = makeJiraLabel(QStringLiteral("Tasks"), JiraTextStyle::subheadline, JiraTextColor::primary, this, QFont::DemiBold);
+    QLabel* title = makeJiraLabel(QStringLiteral("Tasks"), JiraTextStyle::subheadline, JiraTextColor::primary, this,
+                                  QFont::DemiBold);
     layout->addWidget(title);
     m_body = new QVBoxLayout;
     m_body->setSpacing(10);
@@ -113,7 +114,8 @@ void JiraTaskListPopoverContent::rebuild()
             columnsLayout->setContentsMargins(0, 0, 0, 4);
             columnsLayout->setSpacing(10);
             for (const JiraStatusColumn& column : group.columns)
-                columnsLayout->addWidget(new JiraTaskKanbanColumnView(column.statusName, column.issues, select, columns), 0, Qt::AlignTop);
+                columnsLayout->addWidget(
+                    new JiraTaskKanbanColumnView(column.statusName, column.issues, select, columns), 0, Qt::AlignTop);
             columnsLayout->addStretch(1);
             row->setWidget(columns);
             groupLayout->addWidget(row);
@@ -146,7 +148,8 @@ void JiraTaskListPopoverContent::rebuild()
     if (!openKey && !active.isEmpty())
         openKey = active.first().key;
     if (openKey) {
-        QPushButton* open = makeSmallButton(QStringLiteral("Open in browser"), QStringLiteral("jiraOpenInBrowser"), m_buttons);
+        QPushButton* open =
+            makeSmallButton(QStringLiteral("Open in browser"), QStringLiteral("jiraOpenInBrowser"), m_buttons);
         connect(open, &QPushButton::clicked, this, [this, key = *openKey] {
             m_manager.openJiraIssue(key);
             if (m_onDismiss)

@@ -34,10 +34,14 @@ QColor jiraTextColor(const QPalette& palette, JiraTextColor color)
 {
     QColor text = palette.color(QPalette::WindowText);
     switch (color) {
-    case JiraTextColor::primary: return text;
-    case JiraTextColor::secondary: return strip::textShade(palette, strip::TextShade::secondary);
-    case JiraTextColor::tertiary: return strip::textShade(palette, strip::TextShade::tertiary);
-    case JiraTextColor::error: return QColor(0xE0, 0x3E, 0x36);
+    case JiraTextColor::primary:
+        return text;
+    case JiraTextColor::secondary:
+        return strip::textShade(palette, strip::TextShade::secondary);
+    case JiraTextColor::tertiary:
+        return strip::textShade(palette, strip::TextShade::tertiary);
+    case JiraTextColor::error:
+        return QColor(0xE0, 0x3E, 0x36);
     }
     return text;
 }
@@ -69,7 +73,8 @@ bool isOnDarkBackground(const QWidget* widget)
     return widget->palette().color(QPalette::WindowText).lightnessF() > 0.5;
 }
 
-QLabel* makeJiraLabel(const QString& text, JiraTextStyle style, JiraTextColor color, QWidget* parent, QFont::Weight weight)
+QLabel* makeJiraLabel(const QString& text, JiraTextStyle style, JiraTextColor color, QWidget* parent,
+                      QFont::Weight weight)
 {
     auto* label = new JiraLabel(color, parent);
     label->setText(text);

@@ -57,16 +57,18 @@ JiraWidgetView::JiraWidgetView(JiraManager& manager, settings::WidgetSettingsSto
     layout->setSpacing(10);
 
     QLabel* help = wrapped(makeJiraLabel(
-        QStringLiteral("Drag cards between columns, or use the forward arrow on a card to advance one stage; right-click the "
-                       "arrow for a popover listing allowed next stages. The strip shows the selected task with the same "
-                       "controls."),
+        QStringLiteral(
+            "Drag cards between columns, or use the forward arrow on a card to advance one stage; right-click the "
+            "arrow for a popover listing allowed next stages. The strip shows the selected task with the same "
+            "controls."),
         JiraTextStyle::caption2, JiraTextColor::secondary, this));
     help->setObjectName(QStringLiteral("jiraBoardHelp"));
     layout->addWidget(help);
 
     m_unconfigured = wrapped(makeJiraLabel(
-        QStringLiteral("Configure your Jira Cloud site, Atlassian account email, and API token under Settings → Configure "
-                       "Tessarine → Jira."),
+        QStringLiteral(
+            "Configure your Jira Cloud site, Atlassian account email, and API token under Settings → Configure "
+            "Tessarine → Jira."),
         JiraTextStyle::caption, JiraTextColor::secondary, this));
     m_unconfigured->setObjectName(QStringLiteral("jiraBoardUnconfigured"));
     layout->addWidget(m_unconfigured);
@@ -103,8 +105,9 @@ JiraWidgetView::JiraWidgetView(JiraManager& manager, settings::WidgetSettingsSto
     auto* loading = new QVBoxLayout(m_loading);
     loading->setAlignment(Qt::AlignCenter);
     loading->addWidget(new JiraProgressIndicator(22, m_loading), 0, Qt::AlignHCenter);
-    loading->addWidget(makeJiraLabel(QStringLiteral("Loading issues…"), JiraTextStyle::caption, JiraTextColor::secondary, m_loading),
-                       0, Qt::AlignHCenter);
+    loading->addWidget(
+        makeJiraLabel(QStringLiteral("Loading issues…"), JiraTextStyle::caption, JiraTextColor::secondary, m_loading),
+        0, Qt::AlignHCenter);
     configured->addWidget(m_loading);
 
     m_emptyState = new QWidget(m_configured);
@@ -203,7 +206,8 @@ void JiraWidgetView::rebuildEmptyState()
     const auto total = m_manager.lastSearchTotal();
     QString first;
     if (!issues.isEmpty()) {
-        first = QStringLiteral("No open issues — all ") + plural(issues.size(), QStringLiteral(" loaded issue"), QStringLiteral("s"))
+        first = QStringLiteral("No open issues — all ")
+                + plural(issues.size(), QStringLiteral(" loaded issue"), QStringLiteral("s"))
                 + QStringLiteral(" are completed (Done).");
     } else if (!total) {
         first = QStringLiteral("No issues match your query.");
@@ -233,8 +237,9 @@ void JiraWidgetView::rebuildEmptyState()
     layout->addWidget(line);
     if (issues.isEmpty()) {
         QLabel* hint = wrapped(makeJiraLabel(
-            QStringLiteral("If you expected items here: turn on “Include all assigned issues” in Settings (includes Done), or "
-                           "set custom JQL—for example assignee = currentUser() AND resolution is EMPTY ORDER BY updated DESC."),
+            QStringLiteral(
+                "If you expected items here: turn on “Include all assigned issues” in Settings (includes Done), or "
+                "set custom JQL—for example assignee = currentUser() AND resolution is EMPTY ORDER BY updated DESC."),
             JiraTextStyle::caption, JiraTextColor::secondary, m_emptyState));
         hint->setObjectName(QStringLiteral("jiraBoardEmptyHint"));
         layout->addWidget(hint);
@@ -279,7 +284,8 @@ void JiraWidgetView::rebuildBoard()
         auto* columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(0, 0, 0, 0);
         columnLayout->setSpacing(6);
-        QLabel* title = makeJiraLabel(status, JiraTextStyle::caption, JiraTextColor::secondary, column, QFont::DemiBold);
+        QLabel* title =
+            makeJiraLabel(status, JiraTextStyle::caption, JiraTextColor::secondary, column, QFont::DemiBold);
         title->setObjectName(QStringLiteral("jiraColumnTitle"));
         columnLayout->addWidget(title);
         auto* area = new JiraBoardDropArea(m_manager, status, column);
@@ -288,7 +294,8 @@ void JiraWidgetView::rebuildBoard()
         cards->setSpacing(6);
         cards->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status)) {
-            auto* card = new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key), *this, area);
+            auto* card =
+                new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key), *this, area);
             card->setMinimumWidth(kCardAreaMinWidth);
             card->setMaximumWidth(kCardAreaMaxWidth);
             cards->addWidget(card);
@@ -349,10 +356,13 @@ void JiraWidgetView::preloadNext(const QStringList& keys, int index, const JiraC
         return;
     m_preloadedKeys.append(keys.at(index));
     QPointer<JiraWidgetView> self(this);
-    m_manager.loadTransitions(keys.at(index), [self, keys, index, run] {
-        if (self && !run->isCancelled())
-            self->preloadNext(keys, index + 1, run);
-    }, run);
+    m_manager.loadTransitions(
+        keys.at(index),
+        [self, keys, index, run] {
+            if (self && !run->isCancelled())
+                self->preloadNext(keys, index + 1, run);
+        },
+        run);
 }
 
 void JiraWidgetView::stopPreload()

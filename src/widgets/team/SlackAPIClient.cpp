@@ -39,7 +39,8 @@ std::expected<void, SlackAPIError> ensureSlackOK(const QJsonObject& reply)
     if (ok.isBool() && ok.toBool())
         return {};
     const QJsonValue error = reply.value(QStringLiteral("error"));
-    return std::unexpected(SlackAPIError::apiError(error.isString() ? error.toString() : QStringLiteral("unknown_error")));
+    return std::unexpected(
+        SlackAPIError::apiError(error.isString() ? error.toString() : QStringLiteral("unknown_error")));
 }
 
 QString friendlySlackErrorMessage(const SlackAPIError& error, const QString& developerHost)
@@ -51,11 +52,13 @@ QString friendlySlackErrorMessage(const SlackAPIError& error, const QString& dev
                                   "OAuth & Permissions, not a bot token (%2).")
                 .arg(QString::fromUtf16(kSlackUserTokenPrefix), QString::fromUtf16(kSlackBotTokenPrefix));
         if (code == u"missing_scope")
-            return QStringLiteral("Slack: missing_scope — reinstall the app to your workspace after adding all required "
-                                  "scopes in %1.")
+            return QStringLiteral(
+                       "Slack: missing_scope — reinstall the app to your workspace after adding all required "
+                       "scopes in %1.")
                 .arg(developerHost);
         if (code == u"invalid_auth" || code == u"token_revoked" || code == u"account_inactive")
-            return QStringLiteral("Slack rejected the token (%1). Generate a new user token or reconnect the app.").arg(code);
+            return QStringLiteral("Slack rejected the token (%1). Generate a new user token or reconnect the app.")
+                .arg(code);
     }
     return error.description();
 }
@@ -126,17 +129,20 @@ QPointer<platform::HttpCall> callSlackAPI(HttpClient& http, const SlackConnectio
     request.timeout = connection.requestTimeout;
     request.carriesCredentials = true;
     request.tooManyRequests = platform::TooManyRequestsPolicy{};
-    return http.send(std::move(request), [done = std::move(done)](const HttpResult& result) {
-        if (!done)
-            return;
-        if (result)
-            return done(decodeReply(result->body));
-        const HttpError& error = result.error();
-        // Slack answers its errors with a JSON body whatever the status; that body decides.
-        if (error.kind == HttpError::Kind::httpStatus && error.response)
-            return done(decodeReply(error.response->body));
-        done(std::unexpected(SlackAPIError::transport(error.message)));
-    }, context);
+    return http.send(
+        std::move(request),
+        [done = std::move(done)](const HttpResult& result) {
+            if (!done)
+                return;
+            if (result)
+                return done(decodeReply(result->body));
+            const HttpError& error = result.error();
+            // Slack answers its errors with a JSON body whatever the status; that body decides.
+            if (error.kind == HttpError::Kind::httpStatus && error.response)
+                return done(decodeReply(error.response->body));
+            done(std::unexpected(SlackAPIError::transport(error.message)));
+        },
+        context);
 }
 
 } // namespace tessarine::widgets::team

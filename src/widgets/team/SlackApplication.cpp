@@ -65,7 +65,8 @@ std::optional<QUrl> slackChannelDeepLink(const QString& teamId, const QString& c
 {
     QUrl url(QStringLiteral("slack://channel"));
     // Each value fully encoded, so an "&" or "#" in an id cannot add a query item or a fragment.
-    const QByteArray query = "team=" + QUrl::toPercentEncoding(teamId) + "&id=" + QUrl::toPercentEncoding(conversationId);
+    const QByteArray query =
+        "team=" + QUrl::toPercentEncoding(teamId) + "&id=" + QUrl::toPercentEncoding(conversationId);
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;

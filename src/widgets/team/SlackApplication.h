@@ -31,7 +31,8 @@ struct SlackApplicationServices {
     std::function<QIcon(const QString& entryFile)> iconForFile;
 
     // Over a workspace's installed applications, opening URLs with `openUrl`.
-    static SlackApplicationServices onWorkspace(platform::Workspace& workspace, std::function<void(const QUrl&)> openUrl);
+    static SlackApplicationServices onWorkspace(platform::Workspace& workspace,
+                                                std::function<void(const QUrl&)> openUrl);
     // The program's: the desktop's workspace and its URL handlers.
     static SlackApplicationServices desktop();
 };

@@ -39,10 +39,10 @@ QWidget* kindSymbol(SlackConversationItem::Kind kind, QWidget* parent)
         p.setColor(QPalette::WindowText, secondary);
         label->setPalette(p);
     } else {
-        const QString symbol = kind == SlackConversationItem::Kind::dm ? QStringLiteral("person.fill")
-                                                                       : QStringLiteral("person.3.fill");
-        label->setPixmap(platform::symbolPixmap(symbol, QFontMetrics(font).height() - 2, secondary,
-                                                parent->devicePixelRatioF()));
+        const QString symbol =
+            kind == SlackConversationItem::Kind::dm ? QStringLiteral("person.fill") : QStringLiteral("person.3.fill");
+        label->setPixmap(
+            platform::symbolPixmap(symbol, QFontMetrics(font).height() - 2, secondary, parent->devicePixelRatioF()));
     }
     return label;
 }

@@ -35,12 +35,12 @@ void sortSlackConversations(QList<SlackConversationItem>& conversations)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(conversations.begin(), conversations.end(),
                      [&collator](const SlackConversationItem& a, const SlackConversationItem& b) {
-        const bool aUnread = a.unreadCount > 0;
-        const bool bUnread = b.unreadCount > 0;
-        if (aUnread != bUnread)
-            return aUnread;
-        return collator.compare(a.displayName, b.displayName) < 0;
-    });
+                         const bool aUnread = a.unreadCount > 0;
+                         const bool bUnread = b.unreadCount > 0;
+                         if (aUnread != bUnread)
+                             return aUnread;
+                         return collator.compare(a.displayName, b.displayName) < 0;
+                     });
 }
 
 // What one refresh carries from step to step.
@@ -55,8 +55,12 @@ struct SlackManager::RefreshRun {
 
 SlackManager::SlackManager(settings::WidgetSettingsStore& store, platform::HttpClient& http, SlackConnection connection,
                            SlackApplicationServices application, platform::DelayScheduler timers, QObject* parent)
-    : QObject(parent), m_store(store), m_http(http), m_connection(std::move(connection)),
-      m_application(std::move(application)), m_timers(std::move(timers))
+    : QObject(parent)
+    , m_store(store)
+    , m_http(http)
+    , m_connection(std::move(connection))
+    , m_application(std::move(application))
+    , m_timers(std::move(timers))
 {
     connect(&m_store, &settings::WidgetSettingsStore::credentialArrived, this, &SlackManager::refreshWhenTokenArrives);
 }
@@ -112,8 +116,7 @@ QString SlackManager::friendly(const SlackAPIError& error) const
 
 void SlackManager::call(const QString& method, const QString& token, const QJsonObject& body, SlackReplyCallback done)
 {
-    callSlackAPI(m_http, m_connection, method, token, body, this,
-                 [done = std::move(done)](const SlackReply& reply) {
+    callSlackAPI(m_http, m_connection, method, token, body, this, [done = std::move(done)](const SlackReply& reply) {
         if (!reply)
             return done(reply);
         if (const auto ok = ensureSlackOK(*reply); !ok)
@@ -133,7 +136,8 @@ void SlackManager::startRefresh(std::function<void()> done, platform::SingleFlig
 {
     const QString token = trimmedToken();
     const bool superseding = m_flight.isRunning();
-    const std::optional<quint64> id = m_flight.request(platform::SingleFlight::inputsOf({token}), std::move(done), join);
+    const std::optional<quint64> id =
+        m_flight.request(platform::SingleFlight::inputsOf({token}), std::move(done), join);
     if (!id)
         return;
     if (token.isEmpty()) {
@@ -186,8 +190,9 @@ void SlackManager::loadConversations(const std::shared_ptr<RefreshRun>& run)
         if (!reply)
             return failRefresh(run, reply.error());
         const QJsonValue channels = reply->value(QStringLiteral("channels"));
-        const bool allObjects = channels.isArray()
-                                && std::ranges::all_of(channels.toArray(), [](const QJsonValue& v) { return v.isObject(); });
+        const bool allObjects = channels.isArray() && std::ranges::all_of(channels.toArray(), [](const QJsonValue& v) {
+                                    return v.isObject();
+                                });
         if (!allObjects) {
             // Nothing usable: an empty list, and the stored choice kept for when the list comes back.
             setConversations({});
@@ -268,16 +273,16 @@ void SlackManager::loadPresence(const std::shared_ptr<RefreshRun>& run)
         return endRefresh(run);
     call(QStringLiteral("users.getPresence"), run->token, {{QStringLiteral("user"), *m_cachedAuthUserId}},
          [this, run](const SlackReply& reply) {
-        if (!m_flight.isCurrent(run->id))
-            return;
-        if (!reply) {
-            setPresenceIsKnown(false);
-            return failRefresh(run, reply.error());
-        }
-        setPresenceIsAway(reply->value(QStringLiteral("presence")).toString() == u"away");
-        setPresenceIsKnown(true);
-        endRefresh(run);
-    });
+             if (!m_flight.isCurrent(run->id))
+                 return;
+             if (!reply) {
+                 setPresenceIsKnown(false);
+                 return failRefresh(run, reply.error());
+             }
+             setPresenceIsAway(reply->value(QStringLiteral("presence")).toString() == u"away");
+             setPresenceIsKnown(true);
+             endRefresh(run);
+         });
 }
 
 void SlackManager::failRefresh(const std::shared_ptr<RefreshRun>& run, const SlackAPIError& error)
@@ -293,30 +298,31 @@ void SlackManager::endRefresh(const std::shared_ptr<RefreshRun>& run)
     m_flight.finish(run->id);
 }
 
-void SlackManager::resolveUserName(const QString& token, const QString& userId, std::function<void(const QString&)> done)
+void SlackManager::resolveUserName(const QString& token, const QString& userId,
+                                   std::function<void(const QString&)> done)
 {
     if (const auto cached = m_userNameCache.constFind(userId); cached != m_userNameCache.cend())
         return done(*cached);
     call(QStringLiteral("users.info"), token, {{QStringLiteral("user"), userId}},
          [this, userId, done = std::move(done)](const SlackReply& reply) {
-        if (!reply) {
-            qCDebug(platform::lcSlack, "users.info failed for %s", qUtf8Printable(userId));
-            return done(userId);
-        }
-        const QJsonValue user = reply->value(QStringLiteral("user"));
-        if (!user.isObject())
-            return done(userId);
-        QString name = userId;
-        for (const QString& field : {QStringLiteral("real_name"), QStringLiteral("name")}) {
-            const QJsonValue value = user.toObject().value(field);
-            if (value.isString() && !value.toString().isEmpty()) {
-                name = value.toString();
-                break;
-            }
-        }
-        m_userNameCache.insert(userId, name);
-        done(name);
-    });
+             if (!reply) {
+                 qCDebug(platform::lcSlack, "users.info failed for %s", qUtf8Printable(userId));
+                 return done(userId);
+             }
+             const QJsonValue user = reply->value(QStringLiteral("user"));
+             if (!user.isObject())
+                 return done(userId);
+             QString name = userId;
+             for (const QString& field : {QStringLiteral("real_name"), QStringLiteral("name")}) {
+                 const QJsonValue value = user.toObject().value(field);
+                 if (value.isString() && !value.toString().isEmpty()) {
+                     name = value.toString();
+                     break;
+                 }
+             }
+             m_userNameCache.insert(userId, name);
+             done(name);
+         });
 }
 
 // ---- Actions ------------------------------------------------------------------------------------
@@ -332,14 +338,14 @@ void SlackManager::setPresence(bool away, std::function<void()> done)
     call(QStringLiteral("users.setPresence"), token,
          {{QStringLiteral("presence"), away ? QStringLiteral("away") : QStringLiteral("auto")}},
          [this, away, done = std::move(done)](const SlackReply& reply) {
-        if (reply) {
-            setPresenceIsAway(away);
-            setPresenceIsKnown(true);
-        } else
-            setLastError(friendly(reply.error()));
-        if (done)
-            done();
-    });
+             if (reply) {
+                 setPresenceIsAway(away);
+                 setPresenceIsKnown(true);
+             } else
+                 setLastError(friendly(reply.error()));
+             if (done)
+                 done();
+         });
 }
 
 void SlackManager::sendMessage(const QString& conversationId, const QString& text, std::function<void(bool)> done)
@@ -354,18 +360,20 @@ void SlackManager::sendMessage(const QString& conversationId, const QString& tex
     call(QStringLiteral("chat.postMessage"), token,
          {{QStringLiteral("channel"), conversationId}, {QStringLiteral("text"), message}},
          [this, done = std::move(done)](const SlackReply& reply) {
-        if (!reply) {
-            setLastError(friendly(reply.error()));
-            if (done)
-                done(false);
-            return;
-        }
-        // The unread counts then reflect the reply: a refresh that began before the post cannot.
-        startRefresh([done] {
-            if (done)
-                done(true);
-        }, platform::SingleFlight::Join::never);
-    });
+             if (!reply) {
+                 setLastError(friendly(reply.error()));
+                 if (done)
+                     done(false);
+                 return;
+             }
+             // The unread counts then reflect the reply: a refresh that began before the post cannot.
+             startRefresh(
+                 [done] {
+                     if (done)
+                         done(true);
+                 },
+                 platform::SingleFlight::Join::never);
+         });
 }
 
 void SlackManager::openChannelInSlack(const QString& conversationId)

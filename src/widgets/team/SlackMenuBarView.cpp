@@ -44,7 +44,8 @@ void tint(QLabel* label, const QColor& color)
 
 } // namespace
 
-SlackMenuBarView::SlackMenuBarView(SlackManager& manager, settings::WidgetSettingsStore& store, bool preview, QWidget* parent)
+SlackMenuBarView::SlackMenuBarView(SlackManager& manager, settings::WidgetSettingsStore& store, bool preview,
+                                   QWidget* parent)
     : QWidget(parent), m_manager(manager), m_store(store), m_preview(preview)
 {
     setObjectName(QStringLiteral("slackMenuBarView"));
@@ -107,9 +108,8 @@ void SlackMenuBarView::build()
     m_dot = new SlackPresenceStatusDot(m_manager.presenceIsAway(), kPresenceDotDiameter, m_presence);
     m_dot->setAttribute(Qt::WA_TransparentForMouseEvents);
     dotFrame->addWidget(m_dot, 0, Qt::AlignCenter);
-    connect(m_presence, &QAbstractButton::clicked, this, [this] {
-        m_manager.setPresence(!m_manager.presenceIsAway());
-    });
+    connect(m_presence, &QAbstractButton::clicked, this,
+            [this] { m_manager.setPresence(!m_manager.presenceIsAway()); });
     row->addWidget(m_presence);
 
     m_channel = makeSlackPlainButton(QStringLiteral("slackChannelMenuButton"), this);
@@ -144,7 +144,8 @@ void SlackMenuBarView::build()
     m_send->setToolTip(QStringLiteral("Send a message to the selected channel"));
     m_send->setAccessibleName(QStringLiteral("Send a message"));
     connect(m_send, &QAbstractButton::clicked, this, [this] { setMessagePopoverShown(!m_showMessagePopover); });
-    m_anchor = new strip::PopoverAnchor(m_send, strip::PopoverAnchor::Options{QSize(300, 200), true, false, std::nullopt});
+    m_anchor =
+        new strip::PopoverAnchor(m_send, strip::PopoverAnchor::Options{QSize(300, 200), true, false, std::nullopt});
     row->addWidget(m_send);
 
     m_noToken = new QLabel(QStringLiteral("Slack"), this);
@@ -171,8 +172,9 @@ void SlackMenuBarView::showState()
     m_open->setIcon(QIcon(circledIcon(appIcon, frame, 34 * s, 26 * s - 6, ratio)));
     const std::optional<QString> channel = slackSettings::selectedChannelId.get(m_store);
     const bool channelChosen = channel && !channel->isEmpty();
-    m_open->setToolTip(slackSettings::teamId.get(m_store) && channelChosen ? QStringLiteral("Open Slack in the selected channel")
-                                                              : QStringLiteral("Open Slack"));
+    m_open->setToolTip(slackSettings::teamId.get(m_store) && channelChosen
+                           ? QStringLiteral("Open Slack in the selected channel")
+                           : QStringLiteral("Open Slack"));
 
     const bool away = m_manager.presenceIsAway();
     const bool known = m_manager.presenceIsKnown();
@@ -181,9 +183,11 @@ void SlackMenuBarView::showState()
     if (!known)
         m_presence->setToolTip(QStringLiteral("Presence unknown"));
     else
-        m_presence->setToolTip(away ? QStringLiteral("Away — tap for Active") : QStringLiteral("Active — tap for Away"));
+        m_presence->setToolTip(away ? QStringLiteral("Away — tap for Active")
+                                    : QStringLiteral("Active — tap for Away"));
     m_presence->setAccessibleName(!known ? QStringLiteral("Presence unknown")
-                                         : away ? QStringLiteral("Away") : QStringLiteral("Active"));
+                                  : away ? QStringLiteral("Away")
+                                         : QStringLiteral("Active"));
 
     const bool token = hasToken();
     if (!token)
@@ -196,7 +200,8 @@ void SlackMenuBarView::showState()
         const QFontMetrics metrics(m_channelTitle->font());
         const QString title = selectedChannelTitle();
         m_channelTitle->setText(metrics.elidedText(title, Qt::ElideRight, kChannelTitleMaxWidth));
-        m_channelTitle->setFixedWidth(std::min(kChannelTitleMaxWidth, metrics.horizontalAdvance(m_channelTitle->text()) + 1));
+        m_channelTitle->setFixedWidth(
+            std::min(kChannelTitleMaxWidth, metrics.horizontalAdvance(m_channelTitle->text()) + 1));
         tint(m_channelTitle, primary);
         const bool failed = m_manager.lastError().has_value();
         m_warning->setVisible(failed);
@@ -251,10 +256,13 @@ void SlackMenuBarView::setMessagePopoverShown(bool shown)
             self->setMessagePopoverShown(false);
     };
     m_anchor->setForceDark(isOnDarkBackground(this));
-    m_anchor->updatePopover(m_showMessagePopover, [self] {
-        if (self)
-            self->markMessagePopoverShown(false);
-    }, [this, dismiss] { return makeSlackQuickMessagePopover(m_manager, m_store, dismiss); });
+    m_anchor->updatePopover(
+        m_showMessagePopover,
+        [self] {
+            if (self)
+                self->markMessagePopoverShown(false);
+        },
+        [this, dismiss] { return makeSlackQuickMessagePopover(m_manager, m_store, dismiss); });
 }
 
 void SlackMenuBarView::showEvent(QShowEvent* event)

@@ -25,7 +25,8 @@ class SlackPresenceStatusDot;
 class SlackMenuBarView : public QWidget {
     Q_OBJECT
 public:
-    SlackMenuBarView(SlackManager& manager, settings::WidgetSettingsStore& store, bool preview, QWidget* parent = nullptr);
+    SlackMenuBarView(SlackManager& manager, settings::WidgetSettingsStore& store, bool preview,
+                     QWidget* parent = nullptr);
 
     double scale() const;
     bool hasToken() const;

@@ -13,9 +13,7 @@ SlackMessageField::SlackMessageField(int minLines, int maxLines, QWidget* parent
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
-        updateGeometry();
-    });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
 }
 
 int SlackMessageField::heightForLines(int lines) const

@@ -30,9 +30,10 @@ SlackSettingsPage::SlackSettingsPage(WidgetSettingsStore& store, std::function<v
 
     const QString userPrefix = QString::fromUtf16(kSlackUserTokenPrefix);
     QLabel* help = settings::makeCaption(
-        QStringLiteral("Create a Slack app at %1/apps, add OAuth scopes: channels:read, groups:read, im:read, mpim:read, "
-                       "chat:write, users:read, users:write. Install the app to your workspace, then copy the User OAuth "
-                       "Token (%2) from OAuth & Permissions and paste it below.")
+        QStringLiteral(
+            "Create a Slack app at %1/apps, add OAuth scopes: channels:read, groups:read, im:read, mpim:read, "
+            "chat:write, users:read, users:write. Install the app to your workspace, then copy the User OAuth "
+            "Token (%2) from OAuth & Permissions and paste it below.")
             .arg(developerHost, userPrefix),
         section);
     help->setObjectName(QStringLiteral("slackHelp"));
@@ -69,7 +70,8 @@ SlackSettingsPage::SlackSettingsPage(WidgetSettingsStore& store, std::function<v
         if (refreshNow)
             refreshNow();
     });
-    for (auto signal : {&WidgetSettingsStore::slackUserTokenChanged, &WidgetSettingsStore::secretStorageAvailableChanged})
+    for (auto signal :
+         {&WidgetSettingsStore::slackUserTokenChanged, &WidgetSettingsStore::secretStorageAvailableChanged})
         connect(&m_store, signal, this, &SlackSettingsPage::showStoredValues);
     slackSettings::teamId.onChange(m_store, this, [this] { showStoredValues(); });
     showStoredValues();

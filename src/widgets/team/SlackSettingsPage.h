@@ -19,8 +19,8 @@ namespace tessarine::widgets::team {
 class SlackSettingsPage : public QWidget {
     Q_OBJECT
 public:
-    SlackSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> refreshNow, const QString& developerHost,
-                      QWidget* parent = nullptr);
+    SlackSettingsPage(settings::WidgetSettingsStore& store, std::function<void()> refreshNow,
+                      const QString& developerHost, QWidget* parent = nullptr);
 
 private:
     void showStoredValues();

@@ -28,14 +28,15 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     auto* column = new QVBoxLayout(this);
     column->setSpacing(10);
 
-    QLabel* intro = makeJiraLabel(
-        QStringLiteral("Use the strip to launch Slack, choose a channel, compose, and set presence."),
-        JiraTextStyle::caption2, JiraTextColor::secondary, this);
+    QLabel* intro =
+        makeJiraLabel(QStringLiteral("Use the strip to launch Slack, choose a channel, compose, and set presence."),
+                      JiraTextStyle::caption2, JiraTextColor::secondary, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
     auto* presenceRow = new QHBoxLayout;
-    presenceRow->addWidget(makeJiraLabel(QStringLiteral("Presence"), JiraTextStyle::caption, JiraTextColor::secondary, this));
+    presenceRow->addWidget(
+        makeJiraLabel(QStringLiteral("Presence"), JiraTextStyle::caption, JiraTextColor::secondary, this));
     presenceRow->addStretch(1);
     auto* segments = new QWidget(this);
     segments->setMaximumWidth(220);
@@ -102,7 +103,8 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     loading->addStretch(1);
     loading->addWidget(new JiraProgressIndicator(20, m_loading), 0, Qt::AlignHCenter);
     loading->addWidget(makeJiraLabel(QStringLiteral("Loading conversations…"), JiraTextStyle::subheadline,
-                                     JiraTextColor::secondary, m_loading), 0, Qt::AlignHCenter);
+                                     JiraTextColor::secondary, m_loading),
+                       0, Qt::AlignHCenter);
     loading->addStretch(1);
     connected->addWidget(m_loading);
 
@@ -157,8 +159,9 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     column->addWidget(m_connected);
 
     m_tokenHint = makeJiraLabel(
-        QStringLiteral("Add a Slack user token in Settings → Configure Tessarine → Slack. Create a Slack app with the scopes "
-                       "listed there, install to your workspace, then paste the user OAuth token (starts with %1).")
+        QStringLiteral(
+            "Add a Slack user token in Settings → Configure Tessarine → Slack. Create a Slack app with the scopes "
+            "listed there, install to your workspace, then paste the user OAuth token (starts with %1).")
             .arg(QString::fromUtf16(kSlackUserTokenPrefix)),
         JiraTextStyle::caption, JiraTextColor::secondary, this);
     m_tokenHint->setObjectName(QStringLiteral("slackTokenHint"));
@@ -167,8 +170,8 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     column->addStretch(1);
 
     connect(&m_manager, &SlackManager::conversationsChanged, this, &SlackWidgetView::rebuildRows);
-    for (auto signal : {&SlackManager::conversationsChanged, &SlackManager::isLoadingChanged, &SlackManager::lastErrorChanged,
-                        &SlackManager::totalUnreadChanged})
+    for (auto signal : {&SlackManager::conversationsChanged, &SlackManager::isLoadingChanged,
+                        &SlackManager::lastErrorChanged, &SlackManager::totalUnreadChanged})
         connect(&m_manager, signal, this, &SlackWidgetView::showState);
     connect(&m_manager, &SlackManager::presenceIsAwayChanged, this, &SlackWidgetView::showPresence);
     connect(&m_store, &settings::WidgetSettingsStore::slackUserTokenChanged, this, &SlackWidgetView::showState);
@@ -187,7 +190,8 @@ QString SlackWidgetView::unreadSummary() const
     const qint64 total = m_manager.totalUnread();
     if (total == 0)
         return QStringLiteral("No unreads");
-    return QString::number(total) + (total == 1 ? QStringLiteral(" unread message") : QStringLiteral(" unread messages"));
+    return QString::number(total)
+           + (total == 1 ? QStringLiteral(" unread message") : QStringLiteral(" unread messages"));
 }
 
 void SlackWidgetView::showPresence()
@@ -231,7 +235,8 @@ void SlackWidgetView::rebuildRows()
     }
     for (const SlackConversationItem& item : m_manager.conversations()) {
         auto* row = new SlackConversationRow(item, m_selectedId == item.id, m_rows);
-        connect(row, &SlackConversationRow::openRequested, this, [this, id = item.id] { m_manager.openChannelInSlack(id); });
+        connect(row, &SlackConversationRow::openRequested, this,
+                [this, id = item.id] { m_manager.openChannelInSlack(id); });
         connect(row, &SlackConversationRow::replyRequested, this, [this, id = item.id] { selectForReply(id); });
         m_rowsLayout->addWidget(row);
     }

@@ -14,8 +14,7 @@
 
 namespace tessarine::widgets::team {
 
-TeamModule::TeamModule(settings::WidgetServices services, QObject* parent)
-    : QObject(parent), m_services(services)
+TeamModule::TeamModule(settings::WidgetServices services, QObject* parent) : QObject(parent), m_services(services)
 {
 }
 
@@ -40,9 +39,9 @@ SlackManager& TeamModule::slack()
 JiraManager& TeamModule::jira()
 {
     if (!m_jira) {
-        m_jira = new JiraManager(m_services.store, m_services.http, strip::TessarineNotificationManager::shared(),
-                                 JiraConnection::fromEnvironment(),
-                                 [](const QUrl& url) { QDesktopServices::openUrl(url); }, this);
+        m_jira = new JiraManager(
+            m_services.store, m_services.http, strip::TessarineNotificationManager::shared(),
+            JiraConnection::fromEnvironment(), [](const QUrl& url) { QDesktopServices::openUrl(url); }, this);
     }
     return *m_jira;
 }
@@ -50,13 +49,16 @@ JiraManager& TeamModule::jira()
 GoogleWorkspaceManager& TeamModule::google()
 {
     if (!m_google) {
-        m_googleSecrets = std::make_unique<platform::KeychainSecretStore>(
-            QString::fromLatin1(GoogleRefreshTokenStore::kService));
+        m_googleSecrets =
+            std::make_unique<platform::KeychainSecretStore>(QString::fromLatin1(GoogleRefreshTokenStore::kService));
         m_googleTokens = std::make_unique<GoogleRefreshTokenStore>(*m_googleSecrets);
-        m_google = new GoogleWorkspaceManager(
-            GoogleWorkspaceManager::Services{m_services.store, m_services.http, *m_googleTokens, m_services.clock,
-                                             GoogleEndpoints::fromEnvironment(), {}},
-            this);
+        m_google = new GoogleWorkspaceManager(GoogleWorkspaceManager::Services{m_services.store,
+                                                                               m_services.http,
+                                                                               *m_googleTokens,
+                                                                               m_services.clock,
+                                                                               GoogleEndpoints::fromEnvironment(),
+                                                                               {}},
+                                              this);
         m_google->startRefreshing();
     }
     return *m_google;
@@ -65,8 +67,8 @@ GoogleWorkspaceManager& TeamModule::google()
 GooglePageOpener& TeamModule::googlePages()
 {
     if (!m_googlePages) {
-        m_browserTabs = std::make_unique<platform::BrowserTabs>(
-            m_services.http, [] { return platform::BrowserTabs::configuredPort(); });
+        m_browserTabs = std::make_unique<platform::BrowserTabs>(m_services.http,
+                                                                [] { return platform::BrowserTabs::configuredPort(); });
         m_googlePages = std::make_unique<GooglePageOpener>(GoogleEndpoints::fromEnvironment(), m_browserTabs.get(),
                                                            [](const QUrl& url) { QDesktopServices::openUrl(url); });
     }

@@ -35,8 +35,9 @@ void addSlack(settings::WidgetRegistrar& registrar, TeamModule* module)
     registrar.addViews(id, std::move(makers));
     registrar.addSettingsPage(id, [module](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
         // The manager is made only when the page asks for a refresh.
-        return new SlackSettingsPage(services.store, [module] { module->slack().refresh(); },
-                                     SlackConnection::fromEnvironment().developerHost, parent);
+        return new SlackSettingsPage(
+            services.store, [module] { module->slack().refresh(); }, SlackConnection::fromEnvironment().developerHost,
+            parent);
     });
 }
 
@@ -54,8 +55,7 @@ void addJira(settings::WidgetRegistrar& registrar, TeamModule* module)
     registrar.addViews(id, std::move(makers));
     registrar.addSettingsPage(id, [module](settings::WidgetPageServices services, QWidget* parent) -> QWidget* {
         // The page shows why the last refresh failed, so it needs the manager; making one sends nothing.
-        return new JiraSettingsPage(services.store, &module->jira(), JiraConnection::fromEnvironment().gateway,
-                                    parent);
+        return new JiraSettingsPage(services.store, &module->jira(), JiraConnection::fromEnvironment().gateway, parent);
     });
 }
 

@@ -87,8 +87,12 @@ std::optional<HabitCompletions> decodeHabitCompletions(const QByteArray& json)
 
 HabitManager::HabitManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
                            platform::Clock& clock, platform::DelayScheduler schedule, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_store(store), m_clock(clock), m_schedule(std::move(schedule)),
-      m_unreadable(defaults)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_store(store)
+    , m_clock(clock)
+    , m_schedule(std::move(schedule))
+    , m_unreadable(defaults)
 {
     loadHabits();
     loadCompletions();

@@ -110,7 +110,8 @@ private:
 // `hideOnComplete` is on, unless still inside their window; when nothing is left, all habits show.
 // `limit` (the strip's count) keeps the first ones. Show-all mode (the popover): every habit, those not
 // done today first, each group in list order.
-QList<Habit> filteredHabits(const HabitManager& manager, bool hideOnComplete, std::optional<qint64> limit = std::nullopt);
+QList<Habit> filteredHabits(const HabitManager& manager, bool hideOnComplete,
+                            std::optional<qint64> limit = std::nullopt);
 QList<Habit> habitsNotDoneFirst(const HabitManager& manager);
 
 // The habits popover: 228 wide, 40 per habit plus 60 up to 300 (108 with none); it scrolls beyond.

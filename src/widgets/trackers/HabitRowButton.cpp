@@ -48,11 +48,12 @@ void HabitRowButton::refreshSymbols()
 {
     const int checkSide = QFontMetrics(textStyleFont(TextStyle::title2)).height() - 6;
     const QColor green(QStringLiteral("#34C759"));
-    m_check->setPixmap(platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                              checkSide, m_done ? green : shadeColor(palette(), Shade::secondary),
-                                              devicePixelRatioF()));
+    m_check->setPixmap(
+        platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), checkSide,
+                               m_done ? green : shadeColor(palette(), Shade::secondary), devicePixelRatioF()));
     const int iconSide = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    m_icon->setPixmap(platform::symbolPixmap(m_habit.icon, iconSide, shadeColor(palette(), Shade::secondary), devicePixelRatioF()));
+    m_icon->setPixmap(
+        platform::symbolPixmap(m_habit.icon, iconSide, shadeColor(palette(), Shade::secondary), devicePixelRatioF()));
 }
 
 QSize HabitRowButton::sizeHint() const

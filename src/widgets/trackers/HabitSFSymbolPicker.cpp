@@ -32,20 +32,30 @@ const QString kDefaultSymbol = QStringLiteral("circle");
 
 QIcon symbolIconFor(const QWidget* widget, const QString& symbol, int side)
 {
-    return QIcon(platform::symbolPixmap(symbol, side, widget->palette().color(QPalette::ButtonText), widget->devicePixelRatioF()));
+    return QIcon(platform::symbolPixmap(symbol, side, widget->palette().color(QPalette::ButtonText),
+                                        widget->devicePixelRatioF()));
 }
 
 } // namespace
 
 const QStringList& habitSymbolPresets()
 {
-    static const QStringList presets = {
-        QStringLiteral("circle"),          QStringLiteral("checkmark.circle"),    QStringLiteral("heart.fill"),
-        QStringLiteral("drop.fill"),       QStringLiteral("figure.stand"),        QStringLiteral("figure.flexibility"),
-        QStringLiteral("flame.fill"),      QStringLiteral("book.fill"),           QStringLiteral("moon.stars.fill"),
-        QStringLiteral("leaf.fill"),       QStringLiteral("star.fill"),           QStringLiteral("sun.max.fill"),
-        QStringLiteral("figure.run"),      QStringLiteral("bed.double.fill"),     QStringLiteral("cup.and.saucer.fill"),
-        QStringLiteral("brain.head.profile")};
+    static const QStringList presets = {QStringLiteral("circle"),
+                                        QStringLiteral("checkmark.circle"),
+                                        QStringLiteral("heart.fill"),
+                                        QStringLiteral("drop.fill"),
+                                        QStringLiteral("figure.stand"),
+                                        QStringLiteral("figure.flexibility"),
+                                        QStringLiteral("flame.fill"),
+                                        QStringLiteral("book.fill"),
+                                        QStringLiteral("moon.stars.fill"),
+                                        QStringLiteral("leaf.fill"),
+                                        QStringLiteral("star.fill"),
+                                        QStringLiteral("sun.max.fill"),
+                                        QStringLiteral("figure.run"),
+                                        QStringLiteral("bed.double.fill"),
+                                        QStringLiteral("cup.and.saucer.fill"),
+                                        QStringLiteral("brain.head.profile")};
     return presets;
 }
 
@@ -132,7 +142,8 @@ void HabitSFSymbolPicker::openCustomPopover()
         rebuild();
         emit iconChosen(symbol);
     });
-    connect(m_popover->field(), &QLineEdit::textChanged, this, [this](const QString& text) { m_customIconName = text; });
+    connect(m_popover->field(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_customIconName = text; });
     m_popover->adjustSize();
     m_popover->move(mapToGlobal(QPoint(0, height())));
     m_popover->show();

@@ -44,12 +44,10 @@ HabitSettingsRow::HabitSettingsRow(const Habit& habit, HabitManager& manager, QW
     m_delete = makeRowSymbolButton(QStringLiteral("trash"), QStringLiteral("deleteHabitButton"), this);
     layout->addWidget(m_delete);
 
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        store([&](Habit& h) { h.name = text; });
-    });
-    connect(m_picker, &HabitSFSymbolPicker::iconChosen, this, [this](const QString& icon) {
-        store([&](Habit& h) { h.icon = icon; });
-    });
+    connect(m_name, &QLineEdit::textEdited, this,
+            [this](const QString& text) { store([&](Habit& h) { h.name = text; }); });
+    connect(m_picker, &HabitSFSymbolPicker::iconChosen, this,
+            [this](const QString& icon) { store([&](Habit& h) { h.icon = icon; }); });
     connect(m_delete, &QToolButton::clicked, this, [this] { m_manager.deleteHabit(m_habit.id); });
 }
 

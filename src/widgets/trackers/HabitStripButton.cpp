@@ -37,9 +37,10 @@ void HabitStripButton::paintEvent(QPaintEvent*)
     const QColor color = palette().color(QPalette::WindowText);
     const qreal ratio = devicePixelRatioF();
     painter.drawPixmap(QRect(0, 0, m_side, m_side), platform::symbolPixmap(m_habit.icon, m_side, color, ratio));
-    painter.drawPixmap(QRect(m_side + 2, 0, m_side, m_side),
-                       platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                              m_side, color, ratio));
+    painter.drawPixmap(
+        QRect(m_side + 2, 0, m_side, m_side),
+        platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), m_side,
+                               color, ratio));
 }
 
 } // namespace tessarine::widgets::trackers

@@ -69,7 +69,8 @@ HabitTrendRow::HabitTrendRow(const Habit& habit, double rate, QWidget* parent) :
     icon->setObjectName(QStringLiteral("habitIcon"));
     const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
     drawInEveryLook(icon, [icon, symbol = habit.icon, side] {
-        icon->setPixmap(platform::symbolPixmap(symbol, side, shadeColor(icon->palette(), Shade::secondary), icon->devicePixelRatioF()));
+        icon->setPixmap(platform::symbolPixmap(symbol, side, shadeColor(icon->palette(), Shade::secondary),
+                                               icon->devicePixelRatioF()));
     });
     auto* name = new strip::ElidedLabel(habit.name, 1, this);
     name->setObjectName(QStringLiteral("habitName"));

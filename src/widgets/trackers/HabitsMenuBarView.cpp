@@ -56,7 +56,8 @@ double HabitsMenuBarView::scale() const
 
 QList<Habit> HabitsMenuBarView::visibleHabits() const
 {
-    return filteredHabits(m_manager, trackerSettings::habitsHideOnComplete.get(m_store), trackerSettings::effectiveHabitsWidgetCount(m_store));
+    return filteredHabits(m_manager, trackerSettings::habitsHideOnComplete.get(m_store),
+                          trackerSettings::effectiveHabitsWidgetCount(m_store));
 }
 
 int HabitsMenuBarView::completedVisibleCount() const
@@ -89,7 +90,8 @@ void HabitsMenuBarView::refresh()
         m_row->setSpacing(6);
         for (const Habit& habit : visible) {
             auto* button = new HabitStripButton(habit, m_manager.isCompletedToday(habit), k, this);
-            connect(button, &QAbstractButton::clicked, &m_manager, [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
+            connect(button, &QAbstractButton::clicked, &m_manager,
+                    [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
             m_row->addWidget(button, 0, Qt::AlignVCenter);
             m_buttons.append(button);
         }
@@ -144,21 +146,23 @@ void HabitsMenuBarView::updatePopover()
         delete m_anchor;
         m_anchor = makeAnchor(size);
     }
-    m_anchor->updatePopover(m_showPopover, [this] { setShowPopover(false); }, [this, count]() -> QWidget* {
-        auto* view = new HabitsWidgetView(m_manager, m_store, true);
-        if (!habitsPopoverScrolls(count))
-            return view;
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("habitsPopoverScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scroll->setWidget(view);
-        scroll->viewport()->setAutoFillBackground(false);
-        view->setAutoFillBackground(false);
-        return scroll;
-    });
+    m_anchor->updatePopover(
+        m_showPopover, [this] { setShowPopover(false); },
+        [this, count]() -> QWidget* {
+            auto* view = new HabitsWidgetView(m_manager, m_store, true);
+            if (!habitsPopoverScrolls(count))
+                return view;
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("habitsPopoverScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            scroll->setWidget(view);
+            scroll->viewport()->setAutoFillBackground(false);
+            view->setAutoFillBackground(false);
+            return scroll;
+        });
 }
 
 } // namespace tessarine::widgets::trackers

@@ -35,11 +35,14 @@ HabitsSettingsPage::HabitsSettingsPage(HabitManager& manager, settings::WidgetSe
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(settings::makeCaption(QStringLiteral("Track daily habits. Click a habit to mark it complete for today."), this));
+    layout->addWidget(settings::makeCaption(
+        QStringLiteral("Track daily habits. Click a habit to mark it complete for today."), this));
 
     QGroupBox* display = settings::makeSection(QStringLiteral("Display"), this);
-    settings::addRow(display, settings::makeToggle(QStringLiteral("Collapse"), trackerSettings::habitsCollapsed.model(m_store), "value"));
-    settings::addRow(display, settings::makeToggle(QStringLiteral("Hide on complete"), trackerSettings::habitsHideOnComplete.model(m_store), "value"));
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Collapse"),
+                                                   trackerSettings::habitsCollapsed.model(m_store), "value"));
+    settings::addRow(display, settings::makeToggle(QStringLiteral("Hide on complete"),
+                                                   trackerSettings::habitsHideOnComplete.model(m_store), "value"));
     auto* countRow = new QWidget(display);
     auto* countLayout = new QHBoxLayout(countRow);
     countLayout->setContentsMargins(0, 2, 0, 2);
@@ -63,15 +66,18 @@ HabitsSettingsPage::HabitsSettingsPage(HabitManager& manager, settings::WidgetSe
     };
     showCount();
     trackerSettings::habitsWidgetCount.onChange(m_store, countRow, showCount);
-    connect(stepper, &QSpinBox::valueChanged, this, [this](int value) { trackerSettings::habitsWidgetCount.set(m_store, value); });
+    connect(stepper, &QSpinBox::valueChanged, this,
+            [this](int value) { trackerSettings::habitsWidgetCount.set(m_store, value); });
     settings::addRow(display, countRow);
-    settings::addRow(display, settings::makeCaption(
-                                  QStringLiteral("Hide on complete removes a habit from the strip and widget 2 seconds after you "
-                                                 "mark it done for today. It stays in the context menu and Configure."),
-                                  display));
+    settings::addRow(
+        display, settings::makeCaption(
+                     QStringLiteral("Hide on complete removes a habit from the strip and widget 2 seconds after you "
+                                    "mark it done for today. It stays in the context menu and Configure."),
+                     display));
     layout->addWidget(display);
 
-    const EditableList list = makeEditableList(QStringLiteral("Habits"), QStringLiteral("Add Habit"), QStringLiteral("No habits"), this);
+    const EditableList list =
+        makeEditableList(QStringLiteral("Habits"), QStringLiteral("Add Habit"), QStringLiteral("No habits"), this);
     list.addButton->setObjectName(QStringLiteral("addHabitButton"));
     connect(list.addButton, &QPushButton::clicked, this,
             [this] { m_manager.addHabit(QStringLiteral("New habit"), QStringLiteral("circle")); });
@@ -90,7 +96,8 @@ void HabitsSettingsPage::refresh()
     const QList<Habit> habits = m_manager.habits();
     m_empty->setVisible(habits.isEmpty());
     syncRows(
-        m_rows, m_rowsLayout, habits, [](const HabitSettingsRow& row, const Habit& habit) { return row.habit().id == habit.id; },
+        m_rows, m_rowsLayout, habits,
+        [](const HabitSettingsRow& row, const Habit& habit) { return row.habit().id == habit.id; },
         [](HabitSettingsRow& row, const Habit& habit) { row.setHabit(habit); },
         [this](const Habit& habit) { return new HabitSettingsRow(habit, m_manager, this); });
 }

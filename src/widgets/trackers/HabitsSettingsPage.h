@@ -28,7 +28,6 @@ class WidgetSettingsStore;
 
 namespace tessarine::widgets::trackers {
 
-
 // The habits page: display options and the editable list of habits.
 class HabitsSettingsPage : public QWidget {
     Q_OBJECT

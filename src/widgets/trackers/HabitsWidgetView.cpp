@@ -25,7 +25,8 @@ HabitsWidgetView::HabitsWidgetView(HabitManager& manager, settings::WidgetSettin
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
-    m_empty = addViewHeading(layout, this, QStringLiteral("Today's habits"), kEmptyText, QStringLiteral("habitsEmptyText"));
+    m_empty =
+        addViewHeading(layout, this, QStringLiteral("Today's habits"), kEmptyText, QStringLiteral("habitsEmptyText"));
     m_list = new QVBoxLayout;
     m_list->setSpacing(12);
     layout->addLayout(m_list);
@@ -40,7 +41,8 @@ HabitsWidgetView::HabitsWidgetView(HabitManager& manager, settings::WidgetSettin
 
 QList<Habit> HabitsWidgetView::visibleHabits() const
 {
-    return m_showAll ? habitsNotDoneFirst(m_manager) : filteredHabits(m_manager, trackerSettings::habitsHideOnComplete.get(m_store));
+    return m_showAll ? habitsNotDoneFirst(m_manager)
+                     : filteredHabits(m_manager, trackerSettings::habitsHideOnComplete.get(m_store));
 }
 
 void HabitsWidgetView::refresh()
@@ -55,7 +57,8 @@ void HabitsWidgetView::refresh()
     for (const Habit& habit : visibleHabits()) {
         auto* row = new HabitRowButton(habit, m_manager.isCompletedToday(habit), this);
         // The row may go away in the redraw its own click causes; the manager outlives it.
-        connect(row, &QAbstractButton::clicked, &m_manager, [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
+        connect(row, &QAbstractButton::clicked, &m_manager,
+                [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
         m_list->addWidget(row);
         m_rows.append(row);
     }

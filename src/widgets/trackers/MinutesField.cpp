@@ -8,7 +8,8 @@
 
 namespace tessarine::widgets::trackers {
 
-MinutesField::MinutesField(qint64 value, QWidget* parent) : QLineEdit(parent), m_value(std::clamp<qint64>(value, 0, kMaximum))
+MinutesField::MinutesField(qint64 value, QWidget* parent)
+    : QLineEdit(parent), m_value(std::clamp<qint64>(value, 0, kMaximum))
 {
     setObjectName(QStringLiteral("minutesField"));
     setAlignment(Qt::AlignRight);

@@ -35,7 +35,8 @@ MoodButton::MoodButton(const Mood& mood, bool isSelected, double scale, QWidget*
     m_name->setFont(textStyleFont(TextStyle::caption));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette names = m_name->palette();
-    names.setColor(QPalette::WindowText, isSelected ? palette().color(QPalette::Highlight) : shadeColor(palette(), Shade::secondary));
+    names.setColor(QPalette::WindowText,
+                   isSelected ? palette().color(QPalette::Highlight) : shadeColor(palette(), Shade::secondary));
     m_name->setPalette(names);
     m_name->setText(m_name->fontMetrics().elidedText(mood.name, Qt::ElideRight, 66));
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);

@@ -45,7 +45,8 @@ void MoodDashboardView::refresh()
     auto* page = new QVBoxLayout(m_content);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(24);
-    auto* heading = moodText(QStringLiteral("Mood Trends"), TextStyle::title2, Shade::primary, m_content, QFont::DemiBold);
+    auto* heading =
+        moodText(QStringLiteral("Mood Trends"), TextStyle::title2, Shade::primary, m_content, QFont::DemiBold);
     heading->setObjectName(QStringLiteral("dashboardHeading"));
     page->addWidget(heading);
 
@@ -53,11 +54,14 @@ void MoodDashboardView::refresh()
         auto* stats = new QHBoxLayout;
         stats->setSpacing(16);
         if (const auto common = statistics.mostCommonMood())
-            stats->addWidget(new MoodStatRow(QStringLiteral("Most common mood"), common, std::nullopt, scale, m_content), 1);
+            stats->addWidget(
+                new MoodStatRow(QStringLiteral("Most common mood"), common, std::nullopt, scale, m_content), 1);
         if (const auto best = statistics.bestDay())
-            stats->addWidget(new MoodStatRow(QStringLiteral("Best day"), std::nullopt, best->second, scale, m_content), 1);
+            stats->addWidget(new MoodStatRow(QStringLiteral("Best day"), std::nullopt, best->second, scale, m_content),
+                             1);
         if (const auto average = statistics.averageMood())
-            stats->addWidget(new MoodStatRow(QStringLiteral("Average mood"), average, std::nullopt, scale, m_content), 1);
+            stats->addWidget(new MoodStatRow(QStringLiteral("Average mood"), average, std::nullopt, scale, m_content),
+                             1);
         page->addLayout(stats);
     }
 
@@ -65,17 +69,20 @@ void MoodDashboardView::refresh()
     page->addWidget(new MoodWeekView(statistics.days(MoodStatistics::kWeekDays), scale, m_content));
 
     auto* fortnightHeader = new QHBoxLayout;
-    fortnightHeader->addWidget(moodText(QStringLiteral("Fortnight"), TextStyle::headline, Shade::primary, m_content, QFont::DemiBold));
+    fortnightHeader->addWidget(
+        moodText(QStringLiteral("Fortnight"), TextStyle::headline, Shade::primary, m_content, QFont::DemiBold));
     fortnightHeader->addStretch(1);
     if (total >= 1) {
-        auto* count = moodText(QString::number(total) + QStringLiteral(" mood check-ins"), TextStyle::caption, Shade::secondary, m_content);
+        auto* count = moodText(QString::number(total) + QStringLiteral(" mood check-ins"), TextStyle::caption,
+                               Shade::secondary, m_content);
         count->setObjectName(QStringLiteral("moodCheckInTotal"));
         fortnightHeader->addWidget(count);
     }
     page->addLayout(fortnightHeader);
     const QList<MoodDistributionPair> distribution = statistics.moodDistribution();
     if (distribution.isEmpty()) {
-        auto* empty = moodText(QStringLiteral("No mood data in the last 14 days"), TextStyle::subheadline, Shade::secondary, m_content);
+        auto* empty = moodText(QStringLiteral("No mood data in the last 14 days"), TextStyle::subheadline,
+                               Shade::secondary, m_content);
         empty->setObjectName(QStringLiteral("moodNoData"));
         empty->setContentsMargins(0, 8, 0, 8);
         page->addWidget(empty);
@@ -89,8 +96,10 @@ void MoodDashboardView::refresh()
     page->addWidget(moodText(QStringLiteral("Month"), TextStyle::headline, Shade::primary, m_content, QFont::DemiBold));
     page->addWidget(new MoodMonthGridView(statistics, m_content));
 
-    page->addWidget(moodText(QStringLiteral("History"), TextStyle::headline, Shade::primary, m_content, QFont::DemiBold));
-    page->addWidget(moodText(QStringLiteral("Check-ins from the last 30 days, newest first."), TextStyle::caption, Shade::secondary, m_content));
+    page->addWidget(
+        moodText(QStringLiteral("History"), TextStyle::headline, Shade::primary, m_content, QFont::DemiBold));
+    page->addWidget(moodText(QStringLiteral("Check-ins from the last 30 days, newest first."), TextStyle::caption,
+                             Shade::secondary, m_content));
     page->addWidget(new MoodHistoryList(statistics.days(MoodStatistics::kHistoryDays), scale, m_content));
     page->addStretch(1);
     m_layout->addWidget(m_content);

@@ -81,8 +81,8 @@ QLabel* moodOneLine(const QString& name, TextStyle style, int width, QWidget* pa
 }
 
 // A check-in: its time, the mood's icon and its name on a faint tile.
-QWidget* moodCheckInCell(const MoodCheckIn& checkIn, int width, int iconSide, QMargins margins, double radius, TextStyle nameStyle,
-                     int spacing, double scale, QWidget* parent)
+QWidget* moodCheckInCell(const MoodCheckIn& checkIn, int width, int iconSide, QMargins margins, double radius,
+                         TextStyle nameStyle, int spacing, double scale, QWidget* parent)
 {
     auto* cell = new Tile(radius, 0.06, parent);
     cell->setObjectName(QStringLiteral("moodCheckInCell"));
@@ -121,8 +121,9 @@ QScrollArea* moodSidewaysScroll(QWidget* content, QWidget* parent)
 
 const QStringList& weekdayInitials()
 {
-    static const QStringList initials = {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("W"),
-                                         QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("S")};
+    static const QStringList initials = {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("T"),
+                                         QStringLiteral("W"), QStringLiteral("T"), QStringLiteral("F"),
+                                         QStringLiteral("S")};
     return initials;
 }
 

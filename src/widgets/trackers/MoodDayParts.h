@@ -28,7 +28,8 @@ QString monthTitle(const QDate& date);
 QString checkInTimeText(const QDateTime& timestamp);
 
 // A plain-text label in one of the text styles.
-QLabel* moodText(const QString& value, TextStyle style, Shade shade, QWidget* parent, QFont::Weight weight = QFont::Normal);
+QLabel* moodText(const QString& value, TextStyle style, Shade shade, QWidget* parent,
+                 QFont::Weight weight = QFont::Normal);
 // A name cut to one line in the given width.
 QLabel* moodOneLine(const QString& name, TextStyle style, int width, QWidget* parent);
 // A check-in: its time, the mood's icon and its name on a faint tile.

@@ -27,7 +27,8 @@ MoodHistoryList::MoodHistoryList(const QList<MoodDay>& days, double scale, QWidg
         auto* rowLayout = new QVBoxLayout(dayRow);
         rowLayout->setContentsMargins(8, 6, 8, 6);
         rowLayout->setSpacing(6);
-        auto* title = moodText(formatDayKeyAsMediumDate(day.date), TextStyle::subheadline, Shade::secondary, dayRow, QFont::Medium);
+        auto* title = moodText(formatDayKeyAsMediumDate(day.date), TextStyle::subheadline, Shade::secondary, dayRow,
+                               QFont::Medium);
         title->setObjectName(QStringLiteral("moodHistoryTitle"));
         rowLayout->addWidget(title);
         if (day.entries.isEmpty()) {
@@ -40,8 +41,9 @@ MoodHistoryList::MoodHistoryList(const QList<MoodDay>& days, double scale, QWidg
             cellsLayout->setContentsMargins(8, 0, 4, 0);
             cellsLayout->setSpacing(12);
             for (const MoodCheckIn& checkIn : day.entries)
-                cellsLayout->addWidget(moodCheckInCell(checkIn, 72, 28, QMargins(8, 10, 8, 10), 8, TextStyle::caption, 6, scale, cells),
-                                       0, Qt::AlignTop);
+                cellsLayout->addWidget(
+                    moodCheckInCell(checkIn, 72, 28, QMargins(8, 10, 8, 10), 8, TextStyle::caption, 6, scale, cells), 0,
+                    Qt::AlignTop);
             rowLayout->addWidget(moodSidewaysScroll(cells, dayRow));
         }
         layout->addWidget(dayRow);

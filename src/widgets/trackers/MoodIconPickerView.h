@@ -23,8 +23,9 @@ QFileDialog* makeMoodIconDialog(QWidget* parent);
 class MoodIconPickerView : public QWidget {
     Q_OBJECT
 public:
-    MoodIconPickerView(const Mood& mood, const QStringList& assetIcons, std::function<void(const QString&)> onSelectAsset,
-                       std::function<void()> onSelectCustomImage, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    MoodIconPickerView(const Mood& mood, const QStringList& assetIcons,
+                       std::function<void(const QString&)> onSelectAsset, std::function<void()> onSelectCustomImage,
+                       std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     QLabel* title() const { return m_title; }
     QList<QPushButton*> assetButtons() const { return m_assets; }

@@ -74,14 +74,16 @@ std::optional<QList<MoodEntry>> decodeMoodEntries(const QByteArray& json)
         double timestamp;
         QString moodId;
     };
-    const auto stored = platform::decodeRecordList<Stored>(json, [](const QJsonObject& object) -> std::optional<Stored> {
-        platform::RecordReader reader(object);
-        Stored entry{reader.requiredString(QStringLiteral("id")), reader.requiredNumber(QStringLiteral("timestamp")),
-                     reader.requiredString(QStringLiteral("moodId"))};
-        if (!reader.ok())
-            return std::nullopt;
-        return entry;
-    });
+    const auto stored =
+        platform::decodeRecordList<Stored>(json, [](const QJsonObject& object) -> std::optional<Stored> {
+            platform::RecordReader reader(object);
+            Stored entry{reader.requiredString(QStringLiteral("id")),
+                         reader.requiredNumber(QStringLiteral("timestamp")),
+                         reader.requiredString(QStringLiteral("moodId"))};
+            if (!reader.ok())
+                return std::nullopt;
+            return entry;
+        });
     if (!stored)
         return std::nullopt;
     QList<MoodEntry> entries;
@@ -90,7 +92,8 @@ std::optional<QList<MoodEntry>> decodeMoodEntries(const QByteArray& json)
         const std::optional<QUuid> moodId = platform::uuidFromText(entry.moodId);
         if (!moodId)
             continue;
-        entries.append(MoodEntry{platform::uuidFromText(entry.id).value_or(QUuid::createUuid()), entry.timestamp, *moodId});
+        entries.append(
+            MoodEntry{platform::uuidFromText(entry.id).value_or(QUuid::createUuid()), entry.timestamp, *moodId});
     }
     return entries;
 }
@@ -98,8 +101,11 @@ std::optional<QList<MoodEntry>> decodeMoodEntries(const QByteArray& json)
 // --- MoodManager --------------------------------------------------------------------------------------
 
 MoodManager::MoodManager(platform::UserDefaults& defaults, platform::Clock& clock, QString iconFolder, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_clock(clock),
-      m_iconFolder(iconFolder.isEmpty() ? defaultIconFolder() : std::move(iconFolder)), m_unreadable(defaults)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_clock(clock)
+    , m_iconFolder(iconFolder.isEmpty() ? defaultIconFolder() : std::move(iconFolder))
+    , m_unreadable(defaults)
 {
     loadMoods();
     loadMoodSelections();
@@ -121,7 +127,8 @@ MoodManager& MoodManager::shared()
 
 QString MoodManager::defaultIconFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tessarine/MoodIcons");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Tessarine/MoodIcons");
 }
 
 QList<Mood> MoodManager::defaultMoods()
@@ -137,7 +144,8 @@ QList<Mood> MoodManager::defaultMoods()
 const QStringList& MoodManager::moodAssetIconNames()
 {
     static const QStringList names = {QStringLiteral("ExcellentMood"), QStringLiteral("GoodMood"),
-                                      QStringLiteral("AverageMood"), QStringLiteral("PoorMood"), QStringLiteral("BadMood")};
+                                      QStringLiteral("AverageMood"), QStringLiteral("PoorMood"),
+                                      QStringLiteral("BadMood")};
     return names;
 }
 
@@ -280,7 +288,8 @@ QList<MoodCheckIn> MoodManager::checkIns(const QString& key) const
         if (entry.timestamp >= start && entry.timestamp < end)
             found.append(&entry);
     }
-    std::stable_sort(found.begin(), found.end(), [](const MoodEntry* a, const MoodEntry* b) { return a->timestamp < b->timestamp; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const MoodEntry* a, const MoodEntry* b) { return a->timestamp < b->timestamp; });
     QList<MoodCheckIn> checkIns;
     for (const MoodEntry* entry : std::as_const(found)) {
         for (const Mood& mood : m_moods) {
@@ -345,8 +354,9 @@ void MoodManager::setCustomIcon(const Mood& mood, const QString& sourcePath)
     if (m_iconFolder.isEmpty() || !this->mood(mood.id))
         return;
     QDir().mkpath(m_iconFolder);
-    const QString destination = QDir(m_iconFolder).absoluteFilePath(
-        platform::uuidText(mood.id) + QLatin1Char('.') + platform::customPictureExtension(sourcePath));
+    const QString destination = QDir(m_iconFolder)
+                                    .absoluteFilePath(platform::uuidText(mood.id) + QLatin1Char('.')
+                                                      + platform::customPictureExtension(sourcePath));
     if (!platform::replaceFileWithCopy(sourcePath, destination, m_iconFolder)) {
         qCWarning(lcMood) << "Could not copy the picture" << sourcePath << "- the mood keeps its icon";
         return;

@@ -27,7 +27,8 @@ Mood symbolMood(const QString& symbol)
 
 } // namespace
 
-MoodMenuBarView::MoodMenuBarView(MoodManager& manager, std::function<double()> menuBarScale, bool preview, QWidget* parent)
+MoodMenuBarView::MoodMenuBarView(MoodManager& manager, std::function<double()> menuBarScale, bool preview,
+                                 QWidget* parent)
     : QWidget(parent), m_manager(manager), m_menuBarScale(std::move(menuBarScale)), m_preview(preview)
 {
     setObjectName(QStringLiteral("moodMenuBarView"));
@@ -106,8 +107,9 @@ void MoodMenuBarView::updatePopover()
         delete m_anchor;
         m_anchor = makeAnchor();
     }
-    m_anchor->updatePopover(m_showPopover, [this] { setShowPopover(false); },
-                            [this]() -> QWidget* { return new MoodWidgetView(m_manager, m_menuBarScale); });
+    m_anchor->updatePopover(
+        m_showPopover, [this] { setShowPopover(false); },
+        [this]() -> QWidget* { return new MoodWidgetView(m_manager, m_menuBarScale); });
 }
 
 } // namespace tessarine::widgets::trackers

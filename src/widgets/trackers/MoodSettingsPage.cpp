@@ -42,9 +42,12 @@ MoodSettingsPage::MoodSettingsPage(MoodManager& manager, std::function<double()>
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(settings::makeCaption(
-        QStringLiteral("Select a mood icon to track how you're feeling. Click a mood in the widget to set today's mood."), this));
+        QStringLiteral(
+            "Select a mood icon to track how you're feeling. Click a mood in the widget to set today's mood."),
+        this));
 
-    const EditableList list = makeEditableList(QStringLiteral("Moods"), QStringLiteral("Add Mood"), QStringLiteral("No moods"), this);
+    const EditableList list =
+        makeEditableList(QStringLiteral("Moods"), QStringLiteral("Add Mood"), QStringLiteral("No moods"), this);
     m_list = list.section;
     list.addButton->setObjectName(QStringLiteral("addMoodButton"));
     connect(list.addButton, &QPushButton::clicked, this, &MoodSettingsPage::addNewMood);
@@ -64,10 +67,12 @@ void MoodSettingsPage::refresh()
     m_empty->setVisible(moods.isEmpty());
     const double scale = m_scale ? m_scale() : 1.0;
     syncRows(
-        m_rows, m_rowsLayout, moods, [](const MoodSettingsRow& row, const Mood& mood) { return row.mood().id == mood.id; },
+        m_rows, m_rowsLayout, moods,
+        [](const MoodSettingsRow& row, const Mood& mood) { return row.mood().id == mood.id; },
         [](MoodSettingsRow& row, const Mood& mood) { row.setMood(mood); },
         [this, scale](const Mood& mood) {
-            return new MoodSettingsRow(mood, m_manager, scale, [this](const Mood& m) { presentIconPicker(m); }, this);
+            return new MoodSettingsRow(
+                mood, m_manager, scale, [this](const Mood& m) { presentIconPicker(m); }, this);
         });
 }
 

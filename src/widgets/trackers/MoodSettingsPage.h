@@ -22,7 +22,6 @@ namespace tessarine::widgets::trackers {
 
 class MoodIconView;
 
-
 // The mood page: the list of moods to pick from, with its icon picker.
 class MoodSettingsPage : public QWidget {
     Q_OBJECT

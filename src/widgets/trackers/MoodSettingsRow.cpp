@@ -43,7 +43,8 @@ MoodSettingsRow::MoodSettingsRow(const Mood& mood, MoodManager& manager, double 
     m_name = new QLineEdit(mood.name);
     m_name->setObjectName(QStringLiteral("moodName"));
     layout->addWidget(new NamePlate(m_name, this));
-    m_revert = makeRowSymbolButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("useDefaultIconButton"), this);
+    m_revert =
+        makeRowSymbolButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("useDefaultIconButton"), this);
     m_revert->setToolTip(QStringLiteral("Use default icon"));
     layout->addWidget(m_revert);
     layout->addStretch(1);

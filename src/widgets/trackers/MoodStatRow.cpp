@@ -15,8 +15,8 @@
 
 namespace tessarine::widgets::trackers {
 
-MoodStatRow::MoodStatRow(const QString& labelText, std::optional<Mood> mood, std::optional<QString> weekday, double scale,
-                         QWidget* parent)
+MoodStatRow::MoodStatRow(const QString& labelText, std::optional<Mood> mood, std::optional<QString> weekday,
+                         double scale, QWidget* parent)
     : QWidget(parent), m_label(labelText)
 {
     setObjectName(QStringLiteral("moodStatRow"));
@@ -40,7 +40,8 @@ MoodStatRow::MoodStatRow(const QString& labelText, std::optional<Mood> mood, std
         row->addWidget(moodText(*weekday, TextStyle::subheadline, Shade::primary, this, QFont::Medium));
         auto* star = new QLabel(this);
         const int side = QFontMetrics(textStyleFont(TextStyle::caption)).height();
-        star->setPixmap(platform::symbolPixmap(QStringLiteral("star.fill"), side, QColor(QStringLiteral("#FFCC00")), devicePixelRatioF()));
+        star->setPixmap(platform::symbolPixmap(QStringLiteral("star.fill"), side, QColor(QStringLiteral("#FFCC00")),
+                                               devicePixelRatioF()));
         row->addWidget(star);
         row->addStretch(1);
         layout->addLayout(row);

@@ -31,10 +31,11 @@ MoodWeekView::MoodWeekView(const QList<MoodDay>& days, double scale, QWidget* pa
         layout->setContentsMargins(6, 10, 6, 10);
         layout->setSpacing(8);
         auto* weekday = moodText(QLocale().toString(day.dateObj.date(), QStringLiteral("ddd")), TextStyle::subheadline,
-                             Shade::primary, column, QFont::Medium);
+                                 Shade::primary, column, QFont::Medium);
         weekday->setAlignment(Qt::AlignHCenter);
         layout->addWidget(weekday);
-        auto* date = moodText(day.dateObj.date().toString(QStringLiteral("M/d")), TextStyle::caption2, Shade::secondary, column);
+        auto* date =
+            moodText(day.dateObj.date().toString(QStringLiteral("M/d")), TextStyle::caption2, Shade::secondary, column);
         date->setAlignment(Qt::AlignHCenter);
         layout->addWidget(date);
         if (day.entries.isEmpty()) {
@@ -44,8 +45,9 @@ MoodWeekView::MoodWeekView(const QList<MoodDay>& days, double scale, QWidget* pa
             layout->addWidget(none);
         } else {
             for (const MoodCheckIn& checkIn : day.entries)
-                layout->addWidget(moodCheckInCell(checkIn, 64, 24, QMargins(4, 6, 4, 6), 6, TextStyle::caption2, 4, scale, column),
-                                  0, Qt::AlignHCenter);
+                layout->addWidget(
+                    moodCheckInCell(checkIn, 64, 24, QMargins(4, 6, 4, 6), 6, TextStyle::caption2, 4, scale, column), 0,
+                    Qt::AlignHCenter);
         }
         layout->addStretch(1);
         rowLayout->addWidget(column, 0, Qt::AlignTop);

@@ -23,7 +23,8 @@ MoodWidgetView::MoodWidgetView(MoodManager& manager, std::function<double()> sca
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMoodPopoverPadding, kMoodPopoverPadding, kMoodPopoverPadding, kMoodPopoverPadding);
     layout->setSpacing(12);
-    m_empty = addViewHeading(layout, this, QStringLiteral("How are you feeling?"), kEmptyText, QStringLiteral("moodEmptyText"));
+    m_empty = addViewHeading(layout, this, QStringLiteral("How are you feeling?"), kEmptyText,
+                             QStringLiteral("moodEmptyText"));
     m_flow = new strip::FlowLayout(10);
     layout->addLayout(m_flow);
     layout->addStretch(1);
@@ -47,7 +48,8 @@ void MoodWidgetView::refresh()
     const double scale = m_scale ? m_scale() : 1.0;
     for (const Mood& mood : moods) {
         auto* button = new MoodButton(mood, today && today->id == mood.id, scale, this);
-        connect(button, &QAbstractButton::clicked, &m_manager, [manager = &m_manager, mood] { manager->selectMood(mood); });
+        connect(button, &QAbstractButton::clicked, &m_manager,
+                [manager = &m_manager, mood] { manager->selectMood(mood); });
         m_flow->addWidget(button);
         m_buttons.append(button);
     }

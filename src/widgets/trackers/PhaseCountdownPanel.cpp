@@ -92,7 +92,8 @@ QPoint PhaseCountdownPanel::placement() const
         target = screen->availableGeometry();
     if (!target.isValid())
         return pos();
-    QPoint origin(target.x() + target.width() / 2 - size.width() / 2, target.y() + target.height() / 2 - size.height() / 2);
+    QPoint origin(target.x() + target.width() / 2 - size.width() / 2,
+                  target.y() + target.height() / 2 - size.height() / 2);
     if (screen) {
         const QRect area = screen->availableGeometry();
         origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));

@@ -99,7 +99,8 @@ void PomodoroBarChart::paintEvent(QPaintEvent*)
         bar.addRoundedRect(bars.at(i), 4, 4);
         painter.fillPath(bar, accent);
         const QRectF label(bars.at(i).left(), height() - labelHeight(), bars.at(i).width(), labelHeight());
-        const QString text = metrics.elidedText(m_data.at(i).date.date().toString(QStringLiteral("M/d")), Qt::ElideRight, label.width());
+        const QString text =
+            metrics.elidedText(m_data.at(i).date.date().toString(QStringLiteral("M/d")), Qt::ElideRight, label.width());
         painter.setPen(labelColor);
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
     }

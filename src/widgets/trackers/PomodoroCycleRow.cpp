@@ -42,7 +42,8 @@ PomodoroCycleRow::PomodoroCycleRow(PomodoroManager& manager, settings::WidgetSet
 
     connect(&m_manager, &PomodoroManager::cyclesCompletedChanged, this, &PomodoroCycleRow::refresh);
     connect(&m_manager, &PomodoroManager::cyclesCompletedTodayChanged, this, &PomodoroCycleRow::refresh);
-    for (const auto* setting : {&trackerSettings::pomodoroShowCompletedCycles, &trackerSettings::pomodoroShowRemainingCycles})
+    for (const auto* setting :
+         {&trackerSettings::pomodoroShowCompletedCycles, &trackerSettings::pomodoroShowRemainingCycles})
         setting->onChange(m_store, this, [this] { refresh(); });
     trackerSettings::pomodoroCycleSpacing.onChange(m_store, this, [this] { refresh(); });
     trackerSettings::pomodoroDailyCycleCount.onChange(m_store, this, [this] { refresh(); });
@@ -65,7 +66,8 @@ void PomodoroCycleRow::refresh()
     m_completed->setSpacing(spacing);
     m_remaining->setSpacing(spacing);
     m_completed->setCount(m_manager.cyclesCompleted());
-    m_remaining->setCount(remainingMarks(trackerSettings::pomodoroDailyCycleCount.get(m_store), m_manager.cyclesCompletedToday()));
+    m_remaining->setCount(
+        remainingMarks(trackerSettings::pomodoroDailyCycleCount.get(m_store), m_manager.cyclesCompletedToday()));
     m_completed->setVisible(trackerSettings::pomodoroShowCompletedCycles.get(m_store));
     m_remaining->setVisible(trackerSettings::pomodoroShowRemainingCycles.get(m_store));
 }

@@ -28,7 +28,11 @@ struct PomodoroManager::Countdown {
     QTimer* timer = nullptr;
     std::unique_ptr<CountdownPanel> panel;
 
-    QString text() const { return QStringLiteral("Starting ") + name + QStringLiteral(" in ") + QString::number(remaining) + QStringLiteral("..."); }
+    QString text() const
+    {
+        return QStringLiteral("Starting ") + name + QStringLiteral(" in ") + QString::number(remaining)
+               + QStringLiteral("...");
+    }
     void end()
     {
         if (timer) {
@@ -70,15 +74,16 @@ bool PomodoroManager::shouldAutoStart(bool nextIsWork, bool nextIsLongBreak) con
         return false;
     if (nextIsWork)
         return trackerSettings::pomodoroAutoSwitchToWork.get(m_store);
-    return nextIsLongBreak ? trackerSettings::pomodoroAutoSwitchToLongBreak.get(m_store) : trackerSettings::pomodoroAutoSwitchToBreak.get(m_store);
+    return nextIsLongBreak ? trackerSettings::pomodoroAutoSwitchToLongBreak.get(m_store)
+                           : trackerSettings::pomodoroAutoSwitchToBreak.get(m_store);
 }
 
 void PomodoroManager::applyPhaseFocusGroup()
 {
     if (!m_store.useFocusGroups())
         return;
-    const std::optional<QString> groupId =
-        m_isBreak ? trackerSettings::pomodoroBreakFocusGroupId.get(m_store) : trackerSettings::pomodoroWorkFocusGroupId.get(m_store);
+    const std::optional<QString> groupId = m_isBreak ? trackerSettings::pomodoroBreakFocusGroupId.get(m_store)
+                                                     : trackerSettings::pomodoroWorkFocusGroupId.get(m_store);
     if (groupId)
         m_focusGroups.activate(*groupId);
 }
@@ -105,7 +110,8 @@ void PomodoroManager::showPhaseEndAlert()
 {
     const bool breakEnded = m_isBreak;
     const bool longBreakNext = !breakEnded && (m_cyclesCompleted + 1) % cyclesPerLongBreak() == 0;
-    const QString addTime = QStringLiteral("Add ") + QString::number(trackerSettings::pomodoroAddMinutes.get(m_store)) + QStringLiteral(" min");
+    const QString addTime = QStringLiteral("Add ") + QString::number(trackerSettings::pomodoroAddMinutes.get(m_store))
+                            + QStringLiteral(" min");
 
     platform::Alert alert;
     if (breakEnded) {
@@ -114,7 +120,8 @@ void PomodoroManager::showPhaseEndAlert()
         alert.buttons = {kStartWork, addTime};
     } else {
         alert.messageText = QStringLiteral("Work session complete");
-        alert.informativeText = longBreakNext ? QStringLiteral("Time for a long break.") : QStringLiteral("Time for a short break.");
+        alert.informativeText =
+            longBreakNext ? QStringLiteral("Time for a long break.") : QStringLiteral("Time for a short break.");
         alert.buttons = {kStartBreak, longBreakNext ? addTime : kSkipBreak};
     }
     // The choice comes later; the beat goes on meanwhile (the countdown timer shares it).
@@ -132,7 +139,8 @@ void PomodoroManager::carryOutPhaseEndChoice(const QString& button, bool longBre
         beginWork();
     } else {
         // The phase that ended goes on for the extra minutes; nothing counted, the group untouched.
-        setTimeRemaining(saturatingMinutesToSeconds(std::max<qint64>(trackerSettings::pomodoroAddMinutes.get(m_store), 1)));
+        setTimeRemaining(
+            saturatingMinutesToSeconds(std::max<qint64>(trackerSettings::pomodoroAddMinutes.get(m_store), 1)));
         start();
     }
 }
@@ -143,7 +151,9 @@ void PomodoroManager::showAutoStartCountdown(bool nextIsWork, bool nextIsLongBre
     countdown->remaining = std::clamp<qint64>(trackerSettings::pomodoroAutoSwitchCountdownSeconds.get(m_store), 1, 60);
     countdown->nextIsWork = nextIsWork;
     countdown->nextIsLongBreak = nextIsLongBreak;
-    countdown->name = nextIsWork ? QStringLiteral("Work") : nextIsLongBreak ? QStringLiteral("Long break") : QStringLiteral("Break");
+    countdown->name = nextIsWork        ? QStringLiteral("Work")
+                      : nextIsLongBreak ? QStringLiteral("Long break")
+                                        : QStringLiteral("Break");
     countdown->panel = m_countdownPanels ? m_countdownPanels(QStringLiteral("Pomodoro"), countdown->text()) : nullptr;
     if (!countdown->panel) {
         // No window to count down in: the user decides in the alert instead.

@@ -36,9 +36,10 @@ PomodoroMenuBarView::PomodoroMenuBarView(PomodoroManager& manager, WidgetSetting
     m_play->setAutoRaise(true);
     m_play->setFocusPolicy(Qt::NoFocus);
     m_play->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-    connect(m_play, &QToolButton::clicked, this, [this] { m_manager.isRunning() ? m_manager.pause() : m_manager.start(); });
-    for (QWidget* child : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_cycleRow), static_cast<QWidget*>(m_time),
-                           static_cast<QWidget*>(m_play)})
+    connect(m_play, &QToolButton::clicked, this,
+            [this] { m_manager.isRunning() ? m_manager.pause() : m_manager.start(); });
+    for (QWidget* child : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_cycleRow),
+                           static_cast<QWidget*>(m_time), static_cast<QWidget*>(m_play)})
         layout->addWidget(child, 0, Qt::AlignVCenter);
 
     connect(&m_manager, &PomodoroManager::timeRemainingChanged, this, &PomodoroMenuBarView::refresh);

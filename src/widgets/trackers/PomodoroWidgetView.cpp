@@ -29,7 +29,6 @@ QPushButton* makeButton(const QString& name, QWidget* parent)
     return button;
 }
 
-
 } // namespace
 
 PomodoroWidgetView::PomodoroWidgetView(PomodoroManager& manager, WidgetSettingsStore& store, QWidget* parent)
@@ -57,7 +56,8 @@ PomodoroWidgetView::PomodoroWidgetView(PomodoroManager& manager, WidgetSettingsS
     buttons->addStretch(1);
     m_play = makeButton(QStringLiteral("pomodoroStartPause"), this);
     m_play->setDefault(true);
-    connect(m_play, &QPushButton::clicked, this, [this] { m_manager.isRunning() ? m_manager.pause() : m_manager.start(); });
+    connect(m_play, &QPushButton::clicked, this,
+            [this] { m_manager.isRunning() ? m_manager.pause() : m_manager.start(); });
     m_reset = makeButton(QStringLiteral("pomodoroReset"), this);
     m_reset->setText(QStringLiteral("Reset"));
     connect(m_reset, &QPushButton::clicked, &m_manager, &PomodoroManager::reset);
@@ -82,7 +82,8 @@ PomodoroWidgetView::PomodoroWidgetView(PomodoroManager& manager, WidgetSettingsS
     for (const auto* length : {&trackerSettings::pomodoroWorkMinutes, &trackerSettings::pomodoroBreakMinutes,
                                &trackerSettings::pomodoroLongBreakMinutes})
         length->onChange(m_store, &m_manager, [this] { m_manager.syncDurationIfIdle(); });
-    trackerSettings::pomodoroLongBreakAfterCycles.onChange(m_store, &m_manager, [this] { m_manager.syncDurationIfIdle(); });
+    trackerSettings::pomodoroLongBreakAfterCycles.onChange(m_store, &m_manager,
+                                                           [this] { m_manager.syncDurationIfIdle(); });
     setButtonSymbol(m_reset, QStringLiteral("arrow.counterclockwise"));
     refresh();
 }

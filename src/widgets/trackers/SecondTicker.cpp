@@ -31,7 +31,8 @@ void SecondTicker::detach(Runner* runner)
 
 void SecondTicker::runnerChanged()
 {
-    const bool anyActive = std::any_of(m_runners.cbegin(), m_runners.cend(), [](const Runner* r) { return r->m_active; });
+    const bool anyActive =
+        std::any_of(m_runners.cbegin(), m_runners.cend(), [](const Runner* r) { return r->m_active; });
     if (anyActive && !m_timer.isActive())
         m_timer.start();
     else if (!anyActive && m_timer.isActive())
@@ -51,8 +52,10 @@ void SecondTicker::beat()
 }
 
 SecondTicker::Runner::Runner(SecondTicker* shared, QObject* owner, std::function<void()> onTick)
-    : m_own(shared ? nullptr : std::make_unique<SecondTicker>()), m_ticker(shared ? shared : m_own.get()),
-      m_owner(owner), m_onTick(std::move(onTick))
+    : m_own(shared ? nullptr : std::make_unique<SecondTicker>())
+    , m_ticker(shared ? shared : m_own.get())
+    , m_owner(owner)
+    , m_onTick(std::move(onTick))
 {
     m_ticker->attach(this);
 }

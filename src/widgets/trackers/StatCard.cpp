@@ -23,7 +23,8 @@ QLabel* makeLine(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-StatCard::StatCard(const QString& title, const QString& value, const QString& subtitle, QWidget* parent) : QWidget(parent)
+StatCard::StatCard(const QString& title, const QString& value, const QString& subtitle, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("statCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -41,12 +42,30 @@ StatCard::StatCard(const QString& title, const QString& value, const QString& su
     layout->addWidget(m_subtitle);
 }
 
-QString StatCard::title() const { return m_title->text(); }
-QString StatCard::value() const { return m_value->text(); }
-QString StatCard::subtitle() const { return m_subtitle->text(); }
-void StatCard::setTitle(const QString& title) { m_title->setText(title); }
-void StatCard::setValue(const QString& value) { m_value->setText(value); }
-void StatCard::setSubtitle(const QString& subtitle) { m_subtitle->setText(subtitle); }
+QString StatCard::title() const
+{
+    return m_title->text();
+}
+QString StatCard::value() const
+{
+    return m_value->text();
+}
+QString StatCard::subtitle() const
+{
+    return m_subtitle->text();
+}
+void StatCard::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+void StatCard::setValue(const QString& value)
+{
+    m_value->setText(value);
+}
+void StatCard::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
 
 void StatCard::paintEvent(QPaintEvent*)
 {

@@ -36,7 +36,8 @@ TimerManager::TimerManager(Services services, QObject* parent)
     // The reaction runs after whatever posted the change has finished (a focus-group switch may post it
     // from inside the focus timer's phase change).
     m_settingsObserver = services.notifications.addObserver(
-        settings::tessarineWidgetSettingsDidChange, [self = QPointer<TimerManager>(this)](const platform::Notification&) {
+        settings::tessarineWidgetSettingsDidChange,
+        [self = QPointer<TimerManager>(this)](const platform::Notification&) {
             if (self)
                 QMetaObject::invokeMethod(self, &TimerManager::handleWidgetSettingsChange, Qt::QueuedConnection);
         });

@@ -37,7 +37,8 @@ TimerMenuBarView::TimerMenuBarView(TimerManager& manager, settings::WidgetSettin
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_time, 0, Qt::AlignVCenter);
     // The popover keeps its size unless the desktop's fonts make its content need more.
-    m_anchor = new strip::PopoverAnchor(this, {kPopoverSize, true, false, strip::PopoverSizeRange{kPopoverSize, kPopoverSizeLimit}});
+    m_anchor = new strip::PopoverAnchor(
+        this, {kPopoverSize, true, false, strip::PopoverSizeRange{kPopoverSize, kPopoverSizeLimit}});
 
     connect(&m_manager, &TimerManager::secondsRemainingChanged, this, &TimerMenuBarView::refresh);
     connect(&m_manager, &TimerManager::isAlarmActiveChanged, this, &TimerMenuBarView::refresh);
@@ -111,21 +112,23 @@ TimerPopoverContent* TimerMenuBarView::popoverContent() const
 
 void TimerMenuBarView::updatePopover()
 {
-    m_anchor->updatePopover(m_showPopover, [this] { setShowPopover(false); }, [this]() -> QWidget* {
-        TimerPopoverContent::Actions actions;
-        actions.customMinutesChanged = [this](qint64 minutes) { m_customMinutes = minutes; };
-        actions.onSet = [this] {
-            m_manager.setDuration(m_customMinutes);
-            m_manager.reset();
-            setShowPopover(false);
-        };
-        actions.onReset = [this] {
-            m_manager.reset();
-            setShowPopover(false);
-        };
-        actions.onDismiss = [this] { setShowPopover(false); };
-        return new TimerPopoverContent(m_manager, m_customMinutes, std::move(actions));
-    });
+    m_anchor->updatePopover(
+        m_showPopover, [this] { setShowPopover(false); },
+        [this]() -> QWidget* {
+            TimerPopoverContent::Actions actions;
+            actions.customMinutesChanged = [this](qint64 minutes) { m_customMinutes = minutes; };
+            actions.onSet = [this] {
+                m_manager.setDuration(m_customMinutes);
+                m_manager.reset();
+                setShowPopover(false);
+            };
+            actions.onReset = [this] {
+                m_manager.reset();
+                setShowPopover(false);
+            };
+            actions.onDismiss = [this] { setShowPopover(false); };
+            return new TimerPopoverContent(m_manager, m_customMinutes, std::move(actions));
+        });
 }
 
 } // namespace tessarine::widgets::trackers

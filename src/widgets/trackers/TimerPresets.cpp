@@ -7,7 +7,8 @@
 
 namespace tessarine::widgets::trackers {
 
-QList<QPushButton*> addTimerPresetButtons(strip::FlowLayout* flow, QWidget* parent, const std::function<void(qint64)>& picked)
+QList<QPushButton*> addTimerPresetButtons(strip::FlowLayout* flow, QWidget* parent,
+                                          const std::function<void(qint64)>& picked)
 {
     QList<QPushButton*> buttons;
     for (qint64 minutes : TimerManager::timerPresetMinutes) {

@@ -15,6 +15,7 @@ namespace tessarine::widgets::trackers {
 
 // One compact bordered button per preset length ("1m" ... "60m"), in order, added to the flow; a click
 // hands its minutes to `picked`.
-QList<QPushButton*> addTimerPresetButtons(strip::FlowLayout* flow, QWidget* parent, const std::function<void(qint64)>& picked);
+QList<QPushButton*> addTimerPresetButtons(strip::FlowLayout* flow, QWidget* parent,
+                                          const std::function<void(qint64)>& picked);
 
 } // namespace tessarine::widgets::trackers

@@ -25,7 +25,8 @@ TimerSettingsPage::TimerSettingsPage(settings::WidgetSettingsStore& store, std::
     auto* alarm = settings::makeSection(QStringLiteral("Alarm"), this);
     settings::addRow(alarm, settings::makeToggle(QStringLiteral("Play sound when timer ends"),
                                                  trackerSettings::timerSoundEnabled.model(store), "value"));
-    settings::addRow(alarm, settings::makeCaption(QStringLiteral("When the timer ends, an alert appears. Sound repeats until you click Stop.")));
+    settings::addRow(alarm, settings::makeCaption(QStringLiteral(
+                                "When the timer ends, an alert appears. Sound repeats until you click Stop.")));
     layout->addWidget(alarm);
     layout->addStretch(1);
     if (applyDefaultDuration)

@@ -21,7 +21,6 @@ namespace tessarine::widgets::trackers {
 
 namespace {
 
-
 } // namespace
 
 TimerWidgetView::TimerWidgetView(TimerManager& manager, settings::WidgetSettingsStore& store, QWidget* parent)
@@ -117,8 +116,9 @@ qint64 TimerWidgetView::customMinutes() const
 
 QString TimerWidgetView::captionText(bool soundEnabled)
 {
-    return soundEnabled ? QStringLiteral("When the timer ends, an alarm will sound until you click Stop.")
-                        : QStringLiteral("When the timer ends, an alert appears (enable sound in Configure \u2192 Timer).");
+    return soundEnabled
+               ? QStringLiteral("When the timer ends, an alarm will sound until you click Stop.")
+               : QStringLiteral("When the timer ends, an alert appears (enable sound in Configure \u2192 Timer).");
 }
 
 void TimerWidgetView::applyCustom()

@@ -39,7 +39,8 @@ EditableList makeEditableList(const QString& title, const QString& addTitle, con
 // stay and are only updated, so a field being typed in keeps its focus and cursor; otherwise the rows
 // are made again.
 template <typename Row, typename Item, typename SameItem, typename Update, typename Make>
-void syncRows(QList<Row*>& rows, QVBoxLayout* layout, const QList<Item>& items, SameItem sameItem, Update update, Make make)
+void syncRows(QList<Row*>& rows, QVBoxLayout* layout, const QList<Item>& items, SameItem sameItem, Update update,
+              Make make)
 {
     bool sameRows = items.size() == rows.size();
     for (qsizetype i = 0; sameRows && i < items.size(); ++i)

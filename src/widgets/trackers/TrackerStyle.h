@@ -20,10 +20,14 @@ namespace tessarine::widgets::trackers {
 using strip::TextStyle;
 using strip::textStyleFont;
 using Shade = strip::TextShade;
-inline QColor shadeColor(const QPalette& palette, Shade shade) { return strip::textShade(palette, shade); }
+inline QColor shadeColor(const QPalette& palette, Shade shade)
+{
+    return strip::textShade(palette, shade);
+}
 
 // Sets the widget's font and text colour (the palette's grey for every shade but the primary one).
-void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight = QFont::Normal, Shade shade = Shade::primary);
+void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight = QFont::Normal,
+                    Shade shade = Shade::primary);
 
 // A button's symbol at the height of its text, in its text colour.
 void setButtonSymbol(QPushButton* button, const QString& symbol);

@@ -58,13 +58,14 @@ void addTrackersPaletteRows(settings::WidgetRegistrar& registrar)
     registrar.addPaletteRows(QStringLiteral("pomodoro"), [](const QString& filter) {
         auto& pomodoro = PomodoroManager::shared();
         auto& store = settings::WidgetSettingsStore::shared();
-        return settings::pomodoroCommands(
-            {[&pomodoro] { pomodoro.start(); }, [&pomodoro] { pomodoro.pause(); }, [&pomodoro] { pomodoro.reset(); },
-             [&pomodoro] { pomodoro.switchToWork(); }, [&pomodoro] { pomodoro.switchToBreak(); },
-             [&pomodoro] { pomodoro.switchToLongBreak(); }, [&store] { return trackerSettings::pomodoroWorkMinutes.get(store); },
-             [&store] { return trackerSettings::pomodoroBreakMinutes.get(store); },
-             [&store] { return trackerSettings::pomodoroLongBreakMinutes.get(store); }},
-            filter);
+        return settings::pomodoroCommands({[&pomodoro] { pomodoro.start(); }, [&pomodoro] { pomodoro.pause(); },
+                                           [&pomodoro] { pomodoro.reset(); }, [&pomodoro] { pomodoro.switchToWork(); },
+                                           [&pomodoro] { pomodoro.switchToBreak(); },
+                                           [&pomodoro] { pomodoro.switchToLongBreak(); },
+                                           [&store] { return trackerSettings::pomodoroWorkMinutes.get(store); },
+                                           [&store] { return trackerSettings::pomodoroBreakMinutes.get(store); },
+                                           [&store] { return trackerSettings::pomodoroLongBreakMinutes.get(store); }},
+                                          filter);
     });
     registrar.addPaletteRows(
         QStringLiteral("habits"),
@@ -72,14 +73,18 @@ void addTrackersPaletteRows(settings::WidgetRegistrar& registrar)
             static const settings::CommandProvider provider = habitProvider(HabitManager::shared());
             return provider(filter);
         },
-        [](QObject* context, std::function<void()> changed) { watchHabitRows(HabitManager::shared(), context, changed); });
+        [](QObject* context, std::function<void()> changed) {
+            watchHabitRows(HabitManager::shared(), context, changed);
+        });
     registrar.addPaletteRows(
         QStringLiteral("mood"),
         [](const QString& filter) {
             static const settings::CommandProvider provider = moodProvider(MoodManager::shared());
             return provider(filter);
         },
-        [](QObject* context, std::function<void()> changed) { watchMoodRows(MoodManager::shared(), context, changed); });
+        [](QObject* context, std::function<void()> changed) {
+            watchMoodRows(MoodManager::shared(), context, changed);
+        });
 }
 
 } // namespace tessarine::widgets::trackers

@@ -27,7 +27,8 @@ inline const DeclaredSetting<qint64> pomodoroDailyCycleCount{"pomodoroDailyCycle
 // its cycle and what a phase's end offers.
 inline const DeclaredSetting<qint64> pomodoroWorkMinutes{"pomodoroWorkMinutes", "pomodoro.workMinutes", 25};
 inline const DeclaredSetting<qint64> pomodoroBreakMinutes{"pomodoroBreakMinutes", "pomodoro.breakMinutes", 5};
-inline const DeclaredSetting<qint64> pomodoroLongBreakMinutes{"pomodoroLongBreakMinutes", "pomodoro.longBreakMinutes", 30};
+inline const DeclaredSetting<qint64> pomodoroLongBreakMinutes{"pomodoroLongBreakMinutes", "pomodoro.longBreakMinutes",
+                                                              30};
 inline const DeclaredSetting<qint64> pomodoroLongBreakAfterCycles{"pomodoroLongBreakAfterCycles",
                                                                   "pomodoro.longBreakAfterCycles", 4};
 inline const DeclaredSetting<qint64> pomodoroAddMinutes{"pomodoroAddMinutes", "pomodoro.addMinutes", 5};
@@ -39,14 +40,15 @@ inline const DeclaredSetting<std::optional<QString>> pomodoroBreakFocusGroupId{
     "pomodoroBreakFocusGroupId", "pomodoro.breakFocusGroupId", std::nullopt};
 inline const DeclaredSetting<bool> pomodoroAutoSwitchFocusGroups{"pomodoroAutoSwitchFocusGroups",
                                                                  "pomodoro.autoSwitchFocusGroups", false};
-inline const DeclaredSetting<bool> pomodoroAutoSwitchToWork{"pomodoroAutoSwitchToWork", "pomodoro.autoSwitchToWork", true};
+inline const DeclaredSetting<bool> pomodoroAutoSwitchToWork{"pomodoroAutoSwitchToWork", "pomodoro.autoSwitchToWork",
+                                                            true};
 inline const DeclaredSetting<bool> pomodoroAutoSwitchToBreak{"pomodoroAutoSwitchToBreak", "pomodoro.autoSwitchToBreak",
                                                              true};
 inline const DeclaredSetting<bool> pomodoroAutoSwitchToLongBreak{"pomodoroAutoSwitchToLongBreak",
                                                                  "pomodoro.autoSwitchToLongBreak", true};
-inline const DeclaredSetting<qint64> pomodoroAutoSwitchCountdownSeconds{
-    "pomodoroAutoSwitchCountdownSeconds", "pomodoro.autoSwitchCountdownSeconds", 3, SettingRange{1, 60},
-    SettingRange{1, 60}};
+inline const DeclaredSetting<qint64> pomodoroAutoSwitchCountdownSeconds{"pomodoroAutoSwitchCountdownSeconds",
+                                                                        "pomodoro.autoSwitchCountdownSeconds", 3,
+                                                                        SettingRange{1, 60}, SettingRange{1, 60}};
 
 // Countdown timer.
 inline const DeclaredSetting<qint64> timerDefaultMinutes{"timerDefaultMinutes", "timer.defaultMinutes", 5,

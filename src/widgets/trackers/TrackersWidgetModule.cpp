@@ -8,7 +8,8 @@
 
 namespace tessarine::widgets::trackers {
 
-void TrackersWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
+void TrackersWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
+                                           const settings::WidgetServices& services)
 {
     registerTrackersWidgets(registrar, services);
     addTrackersPaletteRows(registrar);

@@ -63,34 +63,43 @@ void registerTrackersWidgets(settings::WidgetRegistrar& registrar, const setting
     mood.makeView = [module, menuBarScale](QWidget* parent) -> QWidget* {
         return new MoodWidgetView(module->mood(), menuBarScale, parent);
     };
-    mood.makeMenuBarView = [module, menuBarScale](const settings::StripViewContext& context, QWidget* parent) -> QWidget* {
+    mood.makeMenuBarView = [module, menuBarScale](const settings::StripViewContext& context,
+                                                  QWidget* parent) -> QWidget* {
         return new MoodMenuBarView(module->mood(), menuBarScale, context.configureMenuBarPreview, parent);
     };
     registrar.addViews(QStringLiteral("mood"), std::move(mood));
 
-    registrar.addDashboard(QStringLiteral("pomodoro"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new PomodoroDashboardView(module->pomodoro(), page.clock, parent);
-    });
-    registrar.addDashboard(QStringLiteral("habits"), [module](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new HabitsDashboardView(module->habits(), parent);
-    });
-    registrar.addDashboard(QStringLiteral("mood"), [module, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new MoodDashboardView(module->mood(), menuBarScale, parent);
-    });
+    registrar.addDashboard(QStringLiteral("pomodoro"),
+                           [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                               return new PomodoroDashboardView(module->pomodoro(), page.clock, parent);
+                           });
+    registrar.addDashboard(QStringLiteral("habits"),
+                           [module](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+                               return new HabitsDashboardView(module->habits(), parent);
+                           });
+    registrar.addDashboard(QStringLiteral("mood"),
+                           [module, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+                               return new MoodDashboardView(module->mood(), menuBarScale, parent);
+                           });
 
-    registrar.addSettingsPage(QStringLiteral("pomodoro"), [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new PomodoroSettingsPage(page.store, page.focusGroups, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("pomodoro"),
+                              [](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new PomodoroSettingsPage(page.store, page.focusGroups, parent);
+                              });
     // A stopped countdown takes a new default length at once (and keeps it as its target).
-    registrar.addSettingsPage(QStringLiteral("timer"), [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
-        return new TimerSettingsPage(page.store, [module] { module->timer().applyDefaultDuration(); }, parent);
-    });
-    registrar.addSettingsPage(QStringLiteral("habits"), [module, store](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new HabitsSettingsPage(module->habits(), *store, parent);
-    });
-    registrar.addSettingsPage(QStringLiteral("mood"), [module, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
-        return new MoodSettingsPage(module->mood(), menuBarScale, parent);
-    });
+    registrar.addSettingsPage(QStringLiteral("timer"),
+                              [module](settings::WidgetPageServices page, QWidget* parent) -> QWidget* {
+                                  return new TimerSettingsPage(
+                                      page.store, [module] { module->timer().applyDefaultDuration(); }, parent);
+                              });
+    registrar.addSettingsPage(QStringLiteral("habits"),
+                              [module, store](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+                                  return new HabitsSettingsPage(module->habits(), *store, parent);
+                              });
+    registrar.addSettingsPage(QStringLiteral("mood"),
+                              [module, menuBarScale](settings::WidgetPageServices, QWidget* parent) -> QWidget* {
+                                  return new MoodSettingsPage(module->mood(), menuBarScale, parent);
+                              });
 }
 
 } // namespace tessarine::widgets::trackers

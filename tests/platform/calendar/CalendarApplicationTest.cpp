@@ -52,7 +52,7 @@ TEST(CalendarApplication, ExecLinesBecomeArgumentListsWithoutFieldCodes)
         {"\"/opt/My Calendar/bin/cal\" --name=%c %f", QStringList{"/opt/My Calendar/bin/cal", "--name="}},
         {"cal \"quote \\\" inside\" 100%%", QStringList{"cal", "quote \" inside", "100%"}},
         {"cal\\sapp arg;with;semicolons", QStringList{"cal", "app", "arg;with;semicolons"}}, // \s is a plain space
-        {"cal $(rm -rf ~) `x`", QStringList{"cal", "$(rm", "-rf", "~)", "`x`"}}, // never a shell
+        {"cal $(rm -rf ~) `x`", QStringList{"cal", "$(rm", "-rf", "~)", "`x`"}},             // never a shell
         {"\"unterminated", std::nullopt},
         {"%U", std::nullopt},
     };

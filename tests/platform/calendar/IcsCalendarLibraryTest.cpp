@@ -42,9 +42,11 @@ QStringList describe(const QList<CalendarEvent>& events)
     for (const CalendarEvent& e : events) {
         const QString title = e.title.value_or(QStringLiteral("(none)"));
         if (e.isAllDay) {
-            out << QStringLiteral("%1 all-day %2..%3").arg(title, e.startDate->toString("MM-dd"), e.endDate->toString("MM-dd"));
+            out << QStringLiteral("%1 all-day %2..%3")
+                       .arg(title, e.startDate->toString("MM-dd"), e.endDate->toString("MM-dd"));
         } else {
-            out << QStringLiteral("%1 %2-%3").arg(title, e.startDate->toString("MM-dd HH:mm"), e.endDate->toString("MM-dd HH:mm"));
+            out << QStringLiteral("%1 %2-%3")
+                       .arg(title, e.startDate->toString("MM-dd HH:mm"), e.endDate->toString("MM-dd HH:mm"));
         }
     }
     out.sort();
@@ -77,14 +79,14 @@ TEST_F(IcsCalendarLibraryTest, TodayHoldsEveryOccurrenceThatOverlapsTheLocalDay)
     // Local zone: New York (UTC-5 in January).
     EXPECT_EQ(describe(events), (QStringList{
                                     "All day all-day 01-15..01-16",
-                                    "Dentist 01-15 15:00-01-15 16:00",         // an extra date (RDATE) in UTC
-                                    "Floating lunch 01-15 12:30-01-15 13:15",  // floating, with a duration
-                                    "Late night 01-15 23:30-01-16 00:30",      // runs past midnight
+                                    "Dentist 01-15 15:00-01-15 16:00",        // an extra date (RDATE) in UTC
+                                    "Floating lunch 01-15 12:30-01-15 13:15", // floating, with a duration
+                                    "Late night 01-15 23:30-01-16 00:30",     // runs past midnight
                                     "Overnight from yesterday 01-14 23:00-01-15 01:00",
-                                    "Standup Berlin 01-15 09:00-01-15 09:30",  // the file's own zone definition
+                                    "Standup Berlin 01-15 09:00-01-15 09:30",    // the file's own zone definition
                                     "Team sync (moved) 01-15 13:00-01-15 13:30", // replaces that day's occurrence
                                     "UTC call 01-15 12:00-01-15 13:00",
-                                    "Weekly review 01-15 16:00-01-15 17:00",   // a system zone, a year of weeks on
+                                    "Weekly review 01-15 16:00-01-15 17:00", // a system zone, a year of weeks on
                                 }));
     // Daily check is excluded today (EXDATE), the day before ends at midnight, tomorrow starts at it.
 }
@@ -246,7 +248,8 @@ TEST_F(IcsCalendarLibraryTest, CompletingATaskWithAnEscapedTitleKeepsEveryOtherB
     const QByteArray before = original.readAll();
     original.close();
     IcsCalendarLibrary library({{root(), true}});
-    ASSERT_EQ(library.completeReminder(QStringLiteral("task-comma@desktop"), QDateTime(QDate(2026, 1, 15), QTime(15, 0), Qt::UTC)),
+    ASSERT_EQ(library.completeReminder(QStringLiteral("task-comma@desktop"),
+                                       QDateTime(QDate(2026, 1, 15), QTime(15, 0), Qt::UTC)),
               ReminderCompletion::completed);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray after = original.readAll();
@@ -271,8 +274,10 @@ TEST_F(IcsCalendarLibraryTest, CalendarTextIsDecodedAsItsFileDeclaresElseAsWindo
         QString expected;
     } cases[] = {
         {"SUMMARY:Caf\xc3\xa9", QStringLiteral("SUMMARY:Caf\u00e9")},
-        {"\xEF\xBB\xBF" "BEGIN:VCALENDAR", QStringLiteral("BEGIN:VCALENDAR")}, // a byte-order mark
-        {"SUMMARY:Caf\xe9", QStringLiteral("SUMMARY:Caf\u00e9")},               // Latin-1, nothing declared
+        {"\xEF\xBB\xBF"
+         "BEGIN:VCALENDAR",
+         QStringLiteral("BEGIN:VCALENDAR")},                      // a byte-order mark
+        {"SUMMARY:Caf\xe9", QStringLiteral("SUMMARY:Caf\u00e9")}, // Latin-1, nothing declared
         // Nothing declared, typographic quotes, a dash and the euro sign: Windows-1252.
         {"SUMMARY:Caf\xe9 \x93Q1\x94 \x96 5 \x80", cafe},
         {"SUMMARY;CHARSET=unknown-charset:Caf\xe9", QStringLiteral("SUMMARY;CHARSET=unknown-charset:Caf\u00e9")},
@@ -327,21 +332,21 @@ TEST_F(IcsCalendarLibraryTest, APhonesBirthdaysInOtherCalendarScalesFallOnTheirO
     for (int round = 0; round < 3; ++round) {
         const QStringList years = describe(library.events(localDay(2026, 1, 1), localDay(2028, 12, 31), {}));
         EXPECT_EQ(years.filter("birthday"), (QStringList{
-                                                 // The 15th day of the 8th lunar month.
-                                                 "Grandma's birthday all-day 09-15..09-16", // 2027
-                                                 "Grandma's birthday all-day 09-25..09-26", // 2026
-                                                 "Grandma's birthday all-day 10-03..10-04", // 2028
-                                             }));
+                                                // The 15th day of the 8th lunar month.
+                                                "Grandma's birthday all-day 09-15..09-16", // 2027
+                                                "Grandma's birthday all-day 09-25..09-26", // 2026
+                                                "Grandma's birthday all-day 10-03..10-04", // 2028
+                                            }));
         EXPECT_EQ(years.filter("New year dinner"), (QStringList{
-                                                        "New year dinner with the family all-day 09-12..09-13", // 2026
-                                                        "New year dinner with the family all-day 09-21..09-22", // 2028
-                                                        "New year dinner with the family all-day 10-02..10-03", // 2027
-                                                    }));
+                                                       "New year dinner with the family all-day 09-12..09-13", // 2026
+                                                       "New year dinner with the family all-day 09-21..09-22", // 2028
+                                                       "New year dinner with the family all-day 10-02..10-03", // 2027
+                                                   }));
         EXPECT_EQ(years.filter("Seder"), (QStringList{
-                                              "Seder at Miriam's all-day 04-02..04-03", // 2026
-                                              "Seder at Miriam's all-day 04-11..04-12", // 2028
-                                              "Seder at Miriam's all-day 04-22..04-23", // 2027
-                                          }));
+                                             "Seder at Miriam's all-day 04-02..04-03", // 2026
+                                             "Seder at Miriam's all-day 04-11..04-12", // 2028
+                                             "Seder at Miriam's all-day 04-22..04-23", // 2027
+                                         }));
     }
     // A month without a 31st moves the rent forward to the 1st of the next month.
     EXPECT_EQ(describe(library.events(localDay(2026, 2, 1), localDay(2026, 4, 1), {})).filter("rent"),
@@ -401,8 +406,10 @@ TEST_F(IcsCalendarLibraryTest, AZoneTheSystemKnowsBeatsTheFilesCutDownDefinition
         QByteArray definition; // the file's VTIMEZONE, empty for none
         QTime utc;
     } cases[] = {
-        {"an IANA name, defined in winter time only", "Europe/Paris", "TZID:Europe/Paris\r\n" + winterOnly, QTime(10, 0)},
-        {"spelt in another case than the definition", "europe/paris", "TZID:Europe/Paris\r\n" + winterOnly, QTime(10, 0)},
+        {"an IANA name, defined in winter time only", "Europe/Paris", "TZID:Europe/Paris\r\n" + winterOnly,
+         QTime(10, 0)},
+        {"spelt in another case than the definition", "europe/paris", "TZID:Europe/Paris\r\n" + winterOnly,
+         QTime(10, 0)},
         {"behind a producer's prefix", "/mozilla.org/20050126_1/Europe/Paris", {}, QTime(10, 0)},
         {"a Windows zone name", "Romance Standard Time", {}, QTime(10, 0)},
         {"a display name whose definition names its location", "\"Paris, Madrid\"",
@@ -417,8 +424,9 @@ TEST_F(IcsCalendarLibraryTest, AZoneTheSystemKnowsBeatsTheFilesCutDownDefinition
         QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Events Feed//Public Feed 3.1//EN\r\n";
         if (!c.definition.isEmpty())
             text += "BEGIN:VTIMEZONE\r\n" + c.definition + "END:VTIMEZONE\r\n";
-        text += "BEGIN:VEVENT\r\nUID:concert\r\nSUMMARY:Concert\r\nDTSTART;TZID=" + c.tzid + ":20250705T120000\r\n"
-                "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        text += "BEGIN:VEVENT\r\nUID:concert\r\nSUMMARY:Concert\r\nDTSTART;TZID=" + c.tzid
+                + ":20250705T120000\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n";
         const auto parsed = ics::parseCalendar(text, "feed");
         QList<CalendarEvent> events;
         ics::appendOccurrences(*parsed, "feed", localDay(2025, 7, 4).toMSecsSinceEpoch(),
@@ -440,7 +448,8 @@ void writeCalendar(const QString& path, const QByteArray& text)
 
 QByteArray calendarOf(const QByteArray& events)
 {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Desktop Calendar//Calendar 3.0//EN\r\n" + events + "END:VCALENDAR\r\n";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Desktop Calendar//Calendar 3.0//EN\r\n" + events
+           + "END:VCALENDAR\r\n";
 }
 
 TEST_F(IcsCalendarLibraryTest, AnEventInTwoCalendarsIsListedOnceFromItsNewestCopy)
@@ -448,25 +457,28 @@ TEST_F(IcsCalendarLibraryTest, AnEventInTwoCalendarsIsListedOnceFromItsNewestCop
     // A sync tool left the old copy of a rescheduled meeting in the personal calendar; the shared
     // calendar has it moved to the afternoon, and a series' moved occurrence likewise.
     writeCalendar(root() + "personal.ics",
-              calendarOf("BEGIN:VEVENT\r\nUID:review@example.com\r\nSEQUENCE:0\r\nSUMMARY:Review (old time)\r\n"
-                         "DTSTART:20260115T100000\r\nDTEND:20260115T110000\r\nEND:VEVENT\r\n"
-                         "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:0\r\nSUMMARY:Standup\r\n"
-                         "DTSTART:20260112T090000\r\nDTEND:20260112T091500\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"));
-    writeCalendar(root() + "shared.ics",
-              calendarOf("BEGIN:VEVENT\r\nUID:review@example.com\r\nSEQUENCE:1\r\nSUMMARY:Review\r\n"
-                         "DTSTART:20260115T150000\r\nDTEND:20260115T160000\r\nEND:VEVENT\r\n"
-                         "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:1\r\nSUMMARY:Standup\r\n"
-                         "DTSTART:20260112T090000\r\nDTEND:20260112T091500\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"
-                         "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:1\r\nSUMMARY:Standup (late)\r\n"
-                         "RECURRENCE-ID:20260115T090000\r\nDTSTART:20260115T093000\r\nDTEND:20260115T094500\r\nEND:VEVENT\r\n"
-                         // Two occurrences of one series on one day both stay.
-                         "BEGIN:VEVENT\r\nUID:pills@example.com\r\nSUMMARY:Pills\r\nDTSTART:20260114T080000\r\n"
-                         "RRULE:FREQ=DAILY;BYHOUR=8,20\r\nEND:VEVENT\r\n"));
+                  calendarOf("BEGIN:VEVENT\r\nUID:review@example.com\r\nSEQUENCE:0\r\nSUMMARY:Review (old time)\r\n"
+                             "DTSTART:20260115T100000\r\nDTEND:20260115T110000\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:0\r\nSUMMARY:Standup\r\n"
+                             "DTSTART:20260112T090000\r\nDTEND:20260112T091500\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"));
+    writeCalendar(
+        root() + "shared.ics",
+        calendarOf("BEGIN:VEVENT\r\nUID:review@example.com\r\nSEQUENCE:1\r\nSUMMARY:Review\r\n"
+                   "DTSTART:20260115T150000\r\nDTEND:20260115T160000\r\nEND:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:1\r\nSUMMARY:Standup\r\n"
+                   "DTSTART:20260112T090000\r\nDTEND:20260112T091500\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:standup@example.com\r\nSEQUENCE:1\r\nSUMMARY:Standup (late)\r\n"
+                   "RECURRENCE-ID:20260115T090000\r\nDTSTART:20260115T093000\r\nDTEND:20260115T094500\r\nEND:VEVENT\r\n"
+                   // Two occurrences of one series on one day both stay.
+                   "BEGIN:VEVENT\r\nUID:pills@example.com\r\nSUMMARY:Pills\r\nDTSTART:20260114T080000\r\n"
+                   "RRULE:FREQ=DAILY;BYHOUR=8,20\r\nEND:VEVENT\r\n"));
     // The same invitation in two calendars, copies alike: listed once.
-    writeCalendar(root() + "work.ics", calendarOf("BEGIN:VEVENT\r\nUID:allhands@example.com\r\nSUMMARY:All hands\r\n"
-                                              "DTSTART:20260115T170000Z\r\nDTEND:20260115T180000Z\r\nEND:VEVENT\r\n"));
-    writeCalendar(root() + "work-copy.ics", calendarOf("BEGIN:VEVENT\r\nUID:allhands@example.com\r\nSUMMARY:All hands\r\n"
-                                                   "DTSTART:20260115T170000Z\r\nDTEND:20260115T180000Z\r\nEND:VEVENT\r\n"));
+    writeCalendar(root() + "work.ics",
+                  calendarOf("BEGIN:VEVENT\r\nUID:allhands@example.com\r\nSUMMARY:All hands\r\n"
+                             "DTSTART:20260115T170000Z\r\nDTEND:20260115T180000Z\r\nEND:VEVENT\r\n"));
+    writeCalendar(root() + "work-copy.ics",
+                  calendarOf("BEGIN:VEVENT\r\nUID:allhands@example.com\r\nSUMMARY:All hands\r\n"
+                             "DTSTART:20260115T170000Z\r\nDTEND:20260115T180000Z\r\nEND:VEVENT\r\n"));
     IcsCalendarLibrary library({{root(), true}});
     const QList<CalendarEvent> events = library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {});
     EXPECT_EQ(describe(events), (QStringList{
@@ -492,9 +504,9 @@ TEST_F(IcsCalendarLibraryTest, LinkedCollectionFoldersAreReadOnceEach)
     // by mistake, and a link back up the tree closes a loop.
     const QString collection = home.file("vdir/calendars/work/");
     writeCalendar(collection + "a1.ics", calendarOf("BEGIN:VEVENT\r\nUID:a1\r\nSUMMARY:Planning\r\n"
-                                                "DTSTART:20260115T100000\r\nEND:VEVENT\r\n"));
+                                                    "DTSTART:20260115T100000\r\nEND:VEVENT\r\n"));
     writeCalendar(collection + "b2.ics", calendarOf("BEGIN:VEVENT\r\nUID:b2\r\nSUMMARY:Retro\r\n"
-                                                "DTSTART:20260115T140000\r\nEND:VEVENT\r\n"));
+                                                    "DTSTART:20260115T140000\r\nEND:VEVENT\r\n"));
     QDir().mkpath(root());
     ASSERT_TRUE(QFile::link(collection, root() + "work"));
     ASSERT_TRUE(QFile::link(collection, root() + "work-again"));

@@ -48,7 +48,8 @@ QList<Window> manifest()
             continue;
         const QStringList fields = line.split(' ', Qt::SkipEmptyParts);
         if (fields.size() == 3)
-            windows.append({fields[0], QDate::fromString(fields[1], Qt::ISODate), QDate::fromString(fields[2], Qt::ISODate)});
+            windows.append(
+                {fields[0], QDate::fromString(fields[1], Qt::ISODate), QDate::fromString(fields[2], Qt::ISODate)});
     }
     return windows;
 }
@@ -138,7 +139,8 @@ TEST(IcsCorpus, EveryFileReadsAsTheIndependentReaderReadsItInZonesEastAndWestOfU
             << zone << "\nthe reference lists, the program does not:\n  " << missing.join("\n  ").toStdString()
             << "\nthe program lists, the reference does not:\n  " << extra.join("\n  ").toStdString();
         EXPECT_EQ(ours.size(), expected.size()) << zone << ": a line listed twice on one side";
-        EXPECT_TRUE(stale.isEmpty()) << zone << ": deviations that no longer apply:\n  " << stale.join("\n  ").toStdString();
+        EXPECT_TRUE(stale.isEmpty()) << zone << ": deviations that no longer apply:\n  "
+                                     << stale.join("\n  ").toStdString();
     }
 }
 

@@ -60,11 +60,12 @@ protected:
 TEST_F(IcsRemindersTest, OnlyOpenTasksWithAnIdentifierAreListed)
 {
     const QList<Reminder> open = library.incompleteReminders();
-    EXPECT_EQ(titles(open), (QStringList{
-                                kMilk + "=Buy milk",
-                                "empty-title@example.com=(none)",
-                                "task-six@example.com=A task whose title is long enough that the writer folded it over two lines",
-                            }));
+    EXPECT_EQ(titles(open),
+              (QStringList{
+                  kMilk + "=Buy milk",
+                  "empty-title@example.com=(none)",
+                  "task-six@example.com=A task whose title is long enough that the writer folded it over two lines",
+              }));
     ASSERT_FALSE(open.isEmpty());
     EXPECT_EQ(open.first().creationDate, QDateTime(QDate(2026, 1, 10), QTime(10, 0), Qt::UTC));
 }
@@ -78,9 +79,8 @@ TEST_F(IcsRemindersTest, CompletingMarksThatTaskAloneAndKeepsEveryOtherByte)
     QByteArray expected = before;
     expected.replace("LAST-MODIFIED:20260110T100000Z\r\n", "");
     expected.replace("STATUS:NEEDS-ACTION\r\n", "");
-    expected.replace("BEGIN:VTODO\r\nUID:7C0A",
-                     "BEGIN:VTODO\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260115T143005Z\r\n"
-                     "LAST-MODIFIED:20260115T143005Z\r\nUID:7C0A");
+    expected.replace("BEGIN:VTODO\r\nUID:7C0A", "BEGIN:VTODO\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260115T143005Z\r\n"
+                                                "LAST-MODIFIED:20260115T143005Z\r\nUID:7C0A");
     EXPECT_EQ(after, expected);
     const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                         | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
@@ -97,7 +97,8 @@ TEST_F(IcsRemindersTest, AnEditAnotherProgramMadeAfterOurReadIsKept)
     // Another program adds a task and renames one after we listed them.
     QByteArray edited = readAll(path());
     edited.replace("SUMMARY:Already done", "SUMMARY:Renamed elsewhere");
-    edited.replace("END:VCALENDAR", "BEGIN:VTODO\r\nUID:added-later@example.com\r\nSUMMARY:Added later\r\nEND:VTODO\r\nEND:VCALENDAR");
+    edited.replace("END:VCALENDAR",
+                   "BEGIN:VTODO\r\nUID:added-later@example.com\r\nSUMMARY:Added later\r\nEND:VTODO\r\nEND:VCALENDAR");
     writeAll(path(), edited);
 
     ASSERT_EQ(library.completeReminder("task-six@example.com", kNow), ReminderCompletion::completed);
@@ -105,8 +106,8 @@ TEST_F(IcsRemindersTest, AnEditAnotherProgramMadeAfterOurReadIsKept)
     EXPECT_TRUE(after.contains("SUMMARY:Renamed elsewhere"));
     EXPECT_TRUE(after.contains("UID:added-later@example.com"));
     EXPECT_TRUE(after.contains("X-OTHER-APP:keep me"));
-    EXPECT_EQ(titles(library.incompleteReminders()),
-              (QStringList{kMilk + "=Buy milk", "empty-title@example.com=(none)", "added-later@example.com=Added later"}));
+    EXPECT_EQ(titles(library.incompleteReminders()), (QStringList{kMilk + "=Buy milk", "empty-title@example.com=(none)",
+                                                                  "added-later@example.com=Added later"}));
 }
 
 TEST_F(IcsRemindersTest, ATaskThatIsGoneOrAFileThatCannotBeReplacedChangesNothing)
@@ -212,7 +213,8 @@ TEST_F(IcsRepeatingTasksTest, TickingARepeatingTaskMovesItOnAndKeepsTheDoneOccur
     EXPECT_FALSE(series.contains("COMPLETED"));
     // The done occurrence follows its series: the same task on its own date, completed, without a rule.
     const QString done = blocks[1];
-    EXPECT_TRUE(done.contains("DTSTART;TZID=Europe/Berlin:20260112T090000\r\nDUE;TZID=Europe/Berlin:20260112T100000\r\n"))
+    EXPECT_TRUE(
+        done.contains("DTSTART;TZID=Europe/Berlin:20260112T090000\r\nDUE;TZID=Europe/Berlin:20260112T100000\r\n"))
         << done.toStdString();
     EXPECT_TRUE(done.contains("SUMMARY:Water the plants\r\n"));
     EXPECT_TRUE(done.contains("STATUS:COMPLETED\r\nCOMPLETED:20260115T143005Z\r\nPERCENT-COMPLETE:100\r\n"));
@@ -266,7 +268,8 @@ TEST_F(IcsRepeatingTasksTest, InACollectionOfOneTaskPerFileTheDoneOccurrenceIsAF
     ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
     const QString recordName = files[0];
     const QByteArray record = readAll(root() + "phone/" + recordName);
-    EXPECT_TRUE(record.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:+//IDN tasks.example//Phone Tasks 14.2//EN\r\n"))
+    EXPECT_TRUE(
+        record.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:+//IDN tasks.example//Phone Tasks 14.2//EN\r\n"))
         << record.toStdString();
     EXPECT_TRUE(record.contains("UID:" + recordName.chopped(4).toUtf8() + "\r\n")) << "named after its UID";
     EXPECT_TRUE(record.contains("DTSTART;VALUE=DATE:20260114\r\n"));

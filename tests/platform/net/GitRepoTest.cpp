@@ -51,10 +51,8 @@ TEST(GitRepo, LoopbackServerAnswersWhileGitRuns)
     challenge.header("WWW-Authenticate", "Basic realm=\"kit\"");
     server.route("GET", "/repo.git/info/refs", challenge);
 
-    const GitOutcome clone = GitRepo::run(home.path(),
-                                          {QStringLiteral("clone"), server.url("/repo.git").toString(),
-                                           QStringLiteral("clone")},
-                                          20s);
+    const GitOutcome clone = GitRepo::run(
+        home.path(), {QStringLiteral("clone"), server.url("/repo.git").toString(), QStringLiteral("clone")}, 20s);
     EXPECT_FALSE(clone.timedOut) << "the server could not answer while git ran";
     EXPECT_NE(clone.exitCode, 0);
     ASSERT_GE(server.requestCount(), 1);

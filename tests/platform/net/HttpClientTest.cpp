@@ -48,8 +48,7 @@ protected:
 
 TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBodyAndSendsHeaders)
 {
-    server.route("GET", "/status.json",
-                 ScriptedResponse::json(R"({"ok":true})").header("X-Feed-Version", "7"));
+    server.route("GET", "/status.json", ScriptedResponse::json(R"({"ok":true})").header("X-Feed-Version", "7"));
 
     HttpRequest request(HttpMethod::Get, server.url("/status.json?lang=en"));
     request.header("Accept", "application/json");
@@ -73,7 +72,8 @@ TEST_F(HttpClientTest, EveryMethodCarriesItsBody)
         QByteArray body;
     };
     const QList<Case> cases = {
-        {HttpMethod::Post, "POST", "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\x01\x02\xff\r\n--b--\r\n"},
+        {HttpMethod::Post, "POST",
+         "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\x01\x02\xff\r\n--b--\r\n"},
         {HttpMethod::Put, "PUT", R"({"name":"put"})"},
         {HttpMethod::Patch, "PATCH", R"({"name":"patch"})"},
         {HttpMethod::Delete, "DELETE", ""},
@@ -231,7 +231,8 @@ TEST_F(HttpClientTest, HangingUpOnALargeErrorBodyEndsTheReplyOnce)
         // Whatever the toolkit still had queued for the reply arrives in the next turns.
         QTest::qWait(300);
     }
-    EXPECT_FALSE(qtWarnings.contains(QStringLiteral("must only be called once"))) << qtWarnings.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(qtWarnings.contains(QStringLiteral("must only be called once")))
+        << qtWarnings.lines().join(u'\n').toStdString();
 }
 
 TEST(HttpRequestDefaults, TimeoutIsSixtySeconds)
@@ -395,11 +396,11 @@ TEST_F(HttpRedirectTest, HostOverrideReachesTheServerAndKeepsTheOriginForRedirec
     EXPECT_EQ(server.lastRequest().header("Host"), "jira.example");
 
     // A redirect inside the overridden origin is followed; one to another host is not, credentials on.
-    const HttpResult moved =
-        run(HttpRequest(HttpMethod::Get, QUrl(QStringLiteral("https://jira.example/moved"))).header("Authorization", "Basic eDp5"));
+    const HttpResult moved = run(HttpRequest(HttpMethod::Get, QUrl(QStringLiteral("https://jira.example/moved")))
+                                     .header("Authorization", "Basic eDp5"));
     ASSERT_TRUE(moved.has_value()) << moved.error().message.toStdString();
-    const HttpResult away =
-        run(HttpRequest(HttpMethod::Get, QUrl(QStringLiteral("https://jira.example/away"))).header("Authorization", "Basic eDp5"));
+    const HttpResult away = run(HttpRequest(HttpMethod::Get, QUrl(QStringLiteral("https://jira.example/away")))
+                                    .header("Authorization", "Basic eDp5"));
     ASSERT_FALSE(away.has_value());
     EXPECT_EQ(away.error().kind, HttpError::Kind::redirectRefused);
     EXPECT_EQ(other.requestCount(), 0);
@@ -542,10 +543,10 @@ TEST(HttpRetryAfter, ParsesOnlyWholeDecimalSeconds)
         std::optional<qint64> ms;
     };
     const QList<Case> cases = {
-        {"2", 2000},     {"2.5", 2500},  {"1.5e1", 15000}, {".5", 500},
-        {"120", 60000},  {"1e2", 60000}, {"0", 0},         {"-3", 0},
-        {"", {}},        {" 2", {}},     {"2 ", {}},       {"2s", {}},
-        {"nan", {}},     {"inf", {}},    {"1e999", {}},    {"Wed, 21 Oct 2026 07:28:00 GMT", {}},
+        {"2", 2000},    {"2.5", 2500},  {"1.5e1", 15000}, {".5", 500},
+        {"120", 60000}, {"1e2", 60000}, {"0", 0},         {"-3", 0},
+        {"", {}},       {" 2", {}},     {"2 ", {}},       {"2s", {}},
+        {"nan", {}},    {"inf", {}},    {"1e999", {}},    {"Wed, 21 Oct 2026 07:28:00 GMT", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toStdString());
@@ -590,9 +591,8 @@ TEST_F(HttpClientTest, EncodedSegmentReachesTheServerAsOneSegment)
 {
     server.route([](const auto& r) { return r.path().startsWith("/issue/"); },
                  [](const auto&) { return ScriptedResponse::json("{}"); });
-    const auto url = HttpClient::appendingPathSegments(server.baseUrl(),
-                                                       {QStringLiteral("issue"), QStringLiteral("A/../B?x=1"),
-                                                        QStringLiteral("transitions")});
+    const auto url = HttpClient::appendingPathSegments(
+        server.baseUrl(), {QStringLiteral("issue"), QStringLiteral("A/../B?x=1"), QStringLiteral("transitions")});
     ASSERT_TRUE(url);
     ASSERT_TRUE(run(HttpRequest(HttpMethod::Get, *url)).has_value());
     EXPECT_EQ(server.lastRequest().target, "/issue/A%2F..%2FB%3Fx%3D1/transitions");
@@ -603,9 +603,8 @@ TEST_F(HttpClientTest, CallbackIsDroppedWhenItsContextIsGone)
     server.route("GET", "/slow", ScriptedResponse::text("late").after(200ms));
     bool called = false;
     auto context = std::make_unique<QObject>();
-    QPointer<tessarine::platform::HttpCall> call =
-        client.send(HttpRequest(HttpMethod::Get, server.url("/slow")),
-                    [&](const HttpResult&) { called = true; }, context.get());
+    QPointer<tessarine::platform::HttpCall> call = client.send(
+        HttpRequest(HttpMethod::Get, server.url("/slow")), [&](const HttpResult&) { called = true; }, context.get());
     context.reset();
     QSignalSpy finished(call.data(), &tessarine::platform::HttpCall::finished);
     ASSERT_TRUE(finished.wait(3000));
@@ -688,12 +687,24 @@ TEST(HttpLoopbackHost, EverySpellingOfThisMachineAndNothingElse)
         const char* host;
         bool loopback;
     } cases[] = {
-        {"localhost", true},     {"LocalHost", true},         {"127.0.0.1", true},
-        {"127.255.0.9", true},   {"127.1", true},             {"::1", true},
-        {"[::1]", true},         {"::ffff:127.0.0.1", true},  {"128.0.0.1", false},
-        {"10.0.0.1", false},     {"::2", false},              {"::ffff:10.0.0.1", false},
-        {"example.test", false}, {"127.0.0.1.example.test", false}, {"127.0.0.1 example.test", false},
-        {"127.0.0.1\texample.test", false}, {"", false},      {"localhost.example.test", false},
+        {"localhost", true},
+        {"LocalHost", true},
+        {"127.0.0.1", true},
+        {"127.255.0.9", true},
+        {"127.1", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"::ffff:127.0.0.1", true},
+        {"128.0.0.1", false},
+        {"10.0.0.1", false},
+        {"::2", false},
+        {"::ffff:10.0.0.1", false},
+        {"example.test", false},
+        {"127.0.0.1.example.test", false},
+        {"127.0.0.1 example.test", false},
+        {"127.0.0.1\texample.test", false},
+        {"", false},
+        {"localhost.example.test", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
@@ -725,7 +736,7 @@ QList<QByteArray> neededBy(const char* library)
                 for (const ElfW(Dyn)* entry = dynamic; entry->d_tag != DT_NULL; ++entry) {
                     if (entry->d_tag == DT_STRTAB)
                         strings = entry->d_un.d_ptr < info->dlpi_addr ? entry->d_un.d_ptr + info->dlpi_addr
-                                                                       : entry->d_un.d_ptr;
+                                                                      : entry->d_un.d_ptr;
                 }
                 for (const ElfW(Dyn)* entry = dynamic; strings && entry->d_tag != DT_NULL; ++entry) {
                     if (entry->d_tag == DT_NEEDED)

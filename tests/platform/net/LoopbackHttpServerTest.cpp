@@ -56,7 +56,8 @@ TEST(LoopbackHttpServer, RecordsRequestsAndAnswersUnknownPathsWith404)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server.port());
     ASSERT_TRUE(socket.waitForConnected(2000));
-    const QByteArray firstPart = "POST /upload?kind=a HTTP/1.1\r\nHost: x\r\nX-Token: abc\r\nContent-Length: 11\r\n\r\nhello";
+    const QByteArray firstPart =
+        "POST /upload?kind=a HTTP/1.1\r\nHost: x\r\nX-Token: abc\r\nContent-Length: 11\r\n\r\nhello";
     socket.write(firstPart);
     socket.flush();
     // The server has read the first part before the rest of the body arrives in a second packet.
@@ -164,11 +165,13 @@ TEST(LoopbackHttpServer, DripsStallsAndGeneratesHostileAnswers)
     const qint64 sentBefore = server.bytesSent();
     socket.write("GET /stall HTTP/1.1\r\nHost: x\r\n\r\n");
     QByteArray partial;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        socket.waitForReadyRead(10);
-        partial += socket.readAll();
-        return partial.size() >= 20;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            socket.waitForReadyRead(10);
+            partial += socket.readAll();
+            return partial.size() >= 20;
+        },
+        5000));
     EXPECT_EQ(partial, "HTTP/1.1 200 OK\r\nCon");
     EXPECT_EQ(server.bytesSent() - sentBefore, 20);
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);

@@ -27,18 +27,20 @@ TEST(PrivateBus, OwnsAFreshBusForItsLifeAndRestoresTheEnvironment)
         ASSERT_TRUE(connection.registerService(QStringLiteral("org.tessarine.KitCheck")));
 
         // A separate client of the same bus sees the name: it is one shared private bus.
-        const ProcessOutcome listed = runProcess(
-            QStringLiteral("dbus-send"),
-            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
-             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.ListNames")},
-            QString(), 5s);
+        const ProcessOutcome listed =
+            runProcess(QStringLiteral("dbus-send"),
+                       {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                        QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus.ListNames")},
+                       QString(), 5s);
         ASSERT_TRUE(listed.ok()) << listed.standardError.toStdString();
         EXPECT_TRUE(listed.standardOutput.contains("org.tessarine.KitCheck"));
     }
     EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/nonexistent/outer-bus");
 
     // The daemon is gone with the object.
-    const QDBusConnection after = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("kit-after"));
+    const QDBusConnection after =
+        QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("kit-after"));
     EXPECT_FALSE(after.isConnected());
     QDBusConnection::disconnectFromBus(QStringLiteral("kit-after"));
 }

@@ -48,8 +48,9 @@ TEST(DesktopEntry, ReadsTheEntryGroupWithEscapesAndLocalisedName)
     struct LocaleCase {
         const char* locale;
         const char* name;
-    } cases[] = {{"de_DE.UTF-8", "Dateien"}, {"de_AT.UTF-8", "Dateien (AT)"}, {"fr_FR@latin", "Fichiers"},
-                 {"C", "Files"}, {"it_IT.UTF-8", "Files"}, {"", "Files"}};
+    } cases[] = {{"de_DE.UTF-8", "Dateien"},  {"de_AT.UTF-8", "Dateien (AT)"},
+                 {"fr_FR@latin", "Fichiers"}, {"C", "Files"},
+                 {"it_IT.UTF-8", "Files"},    {"", "Files"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         const auto entry = parseDesktopEntry(text, localeKeysFor(QString::fromLatin1(c.locale)));

@@ -11,7 +11,7 @@ namespace {
 struct ExecCase {
     const char* name;
     const char* exec;
-    QStringList expected;              // the argument list when accepted
+    QStringList expected;               // the argument list when accepted
     std::optional<ExecLineError> error; // set when the line must be refused
 };
 
@@ -33,7 +33,8 @@ TEST_P(ExecLineTable, SplitsIntoArgumentsOrRefuses)
         ASSERT_FALSE(result.has_value()) << "accepted as " << result->join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(result.error(), *c.error);
     } else {
-        ASSERT_TRUE(result.has_value()) << "refused: " << tessarine::platform::execLineErrorText(result.error()).toStdString();
+        ASSERT_TRUE(result.has_value()) << "refused: "
+                                        << tessarine::platform::execLineErrorText(result.error()).toStdString();
         EXPECT_EQ(*result, c.expected);
     }
 }
@@ -46,8 +47,10 @@ const ExecCase kCases[] = {
     {"quotes glued to text", R"x(prog --title="My App")x", {"prog", "--title=My App"}, {}},
     {"empty quotes give an empty argument", R"x(prog "")x", {"prog", ""}, {}},
     {"escapes inside quotes", R"x(prog "a \"b\" \`c\` \$d \\e")x", {"prog", R"x(a "b" `c` $d \e)x"}, {}},
-    {"shell text inside quotes stays literal", R"x(prog "; rm -rf ~ | cat > x & \$(id)")x",
-     {"prog", "; rm -rf ~ | cat > x & $(id)"}, {}},
+    {"shell text inside quotes stays literal",
+     R"x(prog "; rm -rf ~ | cat > x & \$(id)")x",
+     {"prog", "; rm -rf ~ | cat > x & $(id)"},
+     {}},
     {"quoted program path", R"x("/opt/My Apps/bin/tool" --flag)x", {"/opt/My Apps/bin/tool", "--flag"}, {}},
     {"%f vanishes", "viewer %f", {"viewer"}, {}},
     {"%U vanishes", "browser --new %U", {"browser", "--new"}, {}},

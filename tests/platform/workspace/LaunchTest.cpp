@@ -76,9 +76,9 @@ protected:
 
 TEST_F(LaunchTest, StartsTheParsedArgumentsWithoutAShellAndRecordsTheLaunch)
 {
-    const QString entry = fixtureEntry("org.example.Fixture.desktop",
-                                       "\"; touch pwned\" \"\\\\$(id)\" %U %i %c %k 100%%",
-                                       "Path=" + apps.home.path().toUtf8() + "\n");
+    const QString entry =
+        fixtureEntry("org.example.Fixture.desktop", "\"; touch pwned\" \"\\\\$(id)\" %U %i %c %k 100%%",
+                     "Path=" + apps.home.path().toUtf8() + "\n");
     ASSERT_TRUE(workspace.launch(entry));
     const QJsonObject report = waitForReport(reportPath());
     ASSERT_FALSE(report.isEmpty());
@@ -153,7 +153,8 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
     } cases[] = {
         {"malformed.desktop", "[Desktop Entry]\nType=Application\nExec=" + kLaunchFixture.toUtf8() + " ; rm -rf ~\n"},
         {"missing.desktop", "[Desktop Entry]\nType=Application\nExec=no-such-program-anywhere\n"},
-        {"tryexec.desktop", "[Desktop Entry]\nType=Application\nTryExec=no-such-program\nExec=" + kLaunchFixture.toUtf8() + "\n"},
+        {"tryexec.desktop",
+         "[Desktop Entry]\nType=Application\nTryExec=no-such-program\nExec=" + kLaunchFixture.toUtf8() + "\n"},
         {"link.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n"},
         {"noexec.desktop", "[Desktop Entry]\nType=Application\n"},
     };

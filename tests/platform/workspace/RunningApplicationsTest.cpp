@@ -217,9 +217,17 @@ TEST_F(RunningApplicationsTest, AProgramTwoEntriesStartIsToldApartByItsWindowEls
     };
     const QList<Case> cases{
         {"the window class is the last part of one id", "Editor", "editor", {}, "org.example.Editor", {}},
-        {"the toolkit names the application", "Unrelated", "unrelated", "org.example.EditorSettings",
-         "org.example.EditorSettings", {}},
-        {"nothing in the window tells", "Unrelated", "unrelated", {}, std::nullopt,
+        {"the toolkit names the application",
+         "Unrelated",
+         "unrelated",
+         "org.example.EditorSettings",
+         "org.example.EditorSettings",
+         {}},
+        {"nothing in the window tells",
+         "Unrelated",
+         "unrelated",
+         {},
+         std::nullopt,
          {"org.example.Editor", "org.example.EditorSettings"}},
     };
     qint64 pid = 600;

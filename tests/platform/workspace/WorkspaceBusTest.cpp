@@ -194,7 +194,8 @@ TEST_F(WorkspaceBusTest, ADBusActivatableEntryIsActivatedOverTheBusElseStartedFr
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Desktop Entry]\nType=Application\nDBusActivatable=true\nExec=\"" TESSARINE_FIXTURE_APP
-                   "\" --no-window --report " + report.toUtf8() + "\n");
+                   "\" --no-window --report "
+                   + report.toUtf8() + "\n");
         return path;
     };
     DesktopWorkspace::Options settings = options();

@@ -53,7 +53,8 @@ protected:
 
     QString entryFor(const QString& name, const QString& report, const QByteArray& extra = {})
     {
-        return apps.app(name, "Exec=\"" + kFixture.toUtf8() + "\" --report \"" + report.toUtf8() + "\" " + extra + "\n");
+        return apps.app(name,
+                        "Exec=\"" + kFixture.toUtf8() + "\" --report \"" + report.toUtf8() + "\" " + extra + "\n");
     }
 
     // The pid a launched fixture reports, once its window is up.
@@ -138,7 +139,8 @@ TEST_F(WorkspaceX11Test, ALaunchedProgramIsMatchedActivatedAndClosedWhileADecoyI
 
     changed.clear();
     ASSERT_TRUE(workspace->closeWindows({app}));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); }, kTimeoutMs)) << "it closed its window and quit";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); }, kTimeoutMs))
+        << "it closed its window and quit";
     EXPECT_TRUE(X11Session::waitUntil([&] { return !runningWithId("org.example.Fixture"); }, kTimeoutMs));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); }, kTimeoutMs));
     EXPECT_TRUE(isProcessRunning(decoyPid));

@@ -59,8 +59,8 @@ TEST_F(AppearanceSourceTest, PortalPreferenceWinsOverThePalette)
     } cases[] = {
         {1, true, Appearance::Dark},
         {2, true, Appearance::Light},
-        {0, true, Appearance::Light},  // no preference: the light palette decides
-        {1, false, Appearance::Dark},  // a portal that has only the older Read
+        {0, true, Appearance::Light}, // no preference: the light palette decides
+        {1, false, Appearance::Dark}, // a portal that has only the older Read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " ReadOne " << c.readOne);
@@ -139,7 +139,9 @@ TEST_F(AppearanceSourceTest, TheLastStartsAnswerStandsInUntilThePortalAnswers)
         file.write(content);
     };
     const auto keptIs = [&](std::optional<uint> scheme) {
-        return QTest::qWaitFor([&] { return AppearanceSource::rememberedScheme(kept) == std::optional<std::optional<uint>>(scheme); }, 3000);
+        return QTest::qWaitFor(
+            [&] { return AppearanceSource::rememberedScheme(kept) == std::optional<std::optional<uint>>(scheme); },
+            3000);
     };
 
     // Dark kept, light answered: dark at once, then light, and light kept.
@@ -193,4 +195,3 @@ TEST_F(AppearanceSourceTest, WithoutAPortalThePaletteDecides)
 }
 
 } // namespace
-

@@ -41,8 +41,8 @@ TEST(InputWatch, TypingWakesNothingAndAControlChordIsACopyGesture)
     int wakes = 0;
     QObject::connect(notifier, &QSocketNotifier::activated, [&] { ++wakes; });
 
-    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
-                         QStringLiteral("quick brown fox")}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("quick brown fox")}));
     // A chord is heard after the typing before it, so once it is, the typing has been seen too.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !keys.isEmpty(); }, kInputTimeoutMs));
@@ -79,7 +79,8 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
 
     // Moves as a mouse makes them (relative; a jump to a place is a warp, of which no device tells).
     const auto moveBy = [&](int dx, int dy) {
-        return xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(dx), QString::number(dy)});
+        return xdotool(
+            {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(dx), QString::number(dy)});
     };
     QStringList wandering;
     for (int step = 0; step < 60; ++step) {

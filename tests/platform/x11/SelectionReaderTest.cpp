@@ -24,8 +24,9 @@ namespace {
 
 constexpr int kOwnerStartMs = 15000;
 
-const QStringList kClipboardTypes = { QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("text/uri-list"),
-    QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("image/png"), QStringLiteral("image/*") };
+const QStringList kClipboardTypes = {QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("text/uri-list"),
+                                     QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("image/png"),
+                                     QStringLiteral("image/*")};
 
 // One-, two-, three- and four-byte characters in turn, so a cut by bytes would land inside one. Tk 8.6
 // keeps characters beyond the first plane as broken surrogates and sends them as such, so its texts
@@ -98,11 +99,11 @@ public:
         switch (toolkit) {
         case Toolkit::qt:
             return start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER),
-                { QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("text/plain"), file });
+                         {QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("text/plain"), file});
         case Toolkit::gtk:
-            return start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(TESSARINE_GTK_CLIPBOARD_OWNER), file });
+            return start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARINE_GTK_CLIPBOARD_OWNER), file});
         case Toolkit::tk:
-            return start(QStringLiteral("wish"), { QStringLiteral(TESSARINE_TK_CLIPBOARD_OWNER), file });
+            return start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_TK_CLIPBOARD_OWNER), file});
         }
         return false;
     }
@@ -140,13 +141,12 @@ protected:
 TEST_F(SelectionReaderTest, TextOfEachToolkitArrivesWhole)
 {
     // Small enough to arrive in one property, and large enough for GTK and Tk to send it in increments.
-    for (const Toolkit toolkit : { Toolkit::qt, Toolkit::gtk, Toolkit::tk }) {
+    for (const Toolkit toolkit : {Toolkit::qt, Toolkit::gtk, Toolkit::tk}) {
         const bool beyondFirstPlane = toolkit != Toolkit::tk;
         const std::vector<std::pair<const char*, QString>> texts = {
-            { "a line",
-                beyondFirstPlane ? QStringLiteral("Grüße, €5 and 😀 from the clipboard")
-                                 : QStringLiteral("Grüße, €5 and ✓ from the clipboard") },
-            { "300 KB", mixedText(150 * 1024, beyondFirstPlane) },
+            {"a line", beyondFirstPlane ? QStringLiteral("Grüße, €5 and 😀 from the clipboard")
+                                        : QStringLiteral("Grüße, €5 and ✓ from the clipboard")},
+            {"300 KB", mixedText(150 * 1024, beyondFirstPlane)},
         };
         for (const auto& [what, text] : texts) {
             SCOPED_TRACE(std::string(toolkitName(toolkit)) + ", " + what);
@@ -176,9 +176,9 @@ TEST_F(SelectionReaderTest, HugeTextIsCutAtTheBoundAsItArrives)
         qsizetype bound;
     };
     const std::vector<Case> cases = {
-        { Toolkit::qt, 30 << 20, 1 << 20 }, // about 40 MB of UTF-8, which Qt sends in increments of megabytes
-        { Toolkit::gtk, 2 << 20, 300000 },
-        { Toolkit::tk, 1 << 20, 100001 },
+        {Toolkit::qt, 30 << 20, 1 << 20}, // about 40 MB of UTF-8, which Qt sends in increments of megabytes
+        {Toolkit::gtk, 2 << 20, 300000},
+        {Toolkit::tk, 1 << 20, 100001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toolkitName(c.toolkit));
@@ -215,8 +215,8 @@ TEST_F(SelectionReaderTest, PicturesAndFileListsArriveWithinTheirBounds)
 
     ClipboardOwner owner;
     ASSERT_TRUE(owner.start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER),
-        { QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("image/png"), pngFile.fileName(),
-            QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriFile }));
+                            {QStringLiteral("--own"), QStringLiteral("--type"), QStringLiteral("image/png"),
+                             pngFile.fileName(), QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriFile}));
     const auto valueOf = [](const SelectionContents& contents, const QString& type) -> std::optional<QByteArray> {
         for (const auto& [name, bytes] : contents.data) {
             if (name == type)
@@ -231,8 +231,8 @@ TEST_F(SelectionReaderTest, PicturesAndFileListsArriveWithinTheirBounds)
     EXPECT_EQ(valueOf(contents, QStringLiteral("text/uri-list")), uris);
     // The PNG stands for every picture type the owner offers besides it.
     EXPECT_EQ(std::count_if(contents.data.cbegin(), contents.data.cend(),
-                  [](const auto& entry) { return entry.first.startsWith(QLatin1String("image/")); }),
-        1);
+                            [](const auto& entry) { return entry.first.startsWith(QLatin1String("image/")); }),
+              1);
 
     // Over its bound, a picture is left out whole, never kept cut.
     SelectionReadLimits limits;
@@ -252,12 +252,12 @@ public:
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         const xcb_window_t window = xcb_generate_id(m_connection);
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         const auto cookie = xcb_intern_atom(m_connection, 0, 9, "CLIPBOARD");
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(m_connection, cookie, nullptr);
         xcb_set_selection_owner(m_connection, window, atom->atom, XCB_CURRENT_TIME);
-        xcb_get_selection_owner_reply_t* owner
-            = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
         m_owning = owner && owner->owner == window;
         std::free(owner);
         std::free(atom);
@@ -312,9 +312,9 @@ bool clipboardOwned(const QByteArray& display)
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     const auto cookie = xcb_intern_atom(connection, 0, 9, "CLIPBOARD");
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, cookie, nullptr);
-    xcb_get_selection_owner_reply_t* owner = atom
-        ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
-        : nullptr;
+    xcb_get_selection_owner_reply_t* owner =
+        atom ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
+             : nullptr;
     const bool owned = owner && owner->owner != XCB_NONE;
     std::free(owner);
     std::free(atom);
@@ -344,19 +344,31 @@ TEST_F(SelectionReaderTest, AbandonedTransferLeavesTheOwnerServingTheWholeCopy)
         QString expected;
         bool picture;
     };
-    const QStringList xclipOut = { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") };
+    const QStringList xclipOut = {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")};
     const std::vector<Case> cases = {
-        { "xclip, 40 MB of text", QStringLiteral("xclip"),
-            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-i"),
-                textFile },
-            {}, xclipOut, textFile, false },
-        { "xsel, 40 MB of text", QStringLiteral("xsel"),
-            { QStringLiteral("--clipboard"), QStringLiteral("--input"), QStringLiteral("--nodetach") }, textFile,
-            xclipOut, textFile, false },
-        { "xclip, an 8 MB picture", QStringLiteral("xclip"),
-            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-t"),
-                QStringLiteral("image/png"), QStringLiteral("-i"), pictureFile },
-            {}, xclipOut + QStringList { QStringLiteral("-t"), QStringLiteral("image/png") }, pictureFile, true },
+        {"xclip, 40 MB of text",
+         QStringLiteral("xclip"),
+         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-i"),
+          textFile},
+         {},
+         xclipOut,
+         textFile,
+         false},
+        {"xsel, 40 MB of text",
+         QStringLiteral("xsel"),
+         {QStringLiteral("--clipboard"), QStringLiteral("--input"), QStringLiteral("--nodetach")},
+         textFile,
+         xclipOut,
+         textFile,
+         false},
+        {"xclip, an 8 MB picture",
+         QStringLiteral("xclip"),
+         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-t"),
+          QStringLiteral("image/png"), QStringLiteral("-i"), pictureFile},
+         {},
+         xclipOut + QStringList{QStringLiteral("-t"), QStringLiteral("image/png")},
+         pictureFile,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

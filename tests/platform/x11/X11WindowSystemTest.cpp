@@ -41,7 +41,8 @@ protected:
         widget->show();
         widget->activateWindow();
         const auto id = static_cast<WindowId>(widget->winId());
-        EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == id; }, kTimeoutMs)) << title.toStdString();
+        EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == id; }, kTimeoutMs))
+            << title.toStdString();
         return widget;
     }
 
@@ -118,7 +119,9 @@ TEST_F(X11WindowSystemTest, WindowCoveringTheScreenCountsAsFullScreen)
     cover.show();
     const WindowId id = idOf(cover);
     ASSERT_TRUE(X11Session::waitUntil(
-        [&] { return windows->window(id) && windows->window(id)->geometry == QGuiApplication::primaryScreen()->geometry(); },
+        [&] {
+            return windows->window(id) && windows->window(id)->geometry == QGuiApplication::primaryScreen()->geometry();
+        },
         kTimeoutMs));
     EXPECT_FALSE(windows->window(id)->fullScreen);
     EXPECT_TRUE(windows->isFullScreen(id));
@@ -146,8 +149,8 @@ TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
     EXPECT_TRUE(X11Session::waitUntil([&] { return !restacked.isEmpty(); }, kTimeoutMs));
 
     ASSERT_TRUE(windows->iconify(idOf(*above)));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*above)) && windows->window(idOf(*above))->minimized; },
-                                      kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return windows->window(idOf(*above)) && windows->window(idOf(*above))->minimized; }, kTimeoutMs));
 }
 
 // What is known of each window is kept between questions; a change of the window's own (its title, a
@@ -170,16 +173,17 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     // The window that is not active changes: a terminal showing the running command, moved aside.
     background->setWindowTitle(QStringLiteral("background: make -j2"));
     EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return windows->window(idOf(*background))->title == QStringLiteral("background: make -j2"); }, kTimeoutMs));
+        [&] { return windows->window(idOf(*background))->title == QStringLiteral("background: make -j2"); },
+        kTimeoutMs));
     EXPECT_EQ(entry(idOf(*background))->title, QStringLiteral("background: make -j2"));
     background->move(background->pos() + QPoint(90, 40));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return entry(idOf(*background))->geometry.topLeft() == before.topLeft() + QPoint(90, 40); },
-                                      kTimeoutMs))
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return entry(idOf(*background))->geometry.topLeft() == before.topLeft() + QPoint(90, 40); }, kTimeoutMs))
         << "still at " << entry(idOf(*background))->geometry.x() << "," << entry(idOf(*background))->geometry.y();
     // The active window, asked about directly.
     front->setWindowTitle(QStringLiteral("front, renamed"));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*front))->title == QStringLiteral("front, renamed"); },
-                                      kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return windows->window(idOf(*front))->title == QStringLiteral("front, renamed"); }, kTimeoutMs));
     // Moved and resized, it is reported as a change of the active window, and the place kept from the
     // window manager's notices is where a fresh reading finds it.
     QSignalSpy frontChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
@@ -189,14 +193,17 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
         const auto kept = windows->window(idOf(*front));
         const auto read = fresh.window(idOf(*front));
         return placed && kept && read && placed->geometry == read->geometry && kept->geometry == read->geometry
-            && kept->title == read->title;
+               && kept->title == read->title;
     };
     front->move(front->pos() + QPoint(-70, 25));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !frontChanged.isEmpty() && keptMatchesFresh(); }, kTimeoutMs));
     frontChanged.clear();
     front->resize(front->size() + QSize(50, 30));
     EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return !frontChanged.isEmpty() && keptMatchesFresh() && windows->window(idOf(*front))->geometry.width() == 350; },
+        [&] {
+            return !frontChanged.isEmpty() && keptMatchesFresh()
+                   && windows->window(idOf(*front))->geometry.width() == 350;
+        },
         kTimeoutMs));
 
     const WindowId gone = idOf(*background);
@@ -243,8 +250,8 @@ TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
     EXPECT_LE(wakes, 3);
     EXPECT_EQ(windows->window(idOf(*background))->title, QStringLiteral("background: step 39"));
     front->setWindowTitle(QStringLiteral("front: typing"));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->window(idOf(*front))->title == QStringLiteral("front: typing"); },
-                                      kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return windows->window(idOf(*front))->title == QStringLiteral("front: typing"); }, kTimeoutMs));
 }
 
 TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)

@@ -55,7 +55,7 @@ QDateTime viewTime(int hour, int minute = 0)
 }
 
 CalendarEvent viewEvent(const QString& title, std::optional<QDateTime> start, std::optional<QDateTime> end,
-                    std::optional<QUrl> url = std::nullopt, std::optional<QString> location = std::nullopt)
+                        std::optional<QUrl> url = std::nullopt, std::optional<QString> location = std::nullopt)
 {
     CalendarEvent e;
     e.eventIdentifier = title;
@@ -128,8 +128,9 @@ protected:
 TEST_F(AgendaViewsTest, CalendarStripShowsTheCountAndTheEventsNotYetEnded)
 {
     clock.set(viewTime(12));
-    loadEvents({viewEvent("Ended", viewTime(9), viewTime(10)), viewEvent("Running", viewTime(11), viewTime(13)), viewEvent("No end", viewTime(12, 30), {}),
-                viewEvent("Later", viewTime(14), viewTime(15)), viewEvent("Last", viewTime(16), viewTime(17))});
+    loadEvents({viewEvent("Ended", viewTime(9), viewTime(10)), viewEvent("Running", viewTime(11), viewTime(13)),
+                viewEvent("No end", viewTime(12, 30), {}), viewEvent("Later", viewTime(14), viewTime(15)),
+                viewEvent("Last", viewTime(16), viewTime(17))});
     CalendarMenuBarView view(calendarServices(), false);
     calendarSettings::eventCount.set(settings(), 2);
     EXPECT_EQ(view.countLabel()->text(), "5") << "all of today's events, ended ones included";
@@ -203,7 +204,8 @@ TEST_F(AgendaViewsTest, CalendarStripScalesExceptInThePreview)
 
 TEST_F(AgendaViewsTest, CalendarPopoverStates)
 {
-    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), QUrl("https://meet.example.com/s")), viewEvent("Focus", {}, {})});
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), QUrl("https://meet.example.com/s")),
+                viewEvent("Focus", {}, {})});
     CalendarPopoverContent content(calendarServices());
     ASSERT_EQ(content.rows().size(), 2);
     EXPECT_EQ(content.rows()[0]->title(), "Focus") << "an event without a start comes first";
@@ -264,7 +266,8 @@ TEST_F(AgendaViewsTest, CalendarPopoverOpensWebAndMailLinksAndNamesAnyOtherLink)
         CalendarPopoverContent content(calendarServices());
         m_opened.clear();
         content.openEvent(calendar().todaysEvents()[0]);
-        EXPECT_EQ(m_opened, c.opens ? QStringList{QUrl(QString::fromUtf8(c.link)).toString()} : QStringList{}) << c.link;
+        EXPECT_EQ(m_opened, c.opens ? QStringList{QUrl(QString::fromUtf8(c.link)).toString()} : QStringList{})
+            << c.link;
         if (c.opens) {
             EXPECT_FALSE(content.linkNotice()) << c.link;
             continue;
@@ -362,7 +365,8 @@ TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
         for (const QLabel* label : row->findChildren<QLabel*>())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     }
-    EXPECT_EQ(labelTexts(page.eventRows()[4], "location"), QStringList{QStringLiteral("Caf\u00e9 Central, 12 Main St, Springfield")});
+    EXPECT_EQ(labelTexts(page.eventRows()[4], "location"),
+              QStringList{QStringLiteral("Caf\u00e9 Central, 12 Main St, Springfield")});
     EXPECT_LE(page.eventRows()[10]->sizeHint().width(), 480);
     saveScreenshot(&page, "calendar-page-files", QColor(246, 246, 248));
 }
@@ -421,7 +425,8 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
     EXPECT_EQ(m_opened, QStringList{"calendars folder"});
 
     calendarSource.status = CalendarAuthorizationStatus::fullAccess;
-    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), {}, QStringLiteral("Room 4")), viewEvent("Lunch", viewTime(12), viewTime(13))});
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), {}, QStringLiteral("Room 4")),
+                viewEvent("Lunch", viewTime(12), viewTime(13))});
     EXPECT_FALSE(page.accessSection()->isVisible());
     EXPECT_TRUE(page.settingsSections()->isVisible());
     ASSERT_EQ(page.eventRows().size(), 2);
@@ -637,8 +642,7 @@ TEST_F(AgendaViewsTest, QuickNoteStripPreviewWidthAndScale)
     EXPECT_FALSE(view.previewLabel()->isVisibleTo(&view)) << "no notes: the icon alone";
     notes().addNote("  A note that is rather long for the strip\n");
     EXPECT_TRUE(view.previewLabel()->isVisibleTo(&view));
-    EXPECT_EQ(view.previewLabel()->toolTip(), "A note that is")
-        << "the default limit of 14 characters cut the note";
+    EXPECT_EQ(view.previewLabel()->toolTip(), "A note that is") << "the default limit of 14 characters cut the note";
     const struct {
         qint64 characters;
         int width;
@@ -729,7 +733,8 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.popover(); }, 5000));
     strip.setShowPopover(true);
     ASSERT_TRUE(strip.popover());
-    auto* again = qobject_cast<QuickNoteWidgetView*>(qobject_cast<tessarine::strip::StripPopover*>(strip.popover())->content());
+    auto* again =
+        qobject_cast<QuickNoteWidgetView*>(qobject_cast<tessarine::strip::StripPopover*>(strip.popover())->content());
     EXPECT_TRUE(again->inputField()->toPlainText().isEmpty());
 }
 

@@ -61,19 +61,20 @@ TEST_F(CalendarManagerTest, WithAccessOneFetchSortsAndDeduplicatesTodaysEvents)
 {
     calendarSource.status = CalendarAuthorizationStatus::fullAccess;
     calendarSource.events = {
-        event("weekly", "Weekly 2", at(15, 14)),       // the same series later that day: its own occurrence
+        event("weekly", "Weekly 2", at(15, 14)), // the same series later that day: its own occurrence
         event(std::nullopt, "Lunch", at(15, 12), at(15, 13)),
         event("weekly", "Weekly 1", at(15, 10)),
-        event("weekly", "Weekly 1 again", at(15, 10)), // the same series and start: the first stays
-        event(std::nullopt, "Lunch", at(15, 12)),      // same title, start and calendar
+        event("weekly", "Weekly 1 again", at(15, 10)),         // the same series and start: the first stays
+        event(std::nullopt, "Lunch", at(15, 12)),              // same title, start and calendar
         event(std::nullopt, "Lunch", at(15, 12), {}, "cal-2"), // another calendar
-        event(std::nullopt, std::nullopt, std::nullopt), // no start: first
+        event(std::nullopt, std::nullopt, std::nullopt),       // no start: first
         event("b", "B", at(15, 9)),
-        event("a", "A", at(15, 9)),                    // equal starts keep the source's order
+        event("a", "A", at(15, 9)), // equal starts keep the source's order
     };
     QSignalSpy changed(&calendar(), &CalendarManager::todaysEventsChanged);
     fetch();
-    EXPECT_EQ(titles(calendar().todaysEvents()), (QStringList{"Untitled", "B", "A", "Weekly 1", "Lunch", "Lunch", "Weekly 2"}));
+    EXPECT_EQ(titles(calendar().todaysEvents()),
+              (QStringList{"Untitled", "B", "A", "Weekly 1", "Lunch", "Lunch", "Weekly 2"}));
     EXPECT_EQ(calendar().todaysEvents()[4].endDate, at(15, 13));
     EXPECT_EQ(calendar().todaysEvents()[5].calendarIdentifier, QStringLiteral("cal-2"));
     EXPECT_TRUE(calendar().isAuthorized());
@@ -284,7 +285,8 @@ TEST_F(CalendarManagerTest, OverCalendarFilesOnDisk)
     QDir().mkpath(folder);
     QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/calendar/today.ics"), folder + "/today.ics");
     QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/calendar/garbled.ics"), folder + "/garbled.ics");
-    auto library = std::make_shared<tessarine::platform::IcsCalendarLibrary>(tessarine::platform::defaultCalendarRoots());
+    auto library =
+        std::make_shared<tessarine::platform::IcsCalendarLibrary>(tessarine::platform::defaultCalendarRoots());
     tessarine::platform::IcsCalendarSource source(library);
     CalendarManager manager(source, clock);
     QSignalSpy changed(&manager, &CalendarManager::todaysEventsChanged);
@@ -310,7 +312,8 @@ TEST_F(CalendarManagerTest, OverCalendarFilesOnDisk)
 TEST_F(CalendarManagerTest, NoCalendarFileShowsTheAccessStateUntilOneAppears)
 {
     tessarine::testing::TempHome home;
-    auto library = std::make_shared<tessarine::platform::IcsCalendarLibrary>(tessarine::platform::defaultCalendarRoots());
+    auto library =
+        std::make_shared<tessarine::platform::IcsCalendarLibrary>(tessarine::platform::defaultCalendarRoots());
     tessarine::platform::IcsCalendarSource source(library);
     CalendarManager manager(source, clock);
     std::optional<bool> granted;
@@ -358,7 +361,8 @@ TEST_F(CalendarManagerTest, AnOccurrenceIsItsSeriesAndWhereItStoodInIt)
     QStringList shown;
     for (const CalendarEvent& e : calendar().todaysEvents())
         shown << e.title.value() + "@" + e.startDate->toString("HH:mm") + "/" + *e.calendarIdentifier;
-    EXPECT_EQ(shown, (QStringList{"Pills@08:00/cal-1", "Sync (moved)@14:00/shared", "Board@16:00/work", "Pills@20:00/cal-1"}));
+    EXPECT_EQ(shown,
+              (QStringList{"Pills@08:00/cal-1", "Sync (moved)@14:00/shared", "Board@16:00/work", "Pills@20:00/cal-1"}));
 }
 
 TEST_F(CalendarManagerTest, TheListStaysCurrentAsEventsEndAndTheDayTurns)

@@ -34,7 +34,7 @@ TEST_F(QuickNoteManagerTest, AddingTrimsCutsToTheCharacterLimitAndPutsTheNoteOnT
         {14, "  hello world, this is long  \n", "hello world, t"},
         {6, "hello world", "hello "}, // the cut is not trimmed again
         {3, family + accented + family + "x", family + accented + family},
-        {0, "abc", "a"},       // at least one character
+        {0, "abc", "a"}, // at least one character
         {-5, "abc", "a"},
         {5000, QString(2500, u'z'), QString(2000, u'z')},
     };

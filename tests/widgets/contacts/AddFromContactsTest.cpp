@@ -46,8 +46,9 @@ protected:
     }
     std::unique_ptr<ContactFavoritesSettingsPage> page(ContactFavoritesSettingsPage::Kind kind, QStringList sources)
     {
-        ContactFavoritesManager& manager =
-            kind == ContactFavoritesSettingsPage::Kind::faceTime ? static_cast<ContactFavoritesManager&>(*faceTime) : *quickText;
+        ContactFavoritesManager& manager = kind == ContactFavoritesSettingsPage::Kind::faceTime
+                                               ? static_cast<ContactFavoritesManager&>(*faceTime)
+                                               : *quickText;
         auto view = std::make_unique<ContactFavoritesSettingsPage>(kind, manager, *defaults, bookOf(sources));
         view->resize(560, 520);
         return view;
@@ -272,7 +273,8 @@ TEST_F(AddFromContactsTest, SourcesAddedOnThePageFeedTheAddressBook)
     answer = contactsData("book/../book");
     view.addSource(true);
     view.addSource(true);
-    EXPECT_EQ(view.addedSources(), QStringList({contactsData("v30.vcf"), contactsData("book")})) << "cleaned, once each";
+    EXPECT_EQ(view.addedSources(), QStringList({contactsData("v30.vcf"), contactsData("book")}))
+        << "cleaned, once each";
     EXPECT_EQ(view.sourceRows().size(), 2);
     view.flow().addFromContactsTapped();
     EXPECT_TRUE(view.flow().showContactBrowser());

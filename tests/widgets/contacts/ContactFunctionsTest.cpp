@@ -26,7 +26,7 @@ TEST(ContactFunctionsTest, NormalizePhoneNumber)
         {"call me", ""},
         {"+44 20-ext.9", "+44209"},
         {QString::fromUtf8("+\u0661\u0662\u0663"), QString::fromUtf8("+\u0661\u0662\u0663")}, // Arabic-Indic digits
-        {QString::fromUtf8("\u00bd 7"), QString::fromUtf8("\u00bd7")},                          // other numerics count
+        {QString::fromUtf8("\u00bd 7"), QString::fromUtf8("\u00bd7")},                        // other numerics count
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalizePhoneNumber(c.in), c.out) << c.in.toStdString();
@@ -53,7 +53,8 @@ TEST(ContactFunctionsTest, LabelsNamesAndThePreferredNumber)
     for (const auto& c : names)
         EXPECT_EQ(contactDisplayName(c.contact), c.display) << c.name;
 
-    Contact contact{"x", "A", "", {{"work", "1"}, {platform::kPhoneLabelMain, "2"}, {platform::kPhoneLabelIPhone, "3"}}, {}, {}};
+    Contact contact{"x", "A", "", {{"work", "1"}, {platform::kPhoneLabelMain, "2"}, {platform::kPhoneLabelIPhone, "3"}},
+                    {},  {}};
     EXPECT_EQ(preferredPhoneNumber(contact)->value, "3") << "iPhone before main";
     contact.phoneNumbers.append({platform::kPhoneLabelMobile, "4"});
     EXPECT_EQ(preferredPhoneNumber(contact)->value, "4");
@@ -91,7 +92,8 @@ TEST(ContactFunctionsTest, CallAndDraftAddresses)
     EXPECT_EQ(callLinkForHandler(*faceTimeCallURL("+1 (555) 010-2000", true)).toString(), "tel:+15550102000");
     EXPECT_EQ(callLinkForHandler(*faceTimeCallURL("555 0100", false)).toString(), "tel:5550100");
 
-    EXPECT_EQ(quickTextSMSURL("+1 555 010 2000", "Hi & bye = 1+1"), "sms:%2B15550102000&body=Hi%20%26%20bye%20%3D%201%2B1");
+    EXPECT_EQ(quickTextSMSURL("+1 555 010 2000", "Hi & bye = 1+1"),
+              "sms:%2B15550102000&body=Hi%20%26%20bye%20%3D%201%2B1");
     EXPECT_EQ(quickTextSMSURL("+1 555 010 2000", "  \n "), "sms:%2B15550102000");
     EXPECT_EQ(quickTextSMSURL("555", QString::fromUtf8("caf\u00e9 \"x\" \\ ok?")),
               QString("sms:555&body=caf%C3%A9%20%22x%22%20%5C%20ok?"));
@@ -115,14 +117,21 @@ TEST(ContactFunctionsTest, ShortNamesInitialsAndTheirSize)
     EXPECT_EQ(favoriteShortName("Maintenance-Office"), "Maintenanc");
     EXPECT_EQ(favoriteShortName("   "), "");
     const QString flags = QString::fromUtf8("\U0001F1EB\U0001F1F7").repeated(11);
-    EXPECT_EQ(favoriteShortName(flags), QString::fromUtf8("\U0001F1EB\U0001F1F7").repeated(10)) << "flags are one character each";
+    EXPECT_EQ(favoriteShortName(flags), QString::fromUtf8("\U0001F1EB\U0001F1F7").repeated(10))
+        << "flags are one character each";
 
     const struct {
         QString name;
         QString initials;
     } cases[] = {
-        {"ann lee", "AL"}, {"madonna", "MA"}, {"x", "X"}, {"Ann Marie Lee", "AM"},
-        {"+1 555 0100", "+5"}, {"", "?"}, {"   ", "?"}, {"Tab\tName", "TA"},
+        {"ann lee", "AL"},
+        {"madonna", "MA"},
+        {"x", "X"},
+        {"Ann Marie Lee", "AM"},
+        {"+1 555 0100", "+5"},
+        {"", "?"},
+        {"   ", "?"},
+        {"Tab\tName", "TA"},
         {QString::fromUtf8("e\u0301mile zola"), QString::fromUtf8("E\u0301Z")},
     };
     for (const auto& c : cases)

@@ -56,8 +56,8 @@ TEST_F(ContactsTest, StoredJsonKeepsItsKeysAndReadsEitherCase)
     f.thumbnailData = QByteArray("pic");
     faceTime->addFavorite(f);
     const QJsonObject object = stored(FaceTimeFavoritesManager::kKey).first().toObject();
-    EXPECT_EQ(object.keys(), QStringList({"contactIdentifier", "displayName", "id", "localizedPhoneLabel", "phoneNumber",
-                                          "thumbnailData"}));
+    EXPECT_EQ(object.keys(), QStringList({"contactIdentifier", "displayName", "id", "localizedPhoneLabel",
+                                          "phoneNumber", "thumbnailData"}));
     EXPECT_EQ(object["id"].toString(), f.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(object["thumbnailData"].toString(), "cGlj");
     EXPECT_EQ(stored(FaceTimeFavoritesManager::kWidgetVisibilityKey), QJsonArray({object["id"]}));
@@ -71,14 +71,16 @@ TEST_F(ContactsTest, StoredJsonKeepsItsKeysAndReadsEitherCase)
     reload();
     ASSERT_EQ(quickText->favorites().size(), 1);
     EXPECT_EQ(stored(QuickTextFavoritesManager::kKey).first().toObject()["id"], object["id"]);
-    EXPECT_EQ(stored(QuickTextFavoritesManager::kWidgetVisibilityKey), QJsonArray()) << "absent hidden set is written empty";
+    EXPECT_EQ(stored(QuickTextFavoritesManager::kWidgetVisibilityKey), QJsonArray())
+        << "absent hidden set is written empty";
 }
 
 TEST_F(ContactsTest, UnreadableStoredValuesAreKeptAside)
 {
     // Elements without "displayName": the list loads empty and the stored bytes stay until a write,
     // which first copies them aside.
-    const QByteArray broken = R"([{"id":"6F1C0D4E-1111-4222-8333-944455556666","contactIdentifier":"a","phoneNumber":"1","localizedPhoneLabel":"phone"}])";
+    const QByteArray broken =
+        R"([{"id":"6F1C0D4E-1111-4222-8333-944455556666","contactIdentifier":"a","phoneNumber":"1","localizedPhoneLabel":"phone"}])";
     defaults->setData(FaceTimeFavoritesManager::kKey, broken);
     defaults->setData(FaceTimeFavoritesManager::kWidgetVisibilityKey, "[\"AAAA\"]");
     defaults->setData(SharedContactAvatarStore::defaultsKey, "{\"ann\": 12}");
@@ -86,7 +88,8 @@ TEST_F(ContactsTest, UnreadableStoredValuesAreKeptAside)
     EXPECT_TRUE(faceTime->favorites().isEmpty());
     EXPECT_TRUE(avatars->entries().isEmpty());
     EXPECT_EQ(defaults->data(FaceTimeFavoritesManager::kKey), broken);
-    EXPECT_EQ(defaults->data(FaceTimeFavoritesManager::kWidgetVisibilityKey), "[\"AAAA\"]") << "not read while the list is unreadable";
+    EXPECT_EQ(defaults->data(FaceTimeFavoritesManager::kWidgetVisibilityKey), "[\"AAAA\"]")
+        << "not read while the list is unreadable";
 
     faceTime->addFavorite(favorite("ann", "1"));
     EXPECT_EQ(defaults->data(FaceTimeFavoritesManager::kKey + ".unreadable"), broken);
@@ -171,7 +174,8 @@ TEST(SharedContactAvatarStoreTest, DownscalesWithinTheLimitAndNeverToNothing)
     for (const auto& c : cases) {
         QImage image(c.in, QImage::Format_RGB32);
         image.fill(Qt::red);
-        EXPECT_EQ(SharedContactAvatarStore::downscaledImage(image, 256).size(), c.out) << c.in.width() << "x" << c.in.height();
+        EXPECT_EQ(SharedContactAvatarStore::downscaledImage(image, 256).size(), c.out)
+            << c.in.width() << "x" << c.in.height();
         const std::optional<QByteArray> jpeg = SharedContactAvatarStore::avatarJPEGData(image);
         ASSERT_TRUE(jpeg.has_value());
         EXPECT_TRUE(jpeg->startsWith("\xff\xd8")) << "JPEG";

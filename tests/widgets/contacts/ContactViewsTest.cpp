@@ -103,7 +103,8 @@ TEST_F(ContactViewsTest, FaceTimePanelCallsThroughTheDesktopHandler)
     const struct {
         QString text;
         bool enabled;
-    } fields[] = {{"", false}, {"   ", false}, {"+", false}, {"call", false}, {"1+2", true}, {"+1 (555) 010-2000", true}};
+    } fields[] = {{"", false},     {"   ", false}, {"+", false},
+                  {"call", false}, {"1+2", true},  {"+1 (555) 010-2000", true}};
     for (const auto& f : fields) {
         view.phoneField()->setText(f.text);
         EXPECT_EQ(view.videoButton()->isEnabled(), f.enabled) << f.text.toStdString();
@@ -124,7 +125,8 @@ TEST_F(ContactViewsTest, FaceTimePanelCallsThroughTheDesktopHandler)
     EXPECT_EQ(view.callStatus(), kNoCallHandlerMessage);
     EXPECT_EQ(view.caption()->text(), kNoCallHandlerMessage);
     EXPECT_TRUE(view.caption()->property("warning").toBool());
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.caption()->text() == FaceTimeWidgetView::helpText(); }, 5000))
+    EXPECT_TRUE(
+        tessarine::testing::waitUntil([&] { return view.caption()->text() == FaceTimeWidgetView::helpText(); }, 5000))
         << view.caption()->text().toStdString();
 }
 
@@ -215,8 +217,8 @@ TEST_F(ContactViewsTest, QuickTextPanelButtonsDraftsAndTheMessageLimit)
         bool send;
         bool open;
     } cases[] = {
-        {"", "hi", false, false},      {"+1 555", "", false, true}, {"+1 555", " hi ", true, true},
-        {"+", "hello", true, false},   {"call", "hello", false, false},
+        {"", "hi", false, false},    {"+1 555", "", false, true},     {"+1 555", " hi ", true, true},
+        {"+", "hello", true, false}, {"call", "hello", false, false},
     };
     for (const auto& c : cases) {
         view.phoneField()->setText(c.phone);
@@ -433,7 +435,9 @@ TEST_F(ContactViewsTest, PanelsTakeTheLookOfTheirPopover)
     links.handlerPresent = false;
     view->openInMessages();
     view->setParent(&dark);
-    const auto lightness = [](const QWidget* widget) { return widget->palette().color(QPalette::WindowText).lightnessF(); };
+    const auto lightness = [](const QWidget* widget) {
+        return widget->palette().color(QPalette::WindowText).lightnessF();
+    };
     EXPECT_GT(lightness(view->favoritesSection()->findChild<QLabel*>()), 0.5) << "the Favorites title";
     EXPECT_TRUE(view->statusLabel()->property("warning").toBool());
     const QImage icon = view->openButton()->icon().pixmap(16, 16).toImage();
@@ -469,12 +473,10 @@ TEST_F(ContactViewsTest, PagesScreenshots)
     faceTime->setShowInWidget(true, withPicture.id);
     faceTime->addFavorite(favorite("bob", "5550100", "Bob Stone"));
     quickText->addFavorite(favorite("cy", "+442079460000", "Cy Twombly"));
-    ContactFavoritesSettingsPage faceTimePage(ContactFavoritesSettingsPage::Kind::faceTime, *faceTime, *defaults, [] {
-        return platform::AddressBook({});
-    });
-    ContactFavoritesSettingsPage quickTextPage(ContactFavoritesSettingsPage::Kind::quickText, *quickText, *defaults, [] {
-        return platform::AddressBook({});
-    });
+    ContactFavoritesSettingsPage faceTimePage(ContactFavoritesSettingsPage::Kind::faceTime, *faceTime, *defaults,
+                                              [] { return platform::AddressBook({}); });
+    ContactFavoritesSettingsPage quickTextPage(ContactFavoritesSettingsPage::Kind::quickText, *quickText, *defaults,
+                                               [] { return platform::AddressBook({}); });
     for (ContactFavoritesSettingsPage* page : {&faceTimePage, &quickTextPage}) {
         page->resize(560, 460);
         page->show();
@@ -597,7 +599,8 @@ TEST_F(ContactViewsTest, TheNamedCallingAppIsStartedWithTheLinkOrSaidToBeBroken)
         SCOPED_TRACE(c.name);
         QFile::remove(record);
         write(apps + QStringLiteral("/org.example.Phone.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Phone\nExec=" + c.exec + "\nMimeType=x-scheme-handler/tel;\n", false);
+              "[Desktop Entry]\nType=Application\nName=Phone\nExec=" + c.exec + "\nMimeType=x-scheme-handler/tel;\n",
+              false);
         LinkOpener desktop = LinkOpener::desktop(std::chrono::seconds(10));
         QObject context;
         std::optional<std::optional<QString>> status;
@@ -608,7 +611,8 @@ TEST_F(ContactViewsTest, TheNamedCallingAppIsStartedWithTheLinkOrSaidToBeBroken)
                 if (message)
                     status = message;
             },
-            *defaults, desktop, &context, [&](bool looking) {
+            *defaults, desktop, &context,
+            [&](bool looking) {
                 lookingUp = looking;
                 if (!looking && !status)
                     status = std::optional<QString>();

@@ -84,7 +84,8 @@ protected:
         quickText = std::make_unique<QuickTextFavoritesManager>(*defaults, *avatars);
     }
 
-    static ContactFavorite favorite(const QString& contact, const QString& phone, const QString& name = QStringLiteral("Ann Lee"))
+    static ContactFavorite favorite(const QString& contact, const QString& phone,
+                                    const QString& name = QStringLiteral("Ann Lee"))
     {
         ContactFavorite f;
         f.id = QUuid::createUuid();

@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QList<tessarine::platform::Contact> contacts = tessarine::platform::readVCards(bytes, QStringLiteral("fuzz.vcf"));
+    const QList<tessarine::platform::Contact> contacts =
+        tessarine::platform::readVCards(bytes, QStringLiteral("fuzz.vcf"));
     for (const auto& contact : contacts) {
         // Every card read has an identifier, whatever else it lacks.
         if (contact.identifier.isEmpty())
@@ -29,10 +30,31 @@ namespace {
 
 // Pieces of the format that reach the reader's special cases when spliced in anywhere.
 const QByteArray kTokens[] = {
-    "\r\n ", "\r\n\t", "=\r\n", "=C3=", "=ZZ", ";ENCODING=QUOTED-PRINTABLE", ";CHARSET=ISO-8859-1", ";CHARSET=bogus",
-    "BEGIN:VCARD\r\n", "END:VCARD\r\n", "AGENT:", "item1.", "X-ABLabel:_$!<Mobile>!$_\r\n", "TEL;TYPE=\"cell,voice\":",
-    "tel:%2B1;ext=", "PHOTO:data:image/png;base64,", "PHOTO;ENCODING=b:", "N:\\;\\,\\n;", ":", ";", "\"", "\\", "\x00",
-    "\xff\xfe", "\xf0\x9f\x98",
+    "\r\n ",
+    "\r\n\t",
+    "=\r\n",
+    "=C3=",
+    "=ZZ",
+    ";ENCODING=QUOTED-PRINTABLE",
+    ";CHARSET=ISO-8859-1",
+    ";CHARSET=bogus",
+    "BEGIN:VCARD\r\n",
+    "END:VCARD\r\n",
+    "AGENT:",
+    "item1.",
+    "X-ABLabel:_$!<Mobile>!$_\r\n",
+    "TEL;TYPE=\"cell,voice\":",
+    "tel:%2B1;ext=",
+    "PHOTO:data:image/png;base64,",
+    "PHOTO;ENCODING=b:",
+    "N:\\;\\,\\n;",
+    ":",
+    ";",
+    "\"",
+    "\\",
+    "\x00",
+    "\xff\xfe",
+    "\xf0\x9f\x98",
 };
 
 QByteArray mutate(QByteArray input, std::mt19937& random)

@@ -58,7 +58,8 @@ TEST(VCardReaderTest, Version21QuotedPrintableBareTypesAndFoldedPicture)
     // Without a UID the identifier comes from the file and the card, the same on every read.
     EXPECT_TRUE(c.identifier.startsWith(QStringLiteral("vcard-")));
     EXPECT_EQ(cards(QStringLiteral("v21.vcf")).first().identifier, c.identifier);
-    EXPECT_NE(platform::readVCards(readFile(contactsData("v21.vcf")), "/elsewhere.vcf").first().identifier, c.identifier);
+    EXPECT_NE(platform::readVCards(readFile(contactsData("v21.vcf")), "/elsewhere.vcf").first().identifier,
+              c.identifier);
 }
 
 TEST(VCardReaderTest, Version30LabelsFoldingAndCardsWithoutNamesOrNumbers)
@@ -95,7 +96,8 @@ TEST(VCardReaderTest, Version40UrisInlinePicturesAndAccents)
     ASSERT_NE(jose, nullptr);
     ASSERT_EQ(jose->phoneNumbers.size(), 2);
     EXPECT_EQ(jose->phoneNumbers[0].value, QStringLiteral("+1-555-010-8000"));
-    EXPECT_EQ(jose->phoneNumbers[1].value, QStringLiteral("+1-555-010-8001")) << "the extension is no part of the number";
+    EXPECT_EQ(jose->phoneNumbers[1].value, QStringLiteral("+1-555-010-8001"))
+        << "the extension is no part of the number";
     EXPECT_EQ(labelWords(*jose), QStringList({"mobile", "work"}));
     ASSERT_TRUE(jose->imageData.has_value());
     EXPECT_FALSE(QImage::fromData(*jose->imageData).isNull());
@@ -121,7 +123,8 @@ TEST(VCardReaderTest, DamagedInputLosesOnlyTheDamagedCard)
         {"an END without BEGIN", "END:VCARD\nEND:VCARD\n"},
         {"binary noise", QByteArray("\x00\xff\xfe BEGIN:VCARD\r\x01\x02\n", 19)},
         {"a card cut short before the next", "BEGIN:VCARD\nN:Open;O;;;\nTEL:555 2000\n"},
-        {"nested agent card", "BEGIN:VCARD\nN:Outer;O;;;\nAGENT:BEGIN:VCARD\nBEGIN:VCARD\nN:Inner;I;;;\nEND:VCARD\nEND:VCARD\n"},
+        {"nested agent card",
+         "BEGIN:VCARD\nN:Outer;O;;;\nAGENT:BEGIN:VCARD\nBEGIN:VCARD\nN:Inner;I;;;\nEND:VCARD\nEND:VCARD\n"},
     };
     for (const auto& c : cases) {
         const QList<Contact> contacts = platform::readVCards(c.before + good, "x.vcf");

@@ -38,7 +38,8 @@ TEST(ClipboardImageLoadingTest, PngAndJpegFilesGiveTheirOwnBytes)
 
 TEST(ClipboardImageLoadingTest, OtherFormatsBecomePngOfTheSamePixelSize)
 {
-    for (const QString& extension : {QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("tiff")}) {
+    for (const QString& extension :
+         {QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("tiff")}) {
         const std::optional<QByteArray> data = loadImageData(fixture(QStringLiteral("pic.") + extension), extension);
         ASSERT_TRUE(data) << extension.toStdString();
         EXPECT_TRUE(data->startsWith("\x89PNG")) << extension.toStdString();

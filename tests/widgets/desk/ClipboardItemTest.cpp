@@ -33,20 +33,16 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"HTTPS://EXAMPLE.COM", ClipboardItemCategory::link},
         CategoryCase{"www.example.org", ClipboardItemCategory::link},
         CategoryCase{"see ftp://files.example.org for it", ClipboardItemCategory::link},
-        CategoryCase{"  \n  \t", ClipboardItemCategory::text},
-        CategoryCase{"let x = 1", ClipboardItemCategory::code},
+        CategoryCase{"  \n  \t", ClipboardItemCategory::text}, CategoryCase{"let x = 1", ClipboardItemCategory::code},
         // The marker is case-sensitive: a digit without address word or comma is plain text.
         CategoryCase{"Let x = 1", ClipboardItemCategory::text},
         CategoryCase{"Plain prose  with two spaces", ClipboardItemCategory::code},
         CategoryCase{"a\tb", ClipboardItemCategory::code},
         // Tabular text meets the code markers first, so no entry is ever a table.
-        CategoryCase{"a\tb\nc\td", ClipboardItemCategory::code},
-        CategoryCase{"#abc", ClipboardItemCategory::color},
-        CategoryCase{"#xyz", ClipboardItemCategory::color},
-        CategoryCase{"#abcd", ClipboardItemCategory::text},
+        CategoryCase{"a\tb\nc\td", ClipboardItemCategory::code}, CategoryCase{"#abc", ClipboardItemCategory::color},
+        CategoryCase{"#xyz", ClipboardItemCategory::color}, CategoryCase{"#abcd", ClipboardItemCategory::text},
         CategoryCase{"#AABBCCDD", ClipboardItemCategory::color},
-        CategoryCase{"rgb(1, 2)", ClipboardItemCategory::color},
-        CategoryCase{"Green", ClipboardItemCategory::color},
+        CategoryCase{"rgb(1, 2)", ClipboardItemCategory::color}, CategoryCase{"Green", ClipboardItemCategory::color},
         CategoryCase{"jane.doe@example.co", ClipboardItemCategory::email},
         CategoryCase{"mail jane@example.co", ClipboardItemCategory::text},
         CategoryCase{"221 Baker Street", ClipboardItemCategory::address},
@@ -111,22 +107,17 @@ TEST_P(ClipboardColorTest, ParsesAsTheColourItNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ClipboardColorTest,
-    ::testing::Values(
-        ColorCase{"#abc", QColor(0xaa, 0xbb, 0xcc)},
-        ColorCase{"#xyz", QColor(0, 0, 0)},
-        ColorCase{"#A1B2C3", QColor(0xa1, 0xb2, 0xc3)},
-        ColorCase{"#ff000080", QColor(255, 0, 0, 128)},
-        ColorCase{"#ff0000zz", QColor(255, 0, 0, 255)},
-        ColorCase{"#abcd", std::nullopt},
-        ColorCase{"rgb(300, 20, 10)", QColor(255, 20, 10)},
-        ColorCase{"rgba(10, 20, 30, 255)", QColor(10, 20, 30, 255)},
-        ColorCase{"rgba(10, 20, 30, 51)", QColor(10, 20, 30, 51)},
-        // An opacity written as a fraction is that fraction, not the numbers 0 and 5.
-        ColorCase{"rgba(255, 0, 0, 0.5)", QColor::fromRgbF(1, 0, 0, 0.5)},
-        ColorCase{"rgba(255, 0, 0, .25)", QColor::fromRgbF(1, 0, 0, 0.25)},
-        ColorCase{"rgb(1, 2)", std::nullopt},
-        ColorCase{"WHITE", QColor(255, 255, 255)},
-        ColorCase{"purple", std::nullopt}));
+    ::testing::Values(ColorCase{"#abc", QColor(0xaa, 0xbb, 0xcc)}, ColorCase{"#xyz", QColor(0, 0, 0)},
+                      ColorCase{"#A1B2C3", QColor(0xa1, 0xb2, 0xc3)}, ColorCase{"#ff000080", QColor(255, 0, 0, 128)},
+                      ColorCase{"#ff0000zz", QColor(255, 0, 0, 255)}, ColorCase{"#abcd", std::nullopt},
+                      ColorCase{"rgb(300, 20, 10)", QColor(255, 20, 10)},
+                      ColorCase{"rgba(10, 20, 30, 255)", QColor(10, 20, 30, 255)},
+                      ColorCase{"rgba(10, 20, 30, 51)", QColor(10, 20, 30, 51)},
+                      // An opacity written as a fraction is that fraction, not the numbers 0 and 5.
+                      ColorCase{"rgba(255, 0, 0, 0.5)", QColor::fromRgbF(1, 0, 0, 0.5)},
+                      ColorCase{"rgba(255, 0, 0, .25)", QColor::fromRgbF(1, 0, 0, 0.25)},
+                      ColorCase{"rgb(1, 2)", std::nullopt}, ColorCase{"WHITE", QColor(255, 255, 255)},
+                      ColorCase{"purple", std::nullopt}));
 
 } // namespace
 } // namespace tessarine::widgets::desk

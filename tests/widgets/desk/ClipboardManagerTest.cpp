@@ -483,7 +483,8 @@ TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
     EXPECT_EQ(manager->items().size(), 1);
 
     // A cut at the bound never splits a character made of two code units.
-    QString pairs = QString(ClipboardManager::kMaxTextLength - 1, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(4);
+    QString pairs =
+        QString(ClipboardManager::kMaxTextLength - 1, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(4);
     copyText(pairs);
     poll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isReading(); }, 10000));

@@ -399,7 +399,8 @@ TEST_F(ClipboardViewsTest, PopoverFitsShortListsWithoutAnEmptyBand)
     ASSERT_NE(content, nullptr);
     ASSERT_EQ(content->rows().size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return popover->height() == 120 + 8; }, 2000)) << popover->height();
-    const int below = content->height() - content->rows()[0]->mapTo(content, QPoint(0, content->rows()[0]->height())).y();
+    const int below =
+        content->height() - content->rows()[0]->mapTo(content, QPoint(0, content->rows()[0]->height())).y();
     EXPECT_LE(below, 120 - 52) << "what is left under the one row is the least height's rest, no more";
     saveScreenshot(*popover, QStringLiteral("clipboard-short-popover"));
     EXPECT_FALSE(content->scrollArea()->verticalScrollBar()->isVisible()) << "nothing to scroll";
@@ -423,7 +424,8 @@ TEST_F(ClipboardViewsTest, RowsDrawEmojiInColourAndTheRestAsPlainText)
     const QString html = text->text();
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;party&lt;/b&gt;"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("&amp; 1")));
-    EXPECT_EQ(html.count(QStringLiteral("Noto Color Emoji")), 2) << "the party popper and the red heart, not the copyright sign";
+    EXPECT_EQ(html.count(QStringLiteral("Noto Color Emoji")), 2)
+        << "the party popper and the red heart, not the copyright sign";
 
     // Drawn: the emoji bring colour into a row that is otherwise grey text.
     const QImage image = text->grab().toImage();
@@ -482,8 +484,11 @@ TEST_F(ClipboardViewsTest, MainViewShowsNewestImagesAndFiveOthersByDate)
     showInWindow(view);
     const QList<ClipboardItem> shown = view.displayItems();
     ASSERT_EQ(shown.size(), 10);
-    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ClipboardItem& item) { return item.imageData.has_value(); }), 5);
-    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), [](const ClipboardItem& a, const ClipboardItem& b) { return a.date > b.date; }));
+    EXPECT_EQ(
+        std::count_if(shown.begin(), shown.end(), [](const ClipboardItem& item) { return item.imageData.has_value(); }),
+        5);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(),
+                               [](const ClipboardItem& a, const ClipboardItem& b) { return a.date > b.date; }));
     EXPECT_EQ(view.rows().size(), 10);
     saveScreenshot(view, QStringLiteral("clipboard-widget-view"));
 

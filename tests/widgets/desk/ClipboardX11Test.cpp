@@ -54,9 +54,8 @@ protected:
         owner->start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER), QStringList{QStringLiteral("--own")} + arguments);
         QProcess* process = owner.get();
         owners.push_back(std::move(owner));
-        const bool owning = X11Session::waitUntil([process] {
-            return process->canReadLine() || process->state() == QProcess::NotRunning;
-        }, 10000);
+        const bool owning = X11Session::waitUntil(
+            [process] { return process->canReadLine() || process->state() == QProcess::NotRunning; }, 10000);
         if (!owning || process->readLine().trimmed() != "owning")
             return false;
         return X11Session::waitUntil([&] { return board.changeCount() != before; }, 10000);
@@ -105,7 +104,8 @@ TEST_F(ClipboardX11Test, EachKindOfCopyGivesOneEntry)
     const QString pngPath = writeFile(QStringLiteral("copied.png"), png);
     const QString document = writeFile(QStringLiteral("letter.odt"), "PK");
     const QString uriList = writeFile(QStringLiteral("uris"), QUrl::fromLocalFile(document).toEncoded() + "\r\n");
-    const QString copiedFiles = writeFile(QStringLiteral("copied"), "copy\n" + QUrl::fromLocalFile(pngPath).toEncoded());
+    const QString copiedFiles =
+        writeFile(QStringLiteral("copied"), "copy\n" + QUrl::fromLocalFile(pngPath).toEncoded());
 
     struct Case {
         const char* what;
@@ -114,17 +114,23 @@ TEST_F(ClipboardX11Test, EachKindOfCopyGivesOneEntry)
         std::function<void(const ClipboardItem&)> check;
     };
     const std::vector<Case> cases = {
-        {"text", {QStringLiteral("--text"), QStringLiteral("hello from X")}, ClipboardItemCategory::text,
+        {"text",
+         {QStringLiteral("--text"), QStringLiteral("hello from X")},
+         ClipboardItemCategory::text,
          [](const ClipboardItem& item) { EXPECT_EQ(item.content, QStringLiteral("hello from X")); }},
-        {"PNG", {QStringLiteral("--type"), QStringLiteral("image/png"), pngPath}, ClipboardItemCategory::image,
+        {"PNG",
+         {QStringLiteral("--type"), QStringLiteral("image/png"), pngPath},
+         ClipboardItemCategory::image,
          [&](const ClipboardItem& item) { EXPECT_EQ(item.imageData, png); }},
-        {"file URL", {QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriList, QStringLiteral("--text"), document},
+        {"file URL",
+         {QStringLiteral("--type"), QStringLiteral("text/uri-list"), uriList, QStringLiteral("--text"), document},
          ClipboardItemCategory::file,
          [&](const ClipboardItem& item) {
              EXPECT_EQ(item.filePath, document);
              EXPECT_EQ(item.content, QStringLiteral("letter.odt"));
          }},
-        {"copied files", {QStringLiteral("--type"), QStringLiteral("x-special/gnome-copied-files"), copiedFiles},
+        {"copied files",
+         {QStringLiteral("--type"), QStringLiteral("x-special/gnome-copied-files"), copiedFiles},
          ClipboardItemCategory::image,
          [&](const ClipboardItem& item) {
              EXPECT_EQ(item.filePath, pngPath);
@@ -182,7 +188,8 @@ TEST_F(ClipboardX11Test, FileAndImageEntriesAreWrittenForOtherPrograms)
     manager->copyToPasteboard(file);
     const QString fileDump = dumpClipboard();
     EXPECT_TRUE(fileDump.contains(QStringLiteral("type x-special/gnome-copied-files"))) << fileDump.toStdString();
-    EXPECT_TRUE(fileDump.contains(QStringLiteral("url ") + QUrl::fromLocalFile(document).toString())) << fileDump.toStdString();
+    EXPECT_TRUE(fileDump.contains(QStringLiteral("url ") + QUrl::fromLocalFile(document).toString()))
+        << fileDump.toStdString();
 
     ClipboardItem picture;
     picture.imageData = testing::pngOf(Qt::cyan, QSize(5, 6));
@@ -236,10 +243,12 @@ TEST(ClipboardKeptByItsOwnerTest, CopyInsideTkProgramAppearsWithinTwoSeconds)
     const auto newest = [&manager] {
         return manager.items().isEmpty() ? QString() : manager.items()[0].content.value_or(QString());
     };
-    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("kept copy 1"); }, 5000)) << newest().toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("kept copy 1"); }, 5000))
+        << newest().toStdString();
 
     ASSERT_TRUE(session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                  QStringLiteral("keeps-clipboard"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+                                  QStringLiteral("keeps-clipboard"), QStringLiteral("windowactivate"),
+                                  QStringLiteral("--sync")}));
     for (int copy = 2; copy <= 3; ++copy) {
         // Real key events through XTest, as a keyboard makes them.
         ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
@@ -286,8 +295,9 @@ TEST(ClipboardKeptByItsOwnerTest, EmojiCopiedInATkProgramAreEmojiInTheHistoryAnd
     manager.copyToPasteboard(manager.items().first());
     tk.closeWriteChannel();
     QProcess paste;
-    paste.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
+    paste.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 QStringLiteral("UTF8_STRING")});
     ASSERT_TRUE(X11Session::waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(paste.readAllStandardOutput(), copied.toUtf8());
     if (!tk.waitForFinished(3000))

@@ -34,7 +34,8 @@ protected:
         platform::makeDockWindow(&item);
         item.move(500, 0);
         item.show();
-        ASSERT_TRUE(X11Session::waitUntil([&] { return item.isVisible() && item.windowHandle() && item.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(X11Session::waitUntil(
+            [&] { return item.isVisible() && item.windowHandle() && item.windowHandle()->isExposed(); }));
     }
 
     void click(QWidget* widget, int button, QPoint at = {})
@@ -62,7 +63,7 @@ TEST_F(DeskPopoversX11Test, GalleryOpensMovesTakesTypingAndClosesOnAPick)
     click(view.buttons()[1], 3);
     ASSERT_TRUE(X11Session::waitUntil([&] {
         return view.buttons()[1]->anchor()->popover() && view.buttons()[1]->anchor()->popover()->isVisible()
-            && !view.buttons()[0]->anchor()->popover();
+               && !view.buttons()[0]->anchor()->popover();
     }));
     EXPECT_EQ(view.galleryPopoverEmoji(), view.buttons()[1]->emoji());
 
@@ -80,7 +81,8 @@ TEST_F(DeskPopoversX11Test, GalleryOpensMovesTakesTypingAndClosesOnAPick)
     ASSERT_TRUE(X11Session::waitUntil([&] { return !view.openPopover(); }));
     EXPECT_EQ(board.contents()->text(), picked);
     EXPECT_EQ(manager.recentEmojis().first(), picked);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !view.buttons().isEmpty() && view.buttons()[0]->emoji() == picked; }));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return !view.buttons().isEmpty() && view.buttons()[0]->emoji() == picked; }));
 
     // The same icon's right click opens and then closes its gallery.
     click(view.buttons()[0], 3);
@@ -119,7 +121,8 @@ TEST_F(DeskPopoversX11Test, ImagesPopoverClosesFromAnyThumbnailAndSwitchesToAnot
     click(view.buttons()[1], 3);
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.openPopover() != nullptr; }));
     click(view.buttons()[0], 3);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return view.activePopover() == ClipboardPopoverType::links && view.openPopover(); }));
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return view.activePopover() == ClipboardPopoverType::links && view.openPopover(); }));
     QTest::qWait(100);
     ASSERT_NE(view.openPopover(), nullptr) << "the switch sticks";
     EXPECT_EQ(view.activePopover(), ClipboardPopoverType::links);

@@ -43,13 +43,19 @@ TEST_F(DeskSettingsTest, ClipboardCountsFallBackToTheOldSingleCountAndLeaveItInP
         qint64 expected;
     };
     const std::vector<Row> rows = {
-        {"category count wins", {{"clipboard.quickCopyCount", 8}, {"clipboard.count.links", 3}},
-         &clipboardSettings::countLinks, 3},
+        {"category count wins",
+         {{"clipboard.quickCopyCount", 8}, {"clipboard.count.links", 3}},
+         &clipboardSettings::countLinks,
+         3},
         {"old quick-copy count, unclamped", {{"clipboard.quickCopyCount", 80}}, &clipboardSettings::countImages, 80},
-        {"old quick-copy count of the wrong kind", {{"clipboard.quickCopyCount", "8"}}, &clipboardSettings::countTexts,
+        {"old quick-copy count of the wrong kind",
+         {{"clipboard.quickCopyCount", "8"}},
+         &clipboardSettings::countTexts,
          5},
-        {"category count of the wrong kind takes the old count", {{"clipboard.quickCopyCount", 7}, {"clipboard.count.code", "3"}},
-         &clipboardSettings::countCode, 7},
+        {"category count of the wrong kind takes the old count",
+         {{"clipboard.quickCopyCount", 7}, {"clipboard.count.code", "3"}},
+         &clipboardSettings::countCode,
+         7},
         {"nothing stored", {}, &clipboardSettings::countTables, 5},
     };
     for (const Row& row : rows) {

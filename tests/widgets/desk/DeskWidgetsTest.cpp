@@ -50,7 +50,8 @@ TEST_F(DeskWidgetsTest, PagesEditTheStoreTheyWereGiven)
     registerDeskWidgets(registrar, services);
     QWidget parent;
 
-    auto* emoji = qobject_cast<EmojiSettingsPage*>(registrar.settingsPages().value(QStringLiteral("emoji"))(services, &parent));
+    auto* emoji =
+        qobject_cast<EmojiSettingsPage*>(registrar.settingsPages().value(QStringLiteral("emoji"))(services, &parent));
     ASSERT_NE(emoji, nullptr);
     emoji->hideField()->setText(QStringLiteral("\U0001F600"));
     emoji->addHiddenEmojis();
@@ -62,7 +63,8 @@ TEST_F(DeskWidgetsTest, PagesEditTheStoreTheyWereGiven)
     EXPECT_TRUE(clipboardSettings::collapsed.get(store));
     EXPECT_EQ(defaults->boolValue("clipboard.collapsed"), true);
 
-    auto* maps = qobject_cast<SearchSettingsPage*>(registrar.settingsPages().value(QStringLiteral("maps"))(services, &parent));
+    auto* maps =
+        qobject_cast<SearchSettingsPage*>(registrar.settingsPages().value(QStringLiteral("maps"))(services, &parent));
     ASSERT_NE(maps, nullptr);
     maps->browserPicker()->setCurrentIndex(maps->browserPicker()->findData(QStringLiteral("chrome")));
     EXPECT_EQ(searchSettings::mapsBrowser.get(store), settings::WebSearchBrowser::chrome);

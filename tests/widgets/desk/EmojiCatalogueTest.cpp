@@ -37,7 +37,8 @@ TEST(EmojiCatalogueTest, IdsAreUniqueAndEachBaseComesRightBeforeItsFiveTones)
         if (i > 0) {
             const QList<uint> previous = catalogue[i - 1].id.toUcs4();
             const QList<uint> current = catalogue[i].id.toUcs4();
-            EXPECT_TRUE(std::lexicographical_compare(previous.begin(), previous.end(), current.begin(), current.end())) << i;
+            EXPECT_TRUE(std::lexicographical_compare(previous.begin(), previous.end(), current.begin(), current.end()))
+                << i;
         }
         const QList<uint> scalarList = catalogue[i].id.toUcs4();
         if (scalarList.size() != 1 || !skinToneBaseScalars().contains(scalarList[0]))
@@ -135,7 +136,8 @@ TEST(EmojiCatalogueTest, RecentsShowInTheChosenToneAndAreLeftOutOfAll)
     const QStringList all = ids(sections.all);
     EXPECT_FALSE(all.contains(thumbsUp + scalars({0x1F3FE})));
     EXPECT_FALSE(all.contains(grinning));
-    EXPECT_EQ(sections.recents.size() + sections.all.size(), emojisFiltered(emojiCatalogue(), QStringLiteral("1F3FE")).size());
+    EXPECT_EQ(sections.recents.size() + sections.all.size(),
+              emojisFiltered(emojiCatalogue(), QStringLiteral("1F3FE")).size());
 }
 
 TEST(EmojiCatalogueTest, RecentInAnotherToneIsLeftOutAndDoesNotCount)

@@ -61,7 +61,8 @@ TEST_F(EmojiManagerTest, UseTrimsMovesToTheFrontAndWritesThreeTimes)
     EmojiManager manager(*defaults);
     QSignalSpy writes(defaults.get(), &platform::UserDefaults::valueChanged);
     manager.useEmoji(QStringLiteral(" ") + kManagerThumbsUp + QStringLiteral("\t"));
-    EXPECT_EQ(manager.recentEmojis(), (QStringList{kManagerThumbsUp, kManagerGrinning, QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(manager.recentEmojis(),
+              (QStringList{kManagerThumbsUp, kManagerGrinning, QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(stored(), manager.recentEmojis());
     EXPECT_EQ(writes.count(), 3);
 }

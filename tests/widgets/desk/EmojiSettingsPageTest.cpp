@@ -23,12 +23,14 @@ TEST(EmojisToHideTest, TakesEachEmojiCharacterOnce)
     EXPECT_EQ(emojisToHide(kThumbsUpMedium + kGrinning, {}), (QStringList{kThumbsUpMedium, kGrinning}));
     EXPECT_EQ(emojisToHide(QStringLiteral("a") + kGrinning + QStringLiteral("b"), {}), QStringList{kGrinning});
     // Digits, "#" and "*" carry the Emoji property.
-    EXPECT_EQ(emojisToHide(QStringLiteral("7#*"), {}), (QStringList{QStringLiteral("7"), QStringLiteral("#"), QStringLiteral("*")}));
+    EXPECT_EQ(emojisToHide(QStringLiteral("7#*"), {}),
+              (QStringList{QStringLiteral("7"), QStringLiteral("#"), QStringLiteral("*")}));
     EXPECT_EQ(emojisToHide(kGrinning + kGrinning, {}), QStringList{kGrinning});
     EXPECT_TRUE(emojisToHide(kGrinning, {kGrinning}).isEmpty());
     // The toned and the plain thumb are different entries.
     EXPECT_EQ(emojisToHide(kThumbsUp, {kThumbsUpMedium}), QStringList{kThumbsUp});
-    EXPECT_EQ(emojisToHide(QStringLiteral("\U0001F468\u200D\U0001F4BB"), {}), QStringList{QStringLiteral("\U0001F468\u200D\U0001F4BB")});
+    EXPECT_EQ(emojisToHide(QStringLiteral("\U0001F468\u200D\U0001F4BB"), {}),
+              QStringList{QStringLiteral("\U0001F468\u200D\U0001F4BB")});
 }
 
 class EmojiSettingsPageTest : public testing::DeskViewTest {};
@@ -94,7 +96,8 @@ TEST_F(EmojiSettingsPageTest, SkinTonePickerWritesTheCodePointOrRemovesIt)
     QComboBox* picker = section.skinTonePicker();
     EXPECT_EQ(picker->count(), 6);
     EXPECT_EQ(picker->currentText(), QStringLiteral("Medium-Dark"));
-    EXPECT_EQ(picker->toolTip(), QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
+    EXPECT_EQ(picker->toolTip(),
+              QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
 
     picker->setCurrentIndex(3);
     emit picker->activated(3);

@@ -55,7 +55,8 @@ TEST_F(EmojiViewsTest, StripShowsTheFirstVisibleRecentsUpToTheCount)
     EmojiMenuBarView view(manager, store, board, false);
     showInWindow(view);
     EXPECT_EQ(shownEmojis(view), (QStringList{recents[0], recents[2], recents[3], recents[5], recents[6], recents[7]}));
-    EXPECT_EQ(view.buttons()[0]->toolTip(), recents[0] + QStringLiteral(" \u2013 left-click copy, right-click gallery"));
+    EXPECT_EQ(view.buttons()[0]->toolTip(),
+              recents[0] + QStringLiteral(" \u2013 left-click copy, right-click gallery"));
     saveScreenshot(view, QStringLiteral("emoji-strip"));
     saveScreenshot(view, QStringLiteral("emoji-strip-dark"), true);
 }
@@ -71,7 +72,8 @@ TEST_F(EmojiViewsTest, PlaceholderCopiesTheGrinningFaceAndThenGivesWay)
     EXPECT_EQ(manager.recentEmojis(), QStringList{EmojiMenuBarView::kPlaceholder});
     QApplication::processEvents(); // the row is rebuilt once, after the use
     ASSERT_EQ(view.buttons().size(), 1);
-    EXPECT_EQ(view.buttons()[0]->toolTip(), EmojiMenuBarView::kPlaceholder + QStringLiteral(" \u2013 left-click copy, right-click gallery"));
+    EXPECT_EQ(view.buttons()[0]->toolTip(),
+              EmojiMenuBarView::kPlaceholder + QStringLiteral(" \u2013 left-click copy, right-click gallery"));
 }
 
 TEST_F(EmojiViewsTest, LeftClickCopiesDimsAndMovesTheEmojiFirst)
@@ -164,7 +166,8 @@ TEST_F(EmojiViewsTest, GalleryShowsRecentsThenAllAndSearchReplacesBoth)
     const QList<EmojiWithName>& found = popover.grids()[0]->entries();
     ASSERT_FALSE(found.isEmpty());
     for (const EmojiWithName& entry : found)
-        EXPECT_TRUE(entry.searchText.contains(QStringLiteral("heart")) || entry.searchText.contains(QStringLiteral("love")));
+        EXPECT_TRUE(entry.searchText.contains(QStringLiteral("heart"))
+                    || entry.searchText.contains(QStringLiteral("love")));
     QApplication::processEvents(); // new grids are shown on the next turn
     saveScreenshot(popover, QStringLiteral("emoji-gallery-search"));
 

@@ -79,12 +79,14 @@ TEST(QuickControlServicesTest, AppearanceReadsThePortalThenGnomeAndSwitchesPerDe
     log.gsettingsAnswer = "'prefer-dark'\n";
     EXPECT_TRUE(gnome.isDark(gnome.hints()));
     log.gsettingsAnswer = "'default'\n";
-    EXPECT_EQ(gnome.isDark(gnome.hints()), platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
-                                  == platform::Appearance::Dark);
+    EXPECT_EQ(gnome.isDark(gnome.hints()),
+              platform::AppearanceSource::fromWindowColor(QGuiApplication::palette().color(QPalette::Window))
+                  == platform::Appearance::Dark);
 
     EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("KDE"), true),
               (QStringList{QStringLiteral("plasma-apply-colorscheme"), QStringLiteral("BreezeDark")}));
-    EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("XFCE"), false)->last(), QStringLiteral("Adwaita"));
+    EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("XFCE"), false)->last(),
+              QStringLiteral("Adwaita"));
     EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QStringLiteral("openbox"), true), std::nullopt);
     EXPECT_EQ(DesktopAppearanceBackend::switchCommand(QString(), true), std::nullopt);
 }
@@ -93,7 +95,8 @@ TEST(QuickControlServicesTest, PreventSleepHoldsTheScreenSaverCookieUntilRelease
 {
     const QString service = serviceName("ScreenSaver");
     tessarine::testing::ServiceThread<tessarine::testing::FakeScreenSaver> screenSaver(service);
-    DBusSleepInhibitor inhibitor(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("no system bus")), service);
+    DBusSleepInhibitor inhibitor(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("no system bus")),
+                                 service);
     const quint32 cookie = inhibitor.inhibit();
     EXPECT_NE(cookie, 0u);
     EXPECT_EQ(screenSaver->held(), QSet<uint>{cookie});
@@ -103,7 +106,8 @@ TEST(QuickControlServicesTest, PreventSleepHoldsTheScreenSaverCookieUntilRelease
     // Without a screen saver, login1's idle lock is held until released.
     const QString login1 = serviceName("Login1");
     tessarine::testing::ServiceThread<tessarine::testing::FakeLogin1> manager(login1);
-    DBusSleepInhibitor fallback(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), serviceName("Absent"), login1);
+    DBusSleepInhibitor fallback(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), serviceName("Absent"),
+                                login1);
     const quint32 lock = fallback.inhibit();
     EXPECT_NE(lock, 0u);
     EXPECT_EQ(manager->lastRequest(), (QStringList{QStringLiteral("idle"), QStringLiteral("Tessarine"),
@@ -302,15 +306,39 @@ TEST(QuickControlServicesTest, DarkSwitchKeepsTheUsersOwnLightAndDarkThemes)
         // followed by the theme expected then.
         std::vector<std::pair<QString, QString>> steps;
     } cases[] = {
-        {"XFCE, a dark theme of the user's own", "XFCE", &FakeDesktopTools::xfceTheme, QStringLiteral("Greybird-dark"),
-         {{"switch", "Adwaita"}, {"switch", "Greybird-dark"}, {"restart", "Greybird-dark"}, {"switch", "Adwaita"},
+        {"XFCE, a dark theme of the user's own",
+         "XFCE",
+         &FakeDesktopTools::xfceTheme,
+         QStringLiteral("Greybird-dark"),
+         {{"switch", "Adwaita"},
+          {"switch", "Greybird-dark"},
+          {"restart", "Greybird-dark"},
+          {"switch", "Adwaita"},
           {"switch", "Greybird-dark"}}},
-        {"XFCE, both themes chosen by the user", "XFCE", &FakeDesktopTools::xfceTheme, QStringLiteral("Greybird"),
-         {{"switch", "Adwaita-dark"}, {"user:Arc-Dark", "Arc-Dark"}, {"switch", "Greybird"}, {"restart", "Greybird"},
-          {"switch", "Arc-Dark"}, {"user:Arc", "Arc"}, {"switch", "Arc-Dark"}, {"switch", "Arc"}}},
-        {"KDE, a dark scheme of the user's own", "KDE", &FakeDesktopTools::kdeScheme, QStringLiteral("NordicDarker"),
-         {{"switch", "BreezeLight"}, {"restart", "BreezeLight"}, {"switch", "NordicDarker"}, {"switch", "BreezeLight"}}},
-        {"GNOME, light asked for explicitly", "ubuntu:GNOME", &FakeDesktopTools::gnomeScheme, QStringLiteral("prefer-light"),
+        {"XFCE, both themes chosen by the user",
+         "XFCE",
+         &FakeDesktopTools::xfceTheme,
+         QStringLiteral("Greybird"),
+         {{"switch", "Adwaita-dark"},
+          {"user:Arc-Dark", "Arc-Dark"},
+          {"switch", "Greybird"},
+          {"restart", "Greybird"},
+          {"switch", "Arc-Dark"},
+          {"user:Arc", "Arc"},
+          {"switch", "Arc-Dark"},
+          {"switch", "Arc"}}},
+        {"KDE, a dark scheme of the user's own",
+         "KDE",
+         &FakeDesktopTools::kdeScheme,
+         QStringLiteral("NordicDarker"),
+         {{"switch", "BreezeLight"},
+          {"restart", "BreezeLight"},
+          {"switch", "NordicDarker"},
+          {"switch", "BreezeLight"}}},
+        {"GNOME, light asked for explicitly",
+         "ubuntu:GNOME",
+         &FakeDesktopTools::gnomeScheme,
+         QStringLiteral("prefer-light"),
          {{"switch", "prefer-dark"}, {"restart", "prefer-dark"}, {"switch", "prefer-light"}}},
     };
     platform::AppearanceSource noPortal(QDBusConnection(QStringLiteral("no bus")), serviceName("Absent"));
@@ -361,7 +389,8 @@ TEST_F(PulseAudioTest, MicrophoneMutesAndComesBackAlsoFromTheDesktopsMute)
     EXPECT_EQ(mutedAfter(actions, false), false);
     EXPECT_EQ(mutedAfter(actions, true), true);
     EXPECT_NEAR(actions.lastMicrophoneVolume(), 0.4, 0.001);
-    EXPECT_TRUE(pactl({QStringLiteral("get-source-volume"), QStringLiteral("testmic")}).standardOutput.contains(" 0 /"));
+    EXPECT_TRUE(
+        pactl({QStringLiteral("get-source-volume"), QStringLiteral("testmic")}).standardOutput.contains(" 0 /"));
     EXPECT_EQ(mutedAfter(actions, true), false);
     EXPECT_NEAR(microphone.read()->volume.value_or(0), 0.4, 0.001);
 
@@ -373,7 +402,9 @@ TEST_F(PulseAudioTest, MicrophoneMutesAndComesBackAlsoFromTheDesktopsMute)
     EXPECT_NEAR(microphone.read()->volume.value_or(0), 0.4, 0.001);
 
     // An output's monitor is no microphone.
-    ASSERT_TRUE(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=speakers")}).ok());
+    ASSERT_TRUE(
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=speakers")})
+            .ok());
     ASSERT_TRUE(pactl({QStringLiteral("set-default-source"), QStringLiteral("speakers.monitor")}).ok());
     EXPECT_EQ(mutedAfter(actions, false), std::nullopt);
     EXPECT_EQ(mutedAfter(actions, true), std::nullopt);
@@ -398,7 +429,8 @@ xcb_window_t mapTypedWindow(tessarine::testing::X11Session& session, const char*
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 200, 24, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     const xcb_atom_t typeAtom = x.atom(type);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &typeAtom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &typeAtom);
     xcb_map_window(c, window);
     xcb_flush(c);
     return window;
@@ -424,7 +456,8 @@ TEST(QuickControlWindowsTest, MinimiseIconifiesOtherProgramsWindowsOnly)
         ASSERT_TRUE(program->waitForStarted(5000));
         const qint64 pid = program->processId();
         xcb_window_t window = XCB_NONE;
-        ASSERT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return (window = session->clientOfProcess(pid)) != XCB_NONE; }));
+        ASSERT_TRUE(tessarine::testing::X11Session::waitUntil(
+            [&] { return (window = session->clientOfProcess(pid)) != XCB_NONE; }));
         others.append(window);
         programs.push_back(std::move(program));
     }

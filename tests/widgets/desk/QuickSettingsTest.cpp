@@ -93,7 +93,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controls.isBusy(); }, 10000));
     }
 
-    QStringList storedEnabled() const { return defaults->stringArray(QuickSettingsStore::kEnabledKey).value_or(QStringList()); }
+    QStringList storedEnabled() const
+    {
+        return defaults->stringArray(QuickSettingsStore::kEnabledKey).value_or(QStringList());
+    }
 };
 
 TEST_F(QuickSettingsTest, EnabledSetIsReadFromItsKey)
@@ -103,14 +106,18 @@ TEST_F(QuickSettingsTest, EnabledSetIsReadFromItsKey)
         std::optional<QVariant> stored;
         QList<Type> visible;
     } cases[] = {
-        {"absent", std::nullopt,
+        {"absent",
+         std::nullopt,
          {Type::darkMode, Type::preventSleep, Type::microphone, Type::closeAllWindows, Type::hideDesktopClutter}},
         {"empty array", QVariantList{}, {}},
-        {"unknown text dropped", QVariantList{QStringLiteral("hide_desktop_clutter"), QStringLiteral("wifi"), QStringLiteral("dark_mode")},
+        {"unknown text dropped",
+         QVariantList{QStringLiteral("hide_desktop_clutter"), QStringLiteral("wifi"), QStringLiteral("dark_mode")},
          {Type::darkMode, Type::hideDesktopClutter}},
-        {"not an array", QVariant(42),
+        {"not an array",
+         QVariant(42),
          {Type::darkMode, Type::preventSleep, Type::microphone, Type::closeAllWindows, Type::hideDesktopClutter}},
-        {"array of numbers", QVariantList{1, 2},
+        {"array of numbers",
+         QVariantList{1, 2},
          {Type::darkMode, Type::preventSleep, Type::microphone, Type::closeAllWindows, Type::hideDesktopClutter}},
     };
     for (const Case& c : cases) {
@@ -128,7 +135,8 @@ TEST_F(QuickSettingsTest, SettersWriteThroughAndPostOncePerCoverChange)
 {
     QuickSettingsStore quick(*defaults, center);
     int posted = 0;
-    auto token = center.addObserver(tessarineDesktopClutterWallpaperChanged, [&](const platform::Notification&) { ++posted; });
+    auto token =
+        center.addObserver(tessarineDesktopClutterWallpaperChanged, [&](const platform::Notification&) { ++posted; });
 
     quick.setEnabled(Type::microphone, false);
     EXPECT_EQ(storedEnabled().size(), 4);
@@ -260,7 +268,8 @@ TEST_F(QuickSettingsTest, AHungDesktopServiceNeverHoldsTheStrip)
     EXPECT_EQ(mic.writes, (QList<std::pair<double, bool>>{{0.0, false}}));
     EXPECT_EQ(own.lastMicrophoneVolume(), 0.4);
     EXPECT_EQ(own.preventSleepAssertionID(), 7u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row.button(Type::microphone)->symbol() == QStringLiteral("mic.slash.fill"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return row.button(Type::microphone)->symbol() == QStringLiteral("mic.slash.fill"); }, 5000));
     // The row's own re-reads end with it; the steps already asked for end before the doubles go.
     holder.reset();
     waitForControls(own);
@@ -340,7 +349,8 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     // Dark mode, sleep and microphone change their symbol only at the re-read a moment later.
     QTest::mouseClick(row.button(Type::preventSleep), Qt::LeftButton);
     EXPECT_EQ(row.button(Type::preventSleep)->symbol(), QStringLiteral("cup.and.saucer"));
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return row.button(Type::preventSleep)->symbol() == QStringLiteral("cup.and.saucer.fill"); }, 5000))
+    EXPECT_TRUE(tessarine::testing::waitUntil(
+        [&] { return row.button(Type::preventSleep)->symbol() == QStringLiteral("cup.and.saucer.fill"); }, 5000))
         << row.button(Type::preventSleep)->symbol().toStdString();
 
     // Hiding the clutter shows at once; minimising changes no symbol.

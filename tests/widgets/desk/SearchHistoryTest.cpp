@@ -107,7 +107,9 @@ TEST_F(SearchHistoryTest, SuggestionsPutPrefixMatchesFirstThenTheNewer)
         qsizetype limit;
         QStringList expected;
     } cases[] = {
-        {QStringLiteral("GO"), 8, {QStringLiteral("go home"), QStringLiteral("Google Maps"), QStringLiteral("lego shop")}},
+        {QStringLiteral("GO"),
+         8,
+         {QStringLiteral("go home"), QStringLiteral("Google Maps"), QStringLiteral("lego shop")}},
         {QStringLiteral("  go  "), 2, {QStringLiteral("go home"), QStringLiteral("Google Maps")}},
         {QStringLiteral("go"), 0, {}},
         {QStringLiteral("   "), 8, {}},

@@ -38,7 +38,8 @@ TEST(SearchTargetsTest, WebRuleOpensWhatLooksLikeASite)
         {QStringLiteral("https://"), std::nullopt},
         // Only an address that really goes to this machine is opened as plain http.
         {QStringLiteral("localhost:80@example.com"), std::nullopt},
-        {QStringLiteral("localhost.example.com:80@example.com"), QStringLiteral("https://localhost.example.com:80@example.com")},
+        {QStringLiteral("localhost.example.com:80@example.com"),
+         QStringLiteral("https://localhost.example.com:80@example.com")},
         {long2500, QStringLiteral("https://") + long2500.left(2000)},
     };
     for (const Case& c : cases) {
@@ -102,7 +103,8 @@ protected:
         QFile script(recorder);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         // One argument per line; the whole file appears at once when the program is done.
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\n");
+        script.write(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -165,9 +167,10 @@ TEST_F(BrowserLauncherTest, OpeningASubmittedTextChoosesTheRuleThenTheSearch)
     openMapsSearch(QStringLiteral("example.org"), WebSearchBrowser::safari, launcher);
     openMapsSearch(QStringLiteral("https://example.org/x"), WebSearchBrowser::safari, launcher);
     openWebSearch(QStringLiteral("   "), WebSearchBrowser::safari, launcher);
-    EXPECT_EQ(defaultHandled, (QStringList{QStringLiteral("https://example.org"), kBase + QStringLiteral("/search?q=c%2B%2B"),
-                                           kBase + QStringLiteral("/maps/search/?api=1&query=example.org"),
-                                           QStringLiteral("https://example.org/x")}));
+    EXPECT_EQ(defaultHandled,
+              (QStringList{QStringLiteral("https://example.org"), kBase + QStringLiteral("/search?q=c%2B%2B"),
+                           kBase + QStringLiteral("/maps/search/?api=1&query=example.org"),
+                           QStringLiteral("https://example.org/x")}));
 }
 
 } // namespace

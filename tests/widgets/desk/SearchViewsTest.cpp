@@ -67,9 +67,11 @@ TEST_F(SearchViewsTest, KeysMoveTheSelectionAroundTheSuggestions)
         Qt::KeyboardModifiers modifiers;
         std::optional<int> expected;
     } steps[] = {
-        {Qt::Key_Down, Qt::NoModifier, 0},  {Qt::Key_Up, Qt::NoModifier, 2},     {Qt::Key_Down, Qt::NoModifier, 0},
-        {Qt::Key_Backtab, Qt::ShiftModifier, 2}, {Qt::Key_Tab, Qt::NoModifier, 0}, {Qt::Key_Escape, Qt::NoModifier, std::nullopt},
-        {Qt::Key_Up, Qt::NoModifier, 2},    {Qt::Key_Down, Qt::NoModifier, 0},   {Qt::Key_Down, Qt::NoModifier, 1},
+        {Qt::Key_Down, Qt::NoModifier, 0}, {Qt::Key_Up, Qt::NoModifier, 2},
+        {Qt::Key_Down, Qt::NoModifier, 0}, {Qt::Key_Backtab, Qt::ShiftModifier, 2},
+        {Qt::Key_Tab, Qt::NoModifier, 0},  {Qt::Key_Escape, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Up, Qt::NoModifier, 2},   {Qt::Key_Down, Qt::NoModifier, 0},
+        {Qt::Key_Down, Qt::NoModifier, 1},
     };
     for (const Step& step : steps) {
         press(edit, step.key, step.modifiers);
@@ -160,7 +162,8 @@ TEST_F(SearchViewsTest, SubmittingOpensThenRecordsTheTrimmedText)
     EXPECT_EQ(launcher.opened.at(0).first, QStringLiteral("https://search.example/search?q=release%20notes"));
     EXPECT_EQ(launcher.opened.at(0).second, WebSearchBrowser::safari);
     EXPECT_EQ(launcher.opened.at(1).first, QStringLiteral("https://example.org"));
-    EXPECT_EQ(launcher.opened.at(2).first, QStringLiteral("https://search.example/maps/search/?api=1&query=Alexanderplatz"));
+    EXPECT_EQ(launcher.opened.at(2).first,
+              QStringLiteral("https://search.example/maps/search/?api=1&query=Alexanderplatz"));
     EXPECT_EQ(launcher.opened.at(2).second, WebSearchBrowser::chrome);
     ASSERT_EQ(web.entries().size(), 2);
     EXPECT_EQ(web.entries().at(0).text, QStringLiteral("example.org"));
@@ -209,8 +212,8 @@ TEST_F(SearchViewsTest, StripItemKeepsItsTextAndClosesAfterASubmit)
 
 TEST_F(SearchViewsTest, MapsPopoverShowsItsOwnSuggestions)
 {
-    for (const QString& text : {QStringLiteral("Oberbaumbrücke"), QStringLiteral("Berlin Hauptbahnhof"),
-                                QStringLiteral("Bernauer Straße")}) {
+    for (const QString& text :
+         {QStringLiteral("Oberbaumbrücke"), QStringLiteral("Berlin Hauptbahnhof"), QStringLiteral("Bernauer Straße")}) {
         clock.advanceSeconds(60);
         maps.addMapsHistoryEntry(text);
     }
@@ -287,7 +290,8 @@ TEST_F(SearchViewsTest, MapsPageHasItsOwnTexts)
 {
     SearchSettingsPage page(SearchWidgetKind::maps(), mapsServices);
     page.show();
-    EXPECT_EQ(page.emptyLabel()->text(), QStringLiteral("No searches yet. Places and queries you open are listed here."));
+    EXPECT_EQ(page.emptyLabel()->text(),
+              QStringLiteral("No searches yet. Places and queries you open are listed here."));
     const QList<QLabel*> labels = page.findChildren<QLabel*>();
     const bool mended = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
         return label->text().startsWith(QStringLiteral("Opens Google Maps in the default browser or Chrome."));
@@ -295,7 +299,8 @@ TEST_F(SearchViewsTest, MapsPageHasItsOwnTexts)
     EXPECT_TRUE(mended);
     maps.addMapsHistoryEntry(QStringLiteral("only"));
     page.confirmClear();
-    EXPECT_EQ(page.findChild<QMessageBox*>(QStringLiteral("confirmClear"))->text(), QStringLiteral("Clear all maps history?"));
+    EXPECT_EQ(page.findChild<QMessageBox*>(QStringLiteral("confirmClear"))->text(),
+              QStringLiteral("Clear all maps history?"));
 }
 
 } // namespace

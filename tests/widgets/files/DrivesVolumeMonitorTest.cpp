@@ -31,7 +31,10 @@ public:
             QFile::link(QStringLiteral("../../") + name, root(QStringLiteral("dev/disk/by-label/") + label));
         }
     }
-    void addLoopImage(const QString& loop) { write(QStringLiteral("sys/block/%1/loop/backing_file").arg(loop), "/img\n"); }
+    void addLoopImage(const QString& loop)
+    {
+        write(QStringLiteral("sys/block/%1/loop/backing_file").arg(loop), "/img\n");
+    }
     VolumeRoots roots() const { return {root(QStringLiteral("proc")).chopped(4), root({}), root({})}; }
     QString root(const QString& relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
 
@@ -119,10 +122,12 @@ TEST_F(DrivesVolumeMonitorTest, SortingManyDrivesReadsTheMountTableOnce)
     for (int i = 0; i < 40; ++i) {
         const QString device = QStringLiteral("sd%1").arg(i);
         tree.addDevice(device, QStringLiteral("Disk %1").arg((i * 17) % 40, 2, 10, QLatin1Char('0')));
-        lines << mount(100 + i, QStringLiteral("/media/ana/d%1").arg(i), QStringLiteral("ext4"), QStringLiteral("/dev/") + device);
+        lines << mount(100 + i, QStringLiteral("/media/ana/d%1").arg(i), QStringLiteral("ext4"),
+                       QStringLiteral("/dev/") + device);
     }
     for (int i = 0; i < 400; ++i)
-        lines << mount(1000 + i, QStringLiteral("/snap/app%1/1").arg(i), QStringLiteral("squashfs"), QStringLiteral("/dev/loop%1").arg(i));
+        lines << mount(1000 + i, QStringLiteral("/snap/app%1/1").arg(i), QStringLiteral("squashfs"),
+                       QStringLiteral("/dev/loop%1").arg(i));
     tree.setMountInfo(lines);
     const qint64 tableBytes = QFileInfo(tree.root(QStringLiteral("proc/self/mountinfo"))).size();
     const auto bytesRead = [] {
@@ -153,8 +158,7 @@ TEST_F(DrivesVolumeMonitorTest, AContainerAndASnapHeavyMachineShowOnlyTheRoot)
     }
     snapLines << mount(50, QStringLiteral("/media/ana/disk"), QStringLiteral("ext4"), QStringLiteral("/dev/loop12"));
     tree.setMountInfo(snapLines);
-    EXPECT_EQ(paths(monitor().volumeURLs()),
-              (QStringList{QStringLiteral("/media/ana/disk"), QStringLiteral("/")}))
+    EXPECT_EQ(paths(monitor().volumeURLs()), (QStringList{QStringLiteral("/media/ana/disk"), QStringLiteral("/")}))
         << "a loop device without a backing file is a real disk";
 
     tree.setMountInfo({mount(20, QStringLiteral("/"), QStringLiteral("overlay"), QStringLiteral("overlay")),
@@ -170,7 +174,8 @@ TEST_F(DrivesVolumeMonitorTest, AContainerAndASnapHeavyMachineShowOnlyTheRoot)
 TEST_F(DrivesVolumeMonitorTest, AnUnreadableTableListsNothing)
 {
     EXPECT_TRUE(monitor().volumeURLs().isEmpty());
-    EXPECT_EQ(monitor().volumeDisplayName(QUrl::fromLocalFile(QStringLiteral("/Volumes/Data"))), QStringLiteral("Data"));
+    EXPECT_EQ(monitor().volumeDisplayName(QUrl::fromLocalFile(QStringLiteral("/Volumes/Data"))),
+              QStringLiteral("Data"));
 }
 
 TEST_F(DrivesVolumeMonitorTest, RefreshesOnlyAnnounceChangesAndEachNoticeRefreshesOnce)
@@ -197,12 +202,13 @@ TEST_F(DrivesVolumeMonitorTest, RefreshesOnlyAnnounceChangesAndEachNoticeRefresh
 
 TEST_F(DrivesVolumeMonitorTest, MountTableFieldsAreUnescaped)
 {
-    const QList<MountedVolume> volumes = VolumeSource::parseMountInfo(
-        "36 35 98:0 /mnt1 /mnt/My\\040Disk\\134x rw,noatime master:1 - ext3 /dev/sdz1 rw\n"
-        "garbage line\n"
-        "37 35 98:0 / /media/u/x rw - vfat /dev/sdy1 rw\n");
+    const QList<MountedVolume> volumes =
+        VolumeSource::parseMountInfo("36 35 98:0 /mnt1 /mnt/My\\040Disk\\134x rw,noatime master:1 - ext3 /dev/sdz1 rw\n"
+                                     "garbage line\n"
+                                     "37 35 98:0 / /media/u/x rw - vfat /dev/sdy1 rw\n");
     ASSERT_EQ(volumes.size(), 2);
-    EXPECT_EQ(volumes[0], (MountedVolume{QStringLiteral("/mnt/My Disk\\x"), QStringLiteral("/dev/sdz1"), QStringLiteral("ext3")}));
+    EXPECT_EQ(volumes[0],
+              (MountedVolume{QStringLiteral("/mnt/My Disk\\x"), QStringLiteral("/dev/sdz1"), QStringLiteral("ext3")}));
     EXPECT_EQ(volumes[1].mountPoint, QStringLiteral("/media/u/x"));
 }
 
@@ -221,7 +227,8 @@ TEST_F(DrivesVolumeMonitorTest, BookmarkKeysEncodeThePathBytes)
     EXPECT_EQ(DrivesVolumeMonitor::drivesBookmarkKey(QUrl::fromLocalFile(QStringLiteral("/Volumes/USB"))),
               QStringLiteral("tessarine_drives_bookmark_L1ZvbHVtZXMvVVNC"));
     EXPECT_EQ(DrivesVolumeMonitor::drivesBookmarkKey(QUrl::fromLocalFile(QStringLiteral("/media/é"))),
-              QStringLiteral("tessarine_drives_bookmark_") + QString::fromLatin1(QByteArray("/media/\xc3\xa9").toBase64()));
+              QStringLiteral("tessarine_drives_bookmark_")
+                  + QString::fromLatin1(QByteArray("/media/\xc3\xa9").toBase64()));
 }
 
 TEST_F(DrivesVolumeMonitorTest, AGrantFilesThePickedFolderUnderTheVolume)

@@ -63,7 +63,8 @@ TEST_F(DropzoneManagerTest, StoredFormIsCompactJsonWithReferenceDates)
     ASSERT_EQ(stored.size(), 1);
     const QJsonObject entry = stored.first().toObject();
     EXPECT_EQ(entry.value(QStringLiteral("path")).toString(), path);
-    EXPECT_EQ(entry.value(QStringLiteral("id")).toString(), dropzone().files().first().id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(entry.value(QStringLiteral("id")).toString(),
+              dropzone().files().first().id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_DOUBLE_EQ(entry.value(QStringLiteral("addedAt")).toDouble(), clock.now().toSecsSinceEpoch() - 978307200.0);
     EXPECT_TRUE(entry.contains(QStringLiteral("bookmarkData")));
 

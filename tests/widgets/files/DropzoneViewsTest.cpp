@@ -91,7 +91,8 @@ TEST_F(DropzoneViewsTest, ALongestNameKeepsItsFirstLetterAndEnd)
     const QString name = QStringLiteral("Q") + QString(250, QLatin1Char('x')) + QStringLiteral(".txt");
     ASSERT_EQ(name.toUtf8().size(), 255);
     dropzone().addFile(QUrl::fromLocalFile(makeFile(name)));
-    FileIconView tile(services(), dropzone().files().first(), [] {}, [] {});
+    FileIconView tile(
+        services(), dropzone().files().first(), [] {}, [] {});
     const QString shown = tile.nameText();
     EXPECT_TRUE(shown.startsWith(QLatin1Char('Q'))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(".txt"))) << shown.toStdString();
@@ -187,10 +188,12 @@ TEST_F(DropzoneViewsTest, PopoverListsFilesWithTheirMenuAndClearsAll)
 TEST_F(DropzoneViewsTest, RemoveBadgeFollowsTheScale)
 {
     dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("a.txt"))));
-    FileIconView small(services(), dropzone().files().first(), [] {}, [] {});
+    FileIconView small(
+        services(), dropzone().files().first(), [] {}, [] {});
     EXPECT_EQ(small.removeBadge()->width(), 17);
     defaults->setDouble(QStringLiteral("tessarine.menuBarScale"), 2);
-    FileIconView large(services(), dropzone().files().first(), [] {}, [] {});
+    FileIconView large(
+        services(), dropzone().files().first(), [] {}, [] {});
     EXPECT_EQ(large.removeBadge()->width(), 34);
     QTest::mouseClick(large.removeBadge(), Qt::LeftButton);
 }

@@ -65,14 +65,15 @@ TEST(FilesViewRules, ClickSlotsAndPopoverWidths)
         int count;
         std::optional<int> slot;
     };
-    for (const Slot& c : {Slot{60, 3, 2}, Slot{90, 3, 2}, Slot{27.9, 3, 0}, Slot{28, 3, 1}, Slot{-5, 3, 0},
-                          Slot{10, 0, std::nullopt}})
+    for (const Slot& c :
+         {Slot{60, 3, 2}, Slot{90, 3, 2}, Slot{27.9, 3, 0}, Slot{28, 3, 1}, Slot{-5, 3, 0}, Slot{10, 0, std::nullopt}})
         EXPECT_EQ(slotAt(c.x, c.count), c.slot) << c.x;
     struct Width {
         qint64 count;
         int width;
     };
-    for (const Width& c : {Width{5, 432}, Width{1, 200}, Width{0, 200}, Width{-4, 200}, Width{20, 1272}, Width{50, 1272}})
+    for (const Width& c :
+         {Width{5, 432}, Width{1, 200}, Width{0, 200}, Width{-4, 200}, Width{20, 1272}, Width{50, 1272}})
         EXPECT_EQ(folderPopoverWidth(c.count), c.width) << c.count;
 }
 
@@ -80,8 +81,8 @@ TEST_F(FilesViewsTest, StripItemShowsOneIconPerEnabledFolder)
 {
     quickFilesSettings::showDownloads.set(settings(), false);
     QuickFilesMenuBarView view(services(), false);
-    EXPECT_EQ(view.shownFolders(),
-              (QList<QuickFileFolder>{QuickFileFolder::documents, QuickFileFolder::desktop, QuickFileFolder::screenshots}));
+    EXPECT_EQ(view.shownFolders(), (QList<QuickFileFolder>{QuickFileFolder::documents, QuickFileFolder::desktop,
+                                                           QuickFileFolder::screenshots}));
     EXPECT_GE(view.minimumWidth(), 80);
     view.resize(view.sizeHint().expandedTo(view.minimumSize()));
     view.show();
@@ -97,8 +98,8 @@ TEST_F(FilesViewsTest, StripItemShowsOneIconPerEnabledFolder)
     view.resize(view.sizeHint().expandedTo(view.minimumSize()));
     saveScreenshot(&view, QStringLiteral("quickfiles-strip-scale1"));
 
-    for (const auto* shown : {&quickFilesSettings::showDocuments, &quickFilesSettings::showDesktop,
-                              &quickFilesSettings::showScreenshots})
+    for (const auto* shown :
+         {&quickFilesSettings::showDocuments, &quickFilesSettings::showDesktop, &quickFilesSettings::showScreenshots})
         shown->set(settings(), false);
     EXPECT_TRUE(view.shownFolders().isEmpty());
     ASSERT_EQ(view.icons().size(), 1);
@@ -207,8 +208,12 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
 TEST_F(FilesViewsTest, CellNamesBreakBetweenWordsNeverInsideOne)
 {
     const auto shown = [&](const QString& name) {
-        const FolderItem item{QUrl::fromLocalFile(QStringLiteral("/x/") + name), QUrl::fromLocalFile(QStringLiteral("/x/") + name),
-                              name, false, {}, {}};
+        const FolderItem item{QUrl::fromLocalFile(QStringLiteral("/x/") + name),
+                              QUrl::fromLocalFile(QStringLiteral("/x/") + name),
+                              name,
+                              false,
+                              {},
+                              {}};
         return FolderItemGridCell(item, *defaults, [] {}).elidedName();
     };
     EXPECT_EQ(shown(QStringLiteral("a.txt")), QStringLiteral("a.txt")) << "a short name as it is";
@@ -217,7 +222,8 @@ TEST_F(FilesViewsTest, CellNamesBreakBetweenWordsNeverInsideOne)
     EXPECT_TRUE(grad == QStringLiteral("grad16.png") || grad.endsWith(QStringLiteral("png"))) << grad.toStdString();
     const QString words = shown(QStringLiteral("Quarterly budget review notes.txt"));
     ASSERT_TRUE(words.contains(QLatin1Char('\n'))) << words.toStdString();
-    EXPECT_TRUE(words.startsWith(QStringLiteral("Quarterly\n")) || words.startsWith(QStringLiteral("Quarterly budget\n")))
+    EXPECT_TRUE(words.startsWith(QStringLiteral("Quarterly\n"))
+                || words.startsWith(QStringLiteral("Quarterly budget\n")))
         << words.toStdString();
     const QString snake = shown(QStringLiteral("IMG_20240101_123456789.jpg"));
     EXPECT_FALSE(snake.contains(QLatin1Char('\n'))) << "no place to break: one line";
@@ -404,8 +410,8 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     press(view.clickCatcher(), Qt::RightButton, QPoint(5, 5));
     EXPECT_EQ(recorder.opened.value(0).toLocalFile(), QStringLiteral("/"));
     press(view.clickCatcher(), Qt::LeftButton, QPoint(5, 5));
-    auto* content = view.anchor()->popover() ? qobject_cast<DrivesPopoverContent*>(view.anchor()->popover()->content())
-                                             : nullptr;
+    auto* content =
+        view.anchor()->popover() ? qobject_cast<DrivesPopoverContent*>(view.anchor()->popover()->content()) : nullptr;
     ASSERT_TRUE(content);
     EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("folderTitle"))->text(), QStringLiteral("File System"));
     EXPECT_EQ(view.anchor()->popover()->contentSize(), QSize(1272, 140)) << "20 items by default";

@@ -25,8 +25,8 @@ QStringList names(const QList<QuickFileItem>& items)
 QStringList listingOrder(const QString& folder)
 {
     QStringList out;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                                                             QDir::Unsorted))
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted))
         out << info.fileName();
     return out;
 }
@@ -149,7 +149,7 @@ TEST_F(QuickFilesStoreTest, ItemCountLimitsTheListing)
         QVariant stored;
         qsizetype listed;
     };
-    const Case cases[] = {{QVariant(), 12},          {QVariant(qint64(5)), 5},  {QVariant(qint64(0)), 0},
+    const Case cases[] = {{QVariant(), 12},          {QVariant(qint64(5)), 5},   {QVariant(qint64(0)), 0},
                           {QVariant(qint64(-3)), 0}, {QVariant(qint64(50)), 12}, {QVariant(true), 12}};
     for (const Case& c : cases) {
         defaults->setObject(QuickFilesStore::itemCountKey, c.stored);
@@ -159,10 +159,11 @@ TEST_F(QuickFilesStoreTest, ItemCountLimitsTheListing)
             EXPECT_EQ(items.first().name, QStringLiteral("f11.txt"));
         }
     }
-    EXPECT_EQ(quickFiles().listItems(QUrl::fromLocalFile(home.path() + QStringLiteral("/Documents")), false, false,
-                                     false, 3, false)
-                  .size(),
-              3)
+    EXPECT_EQ(
+        quickFiles()
+            .listItems(QUrl::fromLocalFile(home.path() + QStringLiteral("/Documents")), false, false, false, 3, false)
+            .size(),
+        3)
         << "a caller's own limit";
 }
 
@@ -185,9 +186,10 @@ TEST_F(QuickFilesStoreTest, ScreenshotsAreDesktopScreenshotImagesOnly)
 TEST_F(QuickFilesStoreTest, AMissingOrUnreadableFolderListsNothing)
 {
     EXPECT_TRUE(quickFiles().listFolder(QuickFileFolder::downloads, false).isEmpty());
-    EXPECT_TRUE(quickFiles()
-                    .listItems(QUrl::fromLocalFile(home.path() + QStringLiteral("/nowhere")), true, false, false, 5, false)
-                    .isEmpty());
+    EXPECT_TRUE(
+        quickFiles()
+            .listItems(QUrl::fromLocalFile(home.path() + QStringLiteral("/nowhere")), true, false, false, 5, false)
+            .isEmpty());
     EXPECT_TRUE(counting.balanced());
 }
 

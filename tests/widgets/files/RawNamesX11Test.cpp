@@ -41,8 +41,7 @@ protected:
         // The handler of text: a script that appends the bytes of its argument to a log, one per line.
         log = home.file(QStringLiteral("opened.log"));
         const QString script = home.file(QStringLiteral("bin/record-open"));
-        writeBytes(QFile::encodeName(script),
-                   "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\n");
+        writeBytes(QFile::encodeName(script), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\n");
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         writeBytes(QFile::encodeName(home.dataHome() + QStringLiteral("/applications/recorder.desktop")),
                    "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + QFile::encodeName(script)
@@ -89,8 +88,9 @@ TEST_F(RawNamesX11Test, ALatin1NameOpensFromTheFilesPopoverAndDropsOnBothZonesWi
     files.resize(files.minimumSize());
     files.show();
     QTest::mouseClick(files.clickCatcher(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    auto* content = files.anchor()->popover() ? qobject_cast<QuickFilesPopoverContent*>(files.anchor()->popover()->content())
-                                              : nullptr;
+    auto* content = files.anchor()->popover()
+                        ? qobject_cast<QuickFilesPopoverContent*>(files.anchor()->popover()->content())
+                        : nullptr;
     ASSERT_TRUE(content);
     ASSERT_TRUE(QTest::qWaitFor([&] { return content->isLoaded(); }, 10000));
     FolderItemGridCell* cell = nullptr;

@@ -22,7 +22,8 @@ public:
     QList<Call> calls;
 
     QList<platform::ShareTarget> targets(const QList<QUrl>&) const override { return offered; }
-    void share(const QString& target, const QList<QUrl>& items, std::function<void(platform::ShareReport)> done) override
+    void share(const QString& target, const QList<QUrl>& items,
+               std::function<void(platform::ShareReport)> done) override
     {
         calls.append({target, items, std::move(done)});
     }

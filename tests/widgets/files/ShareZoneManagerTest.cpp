@@ -44,8 +44,9 @@ TEST_F(ShareZoneTest, DropCopiesIntoTheInboxUnderAFreshName)
     EXPECT_TRUE(QFileInfo::exists(source)) << "the source stays where it was";
 
     // A copy of an inbox copy is listed under the plain name, its prefixes taken off.
-    const QString twice = makeFile(QStringLiteral("%1-%2-notes.txt").arg(tessarine::platform::uuidText(QUuid::createUuid()),
-                                                                            QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString twice = makeFile(QStringLiteral("%1-%2-notes.txt")
+                                       .arg(tessarine::platform::uuidText(QUuid::createUuid()),
+                                            QUuid::createUuid().toString(QUuid::WithoutBraces)));
     shareZone().addFile(QUrl::fromLocalFile(twice));
     EXPECT_EQ(shareZone().files().first().displayName, QStringLiteral("notes.txt"));
     EXPECT_TRUE(counting.balanced());
@@ -270,9 +271,10 @@ TEST_F(ShareZoneTest, OnlyInboxItemsAreEverDeletedAndNeverThroughALink)
     // An entry claiming a path outside the inbox, and one whose inbox item is a link to the user's file.
     const QString link = inbox() + QStringLiteral("/link");
     QFile::link(precious, link);
-    storeFiles({ShareZoneFile{QUuid::createUuid(), precious, clock.now(), bookmarkFor(precious), {}, {}},
-                ShareZoneFile{QUuid::createUuid(), link, clock.now(), {}, QStringLiteral("link"), precious},
-                ShareZoneFile{QUuid::createUuid(), inbox() + QStringLiteral("/../../escape.txt"), clock.now(), {}, {}, {}}});
+    storeFiles(
+        {ShareZoneFile{QUuid::createUuid(), precious, clock.now(), bookmarkFor(precious), {}, {}},
+         ShareZoneFile{QUuid::createUuid(), link, clock.now(), {}, QStringLiteral("link"), precious},
+         ShareZoneFile{QUuid::createUuid(), inbox() + QStringLiteral("/../../escape.txt"), clock.now(), {}, {}, {}}});
     makeFile(QStringLiteral(".local/share/escape.txt"), 0, "outside the inbox");
     EXPECT_EQ(shareZone().files().size(), 2) << "the entry outside the inbox without a bookmark is dropped";
 
@@ -299,12 +301,18 @@ TEST_F(ShareZoneTest, LoadingKeepsOnlyFilesThatAreStillThere)
 TEST_F(ShareZoneTest, StoredFormKeepsItsMembersAndAnUnreadableValueIsSetAside)
 {
     const QUuid id = QUuid::createUuid();
-    ShareZoneFile full{id, QStringLiteral("/x/y"), QDateTime::fromSecsSinceEpoch(978307200 + 10, Qt::UTC),
-                       QByteArray("bm"), QStringLiteral("y"), QStringLiteral("/src/y")};
-    EXPECT_EQ(QJsonDocument(full.toJson()).toJson(QJsonDocument::Compact),
-              QStringLiteral(R"({"addedAt":10,"bookmarkData":"Ym0=","displayName":"y","id":"%1","path":"/x/y","sourcePath":"/src/y"})")
-                  .arg(tessarine::platform::uuidText(id))
-                  .toUtf8());
+    ShareZoneFile full{id,
+                       QStringLiteral("/x/y"),
+                       QDateTime::fromSecsSinceEpoch(978307200 + 10, Qt::UTC),
+                       QByteArray("bm"),
+                       QStringLiteral("y"),
+                       QStringLiteral("/src/y")};
+    EXPECT_EQ(
+        QJsonDocument(full.toJson()).toJson(QJsonDocument::Compact),
+        QStringLiteral(
+            R"({"addedAt":10,"bookmarkData":"Ym0=","displayName":"y","id":"%1","path":"/x/y","sourcePath":"/src/y"})")
+            .arg(tessarine::platform::uuidText(id))
+            .toUtf8());
     EXPECT_EQ(ShareZoneFile::fromJson(full.toJson()), full);
 
     QJsonObject bare{{QStringLiteral("id"), tessarine::platform::uuidText(id)},

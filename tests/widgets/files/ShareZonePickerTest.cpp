@@ -76,8 +76,11 @@ TEST_F(SharePickerTest, AReportedShareHidesEveryFileOfTheAttemptOnlyWhileNothing
         {"one of two reported hides both", {}, {QVariant(two[0])}, true, true},
         {"a path as text counts", {}, {QVariant(two[1].toLocalFile())}, true, true},
         {"nested lists count", {}, {QVariant(QVariantList{QVariantList{QVariant(two[0].toString())}})}, true, true},
-        {"hide after sharing off", [this] { defaults->setBool(ShareZoneSettingsStore::hideAfterSharingKey, false); },
-         {QVariant(two[0])}, false, true},
+        {"hide after sharing off",
+         [this] { defaults->setBool(ShareZoneSettingsStore::hideAfterSharingKey, false); },
+         {QVariant(two[0])},
+         false,
+         true},
         {"another request meanwhile", [this] { shareZone().beginShareRequest(); }, {QVariant(two[0])}, false, false},
         {"a drop meanwhile", [this] { shareZone().purgeHiddenFiles(true); }, {QVariant(two[0])}, false, false},
         {"none of the attempt's files", {}, {QVariant(QStringLiteral("/elsewhere/x.txt")), QVariant(42)}, false, true},
@@ -147,9 +150,8 @@ TEST_F(SharePickerTest, ReportedProvidersHideOnlyAfterTheirLoadsAndOnlyForTheSam
     // hides nothing.
     for (const bool newAttempt : {true, false}) {
         std::function<void(const QVariant&, bool)> pending;
-        const SharedItemProvider held{true, [&pending](std::function<void(const QVariant&, bool)> done) {
-                                          pending = std::move(done);
-                                      }};
+        const SharedItemProvider held{
+            true, [&pending](std::function<void(const QVariant&, bool)> done) { pending = std::move(done); }};
         request(two);
         coordinator->didShareItems({QVariant::fromValue(held)});
         settle();
@@ -249,7 +251,10 @@ protected:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
-    QString record(const QString& name) const { return home.path() + QStringLiteral("/") + name + QStringLiteral(".args"); }
+    QString record(const QString& name) const
+    {
+        return home.path() + QStringLiteral("/") + name + QStringLiteral(".args");
+    }
     QStringList recorded(const QString& name) const
     {
         QFile file(record(name));
@@ -304,8 +309,8 @@ TEST_F(DesktopShareTargetsTest, CopyPutsTheFilesOnTheClipboardAsUrisAndPaths)
 {
     const QString a = makeFile(QStringLiteral("a.txt"));
     const QString b = makeFile(QStringLiteral("b #1.txt"));
-    tessarine::platform::DesktopShareTargets targets(pasteboard, [](const QString&) { return QString(); },
-                                                     [] { return QStringList(); });
+    tessarine::platform::DesktopShareTargets targets(
+        pasteboard, [](const QString&) { return QString(); }, [] { return QStringList(); });
     const std::optional<ShareReport> report =
         shareAndWait(targets, QStringLiteral("copy"), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     ASSERT_TRUE(report && report->shared);
@@ -314,7 +319,8 @@ TEST_F(DesktopShareTargetsTest, CopyPutsTheFilesOnTheClipboardAsUrisAndPaths)
     EXPECT_TRUE(pasteboard.contents()->hasFormat(QStringLiteral("text/uri-list")));
     EXPECT_EQ(pasteboard.contents()->text(), a + QLatin1Char('\n') + b);
 
-    const std::optional<ShareReport> nothing = shareAndWait(targets, QStringLiteral("copy"), {QUrl(QStringLiteral("https://x.org/a"))});
+    const std::optional<ShareReport> nothing =
+        shareAndWait(targets, QStringLiteral("copy"), {QUrl(QStringLiteral("https://x.org/a"))});
     ASSERT_TRUE(nothing);
     EXPECT_FALSE(nothing->shared);
 }
@@ -329,12 +335,17 @@ TEST_F(DesktopShareTargetsTest, OpenWithOffersApplicationsForTheFilesTypeAndStar
         file.open(QIODevice::WriteOnly);
         file.write(body.toUtf8());
     };
-    entry(QStringLiteral("text-viewer"), QStringLiteral("[Desktop Entry]\nType=Application\nName=Text Viewer\nExec=%1 --view %f\n"
-                                                        "MimeType=text/plain;\n").arg(viewer));
-    entry(QStringLiteral("image-viewer"), QStringLiteral("[Desktop Entry]\nType=Application\nName=Pictures\nExec=%1 %U\n"
-                                                         "MimeType=image/png;\n").arg(viewer));
+    entry(QStringLiteral("text-viewer"),
+          QStringLiteral("[Desktop Entry]\nType=Application\nName=Text Viewer\nExec=%1 --view %f\n"
+                         "MimeType=text/plain;\n")
+              .arg(viewer));
+    entry(QStringLiteral("image-viewer"),
+          QStringLiteral("[Desktop Entry]\nType=Application\nName=Pictures\nExec=%1 %U\n"
+                         "MimeType=image/png;\n")
+              .arg(viewer));
     entry(QStringLiteral("in-terminal"), QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\nExec=%1 %F\n"
-                                                        "Terminal=true\nMimeType=text/plain;\n").arg(viewer));
+                                                        "Terminal=true\nMimeType=text/plain;\n")
+                                             .arg(viewer));
     tessarine::testing::EnvGuard path("PATH", QFile::encodeName(home.path() + QStringLiteral("/bin")));
     tessarine::platform::DesktopShareTargets targets(pasteboard, {}, [apps] { return QStringList{apps}; });
 
@@ -344,7 +355,8 @@ TEST_F(DesktopShareTargetsTest, OpenWithOffersApplicationsForTheFilesTypeAndStar
         << "only applications for the file's type, and none that needs a terminal";
     EXPECT_EQ(offered.last().title, QStringLiteral("Open with Text Viewer"));
 
-    const std::optional<ShareReport> report = shareAndWait(targets, QStringLiteral("open-with:text-viewer"), {QUrl::fromLocalFile(file)});
+    const std::optional<ShareReport> report =
+        shareAndWait(targets, QStringLiteral("open-with:text-viewer"), {QUrl::fromLocalFile(file)});
     ASSERT_TRUE(report && report->shared);
     ASSERT_TRUE(waitUntil([&] { return recorded(QStringLiteral("viewer")).size() == 2; }));
     EXPECT_EQ(recorded(QStringLiteral("viewer")), (QStringList{QStringLiteral("--view"), file}));
@@ -372,7 +384,8 @@ TEST_F(DesktopShareTargetsTest, FifteenHundredApplicationsAreReadOffTheMainThrea
         // Names in no order of their files: a scrambled number.
         const QString name = QStringLiteral("App %1").arg((i * 7919) % 1500, 4, 10, QLatin1Char('0'));
         const bool text = i % 5 == 0;
-        install(QStringLiteral("app%1").arg(i), name, text ? QStringLiteral("text/plain") : QStringLiteral("image/png"));
+        install(QStringLiteral("app%1").arg(i), name,
+                text ? QStringLiteral("text/plain") : QStringLiteral("image/png"));
         if (text)
             textNames << name;
     }

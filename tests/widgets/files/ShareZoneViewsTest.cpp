@@ -133,8 +133,10 @@ TEST_F(ShareZoneViewsTest, StripItemSharesEverythingOrOneFileAtItsOwnIcon)
     EXPECT_FALSE(item.sharePickerAnchorStripFileID());
     EXPECT_FALSE(content->footerAnchor()) << "the strip's popover hands its shares to the strip";
 
-    for (const auto& [collapse, maxItems, icons] :
-         std::initializer_list<std::tuple<bool, int, int>>{{true, 3, 0}, {false, 0, 0}, {false, -2, 0}, {false, 2, 2}}) {
+    for (const auto& [collapse, maxItems, icons] : std::initializer_list<std::tuple<bool, int, int>>{{true, 3, 0},
+                                                                                                     {false, 0, 0},
+                                                                                                     {false, -2, 0},
+                                                                                                     {false, 2, 2}}) {
         defaults->setBool(ShareZoneSettingsStore::collapseKey, collapse);
         defaults->setInteger(ShareZoneSettingsStore::maxItemsKey, maxItems);
         EXPECT_EQ(item.fileIcons().size(), icons) << collapse << " " << maxItems;
@@ -189,8 +191,9 @@ TEST_F(ShareZoneViewsTest, DropsTakeEachLocalFileOnceAfterPurgingHiddenOnes)
 
     const QString file = makeFile(QStringLiteral("report #2.txt"));
     QFile::link(file, home.file(QStringLiteral("link.txt")));
-    std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(file), QUrl::fromLocalFile(home.file(QStringLiteral("link.txt"))),
-                                             QUrl(QStringLiteral("https://example.org/page"))}));
+    std::unique_ptr<QMimeData> data(
+        urlData({QUrl::fromLocalFile(file), QUrl::fromLocalFile(home.file(QStringLiteral("link.txt"))),
+                 QUrl(QStringLiteral("https://example.org/page"))}));
     data->setText(QUrl::fromLocalFile(file).toString() + QStringLiteral("\n"));
     const quint64 epoch = shareZone().shareOutcomeEpoch();
     EXPECT_TRUE(dropOn(&item, data.get()));
@@ -272,7 +275,9 @@ TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return partial() > 0; }, 20000)) << "the copy never started";
     ASSERT_TRUE(shareZone().isAdding());
-    EXPECT_TRUE(item.findChild<QAbstractButton*>(QStringLiteral("shareButton"))->toolTip().contains(QStringLiteral("installer.iso")));
+    EXPECT_TRUE(item.findChild<QAbstractButton*>(QStringLiteral("shareButton"))
+                    ->toolTip()
+                    .contains(QStringLiteral("installer.iso")));
 
     ShareZonePopoverContent popover(services(), {}, {});
     const auto* copying = popover.findChild<QLabel*>(QStringLiteral("shareZoneCopying"));
@@ -285,7 +290,8 @@ TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
     EXPECT_FALSE(shareZone().isAdding());
     EXPECT_TRUE(shareZone().files().isEmpty());
     // The copy notices within one chunk; its partial file goes with it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().isEmpty(); }, 20000)) << inboxNames().join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().isEmpty(); }, 20000))
+        << inboxNames().join(u' ').toStdString();
     // Past the moment its end would have been reported, nothing has come back.
     QTest::qWait(1000);
     settle();
@@ -304,8 +310,9 @@ TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)
     EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("dropText")));
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("dropText"))->text(), QStringLiteral("Drop files to share"));
     EXPECT_FALSE(view.shareButton()->isVisible());
-    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("introText"))->text(),
-              QStringLiteral("Drop files here, then share them by e-mail, copy them or open them in another application."));
+    EXPECT_EQ(
+        view.findChild<QLabel*>(QStringLiteral("introText"))->text(),
+        QStringLiteral("Drop files here, then share them by e-mail, copy them or open them in another application."));
     settle();
     saveScreenshot(&view, QStringLiteral("sharezone-widget-empty"), 1.0);
 
@@ -361,7 +368,8 @@ TEST_F(ShareZoneViewsTest, PopoverListsEveryFileWithItsMenuAndFooter)
     addFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
     const QString outside = makeFile(QStringLiteral("kept.txt"));
     shareZone().markSharedFilesHidden({shareZone().files()[0].path});
-    ShareZonePopoverContent content(services(), [&](const QList<QUrl>& urls) { handed = urls; }, [&] { dismissed = true; });
+    ShareZonePopoverContent content(
+        services(), [&](const QList<QUrl>& urls) { handed = urls; }, [&] { dismissed = true; });
     content.resize(240, 300);
     ASSERT_EQ(content.tiles().size(), 2);
     EXPECT_EQ(titles(content.tiles()), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
@@ -372,9 +380,8 @@ TEST_F(ShareZoneViewsTest, PopoverListsEveryFileWithItsMenuAndFooter)
     QStringList entries;
     for (QAction* action : menu->actions())
         entries << action->text();
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("Share"), QStringLiteral("Open"),
-                                    QStringLiteral("Reveal in Files"), QString(),
-                                    QStringLiteral("Remove")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Share"), QStringLiteral("Open"), QStringLiteral("Reveal in Files"),
+                                    QString(), QStringLiteral("Remove")}));
     menu->actions()[1]->trigger();
     menu->actions()[2]->trigger();
     EXPECT_EQ(recorder.opened, QList<QUrl>{shareZone().shareURL(shareZone().files()[1])});
@@ -406,7 +413,8 @@ TEST_F(ShareZoneViewsTest, TheShareMenuListsTheTargetsAtItsAnchor)
     addFiles({QStringLiteral("a.txt")});
     targets.offered = {{QStringLiteral("email"), QStringLiteral("E-mail"), QStringLiteral("mail-message-new")},
                        {QStringLiteral("copy"), QStringLiteral("Copy"), QStringLiteral("edit-copy")},
-                       {QStringLiteral("open-with:viewer"), QStringLiteral("Open with Text Viewer"), QStringLiteral("text-x-generic")}};
+                       {QStringLiteral("open-with:viewer"), QStringLiteral("Open with Text Viewer"),
+                        QStringLiteral("text-x-generic")}};
     ShareZonePopoverContent content(services(), {}, {});
     content.resize(240, 300);
     content.show();
@@ -417,7 +425,8 @@ TEST_F(ShareZoneViewsTest, TheShareMenuListsTheTargetsAtItsAnchor)
     QStringList entries;
     for (QAction* action : menu->actions())
         entries << action->text();
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("E-mail"), QStringLiteral("Copy"), QStringLiteral("Open with Text Viewer")}));
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("E-mail"), QStringLiteral("Copy"), QStringLiteral("Open with Text Viewer")}));
     menu->adjustSize();
     settle();
     saveScreenshot(menu, QStringLiteral("sharezone-share-menu"));
@@ -430,7 +439,8 @@ TEST_F(ShareZoneViewsTest, TilesChooseTheirPicture)
     shareZone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"))));
     const ShareZoneFile image = shareZone().files()[1];
     const ShareZoneFile text = shareZone().files()[0];
-    const ShareZoneFile gone{QUuid::createUuid(), home.file(QStringLiteral("gone.txt")), clock.now(), {}, QString(), {}};
+    const ShareZoneFile gone{
+        QUuid::createUuid(), home.file(QStringLiteral("gone.txt")), clock.now(), {}, QString(), {}};
     QFile::remove(gone.path);
 
     ShareZoneFileIconView imageTile(services(), image, {}, false);

@@ -67,7 +67,8 @@ TEST_F(ZonePopoversX11Test, TheOtherButtonSwapsTheZonesPopoversAndTheSameButtonO
         PopoverAnchor* rightClickAnchor;
     };
     const QList<Zone> zones{
-        {"drop zone", dropzoneItem, dropzoneItem->dropzoneButton(), dropzoneItem->leftAnchor(), dropzoneItem->rightAnchor()},
+        {"drop zone", dropzoneItem, dropzoneItem->dropzoneButton(), dropzoneItem->leftAnchor(),
+         dropzoneItem->rightAnchor()},
         // With nothing stored, a left click on the share icon opens the hint popover.
         {"share zone", shareItem, shareItem->shareButton(), shareItem->hintAnchor(), shareItem->listAnchor()},
     };
@@ -82,7 +83,8 @@ TEST_F(ZonePopoversX11Test, TheOtherButtonSwapsTheZonesPopoversAndTheSameButtonO
         EXPECT_FALSE(showing(zone.leftClickAnchor));
 
         click(zone.button, 1);
-        EXPECT_TRUE(X11Session::waitUntil([&] { return showing(zone.leftClickAnchor); })) << "and a left click swaps back";
+        EXPECT_TRUE(X11Session::waitUntil([&] { return showing(zone.leftClickAnchor); }))
+            << "and a left click swaps back";
         EXPECT_FALSE(showing(zone.rightClickAnchor));
 
         click(zone.button, 1);

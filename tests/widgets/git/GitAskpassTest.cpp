@@ -110,10 +110,19 @@ TEST(GitAskpass, AnythingElseAtTheScriptsPlaceIsReplaced)
     };
     const std::vector<Tamper> tampering{
         {"changed text", [&] { writeFile(script, "#!/bin/sh\necho stolen\n", kExecutable); }},
-        {"loosened mode", [&] { QFile::setPermissions(script, kExecutable | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther); }},
+        {"loosened mode",
+         [&] { QFile::setPermissions(script, kExecutable | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther); }},
         {"execute bit removed", [&] { QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner); }},
-        {"a link to another file", [&] { QFile::remove(script); QFile::link(elsewhere, script); }},
-        {"a folder", [&] { QFile::remove(script); QDir().mkpath(script + QStringLiteral("/x")); }},
+        {"a link to another file",
+         [&] {
+             QFile::remove(script);
+             QFile::link(elsewhere, script);
+         }},
+        {"a folder",
+         [&] {
+             QFile::remove(script);
+             QDir().mkpath(script + QStringLiteral("/x"));
+         }},
     };
     ASSERT_TRUE(prepareAskpassScript(folder));
     for (const Tamper& tamper : tampering) {

@@ -55,14 +55,15 @@ protected:
         seed.commitAll(QStringLiteral("seed"));
         ASSERT_TRUE(pushAsOther(seed));
         m_work = home.path() + QStringLiteral("/work");
-        ASSERT_TRUE(GitRepo::run(home.path(), {QStringLiteral("clone"), QStringLiteral("--quiet"), remoteFolder(),
-                                               m_work})
-                        .ok());
+        ASSERT_TRUE(
+            GitRepo::run(home.path(), {QStringLiteral("clone"), QStringLiteral("--quiet"), remoteFolder(), m_work})
+                .ok());
         ASSERT_TRUE(GitRepo::run(m_work, {QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
                                           m_server->urlOf(QStringLiteral("remote.git"))})
                         .ok());
         GitRepo::run(m_work, {QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Work")});
-        GitRepo::run(m_work, {QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("work@example.test")});
+        GitRepo::run(m_work,
+                     {QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("work@example.test")});
         select(m_work);
     }
 
@@ -70,7 +71,9 @@ protected:
 
     bool pushAsOther(const GitRepo& repo)
     {
-        return repo.git({QStringLiteral("push"), QStringLiteral("--quiet"), remoteFolder(), QStringLiteral("HEAD:main")}).ok();
+        return repo
+            .git({QStringLiteral("push"), QStringLiteral("--quiet"), remoteFolder(), QStringLiteral("HEAD:main")})
+            .ok();
     }
 
     // The settings store the program would build: credentials read back from the secret service.
@@ -83,7 +86,8 @@ protected:
             writer.setGitToken(token);
             ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !writer.hasSecretWritesOut(); }, 15000));
         }
-        m_keychain = std::make_unique<tessarine::platform::KeychainSecretStore>(QStringLiteral("vantorel.Tessarine.git-test"));
+        m_keychain =
+            std::make_unique<tessarine::platform::KeychainSecretStore>(QStringLiteral("vantorel.Tessarine.git-test"));
         store = std::make_unique<tessarine::settings::WidgetSettingsStore>(*defaults, center, *m_keychain);
         // The token arrives from the keyring after the store is built.
         ASSERT_TRUE(tessarine::testing::waitUntil([&] { return store->gitToken() == token; }, 15000));
@@ -100,7 +104,8 @@ protected:
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = file.readAll();
-            if (bytes.contains(kToken) || bytes.contains(kToken.toBase64()) || bytes.contains((kUser + ':' + kToken).toBase64()))
+            if (bytes.contains(kToken) || bytes.contains(kToken.toBase64())
+                || bytes.contains((kUser + ':' + kToken).toBase64()))
                 found.append(file.fileName());
         }
         return found;
@@ -123,7 +128,8 @@ TEST_F(GitHttpRemote, PullAndPushSucceedThroughTheInstalledAskpass)
     storeCredentials(QString::fromLatin1(kToken));
     // Someone else pushes; locally one more commit.
     GitRepo other;
-    ASSERT_TRUE(other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remoteFolder(), QStringLiteral("main")}).ok());
+    ASSERT_TRUE(
+        other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remoteFolder(), QStringLiteral("main")}).ok());
     other.writeFile(QStringLiteral("theirs.txt"), "theirs\n");
     other.commitAll(QStringLiteral("theirs"));
     ASSERT_TRUE(pushAsOther(other));
@@ -146,9 +152,9 @@ TEST_F(GitHttpRemote, PullAndPushSucceedThroughTheInstalledAskpass)
     ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
     EXPECT_TRUE(log.contains(QStringLiteral("push: success"))) << log.lines().join(u'\n').toStdString();
     EXPECT_GT(m_server->acceptedCount(), before);
-    const auto remoteLog = GitRepo::run(m_served + QStringLiteral("/remote.git"),
-                                        {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"),
-                                         QStringLiteral("main")});
+    const auto remoteLog =
+        GitRepo::run(m_served + QStringLiteral("/remote.git"), {QStringLiteral("log"), QStringLiteral("-1"),
+                                                                QStringLiteral("--format=%s"), QStringLiteral("main")});
     EXPECT_EQ(remoteLog.standardOutput.trimmed(), "mine");
 
     // git asked tessarine-askpass, with the prompt as its only argument.

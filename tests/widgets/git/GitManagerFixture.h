@@ -36,8 +36,8 @@ protected:
         , m_noPrompt("GIT_TERMINAL_PROMPT", "0")
         , m_locale("LC_ALL", "C")
         , defaults(platform::UserDefaults::inMemory())
-        , store(std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets,
-                                                                [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
+        , store(std::make_unique<settings::WidgetSettingsStore>(
+              *defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
     {
     }
 
@@ -127,8 +127,8 @@ protected:
                                                              QStringLiteral("--initial-branch=main"), path})
                      .ok()
                 || !::tessarine::testing::GitRepo::run(path, {QStringLiteral("commit"), QStringLiteral("--quiet"),
-                                                             QStringLiteral("--allow-empty"), QStringLiteral("-m"),
-                                                             QStringLiteral("x")})
+                                                              QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+                                                              QStringLiteral("x")})
                         .ok())
                 return {};
             paths.append(path);
@@ -151,14 +151,16 @@ protected:
 
     // Another clone of `remote` adds a commit and pushes it, so the selected repository falls behind.
     static ::testing::AssertionResult pushFromAnotherClone(const ::tessarine::testing::GitRepo& remote,
-                                                            const QString& file)
+                                                           const QString& file)
     {
         ::tessarine::testing::GitRepo other;
-        if (!other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok())
+        if (!other.git({QStringLiteral("pull"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")})
+                 .ok())
             return ::testing::AssertionFailure() << "pull into the other clone";
         other.writeFile(file, "theirs\n");
         other.commitAll(QStringLiteral("theirs"));
-        if (!other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")}).ok())
+        if (!other.git({QStringLiteral("push"), QStringLiteral("--quiet"), remote.fileUrl(), QStringLiteral("main")})
+                 .ok())
             return ::testing::AssertionFailure() << "push from the other clone";
         return ::testing::AssertionSuccess();
     }

@@ -57,20 +57,21 @@ protected:
         // for a push.
         QFile script(m_standIn);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral(
-                         "#!/bin/sh\n"
-                         "log='%1'\n"
-                         "case \"$1 $2\" in 'branch --show-current'|rev-list*|status*) exit 0;; esac\n"
-                         "printf '%s\\0' \"$PWD\" \"${GIT_ASKPASS-}\" \"${GIT_TERMINAL_PROMPT-}\" \"${ASKPASS_USERNAME-}\" "
-                         "\"${ASKPASS_PASSWORD:+token}\" >> \"$log\"\n"
-                         "printf '%s\\0' \"$@\" >> \"$log\"\n"
-                         "printf '\\036' >> \"$log\"\n"
-                         "for a in \"$@\"; do [ \"$a\" = fail-me ] && { echo 'fatal: failed' >&2; exit 1; }; done\n"
-                         "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_SLOW\" ] && sleep 1; done\n"
-                         "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_STDERR\" ] && { echo \"$STAND_IN_STDERR\" >&2; exit 128; }; done\n"
-                         "exit 0\n")
-                         .arg(m_log)
-                         .toUtf8());
+        script.write(
+            QStringLiteral(
+                "#!/bin/sh\n"
+                "log='%1'\n"
+                "case \"$1 $2\" in 'branch --show-current'|rev-list*|status*) exit 0;; esac\n"
+                "printf '%s\\0' \"$PWD\" \"${GIT_ASKPASS-}\" \"${GIT_TERMINAL_PROMPT-}\" \"${ASKPASS_USERNAME-}\" "
+                "\"${ASKPASS_PASSWORD:+token}\" >> \"$log\"\n"
+                "printf '%s\\0' \"$@\" >> \"$log\"\n"
+                "printf '\\036' >> \"$log\"\n"
+                "for a in \"$@\"; do [ \"$a\" = fail-me ] && { echo 'fatal: failed' >&2; exit 1; }; done\n"
+                "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_SLOW\" ] && sleep 1; done\n"
+                "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_STDERR\" ] && { echo \"$STAND_IN_STDERR\" >&2; exit 128; }; done\n"
+                "exit 0\n")
+                .arg(m_log)
+                .toUtf8());
         script.close();
         QFile::setPermissions(m_standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -86,8 +87,9 @@ protected:
             if (fields.size() < 6)
                 continue;
             fields.removeLast();
-            RecordedRun run{QString::fromUtf8(fields[0]), {}, QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]),
-                    QString::fromUtf8(fields[3]), fields[4] == "token"};
+            RecordedRun run{QString::fromUtf8(fields[0]), {},
+                            QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]),
+                            QString::fromUtf8(fields[3]), fields[4] == "token"};
             for (qsizetype i = 5; i < fields.size(); ++i)
                 run.arguments.append(QString::fromUtf8(fields[i]));
             result.append(run);
@@ -123,11 +125,18 @@ TEST_F(GitOperations, EachOperationRunsExactlyItsArgumentListsInTheRepository)
     const std::vector<OperationCase> cases{
         {"stage all", [](GitManager& g, auto d) { g.stageAll(d); }, {{"add", "-A"}}},
         {"stage files, a rename giving both sides",
-         [](GitManager& g, auto d) { g.stageFiles({"a.txt", "old.txt -> new.txt"}, d); },
+         [](GitManager& g, auto d) {
+             g.stageFiles({"a.txt", "old.txt -> new.txt"}, d);
+         },
          {{"add", "--", "a.txt"}, {"add", "--", "old.txt"}, {"add", "--", "new.txt"}}},
-        {"stage an option-like name", [](GitManager& g, auto d) { g.stageFiles({"--force"}, d); }, {{"add", "--", "--force"}}},
+        {"stage an option-like name",
+         [](GitManager& g, auto d) { g.stageFiles({"--force"}, d); },
+         {{"add", "--", "--force"}}},
         {"stage nothing", [](GitManager& g, auto d) { g.stageFiles({}, d); }, {}},
-        {"unstage two, the first failing", [](GitManager& g, auto d) { g.unstageFiles({"fail-me", "y"}, d); },
+        {"unstage two, the first failing",
+         [](GitManager& g, auto d) {
+             g.unstageFiles({"fail-me", "y"}, d);
+         },
          {{"reset", "HEAD", "--", "fail-me"}, {"reset", "HEAD", "--", "y"}}},
         {"stage a listed name holding an arrow",
          [arrowName](GitManager& g, auto d) {
@@ -139,14 +148,16 @@ TEST_F(GitOperations, EachOperationRunsExactlyItsArgumentListsInTheRepository)
              g.unstageChangedFiles({ChangedFile{"o -> n", "o -> n", "n", true, {"o", "n"}}}, d);
          },
          {{"reset", "HEAD", "--", "o"}, {"reset", "HEAD", "--", "n"}}},
-        {"commit keeps the message as typed", [](GitManager& g, auto d) { g.commit("  spaced message  ", d); },
+        {"commit keeps the message as typed",
+         [](GitManager& g, auto d) { g.commit("  spaced message  ", d); },
          {{"commit", "-m", "  spaced message  "}}},
         {"commit with a blank message", [](GitManager& g, auto d) { g.commit(" \t  ", d); }, {}},
         {"push", [](GitManager& g, auto d) { g.push(d); }, {{"-c", "credential.helper=", "push"}}},
         {"pull", [](GitManager& g, auto d) { g.pull(d); }, {{"-c", "credential.helper=", "pull"}}},
         {"fetch", [](GitManager& g, auto d) { g.fetch(d); }, {{"-c", "credential.helper=", "fetch"}}},
         {"checkout", [](GitManager& g, auto d) { g.checkout("feature", d); }, {{"checkout", "feature", "--"}}},
-        {"checkout a blank name still asks git", [](GitManager& g, auto d) { g.checkout(" ", d); },
+        {"checkout a blank name still asks git",
+         [](GitManager& g, auto d) { g.checkout(" ", d); },
          {{"checkout", " ", "--"}}},
         {"checkout an empty name", [](GitManager& g, auto d) { g.checkout("", d); }, {}},
         {"checkout an option-like name", [](GitManager& g, auto d) { g.checkout("-f", d); }, {}},
@@ -259,7 +270,8 @@ TEST_F(GitOperations, APushThatNeededCredentialsOpensTheFolderAndOtherFailuresAr
     LogCapture log("tessarine.git");
     {
         tessarine::testing::EnvGuard failure(
-            "STAND_IN_STDERR", "fatal: Authentication failed for 'https://alice:fake-token-for-tests@host.test/r.git/'");
+            "STAND_IN_STDERR",
+            "fatal: Authentication failed for 'https://alice:fake-token-for-tests@host.test/r.git/'");
         ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
     }
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(repo.path())});
@@ -297,7 +309,8 @@ TEST_F(GitOperations, WithoutGitEveryRunFailsAtOnceAndTheStatusStillRefreshes)
 
 QStringList stagedNames(const GitRepo& repo)
 {
-    const auto outcome = repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
+    const auto outcome = repo.git(
+        {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
     QStringList names;
     for (const QByteArray& name : outcome.standardOutput.split('\0')) {
         if (!name.isEmpty())
@@ -309,7 +322,8 @@ QStringList stagedNames(const GitRepo& repo)
 
 QList<QByteArray> stagedBytes(const GitRepo& repo)
 {
-    const auto outcome = repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
+    const auto outcome = repo.git(
+        {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only"), QStringLiteral("-z")});
     QList<QByteArray> names;
     for (const QByteArray& name : outcome.standardOutput.split('\0')) {
         if (!name.isEmpty())
@@ -358,7 +372,8 @@ QList<qint64> runningGits()
     for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
         // A descendant of this program below a git it started.
         bool belowGit = nameOf.value(it.key()).startsWith("git");
-        for (qint64 parent = it.value(), steps = 0; parent > 1 && steps < 16; parent = parentOf.value(parent), ++steps) {
+        for (qint64 parent = it.value(), steps = 0; parent > 1 && steps < 16;
+             parent = parentOf.value(parent), ++steps) {
             if (parent == ::getpid()) {
                 if (belowGit)
                     gits.append(it.key());
@@ -385,8 +400,11 @@ public:
     {
         const QString url = m_server.url("/stalled.git").toString();
         return repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), url}).ok()
-               && repo.git({QStringLiteral("config"), QStringLiteral("branch.main.remote"), QStringLiteral("origin")}).ok()
-               && repo.git({QStringLiteral("config"), QStringLiteral("branch.main.merge"), QStringLiteral("refs/heads/main")}).ok();
+               && repo.git({QStringLiteral("config"), QStringLiteral("branch.main.remote"), QStringLiteral("origin")})
+                      .ok()
+               && repo.git({QStringLiteral("config"), QStringLiteral("branch.main.merge"),
+                            QStringLiteral("refs/heads/main")})
+                      .ok();
     }
     bool waitForGit() { return m_server.waitForRequests(1, std::chrono::seconds(30)); }
 
@@ -431,8 +449,9 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     EXPECT_EQ(closed, 0);
     tessarine::testing::saveScreenshot(*commit, QStringLiteral("git-commit-during-push"));
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }, 30000));
-    EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
-              "While pushing");
+    EXPECT_EQ(
+        repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+        "While pushing");
     EXPECT_EQ(git.localOperationStatus().phase, GitOperationStatus::Phase::succeeded);
     EXPECT_TRUE(git.commitDraft().isEmpty());
     EXPECT_TRUE(git.isRemoteOperationRunning()) << "the push still hangs";
@@ -441,7 +460,8 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     // The picker's Cancel ends the push and what git started for it.
     const QList<qint64> gits = runningGits();
     EXPECT_FALSE(gits.isEmpty());
-    GitRepoBranchPopoverContent picker(git.listRepos(), [] {}, git);
+    GitRepoBranchPopoverContent picker(
+        git.listRepos(), [] {}, git);
     ASSERT_TRUE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
     QTest::mouseClick(picker.operationLine()->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushEnded; }, 20000));
@@ -461,7 +481,8 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit->isCommitting(); }, 30000));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(commit->messageField()->text(), QStringLiteral("Nothing staged"));
-    EXPECT_TRUE(commit->commitStatusText().startsWith(QStringLiteral("Commit failed: "))) << commit->commitStatusText().toStdString();
+    EXPECT_TRUE(commit->commitStatusText().startsWith(QStringLiteral("Commit failed: ")))
+        << commit->commitStatusText().toStdString();
     tessarine::testing::saveScreenshot(*commit, QStringLiteral("git-commit-refused"));
     // Closed without a word, the message waits in the next popover; Cancel drops it.
     commit.reset();
@@ -560,8 +581,9 @@ TEST_F(GitOperations, StagingUnstagingAndCommittingChangeTheRealRepository)
     EXPECT_EQ(stagedNames(repo), (QStringList{"a b.txt", "x -> y", accented}));
 
     ASSERT_TRUE(runAndWait([&](auto d) { git.commit(QStringLiteral("Add notes"), d); }));
-    EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
-              "Add notes");
+    EXPECT_EQ(
+        repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+        "Add notes");
     EXPECT_TRUE(stagedNames(repo).isEmpty());
 
     ASSERT_TRUE(runAndWait([&](auto d) { git.stageAll(d); }));
@@ -613,7 +635,8 @@ TEST_F(GitOperations, FetchPullAndPushTalkToTheBareRemote)
     ASSERT_TRUE(refreshAndWait());
     EXPECT_EQ(git.ahead(), 1);
     ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
-    EXPECT_EQ(remote.git({QStringLiteral("rev-parse"), QStringLiteral("main")}).standardOutput.trimmed(), mine.toUtf8());
+    EXPECT_EQ(remote.git({QStringLiteral("rev-parse"), QStringLiteral("main")}).standardOutput.trimmed(),
+              mine.toUtf8());
     ASSERT_TRUE(refreshAndWait());
     EXPECT_EQ(git.ahead(), 0);
     EXPECT_EQ(git.behind(), 0);
@@ -637,7 +660,8 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     GitMenuBarView view(git, *store, false);
     GitOperationBadge* badge = view.row()->operationBadge();
     // The repository and branch popover, open while the operations run, tells the same under its columns.
-    GitRepoBranchPopoverContent popover(git.listRepos(), [] {}, git);
+    GitRepoBranchPopoverContent popover(
+        git.listRepos(), [] {}, git);
     using Phase = GitOperationStatus::Phase;
     using Kind = GitOperationStatus::Kind;
 
@@ -655,7 +679,8 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     const GitOperationStatus rejected = git.operationStatus();
     EXPECT_EQ(rejected.kind, Kind::push);
     EXPECT_EQ(rejected.phase, Phase::failed);
-    EXPECT_TRUE(rejected.detail.startsWith(QStringLiteral("failed to push some refs"))) << rejected.detail.toStdString();
+    EXPECT_TRUE(rejected.detail.startsWith(QStringLiteral("failed to push some refs")))
+        << rejected.detail.toStdString();
     EXPECT_TRUE(rejected.explanation.startsWith(QStringLiteral("! [rejected] main -> main (fetch first)\n")))
         << rejected.explanation.toStdString();
     EXPECT_TRUE(rejected.explanation.contains(QStringLiteral("the remote contains work that you do not have locally")))
@@ -687,7 +712,9 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     QTest::mouseClick(badge, Qt::LeftButton);
     EXPECT_EQ(git.operationStatus().phase, Phase::idle);
     EXPECT_FALSE(badge->isVisibleTo(&view));
-    ASSERT_TRUE(repo.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), remote.fileUrl()}).ok());
+    ASSERT_TRUE(
+        repo.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"), remote.fileUrl()})
+            .ok());
     ASSERT_TRUE(runAndWait([&](auto d) { git.fetch(d); }));
     EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::fetch, Phase::succeeded, {}, {}}));
     EXPECT_EQ(badge->toolTip(), QStringLiteral("Fetched"));

@@ -97,7 +97,9 @@ TEST_F(GitManagerPoll, AChangeMadeOutsideIsReadThroughTheWatchesWithoutWaitingFo
     GitManager& git = makePollingManager(QStringLiteral("/usr/bin/git"), std::chrono::minutes(10));
     ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
 
-    ASSERT_TRUE(repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("topic")}).ok());
+    ASSERT_TRUE(
+        repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("topic")})
+            .ok());
     EXPECT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("topic"); }, 20000));
 
     repo.writeFile(QStringLiteral("g"), "y");
@@ -105,7 +107,9 @@ TEST_F(GitManagerPoll, AChangeMadeOutsideIsReadThroughTheWatchesWithoutWaitingFo
     EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }, 20000)) << "the index changed";
 
     // A commit made outside empties the count again.
-    ASSERT_TRUE(repo.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("g")}).ok());
+    ASSERT_TRUE(
+        repo.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("g")})
+            .ok());
     EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 0; }, 20000));
 }
 

@@ -111,8 +111,8 @@ TEST_F(GitManagerStatus, PathsAreStandardisedAndLinkedWorkTreesCount)
     work.writeFile(QStringLiteral("f"), "x");
     work.commitAll(QStringLiteral("first"));
     const QString linked = home.path() + QStringLiteral("/linked-tree");
-    ASSERT_TRUE(work.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("--quiet"), QStringLiteral("-b"),
-                          QStringLiteral("side"), linked})
+    ASSERT_TRUE(work.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("--quiet"),
+                          QStringLiteral("-b"), QStringLiteral("side"), linked})
                     .ok());
     ASSERT_TRUE(QFileInfo(linked + QStringLiteral("/.git")).isFile());
 
@@ -161,10 +161,11 @@ TEST_F(GitManagerStatus, AStatusNotReadYetOrThatTimedOutIsUnknownNotZero)
     other.writeFile(QStringLiteral("c"), "1");
     other.commitAll(QStringLiteral("one"));
     // A git whose status never finishes in `other`.
-    const QString standIn = writeStandIn(QStringLiteral("hanging-git"), QStringLiteral("#!/bin/sh\n"
-                                                                                     "[ \"$PWD\" = '%1' ] && [ \"$1\" = status ] && exec sleep 60\n"
-                                                                                     "exec /usr/bin/git \"$@\"\n")
-                                                                          .arg(other.path()));
+    const QString standIn = writeStandIn(QStringLiteral("hanging-git"),
+                                         QStringLiteral("#!/bin/sh\n"
+                                                        "[ \"$PWD\" = '%1' ] && [ \"$1\" = status ] && exec sleep 60\n"
+                                                        "exec /usr/bin/git \"$@\"\n")
+                                             .arg(other.path()));
     ASSERT_FALSE(standIn.isEmpty());
     auto o = options(standIn);
     o.queryTimeout = std::chrono::seconds(1);
@@ -243,10 +244,14 @@ TEST_F(GitManagerStatus, ALateStatusIsDroppedWhenTheSelectionMovedOn)
     GitRepo fast;
     slow.writeFile(QStringLiteral("f"), "x");
     slow.commitAll(QStringLiteral("slow"));
-    ASSERT_TRUE(slow.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("slow-branch")}).ok());
+    ASSERT_TRUE(slow.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"),
+                          QStringLiteral("slow-branch")})
+                    .ok());
     fast.writeFile(QStringLiteral("f"), "y");
     fast.commitAll(QStringLiteral("fast"));
-    ASSERT_TRUE(fast.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("fast-branch")}).ok());
+    ASSERT_TRUE(fast.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"),
+                          QStringLiteral("fast-branch")})
+                    .ok());
 
     // A git that takes its time in the first repository only.
     const QString standIn = home.path() + QStringLiteral("/slow-git");
@@ -307,7 +312,9 @@ TEST_F(GitManagerStatus, ARefreshDuringARunWaitsForItAndThenReadsOnceMore)
     while (!QFileInfo::exists(held) && !deadline.hasExpired())
         QThread::msleep(10);
     ASSERT_TRUE(QFileInfo::exists(held)) << "the first run never read the branch";
-    ASSERT_TRUE(repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("newer")}).ok());
+    ASSERT_TRUE(
+        repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("newer")})
+            .ok());
     // However often it is asked meanwhile, no second run starts beside the held one.
     for (int i = 0; i < 5; ++i)
         git.refresh();
@@ -346,9 +353,15 @@ TEST_F(GitManagerStatus, AnOperationLeftHalfDoneIsShownAsSuch)
              EXPECT_FALSE(git(r, {"rebase", "main"}).ok());
          },
          GitRepoState::rebasing, QString(), QStringLiteral("Rebasing feature")},
-        {"merge stopped on a conflict", [&](const GitRepo& r) { EXPECT_FALSE(git(r, {"merge", "feature"}).ok()); },
+        {"merge stopped on a conflict",
+         [&](const GitRepo& r) {
+             EXPECT_FALSE(git(r, {"merge", "feature"}).ok());
+         },
          GitRepoState::merging, QStringLiteral("main"), QStringLiteral("Merging on main")},
-        {"cherry-pick stopped on a conflict", [&](const GitRepo& r) { EXPECT_FALSE(git(r, {"cherry-pick", "feature"}).ok()); },
+        {"cherry-pick stopped on a conflict",
+         [&](const GitRepo& r) {
+             EXPECT_FALSE(git(r, {"cherry-pick", "feature"}).ok());
+         },
          GitRepoState::cherryPicking, QStringLiteral("main"), QStringLiteral("Cherry-picking on main")},
         {"revert stopped on a conflict",
          [&](const GitRepo& r) {
@@ -357,7 +370,8 @@ TEST_F(GitManagerStatus, AnOperationLeftHalfDoneIsShownAsSuch)
              EXPECT_FALSE(git(r, {"revert", "--no-edit", "HEAD~1"}).ok());
          },
          GitRepoState::reverting, QStringLiteral("main"), QStringLiteral("Reverting on main")},
-        {"nothing in progress", [](const GitRepo&) {}, GitRepoState::ready, QStringLiteral("main"), QStringLiteral("main")},
+        {"nothing in progress", [](const GitRepo&) {}, GitRepoState::ready, QStringLiteral("main"),
+         QStringLiteral("main")},
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,8 +421,9 @@ TEST_F(GitManagerStatus, ARepositoryDeletedWhileSelectedIsShownAsMissing)
     EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("Not found"));
     EXPECT_TRUE(view.row()->repoButton()->isBranchWarning());
     // Nothing is offered that could only fail.
-    for (QWidget* part : {static_cast<QWidget*>(view.row()->stageButton()), static_cast<QWidget*>(view.row()->fetchButton()),
-                          view.row()->changedCount(), view.row()->remote()})
+    for (QWidget* part :
+         {static_cast<QWidget*>(view.row()->stageButton()), static_cast<QWidget*>(view.row()->fetchButton()),
+          view.row()->changedCount(), view.row()->remote()})
         EXPECT_FALSE(part->isVisibleTo(&view)) << part->objectName().toStdString();
     saveItemScreenshot(view, QStringLiteral("strip-item-missing"));
 }
@@ -421,15 +436,19 @@ TEST_F(GitManagerStatus, ASubmodulesCheckoutIsNotListedAsARepositoryOfItsOwn)
     library.writeFile(QStringLiteral("lib.c"), "int x;\n");
     library.commitAll(QStringLiteral("library"));
     const QString super = watched + QStringLiteral("/super");
-    ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main"), super}).ok());
+    ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"),
+                                       QStringLiteral("--initial-branch=main"), super})
+                    .ok());
     const auto added = GitRepo::run(super, {QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"),
-                                            QStringLiteral("submodule"), QStringLiteral("--quiet"), QStringLiteral("add"),
-                                            library.fileUrl(), QStringLiteral("sub/lib")});
+                                            QStringLiteral("submodule"), QStringLiteral("--quiet"),
+                                            QStringLiteral("add"), library.fileUrl(), QStringLiteral("sub/lib")});
     ASSERT_TRUE(added.ok()) << added.standardError.toStdString();
     ASSERT_TRUE(QFileInfo(super + QStringLiteral("/sub/lib/.git")).isFile());
     // A linked work tree also has a ".git" file, and is a repository to pick.
     const QString linked = watched + QStringLiteral("/super-side");
-    ASSERT_TRUE(GitRepo::run(super, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("add lib")}).ok());
+    ASSERT_TRUE(GitRepo::run(super, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"),
+                                     QStringLiteral("add lib")})
+                    .ok());
     ASSERT_TRUE(GitRepo::run(super, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("--quiet"),
                                      QStringLiteral("-b"), QStringLiteral("side"), linked})
                     .ok());

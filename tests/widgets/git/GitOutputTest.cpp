@@ -22,10 +22,11 @@ QByteArray nul(std::initializer_list<const char*> fields)
 TEST(GitOutput, CountsReadAsWholeNonNegativeNumbers)
 {
     const std::vector<std::pair<std::optional<QString>, qint64>> cases{
-        {QStringLiteral("3"), 3},         {QStringLiteral("  3 \n"), 3},   {QStringLiteral("+4"), 4},
-        {QStringLiteral("-2"), 0},        {QStringLiteral("abc"), 0},      {QStringLiteral("3abc"), 0},
-        {QStringLiteral(""), 0},          {QStringLiteral("-"), 0},        {std::nullopt, 0},
-        {QStringLiteral("99999999999999999999"), 0}};
+        {QStringLiteral("3"), 3},   {QStringLiteral("  3 \n"), 3},
+        {QStringLiteral("+4"), 4},  {QStringLiteral("-2"), 0},
+        {QStringLiteral("abc"), 0}, {QStringLiteral("3abc"), 0},
+        {QStringLiteral(""), 0},    {QStringLiteral("-"), 0},
+        {std::nullopt, 0},          {QStringLiteral("99999999999999999999"), 0}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parseCount(text), expected) << (text ? text->toStdString() : "<none>");
     EXPECT_EQ(parseCurrentBranch(QStringLiteral("  main\n")), QStringLiteral("main"));
@@ -58,10 +59,16 @@ TEST(GitOutput, ChangedFilesKeepNamesExactly)
         {QByteArray(" M sub/dir/file.txt"), "sub/dir/file.txt", "file.txt", false, {"sub/dir/file.txt"}},
         {QByteArray("MM both.txt"), "both.txt", "both.txt", true, {"both.txt"}},
         {QByteArray("!! ignored.log"), "ignored.log", "ignored.log", false, {"ignored.log"}},
-        {QByteArray("?? \xc3\xa9t\xc3\xa9.txt"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"),
-         QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"), false, {QByteArray("\xc3\xa9t\xc3\xa9.txt")}},
+        {QByteArray("?? \xc3\xa9t\xc3\xa9.txt"),
+         QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"),
+         QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"),
+         false,
+         {QByteArray("\xc3\xa9t\xc3\xa9.txt")}},
         // Not UTF-8: shown as well as it reads, handed to git as the bytes it printed.
-        {QByteArray("?? caf\xe9.txt"), QString::fromUtf8("caf\xef\xbf\xbd.txt"), QString::fromUtf8("caf\xef\xbf\xbd.txt"), false,
+        {QByteArray("?? caf\xe9.txt"),
+         QString::fromUtf8("caf\xef\xbf\xbd.txt"),
+         QString::fromUtf8("caf\xef\xbf\xbd.txt"),
+         false,
          {QByteArray("caf\xe9.txt")}},
         {QByteArray("?? --force"), "--force", "--force", false, {"--force"}},
         {QByteArray("?? a -> b"), "a -> b", "a -> b", false, {"a -> b"}},
@@ -116,7 +123,8 @@ TEST(GitOutput, CredentialFailuresAreRecognisedByExactPhrase)
 TEST(GitOutput, RenameEntriesExpandToBothPaths)
 {
     EXPECT_EQ(expandRenamedPaths({}), QStringList());
-    EXPECT_EQ(expandRenamedPaths({"a.txt", "old.txt -> new.txt", "b"}), (QStringList{"a.txt", "old.txt", "new.txt", "b"}));
+    EXPECT_EQ(expandRenamedPaths({"a.txt", "old.txt -> new.txt", "b"}),
+              (QStringList{"a.txt", "old.txt", "new.txt", "b"}));
     EXPECT_EQ(expandRenamedPaths({"\told -> \t new \t", " -> x"}), (QStringList{"old", "new", "x"}));
 }
 

@@ -68,7 +68,8 @@ TEST_F(GitSettingsPageTest, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
     EXPECT_EQ(manager->errorMessage(), QStringLiteral("Select a project")) << "the manager re-read its settings";
 
     // The same folder in another form adds nothing and clears the field.
-    for (const QString& again : {projects + QStringLiteral("/"), projects + QStringLiteral("/./"), QStringLiteral("Projects")}) {
+    for (const QString& again :
+         {projects + QStringLiteral("/"), projects + QStringLiteral("/./"), QStringLiteral("Projects")}) {
         page->newFolderField()->setText(again);
         page->addTypedFolder();
         EXPECT_EQ(gitSettings::watchedFolderPaths(*store).size(), 1) << again.toStdString();
@@ -80,7 +81,8 @@ TEST_F(GitSettingsPageTest, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
     page->addTypedFolder();
     page->newFolderField()->setText(home.path() + QStringLiteral("/Sites/site.git"));
     page->addTypedFolder();
-    EXPECT_EQ(gitSettings::watchedFolderPaths(*store), (QStringList{projects, repo, home.path() + QStringLiteral("/Sites")}));
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store),
+              (QStringList{projects, repo, home.path() + QStringLiteral("/Sites")}));
 
     // A folder that does not exist is not added.
     page->newFolderField()->setText(home.path() + QStringLiteral("/missing"));
@@ -94,12 +96,14 @@ TEST_F(GitSettingsPageTest, TypedAndBrowsedFoldersAreAddedOnceAndRemovedInPlace)
     page->browseForFolder();
     browsedFolder.clear();
     page->browseForFolder();
-    EXPECT_EQ(gitSettings::watchedFolderPaths(*store), (QStringList{projects, repo, home.path() + QStringLiteral("/Sites"), work}));
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store),
+              (QStringList{projects, repo, home.path() + QStringLiteral("/Sites"), work}));
     EXPECT_EQ(page->folderRowTexts(), gitSettings::watchedFolderPaths(*store));
 
     page->removeFolder(0);
     page->removeFolder(7);
-    EXPECT_EQ(gitSettings::watchedFolderPaths(*store), (QStringList{repo, home.path() + QStringLiteral("/Sites"), work}));
+    EXPECT_EQ(gitSettings::watchedFolderPaths(*store),
+              (QStringList{repo, home.path() + QStringLiteral("/Sites"), work}));
 
     // A folder gone since shows as "Unknown" and can still be removed.
     QDir(work).removeRecursively();
@@ -210,8 +214,8 @@ TEST_F(GitSettingsPageTest, TheFolderRegistersItsViewsAndPageOnTheServicesItIsHa
     tessarine::platform::HttpClient http;
     tessarine::settings::WidgetSettingsManager widgetSettings(*defaults, center);
     tessarine::settings::FocusGroupManager focusGroups(*defaults, center);
-    const tessarine::settings::WidgetServices services{*defaults, center, clock, http, *store, widgetSettings,
-                                                       focusGroups};
+    const tessarine::settings::WidgetServices services{*defaults, center,         clock,      http,
+                                                       *store,    widgetSettings, focusGroups};
     tessarine::settings::WidgetRegistrar registrar;
     registerGitWidgets(registrar, services);
     EXPECT_FALSE(defaults->contains(QStringLiteral("git.repoPath"))) << "registering clears the legacy key";

@@ -52,9 +52,8 @@ TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
     const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - 60, 0);
     window.move(place);
     ASSERT_TRUE(X11Session::waitUntil([&] { return window.pos() == place; }));
-    ASSERT_TRUE(X11Session::waitUntil([&] {
-        return view->row()->repoButton()->mapToGlobal(QPoint(0, 0)).y() >= place.y() && window.isVisible();
-    }));
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return view->row()->repoButton()->mapToGlobal(QPoint(0, 0)).y() >= place.y() && window.isVisible(); }));
 
     ASSERT_TRUE(click(view->row()->repoButton()));
     ASSERT_TRUE(X11Session::waitUntil([&] {

@@ -114,8 +114,10 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     // would cut "Select repo" to "Select re…".
     EXPECT_GE(view.row()->repoButton()->width() - 8,
               QFontMetricsF(stripFont(11)).horizontalAdvance(QStringLiteral("Select repo")));
-    for (QWidget* part : {static_cast<QWidget*>(view.row()->appCell()), view.row()->changedCount(), static_cast<QWidget*>(view.row()->stageButton()),
-                          static_cast<QWidget*>(view.row()->commitButton()), view.row()->remoteGap(), static_cast<QWidget*>(view.row()->fetchButton())})
+    for (QWidget* part :
+         {static_cast<QWidget*>(view.row()->appCell()), view.row()->changedCount(),
+          static_cast<QWidget*>(view.row()->stageButton()), static_cast<QWidget*>(view.row()->commitButton()),
+          view.row()->remoteGap(), static_cast<QWidget*>(view.row()->fetchButton())})
         EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
 
     // The context menu offers only what the stage and push-and-pull settings allow.
@@ -268,7 +270,9 @@ TEST_F(GitViews, StageButtonStagesOnAPrimaryClickAndOpensTheListOnASecondary)
     QTest::mouseClick(view.row()->stageButton(), Qt::RightButton);
     EXPECT_TRUE(view.showStagePopover());
     ASSERT_TRUE(view.stageAnchor()->popover());
-    EXPECT_EQ(work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput, "");
+    EXPECT_EQ(
+        work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput,
+        "");
     view.setShowStagePopover(false);
     EXPECT_FALSE(view.stageAnchor()->popover());
 
@@ -278,8 +282,9 @@ TEST_F(GitViews, StageButtonStagesOnAPrimaryClickAndOpensTheListOnASecondary)
     QTest::mouseClick(view.row()->stageButton(), Qt::LeftButton);
     ASSERT_TRUE(refreshed.wait(20000));
     EXPECT_FALSE(view.showStagePopover());
-    EXPECT_EQ(work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput,
-              "new.txt\n");
+    EXPECT_EQ(
+        work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput,
+        "new.txt\n");
 
     // The row's menu with a repository.
     std::unique_ptr<QMenu> menu(view.makeContextMenu(nullptr));
@@ -521,14 +526,16 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
 
     int dismissed = 0;
     {
-        GitRepoBranchPopoverContent none(git.listRepos(), [&] { ++dismissed; }, git);
+        GitRepoBranchPopoverContent none(
+            git.listRepos(), [&] { ++dismissed; }, git);
         EXPECT_EQ(none.branchMessage(), QStringLiteral("Select a repo"));
         EXPECT_EQ(none.branchList()->count(), 0);
     }
 
     select(alpha);
     ASSERT_TRUE(refreshAndWait());
-    GitRepoBranchPopoverContent content(git.listRepos(), [&] { ++dismissed; }, git);
+    GitRepoBranchPopoverContent content(
+        git.listRepos(), [&] { ++dismissed; }, git);
     content.resize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight);
     content.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
@@ -583,7 +590,8 @@ bool addPackedBranches(const QString& repo, int count)
         return false;
     QByteArray packed("# pack-refs with: peeled fully-peeled sorted \n");
     for (int i = 0; i < count; ++i)
-        packed += head.standardOutput.trimmed() + " refs/heads/feature/topic-" + QByteArray::number(i).rightJustified(5, '0') + '\n';
+        packed += head.standardOutput.trimmed() + " refs/heads/feature/topic-"
+                  + QByteArray::number(i).rightJustified(5, '0') + '\n';
     QFile file(repo + QStringLiteral("/.git/packed-refs"));
     return file.open(QIODevice::WriteOnly) && file.write(packed) == packed.size();
 }
@@ -594,9 +602,8 @@ public:
     StallProbe()
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceTick.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
         m_sinceTick.start();
         m_timer.start();
     }
@@ -635,7 +642,8 @@ TEST_F(GitViews, APickerOfThousandsOfBranchesOpensWithoutAStall)
         return popover ? qobject_cast<GitRepoBranchPopoverContent*>(popover->content()) : nullptr;
     };
     auto listsBranches = [&](GitRepoBranchPopoverContent* content, int count) {
-        return QTest::qWaitFor([&] { return !content->isLoadingBranches() && content->branchList()->count() == count; }, 30000);
+        return QTest::qWaitFor([&] { return !content->isLoadingBranches() && content->branchList()->count() == count; },
+                               30000);
     };
     GitRepoBranchPopoverContent* content = openPicker();
     ASSERT_TRUE(content);
@@ -689,8 +697,9 @@ TEST_F(GitViews, TheCommitPopoverCommitsOnlyFromItsButton)
 
     QTest::mouseClick(content.commitButton(), Qt::LeftButton);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }, 20000));
-    EXPECT_EQ(work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
-              "First commit");
+    EXPECT_EQ(
+        work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+        "First commit");
 
     // Cancel closes without running git.
     GitCommitPopoverContent other([&] { ++closed; }, git);
@@ -718,8 +727,11 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
     const QString watched = home.path() + QStringLiteral("/Projects");
     const QString repo = watched + QStringLiteral("/app");
     QDir().mkpath(watched);
-    ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main"), repo}).ok());
-    GitRepo::run(repo, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")});
+    ASSERT_TRUE(GitRepo::run(watched, {QStringLiteral("init"), QStringLiteral("--quiet"),
+                                       QStringLiteral("--initial-branch=main"), repo})
+                    .ok());
+    GitRepo::run(repo, {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"),
+                        QStringLiteral("-m"), QStringLiteral("x")});
     watch({watched});
     // The folders are listed on a worker; the view changes when the listing lands.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.unavailableView()->isVisible(); }, 20000));
@@ -785,8 +797,9 @@ TEST_F(GitViews, TheFullViewsCommitFieldEmptiesAfterACommit)
     ASSERT_TRUE(view.commitButton()->isEnabled());
     QTest::mouseClick(view.commitButton(), Qt::LeftButton);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.commitField()->text().isEmpty(); }, 20000));
-    EXPECT_EQ(work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
-              "From the view");
+    EXPECT_EQ(
+        work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+        "From the view");
 }
 
 } // namespace

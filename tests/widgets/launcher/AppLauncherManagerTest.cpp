@@ -89,14 +89,14 @@ TEST_F(AppLauncherStoreTest, TheListShownFollowsFocusGroupsAndThePerGroupSwitch)
         bool perGroup;
         const char* active;
         QStringList shown;
-    } cases[] = {
-        {false, false, "fg-a", {"global"}},
-        {false, true, "fg-a", {"global"}},
-        {true, false, "fg-a", {"global"}},
-        {true, true, "fg-a", {"work"}},
-        {true, true, "fg-b", {}}, // a group without a list shows nothing, not the global list
-        {true, true, "fg-gone", {}},
-    };
+    } cases
+        [] =
+            {
+                {false, false, "fg-a", {"global"}}, {false, true, "fg-a", {"global"}},
+                {true, false, "fg-a", {"global"}},  {true, true, "fg-a", {"work"}},
+                {true, true, "fg-b", {}}, // a group without a list shows nothing, not the global list
+                {true, true, "fg-gone", {}},
+            };
     for (const auto& c : cases) {
         store->setUseFocusGroups(c.useFocusGroups);
         store->setAppLauncherAppsByFocusGroup(c.perGroup);
@@ -156,8 +156,9 @@ TEST_F(AppLauncherStoreTest, LoadingDropsEntriesWhoseFileIsGone)
 TEST_F(AppLauncherStoreTest, AnUnreadableListShowsEmptyAndIsKeptAsideOnce)
 {
     const QString kept = app("kept");
-    const QByteArray unreadable = "[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"path\":\"" + kept.toUtf8()
-                                  + "\",\"addedAt\":1},{\"id\":\"A621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"path\":\"x\"}]";
+    const QByteArray unreadable =
+        "[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"path\":\"" + kept.toUtf8()
+        + "\",\"addedAt\":1},{\"id\":\"A621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"path\":\"x\"}]";
     defaults->setData(AppLauncherManager::kKey, unreadable);
     defaults->setData(AppLauncherManager::kKeyByGroup, "not json");
     EXPECT_TRUE(manager().apps().isEmpty());
@@ -178,9 +179,9 @@ TEST_F(AppLauncherStoreTest, AnUnreadableListShowsEmptyAndIsKeptAsideOnce)
 TEST_F(AppLauncherStoreTest, StoredIdsReadInEitherCaseAndOddMembersAreIgnored)
 {
     const QString kept = app("kept");
-    defaults->setData(AppLauncherManager::kKey,
-                      "[{\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\",\"path\":\"" + kept.toUtf8()
-                          + "\",\"addedAt\":0.25,\"customIconPath\":null,\"extra\":[1]}]");
+    defaults->setData(AppLauncherManager::kKey, "[{\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\",\"path\":\""
+                                                    + kept.toUtf8()
+                                                    + "\",\"addedAt\":0.25,\"customIconPath\":null,\"extra\":[1]}]");
     ASSERT_EQ(manager().apps().size(), 1);
     EXPECT_EQ(manager().apps().first().idString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     EXPECT_FALSE(manager().apps().first().customIconPath);
@@ -345,7 +346,8 @@ TEST_F(AppLauncherIconTest, IconsAreCopiedUnderTheFavouritesIdWithAKeptExtension
     struct Case {
         const char* chosen;
         const char* stored;
-    } cases[] = {{"a.PNG", "png"}, {"b.jpeg", "jpeg"}, {"c.JPG", "jpg"}, {"d.icns", "icns"}, {"e.gif", "png"}, {"f", "png"}};
+    } cases[] = {{"a.PNG", "png"},   {"b.jpeg", "jpeg"}, {"c.JPG", "jpg"},
+                 {"d.icns", "icns"}, {"e.gif", "png"},   {"f", "png"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
         const QString chosen = file(QString::fromLatin1(c.chosen), QByteArray("bytes of ") + c.chosen);
@@ -402,7 +404,10 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
     // A picture is decoded once, away from the strip; the application's own icon stands in meanwhile.
     const auto shows = [&](const QColor& colour, int side) {
         return QTest::qWaitFor(
-            [&] { return manager().icon(favourite(editor)).pixmap(side, side).toImage().pixelColor(side / 2, side / 2) == colour; },
+            [&] {
+                return manager().icon(favourite(editor)).pixmap(side, side).toImage().pixelColor(side / 2, side / 2)
+                       == colour;
+            },
             10000);
     };
     QSignalSpy arrived(&manager(), &AppLauncherManager::iconsChanged);

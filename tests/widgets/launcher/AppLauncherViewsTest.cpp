@@ -93,8 +93,8 @@ TEST_F(LauncherViewsTest, ActionsPopoverRowsFollowTheRunningMarkAndTheCustomIcon
     actions.onSetCustomIcon = [&] { calls << "icon"; };
     AppLauncherWidgetAppActionsPopoverContent content(manager(), favourite("Editor"), std::nullopt, actions);
 
-    const QStringList plain{"Open", "Show All Windows", "Reveal in Files", "-", "Set Custom Icon\u2026", "-",
-                            "Remove from Favourites"};
+    const QStringList plain{"Open", "Show All Windows",      "Reveal in Files", "-", "Set Custom Icon\u2026",
+                            "-",    "Remove from Favourites"};
     EXPECT_EQ(content.rowTitles(), plain);
 
     // The application starts while the popover is open: "Quit" appears in place, and goes again.
@@ -279,7 +279,8 @@ TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)
     EXPECT_LE(cell->actionsPopover()->height(), 300 + 8);
     saveScreenshot(cell->actionsPopover(), "actions-popover");
     for (const QString title : {"Open", "Show All Windows", "Set Custom Icon\u2026"})
-        EXPECT_GT(lightestGreyIn(cell->actionsPopover(), content->row(title)), 180) << title.toStdString() << " reads on the dark popover";
+        EXPECT_GT(lightestGreyIn(cell->actionsPopover(), content->row(title)), 180)
+            << title.toStdString() << " reads on the dark popover";
 
     content->row("Remove from Favourites")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !manager().appsByGroupId().contains("fg-a"); }, 5000));
@@ -358,9 +359,8 @@ TEST_F(LauncherViewsTest, LauncherPopoverHintAndIconMenu)
         return result;
     };
     AppLauncherPopoverIconView* editor = empty.icons().last();
-    EXPECT_EQ(titles(editor->makeContextMenu()),
-              QStringList({"Open", "Show All Windows", "Reveal in Files", "-", "Set Custom Icon...", "-",
-                           "Remove from Favourites"}));
+    EXPECT_EQ(titles(editor->makeContextMenu()), QStringList({"Open", "Show All Windows", "Reveal in Files", "-",
+                                                              "Set Custom Icon...", "-", "Remove from Favourites"}));
     workspace.setRunning({FakeWorkspace::runningFor(editor->app().path, 10, 1)});
     EXPECT_TRUE(titles(editor->makeContextMenu()).contains("Quit"));
 
@@ -397,8 +397,8 @@ TEST_F(LauncherViewsTest, TilesReorderByDroppedPositionsOnly)
         bool handled;
         std::optional<qint64> from;
     } cases[] = {
-        {"2", true, 2},     {"+3", true, 3},   {"-1", true, -1}, {"1", true, {}},
-        {"two", true, {}},  {"", true, {}},    {"1.5", true, {}}, {"99999999999999999999", true, {}},
+        {"2", true, 2},    {"+3", true, 3}, {"-1", true, -1},  {"1", true, {}},
+        {"two", true, {}}, {"", true, {}},  {"1.5", true, {}}, {"99999999999999999999", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

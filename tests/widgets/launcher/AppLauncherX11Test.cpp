@@ -63,7 +63,8 @@ protected:
         view->move(1200, 850);
         view->show();
         ASSERT_TRUE(X11Session::waitUntil([&] { return view->isVisible() && !view->cells().isEmpty(); }, kTimeoutMs));
-        X11Session::waitUntil([&] { return session->clientOfProcess(QCoreApplication::applicationPid()) != XCB_NONE; }, kTimeoutMs);
+        X11Session::waitUntil([&] { return session->clientOfProcess(QCoreApplication::applicationPid()) != XCB_NONE; },
+                              kTimeoutMs);
     }
 
     void TearDown() override
@@ -123,7 +124,8 @@ TEST_F(AppLauncherX11Test, AClickLaunchesTheRunningMarkFollowsTheWindowListAndQu
     EXPECT_TRUE(manager->runningBundleIds().contains("org.example.Fixture"));
 
     ASSERT_TRUE(click(cell, 3));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return cell->actionsPopover() && cell->actionsPopover()->isVisible(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return cell->actionsPopover() && cell->actionsPopover()->isVisible(); },
+                                      kTimeoutMs));
     auto* content = qobject_cast<AppLauncherWidgetAppActionsPopoverContent*>(cell->actionsPopover()->content());
     ASSERT_NE(content, nullptr);
     ASSERT_NE(content->row("Quit"), nullptr);

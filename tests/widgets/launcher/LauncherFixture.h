@@ -27,7 +27,8 @@ namespace tessarine::widgets::launcher {
 class LauncherTest : public ::testing::Test, protected tessarine::testing::ApplicationFiles {
 protected:
     LauncherTest()
-        : ApplicationFiles(QStringLiteral("share/Tessarine/CustomAppIcons")), defaults(platform::UserDefaults::inMemory())
+        : ApplicationFiles(QStringLiteral("share/Tessarine/CustomAppIcons"))
+        , defaults(platform::UserDefaults::inMemory())
     {
         workspace.applicationDirs = {appsDir};
         store = std::make_unique<settings::WidgetSettingsStore>(*defaults, center, secrets);
@@ -39,7 +40,8 @@ protected:
     AppLauncherManager& manager()
     {
         if (!m_manager)
-            m_manager = std::make_unique<AppLauncherManager>(*defaults, *store, *focusGroups, workspace, clock, iconDir);
+            m_manager =
+                std::make_unique<AppLauncherManager>(*defaults, *store, *focusGroups, workspace, clock, iconDir);
         return *m_manager;
     }
     void dropManager() { m_manager.reset(); }

@@ -34,13 +34,19 @@ const QList<FolderLook>& folders()
 {
     static const QList<FolderLook> looks = {
         {"desk", [](strip::TextStyle style) { return widgets::desk::textStyleFont(style); },
-         [](const QPalette& palette) { return widgets::desk::labelColor(palette, widgets::desk::LabelLevel::secondary); }},
+         [](const QPalette& palette) {
+             return widgets::desk::labelColor(palette, widgets::desk::LabelLevel::secondary);
+         }},
         {"trackers", [](strip::TextStyle style) { return widgets::trackers::textStyleFont(style); },
-         [](const QPalette& palette) { return widgets::trackers::shadeColor(palette, widgets::trackers::Shade::secondary); }},
+         [](const QPalette& palette) {
+             return widgets::trackers::shadeColor(palette, widgets::trackers::Shade::secondary);
+         }},
         {"market", [](strip::TextStyle style) { return widgets::market::textStyleFont(style); },
          [](const QPalette& palette) { return widgets::market::toneColor(widgets::market::Tone::secondary, palette); }},
         {"team", [](strip::TextStyle style) { return widgets::team::jiraFont(style); },
-         [](const QPalette& palette) { return widgets::team::jiraTextColor(palette, widgets::team::JiraTextColor::secondary); }},
+         [](const QPalette& palette) {
+             return widgets::team::jiraTextColor(palette, widgets::team::JiraTextColor::secondary);
+         }},
     };
     return looks;
 }
@@ -136,7 +142,8 @@ TEST(TypeRampTest, EveryFolderShadesSecondaryTextAlikeInBothLooks)
 TEST(TypeRampTest, SecondaryLabelsAndPaintedSecondaryTextShareOneShade)
 {
     auto* label = new QLabel(QStringLiteral("Focus time"));
-    widgets::trackers::applyTextStyle(label, strip::TextStyle::caption, QFont::Normal, widgets::trackers::Shade::secondary);
+    widgets::trackers::applyTextStyle(label, strip::TextStyle::caption, QFont::Normal,
+                                      widgets::trackers::Shade::secondary);
     strip::StripPopover popover(label, QSize(200, 100), true, QRect(0, 0, 10, 10));
     ASSERT_TRUE(popover.isAncestorOf(label));
     EXPECT_EQ(label->palette().color(label->foregroundRole()),

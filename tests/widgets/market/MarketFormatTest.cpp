@@ -17,10 +17,10 @@ TEST(MarketFormat, PricesFollowPrintfRoundingAndTheirThresholds)
         double price;
         const char* expected;
     } cases[] = {
-        {false, 0.5, "$0.5000"},   {false, 1, "$1.00"},      {false, 999.999, "$1000.00"},
-        {false, 1000, "$1000"},    {false, 12345.678, "$12346"}, {false, 1000.5, "$1000"}, // ties to even
-        {false, -2.5, "$-2.5000"}, {true, 2.5, "$3"},        {true, -2.5, "$-3"},
-        {true, 0.4, "$0"},         {true, 1000.5, "$1001"},
+        {false, 0.5, "$0.5000"},      {false, 1, "$1.00"},      {false, 999.999, "$1000.00"}, {false, 1000, "$1000"},
+        {false, 12345.678, "$12346"}, {false, 1000.5, "$1000"}, // ties to even
+        {false, -2.5, "$-2.5000"},    {true, 2.5, "$3"},        {true, -2.5, "$-3"},          {true, 0.4, "$0"},
+        {true, 1000.5, "$1001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.price);
@@ -52,8 +52,8 @@ TEST(MarketFormat, TextsIgnoreTheUserLocale)
 
 TEST(MarketFormat, DegreesRoundHalvesToEven)
 {
-    const std::pair<double, const char*> cases[] = {
-        {12.4, "12°"}, {12.5, "12°"}, {13.5, "14°"}, {-0.4, "-0°"}, {0.5, "0°"}, {-7.6, "-8°"}};
+    const std::pair<double, const char*> cases[] = {{12.4, "12°"}, {12.5, "12°"}, {13.5, "14°"},
+                                                    {-0.4, "-0°"}, {0.5, "0°"},   {-7.6, "-8°"}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(formatDegrees(value), QString::fromUtf8(expected)) << value;
 }
@@ -102,9 +102,8 @@ TEST(MarketFormat, DecimalFieldsMustBeWholeNumbers)
 
 TEST(MarketFormat, TemperatureKeepsTwoDigitsWidth)
 {
-    const std::pair<double, const char*> cases[] = {
-        {45.4, "45°C"}, {45.5, "46°C"}, {9.6, "10°C"}, {99.4, "99°C"},
-        {9.4, " 9°C"},  {0.3, " 0°C"},  {99.5, "100°"}, {120, "100°"}};
+    const std::pair<double, const char*> cases[] = {{45.4, "45°C"}, {45.5, "46°C"}, {9.6, "10°C"},  {99.4, "99°C"},
+                                                    {9.4, " 9°C"},  {0.3, " 0°C"},  {99.5, "100°"}, {120, "100°"}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(formatTemperature(value), QString::fromUtf8(expected)) << value;
 }

@@ -56,9 +56,22 @@ public:
     // A random JSON value a few levels deep, biased towards the shapes the parsers look for.
     QJsonValue value(int depth)
     {
-        static const char* keys[] = {"chart", "result", "meta", "regularMarketPrice", "chartPreviousClose", "longName",
-                                     "current_price", "name", "current", "temperature_2m", "weather_code",
-                                     "minutely_15", "hourly", "time", "precipitation", "x"};
+        static const char* keys[] = {"chart",
+                                     "result",
+                                     "meta",
+                                     "regularMarketPrice",
+                                     "chartPreviousClose",
+                                     "longName",
+                                     "current_price",
+                                     "name",
+                                     "current",
+                                     "temperature_2m",
+                                     "weather_code",
+                                     "minutely_15",
+                                     "hourly",
+                                     "time",
+                                     "precipitation",
+                                     "x"};
         switch (depth <= 0 ? below(4) : below(7)) {
         case 0:
             return QJsonValue(m_random.generateDouble() * 200 - 100);
@@ -93,9 +106,12 @@ private:
 TEST(MarketFuzz, QuoteParsersSurviveMutatedAnswers)
 {
     Mutator m(0x5eed0001);
-    const QByteArray csv = "Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2026-01-14,22:00:09,200.5,1,1,210.25,9\r\n";
-    const QByteArray chart = R"({"chart":{"result":[{"meta":{"regularMarketPrice":500,"chartPreviousClose":490,"longName":"SPDR"}}]}})";
-    const QByteArray coin = R"([{"name":"Solana","current_price":150.5,"price_change_24h":3,"price_change_percentage_24h":2}])";
+    const QByteArray csv =
+        "Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2026-01-14,22:00:09,200.5,1,1,210.25,9\r\n";
+    const QByteArray chart =
+        R"({"chart":{"result":[{"meta":{"regularMarketPrice":500,"chartPreviousClose":490,"longName":"SPDR"}}]}})";
+    const QByteArray coin =
+        R"([{"name":"Solana","current_price":150.5,"price_change_24h":3,"price_change_percentage_24h":2}])";
     for (int i = 0; i < kRounds; ++i) {
         StocksProvider::parseStooqCSV(QString::fromUtf8(m.mutate(csv)));
         StocksProvider::parseChartQuote(m.mutate(chart), QStringLiteral("SPY"), QStringLiteral("S&P"));
@@ -120,8 +136,10 @@ TEST(MarketFuzz, ForecastRuleSurvivesRandomDocuments)
                 amounts.append(m.below(4) ? QJsonValue(m.below(3) * 0.05) : m.value(0));
                 codes.append(m.below(4) ? QJsonValue(m.below(100) - 1) : m.value(0));
             }
-            document.insert(QStringLiteral("minutely_15"), QJsonObject{{QStringLiteral("time"), times}, {QStringLiteral("precipitation"), amounts}});
-            document.insert(QStringLiteral("hourly"), QJsonObject{{QStringLiteral("time"), times}, {QStringLiteral("weather_code"), codes}});
+            document.insert(QStringLiteral("minutely_15"),
+                            QJsonObject{{QStringLiteral("time"), times}, {QStringLiteral("precipitation"), amounts}});
+            document.insert(QStringLiteral("hourly"),
+                            QJsonObject{{QStringLiteral("time"), times}, {QStringLiteral("weather_code"), codes}});
         }
         buildShortTermForecast(document, m.below(120) - 10, now, m.below(90) - 10);
         const QByteArray mutated = m.mutate(QJsonDocument(document).toJson(QJsonDocument::Compact));

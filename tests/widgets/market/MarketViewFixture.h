@@ -60,8 +60,10 @@ protected:
                 return csv("NVDA.US", "134.90", "134.90");
             return ScriptedResponse::text("", 404);
         });
-        server.route("GET", "/api/v3/coins/markets",
-                     ScriptedResponse::json(R"([{"name":"Bitcoin","current_price":97250,"price_change_24h":-1200,"price_change_percentage_24h":-1.22}])"));
+        server.route(
+            "GET", "/api/v3/coins/markets",
+            ScriptedResponse::json(
+                R"([{"name":"Bitcoin","current_price":97250,"price_change_24h":-1200,"price_change_percentage_24h":-1.22}])"));
         server.route("GET", "/v1/forecast",
                      ScriptedResponse::json(R"({"current":{"temperature_2m":12.5,"weather_code":61}})"));
         palette.setColor(QPalette::Window, QColor(30, 30, 32));

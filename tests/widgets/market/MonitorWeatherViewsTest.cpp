@@ -42,8 +42,11 @@ TEST_F(MonitorViewsTest, SeparatorsStandOnlyBetweenShownCells)
         QStringList pieces;
         int spacing;
     } cases[] = {
-        {"all five", {&kShowCpuKey, &kShowRamKey, &kShowDownloadKey, &kShowUploadKey, &kShowThermalKey}, true,
-         {"CPU", "sep-cpu", "RAM", "sep-ram", "Down", "sep-down", "Up", "sep-up", "Temp"}, 6},
+        {"all five",
+         {&kShowCpuKey, &kShowRamKey, &kShowDownloadKey, &kShowUploadKey, &kShowThermalKey},
+         true,
+         {"CPU", "sep-cpu", "RAM", "sep-ram", "Down", "sep-down", "Up", "sep-up", "Temp"},
+         6},
         {"none: the fallback symbol", {}, true, {"fallback"}, 4},
         {"one cell", {&kShowRamKey}, true, {"RAM"}, 4},
         {"CPU and Temp", {&kShowCpuKey, &kShowThermalKey}, true, {"CPU", "sep-cpu", "Temp"}, 6},
@@ -67,8 +70,8 @@ TEST_F(MonitorViewsTest, SeparatorStylesAndCellTexts)
     QStringList values;
     for (MetricCell* cell : view.cells())
         values.append(cell->value());
-    EXPECT_EQ(values, (QStringList{QStringLiteral("0%"), QStringLiteral("37%"), QStringLiteral("2.9G"), QStringLiteral("51M"),
-                                   QStringLiteral("52°C")}));
+    EXPECT_EQ(values, (QStringList{QStringLiteral("0%"), QStringLiteral("37%"), QStringLiteral("2.9G"),
+                                   QStringLiteral("51M"), QStringLiteral("52°C")}));
     EXPECT_EQ(view.cells().first()->templateText(), QStringLiteral("00%"));
     EXPECT_EQ(view.separators().first()->sizeHint(), QSize(1, 12));
     saveShot(&view, QStringLiteral("systemmonitor-strip-preview"));
@@ -211,21 +214,27 @@ TEST_F(WeatherViewsTest, ANoteShowsInTheStripAndItsMenu)
 {
     const QDateTime now = clock.now().toUTC();
     const QString slot = now.addSecs(600).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm"));
-    server.route("GET", "/v1/forecast",
-                 ScriptedResponse::json(QStringLiteral(R"({"current":{"temperature_2m":-0.4,"weather_code":0},"minutely_15":{"time":["%1"],"precipitation":[2]}})")
-                                            .arg(slot).toUtf8()));
+    server.route(
+        "GET", "/v1/forecast",
+        ScriptedResponse::json(
+            QStringLiteral(
+                R"({"current":{"temperature_2m":-0.4,"weather_code":0},"minutely_15":{"time":["%1"],"precipitation":[2]}})")
+                .arg(slot)
+                .toUtf8()));
     loadWeather();
     defaults->setBool(weather::kShowIconKey, false);
     defaults->setBool(weather::kShowTemperatureKey, false);
     WeatherMenuBarView view(weatherServices(), true);
-    EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("note:Rain in 10m"), QStringLiteral("symbol:cloud.sun.fill")}));
+    EXPECT_EQ(view.pieceIds(),
+              (QStringList{QStringLiteral("note:Rain in 10m"), QStringLiteral("symbol:cloud.sun.fill")}));
     std::unique_ptr<QMenu> menu(view.makeContextMenu());
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Rain in 10m"));
     EXPECT_TRUE(menu->actions()[1]->isSeparator());
     defaults->setBool(weather::kShowIconKey, true);
     defaults->setBool(weather::kShowTemperatureKey, true);
-    EXPECT_EQ(view.pieceIds().mid(0, 2), (QStringList{QStringLiteral("symbol:sun.max.fill"), QStringLiteral("text:-0°")}));
+    EXPECT_EQ(view.pieceIds().mid(0, 2),
+              (QStringList{QStringLiteral("symbol:sun.max.fill"), QStringLiteral("text:-0°")}));
     showOnStrip(&view);
     saveShot(&view, QStringLiteral("weather-strip-preview"));
 }
@@ -291,7 +300,8 @@ TEST_F(WeatherViewsTest, ADrippingServiceEndsInTheErrorStateAndTheNextTickRecove
 TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
 {
     WeatherMenuBarView view(weatherServices(), false);
-    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&view, &click);
     ASSERT_EQ(openedPages.size(), 1);
     EXPECT_EQ(openedPages.first(), QUrl(QStringLiteral("https://www.windy.com/?51.5074,-0.1278,9")));
@@ -304,7 +314,8 @@ TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
         entry.filePath = QStringLiteral("/usr/share/applications/") + id + QStringLiteral(".desktop");
         return entry;
     };
-    workspace.installed = {installed(QStringLiteral("org.kde.kweather")), installed(QStringLiteral("org.gnome.Weather"))};
+    workspace.installed = {installed(QStringLiteral("org.kde.kweather")),
+                           installed(QStringLiteral("org.gnome.Weather"))};
     openWeatherApp(weatherServices());
     EXPECT_EQ(workspace.launched, QStringList{QStringLiteral("/usr/share/applications/org.gnome.Weather.desktop")})
         << "the first id of the list wins, not the first installed";
@@ -312,7 +323,8 @@ TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
     // An application that will not start hands over to the next one, and the last resort is the page.
     workspace.launched.clear();
     workspace.launchSucceeds = false;
-    defaults->setStringArray(weather::kAppIdsKey, {QStringLiteral("org.kde.kweather.desktop"), QStringLiteral("org.example.Forecast")});
+    defaults->setStringArray(weather::kAppIdsKey,
+                             {QStringLiteral("org.kde.kweather.desktop"), QStringLiteral("org.example.Forecast")});
     defaults->setString(weather::kForecastPageKey, QStringLiteral("https://forecast.example/at/{lat}/{lon}"));
     openWeatherApp(weatherServices());
     EXPECT_EQ(workspace.launched, QStringList{QStringLiteral("/usr/share/applications/org.kde.kweather.desktop")});
@@ -329,7 +341,8 @@ TEST_F(WeatherViewsTest, PageShowsWeatherLoadingOrTheError)
     EXPECT_EQ(page.weatherState(), QStringLiteral("error"));
     EXPECT_EQ(page.weatherTexts(), QStringList{QStringLiteral("Error: Invalid response")});
 
-    server.route("GET", "/v1/forecast", ScriptedResponse::json(R"({"current":{"temperature_2m":13.5,"weather_code":3}})"));
+    server.route("GET", "/v1/forecast",
+                 ScriptedResponse::json(R"({"current":{"temperature_2m":13.5,"weather_code":3}})"));
     loadWeather();
     EXPECT_EQ(page.weatherState(), QStringLiteral("weather"));
     EXPECT_EQ(page.weatherTexts(), (QStringList{QStringLiteral("14°"), QStringLiteral("Overcast")}));

@@ -136,8 +136,9 @@ TEST(StocksModel, PrimaryQuoteMovesToTheFrontByExactTicker)
 {
     const QList<StockData> quotes = {quote(QStringLiteral("AAPL")), quote(QStringLiteral("MSFT")),
                                      quote(QStringLiteral("TSLA")), quote(QStringLiteral("MSFT"))};
-    EXPECT_EQ(tickersOf(orderedWithPrimaryFirst(quotes, QStringLiteral("MSFT"))),
-              (QStringList{QStringLiteral("MSFT"), QStringLiteral("AAPL"), QStringLiteral("TSLA"), QStringLiteral("MSFT")}));
+    EXPECT_EQ(
+        tickersOf(orderedWithPrimaryFirst(quotes, QStringLiteral("MSFT"))),
+        (QStringList{QStringLiteral("MSFT"), QStringLiteral("AAPL"), QStringLiteral("TSLA"), QStringLiteral("MSFT")}));
     EXPECT_EQ(tickersOf(orderedWithPrimaryFirst(quotes, QStringLiteral("aapl"))), tickersOf(quotes));
     EXPECT_TRUE(orderedWithPrimaryFirst({}, QStringLiteral("AAPL")).isEmpty());
 }

@@ -28,14 +28,14 @@ const QByteArray kCoinPath = "/api/v3/coins/markets";
 QByteArray stooqCsv(const char* symbol, double open, double close)
 {
     return "Symbol,Date,Time,Open,High,Low,Close,Volume\r\n" + QByteArray(symbol) + ",2026-01-14,22:00:09,"
-         + QByteArray::number(open) + ",1,1," + QByteArray::number(close) + ",100\r\n";
+           + QByteArray::number(open) + ",1,1," + QByteArray::number(close) + ",100\r\n";
 }
 
 QByteArray chartJson(double price, double previousClose, const char* longName = "Quoted Name")
 {
     return QByteArray(R"({"chart":{"result":[{"meta":{"regularMarketPrice":)") + QByteArray::number(price)
-         + R"(,"chartPreviousClose":)" + QByteArray::number(previousClose) + R"(,"longName":")" + longName
-         + R"("}}],"error":null}})";
+           + R"(,"chartPreviousClose":)" + QByteArray::number(previousClose) + R"(,"longName":")" + longName
+           + R"("}}],"error":null}})";
 }
 
 QByteArray stooqSymbolOf(const RecordedRequest& request)
@@ -91,10 +91,15 @@ TEST_F(StocksProviderTest, EachSourceIsAskedVerbatimAndQuotesComeInSavedOrder)
     stooqAnswers([](const QByteArray& symbol) {
         if (symbol == "aapl.us")
             return ScriptedResponse::text(stooqCsv("AAPL.US", 200, 210));
-        return ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\r\nXAUUSD,N/D,N/D,N/D,N/D,N/D,N/D,N/D\r\n");
+        return ScriptedResponse::text(
+            "Symbol,Date,Time,Open,High,Low,Close,Volume\r\nXAUUSD,N/D,N/D,N/D,N/D,N/D,N/D,N/D\r\n");
     });
-    server.route("GET", kCoinPath, ScriptedResponse::json(R"([{"name":"Bitcoin","current_price":50000,"price_change_24h":-500,"price_change_percentage_24h":-0.99}])"));
-    server.route("GET", "/chart-base" + kChartPrefix + "GC%3DF", ScriptedResponse::json(chartJson(2000, 1990, "Gold Jan 26")));
+    server.route(
+        "GET", kCoinPath,
+        ScriptedResponse::json(
+            R"([{"name":"Bitcoin","current_price":50000,"price_change_24h":-500,"price_change_percentage_24h":-0.99}])"));
+    server.route("GET", "/chart-base" + kChartPrefix + "GC%3DF",
+                 ScriptedResponse::json(chartJson(2000, 1990, "Gold Jan 26")));
 
     ASSERT_TRUE(fetchAndWait());
     // Tickers go out side by side, so only each ticker's own order is fixed: the fallback after its
@@ -131,7 +136,8 @@ TEST_F(StocksProviderTest, TickersGoOutSideBySideAFewAtATime)
     select({QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA"), QStringLiteral("TSLA"),
             QStringLiteral("AMZN")});
     // Answers slow enough that no ticker is done while the count is looked at, even on a busy machine.
-    stooqAnswers([](const QByteArray&) { return ScriptedResponse::text(stooqCsv("X", 1, 2)).after(std::chrono::seconds(3)); });
+    stooqAnswers(
+        [](const QByteArray&) { return ScriptedResponse::text(stooqCsv("X", 1, 2)).after(std::chrono::seconds(3)); });
     provider.fetchQuotes(true);
     ASSERT_TRUE(server.waitForRequests(StocksProvider::kTickersAtOnce));
     testing::waitUntil([] { return false; }, 300);
@@ -204,7 +210,8 @@ TEST_F(StocksProviderTest, AFailingFirstSourceFallsBackToTheChartService)
         ScriptedResponse stooq;
     };
     const QList<Case> cases = {
-        {"no quote (N/D)", ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,N/D,N/D,N/D,N/D,N/D,N/D,N/D\n")},
+        {"no quote (N/D)",
+         ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,N/D,N/D,N/D,N/D,N/D,N/D,N/D\n")},
         {"rate-limit notice", ScriptedResponse::text("Exceeded the daily hits LIMIT")},
         {"HTTP error", ScriptedResponse::text(stooqCsv("AAPL.US", 1, 2), 503)},
         {"malformed CSV", ScriptedResponse::text("Symbol,Date\nAAPL.US,2026-01-14\n")},
@@ -323,7 +330,9 @@ TEST_F(StocksProviderTest, UnforcedFetchWaitsForTheIntervalOnTheClock)
 TEST_F(StocksProviderTest, AFetchWhileOneRunsIsDroppedEvenWhenForced)
 {
     select({QStringLiteral("AAPL")});
-    stooqAnswers([](const QByteArray&) { return ScriptedResponse::text(stooqCsv("AAPL.US", 1, 1)).after(std::chrono::milliseconds(100)); });
+    stooqAnswers([](const QByteArray&) {
+        return ScriptedResponse::text(stooqCsv("AAPL.US", 1, 1)).after(std::chrono::milliseconds(100));
+    });
     QSignalSpy loading(&provider, &StocksProvider::isLoadingChanged);
     provider.fetchQuotes(true);
     provider.fetchQuotes(true);
@@ -344,7 +353,8 @@ TEST_F(StocksProviderTest, ToggleRemovesCaseInsensitivelyOrAppendsUpperCasedThen
     EXPECT_EQ(server.requestCount(), 1);
 
     provider.toggleTicker(QStringLiteral("tsla"));
-    EXPECT_EQ(defaults->stringArray(stocks::kTickersKey), (QStringList{QStringLiteral("MSFT"), QStringLiteral("TSLA")}));
+    EXPECT_EQ(defaults->stringArray(stocks::kTickersKey),
+              (QStringList{QStringLiteral("MSFT"), QStringLiteral("TSLA")}));
     ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
     EXPECT_EQ(server.requestCount(), 3);
 }
@@ -353,12 +363,14 @@ TEST_F(StocksProviderTest, AnUnreadableStoredListIsSetAsideBeforeTheFirstSave)
 {
     defaults->setObject(stocks::kTickersKey, QStringLiteral("AAPL,MSFT"));
     provider.saveSelectedTickers({QStringLiteral("msft")});
-    EXPECT_EQ(defaults->object(stocks::kTickersKey + QStringLiteral(".unreadable")), QVariant(QStringLiteral("AAPL,MSFT")));
+    EXPECT_EQ(defaults->object(stocks::kTickersKey + QStringLiteral(".unreadable")),
+              QVariant(QStringLiteral("AAPL,MSFT")));
     EXPECT_EQ(defaults->stringArray(stocks::kTickersKey), QStringList{QStringLiteral("MSFT")});
 
     // A readable list is simply replaced; the kept copy is not touched again.
     provider.saveSelectedTickers({QStringLiteral("v")});
-    EXPECT_EQ(defaults->object(stocks::kTickersKey + QStringLiteral(".unreadable")), QVariant(QStringLiteral("AAPL,MSFT")));
+    EXPECT_EQ(defaults->object(stocks::kTickersKey + QStringLiteral(".unreadable")),
+              QVariant(QStringLiteral("AAPL,MSFT")));
 }
 
 TEST(StocksParsers, StooqCsvReadsOpenAndClose)
@@ -368,7 +380,8 @@ TEST(StocksParsers, StooqCsvReadsOpenAndClose)
         const char* body;
         P expected;
     } cases[] = {
-        {"Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2026-01-14,22:00:09,200.5,1,1,210.25,9\r\n", P({200.5, 210.25})},
+        {"Symbol,Date,Time,Open,High,Low,Close,Volume\r\nAAPL.US,2026-01-14,22:00:09,200.5,1,1,210.25,9\r\n",
+         P({200.5, 210.25})},
         {"\n\nheader\n\nX,2026-01-14,t,1,2,3,4\n", P({1, 4})},
         {"header\u2028X,d,t,1,2,3,4", P({1, 4})},
         {"header\nX,n/d,t,1,2,3,4", std::nullopt},
@@ -388,18 +401,21 @@ TEST(StocksParsers, ChartQuoteFallsBackForReferenceAndName)
     auto parse = [](const char* json) {
         return StocksProvider::parseChartQuote(QByteArray(json), QStringLiteral("SPY"), QStringLiteral("S&P 500 ETF"));
     };
-    const auto noReference = parse(R"({"chart":{"result":[{"meta":{"regularMarketPrice":500,"longName":"  ","shortName":" SPDR "}}]}})");
+    const auto noReference =
+        parse(R"({"chart":{"result":[{"meta":{"regularMarketPrice":500,"longName":"  ","shortName":" SPDR "}}]}})");
     ASSERT_TRUE(noReference);
     EXPECT_EQ(noReference->changeAmount, 0);
     EXPECT_EQ(noReference->changePercentage, 0);
     EXPECT_EQ(noReference->name, QStringLiteral("SPDR"));
 
-    const auto previousClose = parse(R"({"chart":{"result":[{"meta":{"regularMarketPrice":110,"previousClose":100,"shortName":"\n"}}]}})");
+    const auto previousClose =
+        parse(R"({"chart":{"result":[{"meta":{"regularMarketPrice":110,"previousClose":100,"shortName":"\n"}}]}})");
     ASSERT_TRUE(previousClose);
     EXPECT_DOUBLE_EQ(previousClose->changePercentage, 10);
     EXPECT_EQ(previousClose->name, QStringLiteral("S&P 500 ETF"));
 
-    const auto zeroReference = parse(R"({"chart":{"result":[{"meta":{"regularMarketPrice":5,"chartPreviousClose":0}}]}})");
+    const auto zeroReference =
+        parse(R"({"chart":{"result":[{"meta":{"regularMarketPrice":5,"chartPreviousClose":0}}]}})");
     ASSERT_TRUE(zeroReference);
     EXPECT_EQ(zeroReference->changePercentage, 0);
 

@@ -40,15 +40,16 @@ TEST_F(StocksViewsTest, StripPutsThePrimaryQuoteFirstWhileMenuAndPopoverKeepFetc
     StocksMenuBarView view(stocksServices(), /*preview=*/true);
     showOnStrip(&view);
     // With the defaults (change hidden) each label ends with its price.
-    EXPECT_EQ(view.stripTexts(), (QStringList{QStringLiteral("▼ MSFT $418.20"), QStringLiteral("·"),
-                                              QStringLiteral("▲ AAPL $231.47"), QStringLiteral("·"),
-                                              QStringLiteral("▼ BTC $97250")}));
+    EXPECT_EQ(view.stripTexts(),
+              (QStringList{QStringLiteral("▼ MSFT $418.20"), QStringLiteral("·"), QStringLiteral("▲ AAPL $231.47"),
+                           QStringLiteral("·"), QStringLiteral("▼ BTC $97250")}));
     saveShot(&view, QStringLiteral("stocks-strip-preview"));
 
     std::unique_ptr<QMenu> menu(view.makeMenu());
-    EXPECT_EQ(menuTexts(menu.get()), (QStringList{QStringLiteral("▲ AAPL $231.47 +1.03%"), QStringLiteral("▼ MSFT $418.20 -0.67%"),
-                                                  QStringLiteral("▼ BTC $97250 -1.22%"), QStringLiteral("---"),
-                                                  QStringLiteral("Configure…")}));
+    EXPECT_EQ(
+        menuTexts(menu.get()),
+        (QStringList{QStringLiteral("▲ AAPL $231.47 +1.03%"), QStringLiteral("▼ MSFT $418.20 -0.67%"),
+                     QStringLiteral("▼ BTC $97250 -1.22%"), QStringLiteral("---"), QStringLiteral("Configure…")}));
 
     StocksStripPopoverList list(stocksProvider, monospacedFont(13), {});
     EXPECT_EQ(list.rowTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("BTC")}));
@@ -90,7 +91,8 @@ TEST_F(StocksViewsTest, DisplaySettingsShapeTheLabelAndItsColours)
     EXPECT_EQ(stocksStripLabel(up, false, false, true, false, 1.0).runs().last().tone, Tone::green);
     EXPECT_EQ(stocksStripLabel(up, false, false, true, false, 1.0).runs().first().tone, Tone::label);
     EXPECT_EQ(stocksStripLabel(up, false, false, true, true, 1.5).runs().first().font.pixelSize(), 20);
-    EXPECT_EQ(stocksStripLabelWithFont(up, false, false, true, true, systemFont(20)).runs().first().font.pixelSize(), 13);
+    EXPECT_EQ(stocksStripLabelWithFont(up, false, false, true, true, systemFont(20)).runs().first().font.pixelSize(),
+              13);
 
     StocksTrendArrowView coloured(-0.00005, true, false);
     EXPECT_EQ(coloured.glyph(), QStringLiteral("—"));
@@ -123,7 +125,8 @@ TEST_F(StocksViewsTest, EmptyLabelShowsASpinnerWhileLoadingElseADash)
 // shows the quote once the service answers normally.
 TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers)
 {
-    const QByteArray csv = "Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,2026-01-14,22:00:09,229.10,1,1,231.47,9\n";
+    const QByteArray csv =
+        "Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,2026-01-14,22:00:09,229.10,1,1,231.47,9\n";
     defaults->setStringArray(stocks::kTickersKey, {QStringLiteral("AAPL")});
     server.route("GET", "/q/l/", ScriptedResponse::text(csv).dripped(std::chrono::milliseconds(250)));
     server.route("GET", "/v8/finance/chart/AAPL",
@@ -155,13 +158,14 @@ TEST_F(StocksViewsTest, AbsurdQuotesShowADashInAShortLabel)
 {
     server.route("GET", "/q/l/", [](const tessarine::testing::RecordedRequest& request) {
         const QByteArray close = request.query().startsWith("s=aapl.us") ? "1e308" : "nan";
-        return ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\nX.US,2026-01-14,22:00:09,229.10,1,1,"
-                                      + close + ",9\n");
+        return ScriptedResponse::text(
+            "Symbol,Date,Time,Open,High,Low,Close,Volume\nX.US,2026-01-14,22:00:09,229.10,1,1," + close + ",9\n");
     });
     loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
     StocksMenuBarView view(stocksServices(), false);
     showOnStrip(&view);
-    EXPECT_EQ(view.stripTexts(), (QStringList{QStringLiteral("▲ AAPL —"), QStringLiteral("·"), QStringLiteral("— MSFT —")}));
+    EXPECT_EQ(view.stripTexts(),
+              (QStringList{QStringLiteral("▲ AAPL —"), QStringLiteral("·"), QStringLiteral("— MSFT —")}));
     EXPECT_LT(view.sizeHint().width(), 300);
     saveShot(&view, QStringLiteral("stocks-strip-absurd-quotes"));
 }
@@ -225,7 +229,8 @@ TEST_F(StocksViewsTest, AnOutsideClickClosesThePriceList)
     QWidget* popover = view.popover();
     ASSERT_TRUE(popover);
     const QPoint outside = popover->rect().bottomRight() + QPoint(40, 40);
-    QMouseEvent press(QEvent::MouseButtonPress, outside, popover->mapToGlobal(outside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, outside, popover->mapToGlobal(outside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(popover, &press);
     ASSERT_TRUE(waitUntil([&] { return view.popover() == nullptr; }));
     EXPECT_FALSE(view.showFullPopover());

@@ -80,7 +80,8 @@ TEST(SystemStatsFixtures, IntelAmdAndSensorlessMachines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);
-        ProcSystemStatsSource source(kData + c.machine + QStringLiteral("/proc"), kData + c.machine + QStringLiteral("/sys"), kPage);
+        ProcSystemStatsSource source(kData + c.machine + QStringLiteral("/proc"),
+                                     kData + c.machine + QStringLiteral("/sys"), kPage);
         SystemStatsProvider provider(source);
         provider.sampleStats();
         const SystemStats& s = provider.stats();
@@ -213,9 +214,12 @@ TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
         std::optional<double> passive, hot, critical;
         ThermalState expected;
     } zones[] = {
-        {79.9, 90, std::nullopt, 100, ThermalState::nominal}, {80, 90, std::nullopt, 100, ThermalState::fair},
-        {90, 90, std::nullopt, 100, ThermalState::serious},   {95, 90, 95, 100, ThermalState::critical},
-        {100, 90, std::nullopt, 100, ThermalState::critical}, {99, std::nullopt, std::nullopt, 100, ThermalState::nominal},
+        {79.9, 90, std::nullopt, 100, ThermalState::nominal},
+        {80, 90, std::nullopt, 100, ThermalState::fair},
+        {90, 90, std::nullopt, 100, ThermalState::serious},
+        {95, 90, 95, 100, ThermalState::critical},
+        {100, 90, std::nullopt, 100, ThermalState::critical},
+        {99, std::nullopt, std::nullopt, 100, ThermalState::nominal},
         {100, std::nullopt, std::nullopt, 100, ThermalState::critical},
         {120, std::nullopt, std::nullopt, std::nullopt, ThermalState::nominal},
         {95, 90, std::nullopt, std::nullopt, ThermalState::serious},
@@ -223,7 +227,8 @@ TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
     for (const auto& z : zones)
         EXPECT_EQ(thermalStateForZone(z.temperature, z.passive, z.hot, z.critical), z.expected) << z.temperature;
 
-    const std::pair<int, const char*> codes[] = {{0, "Norm"}, {1, "Fair"}, {2, "Warn"}, {3, "Crit"}, {7, "Unkn"}, {-1, "Unkn"}};
+    const std::pair<int, const char*> codes[] = {{0, "Norm"}, {1, "Fair"}, {2, "Warn"},
+                                                 {3, "Crit"}, {7, "Unkn"}, {-1, "Unkn"}};
     for (const auto& [state, code] : codes)
         EXPECT_EQ(thermalCode(state), QString::fromLatin1(code));
 }
@@ -233,14 +238,15 @@ TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
 // said 20 GB.
 TEST(SystemStatsParsers, ThePageCacheTheKernelGivesBackIsNotCountedAsUsed)
 {
-    const QByteArray meminfo = "MemTotal:       24682168 kB\nMemFree:         2929436 kB\nMemAvailable:   16464296 kB\n"
-                               "Buffers:          544392 kB\nCached:         12564108 kB\nSwapCached:            0 kB\n"
-                               "Active:          8166668 kB\nInactive:       12074496 kB\nActive(anon):        484 kB\n"
-                               "Inactive(anon):  7144848 kB\nActive(file):    8166184 kB\nInactive(file):  4929648 kB\n"
-                               "Unevictable:       24380 kB\nMlocked:           20976 kB\nSwapTotal:             0 kB\n"
-                               "SwapFree:              0 kB\nZswap:                 0 kB\nZswapped:              0 kB\n"
-                               "KReclaimable:     840284 kB\nSlab:             945564 kB\nSReclaimable:     840284 kB\n"
-                               "SUnreclaim:       105280 kB\nKernelStack:       12096 kB\nPageTables:        40876 kB\n";
+    const QByteArray meminfo =
+        "MemTotal:       24682168 kB\nMemFree:         2929436 kB\nMemAvailable:   16464296 kB\n"
+        "Buffers:          544392 kB\nCached:         12564108 kB\nSwapCached:            0 kB\n"
+        "Active:          8166668 kB\nInactive:       12074496 kB\nActive(anon):        484 kB\n"
+        "Inactive(anon):  7144848 kB\nActive(file):    8166184 kB\nInactive(file):  4929648 kB\n"
+        "Unevictable:       24380 kB\nMlocked:           20976 kB\nSwapTotal:             0 kB\n"
+        "SwapFree:              0 kB\nZswap:                 0 kB\nZswapped:              0 kB\n"
+        "KReclaimable:     840284 kB\nSlab:             945564 kB\nSReclaimable:     840284 kB\n"
+        "SUnreclaim:       105280 kB\nKernelStack:       12096 kB\nPageTables:        40876 kB\n";
     const auto pages = platform::parseMeminfo(meminfo, kPage);
     ASSERT_TRUE(pages);
     const MemoryFigures memory = memoryFigures(*pages, kPage);
@@ -260,7 +266,8 @@ TEST(SystemStatsParsers, KernelTextFormats)
 
     const auto vm = platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 4096);
     ASSERT_TRUE(vm);
-    EXPECT_EQ(*vm, (platform::VmStatistics{2, 4, 1, 0, 0, std::nullopt, std::nullopt})); // no Zswap line: 0; no MemTotal, MemAvailable: none
+    EXPECT_EQ(*vm, (platform::VmStatistics{2, 4, 1, 0, 0, std::nullopt,
+                                           std::nullopt})); // no Zswap line: 0; no MemTotal, MemAvailable: none
     EXPECT_FALSE(platform::parseMeminfo("MemFree: 8 kB\nActive: 16 kB\nInactive: 4 kB\n", 0));
 
     const auto interfaces = platform::parseNetDev(

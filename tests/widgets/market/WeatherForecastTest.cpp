@@ -32,10 +32,11 @@ QJsonObject document(const QList<std::pair<qint64, double>>& slotOffsets, const 
         hourTimes.append(stamp(kNow.addSecs(offset)));
         codes.append(code);
     }
-    QJsonObject doc{{QStringLiteral("minutely_15"),
-                     QJsonObject{{QStringLiteral("time"), slotTimes}, {QStringLiteral("precipitation"), precipitation}}}};
+    QJsonObject doc{{QStringLiteral("minutely_15"), QJsonObject{{QStringLiteral("time"), slotTimes},
+                                                                {QStringLiteral("precipitation"), precipitation}}}};
     if (withHourly)
-        doc.insert(QStringLiteral("hourly"), QJsonObject{{QStringLiteral("time"), hourTimes}, {QStringLiteral("weather_code"), codes}});
+        doc.insert(QStringLiteral("hourly"),
+                   QJsonObject{{QStringLiteral("time"), hourTimes}, {QStringLiteral("weather_code"), codes}});
     return doc;
 }
 
@@ -61,14 +62,16 @@ TEST(ShortTermForecast, RuleCases)
         {"the 15-minute pass ends past the window, the hourly pass decides",
          document({{600, 0}, {1500, 0}, {2400, 0}}, {{-3600, 3}, {0, 3}, {1800, 61}}), 3, 30, "Rain in 30m"},
         {"14 minutes 59.9 seconds count as 14", document({{900, 0}}, {{-60, 2}}), 0, 15, "Cloudy in 14m", 100},
-        {"15 minutes 59 seconds is inside a window of 15", document({{960, 0}}, {{0, 2}}), 0, 15, "Cloudy in 15m", 1000},
+        {"15 minutes 59 seconds is inside a window of 15", document({{960, 0}}, {{0, 2}}), 0, 15, "Cloudy in 15m",
+         1000},
         {"16 minutes is past a window of 15, no hour in it either", document({{960, 0}}, {{0, 2}}), 0, 15, nullptr},
         {"a slot at now is skipped", document({{0, 0}, {900, 0}}, {{-3600, 0}, {0, 2}}), 0, 15, "Cloudy in 15m"},
         {"an hour's code outweighs precipitation", document({{900, 1.2}}, {{0, 0}}), 0, 15, nullptr},
         {"no hourly series: wet slot", document({{900, 0.06}}, {}, false), 0, 15, "Rain in 15m"},
         {"no hourly series: exactly 0.05 is dry", document({{900, 0.05}}, {}, false), 0, 15, "Cloudy in 15m"},
         {"no hourly series: dry slot ends rain", document({{600, 0}}, {}, false), 61, 15, "Cloudy in 10m"},
-        {"the hourly pass counts from now to the hour", document({{300, 0}}, {{-1800, 0}, {1800, 71}}), 0, 60, "Snow in 30m"},
+        {"the hourly pass counts from now to the hour", document({{300, 0}}, {{-1800, 0}, {1800, 71}}), 0, 60,
+         "Snow in 30m"},
         {"rain-like codes are one category", document({{900, 0}}, {{0, 80}}), 95, 15, nullptr},
         {"snow showers differ from a thunderstorm", document({{900, 0}}, {{0, 85}}), 95, 15, "Snow in 15m"},
         {"unknown current code counts as cloudy", document({{900, 0}}, {{0, 3}}), 100, 15, nullptr},
@@ -76,7 +79,8 @@ TEST(ShortTermForecast, RuleCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(buildShortTermForecast(c.doc, c.currentCode, kNow.addMSecs(c.nowOffsetMs), c.window), note(c.expected));
+        EXPECT_EQ(buildShortTermForecast(c.doc, c.currentCode, kNow.addMSecs(c.nowOffsetMs), c.window),
+                  note(c.expected));
     }
 }
 
@@ -125,14 +129,22 @@ TEST(WeatherCodes, SymbolDescriptionAndCategoryTables)
         const char* description;
         const char* category;
     } cases[] = {
-        {0, "sun.max.fill", "Clear", "Sun"},          {1, "sun.max.fill", "Mainly clear", "Sun"},
-        {2, "cloud.sun.fill", "Partly cloudy", "Cloudy"}, {3, "cloud.fill", "Overcast", "Cloudy"},
-        {48, "cloud.fog.fill", "Foggy", "Cloudy"},    {52, "cloud.fill", "Rain", "Rain"},
-        {55, "cloud.drizzle.fill", "Rain", "Rain"},   {66, "cloud.sleet.fill", "Rain", "Rain"},
-        {65, "cloud.rain.fill", "Rain", "Rain"},      {77, "cloud.snow.fill", "Snow", "Snow"},
-        {81, "cloud.rain.fill", "Rain showers", "Rain"}, {86, "cloud.snow.fill", "Snow showers", "Snow"},
-        {96, "cloud.bolt.rain.fill", "Thunderstorm", "Rain"}, {97, "cloud.fill", "Thunderstorm", "Rain"},
-        {4, "cloud.fill", "Unknown", "Cloudy"},       {-1, "cloud.fill", "Unknown", "Cloudy"},
+        {0, "sun.max.fill", "Clear", "Sun"},
+        {1, "sun.max.fill", "Mainly clear", "Sun"},
+        {2, "cloud.sun.fill", "Partly cloudy", "Cloudy"},
+        {3, "cloud.fill", "Overcast", "Cloudy"},
+        {48, "cloud.fog.fill", "Foggy", "Cloudy"},
+        {52, "cloud.fill", "Rain", "Rain"},
+        {55, "cloud.drizzle.fill", "Rain", "Rain"},
+        {66, "cloud.sleet.fill", "Rain", "Rain"},
+        {65, "cloud.rain.fill", "Rain", "Rain"},
+        {77, "cloud.snow.fill", "Snow", "Snow"},
+        {81, "cloud.rain.fill", "Rain showers", "Rain"},
+        {86, "cloud.snow.fill", "Snow showers", "Snow"},
+        {96, "cloud.bolt.rain.fill", "Thunderstorm", "Rain"},
+        {97, "cloud.fill", "Thunderstorm", "Rain"},
+        {4, "cloud.fill", "Unknown", "Cloudy"},
+        {-1, "cloud.fill", "Unknown", "Cloudy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -163,7 +175,8 @@ TEST(WeatherPreferences, IntegersOnlyAndNoSpinningInterval)
 
 TEST(WeatherPreferences, ForecastTimesAreReadAsUtc)
 {
-    EXPECT_EQ(parseForecastTime(QStringLiteral("2026-01-15T09:15")), QDateTime(QDate(2026, 1, 15), QTime(9, 15), Qt::UTC));
+    EXPECT_EQ(parseForecastTime(QStringLiteral("2026-01-15T09:15")),
+              QDateTime(QDate(2026, 1, 15), QTime(9, 15), Qt::UTC));
     EXPECT_FALSE(parseForecastTime(QStringLiteral("2026-01-15 09:15")).isValid());
     EXPECT_FALSE(parseForecastTime(QStringLiteral("2026-01-15T09:15:00")).isValid());
 }

@@ -30,14 +30,13 @@ const QByteArray kCurrent = R"({"current":{"temperature_2m":12.5,"weather_code":
 QByteArray query(double lat, double lon)
 {
     return "latitude=" + formatCoordinate(lat).toLatin1() + "&longitude=" + formatCoordinate(lon).toLatin1()
-         + "&current=temperature_2m,weather_code&minutely_15=precipitation&hourly=weather_code";
+           + "&current=temperature_2m,weather_code&minutely_15=precipitation&hourly=weather_code";
 }
 
 class WeatherProviderTest : public ::testing::Test {
 protected:
     WeatherProviderTest()
-        : defaults(platform::UserDefaults::inMemory())
-        , provider(*defaults, http, clock, server.baseUrl(), [this] {
+        : defaults(platform::UserDefaults::inMemory()), provider(*defaults, http, clock, server.baseUrl(), [this] {
             auto manager = std::make_unique<FakeLocationManager>();
             location = manager.get();
             ++locationManagersMade;
@@ -70,15 +69,28 @@ TEST_F(WeatherProviderTest, EachLocationStateChoosesTheCoordinate)
         platform::Coordinate expected;
         int authorizationRequests;
     } cases[] = {
-        {"not determined: asks, and fetches the default now", LocationAuthorizationStatus::notDetermined, paris,
-         {WeatherProvider::defaultLat, WeatherProvider::defaultLon}, 1},
+        {"not determined: asks, and fetches the default now",
+         LocationAuthorizationStatus::notDetermined,
+         paris,
+         {WeatherProvider::defaultLat, WeatherProvider::defaultLon},
+         1},
         {"authorised with a position", LocationAuthorizationStatus::authorizedWhenInUse, paris, paris, 0},
         {"authorised always", LocationAuthorizationStatus::authorizedAlways, paris, paris, 0},
-        {"authorised, no position yet", LocationAuthorizationStatus::authorizedWhenInUse, std::nullopt,
-         {WeatherProvider::defaultLat, WeatherProvider::defaultLon}, 0},
-        {"denied", LocationAuthorizationStatus::denied, paris, {WeatherProvider::defaultLat, WeatherProvider::defaultLon}, 0},
-        {"restricted (no location service)", LocationAuthorizationStatus::restricted, paris,
-         {WeatherProvider::defaultLat, WeatherProvider::defaultLon}, 0},
+        {"authorised, no position yet",
+         LocationAuthorizationStatus::authorizedWhenInUse,
+         std::nullopt,
+         {WeatherProvider::defaultLat, WeatherProvider::defaultLon},
+         0},
+        {"denied",
+         LocationAuthorizationStatus::denied,
+         paris,
+         {WeatherProvider::defaultLat, WeatherProvider::defaultLon},
+         0},
+        {"restricted (no location service)",
+         LocationAuthorizationStatus::restricted,
+         paris,
+         {WeatherProvider::defaultLat, WeatherProvider::defaultLon},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,8 +115,11 @@ TEST_F(WeatherProviderTest, EachLocationStateChoosesTheCoordinate)
 
 TEST_F(WeatherProviderTest, TheDefaultPlaceTravelsInShortestForm)
 {
-    EXPECT_EQ(provider.forecastUrl(51.5074, -0.1278).toString(QUrl::FullyEncoded),
-              server.baseUrl().toString() + QStringLiteral("/v1/forecast?latitude=51.5074&longitude=-0.1278&current=temperature_2m,weather_code&minutely_15=precipitation&hourly=weather_code"));
+    EXPECT_EQ(
+        provider.forecastUrl(51.5074, -0.1278).toString(QUrl::FullyEncoded),
+        server.baseUrl().toString()
+            + QStringLiteral(
+                "/v1/forecast?latitude=51.5074&longitude=-0.1278&current=temperature_2m,weather_code&minutely_15=precipitation&hourly=weather_code"));
     EXPECT_TRUE(provider.forecastUrl(0.00001, 2).toString().contains(QLatin1String("latitude=1e-05&longitude=2&")));
 }
 
@@ -175,10 +190,13 @@ TEST_F(WeatherProviderTest, FailuresKeepTheLastWeatherAndLetTheNextRefreshThroug
         {"not JSON", ScriptedResponse::text("<html>"), "Invalid response"},
         {"top level array", ScriptedResponse::json("[1]"), "Invalid response"},
         {"current not an object", ScriptedResponse::json(R"({"current":[]})"), "Invalid response"},
-        {"temperature as text", ScriptedResponse::json(R"({"current":{"temperature_2m":"12","weather_code":3}})"), "Invalid response"},
-        {"fractional code", ScriptedResponse::json(R"({"current":{"temperature_2m":12,"weather_code":3.5}})"), "Invalid response"},
+        {"temperature as text", ScriptedResponse::json(R"({"current":{"temperature_2m":"12","weather_code":3}})"),
+         "Invalid response"},
+        {"fractional code", ScriptedResponse::json(R"({"current":{"temperature_2m":12,"weather_code":3.5}})"),
+         "Invalid response"},
         {"missing code", ScriptedResponse::json(R"({"current":{"temperature_2m":12}})"), "Invalid response"},
-        {"service error status", ScriptedResponse::json(R"({"error":true,"reason":"Latitude must be in range"})", 400), "Invalid response"},
+        {"service error status", ScriptedResponse::json(R"({"error":true,"reason":"Latitude must be in range"})", 400),
+         "Invalid response"},
         {"rate limited", ScriptedResponse::json(kCurrent, 429), "Invalid response"},
         {"timeout", ScriptedResponse::json(kCurrent).after(std::chrono::milliseconds(1000)), nullptr},
         {"connection dropped", ScriptedResponse::noAnswer(), nullptr},
@@ -199,7 +217,8 @@ TEST_F(WeatherProviderTest, FailuresKeepTheLastWeatherAndLetTheNextRefreshThroug
     }
 
     // No fetch was stamped, so the next refresh goes through at once and clears the error.
-    server.route("GET", kForecastPath, ScriptedResponse::json(R"({"current":{"temperature_2m":12,"weather_code":61}})"));
+    server.route("GET", kForecastPath,
+                 ScriptedResponse::json(R"({"current":{"temperature_2m":12,"weather_code":61}})"));
     provider.refresh();
     EXPECT_FALSE(provider.error());
     ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
@@ -221,7 +240,8 @@ TEST_F(WeatherProviderTest, TheForecastNoteUsesTheLookAheadPreference)
     const QDateTime now = clock.now();
     auto at = [&](int minutes) { return now.addSecs(minutes * 60).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm")); };
     const QJsonObject doc{
-        {QStringLiteral("current"), QJsonObject{{QStringLiteral("temperature_2m"), 3}, {QStringLiteral("weather_code"), 0}}},
+        {QStringLiteral("current"),
+         QJsonObject{{QStringLiteral("temperature_2m"), 3}, {QStringLiteral("weather_code"), 0}}},
         {QStringLiteral("minutely_15"), QJsonObject{{QStringLiteral("time"), QJsonArray{at(15), at(30), at(45)}},
                                                     {QStringLiteral("precipitation"), QJsonArray{0, 0, 0.4}}}}};
     server.route("GET", kForecastPath, ScriptedResponse::json(QJsonDocument(doc).toJson()));
@@ -230,7 +250,9 @@ TEST_F(WeatherProviderTest, TheForecastNoteUsesTheLookAheadPreference)
     EXPECT_EQ(provider.weather()->shortTermForecast, QStringLiteral("Cloudy in 15m"));
 
     defaults->setInteger(weather::kForecastWindowKey, 60);
-    server.route("GET", kForecastPath, ScriptedResponse::json(QJsonDocument(doc).toJson().replace("\"weather_code\": 0", "\"weather_code\": 3")));
+    server.route(
+        "GET", kForecastPath,
+        ScriptedResponse::json(QJsonDocument(doc).toJson().replace("\"weather_code\": 0", "\"weather_code\": 3")));
     clock.advanceSeconds(600);
     // The clock moved on 10 minutes: the 45-minute slot is now 35 minutes ahead.
     provider.refresh();
@@ -243,8 +265,15 @@ class ScriptedPositionSource final : public QGeoPositionInfoSource {
 public:
     ScriptedPositionSource() : QGeoPositionInfoSource(nullptr) {}
     int starts = 0;
-    void setPosition(double lat, double lon) { emit positionUpdated(QGeoPositionInfo(QGeoCoordinate(lat, lon), QDateTime::currentDateTimeUtc())); }
-    void fail(Error error) { m_error = error; emit errorOccurred(error); }
+    void setPosition(double lat, double lon)
+    {
+        emit positionUpdated(QGeoPositionInfo(QGeoCoordinate(lat, lon), QDateTime::currentDateTimeUtc()));
+    }
+    void fail(Error error)
+    {
+        m_error = error;
+        emit errorOccurred(error);
+    }
 
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
     PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
@@ -298,8 +327,8 @@ TEST(PositioningLocationManager, ThePositionOfAReplayedNmeaLogReachesTheForecast
     platform::PositioningLocationManager* made = nullptr;
     WeatherProvider provider(*defaults, http, clock, server.baseUrl(), [&] {
         auto manager = std::make_unique<platform::PositioningLocationManager>(
-            QStringLiteral("nmea"),
-            QVariantMap{{QStringLiteral("nmea.source"), QStringLiteral(TESSARINE_TEST_DATA_DIR "/location/paris.nmea")}});
+            QStringLiteral("nmea"), QVariantMap{{QStringLiteral("nmea.source"),
+                                                 QStringLiteral(TESSARINE_TEST_DATA_DIR "/location/paris.nmea")}});
         made = manager.get();
         return manager;
     });
@@ -319,7 +348,7 @@ TEST(PositioningLocationManager, ThePositionOfAReplayedNmeaLogReachesTheForecast
     provider.refresh();
     ASSERT_TRUE(server.waitForRequests(2));
     const QByteArray expected = "latitude=" + formatCoordinate(made->location()->latitude).toLatin1()
-                              + "&longitude=" + formatCoordinate(made->location()->longitude).toLatin1();
+                                + "&longitude=" + formatCoordinate(made->location()->longitude).toLatin1();
     EXPECT_TRUE(server.lastRequest().target.contains(expected)) << server.lastRequest().target.toStdString();
 }
 

@@ -24,7 +24,8 @@ TEST(WeatherSettingsPage, WritesItsOwnPreferences)
         EXPECT_NE(control, nullptr) << name;
         return control;
     };
-    for (const char* key : {"tessarine_weather_show_icon", "tessarine_weather_show_temperature", "tessarine_weather_show_forecast"})
+    for (const char* key :
+         {"tessarine_weather_show_icon", "tessarine_weather_show_temperature", "tessarine_weather_show_forecast"})
         EXPECT_TRUE(find(key, static_cast<QCheckBox*>(nullptr))->isChecked()) << key;
     auto* lookAhead = find("tessarine_weather_forecast_window_minutes", static_cast<QComboBox*>(nullptr));
     auto* interval = find("tessarine_weather_update_interval_minutes", static_cast<QComboBox*>(nullptr));

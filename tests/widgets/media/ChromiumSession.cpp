@@ -36,13 +36,14 @@ bool ChromiumSession::start()
         return false;
     }
     m_process.setProgram(program);
-    m_process.setArguments({QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                            QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-                            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                            QStringLiteral("--disable-sync"), QStringLiteral("--mute-audio"),
-                            QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints"),
-                            QStringLiteral("--remote-debugging-port=0"), QStringLiteral("--remote-debugging-address=127.0.0.1"),
-                            QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("about:blank")});
+    m_process.setArguments(
+        {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+         QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+         QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+         QStringLiteral("--disable-sync"), QStringLiteral("--mute-audio"),
+         QStringLiteral("--disable-features=Translate,MediaRouter,OptimizationHints"),
+         QStringLiteral("--remote-debugging-port=0"), QStringLiteral("--remote-debugging-address=127.0.0.1"),
+         QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("about:blank")});
     // The browser's own complaints (no system bus, no GPU) are not the test's.
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
@@ -53,17 +54,19 @@ bool ChromiumSession::start()
     }
     QString socketPath;
     const QString portFile = m_profile.filePath(QStringLiteral("DevToolsActivePort"));
-    tessarine::testing::waitUntil([&] {
-        QFile file(portFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        if (lines.size() < 2 || lines.at(1).isEmpty())
-            return false;
-        m_port = lines.at(0).toInt();
-        socketPath = QString::fromLatin1(lines.at(1));
-        return m_port > 0;
-    }, 20000);
+    tessarine::testing::waitUntil(
+        [&] {
+            QFile file(portFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            if (lines.size() < 2 || lines.at(1).isEmpty())
+                return false;
+            m_port = lines.at(0).toInt();
+            socketPath = QString::fromLatin1(lines.at(1));
+            return m_port > 0;
+        },
+        20000);
     if (m_port <= 0) {
         m_error = QStringLiteral("no DevToolsActivePort");
         return false;
@@ -82,10 +85,13 @@ bool ChromiumSession::start()
     return true;
 }
 
-std::optional<QJsonObject> ChromiumSession::call(const QString& method, const QJsonObject& params, const QString& sessionId)
+std::optional<QJsonObject> ChromiumSession::call(const QString& method, const QJsonObject& params,
+                                                 const QString& sessionId)
 {
     const int id = m_nextId++;
-    QJsonObject message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("params"), params}};
+    QJsonObject message{{QStringLiteral("id"), id},
+                        {QStringLiteral("method"), method},
+                        {QStringLiteral("params"), params}};
     if (!sessionId.isEmpty())
         message.insert(QStringLiteral("sessionId"), sessionId);
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
@@ -103,8 +109,9 @@ QString ChromiumSession::openTab(const QString& url, bool newWindow)
                              {{QStringLiteral("url"), url}, {QStringLiteral("newWindow"), newWindow}});
     const QString id = result ? result->value(QLatin1String("targetId")).toString() : QString();
     // Wait until the page itself (not the blank page a new tab starts with) has loaded and run its scripts.
-    const QString loaded = QStringLiteral("document.readyState==='complete'&&location.href===%1")
-                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    const QString loaded =
+        QStringLiteral("document.readyState==='complete'&&location.href===%1")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
     tessarine::testing::waitUntil([&] { return evaluate(id, loaded).toBool(); }, 10000);
     return id;
 }
@@ -143,8 +150,9 @@ QJsonValue ChromiumSession::evaluate(const QString& targetId, const QString& exp
     const QString session = sessionFor(targetId);
     if (session.isEmpty())
         return {};
-    const auto result = call(QStringLiteral("Runtime.evaluate"),
-                             {{QStringLiteral("expression"), expression}, {QStringLiteral("returnByValue"), true}}, session);
+    const auto result =
+        call(QStringLiteral("Runtime.evaluate"),
+             {{QStringLiteral("expression"), expression}, {QStringLiteral("returnByValue"), true}}, session);
     if (!result)
         return {};
     return result->value(QLatin1String("result")).toObject().value(QLatin1String("value"));

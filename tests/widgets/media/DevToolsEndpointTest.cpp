@@ -47,14 +47,16 @@ TEST(DevToolsEndpoint, BrowserRunsOnlyWhenItsEndpointNamesItself)
     const int port = server.port();
     DevToolsAutomation automation(http, {[port] { return port; }, {}});
 
-    const QByteArray self = "{\"webSocketDebuggerUrl\":\"ws://127.0.0.1:" + QByteArray::number(port) + "/devtools/browser/x\"}";
+    const QByteArray self =
+        "{\"webSocketDebuggerUrl\":\"ws://127.0.0.1:" + QByteArray::number(port) + "/devtools/browser/x\"}";
     server.route("GET", "/json/version", tessarine::testing::ScriptedResponse::json(self));
     EXPECT_EQ(runningAnswer(automation, VideoBrowserKind::chrome), true);
     EXPECT_EQ(runningAnswer(automation, VideoBrowserKind::safari), false);
 
     server.clearRoutes();
     server.route("GET", "/json/version",
-                 tessarine::testing::ScriptedResponse::json("{\"webSocketDebuggerUrl\":\"ws://10.0.0.5:9222/devtools/browser/x\"}"));
+                 tessarine::testing::ScriptedResponse::json(
+                     "{\"webSocketDebuggerUrl\":\"ws://10.0.0.5:9222/devtools/browser/x\"}"));
     EXPECT_EQ(runningAnswer(automation, VideoBrowserKind::chrome), false);
 
     server.clearRoutes();

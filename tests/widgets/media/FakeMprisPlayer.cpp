@@ -12,8 +12,8 @@ const QString kTrackList = QStringLiteral("org.mpris.MediaPlayer2.TrackList");
 } // namespace
 
 FakeMprisPlayer::FakeMprisPlayer(const QString& suffix)
-    : m_busName(QStringLiteral("org.mpris.MediaPlayer2.") + suffix),
-      m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-mpris-") + suffix))
+    : m_busName(QStringLiteral("org.mpris.MediaPlayer2.") + suffix)
+    , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-mpris-") + suffix))
 {
     m_registered = m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(m_busName);
 }
@@ -65,7 +65,8 @@ bool FakeMprisPlayer::handleMessage(const QDBusMessage& message, const QDBusConn
                 return true;
             }
             if (interface == kPlayer && playerProperties().contains(property)) {
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(playerProperties().value(property)))));
+                connection.send(
+                    message.createReply(QVariant::fromValue(QDBusVariant(playerProperties().value(property)))));
                 return true;
             }
         }

@@ -48,7 +48,10 @@ TEST(MusicPlayersOnBus, BrowserPlayersAndProxiesNeverFillTheMusicSlot)
     MprisPlayers players([] { return QDBusConnection::sessionBus(); });
     QStringList names;
     bool listed = false;
-    players.listPlayers([&](const QStringList& n) { names = n; listed = true; });
+    players.listPlayers([&](const QStringList& n) {
+        names = n;
+        listed = true;
+    });
     ASSERT_TRUE(waitUntil([&] { return listed; }));
     EXPECT_EQ(MprisPlayers::serviceForSlot(MprisSlot::music, names), rhythmbox.busName());
     EXPECT_EQ(MprisPlayers::serviceForSlot(MprisSlot::spotify, names), spotify.busName());
@@ -181,7 +184,10 @@ TEST(MusicPlayersOnBus, VolumeIsReadAndSetWithoutStartingAbsentPlayers)
     MprisPlayers players([] { return QDBusConnection::sessionBus(); });
     std::optional<double> volume;
     bool answered = false;
-    players.readVolume(music.busName(), [&](std::optional<double> v) { volume = v; answered = true; });
+    players.readVolume(music.busName(), [&](std::optional<double> v) {
+        volume = v;
+        answered = true;
+    });
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_EQ(volume, 0.8);
     // The blocking set is for quit, from the main thread, to a player in another process: here the

@@ -119,8 +119,8 @@ protected:
 
     std::unique_ptr<MusicArtwork> artwork(std::chrono::milliseconds timeout = MusicArtwork::kTransferTimeout)
     {
-        return std::make_unique<MusicArtwork>(http, MusicArtwork::Options{server.baseUrl(), MusicArtwork::kMaxBodyBytes,
-                                                                          timeout});
+        return std::make_unique<MusicArtwork>(
+            http, MusicArtwork::Options{server.baseUrl(), MusicArtwork::kMaxBodyBytes, timeout});
     }
 
     static QImage fetch(MusicArtwork& art, const ArtworkRequest& request)
@@ -188,8 +188,8 @@ TEST_F(MusicArtworkTest, SearchFallbackEncodesTheWholeTermAndFetchesTheFirstResu
     EXPECT_EQ(server.requests().first().query(),
               "term=Simon%20%26%20Garfunkel%20Mrs.%20Robinson&media=music&entity=song&limit=1");
 
-    const std::optional<QUrl> url = MusicArtwork::searchUrl(server.baseUrl(), QStringLiteral("x&limit=200"),
-                                                            QStringLiteral("C++ #1"));
+    const std::optional<QUrl> url =
+        MusicArtwork::searchUrl(server.baseUrl(), QStringLiteral("x&limit=200"), QStringLiteral("C++ #1"));
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(url->query(QUrl::FullyEncoded),
               QStringLiteral("term=C%2B%2B%20%231%20x%26limit%3D200&media=music&entity=song&limit=1"));
@@ -211,7 +211,8 @@ TEST_F(MusicArtworkTest, FailuresGiveNoArtwork)
     };
     server.route("GET", "/cover.png", ScriptedResponse{200, {}, pngBytes(Qt::red)});
     for (const Case& c : cases) {
-        server.route("GET", "/search", ScriptedResponse{c.status, {{"Content-Type", "application/json"}}, c.searchBody});
+        server.route("GET", "/search",
+                     ScriptedResponse{c.status, {{"Content-Type", "application/json"}}, c.searchBody});
         auto art = artwork();
         EXPECT_TRUE(fetch(*art, playing(QString(), MusicWidgetPlaybackTarget::none)).isNull()) << c.name;
     }
@@ -313,8 +314,8 @@ TEST_F(MusicViewsTest, StripItemPlayingWithArtwork)
     view.artView()->setImage(cover);
     showInWindow(view);
     EXPECT_FALSE(view.artView()->showsPlaceholder());
-    EXPECT_EQ(view.titleLabel()->text(), view.titleLabel()->fontMetrics().elidedText(QStringLiteral("Blue in Green"),
-                                                                                      Qt::ElideRight, 80));
+    EXPECT_EQ(view.titleLabel()->text(),
+              view.titleLabel()->fontMetrics().elidedText(QStringLiteral("Blue in Green"), Qt::ElideRight, 80));
     const QImage shot = saveScreenshot(view, QStringLiteral("music-strip-playing"));
     // The artwork's colour fills the middle of the circle.
     const QPoint artCentre = view.artView()->geometry().center() + QPoint(8, 8);

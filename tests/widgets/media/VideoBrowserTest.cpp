@@ -49,9 +49,11 @@ protected:
     {
         if (!browser.start())
             GTEST_SKIP() << browser.error().toStdString();
-        server.route([](const auto&) { return true; }, [this](const tessarine::testing::RecordedRequest& request) {
-            return ScriptedResponse::text(pages.value(request.path())).header("Content-Type", "text/html; charset=utf-8");
-        });
+        server.route([](const auto&) { return true; },
+                     [this](const tessarine::testing::RecordedRequest& request) {
+                         return ScriptedResponse::text(pages.value(request.path()))
+                             .header("Content-Type", "text/html; charset=utf-8");
+                     });
         const int port = browser.port();
         platform::DevToolsAutomation::Options options{[port] { return port; }, {}};
         // These tests are about what the scripts do, not how fast a loaded machine answers.
@@ -79,7 +81,8 @@ protected:
     QString run(const QString& targetId, const QString& script)
     {
         std::optional<std::optional<QString>> answer;
-        automation->runInBrowserTab(VideoBrowserKind::chrome, script, {0, targetId}, [&](std::optional<QString> a) { answer = a; });
+        automation->runInBrowserTab(VideoBrowserKind::chrome, script, {0, targetId},
+                                    [&](std::optional<QString> a) { answer = a; });
         EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answer.has_value(); }, 30000));
         return answer && *answer ? **answer : QString();
     }
@@ -113,18 +116,21 @@ TEST_F(VideoBrowserTest, ProbeChoosesTheVideoAndReportsItsState)
         int expectedD;
         bool playing;
     } cases[] = {
-        {"larger of two playing", "addVideo('a',{currentTime:1});addVideo('b',{currentTime:2,videoWidth:640,videoHeight:360});", 1, 60, true},
+        {"larger of two playing",
+         "addVideo('a',{currentTime:1});addVideo('b',{currentTime:2,videoWidth:640,videoHeight:360});", 1, 60, true},
         {"equal size: the later", "addVideo('a',{currentTime:1});addVideo('b',{currentTime:2});", 2, 60, true},
         {"ready paused over unready playing",
          "addVideo('a',{currentTime:3,paused:true});addVideo('b',{currentTime:4,readyState:1});", 3, 60, false},
         {"inside an open shadow root",
          "var h=document.createElement('div');document.body.appendChild(h);var r=h.attachShadow({mode:'open'});"
-         "addVideo('s',{currentTime:5},r);", 5, 60, true},
+         "addVideo('s',{currentTime:5},r);",
+         5, 60, true},
         {"live stream, fractional time", "addVideo('a',{currentTime:12.9,duration:Infinity});", 12, 0, true},
     };
     int n = 0;
     for (const auto& c : cases) {
-        const QString tab = open("/probe" + QByteArray::number(n++), page("Caf\xc3\xa9 \xe6\x9d\xb1\xe4\xba\xac", "", c.setup));
+        const QString tab =
+            open("/probe" + QByteArray::number(n++), page("Caf\xc3\xa9 \xe6\x9d\xb1\xe4\xba\xac", "", c.setup));
         const auto payload = probe(tab);
         ASSERT_TRUE(payload) << c.name;
         EXPECT_EQ(payload->c, c.expectedC) << c.name;
@@ -144,8 +150,9 @@ TEST_F(VideoBrowserTest, ThumbnailSizeAndWhenOneIsDrawn)
     } sizes[] = {{1920, 1080, {160, 90}}, {100, 0, {100, 90}}, {0, 0, {160, 90}}};
     for (const auto& s : sizes) {
         const QString tab = open("/thumb" + QByteArray::number(s.w) + "x" + QByteArray::number(s.h),
-                                 page("T", "", "addVideo('a',{videoWidth:" + QByteArray::number(s.w) + ",videoHeight:"
-                                                   + QByteArray::number(s.h) + "});"));
+                                 page("T", "",
+                                      "addVideo('a',{videoWidth:" + QByteArray::number(s.w)
+                                          + ",videoHeight:" + QByteArray::number(s.h) + "});"));
         const auto payload = probe(tab);
         ASSERT_TRUE(payload && payload->th);
         ASSERT_TRUE(payload->th->startsWith("data:image/jpeg;base64,"));
@@ -162,7 +169,8 @@ TEST_F(VideoBrowserTest, StreamingHostsAreRecognisedAndProtectedOnesGetNoFrame)
     const QString probeText = buildVideoProbeScript(true, true);
     // The probe reads location.hostname; here it reads a stand-in of the same name.
     auto svcFor = [&](const QString& host) -> QString {
-        const QString answer = run(tab, "(function(){var location={hostname:'" + host + "'};return " + probeText + ";})()");
+        const QString answer =
+            run(tab, "(function(){var location={hostname:'" + host + "'};return " + probeText + ";})()");
         if (answer == QLatin1String("none"))
             return QStringLiteral("none");
         const auto payload = decodeVideoProbeResult(answer);
@@ -172,12 +180,24 @@ TEST_F(VideoBrowserTest, StreamingHostsAreRecognisedAndProtectedOnesGetNoFrame)
         const char* host;
         const char* svc;
     } hosts[] = {
-        {"www.youtube.com", "youtube"},  {"YOUTUBE.COM", "youtube"},     {"youtu.be", "youtube"},
-        {"m.youtu.be", "none"},          {"notyoutube.com", "none"},     {"www.netflix.com", "netflix"},
-        {"apps.disneyplus.com", "disney"}, {"mydisneyplusfan.org", "disney"}, {"play.max.com", "max"},
-        {"play.hbomax.com", "max"},      {"www.hulu.com", "hulu"},       {"www.primevideo.com", "prime"},
-        {"tv.apple.com", "apple"},       {"apple.com", "none"},          {"www.paramountplus.com", "paramount"},
-        {"www.peacocktv.com", "peacock"}, {"beta.crunchyroll.com", "crunchyroll"}, {"example.org", "none"},
+        {"www.youtube.com", "youtube"},
+        {"YOUTUBE.COM", "youtube"},
+        {"youtu.be", "youtube"},
+        {"m.youtu.be", "none"},
+        {"notyoutube.com", "none"},
+        {"www.netflix.com", "netflix"},
+        {"apps.disneyplus.com", "disney"},
+        {"mydisneyplusfan.org", "disney"},
+        {"play.max.com", "max"},
+        {"play.hbomax.com", "max"},
+        {"www.hulu.com", "hulu"},
+        {"www.primevideo.com", "prime"},
+        {"tv.apple.com", "apple"},
+        {"apple.com", "none"},
+        {"www.paramountplus.com", "paramount"},
+        {"www.peacocktv.com", "peacock"},
+        {"beta.crunchyroll.com", "crunchyroll"},
+        {"example.org", "none"},
         {"", "none"},
     };
     for (const auto& h : hosts)
@@ -225,8 +245,9 @@ TEST_F(VideoBrowserTest, CommandsActOnTheChosenVideo)
 
 TEST_F(VideoBrowserTest, NextEpisodeClicksOnlyVisibleControls)
 {
-    const QByteArray record = "document.querySelectorAll('button,a,[role=button]').forEach(function(b){"
-                              "b.addEventListener('click',function(e){e.preventDefault();__log.push('click:'+b.id);});});";
+    const QByteArray record =
+        "document.querySelectorAll('button,a,[role=button]').forEach(function(b){"
+        "b.addEventListener('click',function(e){e.preventDefault();__log.push('click:'+b.id);});});";
     const struct {
         const char* name;
         const char* body;
@@ -240,7 +261,8 @@ TEST_F(VideoBrowserTest, NextEpisodeClicksOnlyVisibleControls)
          "<button id=t style='width:1px;height:1px;padding:0;border:0;overflow:hidden'>Next episode</button>",
          "", "no", nullptr},
         {"selector", "<button id=s data-uia=next-episode>Go</button>", "", "clicked", "click:s"},
-        {"aria label, any case", "<a id=l href='#' aria-label='NEXT EPISODE: Pilot'>&gt;</a>", "", "clicked", "click:l"},
+        {"aria label, any case", "<a id=l href='#' aria-label='NEXT EPISODE: Pilot'>&gt;</a>", "", "clicked",
+         "click:l"},
         {"text", "<button id=x>Other</button><a id=n href='#'>Play next episode</a>", "", "clicked", "click:n"},
         {"deep in a shadow root", "<div id=host></div>",
          "var r=document.getElementById('host').attachShadow({mode:'open'});"
@@ -250,9 +272,9 @@ TEST_F(VideoBrowserTest, NextEpisodeClicksOnlyVisibleControls)
     };
     int n = 0;
     for (const auto& c : cases) {
-        const QString tab = open("/next" + QByteArray::number(n++),
-                                 page("N", c.body, record + QByteArray(c.extra)));
-        EXPECT_EQ(platform::unquoteScriptResult(run(tab, videoNextEpisodeScript())), QString::fromLatin1(c.answer)) << c.name;
+        const QString tab = open("/next" + QByteArray::number(n++), page("N", c.body, record + QByteArray(c.extra)));
+        EXPECT_EQ(platform::unquoteScriptResult(run(tab, videoNextEpisodeScript())), QString::fromLatin1(c.answer))
+            << c.name;
         if (c.clicked)
             EXPECT_TRUE(log(tab).contains(QString::fromLatin1(c.clicked))) << c.name;
         else
@@ -285,12 +307,13 @@ TEST_F(VideoBrowserTest, FrontTabScanOrderClosedTabAndTrustedKeystroke)
     // The scan tries the single-tab window first, though the other window is in front.
     std::optional<platform::BrowserScanHit> hit;
     bool scanned = false;
-    automation->scanTabsForVideo(VideoBrowserKind::chrome, buildVideoProbeScript(false, true),
-                                 [](const QString& answer) { return decodeVideoProbeResult(answer).has_value(); },
-                                 [&](std::optional<platform::BrowserScanHit> h) {
-                                     hit = h;
-                                     scanned = true;
-                                 });
+    automation->scanTabsForVideo(
+        VideoBrowserKind::chrome, buildVideoProbeScript(false, true),
+        [](const QString& answer) { return decodeVideoProbeResult(answer).has_value(); },
+        [&](std::optional<platform::BrowserScanHit> h) {
+            hit = h;
+            scanned = true;
+        });
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return scanned; }, 10000));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->tab.targetId, b1);
@@ -315,7 +338,8 @@ TEST_F(VideoBrowserTest, FrontTabScanOrderClosedTabAndTrustedKeystroke)
 
 TEST_F(VideoBrowserTest, HostilePageAnswerTooLargeIsRefusedAndTheLayerRecovers)
 {
-    const QString tab = open("/hostile", page("H", "", "addVideo('v',{});window.btoa=function(){return 'A'.repeat(5*1024*1024);};"));
+    const QString tab =
+        open("/hostile", page("H", "", "addVideo('v',{});window.btoa=function(){return 'A'.repeat(5*1024*1024);};"));
     EXPECT_EQ(run(tab, buildVideoProbeScript(false, true)), QStringLiteral("error"));
     const QString fine = open("/fine", page("F", "", "addVideo('v',{currentTime:3});"));
     std::optional<bool> running;

@@ -122,7 +122,6 @@ TEST_F(VideoCommandsTest, NextEpisodeKeystrokeGoesToTheVideoTabNotTheFrontTab)
     EXPECT_TRUE(automation.keys.isEmpty());
     advance(380);
     EXPECT_EQ(automation.calls("running").size(), 4); // the command's two checks, then the probe's
-
 }
 
 TEST_F(VideoCommandsTest, TurningPictureInPictureOnArmsEvenWithoutABrowser)
@@ -172,9 +171,7 @@ TEST_F(VideoCommandsTest, ArmedReentryWaitsOutTheSuspensionThenReopens)
     automation.chrome.tab("v")->probe = encodedPayload(playing("Show", 0)); // next episode, PiP closed by the site
     automation.scripts.clear();
     controller->refresh();
-    auto enters = [this] {
-        return automation.scripts.filter("requestPictureInPicture").size();
-    };
+    auto enters = [this] { return automation.scripts.filter("requestPictureInPicture").size(); };
     EXPECT_EQ(enters(), 0);
     clock.advanceMs(1000);
     controller->refresh();

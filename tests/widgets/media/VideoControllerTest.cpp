@@ -146,10 +146,10 @@ TEST_F(VideoTest, ThumbnailFollowsTheServiceAndTheLivePreviewSetting)
         bool preferLive;
         Shows shows;
     } cases[] = {
-        {"netflix", true, true, netflixPoster},  {"netflix", true, false, netflixPoster},
-        {"youtube", true, true, liveFrame},      {"youtube", true, false, youtubePoster},
+        {"netflix", true, true, netflixPoster},    {"netflix", true, false, netflixPoster},
+        {"youtube", true, true, liveFrame},        {"youtube", true, false, youtubePoster},
         {" youtube ", false, true, youtubePoster}, {"other", true, false, liveFrame},
-        {"other", false, true, nothing},         {"", true, true, liveFrame},
+        {"other", false, true, nothing},           {"", true, true, liveFrame},
     };
     for (const auto& c : cases) {
         videoSettings::showLivePreviewWhenAvailable.set(store, c.preferLive);
@@ -286,7 +286,8 @@ TEST_F(VideoTest, PassesQueueBehindAPassThatIsStillWaitingForTheBrowser)
 TEST_F(VideoTest, StickyTargetIsProbedBeforeTheFrontTabWhileArmed)
 {
     automation.chrome.running = true;
-    automation.chrome.tabs = {tab(1, "pip", encodedPayload(playing("In PiP"))), tab(2, "other", encodedPayload(playing("Other")))};
+    automation.chrome.tabs = {tab(1, "pip", encodedPayload(playing("In PiP"))),
+                              tab(2, "other", encodedPayload(playing("Other")))};
     automation.chrome.frontId = "pip";
     auto controller = makeController();
     controller->refresh();

@@ -100,7 +100,8 @@ public:
         auto& b = browser(kind);
         done(answer(b.tab(b.frontId), script));
     }
-    void runInBrowserTab(VideoBrowserKind kind, const QString& script, const BrowserTabRef& ref, TextCallback done) override
+    void runInBrowserTab(VideoBrowserKind kind, const QString& script, const BrowserTabRef& ref,
+                         TextCallback done) override
     {
         log.append("tab " + name(kind) + " " + ref.targetId + " " + kindOf(script));
         done(answer(browser(kind).tab(ref.targetId), script));
@@ -125,7 +126,8 @@ public:
         }
         done(std::nullopt);
     }
-    void sendNextEpisodeKeystroke(VideoBrowserKind kind, const BrowserTabRef& ref, std::function<void(bool)> done) override
+    void sendNextEpisodeKeystroke(VideoBrowserKind kind, const BrowserTabRef& ref,
+                                  std::function<void(bool)> done) override
     {
         log.append("key " + name(kind) + " " + ref.targetId);
         keys.append({name(kind), ref});

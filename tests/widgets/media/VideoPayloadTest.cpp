@@ -17,12 +17,9 @@ TEST(VideoScriptAnswers, UnquotingTrimsAndRemovesOnePairOfQuotes)
         const char* in;
         const char* out;
     } cases[] = {
-        {"  none\n", "none"},
-        {"\"clicked\"", "clicked"},
-        {"\"", "\""},
-        {"\"\"twice\"\"", "\"twice\""},
-        {"\"\"", ""},
-        {"", ""},
+        {"  none\n", "none"}, {"\"clicked\"", "clicked"},
+        {"\"", "\""},         {"\"\"twice\"\"", "\"twice\""},
+        {"\"\"", ""},         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::unquoteScriptResult(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

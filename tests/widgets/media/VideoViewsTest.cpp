@@ -52,7 +52,7 @@ TEST_F(VideoViewsTest, StripItemRowFollowsTheSettingsAndTheVideo)
     store.setVideoHidePlayButton(true);
     videoSettings::hideSkipNextEpisodeButton.set(store, true);
     EXPECT_EQ(controlsOf(view), QList<C>{C::thumbnail}); // the tile toggles play and pause
-    EXPECT_EQ(view.width(), qCeil(3 + 320.0 / 9));        // no trailing inset
+    EXPECT_EQ(view.width(), qCeil(3 + 320.0 / 9));       // no trailing inset
     store.setVideoShowThumbnail(false);
     EXPECT_TRUE(controlsOf(view).isEmpty());
 
@@ -62,14 +62,16 @@ TEST_F(VideoViewsTest, StripItemRowFollowsTheSettingsAndTheVideo)
     videoSettings::hideSkipNextEpisodeButton.set(store, false);
     videoSettings::showTitle.set(store, true);
     controller->setPageTitle(QStringLiteral("A rather long page title that will not fit"));
-    EXPECT_EQ(controlsOf(view), (QList<C>{C::seekBack, C::playPause, C::seekForward, C::nextEpisode, C::pictureInPicture}));
+    EXPECT_EQ(controlsOf(view),
+              (QList<C>{C::seekBack, C::playPause, C::seekForward, C::nextEpisode, C::pictureInPicture}));
     // The painted buttons are buttons of their own to the keyboard and screen readers: one each, named.
     QStringList names;
     for (const strip::PaintedControl& control : view.paintedControls()) {
         names << control.name;
         EXPECT_TRUE(QRect(QPoint(), view.size()).contains(control.rect)) << control.name.toStdString();
     }
-    EXPECT_EQ(names, (QStringList{"Back 10 seconds", "Play", "Forward 10 seconds", "Next episode", "Picture in Picture"}));
+    EXPECT_EQ(names,
+              (QStringList{"Back 10 seconds", "Play", "Forward 10 seconds", "Next episode", "Picture in Picture"}));
     EXPECT_LE(view.titleRect().width(), 80);
     EXPECT_GT(view.titleRect().width(), 40);
 }
@@ -117,7 +119,8 @@ TEST_F(VideoViewsTest, StripItemWithLiveFrameAndWithPoster)
     netflix.svc = "netflix";
     automation.chrome.tab("t")->probe = encodedPayload(netflix);
     controller->refresh();
-    EXPECT_EQ(controller->thumbnailImage().cacheKey(), brandPosterImage(VideoStreamingServiceBrand::netflix).cacheKey());
+    EXPECT_EQ(controller->thumbnailImage().cacheKey(),
+              brandPosterImage(VideoStreamingServiceBrand::netflix).cacheKey());
     savePng(view, "video-strip-poster");
 }
 

@@ -34,7 +34,8 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
 {
     VoiceMemoBackends backends = systemVoiceMemoBackends();
     backends.folder = home.dataHome() + QStringLiteral("/Tessarine/VoiceMemos");
-    ASSERT_FALSE(backends.recordingUnavailableReason().has_value()) << backends.recordingUnavailableReason()->toStdString();
+    ASSERT_FALSE(backends.recordingUnavailableReason().has_value())
+        << backends.recordingUnavailableReason()->toStdString();
     VoiceMemoManager manager(*defaults, store, clock, backends);
     ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
 

@@ -47,7 +47,8 @@ public:
         if (file.open(QIODevice::WriteOnly))
             file.write(m_content->isEmpty() ? QByteArray(m_bytes, 'a') : *m_content);
         file.close();
-        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit finished(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -96,7 +97,9 @@ protected:
             return player;
         };
         b.microphoneGranted = [this] { return microphone; };
-        b.watchInputDevices = [this](QObject*, std::function<void()> changed) { inputDevicesChanged = std::move(changed); };
+        b.watchInputDevices = [this](QObject*, std::function<void()> changed) {
+            inputDevicesChanged = std::move(changed);
+        };
         b.revealFile = [this](const QString& path) { revealed.append(path); };
         b.folder = folder;
         return b;
@@ -133,8 +136,9 @@ protected:
 TEST(VoiceMemoTexts, DurationsReadAsMinutesOrHours)
 {
     const std::pair<double, const char*> duration[] = {
-        {7, "0:07"}, {59.9, "0:59"}, {754, "12:34"}, {3599, "59:59"}, {3600, "1:00:00"}, {3723, "1:02:03"},
-        {-3, "0:00"}, {std::numeric_limits<double>::quiet_NaN(), "0:00"}, {1e300, "0:00"}};
+        {7, "0:07"},       {59.9, "0:59"},    {754, "12:34"}, {3599, "59:59"},
+        {3600, "1:00:00"}, {3723, "1:02:03"}, {-3, "0:00"},   {std::numeric_limits<double>::quiet_NaN(), "0:00"},
+        {1e300, "0:00"}};
     for (const auto& [seconds, text] : duration)
         EXPECT_EQ(formatVoiceMemoDuration(seconds), QString::fromLatin1(text)) << seconds;
     EXPECT_EQ(formatVoiceMemoElapsedCompact(3600), QStringLiteral("60:00"));

@@ -42,7 +42,8 @@ TEST_F(QuickActionStore, addingTakesExistingDesktopEntriesOnceNewestFirst)
 
     const QString upper = file(QStringLiteral("share/applications/x.DESKTOP"));
     QDir().mkpath(home.file(QStringLiteral("folder")));
-    for (const QString& refused : {upper, home.file(QStringLiteral("folder")), appsDir + QStringLiteral("/gone.desktop")})
+    for (const QString& refused :
+         {upper, home.file(QStringLiteral("folder")), appsDir + QStringLiteral("/gone.desktop")})
         manager().addApp(refused);
     EXPECT_EQ(manager().apps().size(), 3);
     EXPECT_EQ(storedArray().size(), 3);
@@ -369,7 +370,8 @@ TEST_F(QuickActionRunning, aMenuClickThatCannotBeDoneSaysWhyAndWhatHelps)
          QStringLiteral("Editor does not expose its menus, so menu commands cannot reach it")},
         {MenuClickResult::noMenuBar, QStringLiteral("Editor has no menu bar that menu commands can reach")},
         {MenuClickResult::noSuchItem, QStringLiteral("No menu item \u201cFile > Export\u201d in Editor")},
-        {MenuClickResult::notActivated, QStringLiteral("Editor did not take the menu command \u201cFile > Export\u201d")},
+        {MenuClickResult::notActivated,
+         QStringLiteral("Editor did not take the menu command \u201cFile > Export\u201d")},
         {MenuClickResult::noAccessibilityBus,
          QStringLiteral("Menu commands need the desktop's accessibility service (at-spi2-core)")},
     };

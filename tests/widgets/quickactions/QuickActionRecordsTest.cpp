@@ -122,8 +122,10 @@ TEST(QuickActionRecords, lenientMembersReadAsTheirDefaults)
         QJsonValue value;
     };
     const QList<Case> cases{
-        {"type", "launchRocket"}, {"type", 3},          {"keyCode", -1},       {"keyCode", 65536},
-        {"keyCode", 1.5},         {"keyCode", "12"},    {"command", "yes"},    {"shift", 1},
+        {"type", "launchRocket"}, {"type", 3},
+        {"keyCode", -1},          {"keyCode", 65536},
+        {"keyCode", 1.5},         {"keyCode", "12"},
+        {"command", "yes"},       {"shift", 1},
         {"menuPath", 12},         {"shellCommand", QJsonValue::Null},
     };
     for (const Case& c : cases) {
@@ -217,9 +219,10 @@ TEST(QuickActionRecords, menuPathsSplitAtArrowsDroppingEmptyPiecesAndTrimmingSpa
 
 TEST(QuickActionRecords, theMenuReferenceEscapesTheProgramNameLikeEveryComponent)
 {
-    EXPECT_EQ(menuClickReference(QStringLiteral("Editor"), {"File", "Export", "PDF"}),
-              QStringLiteral("tell process \"Editor\" click menu item \"PDF\" of menu 1 of menu item \"Export\" of menu 1 "
-                             "of menu bar item \"File\" of menu bar 1"));
+    EXPECT_EQ(
+        menuClickReference(QStringLiteral("Editor"), {"File", "Export", "PDF"}),
+        QStringLiteral("tell process \"Editor\" click menu item \"PDF\" of menu 1 of menu item \"Export\" of menu 1 "
+                       "of menu bar item \"File\" of menu bar 1"));
     // A name ending in a backslash cannot end its string early and carry text of its own.
     EXPECT_EQ(menuClickReference(QStringLiteral("Evil\\\" & do"), {"A\"b", "C\\d"}),
               QStringLiteral("tell process \"Evil\\\\\\\" & do\" click menu item \"C\\\\d\" of menu 1 of menu bar item "

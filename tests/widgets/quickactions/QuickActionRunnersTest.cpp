@@ -49,10 +49,10 @@ TEST(QuickActionMenuTitles, aTitleMatchesAsTheMenuReadsOnScreen)
     };
     const QList<Case> cases{
         {"New Window", "New Window", true},
-        {"New Window      ", "New Window", true},           // GTK 3 pads its menu items' names
-        {"New Window      Ctrl+N", "New Window", true},     // and lays accelerators out with spaces
-        {"Open\tCtrl+O", "Open", true},                    // Qt separates them with a tab
-        {"_File", "File", true},                            // mnemonic marks, either toolkit's
+        {"New Window      ", "New Window", true},       // GTK 3 pads its menu items' names
+        {"New Window      Ctrl+N", "New Window", true}, // and lays accelerators out with spaces
+        {"Open\tCtrl+O", "Open", true},                 // Qt separates them with a tab
+        {"_File", "File", true},                        // mnemonic marks, either toolkit's
         {"&File", "File", true},
         {"Save _As…", "Save As...", true},
         {"Save As...", "Save As…", true},
@@ -97,10 +97,11 @@ TEST(QuickActionShell, theCommandReachesTheShellAsOneArgumentAndIsNotAwaited)
     {
         QFile script(shell);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1.part'\nprintf '%s' \"$2\" >> '%1.part'\n"
-                                    "mv '%1.part' '%1'\n")
-                         .arg(out)
-                         .toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1.part'\nprintf '%s' \"$2\" >> '%1.part'\n"
+                           "mv '%1.part' '%1'\n")
+                .arg(out)
+                .toUtf8());
     }
     QFile::setPermissions(shell, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString command = QStringLiteral("echo \"it's $HOME\"; rm -rf nothing\nexit 0");

@@ -68,7 +68,8 @@ protected:
     static constexpr qint64 kOwnPid = 4242;
 
     QuickActionsTest()
-        : ApplicationFiles(QStringLiteral("share/Tessarine/QuickActionIcons")), defaults(platform::UserDefaults::inMemory())
+        : ApplicationFiles(QStringLiteral("share/Tessarine/QuickActionIcons"))
+        , defaults(platform::UserDefaults::inMemory())
     {
         workspace.applicationDirs = {appsDir};
     }
@@ -76,13 +77,13 @@ protected:
     QuickActionManager& manager()
     {
         if (!m_manager)
-            m_manager = std::make_unique<QuickActionManager>(
-                *defaults, workspace, windows,
-                QuickActionBackends{&keys, &menus, [this](const QString& command) {
-                                        shellCommands << command;
-                                        return true;
-                                    }},
-                iconDir, kOwnPid);
+            m_manager = std::make_unique<QuickActionManager>(*defaults, workspace, windows,
+                                                             QuickActionBackends{&keys, &menus,
+                                                                                 [this](const QString& command) {
+                                                                                     shellCommands << command;
+                                                                                     return true;
+                                                                                 }},
+                                                             iconDir, kOwnPid);
         return *m_manager;
     }
     void dropManager() { m_manager.reset(); }

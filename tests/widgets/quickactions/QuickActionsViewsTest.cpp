@@ -101,8 +101,8 @@ TEST_F(QuickActionsViews, theBoltDrawsALightningBoltNotAGear)
     struct Sample {
         double x, y;
         bool filled;
-    } samples[] = {{32, 30, true},  {40, 10, true},  {27, 54, true},  {44, 28, true},
-                   {10, 10, false}, {54, 10, false}, {10, 54, false}, {54, 54, false}, {16, 48, false}, {48, 46, false}};
+    } samples[] = {{32, 30, true},  {40, 10, true},  {27, 54, true},  {44, 28, true},  {10, 10, false},
+                   {54, 10, false}, {10, 54, false}, {54, 54, false}, {16, 48, false}, {48, 46, false}};
     for (const Sample& sample : samples)
         EXPECT_EQ(opaque(sample.x, sample.y), sample.filled) << sample.x << "," << sample.y;
 }
@@ -154,8 +154,10 @@ TEST_F(QuickActionsViews, thePopoverListsActionsOrSaysWhyThereAreNone)
     unnamed.pid = 55;
     const QList<Case> cases{
         {"nothing in front", std::nullopt, QStringLiteral("Switch to an app you've configured to see its shortcuts.")},
-        {"this program", running(other, kOwnPid), QStringLiteral("Switch to an app you've configured to see its shortcuts.")},
-        {"not configured", running(other), QStringLiteral("No shortcuts for Other. Add apps and shortcuts in Settings.")},
+        {"this program", running(other, kOwnPid),
+         QStringLiteral("Switch to an app you've configured to see its shortcuts.")},
+        {"not configured", running(other),
+         QStringLiteral("No shortcuts for Other. Add apps and shortcuts in Settings.")},
         {"configured, no actions", running(empty.appPath),
          QStringLiteral("No shortcuts for Empty. Add apps and shortcuts in Settings.")},
         {"no name", unnamed, QStringLiteral("No shortcuts for this app. Add apps and shortcuts in Settings.")},
@@ -212,13 +214,14 @@ protected:
     void SetUp() override
     {
         application = configured(QStringLiteral("editor"), 1);
-        row = std::make_unique<ActionRow>(application, application.shortcuts.first(),
-                                          [this](const QuickActionShortcut& edited) {
-                                              updates.append(edited);
-                                              manager().updateShortcut(edited, application);
-                                              row->setShortcut(manager().apps().first().shortcuts.first());
-                                          },
-                                          [this] { ++removals; });
+        row = std::make_unique<ActionRow>(
+            application, application.shortcuts.first(),
+            [this](const QuickActionShortcut& edited) {
+                updates.append(edited);
+                manager().updateShortcut(edited, application);
+                row->setShortcut(manager().apps().first().shortcuts.first());
+            },
+            [this] { ++removals; });
         row->resize(700, 40);
         row->show();
     }
@@ -243,8 +246,9 @@ TEST_F(ActionRowTest, aNewActionShowsItsDefaultsAndEveryKeystrokeSaves)
     QTest::keyClicks(row->titleField(), QStringLiteral("Save"));
     EXPECT_EQ(updates.size(), 4);
     EXPECT_EQ(stored().title, QStringLiteral("Save"));
-    EXPECT_EQ(storedArray().first().toObject().value("shortcuts").toArray().first().toObject().value("title").toString(),
-              QStringLiteral("Save"));
+    EXPECT_EQ(
+        storedArray().first().toObject().value("shortcuts").toArray().first().toObject().value("title").toString(),
+        QStringLiteral("Save"));
     EXPECT_TRUE(row->titleField()->hasFocus() || !QApplication::focusWindow()) << "typing keeps the field";
 
     QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
@@ -402,7 +406,8 @@ TEST_F(QuickActionsViews, aStoredActionWithoutASymbolGetsTheDefaultWrittenBackWh
     QuickActionShortcut bare = editor.shortcuts.first();
     bare.icon.clear();
     manager().updateShortcut(bare, editor);
-    ActionRow row(editor, bare, [&](const QuickActionShortcut& edited) { manager().updateShortcut(edited, editor); }, {});
+    ActionRow row(editor, bare, [&](const QuickActionShortcut& edited) { manager().updateShortcut(edited, editor); },
+                  {});
     EXPECT_TRUE(manager().apps().first().shortcuts.first().icon.isEmpty());
     row.show();
     EXPECT_EQ(manager().apps().first().shortcuts.first().icon, QStringLiteral("command"));
@@ -425,7 +430,8 @@ TEST(ResignableTextFieldTest, returnRunsTheSubmitThenHandsTheTextOutThenLetsGo)
     EXPECT_EQ(events, (QStringList{"text:a", "text:ab"}));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(events.size(), 2) << "after the key has been dealt with";
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return events.size() == 4; }, 5000)) << events.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return events.size() == 4; }, 5000))
+        << events.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(events.mid(2), (QStringList{"submit", "text:ab"}));
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(field->text(), QStringLiteral("ab"));
@@ -529,8 +535,7 @@ TEST_F(QuickActionsPage, theTileMenuOffersRemovingTheCustomIconOnlyWhenThereIsOn
     configured(QStringLiteral("editor"), 0, "Editor");
     QuickActionsSettingsPage page(manager());
     page.show();
-    EXPECT_EQ(page.tiles().first()->menuTitles(),
-              (QStringList{"Set Custom Icon...", "-", "Remove App"}));
+    EXPECT_EQ(page.tiles().first()->menuTitles(), (QStringList{"Set Custom Icon...", "-", "Remove App"}));
     manager().setCustomIcon(manager().apps().first(), file(QStringLiteral("p.png")));
     EXPECT_EQ(page.tiles().first()->menuTitles(),
               (QStringList{"Set Custom Icon...", "Remove Custom Icon", "-", "Remove App"}));

@@ -67,7 +67,8 @@ bool anyKeyDown(platform::X11Connection& x)
 
 xcb_window_t inputFocus(platform::X11Connection& x)
 {
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x.connection(), xcb_get_input_focus(x.connection()), nullptr);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(x.connection(), xcb_get_input_focus(x.connection()), nullptr);
     if (!reply)
         return XCB_NONE;
     const xcb_window_t focus = reply->focus;
@@ -102,7 +103,8 @@ TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysD
     field.setFocus();
     // Qt may call the window active before the window manager has finished handing it the server's
     // input focus, and XTest keys go wherever that focus is.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inputFocus(*x) == field.winId(); }, 30000)) << "the field never got the input focus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inputFocus(*x) == field.winId(); }, 30000))
+        << "the field never got the input focus";
     KeyLog log;
     field.installEventFilter(&log);
 
@@ -166,12 +168,17 @@ TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuie
     using platform::MenuClickResult;
     // The program registers on the accessibility bus shortly after its window shows.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return invoker.invoke(fixture.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(QStringLiteral("PDF")); }, 5000)) << readLog().toStdString();
+        [&] {
+            return invoker.invoke(fixture.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked;
+        },
+        30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(QStringLiteral("PDF")); }, 5000))
+        << readLog().toStdString();
 
     EXPECT_EQ(invoker.invoke(fixture.processId(), {"File", "Export", "TIFF"}), MenuClickResult::noSuchItem);
     EXPECT_EQ(invoker.invoke(fixture.processId(), {"Edit", "Undo"}), MenuClickResult::noSuchItem);
-    EXPECT_NE(invoker.invoke(999999, {"File", "Export", "PDF"}), MenuClickResult::clicked) << "no program with that pid";
+    EXPECT_NE(invoker.invoke(999999, {"File", "Export", "PDF"}), MenuClickResult::clicked)
+        << "no program with that pid";
     EXPECT_FALSE(readLog().contains(QStringLiteral("PNG")));
 
     fixture.terminate();
@@ -186,9 +193,9 @@ namespace {
 // The session's accessibility switch as the bus launcher reports it.
 std::optional<bool> accessibilityIsOn(QDBusConnection bus)
 {
-    QDBusMessage query = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                        QStringLiteral("Get"));
+    QDBusMessage query =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     query.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
     const QDBusMessage reply = bus.call(query, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -205,7 +212,8 @@ struct QtMenuProgram {
     QtMenuProgram(const QString& logFile, const QByteArray& busAddress) : log(logFile)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS"})
+        for (const char* name :
+             {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(busAddress));
@@ -226,7 +234,10 @@ struct QtMenuProgram {
         QFile file(log);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    bool waitUntilReady() { return process.waitForStarted(10000) && QTest::qWaitFor([&] { return written().contains("ready"); }, 30000); }
+    bool waitUntilReady()
+    {
+        return process.waitForStarted(10000) && QTest::qWaitFor([&] { return written().contains("ready"); }, 30000);
+    }
 };
 
 } // namespace
@@ -256,16 +267,20 @@ TEST(QuickActionMenusX11, AQtProgramStartedAfterAccessibilityIsTurnedOnTakesClic
     ASSERT_TRUE(after.waitUntilReady());
     // It registers on the accessibility bus a moment after its window shows.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return invoker.invoke(after.process.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked; },
+        [&] {
+            return invoker.invoke(after.process.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked;
+        },
         30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return after.written().contains(QStringLiteral("PDF")); }, 10000));
 
     const MenuClickResult earlier = invoker.invoke(before.process.processId(), {"File", "Export", "PNG"});
-    EXPECT_TRUE(earlier == MenuClickResult::clicked || earlier == MenuClickResult::programStartedEarlier) << int(earlier);
+    EXPECT_TRUE(earlier == MenuClickResult::clicked || earlier == MenuClickResult::programStartedEarlier)
+        << int(earlier);
     if (earlier == MenuClickResult::clicked)
         EXPECT_TRUE(QTest::qWaitFor([&] { return before.written().contains(QStringLiteral("PNG")); }, 10000));
     else
-        EXPECT_EQ(widgets::quickactions::menuClickProblemText(earlier, QStringLiteral("Menu fixture"), {"File", "Export", "PNG"}),
+        EXPECT_EQ(widgets::quickactions::menuClickProblemText(earlier, QStringLiteral("Menu fixture"),
+                                                              {"File", "Export", "PNG"}),
                   QStringLiteral("Quit and reopen Menu fixture to use its menu commands"));
 }
 

@@ -40,15 +40,15 @@ public:
     HeadlessBrowser(const QString& program, const QUrl& firstPage, quint16 fixturePort)
     {
         m_process.setProgram(program);
-        m_process.setArguments({QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                                QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                                QStringLiteral("--remote-debugging-port=0"),
-                                QStringLiteral("--user-data-dir=") + m_profile.path(),
-                                QStringLiteral("--host-resolver-rules=MAP %1 127.0.0.1:%2, MAP calendar.google.test 127.0.0.1:%2, "
-                                                   "MAP tasks.google.test 127.0.0.1:%2")
-                                    .arg(kGmailHost)
-                                    .arg(fixturePort),
-                                firstPage.toString()});
+        m_process.setArguments(
+            {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+             QStringLiteral("--no-first-run"), QStringLiteral("--remote-debugging-port=0"),
+             QStringLiteral("--user-data-dir=") + m_profile.path(),
+             QStringLiteral("--host-resolver-rules=MAP %1 127.0.0.1:%2, MAP calendar.google.test 127.0.0.1:%2, "
+                            "MAP tasks.google.test 127.0.0.1:%2")
+                 .arg(kGmailHost)
+                 .arg(fixturePort),
+             firstPage.toString()});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         // The browser creates the file and then writes it: a file that exists may still be empty, so
@@ -144,19 +144,21 @@ TEST(GoogleBrowserTabs, ReusesAMatchingTabOrOpensANewOne)
         done = true;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pageUrls(http).value(0).endsWith(QStringLiteral("#inbox/m1")); }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return browser.pageUrls(http).value(0).endsWith(QStringLiteral("#inbox/m1")); }, 10000))
         << browser.pageUrls(http).join(u' ').toStdString();
     EXPECT_EQ(browser.pageUrls(http).size(), 1);
 
     // Nothing shows Calendar: a new tab opens with it.
     done = false;
-    tabs.focusOrOpen(QUrl(QStringLiteral("http://calendar.google.test/")), {QStringLiteral("calendar.google.test")}, false,
-                     [&](bool handled) {
+    tabs.focusOrOpen(QUrl(QStringLiteral("http://calendar.google.test/")), {QStringLiteral("calendar.google.test")},
+                     false, [&](bool handled) {
                          EXPECT_TRUE(handled);
                          done = true;
                      });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pageUrls(http).join(u' ').contains(QStringLiteral("calendar.google.test")); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return browser.pageUrls(http).join(u' ').contains(QStringLiteral("calendar.google.test")); }, 10000))
         << browser.pageUrls(http).join(u' ').toStdString();
     EXPECT_EQ(browser.pageUrls(http).size(), 2);
     // Through the opener too: the browser takes the page, the default browser is never asked.

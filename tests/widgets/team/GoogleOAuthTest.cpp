@@ -21,7 +21,8 @@ TEST(GooglePkce, VerifierIsUnpaddedBase64UrlAndChallengeIsItsSha256)
     for (int i = 0; i < 20; ++i) {
         const QString verifier = makeCodeVerifier();
         EXPECT_EQ(verifier.size(), 43);
-        EXPECT_FALSE(verifier.contains(u'=') || verifier.contains(u'+') || verifier.contains(u'/')) << verifier.toStdString();
+        EXPECT_FALSE(verifier.contains(u'=') || verifier.contains(u'+') || verifier.contains(u'/'))
+            << verifier.toStdString();
     }
     // The example pair of the PKCE standard.
     EXPECT_EQ(makeCodeChallenge(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
@@ -54,11 +55,13 @@ TEST(GoogleAuthorizationUrl, CarriesTheNineItemsInOrder)
 {
     GoogleEndpoints endpoints;
     endpoints.accountsBase = QUrl(QStringLiteral("http://127.0.0.1:4000"));
-    const auto url = buildAuthorizationURL(endpoints, QStringLiteral("id&evil=1"), QStringLiteral("http://127.0.0.1:5/oauth2redirect"),
-                                           QStringLiteral("CH"), QStringLiteral("ST"));
+    const auto url = buildAuthorizationURL(endpoints, QStringLiteral("id&evil=1"),
+                                           QStringLiteral("http://127.0.0.1:5/oauth2redirect"), QStringLiteral("CH"),
+                                           QStringLiteral("ST"));
     ASSERT_TRUE(url);
     EXPECT_EQ(url->path(), QStringLiteral("/o/oauth2/v2/auth"));
-    EXPECT_TRUE(url->query(QUrl::FullyEncoded).contains(QStringLiteral("scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fcalendar.readonly%20")));
+    EXPECT_TRUE(url->query(QUrl::FullyEncoded)
+                    .contains(QStringLiteral("scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fcalendar.readonly%20")));
     const auto items = QUrlQuery(*url).queryItems(QUrl::FullyDecoded);
     QStringList names;
     for (const auto& item : items)
@@ -150,7 +153,8 @@ TEST(GoogleLoopbackListener, RefusesAnOversizedRequest)
     socket.connectToHost(redirect.host(), redirect.port());
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("GET /oauth2redirect?code=x&state=S&pad=" + QByteArray(GoogleLoopbackListener::kMaxRequestBytes, 'a'));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState; }, 5000));
     EXPECT_TRUE(socket.readAll().startsWith("HTTP/1.1 431"));
     EXPECT_EQ(finished.count(), 0);
 }
@@ -178,7 +182,8 @@ TEST(GoogleRefreshTokens, EmptyDeletesAndNoServiceKeepsItForThisRunOnly)
 TEST(GoogleRefreshTokens, ASaveBeatsAReadStillOutAndAFailedReadIsAskedAgain)
 {
     platform::InMemorySecretStore secrets;
-    ASSERT_EQ(secrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT-old")), platform::SecretStore::Status::Ok);
+    ASSERT_EQ(secrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT-old")),
+              platform::SecretStore::Status::Ok);
     ::tessarine::testing::SecretsAnsweringLater keyring(secrets);
     int loaded = 0;
     {
@@ -214,7 +219,8 @@ TEST(GoogleRefreshTokens, AnUnansweredReadIsAskedAgainByItself)
     using namespace std::chrono_literals;
     using Delays = QList<std::chrono::milliseconds>;
     platform::InMemorySecretStore secrets;
-    ASSERT_EQ(secrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT")), platform::SecretStore::Status::Ok);
+    ASSERT_EQ(secrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT")),
+              platform::SecretStore::Status::Ok);
     platform::FakeClock clock;
     {
         ::tessarine::testing::FakeTimerQueue timers(clock);
@@ -254,15 +260,22 @@ TEST(GoogleRefreshTokens, AnUnansweredReadIsAskedAgainByItself)
 TEST(GoogleErrors, TextsAndLogsWithoutUserInfo)
 {
     using Kind = GoogleWorkspaceAPIError::Kind;
-    EXPECT_EQ(GoogleWorkspaceAPIError::http(403, QStringLiteral("nope")).description(), QStringLiteral("Google API error (403): nope"));
-    EXPECT_EQ(GoogleWorkspaceAPIError::tokenExchange(QStringLiteral("bad")).description(), QStringLiteral("Token error: bad"));
-    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::missingClientId).description(), QStringLiteral("Add your OAuth client ID in Settings."));
-    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::missingRefreshToken).description(), QStringLiteral("Sign in with Google in Settings."));
+    EXPECT_EQ(GoogleWorkspaceAPIError::http(403, QStringLiteral("nope")).description(),
+              QStringLiteral("Google API error (403): nope"));
+    EXPECT_EQ(GoogleWorkspaceAPIError::tokenExchange(QStringLiteral("bad")).description(),
+              QStringLiteral("Token error: bad"));
+    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::missingClientId).description(),
+              QStringLiteral("Add your OAuth client ID in Settings."));
+    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::missingRefreshToken).description(),
+              QStringLiteral("Sign in with Google in Settings."));
     EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::badOAuthRedirect).description(),
               QStringLiteral("OAuth redirect did not include an authorization code."));
-    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::oauthCancelled).description(), QStringLiteral("Sign-in was cancelled."));
-    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::json).description(), QStringLiteral("Unexpected response from Google."));
-    const auto transport = GoogleWorkspaceAPIError::transport(QStringLiteral("Error transferring https://ada:s3cret@proxy.example/x"));
+    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::oauthCancelled).description(),
+              QStringLiteral("Sign-in was cancelled."));
+    EXPECT_EQ(GoogleWorkspaceAPIError::of(Kind::json).description(),
+              QStringLiteral("Unexpected response from Google."));
+    const auto transport =
+        GoogleWorkspaceAPIError::transport(QStringLiteral("Error transferring https://ada:s3cret@proxy.example/x"));
     EXPECT_EQ(transport.logDescription(), QStringLiteral("Error transferring https://***@proxy.example/x"));
     EXPECT_EQ(scrubUrlUserInfo(QStringLiteral("no address here")), QStringLiteral("no address here"));
 }

@@ -63,12 +63,13 @@ TEST_F(GoogleRESTClientTest, ATaskIsDueOnTheDayItNamesEastAndWestOfUtc)
         {"id":"y","title":"Year end","due":"2025-12-31T00:00:00.000Z"},
         {"id":"n","title":"No due"},
         {"id":"b","title":"Unreadable","due":"next week"}]})"));
-    for (const char* zone : {"America/New_York", "Pacific/Honolulu", "UTC", "Europe/Berlin", "Asia/Tokyo",
-                             "Pacific/Kiritimati"}) {
+    for (const char* zone :
+         {"America/New_York", "Pacific/Honolulu", "UTC", "Europe/Berlin", "Asia/Tokyo", "Pacific/Kiritimati"}) {
         SCOPED_TRACE(zone);
         tessarine::testing::LocalZoneGuard local(zone);
         const auto result = awaitGoogle<QList<GoogleWorkspaceTaskItem>>([&](auto done) {
-            client.fetchOpenTasks(QStringLiteral("AT"), 8, [](const QString&) {}, done);
+            client.fetchOpenTasks(
+                QStringLiteral("AT"), 8, [](const QString&) {}, done);
         });
         ASSERT_TRUE(result && *result);
         const QList<GoogleWorkspaceTaskItem>& tasks = **result;
@@ -97,9 +98,8 @@ TEST_F(GoogleRESTClientTest, EventsRequestAndParsing)
         {"summary":"no id","start":{"dateTime":"2026-01-15T13:00:00Z"}},
         "not an object"]})"));
     googleSettings::maxEvents.set(store, 6);
-    const auto result = awaitGoogle<QList<GoogleWorkspaceCalendarEvent>>([&](auto done) {
-        client.fetchUpcomingEvents(QStringLiteral("AT"), 99, clock.now(), done);
-    });
+    const auto result = awaitGoogle<QList<GoogleWorkspaceCalendarEvent>>(
+        [&](auto done) { client.fetchUpcomingEvents(QStringLiteral("AT"), 99, clock.now(), done); });
     ASSERT_TRUE(result && *result);
     const auto& events = **result;
     ASSERT_EQ(events.size(), 4);
@@ -125,15 +125,15 @@ TEST_F(GoogleRESTClientTest, StatusTableForTheCountedCalls)
     google.route("GET", "/calendar/v3/calendars/primary/events", ScriptedResponse::text("quota", 403));
     google.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::json("[1,2]"));
     google.route("GET", "/gmail/v1/users/me/profile", ScriptedResponse::text("gone", 500));
-    const auto events = awaitGoogle<QList<GoogleWorkspaceCalendarEvent>>([&](auto done) {
-        client.fetchUpcomingEvents(QStringLiteral("AT"), 0, clock.now(), done);
-    });
+    const auto events = awaitGoogle<QList<GoogleWorkspaceCalendarEvent>>(
+        [&](auto done) { client.fetchUpcomingEvents(QStringLiteral("AT"), 0, clock.now(), done); });
     ASSERT_TRUE(events && !*events);
     EXPECT_EQ(events->error().description(), QStringLiteral("Google API error (403): quota"));
     EXPECT_EQ(events->error().detail, QStringLiteral("quota")) << "the log's excerpt";
     EXPECT_EQ(queryValue(google.lastRequest(), QStringLiteral("maxResults")), QStringLiteral("1"));
 
-    const auto unread = awaitGoogle<qint64>([&](auto done) { client.fetchUnreadInboxCount(QStringLiteral("AT"), done); });
+    const auto unread =
+        awaitGoogle<qint64>([&](auto done) { client.fetchUnreadInboxCount(QStringLiteral("AT"), done); });
     ASSERT_TRUE(unread && *unread);
     EXPECT_EQ(**unread, 0);
 
@@ -148,14 +148,16 @@ TEST_F(GoogleRESTClientTest, MailAsksOneMessageAtATimeAndDropsOnlyAFailedOne)
     QJsonArray messages;
     for (int i = 1; i <= 25; ++i)
         messages.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("m%1").arg(i)}});
-    google.route("GET", "/gmail/v1/users/me/messages", ScriptedResponse::json(json({{QStringLiteral("messages"), messages}})));
+    google.route("GET", "/gmail/v1/users/me/messages",
+                 ScriptedResponse::json(json({{QStringLiteral("messages"), messages}})));
     google.route([](const RecordedRequest& r) { return r.path().startsWith("/gmail/v1/users/me/messages/m"); },
                  [](const RecordedRequest& r) {
                      if (r.path().endsWith("/m2"))
                          return ScriptedResponse::text("missing", 404);
                      const QByteArray id = r.path().mid(r.path().lastIndexOf('/') + 1);
                      return ScriptedResponse::json(
-                         R"({"snippet":"s-)" + id + R"(","payload":{"headers":[{"name":"SUBJECT","value":"  "},{"name":"x","value":1}]}})");
+                         R"({"snippet":"s-)" + id
+                         + R"(","payload":{"headers":[{"name":"SUBJECT","value":"  "},{"name":"x","value":1}]}})");
                  });
     const auto result = awaitGoogle<QList<GoogleWorkspaceMailPreview>>([&](auto done) {
         client.fetchPriorityMail(QStringLiteral("AT"), 5, gmailQuery(QStringLiteral("a+b@x.org")), done);
@@ -179,10 +181,10 @@ TEST_F(GoogleRESTClientTest, MailAsksOneMessageAtATimeAndDropsOnlyAFailedOne)
 
 TEST_F(GoogleRESTClientTest, MessageIdsAndTaskIdsStayOnePathSegment)
 {
-    google.route("GET", "/gmail/v1/users/me/messages", ScriptedResponse::json(R"({"messages":[{"id":"../labels/INBOX?x=1#y"}]})"));
-    const auto mail = awaitGoogle<QList<GoogleWorkspaceMailPreview>>([&](auto done) {
-        client.fetchPriorityMail(QStringLiteral("AT"), 5, QStringLiteral("is:unread"), done);
-    });
+    google.route("GET", "/gmail/v1/users/me/messages",
+                 ScriptedResponse::json(R"({"messages":[{"id":"../labels/INBOX?x=1#y"}]})"));
+    const auto mail = awaitGoogle<QList<GoogleWorkspaceMailPreview>>(
+        [&](auto done) { client.fetchPriorityMail(QStringLiteral("AT"), 5, QStringLiteral("is:unread"), done); });
     ASSERT_TRUE(mail && *mail);
     EXPECT_TRUE((**mail).isEmpty());
     EXPECT_EQ(google.lastRequest().target, "/gmail/v1/users/me/messages/..%2Flabels%2FINBOX%3Fx%3D1%23y"
@@ -190,7 +192,8 @@ TEST_F(GoogleRESTClientTest, MessageIdsAndTaskIdsStayOnePathSegment)
 
     google.route("PATCH", "/tasks/v1/lists/L%2F1/tasks/t%3F2", ScriptedResponse::text("", 204));
     const auto done = awaitGoogle<bool>([&](auto callback) {
-        client.sendTaskCompletion(QStringLiteral("AT"), QStringLiteral("L/1"), QStringLiteral("t?2"), clock.now(), callback);
+        client.sendTaskCompletion(QStringLiteral("AT"), QStringLiteral("L/1"), QStringLiteral("t?2"), clock.now(),
+                                  callback);
     });
     ASSERT_TRUE(done && *done);
     const RecordedRequest& patch = google.lastRequest();
@@ -200,7 +203,8 @@ TEST_F(GoogleRESTClientTest, MessageIdsAndTaskIdsStayOnePathSegment)
     EXPECT_EQ(body.value(QStringLiteral("completed")).toString(), QStringLiteral("2026-01-15T09:00:00Z"));
 
     const auto refused = awaitGoogle<bool>([&](auto callback) {
-        client.sendTaskCompletion(QStringLiteral("AT"), QStringLiteral(".."), QStringLiteral("t"), clock.now(), callback);
+        client.sendTaskCompletion(QStringLiteral("AT"), QStringLiteral(".."), QStringLiteral("t"), clock.now(),
+                                  callback);
     });
     ASSERT_TRUE(refused && !*refused);
 }
@@ -209,12 +213,14 @@ TEST_F(GoogleRESTClientTest, CompletionStatusAndTimeout)
 {
     google.route("PATCH", "/tasks/v1/lists/L/tasks/gone", ScriptedResponse::text("Not Found", 404));
     const auto missing = awaitGoogle<bool>([&](auto callback) {
-        client.sendTaskCompletion(QStringLiteral("AT"), QStringLiteral("L"), QStringLiteral("gone"), clock.now(), callback);
+        client.sendTaskCompletion(QStringLiteral("AT"), QStringLiteral("L"), QStringLiteral("gone"), clock.now(),
+                                  callback);
     });
     ASSERT_TRUE(missing && !*missing);
     EXPECT_EQ(missing->error().description(), QStringLiteral("Google API error (404): Not Found"));
 
-    google.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::json(R"({"messagesUnread":3})").after(std::chrono::seconds(3)));
+    google.route("GET", "/gmail/v1/users/me/labels/INBOX",
+                 ScriptedResponse::json(R"({"messagesUnread":3})").after(std::chrono::seconds(3)));
     client.setRequestTimeout(std::chrono::milliseconds(200));
     const auto late = awaitGoogle<qint64>([&](auto done) { client.fetchUnreadInboxCount(QStringLiteral("AT"), done); });
     ASSERT_TRUE(late && !*late);
@@ -232,9 +238,11 @@ TEST_F(GoogleRESTClientTest, TasksNeverFailOnStatusAndKeepTheListIdFirst)
     } cases[] = {
         {ScriptedResponse::text("no", 401), ScriptedResponse::json("{}"), std::nullopt, 0},
         {ScriptedResponse::json(R"({"items":[]})"), ScriptedResponse::json("{}"), std::nullopt, 0},
-        {ScriptedResponse::json(R"({"items":[{"id":"L1"},{"id":"L2"}]})"), ScriptedResponse::text("boom", 500), QStringLiteral("L1"), 0},
+        {ScriptedResponse::json(R"({"items":[{"id":"L1"},{"id":"L2"}]})"), ScriptedResponse::text("boom", 500),
+         QStringLiteral("L1"), 0},
         {ScriptedResponse::json(R"({"items":[{"id":"L1"}]})"),
-         ScriptedResponse::json(R"({"items":[{},{"id":"t0","title":""},{"id":"t1","title":"  "},{"id":"t2","title":"Go","due":"2025-03-01"}]})"),
+         ScriptedResponse::json(
+             R"({"items":[{},{"id":"t0","title":""},{"id":"t1","title":"  "},{"id":"t2","title":"Go","due":"2025-03-01"}]})"),
          QStringLiteral("L1"), 2},
     };
     for (const auto& c : cases) {
@@ -243,7 +251,8 @@ TEST_F(GoogleRESTClientTest, TasksNeverFailOnStatusAndKeepTheListIdFirst)
         google.route("*", "/tasks/v1/lists/L1/tasks", c.tasks);
         std::optional<QString> listId;
         const auto result = awaitGoogle<QList<GoogleWorkspaceTaskItem>>([&](auto done) {
-            client.fetchOpenTasks(QStringLiteral("AT"), 8, [&](const QString& id) { listId = id; }, done);
+            client.fetchOpenTasks(
+                QStringLiteral("AT"), 8, [&](const QString& id) { listId = id; }, done);
         });
         ASSERT_TRUE(result && *result);
         EXPECT_EQ(listId, c.listId);

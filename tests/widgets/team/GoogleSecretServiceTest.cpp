@@ -31,26 +31,27 @@ using tessarine::testing::RecordedRequest;
 using tessarine::testing::ScriptedResponse;
 
 struct GoogleProgram {
-    GoogleProgram(platform::SecretStore& settingsSecrets, platform::SecretStore& tokenSecrets, const QString& preferencesPath,
-            const QUrl& google, QNetworkAccessManager& network)
-        : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath)),
-          store(defaults, center, settingsSecrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }),
-          tokens(tokenSecrets),
-          manager(GoogleWorkspaceManager::Services{store, http, tokens, platform::Clock::system(), endpointsAt(google),
-                                                   [&network](const QUrl& url) {
-                                                       // The browser double: follows the address, and the redirect back.
-                                                       QTimer::singleShot(0, &network, [&network, url] {
-                                                           auto* reply = network.get(QNetworkRequest(url));
-                                                           QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-                                                       });
-                                                       return true;
-                                                   }})
+    GoogleProgram(platform::SecretStore& settingsSecrets, platform::SecretStore& tokenSecrets,
+                  const QString& preferencesPath, const QUrl& google, QNetworkAccessManager& network)
+        : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath))
+        , store(defaults, center, settingsSecrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
+        , tokens(tokenSecrets)
+        , manager(GoogleWorkspaceManager::Services{
+              store, http, tokens, platform::Clock::system(), endpointsAt(google), [&network](const QUrl& url) {
+                  // The browser double: follows the address, and the redirect back.
+                  QTimer::singleShot(0, &network, [&network, url] {
+                      auto* reply = network.get(QNetworkRequest(url));
+                      QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+                  });
+                  return true;
+              }})
     {
     }
     static GoogleEndpoints endpointsAt(const QUrl& base)
     {
         GoogleEndpoints endpoints;
-        endpoints.accountsBase = endpoints.oauthBase = endpoints.gmailBase = endpoints.calendarBase = endpoints.tasksBase = base;
+        endpoints.accountsBase = endpoints.oauthBase = endpoints.gmailBase = endpoints.calendarBase =
+            endpoints.tasksBase = base;
         return endpoints;
     }
     platform::UserDefaults defaults;
@@ -80,7 +81,8 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
         EXPECT_EQ(decoded(request, QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
         EXPECT_EQ(decoded(request, QStringLiteral("access_type")), QStringLiteral("offline"));
         QUrl back(decoded(request, QStringLiteral("redirect_uri")));
-        back.setQuery(QStringLiteral("code=C-7&state=") + QString::fromLatin1(QUrl::toPercentEncoding(decoded(request, QStringLiteral("state")))));
+        back.setQuery(QStringLiteral("code=C-7&state=")
+                      + QString::fromLatin1(QUrl::toPercentEncoding(decoded(request, QStringLiteral("state")))));
         ScriptedResponse redirect;
         redirect.status = 302;
         redirect.header("Location", back.toEncoded());
@@ -92,7 +94,8 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
             return ScriptedResponse::json(R"({"access_token":"AT-2","expires_in":3599})");
         const bool good = form.queryItemValue(QStringLiteral("client_secret")) == QStringLiteral("shh-secret")
                           && makeCodeChallenge(form.queryItemValue(QStringLiteral("code_verifier"))) == challenge;
-        return good ? ScriptedResponse::json(R"({"access_token":"AT-1","expires_in":3599,"refresh_token":"RT-in-keyring-31337"})")
+        return good ? ScriptedResponse::json(
+                   R"({"access_token":"AT-1","expires_in":3599,"refresh_token":"RT-in-keyring-31337"})")
                     : ScriptedResponse::json(R"({"error":"invalid_grant"})", 400);
     });
     google.route("GET", "/gmail/v1/users/me/profile", ScriptedResponse::json(R"({"emailAddress":"ada@example.com"})"));
@@ -116,7 +119,8 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
         EXPECT_EQ(program.manager.accountEmail(), QStringLiteral("ada@example.com"));
         ASSERT_TRUE(program.defaults.flush());
     }
-    EXPECT_EQ(tokenKeyring.read(QString::fromLatin1(GoogleRefreshTokenStore::kAccount)), QStringLiteral("RT-in-keyring-31337"));
+    EXPECT_EQ(tokenKeyring.read(QString::fromLatin1(GoogleRefreshTokenStore::kAccount)),
+              QStringLiteral("RT-in-keyring-31337"));
     QFile file(preferences);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
@@ -141,8 +145,8 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
 
 TEST(GoogleSignInWithTheSecretService, WithoutABusThePageSaysSecretsLastThisRunOnly)
 {
-    const QDBusConnection deadBus =
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("google-no-bus"));
+    const QDBusConnection deadBus = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("google-no-bus"));
     ASSERT_FALSE(deadBus.isConnected());
     tessarine::testing::TempHome home;
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");

@@ -61,9 +61,9 @@ inline QUrlQuery formOf(const RecordedRequest& request)
 class GoogleServerTest : public ::testing::Test {
 protected:
     GoogleServerTest()
-        : defaults(platform::UserDefaults::inMemory()),
-          store(*defaults, center, settingsSecrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }),
-          tokens(tokenSecrets)
+        : defaults(platform::UserDefaults::inMemory())
+        , store(*defaults, center, settingsSecrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
+        , tokens(tokenSecrets)
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
@@ -82,11 +82,11 @@ protected:
     GoogleWorkspaceManager& manager()
     {
         if (!m_manager) {
-            m_manager = std::make_unique<GoogleWorkspaceManager>(GoogleWorkspaceManager::Services{
-                store, http, tokens, clock, endpoints(), [this](const QUrl& url) {
-                    opened.append(url);
-                    return browser ? browser(url) : true;
-                }});
+            m_manager = std::make_unique<GoogleWorkspaceManager>(
+                GoogleWorkspaceManager::Services{store, http, tokens, clock, endpoints(), [this](const QUrl& url) {
+                                                     opened.append(url);
+                                                     return browser ? browser(url) : true;
+                                                 }});
         }
         return *m_manager;
     }
@@ -109,10 +109,10 @@ protected:
     // A full account: one profile, two events, two messages, an unread count and two tasks.
     void routeAccount()
     {
-        google.route("GET", "/gmail/v1/users/me/profile",
-                     ScriptedResponse::json(json({{QStringLiteral("emailAddress"), QStringLiteral("ada@example.com")}})));
-        google.route("GET", "/calendar/v3/calendars/primary/events",
-                     ScriptedResponse::json(R"({"items":[
+        google.route(
+            "GET", "/gmail/v1/users/me/profile",
+            ScriptedResponse::json(json({{QStringLiteral("emailAddress"), QStringLiteral("ada@example.com")}})));
+        google.route("GET", "/calendar/v3/calendars/primary/events", ScriptedResponse::json(R"({"items":[
                         {"id":"e1","summary":"Standup","start":{"dateTime":"2026-01-15T15:00:00Z"},"end":{"dateTime":"2026-01-15T15:15:00Z"},
                          "hangoutLink":"https://meet.google.com/abc-defg-hij","htmlLink":"https://calendar.google.com/event?eid=1"},
                         {"id":"e2","summary":"Planning","start":{"date":"2026-01-16"},"end":{"date":"2026-01-17"}}]})"));
@@ -125,12 +125,16 @@ protected:
                      ScriptedResponse::json(R"({"payload":{"headers":[{"name":"subject","value":"Launch"}]}})"));
         google.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::json(R"({"messagesUnread":7})"));
         google.route("GET", "/tasks/v1/users/@me/lists", ScriptedResponse::json(R"({"items":[{"id":"L1"}]})"));
-        google.route("GET", "/tasks/v1/lists/L1/tasks",
-                     ScriptedResponse::json(R"({"items":[{"id":"t1","title":"Write report","due":"2026-01-20T00:00:00.000Z"},
+        google.route(
+            "GET", "/tasks/v1/lists/L1/tasks",
+            ScriptedResponse::json(R"({"items":[{"id":"t1","title":"Write report","due":"2026-01-20T00:00:00.000Z"},
                                                           {"id":"t2","title":"Call Bob","notes":"about lunch"}]})"));
     }
 
-    bool refresh() { return awaitDone([&](auto done) { manager().refresh(done); }); }
+    bool refresh()
+    {
+        return awaitDone([&](auto done) { manager().refresh(done); });
+    }
 
     LoopbackHttpServer google;
     platform::HttpClient http;

@@ -81,8 +81,12 @@ TEST(GoogleStripMeasures, BadgeTextAndInset)
         QString badge;
         double inset1;
     } cases[] = {
-        {0, true, QString(), 0}, {7, true, QStringLiteral("7"), 5}, {99, true, QStringLiteral("99"), 5},
-        {100, true, QStringLiteral("99+"), 8}, {12, false, QString(), 0}, {-3, true, QString(), 0},
+        {0, true, QString(), 0},
+        {7, true, QStringLiteral("7"), 5},
+        {99, true, QStringLiteral("99"), 5},
+        {100, true, QStringLiteral("99+"), 8},
+        {12, false, QString(), 0},
+        {-3, true, QString(), 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(googleBadgeText(c.count, c.signedIn), c.badge) << c.count;
@@ -258,7 +262,8 @@ TEST_F(GoogleViewsTest, TickerPhasesOnTheFakeClock)
     GoogleMenuBarView* view = makeStripItem(host, true);
     GoogleTasksTicker& ticker = view->ticker();
     google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204));
-    google.route("GET", "/tasks/v1/lists/L1/tasks", ScriptedResponse::json(R"({"items":[{"id":"t2","title":"Call Bob"}]})"));
+    google.route("GET", "/tasks/v1/lists/L1/tasks",
+                 ScriptedResponse::json(R"({"items":[{"id":"t2","title":"Call Bob"}]})"));
 
     ticker.completeFirstTask();
     EXPECT_EQ(ticker.phase(), (Phase{Phase::Kind::completed, QStringLiteral("Write report"), 0}));

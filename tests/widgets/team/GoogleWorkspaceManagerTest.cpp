@@ -30,7 +30,8 @@ TEST_F(GoogleWorkspaceManagerTest, ATokenStillOnItsWayFromTheKeyringNeitherWaits
     routeToken();
     routeAccount();
     googleSettings::oauthClientId.set(store, QStringLiteral("client-1.apps.googleusercontent.com"));
-    ASSERT_EQ(tokenSecrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT-1")), platform::SecretStore::Status::Ok);
+    ASSERT_EQ(tokenSecrets.write(QStringLiteral("oauthRefreshToken"), QStringLiteral("RT-1")),
+              platform::SecretStore::Status::Ok);
     ::tessarine::testing::SecretsAnsweringLater keyring(tokenSecrets);
     GoogleRefreshTokenStore slowTokens(keyring);
     Manager slow(Manager::Services{store, http, slowTokens, clock, endpoints(), [](const QUrl&) { return true; }});
@@ -69,8 +70,9 @@ TEST_F(GoogleWorkspaceManagerTest, FullCyclePublishesAndAnUnchangedCycleSignalsN
     EXPECT_EQ(manager().accessToken(), QStringLiteral("AT-1"));
 
     const QUrlQuery renewal = formOf(google.requestsTo("/token").first());
-    EXPECT_EQ(QString::fromLatin1(google.requestsTo("/token").first().body),
-              QStringLiteral("client_id=client-1.apps.googleusercontent.com&grant_type=refresh_token&refresh_token=RT-1"));
+    EXPECT_EQ(
+        QString::fromLatin1(google.requestsTo("/token").first().body),
+        QStringLiteral("client_id=client-1.apps.googleusercontent.com&grant_type=refresh_token&refresh_token=RT-1"));
     for (const auto& request : google.requests()) {
         if (request.path() != "/token") {
             EXPECT_EQ(request.header("Authorization"), "Bearer AT-1") << request.target.toStdString();
@@ -132,7 +134,9 @@ TEST_F(GoogleWorkspaceManagerTest, SwitchedOffSectionsSendNothing)
     EXPECT_EQ(manager().upcomingEvents().size(), 2);
 
     bool done = false;
-    manager().completeTask(GoogleWorkspaceTaskItem{QStringLiteral("t1"), QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt}, [&] { done = true; });
+    manager().completeTask(
+        GoogleWorkspaceTaskItem{QStringLiteral("t1"), QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt},
+        [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(manager().lastError(), QStringLiteral("No default Google Tasks list found."));
 }
@@ -183,7 +187,8 @@ TEST_F(GoogleWorkspaceManagerTest, SignOutDuringACyclePublishesNothingNotEvenATo
 {
     signIn();
     google.route("POST", "/token",
-                 ScriptedResponse::json(R"({"access_token":"AT-late","expires_in":3600})").after(std::chrono::milliseconds(200)));
+                 ScriptedResponse::json(R"({"access_token":"AT-late","expires_in":3600})")
+                     .after(std::chrono::milliseconds(200)));
     routeAccount();
     bool done = false;
     manager().refresh([&] { done = true; });
@@ -227,7 +232,8 @@ TEST_F(GoogleWorkspaceManagerTest, RenewalWindowAndRejectedRefreshToken)
 }
 
 // What the APIs answer for an access token they no longer take.
-const QByteArray kRefusedAnswer = R"({"error": {"code": 401, "message": "Request had invalid authentication credentials. Expected OAuth 2 access token, login cookie or other valid authentication credential. See https://developers.google.com/identity/sign-in/web/devconsole-project.", "errors": [{"message": "Invalid Credentials", "domain": "global", "reason": "authError", "location": "Authorization", "locationType": "header"}], "status": "UNAUTHENTICATED"}})";
+const QByteArray kRefusedAnswer =
+    R"({"error": {"code": 401, "message": "Request had invalid authentication credentials. Expected OAuth 2 access token, login cookie or other valid authentication credential. See https://developers.google.com/identity/sign-in/web/devconsole-project.", "errors": [{"message": "Invalid Credentials", "domain": "global", "reason": "authError", "location": "Authorization", "locationType": "header"}], "status": "UNAUTHENTICATED"}})";
 
 // An access token the API refuses is renewed once, and the cycle runs again with the new one. When
 // Google will not renew it, or refuses the renewed one too, the user is signed out as for a revoked
@@ -236,24 +242,32 @@ TEST_F(GoogleWorkspaceManagerTest, ARefusedAccessTokenIsRenewedOnceThenTheUserIs
 {
     struct Case {
         const char* name;
-        QSet<QByteArray> refused;        // access tokens the API answers 401 for
-        ScriptedResponse renewal;        // the token endpoint's answer to the renewal
+        QSet<QByteArray> refused; // access tokens the API answers 401 for
+        ScriptedResponse renewal; // the token endpoint's answer to the renewal
         bool signedIn;
         std::optional<QString> error; // how the shown error starts
     };
     const ScriptedResponse renewed = ScriptedResponse::json(R"({"access_token":"AT-2","expires_in":3599})");
-    const QString refusedText = QStringLiteral("Google API error (401): Request had invalid authentication credentials.");
+    const QString refusedText =
+        QStringLiteral("Google API error (401): Request had invalid authentication credentials.");
     const QList<Case> cases = {
         {"renewed and taken", {"Bearer AT-1"}, renewed, true, std::nullopt},
         {"renewed and refused again", {"Bearer AT-1", "Bearer AT-2"}, renewed, false, refusedText},
-        {"renewal revoked", {"Bearer AT-1"},
-         ScriptedResponse::json(R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})", 400),
-         false, QStringLiteral("Google API error (400): Token has been expired or revoked.")},
-        {"renewal refused for the client", {"Bearer AT-1"},
-         ScriptedResponse::json(R"({"error":"invalid_client","error_description":"Unauthorized"})", 401), false,
+        {"renewal revoked",
+         {"Bearer AT-1"},
+         ScriptedResponse::json(R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})",
+                                400),
+         false,
+         QStringLiteral("Google API error (400): Token has been expired or revoked.")},
+        {"renewal refused for the client",
+         {"Bearer AT-1"},
+         ScriptedResponse::json(R"({"error":"invalid_client","error_description":"Unauthorized"})", 401),
+         false,
          QStringLiteral("Google API error (401): Unauthorized")},
-        {"renewal unanswered: still signed in, the refused token dropped", {"Bearer AT-1"},
-         ScriptedResponse::text("<html><body>Service Unavailable</body></html>", 503), true,
+        {"renewal unanswered: still signed in, the refused token dropped",
+         {"Bearer AT-1"},
+         ScriptedResponse::text("<html><body>Service Unavailable</body></html>", 503),
+         true,
          QStringLiteral("Google API error (503).")},
     };
     for (const Case& c : cases) {
@@ -345,12 +359,16 @@ TEST_F(GoogleWorkspaceManagerTest, CompletingATaskMarksItUntilTheFollowingRefres
     routeToken();
     routeAccount();
     ASSERT_TRUE(refresh());
-    google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204).after(std::chrono::milliseconds(50)));
-    google.route("GET", "/tasks/v1/lists/L1/tasks", ScriptedResponse::json(R"({"items":[{"id":"t2","title":"Call Bob"}]})"));
+    google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1",
+                 ScriptedResponse::text("", 204).after(std::chrono::milliseconds(50)));
+    google.route("GET", "/tasks/v1/lists/L1/tasks",
+                 ScriptedResponse::json(R"({"items":[{"id":"t2","title":"Call Bob"}]})"));
     QList<bool> marked;
-    QObject::connect(&manager(), &Manager::completingTaskIdsChanged, [&] { marked.append(manager().completingTaskIds().contains(QStringLiteral("t1"))); });
+    QObject::connect(&manager(), &Manager::completingTaskIdsChanged,
+                     [&] { marked.append(manager().completingTaskIds().contains(QStringLiteral("t1"))); });
     bool sawDuringRefresh = false;
-    QObject::connect(&manager(), &Manager::tasksChanged, [&] { sawDuringRefresh = manager().completingTaskIds().contains(QStringLiteral("t1")); });
+    QObject::connect(&manager(), &Manager::tasksChanged,
+                     [&] { sawDuringRefresh = manager().completingTaskIds().contains(QStringLiteral("t1")); });
     ASSERT_TRUE(awaitDone([&](auto done) { manager().completeTask(manager().tasks().first(), done); }));
     EXPECT_EQ(marked, QList<bool>({true, false}));
     EXPECT_TRUE(sawDuringRefresh);
@@ -396,7 +414,8 @@ protected:
                               && makeCodeChallenge(verifier) == challenge;
             if (!good)
                 return ScriptedResponse::json(R"({"error":"invalid_grant","error_description":"Bad code"})", 400);
-            return ScriptedResponse::json(R"({"access_token":"AT-new","expires_in":3599,"refresh_token":"RT-new","token_type":"Bearer"})");
+            return ScriptedResponse::json(
+                R"({"access_token":"AT-new","expires_in":3599,"refresh_token":"RT-new","token_type":"Bearer"})");
         });
         routeAccount();
         googleSettings::oauthClientId.set(store, QStringLiteral("client-1.apps.googleusercontent.com"));
@@ -431,7 +450,8 @@ TEST_F(GoogleSignInTest, BrowserConsentEndsInTheExchangeAndTheNextCycle)
     const QUrlQuery authorization(opened.first());
     EXPECT_EQ(authorization.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded),
               exchange.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-    EXPECT_TRUE(exchange.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded).startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(exchange.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
+                    .startsWith(QStringLiteral("http://127.0.0.1:")));
     EXPECT_EQ(exchange.queryItemValue(QStringLiteral("grant_type")), QStringLiteral("authorization_code"));
     EXPECT_FALSE(exchange.hasQueryItem(QStringLiteral("client_secret")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return browserLanding == 200; }, 3000));
@@ -486,8 +506,10 @@ TEST_F(GoogleSignInTest, ExchangeRepliesWithoutARefreshToken)
 {
     google.route("POST", "/token", ScriptedResponse::json(R"({"access_token":"AT-x","expires_in":"soon"})"));
     ASSERT_TRUE(awaitDone([&](auto done) { manager().startBrowserSignIn(done); }, 10000));
-    EXPECT_EQ(manager().lastError(),
-              QStringLiteral("Token error: No refresh token. Remove the app’s Google access at myaccount.google.com/permissions and try Sign in again."));
+    EXPECT_EQ(
+        manager().lastError(),
+        QStringLiteral(
+            "Token error: No refresh token. Remove the app’s Google access at myaccount.google.com/permissions and try Sign in again."));
 
     // With one stored, the stored token stays and the sign-in succeeds; "expires_in" as text counts as an hour.
     tokens.save(QStringLiteral("RT-old"));

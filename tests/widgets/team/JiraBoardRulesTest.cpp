@@ -70,8 +70,10 @@ TEST_F(JiraBoardRulesTest, CategoryRanksAndProjectKeys)
         int column;
         int forward;
     };
-    for (const Case& c : QList<Case>{{QStringLiteral("new"), 0, 0}, {QStringLiteral("Indeterminate"), 1, 1},
-                                     {QStringLiteral("DONE"), 2, 2}, {QStringLiteral("undefined"), 99, -1},
+    for (const Case& c : QList<Case>{{QStringLiteral("new"), 0, 0},
+                                     {QStringLiteral("Indeterminate"), 1, 1},
+                                     {QStringLiteral("DONE"), 2, 2},
+                                     {QStringLiteral("undefined"), 99, -1},
                                      {std::nullopt, 99, -1}}) {
         EXPECT_EQ(columnCategoryRank(c.key), c.column);
         EXPECT_EQ(forwardCategoryRank(c.key), c.forward);
@@ -117,7 +119,8 @@ TEST_F(JiraBoardRulesTest, ProjectGroupsInPlainKeyOrder)
     for (const auto& group : groups)
         projects.append(group.projectKey);
     // Upper case before lower case: plain code-point order, not the language's.
-    EXPECT_EQ(projects, (QStringList{QStringLiteral("ABC"), QStringLiteral("SOLO"), QStringLiteral("XYZ"), QStringLiteral("abc")}));
+    EXPECT_EQ(projects, (QStringList{QStringLiteral("ABC"), QStringLiteral("SOLO"), QStringLiteral("XYZ"),
+                                     QStringLiteral("abc")}));
     ASSERT_EQ(groups.first().columns.size(), 2);
     EXPECT_EQ(groups.first().columns.at(0).statusName, QStringLiteral("To Do"));
     EXPECT_EQ(keys(groups.first().columns.at(0).issues), QStringList{QStringLiteral("ABC-1")});
@@ -142,38 +145,51 @@ TEST_F(JiraBoardRulesTest, ForwardMovesFromAnIssuesPointOfView)
     };
     const QList<Case> cases = {
         {"in progress: Blocked sorts before it and drops out",
-         issue(QStringLiteral("A-1"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")), workflow,
-         {QStringLiteral("31"), QStringLiteral("41")}, QStringLiteral("31")},
+         issue(QStringLiteral("A-1"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")),
+         workflow,
+         {QStringLiteral("31"), QStringLiteral("41")},
+         QStringLiteral("31")},
         {"unknown category: every move to another status, in server order",
-         issue(QStringLiteral("A-1"), QStringLiteral("In Progress"), std::nullopt), workflow,
-         {QStringLiteral("11"), QStringLiteral("21"), QStringLiteral("31"), QStringLiteral("41")}, QStringLiteral("11")},
+         issue(QStringLiteral("A-1"), QStringLiteral("In Progress"), std::nullopt),
+         workflow,
+         {QStringLiteral("11"), QStringLiteral("21"), QStringLiteral("31"), QStringLiteral("41")},
+         QStringLiteral("11")},
         {"done with only moves back: nothing ahead",
          issue(QStringLiteral("A-1"), QStringLiteral("Done"), QStringLiteral("done")),
          {to(QStringLiteral("11"), QStringLiteral("To Do"), QStringLiteral("new")),
           to(QStringLiteral("12"), QStringLiteral("In Progress"), QStringLiteral("indeterminate"))},
-         {}, std::nullopt},
+         {},
+         std::nullopt},
         {"two transitions to one status: both listed, the first one sent is next",
          issue(QStringLiteral("A-1"), QStringLiteral("To Do"), QStringLiteral("new")),
          {to(QStringLiteral("8"), QStringLiteral("Doing"), QStringLiteral("indeterminate")),
           to(QStringLiteral("7"), QStringLiteral("doing"), QStringLiteral("indeterminate"))},
-         {QStringLiteral("8"), QStringLiteral("7")}, QStringLiteral("8")},
+         {QStringLiteral("8"), QStringLiteral("7")},
+         QStringLiteral("8")},
         {"a target of unknown category is not forward for a known category",
          issue(QStringLiteral("A-1"), QStringLiteral("To Do"), QStringLiteral("new")),
          {to(QStringLiteral("1"), QStringLiteral("Parked"), QStringLiteral("custom")),
           to(QStringLiteral("2"), QStringLiteral("Doing"), QStringLiteral("indeterminate"))},
-         {QStringLiteral("2")}, QStringLiteral("2")},
+         {QStringLiteral("2")},
+         QStringLiteral("2")},
         {"... but is for an unknown one",
          issue(QStringLiteral("A-1"), QStringLiteral("To Do"), QStringLiteral("custom")),
          {to(QStringLiteral("1"), QStringLiteral("Parked"), QStringLiteral("custom")),
           to(QStringLiteral("2"), QStringLiteral("Doing"), QStringLiteral("indeterminate"))},
-         {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("1")},
+         {QStringLiteral("1"), QStringLiteral("2")},
+         QStringLiteral("1")},
         {"next stage is the nearest status, names ordered by number",
          issue(QStringLiteral("A-1"), QStringLiteral("Step 1"), QStringLiteral("indeterminate")),
          {to(QStringLiteral("10"), QStringLiteral("Step 10"), QStringLiteral("indeterminate")),
           to(QStringLiteral("9"), QStringLiteral("Step 9"), QStringLiteral("indeterminate")),
           to(QStringLiteral("2"), QStringLiteral("Step 2"), QStringLiteral("indeterminate"))},
-         {QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("10")}, QStringLiteral("2")},
-        {"no transitions", issue(QStringLiteral("A-1"), QStringLiteral("To Do"), QStringLiteral("new")), {}, {}, std::nullopt},
+         {QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("10")},
+         QStringLiteral("2")},
+        {"no transitions",
+         issue(QStringLiteral("A-1"), QStringLiteral("To Do"), QStringLiteral("new")),
+         {},
+         {},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,17 +197,23 @@ TEST_F(JiraBoardRulesTest, ForwardMovesFromAnIssuesPointOfView)
         const auto next = forwardTransition(c.transitions, c.issue);
         EXPECT_EQ(next ? std::optional<QString>(next->transitionId) : std::nullopt, c.next);
     }
-    EXPECT_EQ(jiraStatusOrder(issue(QStringLiteral("A-1"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")),
-                              {workflow.at(1), workflow.at(2), workflow.at(3)}),
-              (QStringList{QStringLiteral("blocked"), QStringLiteral("in progress"), QStringLiteral("in review"), QStringLiteral("done")}));
+    EXPECT_EQ(
+        jiraStatusOrder(issue(QStringLiteral("A-1"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")),
+                        {workflow.at(1), workflow.at(2), workflow.at(3)}),
+        (QStringList{QStringLiteral("blocked"), QStringLiteral("in progress"), QStringLiteral("in review"),
+                     QStringLiteral("done")}));
 }
 
 TEST_F(JiraBoardRulesTest, RowLabels)
 {
-    EXPECT_EQ(transitionRouteLabel(QStringLiteral(" In Progress "), to(QStringLiteral("1"), QStringLiteral(" Done "), QStringLiteral("done"), QStringLiteral("Finish"))),
-              QStringLiteral("In Progress → Done"));
-    EXPECT_EQ(transitionRouteLabel(QStringLiteral("In Progress"), JiraTransitionItem{QStringLiteral("1"), QStringLiteral("Move"), QString(), std::nullopt}),
-              QStringLiteral("Move"));
+    EXPECT_EQ(
+        transitionRouteLabel(QStringLiteral(" In Progress "), to(QStringLiteral("1"), QStringLiteral(" Done "),
+                                                                 QStringLiteral("done"), QStringLiteral("Finish"))),
+        QStringLiteral("In Progress → Done"));
+    EXPECT_EQ(
+        transitionRouteLabel(QStringLiteral("In Progress"),
+                             JiraTransitionItem{QStringLiteral("1"), QStringLiteral("Move"), QString(), std::nullopt}),
+        QStringLiteral("Move"));
 }
 
 TEST(JiraTransitionItems, NamesFallBackToTheTarget)
@@ -202,11 +224,14 @@ TEST(JiraTransitionItems, NamesFallBackToTheTarget)
     };
     using Target = JiraTransitionDTO::Target;
     const QList<Case> cases = {
-        {{QStringLiteral("1"), QStringLiteral("  Start work "), Target{QStringLiteral(" In Progress "), QStringLiteral("3"), QStringLiteral("indeterminate")}},
-         {QStringLiteral("1"), QStringLiteral("Start work"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")}},
+        {{QStringLiteral("1"), QStringLiteral("  Start work "),
+          Target{QStringLiteral(" In Progress "), QStringLiteral("3"), QStringLiteral("indeterminate")}},
+         {QStringLiteral("1"), QStringLiteral("Start work"), QStringLiteral("In Progress"),
+          QStringLiteral("indeterminate")}},
         {{QStringLiteral("2"), std::nullopt, Target{QStringLiteral("Done"), std::nullopt, QStringLiteral("done")}},
          {QStringLiteral("2"), QStringLiteral("→ Done"), QStringLiteral("Done"), QStringLiteral("done")}},
-        {{QStringLiteral("3"), QStringLiteral("  "), std::nullopt}, {QStringLiteral("3"), QStringLiteral("Move"), QString(), std::nullopt}},
+        {{QStringLiteral("3"), QStringLiteral("  "), std::nullopt},
+         {QStringLiteral("3"), QStringLiteral("Move"), QString(), std::nullopt}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(makeJiraTransitionItem(c.dto), c.expected);

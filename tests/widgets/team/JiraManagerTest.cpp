@@ -10,9 +10,12 @@ using namespace std::chrono_literals;
 namespace tessarine::widgets::team::testing {
 namespace {
 
-const IssueJson kTodo{QStringLiteral("ABC-1"), QStringLiteral("Write the docs"), QStringLiteral("To Do"), QStringLiteral("new")};
-const IssueJson kDoing{QStringLiteral("ABC-2"), QStringLiteral("Fix login"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")};
-const IssueJson kDone{QStringLiteral("ABC-3"), QStringLiteral("Old work"), QStringLiteral("Done"), QStringLiteral("done")};
+const IssueJson kTodo{QStringLiteral("ABC-1"), QStringLiteral("Write the docs"), QStringLiteral("To Do"),
+                      QStringLiteral("new")};
+const IssueJson kDoing{QStringLiteral("ABC-2"), QStringLiteral("Fix login"), QStringLiteral("In Progress"),
+                       QStringLiteral("indeterminate")};
+const IssueJson kDone{QStringLiteral("ABC-3"), QStringLiteral("Old work"), QStringLiteral("Done"),
+                      QStringLiteral("done")};
 
 QStringList keysOf(const QList<JiraIssueItem>& issues)
 {
@@ -31,10 +34,16 @@ TEST_F(JiraManagerTest, WithoutUsableSettingsNothingIsSentAndNoErrorShows)
     ASSERT_EQ(manager.issues().size(), 1);
     site.clearRequests();
 
-    for (const auto& change : QList<std::function<void()>>{
-             [&] { store.setJiraApiToken(QStringLiteral("   ")); },
-             [&] { configure(); jiraSettings::email.set(store, QString()); },
-             [&] { configure(); jiraSettings::siteURL.set(store, QStringLiteral("httpbin")); }}) {
+    for (const auto& change : QList<std::function<void()>>{[&] { store.setJiraApiToken(QStringLiteral("   ")); },
+                                                           [&] {
+                                                               configure();
+                                                               jiraSettings::email.set(store, QString());
+                                                           },
+                                                           [&] {
+                                                               configure();
+                                                               jiraSettings::siteURL.set(store,
+                                                                                         QStringLiteral("httpbin"));
+                                                           }}) {
         change();
         EXPECT_FALSE(manager.isConfigured());
         ASSERT_TRUE(refresh());
@@ -45,7 +54,8 @@ TEST_F(JiraManagerTest, WithoutUsableSettingsNothingIsSentAndNoErrorShows)
         EXPECT_FALSE(manager.isLoading());
     }
     EXPECT_EQ(site.requestCount(), 0);
-    EXPECT_EQ(jiraSettings::selectedIssueKey.get(store), QStringLiteral("ABC-1")) << "a refresh that never ran kept the selection";
+    EXPECT_EQ(jiraSettings::selectedIssueKey.get(store), QStringLiteral("ABC-1"))
+        << "a refresh that never ran kept the selection";
 }
 
 TEST_F(JiraManagerTest, RefreshFillsTheStateAndKeepsTheSelectionValid)
@@ -55,15 +65,22 @@ TEST_F(JiraManagerTest, RefreshFillsTheStateAndKeepsTheSelectionValid)
     jiraSettings::jql.set(store, QStringLiteral(" project = ABC "));
     jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-9"));
     serveMyself();
-    serveSearch({kTodo, kDoing, IssueJson{QStringLiteral("ABC-4"), QStringLiteral("More"), QStringLiteral("To Do"), QStringLiteral("new")}, kDone}, 40);
+    serveSearch(
+        {kTodo, kDoing,
+         IssueJson{QStringLiteral("ABC-4"), QStringLiteral("More"), QStringLiteral("To Do"), QStringLiteral("new")},
+         kDone},
+        40);
 
     QSignalSpy loading(&manager, &JiraManager::isLoadingChanged);
     ASSERT_TRUE(refresh());
     EXPECT_EQ(loading.count(), 2);
-    EXPECT_EQ(keysOf(manager.issues()), (QStringList{QStringLiteral("ABC-1"), QStringLiteral("ABC-2"), QStringLiteral("ABC-4"), QStringLiteral("ABC-3")}));
-    EXPECT_EQ(keysOf(manager.activeIssues()), (QStringList{QStringLiteral("ABC-1"), QStringLiteral("ABC-2"), QStringLiteral("ABC-4")}));
+    EXPECT_EQ(keysOf(manager.issues()), (QStringList{QStringLiteral("ABC-1"), QStringLiteral("ABC-2"),
+                                                     QStringLiteral("ABC-4"), QStringLiteral("ABC-3")}));
+    EXPECT_EQ(keysOf(manager.activeIssues()),
+              (QStringList{QStringLiteral("ABC-1"), QStringLiteral("ABC-2"), QStringLiteral("ABC-4")}));
     EXPECT_EQ(manager.activeStatusNames(), (QStringList{QStringLiteral("To Do"), QStringLiteral("In Progress")}));
-    EXPECT_EQ(keysOf(manager.activeIssuesInStatus(QStringLiteral("To Do"))), (QStringList{QStringLiteral("ABC-1"), QStringLiteral("ABC-4")}));
+    EXPECT_EQ(keysOf(manager.activeIssuesInStatus(QStringLiteral("To Do"))),
+              (QStringList{QStringLiteral("ABC-1"), QStringLiteral("ABC-4")}));
     EXPECT_EQ(manager.lastSearchTotal(), 40);
     EXPECT_EQ(manager.myAccountLabel(), QStringLiteral("Ada Lovelace"));
     EXPECT_EQ(manager.lastError(), std::nullopt);
@@ -92,7 +109,8 @@ TEST_F(JiraManagerTest, AFailedRefreshEmptiesTheListButKeepsSelectionAndTransiti
     configure();
     serveMyself();
     serveSearch({kTodo, kDoing});
-    serveTransitions("ABC-2", {{QStringLiteral("31"), QStringLiteral("Review"), QStringLiteral("In Review"), QStringLiteral("indeterminate")}});
+    serveTransitions("ABC-2", {{QStringLiteral("31"), QStringLiteral("Review"), QStringLiteral("In Review"),
+                                QStringLiteral("indeterminate")}});
     ASSERT_TRUE(refresh());
     jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-2"));
     ASSERT_TRUE(awaitDone([&](auto done) { manager.loadTransitions(QStringLiteral("ABC-2"), done); }));
@@ -140,7 +158,8 @@ TEST_F(JiraManagerTest, TheCloudIdIsCachedUntilAnySettingChanges)
     jiraSettings::useScopedApiToken.set(store, false);
     ASSERT_TRUE(refresh());
     EXPECT_EQ(manager.jiraScopedCloudIdCache(), std::nullopt);
-    EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-2")}) << "the classic token asks the site itself";
+    EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-2")})
+        << "the classic token asks the site itself";
 
     jiraSettings::useScopedApiToken.set(store, true);
     site.route("GET", "/_edge/tenant_info", ScriptedResponse::text("gone", 404));
@@ -213,7 +232,8 @@ protected:
 TEST_F(JiraMovesTest, ApplyingATransitionPostsRefreshesAndAnnounces)
 {
     site.route("POST", "/rest/api/3/issue/ABC-1/transitions", ScriptedResponse::text("", 204).after(200ms));
-    serveTransitions("ABC-1", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")}});
+    serveTransitions("ABC-1", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"),
+                                QStringLiteral("indeterminate")}});
     ASSERT_TRUE(awaitDone([&](auto done) { manager.loadTransitions(QStringLiteral("ABC-1"), done); }));
     IssueJson moved = kTodo;
     moved.status = QStringLiteral("In Progress");
@@ -235,29 +255,33 @@ TEST_F(JiraMovesTest, ApplyingATransitionPostsRefreshesAndAnnounces)
     // A failed follow-up refresh still announces, by key only.
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::text("", 502));
     acceptTransitions("ABC-2");
-    ASSERT_TRUE(awaitDone([&](auto done) { manager.applyTransition(QStringLiteral("ABC-2"), QStringLiteral("5"), done); }));
+    ASSERT_TRUE(
+        awaitDone([&](auto done) { manager.applyTransition(QStringLiteral("ABC-2"), QStringLiteral("5"), done); }));
     EXPECT_EQ(shownMessage(), QStringLiteral("ABC-2 updated"));
     EXPECT_EQ(manager.lastError(), QStringLiteral("Jira request failed (502)."));
 
     site.route("POST", "/rest/api/3/issue/ABC-2/transitions",
                ScriptedResponse::json(R"({"errorMessages":["Transition 5 is not valid"]})", 400));
-    ASSERT_TRUE(awaitDone([&](auto done) { manager.applyTransition(QStringLiteral("ABC-2"), QStringLiteral("5"), done); }));
+    ASSERT_TRUE(
+        awaitDone([&](auto done) { manager.applyTransition(QStringLiteral("ABC-2"), QStringLiteral("5"), done); }));
     EXPECT_EQ(manager.lastError(), QStringLiteral("Jira error (400): Transition 5 is not valid"));
     EXPECT_TRUE(manager.movingIssueKeys().isEmpty());
 }
 
 TEST_F(JiraMovesTest, MovingForwardLoadsTransitionsWhenNoneAreCachedAndAppliesTheNextStage)
 {
-    serveTransitions("ABC-2", {{QStringLiteral("11"), QStringLiteral("Back"), QStringLiteral("To Do"), QStringLiteral("new")},
-                               {QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")},
-                               {QStringLiteral("31"), std::nullopt, QStringLiteral("In Review"), QStringLiteral("indeterminate")}});
+    serveTransitions(
+        "ABC-2", {{QStringLiteral("11"), QStringLiteral("Back"), QStringLiteral("To Do"), QStringLiteral("new")},
+                  {QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")},
+                  {QStringLiteral("31"), std::nullopt, QStringLiteral("In Review"), QStringLiteral("indeterminate")}});
     acceptTransitions("ABC-2");
     ASSERT_TRUE(awaitDone([&](auto done) { manager.moveForward(QStringLiteral("ABC-2"), done); }));
     EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-2/transitions").last().body, R"({"transition":{"id":"31"}})");
     EXPECT_FALSE(manager.transitionsByIssue().contains(QStringLiteral("ABC-2"))) << "gone after the move";
 
     // The done issue's workflow only leads back.
-    serveTransitions("ABC-1", {{QStringLiteral("1"), QStringLiteral("Reopen"), QStringLiteral("Backlog"), QStringLiteral("new")}});
+    serveTransitions(
+        "ABC-1", {{QStringLiteral("1"), QStringLiteral("Reopen"), QStringLiteral("Backlog"), QStringLiteral("new")}});
     IssueJson backlog = kTodo;
     backlog.status = QStringLiteral("Backlog");
     serveSearch({backlog});
@@ -276,7 +300,8 @@ TEST_F(JiraMovesTest, MovingForwardWithoutTransitionsOrUnknownIssue)
     EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty());
 
     // A key the list does not hold: transitions load, then nothing else happens.
-    serveTransitions("XYZ-1", {{QStringLiteral("2"), QStringLiteral("Go"), QStringLiteral("Done"), QStringLiteral("done")}});
+    serveTransitions("XYZ-1",
+                     {{QStringLiteral("2"), QStringLiteral("Go"), QStringLiteral("Done"), QStringLiteral("done")}});
     ASSERT_TRUE(awaitDone([&](auto done) { manager.moveForward(QStringLiteral("XYZ-1"), done); }));
     EXPECT_EQ(manager.lastError(), QStringLiteral("No transitions available for ABC-1."));
     EXPECT_EQ(manager.transitionsByIssue().value(QStringLiteral("XYZ-1")).size(), 1);
@@ -285,8 +310,9 @@ TEST_F(JiraMovesTest, MovingForwardWithoutTransitionsOrUnknownIssue)
 
 TEST_F(JiraMovesTest, MovingToAStatusFindsItsTransitionFresh)
 {
-    serveTransitions("ABC-1", {{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")},
-                               {QStringLiteral("42"), QStringLiteral("Other"), QStringLiteral("done"), QStringLiteral("done")}});
+    serveTransitions("ABC-1",
+                     {{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")},
+                      {QStringLiteral("42"), QStringLiteral("Other"), QStringLiteral("done"), QStringLiteral("done")}});
     acceptTransitions("ABC-1");
 
     // Already there, in another letter case: nothing is asked of Jira and the old error stays.
@@ -295,23 +321,28 @@ TEST_F(JiraMovesTest, MovingToAStatusFindsItsTransitionFresh)
     const auto earlierError = manager.lastError();
     ASSERT_TRUE(earlierError.has_value());
     site.clearRequests();
-    ASSERT_TRUE(awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("ABC-1"), QStringLiteral("to do"), done); }));
+    ASSERT_TRUE(
+        awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("ABC-1"), QStringLiteral("to do"), done); }));
     EXPECT_EQ(site.requestCount(), 0);
     EXPECT_EQ(manager.lastError(), earlierError);
 
-    ASSERT_TRUE(awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("ABC-1"), QStringLiteral("Nowhere "), done); }));
-    EXPECT_EQ(manager.lastError(),
-              QStringLiteral("No workflow transition to “Nowhere ” for ABC-1. Open the issue in Jira to see allowed moves."));
+    ASSERT_TRUE(
+        awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("ABC-1"), QStringLiteral("Nowhere "), done); }));
+    EXPECT_EQ(
+        manager.lastError(),
+        QStringLiteral("No workflow transition to “Nowhere ” for ABC-1. Open the issue in Jira to see allowed moves."));
     EXPECT_TRUE(manager.movingIssueKeys().isEmpty());
 
-    ASSERT_TRUE(awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("ABC-1"), QStringLiteral("  DONE "), done); }));
+    ASSERT_TRUE(
+        awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("ABC-1"), QStringLiteral("  DONE "), done); }));
     EXPECT_EQ(posts("ABC-1"), 1);
     EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-1/transitions").last().body, R"({"transition":{"id":"41"}})");
     EXPECT_EQ(manager.lastError(), std::nullopt);
 
     // A dropped text that is no loaded issue still goes to Jira, as one path segment.
     site.clearRequests();
-    ASSERT_TRUE(awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("A/../x"), QStringLiteral("Done"), done); }));
+    ASSERT_TRUE(
+        awaitDone([&](auto done) { manager.moveIssue(QStringLiteral("A/../x"), QStringLiteral("Done"), done); }));
     EXPECT_EQ(site.lastRequest().path(), "/rest/api/3/issue/A%2F..%2Fx/transitions");
     EXPECT_EQ(manager.lastError(), QStringLiteral("Jira error (404): Not Found"));
 }
@@ -321,7 +352,8 @@ TEST_F(JiraMovesTest, AChangedSelectionCancelsTheLoadItStarted)
     site.route("GET", "/rest/api/3/issue/ABC-1/transitions", ScriptedResponse::json(transitionsReply({})).after(3s));
     auto token = std::make_shared<JiraCancellation>();
     bool done = false;
-    manager.loadTransitions(QStringLiteral("ABC-1"), [&] { done = true; }, token);
+    manager.loadTransitions(
+        QStringLiteral("ABC-1"), [&] { done = true; }, token);
     ASSERT_TRUE(site.waitForRequests(1));
     EXPECT_TRUE(manager.loadingTransitionKeys().contains(QStringLiteral("ABC-1")));
     token->cancel();
@@ -352,9 +384,12 @@ TEST(JiraMoveAnnouncement, TitlesAreCutByWhatTheUserSees)
         QString expected;
     };
     const QList<Case> cases = {
-        {issue(QStringLiteral("ABC-1"), QString(42, u'a')), QStringLiteral("ABC - ABC-1 — ") + QString(42, u'a') + QStringLiteral(" → Done")},
-        {issue(QStringLiteral("ABC-1"), QString(43, u'a')), QStringLiteral("ABC - ABC-1 — ") + QString(39, u'a') + QStringLiteral("… → Done")},
-        {issue(QStringLiteral("ABC-1"), flag.repeated(43)), QStringLiteral("ABC - ABC-1 — ") + flag.repeated(39) + QStringLiteral("… → Done")},
+        {issue(QStringLiteral("ABC-1"), QString(42, u'a')),
+         QStringLiteral("ABC - ABC-1 — ") + QString(42, u'a') + QStringLiteral(" → Done")},
+        {issue(QStringLiteral("ABC-1"), QString(43, u'a')),
+         QStringLiteral("ABC - ABC-1 — ") + QString(39, u'a') + QStringLiteral("… → Done")},
+        {issue(QStringLiteral("ABC-1"), flag.repeated(43)),
+         QStringLiteral("ABC - ABC-1 — ") + flag.repeated(39) + QStringLiteral("… → Done")},
         {issue(QStringLiteral("ABC-1"), QStringLiteral("(no summary)")), QStringLiteral("ABC - ABC-1 → Done")},
         {issue(QStringLiteral("SOLO"), QStringLiteral("  Tidy  ")), QStringLiteral("SOLO - SOLO — Tidy → Done")},
     };

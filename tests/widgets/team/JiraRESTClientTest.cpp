@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 namespace tessarine::widgets::team::testing {
 namespace {
 
-const QString kBasicAdaToken = QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("ada@example.com:tok-123").toBase64());
+const QString kBasicAdaToken =
+    QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("ada@example.com:tok-123").toBase64());
 
 TEST(JiraSiteHelpers, CanonicalSiteKeepsOnlyTheHostOverHttps)
 {
@@ -22,7 +23,8 @@ TEST(JiraSiteHelpers, CanonicalSiteKeepsOnlyTheHostOverHttps)
     const QList<Case> cases = {
         {QStringLiteral("acme.atlassian.net/"), QStringLiteral("https://acme.atlassian.net")},
         {QStringLiteral("  acme.atlassian.net\n"), QStringLiteral("https://acme.atlassian.net")},
-        {QStringLiteral("http://acme.atlassian.net:8080/jira/browse?x=1"), QStringLiteral("https://acme.atlassian.net")},
+        {QStringLiteral("http://acme.atlassian.net:8080/jira/browse?x=1"),
+         QStringLiteral("https://acme.atlassian.net")},
         {QStringLiteral("https://me:pw@acme.atlassian.net/"), QStringLiteral("https://acme.atlassian.net")},
         {QStringLiteral("   "), std::nullopt},
         {QString(), std::nullopt},
@@ -40,12 +42,15 @@ TEST(JiraSiteHelpers, CanonicalSiteKeepsOnlyTheHostOverHttps)
 
 TEST(JiraSiteHelpers, CredentialsAndTheCacheKey)
 {
-    EXPECT_EQ(jiraBasicAuthHeader(QStringLiteral(" ada@example.com\n"), QStringLiteral("\ttok-123 ")).value(), kBasicAdaToken);
-    for (const auto& [email, token] : QList<std::pair<QString, QString>>{
-             {QStringLiteral("  "), QStringLiteral("tok")}, {QStringLiteral("a@b"), QStringLiteral(" \n")}}) {
+    EXPECT_EQ(jiraBasicAuthHeader(QStringLiteral(" ada@example.com\n"), QStringLiteral("\ttok-123 ")).value(),
+              kBasicAdaToken);
+    for (const auto& [email, token] :
+         QList<std::pair<QString, QString>>{{QStringLiteral("  "), QStringLiteral("tok")},
+                                            {QStringLiteral("a@b"), QStringLiteral(" \n")}}) {
         const auto header = jiraBasicAuthHeader(email, token);
         ASSERT_FALSE(header.has_value());
-        EXPECT_EQ(header.error().description(), QStringLiteral("Add your Jira site URL, email, and API token in Settings."));
+        EXPECT_EQ(header.error().description(),
+                  QStringLiteral("Add your Jira site URL, email, and API token in Settings."));
     }
     EXPECT_TRUE(isJiraConfigured(QStringLiteral("acme.atlassian.net"), QStringLiteral("a@b"), QStringLiteral("t")));
     EXPECT_FALSE(isJiraConfigured(QStringLiteral("httpbin"), QStringLiteral("a@b"), QStringLiteral("t")));
@@ -103,8 +108,11 @@ TEST(JiraErrorTexts, EachErrorHasItsText)
     EXPECT_EQ(JiraError::invalidURL().description(), QStringLiteral("Invalid Jira site URL."));
     // A platform error mentioning Unauthorized reads as a credentials problem; Jira's own 401 says the
     // token was refused, whatever page came with it; other statuses keep Jira's message.
-    const QString credentials = QStringLiteral("Jira rejected your credentials. Check the site URL, email, and API token.");
-    EXPECT_EQ(jiraFriendlyErrorMessage(JiraError::transport(QStringLiteral("Host requires authentication: Unauthorized"))), credentials);
+    const QString credentials =
+        QStringLiteral("Jira rejected your credentials. Check the site URL, email, and API token.");
+    EXPECT_EQ(
+        jiraFriendlyErrorMessage(JiraError::transport(QStringLiteral("Host requires authentication: Unauthorized"))),
+        credentials);
     EXPECT_EQ(jiraFriendlyErrorMessage(JiraError::transport(QStringLiteral("status 401"))), credentials);
     EXPECT_EQ(jiraFriendlyErrorMessage(JiraError::http(401, QStringLiteral("Unauthorized"))),
               QStringLiteral("Jira rejected your credentials (401): the API token may have expired or been revoked. "
@@ -117,8 +125,8 @@ class JiraRESTClientTest : public JiraServerTest {
 protected:
     JiraRESTClient direct() const
     {
-        return JiraRESTClient(JiraRESTClient::Root::direct(QStringLiteral("https://acme.atlassian.net")), kBasicAdaToken,
-                              const_cast<platform::HttpClient&>(http), connection());
+        return JiraRESTClient(JiraRESTClient::Root::direct(QStringLiteral("https://acme.atlassian.net")),
+                              kBasicAdaToken, const_cast<platform::HttpClient&>(http), connection());
     }
     JiraRESTClient scoped() const
     {
@@ -129,7 +137,8 @@ protected:
     {
         return awaitResult<QString>([&](auto done) { client.myself(nullptr, done); });
     }
-    std::optional<JiraResult<JiraSearchResult>> search(const QString& jql = QStringLiteral("project = ABC"), qint64 max = 25)
+    std::optional<JiraResult<JiraSearchResult>> search(const QString& jql = QStringLiteral("project = ABC"),
+                                                       qint64 max = 25)
     {
         return awaitResult<JiraSearchResult>([&](auto done) { direct().searchIssues(jql, max, nullptr, done); });
     }
@@ -169,14 +178,19 @@ TEST_F(JiraRESTClientTest, BothRootsSendMethodPathHeadersAndBody)
     EXPECT_EQ(query.method, "POST");
     EXPECT_EQ(query.target, "/rest/api/3/search/jql");
     EXPECT_EQ(query.header("Content-Type"), "application/json; charset=utf-8");
-    EXPECT_EQ(QJsonDocument::fromJson(query.body).object(),
-              QJsonDocument::fromJson(R"json({"jql":"assignee = currentUser()","maxResults":30,"fields":["summary","status","issuetype"]})json").object());
+    EXPECT_EQ(
+        QJsonDocument::fromJson(query.body).object(),
+        QJsonDocument::fromJson(
+            R"json({"jql":"assignee = currentUser()","maxResults":30,"fields":["summary","status","issuetype"]})json")
+            .object());
 
-    ASSERT_TRUE(awaitResult<QList<JiraTransitionDTO>>([&](auto done) { direct().fetchTransitions(QStringLiteral("ABC-1"), nullptr, done); })
-                    ->has_value());
+    ASSERT_TRUE(awaitResult<QList<JiraTransitionDTO>>([&](auto done) {
+                    direct().fetchTransitions(QStringLiteral("ABC-1"), nullptr, done);
+                })->has_value());
     EXPECT_EQ(site.lastRequest().target, "/rest/api/3/issue/ABC-1/transitions?expand=transitions.fields");
-    ASSERT_TRUE(awaitResult<void>([&](auto done) { direct().postTransition(QStringLiteral("ABC-1"), QStringLiteral("31"), nullptr, done); })
-                    ->has_value());
+    ASSERT_TRUE(awaitResult<void>([&](auto done) {
+                    direct().postTransition(QStringLiteral("ABC-1"), QStringLiteral("31"), nullptr, done);
+                })->has_value());
     EXPECT_EQ(site.lastRequest().method, "POST");
     EXPECT_EQ(site.lastRequest().body, R"({"transition":{"id":"31"}})");
 }
@@ -196,14 +210,16 @@ TEST_F(JiraRESTClientTest, AnIssueKeyIsOneEncodedPathSegment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.toStdString());
-        ASSERT_TRUE(awaitResult<QList<JiraTransitionDTO>>([&](auto done) { direct().fetchTransitions(c.key, nullptr, done); })
-                        ->has_value());
+        ASSERT_TRUE(awaitResult<QList<JiraTransitionDTO>>([&](auto done) {
+                        direct().fetchTransitions(c.key, nullptr, done);
+                    })->has_value());
         EXPECT_EQ(site.lastRequest().path(), c.path);
         EXPECT_EQ(site.lastRequest().query(), "expand=transitions.fields");
     }
     const int sent = site.requestCount();
     for (const QString& key : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
-        const auto refused = awaitResult<void>([&](auto done) { direct().postTransition(key, QStringLiteral("1"), nullptr, done); });
+        const auto refused =
+            awaitResult<void>([&](auto done) { direct().postTransition(key, QStringLiteral("1"), nullptr, done); });
         ASSERT_TRUE(refused.has_value());
         ASSERT_FALSE(refused->has_value());
         EXPECT_EQ(refused->error().kind, JiraError::Kind::invalidURL);
@@ -221,8 +237,10 @@ TEST_F(JiraRESTClientTest, SearchRepliesBecomeIssueItems)
     const auto result = search();
     ASSERT_TRUE(result && result->has_value());
     const QList<JiraIssueItem> expected = {
-        {QStringLiteral("ABC-1"), QStringLiteral("Fix the login"), QStringLiteral("In Progress"), QStringLiteral("indeterminate"), QStringLiteral("Bug")},
-        {QStringLiteral("ABC-2"), QStringLiteral("(no summary)"), QStringLiteral("Unknown"), std::nullopt, std::nullopt},
+        {QStringLiteral("ABC-1"), QStringLiteral("Fix the login"), QStringLiteral("In Progress"),
+         QStringLiteral("indeterminate"), QStringLiteral("Bug")},
+        {QStringLiteral("ABC-2"), QStringLiteral("(no summary)"), QStringLiteral("Unknown"), std::nullopt,
+         std::nullopt},
         {QStringLiteral("ABC-3"), QStringLiteral("(no summary)"), QStringLiteral("Odd"), std::nullopt, std::nullopt},
     };
     EXPECT_EQ((*result)->issues, expected);
@@ -240,9 +258,10 @@ TEST_F(JiraRESTClientTest, SearchRepliesBecomeIssueItems)
 TEST_F(JiraRESTClientTest, UndecodableRepliesFailWithThePlatformsText)
 {
     const QString text = QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
-    for (const QByteArray& body : {QByteArray("<html>maintenance</html>"), QByteArray(R"({"issues":[{"fields":{}}]})"),
-                                   QByteArray(R"({"total":"5"})"), QByteArray(R"({"issues":[{"key":"A-1","fields":{"status":{}}}]})"),
-                                   QByteArray("[]")}) {
+    for (const QByteArray& body :
+         {QByteArray("<html>maintenance</html>"), QByteArray(R"({"issues":[{"fields":{}}]})"),
+          QByteArray(R"({"total":"5"})"), QByteArray(R"({"issues":[{"key":"A-1","fields":{"status":{}}}]})"),
+          QByteArray("[]")}) {
         SCOPED_TRACE(body.toStdString());
         site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(body));
         const auto result = search();
@@ -265,7 +284,8 @@ TEST_F(JiraRESTClientTest, ErrorBodiesGiveTheMessage)
     };
     const QList<Case> cases = {
         {500, "", QStringLiteral("Jira request failed (500).")},
-        {404, R"({"errorMessages":["Issue does not exist"],"errors":{}})", QStringLiteral("Jira error (404): Issue does not exist")},
+        {404, R"({"errorMessages":["Issue does not exist"],"errors":{}})",
+         QStringLiteral("Jira error (404): Issue does not exist")},
         // JSON of another shape (plain strings under "errors" included) is not shown as it stands.
         {400, R"({"errorMessages":["",  "second"]})", QStringLiteral("Jira request failed (400).")},
         {400, R"({"errorMessages":[],"errors":{"jql":"bad"}})", QStringLiteral("Jira request failed (400).")},
@@ -306,7 +326,8 @@ TEST_F(JiraRESTClientTest, TooManyRequestsWaitsOnTheClockAndGivesUpAfterFiveRese
     EXPECT_EQ(result->value(), QStringLiteral("Ada"));
 
     // No header, a date, or a server that never stops: the 429 is an ordinary failure.
-    for (const QByteArray& retryAfter : {QByteArray(), QByteArray("Wed, 21 Oct 2026 07:28:00 GMT"), QByteArray("inf")}) {
+    for (const QByteArray& retryAfter :
+         {QByteArray(), QByteArray("Wed, 21 Oct 2026 07:28:00 GMT"), QByteArray("inf")}) {
         site.clearRequests();
         ScriptedResponse busy = ScriptedResponse::json("", 429);
         if (!retryAfter.isEmpty())
@@ -333,7 +354,8 @@ TEST_F(JiraRESTClientTest, TimeoutAndRefusedCrossOriginRedirectAreTransportError
     JiraConnection quick = connection();
     quick.requestTimeout = 200ms;
     site.route("GET", "/rest/api/3/myself", ScriptedResponse::json("{}").after(3s));
-    const JiraRESTClient slowClient(JiraRESTClient::Root::direct(QStringLiteral("https://acme.atlassian.net")), kBasicAdaToken, http, quick);
+    const JiraRESTClient slowClient(JiraRESTClient::Root::direct(QStringLiteral("https://acme.atlassian.net")),
+                                    kBasicAdaToken, http, quick);
     const auto slow = myselfOf(slowClient);
     ASSERT_TRUE(slow && !slow->has_value());
     EXPECT_EQ(slow->error().kind, JiraError::Kind::transport);
@@ -365,10 +387,13 @@ TEST_F(JiraRESTClientTest, TenantLookupSendsNoCredentialsAndReportsEachFailure)
     const QList<Case> cases = {
         {ScriptedResponse::json(R"({"cloudId":"  "})"), QStringLiteral("Site returned an empty Cloud ID.")},
         {ScriptedResponse::text("nothing here", 404),
-         QStringLiteral("Could not read Cloud ID from your site (404). Check the Site URL (e.g. https://your-company.atlassian.net).")},
+         QStringLiteral(
+             "Could not read Cloud ID from your site (404). Check the Site URL (e.g. https://your-company.atlassian.net).")},
         {ScriptedResponse::text("Service down", 503), QStringLiteral("Could not resolve Cloud ID (503). Service down")},
-        {ScriptedResponse::json(R"({"errorMessages":["Site suspended"]})", 403), QStringLiteral("Could not resolve Cloud ID (403). Site suspended")},
-        {ScriptedResponse::json(R"({"cloud":"x"})"), QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")},
+        {ScriptedResponse::json(R"({"errorMessages":["Site suspended"]})", 403),
+         QStringLiteral("Could not resolve Cloud ID (403). Site suspended")},
+        {ScriptedResponse::json(R"({"cloud":"x"})"),
+         QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

@@ -65,8 +65,8 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
 
 TEST(JiraTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRunOnly)
 {
-    const QDBusConnection deadBus =
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("jira-no-bus"));
+    const QDBusConnection deadBus = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("jira-no-bus"));
     ASSERT_FALSE(deadBus.isConnected());
     tessarine::testing::TempHome home;
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
@@ -76,7 +76,8 @@ TEST(JiraTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRun
         JiraSettingsPage page(program.store, nullptr, JiraConnection().gateway);
         page.show();
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice"))->isVisibleTo(&page));
-        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), QStringLiteral("session-only-token"));
+        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")),
+                         QStringLiteral("session-only-token"));
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), Qt::Key_Return);
         EXPECT_EQ(program.store.jiraApiToken(), QStringLiteral("session-only-token"));
         jiraSettings::email.set(program.store, QStringLiteral("ada@example.com"));

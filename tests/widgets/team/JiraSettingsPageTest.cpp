@@ -82,19 +82,23 @@ TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
     control<QPushButton>(page, "jiraRefreshNow")->click();
     ASSERT_TRUE(site.waitForRequests(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
-    EXPECT_EQ(QJsonDocument::fromJson(site.requestsTo("/rest/api/3/search/jql").last().body).object().value(QStringLiteral("jql")),
+    EXPECT_EQ(QJsonDocument::fromJson(site.requestsTo("/rest/api/3/search/jql").last().body)
+                  .object()
+                  .value(QStringLiteral("jql")),
               QStringLiteral("project = ABC"));
 }
 
 TEST_F(JiraManagerTest, SettingsPageSaysSoWhenTheTokenCannotBeKept)
 {
     secrets.setAvailable(false);
-    settings::WidgetSettingsStore unkept(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
+    settings::WidgetSettingsStore unkept(*defaults, center, secrets,
+                                         [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
     JiraSettingsPage page(unkept, nullptr, JiraConnection().gateway);
     page.show();
     QLabel* notice = control<QLabel>(page, "jiraTokenNotice");
     EXPECT_TRUE(notice->isVisibleTo(&page));
-    EXPECT_EQ(notice->text(), QStringLiteral("No secret service is running: the API token is kept only until Tessarine quits."));
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("No secret service is running: the API token is kept only until Tessarine quits."));
     QTest::keyClicks(control<QLineEdit>(page, "jiraApiToken"), QStringLiteral("tok-9"));
     QTest::keyClick(control<QLineEdit>(page, "jiraApiToken"), Qt::Key_Return);
     EXPECT_EQ(unkept.jiraApiToken(), QStringLiteral("tok-9")) << "kept for this run";
@@ -148,7 +152,8 @@ TEST_F(JiraManagerTest, DigitsTypedIntoTheMaxIssuesStepperShowInBothLooks)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
                 const double towardText = std::abs(pixel.lightnessF() - base.lightnessF());
-                const bool sameSide = (text.lightnessF() < base.lightnessF()) == (pixel.lightnessF() < base.lightnessF());
+                const bool sameSide =
+                    (text.lightnessF() < base.lightnessF()) == (pixel.lightnessF() < base.lightnessF());
                 count += towardText > 0.4 && sameSide ? 1 : 0;
             }
         }

@@ -143,9 +143,9 @@ protected:
 class JiraManagerTest : public JiraServerTest {
 protected:
     JiraManagerTest()
-        : defaults(platform::UserDefaults::inMemory()),
-          store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }),
-          manager(store, http, messages, JiraConnection{}, [this](const QUrl& url) { opened.append(url); })
+        : defaults(platform::UserDefaults::inMemory())
+        , store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
+        , manager(store, http, messages, JiraConnection{}, [this](const QUrl& url) { opened.append(url); })
     {
     }
 
@@ -156,7 +156,10 @@ protected:
         store.setJiraApiToken(QStringLiteral("tok-123"));
         jiraSettings::useScopedApiToken.set(store, scoped);
     }
-    bool refresh() { return awaitDone([&](auto done) { manager.refreshJira(done); }); }
+    bool refresh()
+    {
+        return awaitDone([&](auto done) { manager.refreshJira(done); });
+    }
 
     std::unique_ptr<platform::UserDefaults> defaults;
     platform::NotificationCenter center;

@@ -35,10 +35,13 @@ using namespace std::chrono_literals;
 namespace tessarine::widgets::team::testing {
 namespace {
 
-const IssueJson kReview{QStringLiteral("ABC-12"), QStringLiteral("Make the login page remember the last used account across restarts"),
+const IssueJson kReview{QStringLiteral("ABC-12"),
+                        QStringLiteral("Make the login page remember the last used account across restarts"),
                         QStringLiteral("In Progress"), QStringLiteral("indeterminate"), QStringLiteral("Story")};
-const IssueJson kViewsTodo{QStringLiteral("ABC-9"), QStringLiteral("Write the release notes"), QStringLiteral("To Do"), QStringLiteral("new")};
-const IssueJson kOther{QStringLiteral("XYZ-1"), QStringLiteral("Tidy the build"), QStringLiteral("To Do"), QStringLiteral("new")};
+const IssueJson kViewsTodo{QStringLiteral("ABC-9"), QStringLiteral("Write the release notes"), QStringLiteral("To Do"),
+                           QStringLiteral("new")};
+const IssueJson kOther{QStringLiteral("XYZ-1"), QStringLiteral("Tidy the build"), QStringLiteral("To Do"),
+                       QStringLiteral("new")};
 
 void saveJiraScreenshot(QWidget* widget, const QString& name)
 {
@@ -57,10 +60,12 @@ protected:
     // A popover that fits its content is measured again over the next turns: until it has settled.
     static bool fitsItsContent(strip::StripPopover* popover)
     {
-        return QTest::qWaitFor([popover] {
-            return popover->contentSize()
-                == strip::fittedPopoverSize(popover->content()->sizeHint(), *jiraPopoverOptions().fitToContent);
-        }, 2000);
+        return QTest::qWaitFor(
+            [popover] {
+                return popover->contentSize()
+                       == strip::fittedPopoverSize(popover->content()->sizeHint(), *jiraPopoverOptions().fitToContent);
+            },
+            2000);
     }
     JiraMenuBarView* makeStripItem(bool preview = false)
     {
@@ -104,8 +109,10 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
 {
     configure();
     serveMyself();
-    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kReview, kViewsTodo})).after(300ms));
-    serveTransitions("ABC-12", {{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")}});
+    site.route("POST", "/rest/api/3/search/jql",
+               ScriptedResponse::json(searchReply({kReview, kViewsTodo})).after(300ms));
+    serveTransitions(
+        "ABC-12", {{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")}});
     jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-12"));
     JiraMenuBarView* view = makeStripItem();
     host.show();
@@ -131,7 +138,8 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     // the summary's letters below them.
     const QFontMetrics keyMetrics(keyLine->font());
     const QFontMetrics summaryMetrics(summaryLine->font());
-    const int keyInkBottom = keyLine->y() + keyMetrics.ascent() + keyMetrics.tightBoundingRect(keyLine->text()).bottom();
+    const int keyInkBottom =
+        keyLine->y() + keyMetrics.ascent() + keyMetrics.tightBoundingRect(keyLine->text()).bottom();
     const int summaryInkTop =
         summaryLine->y() + summaryMetrics.ascent() + summaryMetrics.tightBoundingRect(summaryLine->text()).top();
     EXPECT_LT(keyInkBottom, summaryInkTop) << "the two lines run into each other";
@@ -146,7 +154,8 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
 
     // The strip takes its items out and puts them back whenever a setting changes; that is not
     // leaving the screen: no new refresh, and the load for the newly chosen issue is kept.
-    const IssueJson review{QStringLiteral("ABC-10"), QStringLiteral("Review"), QStringLiteral("To Do"), QStringLiteral("new")};
+    const IssueJson review{QStringLiteral("ABC-10"), QStringLiteral("Review"), QStringLiteral("To Do"),
+                           QStringLiteral("new")};
     serveTransitions("ABC-10", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"),
                                  QStringLiteral("indeterminate")}});
     serveSearch({kReview, kViewsTodo, review});
@@ -203,9 +212,10 @@ TEST_F(JiraViewsTest, ARefusedTokenIsExplainedWhereTheUserLooks)
     const QList<Case> cases = {
         {"plain text", ScriptedResponse::text("Client must be authenticated to access this resource.", 401)},
         {"a 70 KB page", ScriptedResponse::text(page, 401).header("Content-Type", "text/html;charset=UTF-8")},
-        {"Jira's JSON", ScriptedResponse::json(
-                            R"({"errorMessages":["You are not authenticated. Authentication required to perform this operation."],"errors":{}})",
-                            401)},
+        {"Jira's JSON",
+         ScriptedResponse::json(
+             R"({"errorMessages":["You are not authenticated. Authentication required to perform this operation."],"errors":{}})",
+             401)},
     };
     const QString expected = QStringLiteral("Jira rejected your credentials (401): the API token may have expired or "
                                             "been revoked. Check the site URL, email, and API token in Settings.");
@@ -246,7 +256,8 @@ TEST_F(JiraViewsTest, ARefusedTokenIsExplainedWhereTheUserLooks)
         ASSERT_NE(said, nullptr);
         EXPECT_EQ(said->text(), expected);
         ASSERT_TRUE(fitsItsContent(popover));
-        EXPECT_LE(said->mapTo(popover, QPoint(said->width(), 0)).x(), popover->width()) << "the message runs off the popover";
+        EXPECT_LE(said->mapTo(popover, QPoint(said->width(), 0)).x(), popover->width())
+            << "the message runs off the popover";
         if (QByteArrayView(c.name) == "a 70 KB page")
             saveJiraScreenshot(popover, QStringLiteral("refused-token-popover"));
         view->setTaskPopoverShown(false);
@@ -345,7 +356,8 @@ TEST_F(JiraViewsTest, TheArrowIgnoresClicksWhileItsIssueMovesOrLoads)
     serveBoard({kReview});
     ASSERT_TRUE(refresh());
     site.route("GET", "/rest/api/3/issue/ABC-12/transitions",
-               ScriptedResponse::json(transitionsReply({{QStringLiteral("41"), QStringLiteral("Finish"), QStringLiteral("Done"), QStringLiteral("done")}}))
+               ScriptedResponse::json(transitionsReply({{QStringLiteral("41"), QStringLiteral("Finish"),
+                                                         QStringLiteral("Done"), QStringLiteral("done")}}))
                    .after(400ms));
     acceptTransitions("ABC-12");
     StripHost strip;
@@ -354,7 +366,8 @@ TEST_F(JiraViewsTest, TheArrowIgnoresClicksWhileItsIssueMovesOrLoads)
     strip.show();
 
     QTest::mouseClick(arrow->button(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.loadingTransitionKeys().contains(QStringLiteral("ABC-12")); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return manager.loadingTransitionKeys().contains(QStringLiteral("ABC-12")); }, 2000));
     EXPECT_FALSE(arrow->button()->isEnabled());
     // A second and third click while the first is under way start nothing.
     QTest::mouseClick(arrow->button(), Qt::LeftButton);
@@ -378,8 +391,10 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     ASSERT_TRUE(refresh());
     QList<TransitionJson> six;
     for (int i = 1; i <= 6; ++i)
-        six.append({QString::number(i), std::nullopt, QStringLiteral("Stage %1").arg(i), QStringLiteral("indeterminate")});
-    site.route("GET", "/rest/api/3/issue/ABC-12/transitions", ScriptedResponse::json(transitionsReply(six)).after(200ms));
+        six.append(
+            {QString::number(i), std::nullopt, QStringLiteral("Stage %1").arg(i), QStringLiteral("indeterminate")});
+    site.route("GET", "/rest/api/3/issue/ABC-12/transitions",
+               ScriptedResponse::json(transitionsReply(six)).after(200ms));
 
     StripHost strip;
     auto* arrow = new JiraForwardControl(manager, QStringLiteral("ABC-12"));
@@ -393,12 +408,15 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     QPushButton* load = find<QPushButton>(popover, QStringLiteral("jiraLoadTransitions"));
     ASSERT_NE(load, nullptr) << "never loaded: the button to load them";
     load->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(find<QLabel>(popover, QStringLiteral("jiraTransitionsLoading"))); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(popover, QStringLiteral("jiraTransitionRows")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return visible(find<QLabel>(popover, QStringLiteral("jiraTransitionsLoading"))); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return find<QWidget>(popover, QStringLiteral("jiraTransitionRows")) != nullptr; }, 5000));
     auto* first = find<JiraLabelButton>(popover, QStringLiteral("jiraTransitionRow:1"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->labelText(), QStringLiteral("In Progress → Stage 1"));
-    EXPECT_EQ(find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll")), nullptr) << "six rows need no scrolling";
+    EXPECT_EQ(find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll")), nullptr)
+        << "six rows need no scrolling";
     ASSERT_TRUE(fitsItsContent(popover));
     const QSize size = popover->contentSize();
     EXPECT_GE(size.width(), 280);
@@ -442,7 +460,8 @@ TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
         projects.append(key->text());
     EXPECT_EQ(projects, (QStringList{QStringLiteral("ABC"), QStringLiteral("XYZ")}));
     QStringList columns;
-    for (QLabel* title : find<QWidget>(popover, QStringLiteral("jiraProjectGroup:ABC"))->findChildren<QLabel*>(QStringLiteral("jiraTaskColumnTitle")))
+    for (QLabel* title : find<QWidget>(popover, QStringLiteral("jiraProjectGroup:ABC"))
+                             ->findChildren<QLabel*>(QStringLiteral("jiraTaskColumnTitle")))
         columns.append(title->text());
     EXPECT_EQ(columns, (QStringList{QStringLiteral("To Do"), QStringLiteral("In Progress")}));
     auto* button = find<JiraLabelButton>(popover, QStringLiteral("jiraTaskButton:ABC-12"));
@@ -476,7 +495,11 @@ TEST_F(JiraViewsTest, TaskListStates)
     IssueJson done = kViewsTodo;
     done.category = QStringLiteral("done");
     const QList<Case> cases = {
-        {"every issue done", {done}, "jiraTaskListAllDone", QStringLiteral("No open issues — completed (Done) tasks are hidden."), false},
+        {"every issue done",
+         {done},
+         "jiraTaskListAllDone",
+         QStringLiteral("No open issues — completed (Done) tasks are hidden."),
+         false},
         {"nothing at all", {}, "jiraTaskListEmpty", QStringLiteral("No issues"), false},
     };
     for (const Case& c : cases) {
@@ -495,7 +518,8 @@ TEST_F(JiraViewsTest, TaskListStates)
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kViewsTodo})).after(300ms));
     JiraTaskListPopoverContent content(manager, store, {});
     manager.refreshJira();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")) != nullptr; }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
     manager.refreshJira();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000));
@@ -528,11 +552,16 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
         bool hint;
     };
     const QList<Case> cases = {
-        {"all done", searchReply({done, doneToo, done}), QStringLiteral("No open issues — all 3 loaded issues are completed (Done)."), false},
-        {"one done", searchReply({done}), QStringLiteral("No open issues — all 1 loaded issue are completed (Done)."), false},
-        {"total without cards", R"({"issues":[],"total":5})", QStringLiteral("Jira reports 5 matches, but no cards loaded—tap Refresh."), true},
-        {"one without cards", R"({"issues":[],"total":1})", QStringLiteral("Jira reports 1 match, but no cards loaded—tap Refresh."), true},
-        {"zero total", R"({"issues":[],"total":0})", QStringLiteral("No issues match this query (Jira reports 0 total)."), true},
+        {"all done", searchReply({done, doneToo, done}),
+         QStringLiteral("No open issues — all 3 loaded issues are completed (Done)."), false},
+        {"one done", searchReply({done}), QStringLiteral("No open issues — all 1 loaded issue are completed (Done)."),
+         false},
+        {"total without cards", R"({"issues":[],"total":5})",
+         QStringLiteral("Jira reports 5 matches, but no cards loaded—tap Refresh."), true},
+        {"one without cards", R"({"issues":[],"total":1})",
+         QStringLiteral("Jira reports 1 match, but no cards loaded—tap Refresh."), true},
+        {"zero total", R"({"issues":[],"total":0})",
+         QStringLiteral("No issues match this query (Jira reports 0 total)."), true},
     };
     serveMyself();
     JiraWidgetView board(manager, store);
@@ -545,14 +574,16 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
         EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardEmptyFirst"))->text(), c.first);
         EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardEmptyHint")) != nullptr, c.hint);
         EXPECT_TRUE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardSignedIn"))));
-        EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardSignedIn"))->text(), QStringLiteral("Signed in as Ada Lovelace"));
+        EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardSignedIn"))->text(),
+                  QStringLiteral("Signed in as Ada Lovelace"));
     }
 
     // A failed refresh: the red line, no signed-in line, an empty board instead of the empty state.
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::text("", 500));
     site.route("GET", "/rest/api/3/myself", ScriptedResponse::text("", 503));
     ASSERT_TRUE(refreshAndDraw());
-    EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardError"))->text(), QStringLiteral("Jira request failed (503)."));
+    EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardError"))->text(),
+              QStringLiteral("Jira request failed (503)."));
     EXPECT_TRUE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardError"))));
     EXPECT_FALSE(visible(find<QLabel>(&board, QStringLiteral("jiraBoardSignedIn"))));
     EXPECT_FALSE(visible(find<QWidget>(&board, QStringLiteral("jiraBoardEmpty"))));
@@ -582,21 +613,26 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     IssueJson second = kViewsTodo;
     second.key = QStringLiteral("ABC-10");
     serveBoard({kViewsTodo, kReview, second});
-    serveTransitions("ABC-9", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"), QStringLiteral("indeterminate")}});
+    serveTransitions("ABC-9", {{QStringLiteral("21"), QStringLiteral("Start"), QStringLiteral("In Progress"),
+                                QStringLiteral("indeterminate")}});
     serveTransitions("ABC-10", {});
     serveTransitions("ABC-12", {});
     acceptTransitions("ABC-9");
     JiraWidgetView board(manager, store);
     board.resize(720, 420);
     board.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !manager.issues().isEmpty() && board.preloadedKeys().size() == 3 && manager.loadingTransitionKeys().isEmpty();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !manager.issues().isEmpty() && board.preloadedKeys().size() == 3
+                   && manager.loadingTransitionKeys().isEmpty();
+        },
+        5000));
 
     QStringList titles;
     for (QLabel* title : board.findChildren<QLabel*>(QStringLiteral("jiraColumnTitle")))
         titles.append(title->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("To Do"), QStringLiteral("In Progress")})) << "in order of first appearance";
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("To Do"), QStringLiteral("In Progress")}))
+        << "in order of first appearance";
     auto* todo = find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:To Do"));
     ASSERT_NE(todo, nullptr);
     EXPECT_EQ(todo->findChildren<JiraBoardCard*>().size(), 2);
@@ -624,25 +660,34 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     IssueJson moved = kViewsTodo;
     moved.status = QStringLiteral("In Progress");
     moved.category = QStringLiteral("indeterminate");
-    site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({moved, kReview, second})).after(300ms));
+    site.route("POST", "/rest/api/3/search/jql",
+               ScriptedResponse::json(searchReply({moved, kReview, second})).after(300ms));
     auto* progress = find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress"));
     QMimeData drop;
     drop.setText(QStringLiteral("ABC-9"));
     EXPECT_TRUE(progress->acceptDrop(&drop));
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().contains(QStringLiteral("ABC-9")); }, 5000));
     JiraBoardCard* dimmed = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        dimmed = find<JiraBoardCard>(&board, QStringLiteral("jiraCard:ABC-9"));
-        return dimmed && dimmed->graphicsEffect();
-    }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dimmed = find<JiraBoardCard>(&board, QStringLiteral("jiraCard:ABC-9"));
+            return dimmed && dimmed->graphicsEffect();
+        },
+        2000));
     EXPECT_NE(dimmed->graphicsEffect(), nullptr);
     EXPECT_NE(dimmed->findChild<JiraProgressIndicator*>(), nullptr);
     EXPECT_EQ(dimmed->findChild<JiraForwardControl*>(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().isEmpty(); }, 5000));
     EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-9/transitions").last().body, R"({"transition":{"id":"21"}})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress")) != nullptr
-                                             && find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress"))
-                                                        ->findChildren<JiraBoardCard*>().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress")) != nullptr
+                   && find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress"))
+                              ->findChildren<JiraBoardCard*>()
+                              .size()
+                          == 2;
+        },
+        5000));
 }
 
 TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeysChange)
@@ -650,17 +695,18 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
     configure();
     QList<IssueJson> fifteen;
     for (int i = 1; i <= 15; ++i)
-        fifteen.append({QStringLiteral("ABC-%1").arg(i), QStringLiteral("Task %1").arg(i), QStringLiteral("To Do"), QStringLiteral("new")});
+        fifteen.append({QStringLiteral("ABC-%1").arg(i), QStringLiteral("Task %1").arg(i), QStringLiteral("To Do"),
+                        QStringLiteral("new")});
     serveBoard(fifteen);
     qsizetype mostInFlight = 0;
-    QObject::connect(&manager, &JiraManager::loadingTransitionKeysChanged, [&] {
-        mostInFlight = std::max(mostInFlight, manager.loadingTransitionKeys().size());
-    });
+    QObject::connect(&manager, &JiraManager::loadingTransitionKeysChanged,
+                     [&] { mostInFlight = std::max(mostInFlight, manager.loadingTransitionKeys().size()); });
     site.route([](const RecordedRequest& r) { return r.path().endsWith("/transitions"); },
                [](const RecordedRequest&) { return ScriptedResponse::json(transitionsReply({})); });
     JiraWidgetView board(manager, store);
     board.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board.preloadedKeys().size() == 12 && manager.loadingTransitionKeys().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return board.preloadedKeys().size() == 12 && manager.loadingTransitionKeys().isEmpty(); }, 10000));
     settleViews();
     EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty()) << "a thirteenth load began";
     EXPECT_EQ(manager.transitionsByIssue().size(), 12);
@@ -677,7 +723,8 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
     fifteen.removeFirst();
     serveSearch(fifteen);
     ASSERT_TRUE(refresh());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return site.requestsTo("/rest/api/3/issue/ABC-13/transitions").size() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return site.requestsTo("/rest/api/3/issue/ABC-13/transitions").size() == 1; }, 10000));
     EXPECT_EQ(board.preloadedKeys().first(), QStringLiteral("ABC-2"));
 }
 

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace std::chrono_literals;
 
 namespace tessarine::widgets::team {
@@ -81,14 +80,17 @@ private:
 // One start of the program, its Jira page open, against a keyring daemon started for it.
 struct Start {
     Start(const SecretServiceDaemon::Options& options, const QString& preferences)
-        : daemon(options),
-          program(keyring, preferences),
-          page(program.store, nullptr, JiraConnection().gateway),
-          notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), program.store)
+        : daemon(options)
+        , program(keyring, preferences)
+        , page(program.store, nullptr, JiraConnection().gateway)
+        , notices(page.findChild<QLabel*>(QStringLiteral("jiraTokenNotice")), program.store)
     {
         page.show();
     }
-    bool noticeEnds() { return QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000); }
+    bool noticeEnds()
+    {
+        return QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000);
+    }
 
     SecretServiceDaemon daemon;
     KeychainSecretStore keyring{kKeyringService};

@@ -12,8 +12,9 @@ namespace {
 
 const QString kDeveloperHost = QStringLiteral("api.slack.com");
 
-std::optional<SlackReply> callAndWait(platform::HttpClient& http, const SlackConnection& connection, const QString& method,
-                                      const QJsonObject& body, const QString& token = QStringLiteral("xoxp-1"))
+std::optional<SlackReply> callAndWait(platform::HttpClient& http, const SlackConnection& connection,
+                                      const QString& method, const QJsonObject& body,
+                                      const QString& token = QStringLiteral("xoxp-1"))
 {
     std::optional<SlackReply> reply;
     callSlackAPI(http, connection, method, token, body, nullptr, [&](const SlackReply& r) { reply = r; });
@@ -89,9 +90,10 @@ TEST(SlackRequestBodies, ReadMethodsGoAsAFormAndTheOthersAsCompactJson)
               QByteArray("exclude_archived=true&limit=100&types=public_channel%2Cim"));
     EXPECT_EQ(encodeSlackBody(QStringLiteral("users.info"), {{QStringLiteral("user"), QStringLiteral("U 1&x=+")}}),
               QByteArray("user=U%201%26x%3D%2B"));
-    EXPECT_EQ(encodeSlackBody(QStringLiteral("chat.postMessage"),
-                              {{QStringLiteral("channel"), QStringLiteral("C1")}, {QStringLiteral("text"), QStringLiteral("hi & bye")}}),
-              QByteArray(R"({"channel":"C1","text":"hi & bye"})"));
+    EXPECT_EQ(
+        encodeSlackBody(QStringLiteral("chat.postMessage"), {{QStringLiteral("channel"), QStringLiteral("C1")},
+                                                             {QStringLiteral("text"), QStringLiteral("hi & bye")}}),
+        QByteArray(R"({"channel":"C1","text":"hi & bye"})"));
     EXPECT_EQ(encodeSlackBody(QStringLiteral("auth.test"), {}), QByteArray("{}"));
 }
 
@@ -107,13 +109,21 @@ TEST_F(SlackClientTest, EveryMethodIsAPostWithTheBearerTokenItsEncodingAndItsFie
         {QStringLiteral("auth.test"), {}, "application/json; charset=utf-8"},
         {QStringLiteral("users.conversations"),
          {{QStringLiteral("types"), QStringLiteral("public_channel,private_channel,im,mpim")},
-          {QStringLiteral("exclude_archived"), true}, {QStringLiteral("include_unread_counts"), true},
+          {QStringLiteral("exclude_archived"), true},
+          {QStringLiteral("include_unread_counts"), true},
           {QStringLiteral("limit"), 100}},
          "application/x-www-form-urlencoded"},
-        {QStringLiteral("users.getPresence"), {{QStringLiteral("user"), QStringLiteral("U0")}}, "application/x-www-form-urlencoded"},
-        {QStringLiteral("users.info"), {{QStringLiteral("user"), QStringLiteral("U7")}}, "application/x-www-form-urlencoded"},
-        {QStringLiteral("users.setPresence"), {{QStringLiteral("presence"), QStringLiteral("away")}}, "application/json; charset=utf-8"},
-        {QStringLiteral("chat.postMessage"), {{QStringLiteral("channel"), QStringLiteral("C2")}, {QStringLiteral("text"), QStringLiteral("hello")}},
+        {QStringLiteral("users.getPresence"),
+         {{QStringLiteral("user"), QStringLiteral("U0")}},
+         "application/x-www-form-urlencoded"},
+        {QStringLiteral("users.info"),
+         {{QStringLiteral("user"), QStringLiteral("U7")}},
+         "application/x-www-form-urlencoded"},
+        {QStringLiteral("users.setPresence"),
+         {{QStringLiteral("presence"), QStringLiteral("away")}},
+         "application/json; charset=utf-8"},
+        {QStringLiteral("chat.postMessage"),
+         {{QStringLiteral("channel"), QStringLiteral("C2")}, {QStringLiteral("text"), QStringLiteral("hello")}},
          "application/json; charset=utf-8"},
     };
     for (const auto& c : calls) {
@@ -130,7 +140,8 @@ TEST_F(SlackClientTest, EveryMethodIsAPostWithTheBearerTokenItsEncodingAndItsFie
         EXPECT_EQ(request.header("Content-Type"), c.contentType) << qPrintable(c.method);
         QHash<QString, QString> expected;
         for (auto it = c.body.begin(); it != c.body.end(); ++it)
-            expected.insert(it.key(), it.value().isBool() ? (it.value().toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+            expected.insert(it.key(), it.value().isBool()
+                                          ? (it.value().toBool() ? QStringLiteral("true") : QStringLiteral("false"))
                                       : it.value().isDouble() ? QString::number(it.value().toInteger())
                                                               : it.value().toString());
         EXPECT_EQ(callArguments(request), expected) << qPrintable(c.method);
@@ -169,14 +180,15 @@ TEST_F(SlackClientTest, AnyStatusIsReadAsJsonAndOnlyAnObjectIsAReply)
 
 TEST_F(SlackClientTest, TooManyRequestsWaitsTheAskedTimeOnTheClockAndSendsTheSameCallAgain)
 {
-    slack.routeSequence("POST", "/api/chat.postMessage",
-                        {ScriptedResponse::json(R"({"ok":false,"error":"ratelimited"})", 429).header("Retry-After", "2"),
-                         ScriptedResponse::json(R"({"ok":false,"error":"ratelimited"})", 429).header("Retry-After", "1.5"),
-                         ScriptedResponse::json(R"({"ok":true,"ts":"1.2"})")});
+    slack.routeSequence(
+        "POST", "/api/chat.postMessage",
+        {ScriptedResponse::json(R"({"ok":false,"error":"ratelimited"})", 429).header("Retry-After", "2"),
+         ScriptedResponse::json(R"({"ok":false,"error":"ratelimited"})", 429).header("Retry-After", "1.5"),
+         ScriptedResponse::json(R"({"ok":true,"ts":"1.2"})")});
     std::optional<SlackReply> reply;
     callSlackAPI(http, connection(), QStringLiteral("chat.postMessage"), QStringLiteral("xoxp-1"),
-                 {{QStringLiteral("channel"), QStringLiteral("C1")}, {QStringLiteral("text"), QStringLiteral("hi")}}, nullptr,
-                 [&](const SlackReply& r) { reply = r; });
+                 {{QStringLiteral("channel"), QStringLiteral("C1")}, {QStringLiteral("text"), QStringLiteral("hi")}},
+                 nullptr, [&](const SlackReply& r) { reply = r; });
     auto waitsAsked = [&](int count) {
         return QTest::qWaitFor([&] { return timers.requestedDelays().size() == count; }, 5000);
     };
@@ -203,8 +215,9 @@ TEST_F(SlackClientTest, TooManyRequestsWithoutAUsableWaitOrAfterFiveWaitsIsAnOrd
 {
     // A missing, unit-bearing, dated or non-finite value: the 429's body is the reply. (Blanks around a
     // value never reach the client: HTTP drops them as it reads the header.)
-    for (const QByteArray& value : {QByteArray(), QByteArray("2s"), QByteArray("2 seconds"), QByteArray("1e400"),
-                                   QByteArray("Wed, 21 Oct 2015 07:28:00 GMT"), QByteArray("inf"), QByteArray("nan")}) {
+    for (const QByteArray& value :
+         {QByteArray(), QByteArray("2s"), QByteArray("2 seconds"), QByteArray("1e400"),
+          QByteArray("Wed, 21 Oct 2015 07:28:00 GMT"), QByteArray("inf"), QByteArray("nan")}) {
         slack.clearRequests();
         ScriptedResponse busy = ScriptedResponse::json(R"({"ok":false,"error":"ratelimited"})", 429);
         if (!value.isNull())
@@ -270,7 +283,8 @@ TEST_F(SlackClientTest, TheTokenNeverFollowsARedirectToAnotherOrigin)
 
 TEST(SlackConnectionAddress, TheEnvironmentMovesTheBaseAndMethodsHangBelowApi)
 {
-    EXPECT_EQ(SlackConnection().methodURL(QStringLiteral("auth.test")), QUrl(QStringLiteral("https://slack.com/api/auth.test")));
+    EXPECT_EQ(SlackConnection().methodURL(QStringLiteral("auth.test")),
+              QUrl(QStringLiteral("https://slack.com/api/auth.test")));
     {
         tessarine::testing::EnvGuard local("TESSARINE_SLACK_URL", "http://127.0.0.1:8123");
         EXPECT_EQ(SlackConnection::fromEnvironment().methodURL(QStringLiteral("users.info")),

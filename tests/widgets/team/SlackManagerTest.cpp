@@ -35,9 +35,11 @@ TEST(SlackConversationLabels, EachKindHasItsPrefix)
               QStringLiteral("# general"));
     EXPECT_EQ(SlackConversationItem({QStringLiteral("D"), QStringLiteral("Ann"), Kind::dm, 0}).prefixedName().toUtf8(),
               QByteArray("DM \xC2\xB7 Ann"));
-    EXPECT_EQ(SlackConversationItem({QStringLiteral("G"), QStringLiteral("ops"), Kind::mpim, 0}).prefixedName().toUtf8(),
-              QByteArray("Group \xC2\xB7 ops"));
-    EXPECT_EQ(SlackConversationItem({QStringLiteral("G"), QString(), Kind::channel, 0}).prefixedName(), QStringLiteral("# "));
+    EXPECT_EQ(
+        SlackConversationItem({QStringLiteral("G"), QStringLiteral("ops"), Kind::mpim, 0}).prefixedName().toUtf8(),
+        QByteArray("Group \xC2\xB7 ops"));
+    EXPECT_EQ(SlackConversationItem({QStringLiteral("G"), QString(), Kind::channel, 0}).prefixedName(),
+              QStringLiteral("# "));
 }
 
 TEST_F(SlackManagerTest, ABlankTokenSendsNothingAndEmptiesTheListButKeepsPresence)
@@ -70,8 +72,9 @@ TEST_F(SlackManagerTest, ARefreshListsNamesSortsCountsAndStoresTeamAndSelection)
                   {QStringLiteral("G1"), std::nullopt, 0, false, true},
                   {QStringLiteral("G2"), QStringLiteral("mpdm-ops"), 0, false, true},
                   {QStringLiteral("C9"), QString(), 0}});
-    serve("users.info", okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QString()},
-                                                                      {QStringLiteral("name"), QStringLiteral("jdoe")}}}}));
+    serve("users.info",
+          okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QString()},
+                                                        {QStringLiteral("name"), QStringLiteral("jdoe")}}}}));
     signIn(QStringLiteral("  xoxp-padded\n"));
     QSignalSpy loading(&manager, &SlackManager::isLoadingChanged);
     ASSERT_TRUE(refresh());
@@ -117,10 +120,12 @@ TEST_F(SlackManagerTest, PartnerNamesAreLookedUpOneAfterAnotherAndCachedUnlessTh
         const QString user = callArguments(request).value(QStringLiteral("user"));
         QJsonObject reply;
         if (user == u"U1")
-            reply = okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QStringLiteral("Ann Lee")},
-                                                                  {QStringLiteral("name"), QStringLiteral("ann")}}}});
+            reply =
+                okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QStringLiteral("Ann Lee")},
+                                                              {QStringLiteral("name"), QStringLiteral("ann")}}}});
         else if (user == u"U2")
-            reply = okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QString()}, {QStringLiteral("name"), QString()}}}});
+            reply = okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QString()},
+                                                                  {QStringLiteral("name"), QString()}}}});
         else if (user == u"U3")
             reply = failedReply(QStringLiteral("user_not_found"));
         else
@@ -129,11 +134,13 @@ TEST_F(SlackManagerTest, PartnerNamesAreLookedUpOneAfterAnotherAndCachedUnlessTh
     });
     signIn();
     ASSERT_TRUE(refresh());
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("Ann Lee"), QStringLiteral("U2"), QStringLiteral("U3"), QStringLiteral("U4")}));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Ann Lee"), QStringLiteral("U2"), QStringLiteral("U3"),
+                                    QStringLiteral("U4")}));
     QStringList asked;
     for (const RecordedRequest& request : callsTo("users.info"))
         asked.append(callArguments(request).value(QStringLiteral("user")));
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("U3"), QStringLiteral("U4")}))
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("U3"), QStringLiteral("U4")}))
         << "one at a time, in list order, although the first answer was slow";
     EXPECT_EQ(manager.userNameCache(), (QHash<QString, QString>{{QStringLiteral("U1"), QStringLiteral("Ann Lee")},
                                                                 {QStringLiteral("U2"), QStringLiteral("U2")}}));
@@ -150,7 +157,8 @@ TEST_F(SlackManagerTest, PartnerNamesAreLookedUpOneAfterAnotherAndCachedUnlessTh
 
 TEST_F(SlackManagerTest, AFailureAtEachStepEndsTheRefreshThereAndKeepsWhatEarlierStepsSet)
 {
-    serveAccount({{QStringLiteral("C1"), QStringLiteral("general"), 1}, {QStringLiteral("C2"), QStringLiteral("dev"), 0}});
+    serveAccount(
+        {{QStringLiteral("C1"), QStringLiteral("general"), 1}, {QStringLiteral("C2"), QStringLiteral("dev"), 0}});
     signIn();
     ASSERT_TRUE(refresh());
     const auto before = manager.conversations();
@@ -167,13 +175,17 @@ TEST_F(SlackManagerTest, AFailureAtEachStepEndsTheRefreshThereAndKeepsWhatEarlie
     };
     const Step steps[] = {
         {"auth.test", failedReply(QStringLiteral("invalid_auth")), 200,
-         QStringLiteral("Slack rejected the token (invalid_auth). Generate a new user token or reconnect the app."), true, false},
+         QStringLiteral("Slack rejected the token (invalid_auth). Generate a new user token or reconnect the app."),
+         true, false},
         {"users.conversations", failedReply(QStringLiteral("not_allowed_token_type")), 200,
          QStringLiteral("This token can’t list your conversations. Use a User OAuth token (xoxp-) from Slack → OAuth & "
-                        "Permissions, not a bot token (xoxb-)."), true, true},
+                        "Permissions, not a bot token (xoxb-)."),
+         true, true},
         {"users.getPresence", failedReply(QStringLiteral("missing_scope")), 500,
-         QStringLiteral("Slack: missing_scope — reinstall the app to your workspace after adding all required scopes in "
-                        "api.slack.com."), false, false},
+         QStringLiteral(
+             "Slack: missing_scope — reinstall the app to your workspace after adding all required scopes in "
+             "api.slack.com."),
+         false, false},
     };
     for (const Step& step : steps) {
         serveAccount({{QStringLiteral("C3"), QStringLiteral("new"), 0}});
@@ -192,7 +204,8 @@ TEST_F(SlackManagerTest, AFailureAtEachStepEndsTheRefreshThereAndKeepsWhatEarlie
         // Nothing after the failing step goes out.
         EXPECT_EQ(slack.lastRequest().path(), "/api/" + step.method);
         // Put the earlier list back for the next step.
-        serveAccount({{QStringLiteral("C1"), QStringLiteral("general"), 1}, {QStringLiteral("C2"), QStringLiteral("dev"), 0}});
+        serveAccount(
+            {{QStringLiteral("C1"), QStringLiteral("general"), 1}, {QStringLiteral("C2"), QStringLiteral("dev"), 0}});
         ASSERT_TRUE(refresh());
         slackSettings::selectedChannelId.set(store, QStringLiteral("C1"));
     }
@@ -223,14 +236,16 @@ TEST_F(SlackManagerTest, AServerThatIsDownLeavesItsTextAndTheLastList)
 TEST_F(SlackManagerTest, TheStoredChoiceIsKeptReplacedOrClearedAsTheListChanges)
 {
     signIn();
-    serveAccount({{QStringLiteral("C1"), QStringLiteral("zeta"), 0}, {QStringLiteral("C2"), QStringLiteral("alpha"), 0}});
+    serveAccount(
+        {{QStringLiteral("C1"), QStringLiteral("zeta"), 0}, {QStringLiteral("C2"), QStringLiteral("alpha"), 0}});
     slackSettings::selectedChannelId.set(store, QStringLiteral("C1"));
     ASSERT_TRUE(refresh());
     EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C1")) << "still listed: kept";
 
     slackSettings::selectedChannelId.set(store, QStringLiteral("gone"));
     ASSERT_TRUE(refresh());
-    EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C2")) << "no longer listed: the first of the sorted list";
+    EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C2"))
+        << "no longer listed: the first of the sorted list";
 
     // A reply without "channels" empties the list but keeps the choice for when it comes back.
     serve("users.conversations", okReply());
@@ -272,10 +287,12 @@ TEST_F(SlackManagerTest, PresenceFollowsSlackAndIsAskedOnlyWithAKnownUser)
     serve("users.setPresence", okReply());
     ASSERT_TRUE(setPresence(true));
     EXPECT_TRUE(manager.presenceIsAway());
-    EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")), QStringLiteral("away"));
+    EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")),
+              QStringLiteral("away"));
     ASSERT_TRUE(setPresence(false));
     EXPECT_FALSE(manager.presenceIsAway());
-    EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")), QStringLiteral("auto"));
+    EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")),
+              QStringLiteral("auto"));
     serve("users.setPresence", failedReply(QStringLiteral("missing_scope")));
     ASSERT_TRUE(setPresence(true));
     EXPECT_FALSE(manager.presenceIsAway());
@@ -336,7 +353,8 @@ TEST_F(SlackManagerTest, OpeningAConversationNeedsTheTeamIdAndGoesThroughTheLink
 TEST_F(SlackManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
 {
     signIn();
-    serve("auth.test", okReply({{QStringLiteral("team_id"), QStringLiteral("T1")}, {QStringLiteral("user_id"), QStringLiteral("U0")}}));
+    serve("auth.test", okReply({{QStringLiteral("team_id"), QStringLiteral("T1")},
+                                {QStringLiteral("user_id"), QStringLiteral("U0")}}));
     serve("users.getPresence", okReply({{QStringLiteral("presence"), QStringLiteral("active")}}));
     serve("chat.postMessage", okReply());
     const auto list = [](const QString& name) {
@@ -360,12 +378,15 @@ TEST_F(SlackManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
         std::function<void()> takeOver;
     };
     const Case cases[] = {
-        {"a new token", [&] {
+        {"a new token",
+         [&] {
              signIn(QStringLiteral("xoxp-other"));
              manager.refresh([&] { ++finished; });
          }},
-        {"a message just posted", [&] {
-             manager.sendMessage(QStringLiteral("C1"), QStringLiteral("hi"), [&](bool posted) { finished += posted ? 1 : 100; });
+        {"a message just posted",
+         [&] {
+             manager.sendMessage(QStringLiteral("C1"), QStringLiteral("hi"),
+                                 [&](bool posted) { finished += posted ? 1 : 100; });
          }},
     };
     int round = 0;

@@ -48,10 +48,12 @@ TEST_F(SlackPopoverX11Test, TypingReachesTheMessageWhileTheStripStaysInactiveAnd
     view.move(500, 0);
     view.show();
     ASSERT_TRUE(X11Session::waitUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isLoading() && slackSettings::selectedChannelId.get(store).has_value(); }));
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return !manager.isLoading() && slackSettings::selectedChannelId.get(store).has_value(); }));
     // The row grew as the conversations arrived, as the strip's layout would let it.
     view.adjustSize();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return view.windowHandle()->geometry().width() == view.sizeHint().width(); }));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return view.windowHandle()->geometry().width() == view.sizeHint().width(); }));
     // The window manager has taken the dock window in, so whatever it does about activation is done.
     ASSERT_TRUE(X11Session::waitUntil([&] { return session->clientList().contains(xcb_window_t(view.winId())); }));
     const xcb_window_t before = session->activeWindow();
@@ -61,13 +63,15 @@ TEST_F(SlackPopoverX11Test, TypingReachesTheMessageWhileTheStripStaysInactiveAnd
     click(send->mapToGlobal(send->rect().center()));
     ASSERT_TRUE(X11Session::waitUntil([&] {
         return view.messageAnchor()->popover() && view.messageAnchor()->popover()->isVisible();
-    })) << "row " << view.geometry().x() << "," << view.geometry().width() << " button at "
+    })) << "row "
+        << view.geometry().x() << "," << view.geometry().width() << " button at "
         << send->mapToGlobal(send->rect().center()).x();
     auto* content = view.messageAnchor()->popover()->findChild<SlackQuickMessagePopoverContent*>();
     ASSERT_NE(content, nullptr);
 
     ASSERT_TRUE(session->xdotool({"type", "--delay", "20", "lunch at noon"}));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return content->field()->toPlainText() == QLatin1String("lunch at noon"); }));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return content->field()->toPlainText() == QLatin1String("lunch at noon"); }));
     EXPECT_NE(session->activeWindow(), xcb_window_t(view.winId())) << "the strip item never takes activation";
     EXPECT_EQ(session->activeWindow(), before);
 

@@ -62,8 +62,8 @@ TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
 
 TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRunOnly)
 {
-    const QDBusConnection deadBus =
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("slack-no-bus"));
+    const QDBusConnection deadBus = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/tessarine-bus"), QStringLiteral("slack-no-bus"));
     ASSERT_FALSE(deadBus.isConnected());
     tessarine::testing::TempHome home;
     const QString preferences = home.configHome() + QStringLiteral("/vantorel.Tessarine/preferences.json");
@@ -74,8 +74,10 @@ TEST(SlackTokenInTheSecretService, WithoutABusThePageSaysTheTokenIsKeptForThisRu
         page.show();
         QLabel* notice = page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"));
         EXPECT_TRUE(notice->isVisibleTo(&page));
-        EXPECT_EQ(notice->text(), QStringLiteral("No secret service is running: the Slack token is kept only until Tessarine quits."));
-        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), QStringLiteral("xoxp-session-only"));
+        EXPECT_EQ(notice->text(),
+                  QStringLiteral("No secret service is running: the Slack token is kept only until Tessarine quits."));
+        QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")),
+                         QStringLiteral("xoxp-session-only"));
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), Qt::Key_Return);
         EXPECT_EQ(program.store.slackUserToken(), QStringLiteral("xoxp-session-only"));
         slackSettings::selectedChannelId.set(program.store, QStringLiteral("C1"));

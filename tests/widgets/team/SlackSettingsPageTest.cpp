@@ -13,7 +13,12 @@ namespace {
 
 class SlackSettingsPageTest : public SlackManagerTest {
 protected:
-    SlackSettingsPageTest() : page(store, [this] { manager.refresh(); }, QStringLiteral("api.slack.com")) { page.show(); }
+    SlackSettingsPageTest()
+        : page(
+            store, [this] { manager.refresh(); }, QStringLiteral("api.slack.com"))
+    {
+        page.show();
+    }
 
     bool shown(const QString& name) const
     {
@@ -27,9 +32,10 @@ protected:
 TEST_F(SlackSettingsPageTest, TheHelpAndTheFieldReadAsWrittenAndTypingStoresTheTokenAsPasted)
 {
     EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("slackHelp"))->text(),
-              QStringLiteral("Create a Slack app at api.slack.com/apps, add OAuth scopes: channels:read, groups:read, im:read, "
-                             "mpim:read, chat:write, users:read, users:write. Install the app to your workspace, then copy the "
-                             "User OAuth Token (xoxp-) from OAuth & Permissions and paste it below."));
+              QStringLiteral(
+                  "Create a Slack app at api.slack.com/apps, add OAuth scopes: channels:read, groups:read, im:read, "
+                  "mpim:read, chat:write, users:read, users:write. Install the app to your workspace, then copy the "
+                  "User OAuth Token (xoxp-) from OAuth & Permissions and paste it below."));
     auto* field = page.findChild<QLineEdit*>(QStringLiteral("slackUserToken"));
     EXPECT_EQ(field->placeholderText(), QStringLiteral("User OAuth token (xoxp-…)"));
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
@@ -53,7 +59,8 @@ TEST_F(SlackSettingsPageTest, TheTeamLineFollowsTheStoreAndTheButtonRefreshes)
     serveAccount({{QStringLiteral("C1"), QStringLiteral("general"), 0}});
     page.findChild<QPushButton*>(QStringLiteral("slackRefreshNow"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("slackTeamLine")); }, 5000));
-    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("slackTeamLine"))->text(), QStringLiteral("Workspace team ID: T1"));
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("slackTeamLine"))->text(),
+              QStringLiteral("Workspace team ID: T1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
 
     // A cleared token empties the manager's list at the next refresh; the store forgets the team the old

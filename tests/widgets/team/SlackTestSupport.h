@@ -77,8 +77,10 @@ inline QJsonObject conversationsReply(const QList<ChannelJson>& channels)
 {
     QJsonArray list;
     for (const ChannelJson& c : channels) {
-        QJsonObject object{{QStringLiteral("id"), c.id}, {QStringLiteral("is_im"), c.im},
-                           {QStringLiteral("is_mpim"), c.mpim}, {QStringLiteral("unread_count"), c.unread}};
+        QJsonObject object{{QStringLiteral("id"), c.id},
+                           {QStringLiteral("is_im"), c.im},
+                           {QStringLiteral("is_mpim"), c.mpim},
+                           {QStringLiteral("unread_count"), c.unread}};
         if (c.name)
             object.insert(QStringLiteral("name"), *c.name);
         if (c.user)
@@ -120,7 +122,8 @@ protected:
     // A connected account: identity, the given conversations, and presence.
     void serveAccount(const QList<ChannelJson>& channels, const QString& presence = QStringLiteral("active"))
     {
-        serve("auth.test", okReply({{QStringLiteral("team_id"), QStringLiteral("T1")}, {QStringLiteral("user_id"), QStringLiteral("U0")}}));
+        serve("auth.test", okReply({{QStringLiteral("team_id"), QStringLiteral("T1")},
+                                    {QStringLiteral("user_id"), QStringLiteral("U0")}}));
         serve("users.conversations", conversationsReply(channels));
         serve("users.getPresence", okReply({{QStringLiteral("presence"), presence}}));
     }
@@ -135,9 +138,9 @@ protected:
 class SlackManagerTest : public SlackServerTest {
 protected:
     SlackManagerTest()
-        : defaults(platform::UserDefaults::inMemory()),
-          store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }),
-          manager(store, http, connection(), recordingApplication(), timers.scheduler())
+        : defaults(platform::UserDefaults::inMemory())
+        , store(*defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
+        , manager(store, http, connection(), recordingApplication(), timers.scheduler())
     {
     }
 

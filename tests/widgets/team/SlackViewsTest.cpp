@@ -61,7 +61,8 @@ protected:
                       {QStringLiteral("C2"), QStringLiteral("design-reviews"), 3},
                       {QStringLiteral("D1"), std::nullopt, 1, true, false, QStringLiteral("U1")},
                       {QStringLiteral("G1"), QStringLiteral("launch-crew"), 0, false, true}});
-        serve("users.info", okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), QStringLiteral("Ann Lee")}}}}));
+        serve("users.info", okReply({{QStringLiteral("user"),
+                                      QJsonObject{{QStringLiteral("real_name"), QStringLiteral("Ann Lee")}}}}));
     }
 
     StripHost host;
@@ -84,7 +85,8 @@ TEST_F(SlackViewsTest, WithoutATokenTheRowIsTheIconThePresenceDotAndTheWordSlack
     EXPECT_FALSE(visible(find<QAbstractButton>(view, QStringLiteral("slackSendButton"))));
     EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackOpenButton"))->toolTip(), QStringLiteral("Open Slack"));
     // No token, no presence to vouch for: the dot is neither green nor a ring.
-    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(), QStringLiteral("Presence unknown"));
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(),
+              QStringLiteral("Presence unknown"));
     EXPECT_FALSE(view->findChild<SlackPresenceStatusDot*>()->isKnown());
 
     // Slack is not installed: the open button hands the generic link to the desktop.
@@ -98,10 +100,11 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
     signIn();
     serveTeam();
     slack.route("POST", "/api/users.conversations",
-                ScriptedResponse::json(compact(conversationsReply({{QStringLiteral("C1"), QStringLiteral("general"), 0},
-                                                                   {QStringLiteral("C2"), QStringLiteral("design-reviews"), 3},
-                                                                   {QStringLiteral("D1"), std::nullopt, 1, true, false, QStringLiteral("U1")},
-                                                                   {QStringLiteral("G1"), QStringLiteral("launch-crew"), 0, false, true}})))
+                ScriptedResponse::json(compact(conversationsReply(
+                                           {{QStringLiteral("C1"), QStringLiteral("general"), 0},
+                                            {QStringLiteral("C2"), QStringLiteral("design-reviews"), 3},
+                                            {QStringLiteral("D1"), std::nullopt, 1, true, false, QStringLiteral("U1")},
+                                            {QStringLiteral("G1"), QStringLiteral("launch-crew"), 0, false, true}})))
                     .after(200ms));
     SlackMenuBarView* view = makeStripItem();
     auto* menuButton = find<QAbstractButton>(view, QStringLiteral("slackChannelMenuButton"));
@@ -123,8 +126,8 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
 
     menuButton->click();
     EXPECT_EQ(menuTexts(view->channelMenu()),
-              (QStringList{QStringLiteral("DM · Ann Lee\t1"), QStringLiteral("# design-reviews\t3"), QStringLiteral("# general"),
-                           QStringLiteral("Group · launch-crew")}));
+              (QStringList{QStringLiteral("DM · Ann Lee\t1"), QStringLiteral("# design-reviews\t3"),
+                           QStringLiteral("# general"), QStringLiteral("Group · launch-crew")}));
     view->channelMenu()->actions().at(2)->trigger();
     view->channelMenu()->close();
     EXPECT_EQ(slackSettings::selectedChannelId.get(store), QStringLiteral("C1"));
@@ -154,7 +157,8 @@ TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsThe
     // The refused token leaves no presence to show: the dot is grey, not the active green.
     auto* dot = view->findChild<SlackPresenceStatusDot*>();
     EXPECT_FALSE(dot->isKnown());
-    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(), QStringLiteral("Presence unknown"));
+    EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("slackPresenceButton"))->toolTip(),
+              QStringLiteral("Presence unknown"));
     const QList<QImage> looks = saveInBothLooks(host, QStringLiteral("slack-strip-token-refused"));
     for (const QImage& look : looks) {
         const QRect triangle(warning->mapTo(&host, QPoint(0, 0)), warning->size());
@@ -197,7 +201,8 @@ TEST_F(SlackViewsTest, ThePresenceDotChangesOnlyOnceSlackAccepted)
     presence->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dot->isAway(); }, 5000));
     EXPECT_EQ(presence->toolTip(), QStringLiteral("Away — tap for Active"));
-    EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")), QStringLiteral("away"));
+    EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")),
+              QStringLiteral("away"));
     // Hollow while away: the middle of the dot is the strip's dark, not green.
     const QImage picture = dot->grab().toImage();
     EXPECT_NE(picture.pixelColor(picture.width() / 2, picture.height() / 2), SlackPresenceStatusDot::kActiveGreen);
@@ -243,7 +248,8 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     EXPECT_EQ(popover->contentSize(), QSize(300, 200));
     auto* content = popover->findChild<SlackQuickMessagePopoverContent*>();
     ASSERT_NE(content, nullptr);
-    EXPECT_EQ(find<QLabel>(content, QStringLiteral("slackQuickMessageHeader"))->text(), QStringLiteral("Send to Ann Lee"));
+    EXPECT_EQ(find<QLabel>(content, QStringLiteral("slackQuickMessageHeader"))->text(),
+              QStringLiteral("Send to Ann Lee"));
     auto* sendButton = find<QPushButton>(content, QStringLiteral("slackQuickMessageSend"));
     EXPECT_FALSE(sendButton->isEnabled());
     content->field()->setPlainText(QStringLiteral("  \n "));
@@ -267,8 +273,10 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     slack.clearRequests();
     sendButton->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isMessagePopoverShown(); }, 5000));
-    EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("text")), QStringLiteral("Ship it?"));
-    EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("channel")), QStringLiteral("D1"));
+    EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("text")),
+              QStringLiteral("Ship it?"));
+    EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("channel")),
+              QStringLiteral("D1"));
     EXPECT_EQ(callsTo("auth.test").size(), 1) << "closed only after the refresh";
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->messageAnchor()->popover() == nullptr; }, 2000));
 
@@ -277,7 +285,8 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     content = view->messageAnchor()->popover()->findChild<SlackQuickMessagePopoverContent*>();
     EXPECT_TRUE(content->field()->toPlainText().isEmpty());
     slackSettings::selectedChannelId.set(store, std::nullopt);
-    EXPECT_EQ(find<QLabel>(content, QStringLiteral("slackQuickMessageHeader"))->text(), QStringLiteral("Send to No channel"));
+    EXPECT_EQ(find<QLabel>(content, QStringLiteral("slackQuickMessageHeader"))->text(),
+              QStringLiteral("Send to No channel"));
     content->field()->setPlainText(QStringLiteral("hello"));
     slack.clearRequests();
     content->send();
@@ -295,7 +304,8 @@ TEST_F(SlackViewsTest, TheWidgetViewWithoutATokenShowsTheHintAndKeepsPresenceOnA
     view.show();
     settleViews();
     EXPECT_TRUE(visible(find<QLabel>(&view, QStringLiteral("slackTokenHint"))));
-    EXPECT_TRUE(find<QLabel>(&view, QStringLiteral("slackTokenHint"))->text().contains(QStringLiteral("(starts with xoxp-).")));
+    EXPECT_TRUE(
+        find<QLabel>(&view, QStringLiteral("slackTokenHint"))->text().contains(QStringLiteral("(starts with xoxp-).")));
     EXPECT_FALSE(visible(find<QPushButton>(&view, QStringLiteral("slackRefresh"))));
     find<QPushButton>(&view, QStringLiteral("slackPresenceAway"))->click();
     settleViews();
@@ -337,8 +347,11 @@ TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
     EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackReplyTitle"))->text(), QStringLiteral("Reply to general"));
     view.replyField()->setPlainText(QStringLiteral("draft kept"));
     // Reply on another conversation moves the composer and keeps the text.
-    find<QPushButton>(find<QWidget>(&view, QStringLiteral("slackConversationRow:C2")), QStringLiteral("slackReplyConversation"))->click();
-    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackReplyTitle"))->text(), QStringLiteral("Reply to design-reviews"));
+    find<QPushButton>(find<QWidget>(&view, QStringLiteral("slackConversationRow:C2")),
+                      QStringLiteral("slackReplyConversation"))
+        ->click();
+    EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackReplyTitle"))->text(),
+              QStringLiteral("Reply to design-reviews"));
     EXPECT_EQ(view.replyField()->toPlainText(), QStringLiteral("draft kept"));
     saveScreenshot(&view, QStringLiteral("widget-view"));
 
@@ -369,7 +382,8 @@ TEST_F(SlackViewsTest, TheUnreadSummaryAndTheEmptyListReadAsUsersExpect)
     } cases[] = {
         {{}, QStringLiteral("No unreads")},
         {{{QStringLiteral("C1"), QStringLiteral("a"), 1}}, QStringLiteral("1 unread message")},
-        {{{QStringLiteral("C1"), QStringLiteral("a"), 1}, {QStringLiteral("C2"), QStringLiteral("b"), 1}}, QStringLiteral("2 unread messages")},
+        {{{QStringLiteral("C1"), QStringLiteral("a"), 1}, {QStringLiteral("C2"), QStringLiteral("b"), 1}},
+         QStringLiteral("2 unread messages")},
     };
     for (const auto& c : cases) {
         serveAccount(c.channels);

@@ -18,8 +18,8 @@ inline const QString kSecretTestService = QStringLiteral("vantorel.Tessarine.tes
 
 struct SecretTestProgram {
     SecretTestProgram(platform::SecretStore& secrets, const QString& preferencesPath)
-        : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath)),
-          store(defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
+        : defaults(std::make_unique<platform::FilePreferencesStorage>(preferencesPath))
+        , store(defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); })
     {
     }
     platform::UserDefaults defaults;

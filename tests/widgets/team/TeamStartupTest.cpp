@@ -52,10 +52,10 @@ QByteArray json(const QJsonObject& object)
 class TeamStartupTest : public ::testing::Test {
 protected:
     TeamStartupTest()
-        : timers(clock),
-          settingsKeyring(settingsBacking),
-          tokenKeyring(tokenBacking),
-          defaults(platform::UserDefaults::inMemory())
+        : timers(clock)
+        , settingsKeyring(settingsBacking)
+        , tokenKeyring(tokenBacking)
+        , defaults(platform::UserDefaults::inMemory())
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         http.setHostOverride(kJiraHost, jira.baseUrl());
@@ -67,7 +67,8 @@ protected:
         tokenBacking.write(QString::fromLatin1(GoogleRefreshTokenStore::kAccount), QStringLiteral("RT-stored"));
         defaults->setString(QStringLiteral("jira.siteURL"), kJiraHost);
         defaults->setString(QStringLiteral("jira.email"), QStringLiteral("ada@example.com"));
-        defaults->setString(QStringLiteral("googleWorkspace.oauthClientId"), QStringLiteral("client-1.apps.googleusercontent.com"));
+        defaults->setString(QStringLiteral("googleWorkspace.oauthClientId"),
+                            QStringLiteral("client-1.apps.googleusercontent.com"));
         serveServices();
 
         store = std::make_unique<settings::WidgetSettingsStore>(
@@ -101,32 +102,36 @@ protected:
         endpoints.gmailBase = google.baseUrl();
         endpoints.calendarBase = google.baseUrl();
         endpoints.tasksBase = google.baseUrl();
-        googleManager = std::make_unique<GoogleWorkspaceManager>(
-            GoogleWorkspaceManager::Services{*store, http, *tokens, clock, endpoints, [](const QUrl&) { return true; }});
+        googleManager = std::make_unique<GoogleWorkspaceManager>(GoogleWorkspaceManager::Services{
+            *store, http, *tokens, clock, endpoints, [](const QUrl&) { return true; }});
         opener = std::make_unique<GooglePageOpener>(endpoints, nullptr, [](const QUrl&) {});
     }
 
     void serveServices()
     {
         // The first call of each service answers slowly, as at login: later askers find it in flight.
-        auto slackMethod = [this](const QByteArray& method, const QJsonObject& reply, std::chrono::milliseconds delay = 0ms) {
+        auto slackMethod = [this](const QByteArray& method, const QJsonObject& reply,
+                                  std::chrono::milliseconds delay = 0ms) {
             slack.route("POST", "/api/" + method, ScriptedResponse::json(json(reply)).after(delay));
         };
         slackMethod("auth.test", {{"ok", true}, {"team_id", "T1"}, {"user_id", "U0"}}, 150ms);
-        slackMethod("users.conversations",
-                    QJsonDocument::fromJson(R"({"ok":true,"channels":[
+        slackMethod("users.conversations", QJsonDocument::fromJson(R"({"ok":true,"channels":[
                         {"id":"C1","name":"general","is_im":false,"is_mpim":false,"unread_count":2},
-                        {"id":"D1","is_im":true,"is_mpim":false,"user":"U7","unread_count":0}]})").object());
+                        {"id":"D1","is_im":true,"is_mpim":false,"user":"U7","unread_count":0}]})")
+                                               .object());
         slackMethod("users.info", {{"ok", true}, {"user", QJsonObject{{"real_name", "Grace Hopper"}}}});
         slackMethod("users.getPresence", {{"ok", true}, {"presence", "active"}});
 
-        jira.route("GET", "/rest/api/3/myself", ScriptedResponse::json(R"({"displayName":"Ada Lovelace"})").after(150ms));
+        jira.route("GET", "/rest/api/3/myself",
+                   ScriptedResponse::json(R"({"displayName":"Ada Lovelace"})").after(150ms));
         jira.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(R"({"total":1,"issues":[
             {"key":"ABC-12","fields":{"summary":"Ship it","status":{"name":"In Progress","statusCategory":{"key":"indeterminate"}}}}]})"));
         jira.route("GET", "/rest/api/3/issue/ABC-12/transitions", ScriptedResponse::json(R"({"transitions":[]})"));
 
-        google.route("POST", "/token", ScriptedResponse::json(R"({"access_token":"AT-1","expires_in":3599})").after(150ms));
-        google.route("GET", "/gmail/v1/users/me/profile", ScriptedResponse::json(R"({"emailAddress":"ada@example.com"})"));
+        google.route("POST", "/token",
+                     ScriptedResponse::json(R"({"access_token":"AT-1","expires_in":3599})").after(150ms));
+        google.route("GET", "/gmail/v1/users/me/profile",
+                     ScriptedResponse::json(R"({"emailAddress":"ada@example.com"})"));
         google.route("GET", "/calendar/v3/calendars/primary/events", ScriptedResponse::json(R"({"items":[]})"));
         google.route("GET", "/gmail/v1/users/me/messages", ScriptedResponse::json(R"({"messages":[]})"));
         google.route("GET", "/gmail/v1/users/me/labels/INBOX", ScriptedResponse::json(R"({"messagesUnread":0})"));
@@ -156,16 +161,18 @@ protected:
     bool settled()
     {
         return !slackManager->isLoading() && !jiraManager->isLoading() && !googleManager->isLoading()
-            && jiraManager->loadingTransitionKeys().isEmpty();
+               && jiraManager->loadingTransitionKeys().isEmpty();
     }
 
     // Every call the three services were sent, by path, after the managers have gone quiet.
     QHash<QByteArray, int> callsOnceSettled()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return settled() && !jiraManager->issues().isEmpty()
-                                                 && googleManager->accountEmail().has_value()
-                                                 && slackManager->presenceIsKnown(); },
-                                    5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return settled() && !jiraManager->issues().isEmpty() && googleManager->accountEmail().has_value()
+                       && slackManager->presenceIsKnown();
+            },
+            5000));
         QHash<QByteArray, int> calls;
         for (const LoopbackHttpServer* server : {&slack, &jira, &google}) {
             for (const auto& request : server->requests())
@@ -202,12 +209,20 @@ protected:
     std::vector<std::unique_ptr<QWidget>> strip;
 };
 
-const QList<QByteArray> kEveryStartCall{
-    "/api/auth.test", "/api/users.conversations", "/api/users.info", "/api/users.getPresence",
-    "/rest/api/3/myself", "/rest/api/3/search/jql", "/rest/api/3/issue/ABC-12/transitions",
-    "/token", "/gmail/v1/users/me/profile", "/calendar/v3/calendars/primary/events",
-    "/gmail/v1/users/me/messages", "/gmail/v1/users/me/labels/INBOX", "/tasks/v1/users/@me/lists",
-    "/tasks/v1/lists/L1/tasks"};
+const QList<QByteArray> kEveryStartCall{"/api/auth.test",
+                                        "/api/users.conversations",
+                                        "/api/users.info",
+                                        "/api/users.getPresence",
+                                        "/rest/api/3/myself",
+                                        "/rest/api/3/search/jql",
+                                        "/rest/api/3/issue/ABC-12/transitions",
+                                        "/token",
+                                        "/gmail/v1/users/me/profile",
+                                        "/calendar/v3/calendars/primary/events",
+                                        "/gmail/v1/users/me/messages",
+                                        "/gmail/v1/users/me/labels/INBOX",
+                                        "/tasks/v1/users/@me/lists",
+                                        "/tasks/v1/lists/L1/tasks"};
 
 // The keyring answers after every widget has run its first refresh with nothing to ask with: each
 // widget then refreshes once, without a click and without waiting for its next tick.

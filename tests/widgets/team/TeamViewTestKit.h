@@ -70,7 +70,8 @@ inline QList<QImage> saveInBothLooks(StripHost& host, const QString& fileStem)
     for (bool dark : {false, true}) {
         host.setLook(dark);
         const QImage picture = host.grab().toImage();
-        picture.save(tessarine::testing::screenshotPath(fileStem + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))));
+        picture.save(
+            tessarine::testing::screenshotPath(fileStem + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))));
         pictures.append(picture);
     }
     return pictures;

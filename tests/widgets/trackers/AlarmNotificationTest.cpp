@@ -57,8 +57,8 @@ protected:
     // What `dunstctl` prints, trimmed.
     static QString dunstctl(const QStringList& arguments)
     {
-        const auto outcome = tessarine::testing::runProcess(QStringLiteral("dunstctl"), arguments, QString(),
-                                                            std::chrono::seconds(10));
+        const auto outcome =
+            tessarine::testing::runProcess(QStringLiteral("dunstctl"), arguments, QString(), std::chrono::seconds(10));
         return QString::fromUtf8(outcome.standardOutput).trimmed();
     }
     static int count(const QString& which) { return dunstctl({QStringLiteral("count"), which}).toInt(); }
@@ -75,8 +75,9 @@ protected:
         for (const QJsonValue& group : history.value(QLatin1String("data")).toArray()) {
             for (const QJsonValue& entry : group.toArray()) {
                 const QJsonObject fields = entry.toObject();
-                icons.insert(fields.value(QLatin1String("summary")).toObject().value(QLatin1String("data")).toString(),
-                             fields.value(QLatin1String("icon_path")).toObject().value(QLatin1String("data")).toString());
+                icons.insert(
+                    fields.value(QLatin1String("summary")).toObject().value(QLatin1String("data")).toString(),
+                    fields.value(QLatin1String("icon_path")).toObject().value(QLatin1String("data")).toString());
             }
         }
         return icons;
@@ -94,7 +95,9 @@ protected:
     tessarine::testing::FakeAlertPresenter window;
     // Only the installed icon's name, as a desktop entry would give it, which dunst cannot look up; the
     // file is what it shows.
-    platform::NotificationAlertPresenter presenter{bus, window, QStringLiteral("vantorel.Tessarine"),
+    platform::NotificationAlertPresenter presenter{bus,
+                                                   window,
+                                                   QStringLiteral("vantorel.Tessarine"),
                                                    {QStringLiteral("vantorel.Tessarine"), kIconFile}};
     QProcess m_dunst;
 };
@@ -146,7 +149,8 @@ TEST_F(AlarmNotificationTest, AServerThatDiesMidAlarmHandsItToTheWindowAndResetS
 TEST_F(AlarmNotificationTest, TwoAlertsAtOnceAreAnsweredEachOnItsOwn)
 {
     trackerSettings::pomodoroWorkMinutes.set(store, 1);
-    PomodoroManager pomodoro(PomodoroManager::Services{*defaults, store, focusGroups, clock, sounds, presenter, activator, {}});
+    PomodoroManager pomodoro(
+        PomodoroManager::Services{*defaults, store, focusGroups, clock, sounds, presenter, activator, {}});
     pomodoro.start();
     while (pomodoro.timeRemaining() > 0)
         pomodoro.tick();

@@ -94,8 +94,9 @@ TEST_F(HabitManagerTest, StoredValuesRoundTripThroughAPreferencesFileAcrossARest
     ASSERT_EQ(manager.habits().size(), 1);
     EXPECT_EQ(manager.habits().first().id, kA);
     EXPECT_EQ(manager.completions().value(kA), (QStringList{"2026-03-04", "2026-03-05"}));
-    EXPECT_EQ(*second.data(HabitManager::habitsKey),
-              QByteArray(R"([{"icon":"book.fill","id":"11111111-AAAA-4AAA-8AAA-AAAAAAAAAAAA","name":"Read / write"}])"));
+    EXPECT_EQ(
+        *second.data(HabitManager::habitsKey),
+        QByteArray(R"([{"icon":"book.fill","id":"11111111-AAAA-4AAA-8AAA-AAAAAAAAAAAA","name":"Read / write"}])"));
     EXPECT_EQ(*second.data(HabitManager::completionsKey),
               QByteArray(R"({"11111111-AAAA-4AAA-8AAA-AAAAAAAAAAAA":["2026-03-04","2026-03-05"]})"));
 }
@@ -252,8 +253,8 @@ TEST_F(HabitManagerTest, WhatTheStripAndTheViewsList)
 
 TEST_F(HabitManagerTest, PopoverSizes)
 {
-    const std::pair<int, std::pair<int, bool>> cases[] = {
-        {0, {108, false}}, {1, {100, false}}, {5, {260, false}}, {6, {300, false}}, {7, {300, true}}, {40, {300, true}}};
+    const std::pair<int, std::pair<int, bool>> cases[] = {{0, {108, false}}, {1, {100, false}}, {5, {260, false}},
+                                                          {6, {300, false}}, {7, {300, true}},  {40, {300, true}}};
     for (const auto& [count, expected] : cases) {
         EXPECT_EQ(habitsPopoverHeight(count), expected.first) << count;
         EXPECT_EQ(habitsPopoverScrolls(count), expected.second) << count;

@@ -99,7 +99,10 @@ protected:
         defaults->setData(HabitManager::habitsKey, encodeHabits(habits));
         return std::make_unique<HabitManager>(*defaults, store, clock, queue.scheduler());
     }
-    std::unique_ptr<MoodManager> makeMood() { return std::make_unique<MoodManager>(*defaults, clock, home.dataHome() + "/MoodIcons"); }
+    std::unique_ptr<MoodManager> makeMood()
+    {
+        return std::make_unique<MoodManager>(*defaults, clock, home.dataHome() + "/MoodIcons");
+    }
     static Mood named(const MoodManager& manager, const QString& name)
     {
         for (const Mood& mood : manager.moods())
@@ -257,7 +260,8 @@ TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
     saveHabitMoodPicture(&all, "trackers-habits-view");
 
     trackerSettings::habitsHideOnComplete.set(store, true);
-    EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "C"})) << "done on an earlier run, no window left";
+    EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "C"}))
+        << "done on an earlier run, no window left";
     QTest::mouseClick(filtered.rows().first(), Qt::LeftButton);
     settle();
     EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "C"}));
@@ -372,7 +376,7 @@ TEST_F(HabitMoodViewsTest, HabitsDashboardCardsAndTrends)
     const QList<Habit> list = habits->habits();
     for (int n = 0; n < 20; n += 2)
         completions[list.at(0).id].append(dayKey(clock.now().addDays(-n).date())); // 7 of the last 14
-    completions[list.at(0).id].append(dayKey(clock.now().date()));                  // repeated
+    completions[list.at(0).id].append(dayKey(clock.now().date()));                 // repeated
     for (int n = 0; n < 14; ++n)
         completions[list.at(1).id].append(dayKey(clock.now().addDays(-n).date()));
     habits->setCompletions(completions);
@@ -440,8 +444,9 @@ TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
     ASSERT_NE(addButton, nullptr);
     ASSERT_NE(picker, nullptr);
     const auto symbols = [&] {
-        return QList<int>{lightness(trendIcon->pixmap().toImage()), lightness(deleteButton->icon().pixmap(16).toImage()),
-                          lightness(addButton->icon().pixmap(16).toImage()), lightness(picker->itemIcon(0).pixmap(16).toImage())};
+        return QList<int>{
+            lightness(trendIcon->pixmap().toImage()), lightness(deleteButton->icon().pixmap(16).toImage()),
+            lightness(addButton->icon().pixmap(16).toImage()), lightness(picker->itemIcon(0).pixmap(16).toImage())};
     };
     // The dashboard's trend icon, the row's delete button, "Add Habit" and the symbol picker's first entry.
     const QList<int> light = symbols();
@@ -559,21 +564,27 @@ TEST_F(HabitMoodViewsTest, MoodStatisticsTable)
         {"a half rounds up towards the top", {{0, 1}, {0, 2}}, "Good", "Thursday", {"Good 1 (50%)", "Average 1 (50%)"}},
         {"equal means: the more recent day", {{1, 1}, {0, 1}}, "Good", "Thursday", {"Good 2 (100%)"}},
         {"a better day earlier", {{0, 4}, {3, 0}}, "Average", "Monday", {"Excellent 1 (50%)", "Bad 1 (50%)"}},
-        {"ties keep the list order", {{2, 3}, {2, 1}, {2, 2}}, "Average", "Tuesday",
+        {"ties keep the list order",
+         {{2, 3}, {2, 1}, {2, 2}},
+         "Average",
+         "Tuesday",
          {"Good 1 (33%)", "Average 1 (33%)", "Poor 1 (33%)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QList<MoodEntry> entries;
         for (const auto& [daysAgo, index] : c.checkIns)
-            entries.append({QUuid::createUuid(), platform::referenceSeconds(clock.now().addDays(-daysAgo)), moods.at(index).id});
+            entries.append(
+                {QUuid::createUuid(), platform::referenceSeconds(clock.now().addDays(-daysAgo)), moods.at(index).id});
         mood->setMoodEntries(entries);
         const MoodStatistics statistics(*mood, clock.now());
-        EXPECT_EQ(statistics.averageMood() ? statistics.averageMood()->name : QString(), QString::fromLatin1(c.average));
+        EXPECT_EQ(statistics.averageMood() ? statistics.averageMood()->name : QString(),
+                  QString::fromLatin1(c.average));
         EXPECT_EQ(statistics.bestDay() ? statistics.bestDay()->second : QString(), QString::fromLatin1(c.best));
         QStringList distribution;
         for (const MoodDistributionPair& pair : statistics.moodDistribution())
-            distribution.append(QStringLiteral("%1 %2").arg(pair.mood.name, MoodDistributionCard::countText(pair.count, statistics.totalCheckIns())));
+            distribution.append(QStringLiteral("%1 %2").arg(
+                pair.mood.name, MoodDistributionCard::countText(pair.count, statistics.totalCheckIns())));
         EXPECT_EQ(distribution, c.distribution);
     }
     // A mood that left the list scores the middle.
@@ -593,7 +604,10 @@ TEST_F(HabitMoodViewsTest, MonthDaysAcrossAMonthStartAndAZoneChange)
         int days;
     };
     // March 2026 starts on a Sunday, August 2026 on a Saturday, February 2026 on a Sunday (28 days).
-    const Case cases[] = {{{2026, 3, 1}, 0, 31}, {{2026, 8, 31}, 6, 31}, {{2026, 2, 14}, 0, 28}, {{2024, 2, 29}, 4, 29}};
+    const Case cases[] = {{{2026, 3, 1}, 0, 31},
+                          {{2026, 8, 31}, 6, 31},
+                          {{2026, 2, 14}, 0, 28},
+                          {{2024, 2, 29}, 4, 29}};
     for (const Case& c : cases) {
         const QList<MoodGridDay> places = MoodStatistics(*mood, QDateTime(c.today, QTime(9, 0))).monthDays();
         ASSERT_EQ(places.size(), c.blanks + c.days) << c.today.toString().toStdString();
@@ -632,7 +646,8 @@ TEST_F(HabitMoodViewsTest, DatesFollowTheLocale)
     EXPECT_EQ(formatDayKeyAsMediumDate(QStringLiteral("2026-01-05")), QStringLiteral("Jan 5, 2026"));
     EXPECT_EQ(formatDayKeyAsMediumDate(QStringLiteral("not a day")), QStringLiteral("not a day"));
     EXPECT_EQ(monthTitle(QDate(2026, 3, 9)), QStringLiteral("March 2026"));
-    EXPECT_EQ(checkInTimeText(QDateTime(QDate(2026, 3, 5), QTime(9, 5))), QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
+    EXPECT_EQ(checkInTimeText(QDateTime(QDate(2026, 3, 5), QTime(9, 5))),
+              QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
 }
 
 // --- Settings ---------------------------------------------------------------------------------------------

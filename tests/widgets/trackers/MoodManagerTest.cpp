@@ -74,9 +74,11 @@ TEST_F(MoodManagerTest, FirstStartStoresTheFiveDefaultsAndAnEmptyLog)
 TEST_F(MoodManagerTest, StoredValuesRoundTripThroughAPreferencesFileAcrossARestart)
 {
     const QString file = home.file(QStringLiteral("prefs/preferences.json"));
-    const QByteArray moods = R"([{"id":"aaaaaaaa-0000-4000-8000-000000000001","name":"Calm","icon":"face.frowning","customIconPath":null},
+    const QByteArray moods =
+        R"([{"id":"aaaaaaaa-0000-4000-8000-000000000001","name":"Calm","icon":"face.frowning","customIconPath":null},
                                  {"id":"AAAAAAAA-0000-4000-8000-000000000002","name":"Odd","icon":"face.frowning","customIconPath":"\/x\/y.png"}])";
-    const QByteArray entries = R"([{"id":"bad id","timestamp":757382400.25,"moodId":"aaaaaaaa-0000-4000-8000-000000000001"},
+    const QByteArray entries =
+        R"([{"id":"bad id","timestamp":757382400.25,"moodId":"aaaaaaaa-0000-4000-8000-000000000001"},
                                    {"id":"BBBBBBBB-0000-4000-8000-000000000001","timestamp":757382401,"moodId":"nope"}])";
     {
         platform::UserDefaults first(std::make_unique<platform::FilePreferencesStorage>(file));
@@ -100,9 +102,11 @@ TEST_F(MoodManagerTest, StoredValuesRoundTripThroughAPreferencesFileAcrossAResta
     EXPECT_EQ(entry.value("moodId").toString(), QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"));
     EXPECT_EQ(entry.value("id").toString(), entry.value("id").toString().toUpper());
     EXPECT_EQ(manager.moodEntries().first().date(), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(250));
-    EXPECT_EQ(*second.data(MoodManager::moodsKey),
-              QByteArray(R"([{"icon":"PoorMood","id":"AAAAAAAA-0000-4000-8000-000000000001","name":"Calm"},)"
-                         R"({"customIconPath":"/x/y.png","icon":"face.frowning","id":"AAAAAAAA-0000-4000-8000-000000000002","name":"Odd"}])"));
+    EXPECT_EQ(
+        *second.data(MoodManager::moodsKey),
+        QByteArray(
+            R"([{"icon":"PoorMood","id":"AAAAAAAA-0000-4000-8000-000000000001","name":"Calm"},)"
+            R"({"customIconPath":"/x/y.png","icon":"face.frowning","id":"AAAAAAAA-0000-4000-8000-000000000002","name":"Odd"}])"));
 }
 
 TEST_F(MoodManagerTest, TheEarlierDayMapIsConvertedOnce)
@@ -110,8 +114,9 @@ TEST_F(MoodManagerTest, TheEarlierDayMapIsConvertedOnce)
     auto seed = make();
     const Mood good = named(*seed, QStringLiteral("Good"));
     const QString goodId = platform::uuidText(good.id).toLower();
-    defaults->setData(MoodManager::selectionsKey,
-                      QStringLiteral(R"({"2024-03-05":"%1","2024-13-40":"%1","2024-03-06":"not a uuid"})").arg(goodId).toUtf8());
+    defaults->setData(
+        MoodManager::selectionsKey,
+        QStringLiteral(R"({"2024-03-05":"%1","2024-13-40":"%1","2024-03-06":"not a uuid"})").arg(goodId).toUtf8());
     auto manager = make();
     ASSERT_EQ(manager->moodEntries().size(), 1);
     EXPECT_EQ(manager->moodEntries().first().date().toLocalTime(), QDateTime(QDate(2024, 3, 5), QTime(12, 0)));

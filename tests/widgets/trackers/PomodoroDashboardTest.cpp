@@ -68,7 +68,8 @@ TEST_F(PomodoroDashboardTest, CardsAndBarsFollowTheCounts)
         storeCounts(c.archive);
         settings::WidgetSettingsStore caseStore(*defaults, center, secrets);
         settings::FocusGroupManager groups(*defaults, center);
-        PomodoroManager pomodoro(PomodoroManager::Services{*defaults, caseStore, groups, clock, sounds, alerts, activator, {}});
+        PomodoroManager pomodoro(
+            PomodoroManager::Services{*defaults, caseStore, groups, clock, sounds, alerts, activator, {}});
         for (int i = 0; i < c.today; ++i)
             pomodoro.recordCompletedCycle();
         PomodoroDashboardView view(pomodoro, clock);

@@ -19,7 +19,8 @@ class PomodoroEngineTest : public TrackersTest {
 protected:
     QJsonObject storedCounts() const
     {
-        return QJsonDocument::fromJson(defaults->data(PomodoroManager::kCyclesByDateKey).value_or(QByteArray())).object();
+        return QJsonDocument::fromJson(defaults->data(PomodoroManager::kCyclesByDateKey).value_or(QByteArray()))
+            .object();
     }
     // Ticks n times, as the one-second timer would.
     static void ticks(PomodoroManager& manager, int n)
@@ -130,7 +131,7 @@ TEST_F(PomodoroEngineTest, TimeTextsAndFraction)
         const char* padded;
         const char* unpadded;
     } cases[] = {
-        {1500, "25:00", "25:00"}, {65, "01:05", "1:05"}, {59, "00:59", "0:59"},
+        {1500, "25:00", "25:00"}, {65, "01:05", "1:05"},    {59, "00:59", "0:59"},
         {9, "00:09", "0:09"},     {3600, "60:00", "60:00"}, {5400, "90:00", "90:00"},
     };
     for (const Case& c : cases) {
@@ -266,7 +267,8 @@ TEST_F(PomodoroEngineTest, CountsSurviveARestartThroughThePreferencesFile)
         platform::NotificationCenter hub;
         settings::WidgetSettingsStore fileStore(fileDefaults, hub, secrets);
         settings::FocusGroupManager groups(fileDefaults, hub);
-        PomodoroManager manager(PomodoroManager::Services{fileDefaults, fileStore, groups, clock, sounds, alerts, activator, {}});
+        PomodoroManager manager(
+            PomodoroManager::Services{fileDefaults, fileStore, groups, clock, sounds, alerts, activator, {}});
         use(manager);
         ASSERT_TRUE(fileDefaults.flush());
     };
@@ -305,7 +307,8 @@ TEST_F(PomodoroEngineTest, UnreadableCountsAreKeptAsideBeforeTheFirstCycleReplac
         defaults->setObject(PomodoroManager::kCyclesByDateKey, c.stored);
         settings::WidgetSettingsStore caseStore(*defaults, center, secrets);
         settings::FocusGroupManager groups(*defaults, center);
-        PomodoroManager pomodoro(PomodoroManager::Services{*defaults, caseStore, groups, clock, sounds, alerts, activator, {}});
+        PomodoroManager pomodoro(
+            PomodoroManager::Services{*defaults, caseStore, groups, clock, sounds, alerts, activator, {}});
         EXPECT_TRUE(pomodoro.cyclesByDate().isEmpty()) << c.what;
         EXPECT_EQ(pomodoro.cyclesForDay(QStringLiteral("2026-03-04")), 0);
         // Start-up leaves the stored value alone.

@@ -64,16 +64,54 @@ TEST_F(PomodoroPhaseEndTest, EachAlertRowOffersItsButtonsAndCarriesOutTheChoice)
         qint64 remainingAfter;
         qint64 cyclesAfter;
     } cases[] = {
-        {"work, then Start Break", 4, false, 0,
-         {"Work session complete", "Time for a short break.", "Start Break", "Skip break"}, Phase::shortBreak, 120, 1},
-        {"work, then Skip break", 4, false, 1,
-         {"Work session complete", "Time for a short break.", "Start Break", "Skip break"}, Phase::work, 60, 0},
-        {"work before a long break, then Start Break", 1, false, 0,
-         {"Work session complete", "Time for a long break.", "Start Break", "Add 5 min"}, Phase::longBreak, 180, 1},
-        {"work before a long break, then add time", 1, false, 1,
-         {"Work session complete", "Time for a long break.", "Start Break", "Add 5 min"}, Phase::work, 300, 0},
-        {"a break, then Start Work", 4, true, 0, {"Break over", "Time to focus!", "Start Work", "Add 5 min"}, Phase::work, 60, 0},
-        {"a break, then add time", 4, true, 1, {"Break over", "Time to focus!", "Start Work", "Add 5 min"}, Phase::shortBreak, 300, 0},
+        {"work, then Start Break",
+         4,
+         false,
+         0,
+         {"Work session complete", "Time for a short break.", "Start Break", "Skip break"},
+         Phase::shortBreak,
+         120,
+         1},
+        {"work, then Skip break",
+         4,
+         false,
+         1,
+         {"Work session complete", "Time for a short break.", "Start Break", "Skip break"},
+         Phase::work,
+         60,
+         0},
+        {"work before a long break, then Start Break",
+         1,
+         false,
+         0,
+         {"Work session complete", "Time for a long break.", "Start Break", "Add 5 min"},
+         Phase::longBreak,
+         180,
+         1},
+        {"work before a long break, then add time",
+         1,
+         false,
+         1,
+         {"Work session complete", "Time for a long break.", "Start Break", "Add 5 min"},
+         Phase::work,
+         300,
+         0},
+        {"a break, then Start Work",
+         4,
+         true,
+         0,
+         {"Break over", "Time to focus!", "Start Work", "Add 5 min"},
+         Phase::work,
+         60,
+         0},
+        {"a break, then add time",
+         4,
+         true,
+         1,
+         {"Break over", "Time to focus!", "Start Work", "Add 5 min"},
+         Phase::shortBreak,
+         300,
+         0},
     };
     for (const Case& c : cases) {
         trackerSettings::pomodoroLongBreakAfterCycles.set(store, c.longBreakAfter);
@@ -202,8 +240,9 @@ TEST_F(PomodoroPhaseEndTest, TheAutomaticStartCountsDownInThePanelThenBeginsTheN
     EXPECT_TRUE(pomodoro->autoStartCountdownTick());
     EXPECT_FALSE(pomodoro->isBreak());
     EXPECT_TRUE(pomodoro->autoStartCountdownTick());
-    EXPECT_EQ(panel->texts, (QStringList{QStringLiteral("Starting Break in 3..."), QStringLiteral("Starting Break in 2..."),
-                                         QStringLiteral("Starting Break in 1..."), QStringLiteral("Starting Break in 0...")}));
+    EXPECT_EQ(panel->texts,
+              (QStringList{QStringLiteral("Starting Break in 3..."), QStringLiteral("Starting Break in 2..."),
+                           QStringLiteral("Starting Break in 1..."), QStringLiteral("Starting Break in 0...")}));
     EXPECT_EQ(panel->closes, 1);
     EXPECT_EQ(pomodoro->phase(), Phase::shortBreak);
     EXPECT_TRUE(pomodoro->isRunning());
@@ -256,7 +295,8 @@ TEST_F(PomodoroPhaseEndTest, TheCountdownLengthIsHeldWithinOneToSixtySecondsAndE
         auto pomodoro = makePomodoro();
         runOut(*pomodoro);
         ASSERT_EQ(panels.size(), 1u);
-        EXPECT_EQ(panels.front()->text(), QStringLiteral("Starting Break in ") + QString::fromLatin1(shown) + QStringLiteral("..."));
+        EXPECT_EQ(panels.front()->text(),
+                  QStringLiteral("Starting Break in ") + QString::fromLatin1(shown) + QStringLiteral("..."));
     }
 
     trackerSettings::pomodoroAutoSwitchToBreak.set(store, false);
@@ -273,7 +313,8 @@ TEST_F(PomodoroPhaseEndTest, TheRealAlertIsAnsweredByAClick)
 {
     platform::MessageBoxAlertPresenter presenter;
     settings::FocusGroupManager groups(*defaults, center);
-    PomodoroManager pomodoro(PomodoroManager::Services{*defaults, store, groups, clock, sounds, presenter, activator, {}});
+    PomodoroManager pomodoro(
+        PomodoroManager::Services{*defaults, store, groups, clock, sounds, presenter, activator, {}});
     runOut(pomodoro);
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

@@ -161,11 +161,13 @@ TEST_F(TimerManagerTest, EveryWayTheWidgetStopsTheAlarmSilencesItAndTakesTheAler
     } ways[] = {
         {"Stop", [](TimerManager& timer) { timer.stopAlarm(); }},
         {"Reset", [](TimerManager& timer) { timer.reset(); }},
-        {"a preset", [](TimerManager& timer) {
+        {"a preset",
+         [](TimerManager& timer) {
              timer.setDuration(5);
              timer.reset();
          }},
-        {"a start after the default length came back", [](TimerManager& timer) {
+        {"a start after the default length came back",
+         [](TimerManager& timer) {
              timer.applyDefaultDuration();
              timer.start();
          }},
@@ -242,7 +244,7 @@ TEST_F(TimerManagerTest, TimeTexts)
         const char* strip;
         const char* full;
     } cases[] = {
-        {300, "5:00", "05:00"},   {59, "0:59", "00:59"},       {3599, "59:59", "59:59"},
+        {300, "5:00", "05:00"},     {59, "0:59", "00:59"},       {3599, "59:59", "59:59"},
         {3600, "1:00:00", "60:00"}, {7199, "1:59:59", "119:59"}, {7200, "2:00:00", "120:00"},
     };
     auto timer = makeTimer();
@@ -309,7 +311,8 @@ TEST_F(TimerManagerTest, AFocusTimerGroupSwitchReachesTheCountdownAfterThePhaseC
     auto pomodoro = makePomodoro();
     leave(*timer, 42);
     qint64 seenDuringSwitch = -1;
-    QObject::connect(pomodoro.get(), &PomodoroManager::isBreakChanged, [&] { seenDuringSwitch = timer->secondsRemaining(); });
+    QObject::connect(pomodoro.get(), &PomodoroManager::isBreakChanged,
+                     [&] { seenDuringSwitch = timer->secondsRemaining(); });
     pomodoro->switchToBreak();
     EXPECT_EQ(focusGroups.activeFocusGroupId(), QStringLiteral("fg-play"));
     EXPECT_EQ(seenDuringSwitch, 42);
@@ -325,7 +328,8 @@ TEST_F(TimerManagerTest, ACountdownKeepsCountingWhileAFocusAlertWaits)
     platform::MessageBoxAlertPresenter window;
     SecondTicker beat;
     trackerSettings::pomodoroWorkMinutes.set(store, 1);
-    PomodoroManager pomodoro(PomodoroManager::Services{*defaults, store, focusGroups, clock, sounds, window, activator, {}, &beat});
+    PomodoroManager pomodoro(
+        PomodoroManager::Services{*defaults, store, focusGroups, clock, sounds, window, activator, {}, &beat});
     TimerManager timer(TimerManager::Services{*defaults, store, focusGroups, center, sounds, alerts, activator, &beat});
     // The focus phase is at 0:00: the next beat ends it.
     pomodoro.start();

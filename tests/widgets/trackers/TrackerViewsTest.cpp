@@ -52,9 +52,17 @@ QStringList actionTexts(QMenu* menu)
 TEST(MenuBarTimeText, TheTemplateFollowsTheShapeOfTheText)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"25:00", "88:88"},     {"4:05", "8:88"},          {"1:00:00", "8:88:88"}, {"120:00:00", "888:88:88"},
-        {"", "88:88"},          {":", "88:88"},            {"12", "8888"},         {"123456", "888888"},
-        {"123456789012", "8888888888"}, {"1:2:3:4", "8888888"}, {":05", "8888"},
+        {"25:00", "88:88"},
+        {"4:05", "8:88"},
+        {"1:00:00", "8:88:88"},
+        {"120:00:00", "888:88:88"},
+        {"", "88:88"},
+        {":", "88:88"},
+        {"12", "8888"},
+        {"123456", "888888"},
+        {"123456789012", "8888888888"},
+        {"1:2:3:4", "8888888"},
+        {":05", "8888"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(strip::menuBarTimeTemplate(QString::fromLatin1(text)), QString::fromLatin1(expected)) << text;
@@ -98,7 +106,8 @@ TEST(MenuBarTimeText, NoDigitLosesItsEdgeInAnyInstalledFont)
     QStringList clipped;
     int drawn = 0;
     for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isSmoothlyScalable(family) && QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol))
+        if (QFontDatabase::isSmoothlyScalable(family)
+            && QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol))
             continue;
         for (const int pixels : {13, 15, 20, 26}) {
             for (const char* shown : {"0:00", "9:59", "59:59", "25:00", "20:00", "1:59:59", "44:44"}) {
@@ -195,7 +204,8 @@ TEST_F(TrackerViewsTest, RemainingMarksCountTheGoalLeftAtLeastOneNeverBelowZero)
     } cases[] = {{8, 3, 5}, {8, 8, 0}, {8, 11, 0}, {0, 0, 1}, {-4, 0, 1}, {3, -2, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(PomodoroCycleRow::remainingMarks(c.goal, c.today), c.marks) << c.goal << "/" << c.today;
-    EXPECT_EQ(PomodoroCycleRow::remainingMarks(5, std::numeric_limits<qint64>::min()), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(PomodoroCycleRow::remainingMarks(5, std::numeric_limits<qint64>::min()),
+              std::numeric_limits<qint64>::max());
 }
 
 TEST_F(TrackerViewsTest, BothStripItemsDrawAtTheStripsScaleAndAtOneInThePreview)
@@ -417,8 +427,10 @@ TEST_F(TrackerViewsTest, TheCountdownPopoverOffersTheLengthPresetsAndReset)
         presets.append(button->text());
     EXPECT_EQ(presets, (QStringList{"1m", "5m", "10m", "15m", "20m", "25m", "30m", "45m", "60m"}));
     // Everything fits inside the popover.
-    for (QPushButton* button : content->presetButtons() + QList<QPushButton*>{content->resetButton(), content->setButton()})
-        EXPECT_TRUE(content->rect().contains(QRect(button->mapTo(content, QPoint(0, 0)), button->size()))) << button->text().toStdString();
+    for (QPushButton* button :
+         content->presetButtons() + QList<QPushButton*>{content->resetButton(), content->setButton()})
+        EXPECT_TRUE(content->rect().contains(QRect(button->mapTo(content, QPoint(0, 0)), button->size())))
+            << button->text().toStdString();
     QCoreApplication::processEvents();
     savePicture(popover, "trackers-timer-popover");
 

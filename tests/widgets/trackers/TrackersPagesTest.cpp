@@ -146,7 +146,8 @@ TEST_F(TrackersPagesTest, PomodoroPageWritesItsKeys)
 TEST_F(TrackersPagesTest, TimerPageAppliesTheNewLengthAndPersistsItClamped)
 {
     QList<qint64> applied;
-    show(std::make_unique<TimerSettingsPage>(store, [&] { applied << trackerSettings::timerDefaultMinutes.get(store); }));
+    show(std::make_unique<TimerSettingsPage>(store,
+                                             [&] { applied << trackerSettings::timerDefaultMinutes.get(store); }));
     type("timerDefaultMinutes", "10");
     type("timerDefaultMinutes", "500");
     type("timerDefaultMinutes", "-3");

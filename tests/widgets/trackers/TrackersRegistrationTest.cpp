@@ -214,7 +214,8 @@ TEST_F(TrackersRegistrationTest, EveryPageAndViewSpeaksOfClickingNotTapping)
     for (auto it = registrar.views().cbegin(); it != registrar.views().cend(); ++it)
         built.emplace_back(it.value().makeView(nullptr));
     ASSERT_GE(built.size(), 8u);
-    static const QRegularExpression touchWords(QStringLiteral("\\b(tap|tapping|taps)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression touchWords(QStringLiteral("\\b(tap|tapping|taps)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
     int texts = 0;
     for (const auto& widget : built) {
         ASSERT_NE(widget, nullptr);
