@@ -42,95 +42,63 @@ class WidgetSettingsStore final : public QObject {
 
     // Widget settings read outside their folder: the focus timer's desktop tint (the desktop layer), music
     // and video (the strip hides them, the configure preview draws video's buttons)
-    Q_PROPERTY(bool pomodoroDesktopTint READ pomodoroDesktopTint WRITE setPomodoroDesktopTint NOTIFY
-                   pomodoroDesktopTintChanged)
-    Q_PROPERTY(
-        double pomodoroTintAlpha READ pomodoroTintAlpha WRITE setPomodoroTintAlpha NOTIFY pomodoroTintAlphaChanged)
-    Q_PROPERTY(double pomodoroWorkTintRed READ pomodoroWorkTintRed WRITE setPomodoroWorkTintRed NOTIFY
-                   pomodoroWorkTintRedChanged)
-    Q_PROPERTY(double pomodoroWorkTintGreen READ pomodoroWorkTintGreen WRITE setPomodoroWorkTintGreen NOTIFY
-                   pomodoroWorkTintGreenChanged)
-    Q_PROPERTY(double pomodoroWorkTintBlue READ pomodoroWorkTintBlue WRITE setPomodoroWorkTintBlue NOTIFY
-                   pomodoroWorkTintBlueChanged)
-    Q_PROPERTY(double pomodoroBreakTintRed READ pomodoroBreakTintRed WRITE setPomodoroBreakTintRed NOTIFY
-                   pomodoroBreakTintRedChanged)
-    Q_PROPERTY(double pomodoroBreakTintGreen READ pomodoroBreakTintGreen WRITE setPomodoroBreakTintGreen NOTIFY
-                   pomodoroBreakTintGreenChanged)
-    Q_PROPERTY(double pomodoroBreakTintBlue READ pomodoroBreakTintBlue WRITE setPomodoroBreakTintBlue NOTIFY
-                   pomodoroBreakTintBlueChanged)
-    Q_PROPERTY(double pomodoroLongBreakTintRed READ pomodoroLongBreakTintRed WRITE setPomodoroLongBreakTintRed NOTIFY
-                   pomodoroLongBreakTintRedChanged)
-    Q_PROPERTY(double pomodoroLongBreakTintGreen READ pomodoroLongBreakTintGreen WRITE setPomodoroLongBreakTintGreen
-                   NOTIFY pomodoroLongBreakTintGreenChanged)
-    Q_PROPERTY(double pomodoroLongBreakTintBlue READ pomodoroLongBreakTintBlue WRITE setPomodoroLongBreakTintBlue NOTIFY
-                   pomodoroLongBreakTintBlueChanged)
+    // One property a line, so the list reads down its columns.
+    // clang-format off
+    Q_PROPERTY(bool pomodoroDesktopTint READ pomodoroDesktopTint WRITE setPomodoroDesktopTint NOTIFY pomodoroDesktopTintChanged)
+    Q_PROPERTY(double pomodoroTintAlpha READ pomodoroTintAlpha WRITE setPomodoroTintAlpha NOTIFY pomodoroTintAlphaChanged)
+    Q_PROPERTY(double pomodoroWorkTintRed READ pomodoroWorkTintRed WRITE setPomodoroWorkTintRed NOTIFY pomodoroWorkTintRedChanged)
+    Q_PROPERTY(double pomodoroWorkTintGreen READ pomodoroWorkTintGreen WRITE setPomodoroWorkTintGreen NOTIFY pomodoroWorkTintGreenChanged)
+    Q_PROPERTY(double pomodoroWorkTintBlue READ pomodoroWorkTintBlue WRITE setPomodoroWorkTintBlue NOTIFY pomodoroWorkTintBlueChanged)
+    Q_PROPERTY(double pomodoroBreakTintRed READ pomodoroBreakTintRed WRITE setPomodoroBreakTintRed NOTIFY pomodoroBreakTintRedChanged)
+    Q_PROPERTY(double pomodoroBreakTintGreen READ pomodoroBreakTintGreen WRITE setPomodoroBreakTintGreen NOTIFY pomodoroBreakTintGreenChanged)
+    Q_PROPERTY(double pomodoroBreakTintBlue READ pomodoroBreakTintBlue WRITE setPomodoroBreakTintBlue NOTIFY pomodoroBreakTintBlueChanged)
+    Q_PROPERTY(double pomodoroLongBreakTintRed READ pomodoroLongBreakTintRed WRITE setPomodoroLongBreakTintRed NOTIFY pomodoroLongBreakTintRedChanged)
+    Q_PROPERTY(double pomodoroLongBreakTintGreen READ pomodoroLongBreakTintGreen WRITE setPomodoroLongBreakTintGreen NOTIFY pomodoroLongBreakTintGreenChanged)
+    Q_PROPERTY(double pomodoroLongBreakTintBlue READ pomodoroLongBreakTintBlue WRITE setPomodoroLongBreakTintBlue NOTIFY pomodoroLongBreakTintBlueChanged)
     Q_PROPERTY(bool musicAutohide READ musicAutohide WRITE setMusicAutohide NOTIFY musicAutohideChanged)
-    Q_PROPERTY(
-        bool videoShowThumbnail READ videoShowThumbnail WRITE setVideoShowThumbnail NOTIFY videoShowThumbnailChanged)
+    Q_PROPERTY(bool videoShowThumbnail READ videoShowThumbnail WRITE setVideoShowThumbnail NOTIFY videoShowThumbnailChanged)
     Q_PROPERTY(bool videoAutohide READ videoAutohide WRITE setVideoAutohide NOTIFY videoAutohideChanged)
-    Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY
-                   videoHideSeekStepButtonsChanged)
-    Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY
-                   videoHidePlayButtonChanged)
+    Q_PROPERTY(bool videoHideSeekStepButtons READ videoHideSeekStepButtons WRITE setVideoHideSeekStepButtons NOTIFY videoHideSeekStepButtonsChanged)
+    Q_PROPERTY(bool videoHidePlayButton READ videoHidePlayButton WRITE setVideoHidePlayButton NOTIFY videoHidePlayButtonChanged)
     // The launcher's (the tray menu, the git tool) and the credentials (in the secret store)
-    Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup
-                   NOTIFY appLauncherAppsByFocusGroupChanged)
-    Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY
-                   appLauncherMagnifyOnHoverChanged)
+    Q_PROPERTY(bool appLauncherAppsByFocusGroup READ appLauncherAppsByFocusGroup WRITE setAppLauncherAppsByFocusGroup NOTIFY appLauncherAppsByFocusGroupChanged)
+    Q_PROPERTY(bool appLauncherMagnifyOnHover READ appLauncherMagnifyOnHover WRITE setAppLauncherMagnifyOnHover NOTIFY appLauncherMagnifyOnHoverChanged)
     Q_PROPERTY(QString gitToken READ gitToken WRITE setGitToken NOTIFY gitTokenChanged)
     Q_PROPERTY(QString slackUserToken READ slackUserToken WRITE setSlackUserToken NOTIFY slackUserTokenChanged)
-    Q_PROPERTY(QString googleWorkspaceOAuthClientSecret READ googleWorkspaceOAuthClientSecret WRITE
-                   setGoogleWorkspaceOAuthClientSecret NOTIFY googleWorkspaceOAuthClientSecretChanged)
+    Q_PROPERTY(QString googleWorkspaceOAuthClientSecret READ googleWorkspaceOAuthClientSecret WRITE setGoogleWorkspaceOAuthClientSecret NOTIFY googleWorkspaceOAuthClientSecretChanged)
     Q_PROPERTY(QString jiraApiToken READ jiraApiToken WRITE setJiraApiToken NOTIFY jiraApiTokenChanged)
     // Strip
-    Q_PROPERTY(bool tessarineShowBackground READ tessarineShowBackground WRITE setTessarineShowBackground NOTIFY
-                   tessarineShowBackgroundChanged)
-    Q_PROPERTY(bool tessarineBackgroundPerWidget READ tessarineBackgroundPerWidget WRITE setTessarineBackgroundPerWidget
-                   NOTIFY tessarineBackgroundPerWidgetChanged)
-    Q_PROPERTY(bool tessarineBackgroundUseSystem READ tessarineBackgroundUseSystem WRITE setTessarineBackgroundUseSystem
-                   NOTIFY tessarineBackgroundUseSystemChanged)
-    Q_PROPERTY(double tessarineBackgroundRed READ tessarineBackgroundRed WRITE setTessarineBackgroundRed NOTIFY
-                   tessarineBackgroundRedChanged)
-    Q_PROPERTY(double tessarineBackgroundGreen READ tessarineBackgroundGreen WRITE setTessarineBackgroundGreen NOTIFY
-                   tessarineBackgroundGreenChanged)
-    Q_PROPERTY(double tessarineBackgroundBlue READ tessarineBackgroundBlue WRITE setTessarineBackgroundBlue NOTIFY
-                   tessarineBackgroundBlueChanged)
-    Q_PROPERTY(double tessarineBackgroundAlpha READ tessarineBackgroundAlpha WRITE setTessarineBackgroundAlpha NOTIFY
-                   tessarineBackgroundAlphaChanged)
-    Q_PROPERTY(double tessarineBackgroundCornerRadius READ tessarineBackgroundCornerRadius WRITE
-                   setTessarineBackgroundCornerRadius NOTIFY tessarineBackgroundCornerRadiusChanged)
-    Q_PROPERTY(bool tessarineNotchBackground READ tessarineNotchBackground WRITE setTessarineNotchBackground NOTIFY
-                   tessarineNotchBackgroundChanged)
-    Q_PROPERTY(TessarineStripAppearance tessarineStripAppearance READ tessarineStripAppearance WRITE
-                   setTessarineStripAppearance NOTIFY tessarineStripAppearanceChanged)
+    Q_PROPERTY(bool tessarineShowBackground READ tessarineShowBackground WRITE setTessarineShowBackground NOTIFY tessarineShowBackgroundChanged)
+    Q_PROPERTY(bool tessarineBackgroundPerWidget READ tessarineBackgroundPerWidget WRITE setTessarineBackgroundPerWidget NOTIFY tessarineBackgroundPerWidgetChanged)
+    Q_PROPERTY(bool tessarineBackgroundUseSystem READ tessarineBackgroundUseSystem WRITE setTessarineBackgroundUseSystem NOTIFY tessarineBackgroundUseSystemChanged)
+    Q_PROPERTY(double tessarineBackgroundRed READ tessarineBackgroundRed WRITE setTessarineBackgroundRed NOTIFY tessarineBackgroundRedChanged)
+    Q_PROPERTY(double tessarineBackgroundGreen READ tessarineBackgroundGreen WRITE setTessarineBackgroundGreen NOTIFY tessarineBackgroundGreenChanged)
+    Q_PROPERTY(double tessarineBackgroundBlue READ tessarineBackgroundBlue WRITE setTessarineBackgroundBlue NOTIFY tessarineBackgroundBlueChanged)
+    Q_PROPERTY(double tessarineBackgroundAlpha READ tessarineBackgroundAlpha WRITE setTessarineBackgroundAlpha NOTIFY tessarineBackgroundAlphaChanged)
+    Q_PROPERTY(double tessarineBackgroundCornerRadius READ tessarineBackgroundCornerRadius WRITE setTessarineBackgroundCornerRadius NOTIFY tessarineBackgroundCornerRadiusChanged)
+    Q_PROPERTY(bool tessarineNotchBackground READ tessarineNotchBackground WRITE setTessarineNotchBackground NOTIFY tessarineNotchBackgroundChanged)
+    Q_PROPERTY(TessarineStripAppearance tessarineStripAppearance READ tessarineStripAppearance WRITE setTessarineStripAppearance NOTIFY tessarineStripAppearanceChanged)
     Q_PROPERTY(bool tessarineAutoHide READ tessarineAutoHide WRITE setTessarineAutoHide NOTIFY tessarineAutoHideChanged)
-    Q_PROPERTY(TessarineBarPosition tessarineBarPosition READ tessarineBarPosition WRITE setTessarineBarPosition NOTIFY
-                   tessarineBarPositionChanged)
+    Q_PROPERTY(TessarineBarPosition tessarineBarPosition READ tessarineBarPosition WRITE setTessarineBarPosition NOTIFY tessarineBarPositionChanged)
     Q_PROPERTY(bool tessarineDockMode READ tessarineDockMode WRITE setTessarineDockMode NOTIFY tessarineDockModeChanged)
-    Q_PROPERTY(double tessarineDockPadding READ tessarineDockPadding WRITE setTessarineDockPadding NOTIFY
-                   tessarineDockPaddingChanged)
+    Q_PROPERTY(double tessarineDockPadding READ tessarineDockPadding WRITE setTessarineDockPadding NOTIFY tessarineDockPaddingChanged)
     Q_PROPERTY(double tessarineOffsetX READ tessarineOffsetX WRITE setTessarineOffsetX NOTIFY tessarineOffsetXChanged)
     Q_PROPERTY(double tessarineOffsetY READ tessarineOffsetY WRITE setTessarineOffsetY NOTIFY tessarineOffsetYChanged)
-    Q_PROPERTY(bool tessarineWidgetMagnifyOnHover READ tessarineWidgetMagnifyOnHover WRITE
-                   setTessarineWidgetMagnifyOnHover NOTIFY tessarineWidgetMagnifyOnHoverChanged)
-    Q_PROPERTY(double tessarineMenuBarScale READ tessarineMenuBarScale WRITE setTessarineMenuBarScale NOTIFY
-                   tessarineMenuBarScaleChanged)
+    Q_PROPERTY(bool tessarineWidgetMagnifyOnHover READ tessarineWidgetMagnifyOnHover WRITE setTessarineWidgetMagnifyOnHover NOTIFY tessarineWidgetMagnifyOnHoverChanged)
+    Q_PROPERTY(double tessarineMenuBarScale READ tessarineMenuBarScale WRITE setTessarineMenuBarScale NOTIFY tessarineMenuBarScaleChanged)
     Q_PROPERTY(bool useFocusGroups READ useFocusGroups WRITE setUseFocusGroups NOTIFY useFocusGroupsChanged)
 
     // Derived colours: nothing of their own, built from the component settings above.
-    Q_PROPERTY(QColor tessarineBackgroundColor READ tessarineBackgroundColor WRITE setTessarineBackgroundColor NOTIFY
-                   tessarineBackgroundColorChanged)
-    Q_PROPERTY(QColor pomodoroWorkTintColor READ pomodoroWorkTintColor WRITE setPomodoroWorkTintColor NOTIFY
-                   pomodoroWorkTintColorChanged)
-    Q_PROPERTY(QColor pomodoroBreakTintColor READ pomodoroBreakTintColor WRITE setPomodoroBreakTintColor NOTIFY
-                   pomodoroBreakTintColorChanged)
-    Q_PROPERTY(QColor pomodoroLongBreakTintColor READ pomodoroLongBreakTintColor WRITE setPomodoroLongBreakTintColor
-                   NOTIFY pomodoroLongBreakTintColorChanged)
+    Q_PROPERTY(QColor tessarineBackgroundColor READ tessarineBackgroundColor WRITE setTessarineBackgroundColor NOTIFY tessarineBackgroundColorChanged)
+    Q_PROPERTY(QColor pomodoroWorkTintColor READ pomodoroWorkTintColor WRITE setPomodoroWorkTintColor NOTIFY pomodoroWorkTintColorChanged)
+    Q_PROPERTY(QColor pomodoroBreakTintColor READ pomodoroBreakTintColor WRITE setPomodoroBreakTintColor NOTIFY pomodoroBreakTintColorChanged)
+    Q_PROPERTY(QColor pomodoroLongBreakTintColor READ pomodoroLongBreakTintColor WRITE setPomodoroLongBreakTintColor NOTIFY pomodoroLongBreakTintColorChanged)
 
     // Clamped reads the widgets take their item counts from; they change with their property.
 
     // False while the secret service cannot be reached: credentials then last for this run only.
     Q_PROPERTY(bool secretStorageAvailable READ isSecretStorageAvailable NOTIFY secretStorageAvailableChanged)
+    // clang-format on
 
 public:
     // Width and height of the main screen's frame, or none when no screen is attached.
