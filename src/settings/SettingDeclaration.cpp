@@ -42,35 +42,6 @@ bool sameDeclaredValue(const QVariant& current, const QVariant& next)
     return current == next;
 }
 
-QVariant normalizedDeclared(SettingKind kind, const QVariant& value)
-{
-    switch (kind) {
-    case SettingKind::Bool:
-        return QVariant(value.toBool());
-    case SettingKind::Integer:
-        return QVariant(value.toLongLong());
-    case SettingKind::Double:
-        return QVariant(value.toDouble());
-    case SettingKind::Text:
-        return QVariant(value.toString());
-    case SettingKind::OptionalText:
-        return value.isValid() ? QVariant(value.toString()) : QVariant();
-    case SettingKind::OptionalData:
-        return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
-    case SettingKind::TextList:
-        return QVariant(value.toStringList());
-    case SettingKind::DataList:
-        return QVariant::fromValue(value.value<QByteArrayList>());
-    case SettingKind::Browser:
-        return webSearchBrowserFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
-    case SettingKind::BarPosition:
-        return tessarineBarPositionFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
-    case SettingKind::StripAppearance:
-        return tessarineStripAppearanceFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
-    }
-    return value;
-}
-
 bool isOptionalKind(SettingKind kind)
 {
     return kind == SettingKind::OptionalText || kind == SettingKind::OptionalData;
@@ -103,7 +74,7 @@ QVariant WidgetSettingsStore::loadDeclared(const SettingDeclaration& declaration
     const SettingSpec spec = specOf(declaration);
     if (declaration.load) {
         const QVariant loaded = declaration.load(m_defaults, declaration);
-        return loaded.isValid() ? normalizedDeclared(declaration.kind, loaded) : declaration.defaultValue;
+        return loaded.isValid() ? normalizedSettingValue(declaration.kind, loaded) : declaration.defaultValue;
     }
     switch (declaration.kind) {
     case SettingKind::TextList:
@@ -135,7 +106,7 @@ QVariant WidgetSettingsStore::value(const SettingDeclaration& declaration) const
 
 void WidgetSettingsStore::setValue(const SettingDeclaration& declaration, const QVariant& value)
 {
-    QVariant next = normalizedDeclared(declaration.kind, value);
+    QVariant next = normalizedSettingValue(declaration.kind, value);
     if (!next.isValid() && !isOptionalKind(declaration.kind)) {
         qCWarning(lcDeclaredSettings) << value << "is not a value of" << declaration.key << "; ignored";
         return;

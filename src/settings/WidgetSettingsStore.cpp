@@ -63,38 +63,6 @@ bool sameValue(SettingKind kind, const QVariant& current, const QVariant& next)
     return false;
 }
 
-// Brings an assigned value into the in-memory form of its kind, so a caller of setValue() may pass an
-// int for an integer setting or an enumeration's raw value.
-QVariant normalized(SettingKind kind, const QVariant& value)
-{
-    switch (kind) {
-    case SettingKind::Bool:
-        return QVariant(value.toBool());
-    case SettingKind::Integer:
-        return QVariant(value.toLongLong());
-    case SettingKind::Double:
-        return QVariant(value.toDouble());
-    case SettingKind::Text:
-        return QVariant(value.toString());
-    // A text that is no raw value of the enumeration is no value at all.
-    case SettingKind::Browser:
-        return webSearchBrowserFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
-    case SettingKind::BarPosition:
-        return tessarineBarPositionFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
-    case SettingKind::StripAppearance:
-        return tessarineStripAppearanceFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
-    case SettingKind::OptionalText:
-        return value.isValid() ? QVariant(value.toString()) : QVariant();
-    case SettingKind::OptionalData:
-        return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
-    case SettingKind::TextList:
-        return QVariant(value.toStringList());
-    case SettingKind::DataList:
-        return QVariant::fromValue(value.value<QByteArrayList>());
-    }
-    return value;
-}
-
 std::optional<QSizeF> primaryScreenSize()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -231,7 +199,7 @@ QVariant WidgetSettingsStore::loadStripAppearance() const
 void WidgetSettingsStore::assign(Setting setting, const QVariant& value)
 {
     const SettingSpec& spec = settingSpec(setting);
-    QVariant next = normalized(spec.kind, value);
+    QVariant next = normalizedSettingValue(spec.kind, value);
     if (!next.isValid() && spec.kind != SettingKind::OptionalText && spec.kind != SettingKind::OptionalData) {
         qWarning("WidgetSettingsStore: %s is not a value of %s; ignored", qPrintable(value.toString()), spec.property);
         return;

@@ -1,5 +1,7 @@
 #include "settings/WidgetSettingsTable.h"
 
+#include "settings/SettingsEnums.h"
+
 #include <QByteArrayList>
 #include <QStringList>
 
@@ -115,6 +117,36 @@ qint64 clampToRange(qint64 value, SettingRange range)
     if (value < lower)
         return lower;
     return value > upper ? upper : value;
+}
+
+QVariant normalizedSettingValue(SettingKind kind, const QVariant& value)
+{
+    switch (kind) {
+    case SettingKind::Bool:
+        return QVariant(value.toBool());
+    case SettingKind::Integer:
+        return QVariant(value.toLongLong());
+    case SettingKind::Double:
+        return QVariant(value.toDouble());
+    case SettingKind::Text:
+        return QVariant(value.toString());
+    // A text that is no raw value of the enumeration is no value at all.
+    case SettingKind::Browser:
+        return webSearchBrowserFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
+    case SettingKind::BarPosition:
+        return tessarineBarPositionFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
+    case SettingKind::StripAppearance:
+        return tessarineStripAppearanceFromString(value.toString()) ? QVariant(value.toString()) : QVariant();
+    case SettingKind::OptionalText:
+        return value.isValid() ? QVariant(value.toString()) : QVariant();
+    case SettingKind::OptionalData:
+        return value.isValid() ? QVariant(value.toByteArray()) : QVariant();
+    case SettingKind::TextList:
+        return QVariant(value.toStringList());
+    case SettingKind::DataList:
+        return QVariant::fromValue(value.value<QByteArrayList>());
+    }
+    return value;
 }
 
 } // namespace tessarine::settings

@@ -119,4 +119,8 @@ std::optional<double> storedNumber(const QVariant& stored);
 double clampToRange(double value, SettingRange range);
 qint64 clampToRange(qint64 value, SettingRange range);
 
+// Brings a value into the in-memory form of its kind, so a caller may pass an int for an integer setting
+// or an enumeration's raw value; a text that is no raw value of the enumeration is no value at all.
+QVariant normalizedSettingValue(SettingKind kind, const QVariant& value);
+
 } // namespace tessarine::settings
