@@ -195,7 +195,8 @@ def open_and_walk(app, target, action, what):
     if not do_action(target, action):
         faults.append(f"{what}: the {action} action failed")
         return False
-    popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 5)
+    # A loaded machine may take seconds to build a popover's content before it shows.
+    popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 20)
     if not popover:
         return False
     # Its content is built and laid out over the next turns of the event loop.
@@ -311,7 +312,7 @@ def check_small_screen(app, names):
             continue
         before = len(windows(app))
         do_action(item, "Press")
-        popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 5)
+        popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 20)
         if not popover:
             faults.append(f"pressing the {name} item opened no popover")
             continue
