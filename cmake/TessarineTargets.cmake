@@ -104,4 +104,17 @@ function(tessarine_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
     TEST_PREFIX "${name}.")
+  # The whole program once more as one process, as a developer runs it: a test that passes only alone
+  # leaves state behind (a bus name, a static, a file) that the next one trips over. Labelled "whole"
+  # (plus x11 where it drives an X server), so scripts/test runs these after the test-by-test runs.
+  get_target_property(launcher ${name} CROSSCOMPILING_EMULATOR)
+  if(NOT launcher)
+    set(launcher "")
+  endif()
+  set(whole_labels whole)
+  if(ARG_X11)
+    list(APPEND whole_labels x11)
+  endif()
+  add_test(NAME whole.${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)
+  set_tests_properties(whole.${name} PROPERTIES LABELS "${whole_labels}" TIMEOUT 1800)
 endfunction()

@@ -143,6 +143,13 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     readAtStart() = names;
     if (moduleFolder.isEmpty())
         return;
+    // A start made again in one process begins once the last one's reading has ended: the futures it
+    // offers below must be the ones its own thread fulfils.
+    PreloadThread& preload = preloadThread();
+    if (preload.thread.joinable()) {
+        finish();
+        preload.stop = false;
+    }
     // The modules' metadata is read on the same thread, first: the program reads it early at every start.
     auto metadata = std::make_shared<std::promise<QList<WidgetModules::Module>>>();
     WidgetModules::offerPreparedRead(moduleFolder, metadata->get_future().share());
@@ -163,9 +170,6 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     auto symbols = std::make_shared<std::promise<platform::StartSymbolSet>>();
     platform::StartSymbols::offerPrepared(symbols->get_future().share());
     platform::StartSymbols::rememberInto(symbolsFile);
-    PreloadThread& preload = preloadThread();
-    if (preload.thread.joinable())
-        return;
     preload.thread = std::thread([toolkit = toolkitLoadsAhead(), files = std::move(files), metadata, moduleFolder,
                                   symbols, symbolsFile, &stop = preload.stop] {
         for (const QByteArray& file : toolkit)

@@ -80,6 +80,23 @@ bool argumentsAsk(int argc, char** argv, std::initializer_list<const char*> flag
     return false;
 }
 
+// The toolkit lists its own options (-platform, -display, ...) only for a GUI application, and prints
+// them itself, ending the process with the standard status. The minimal platform needs no display, and
+// nothing but this thread runs yet.
+[[noreturn]] void answerHelpAll(char* program)
+{
+    char platformFlag[] = "-platform";
+    char minimal[] = "minimal";
+    int probeArgc = 3;
+    char* probeArgv[] = {program, platformFlag, minimal, nullptr};
+    QGuiApplication probe(probeArgc, probeArgv);
+    nameTheApplication();
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process({QString::fromLocal8Bit(program), QStringLiteral("--help-all")});
+    std::abort(); // process() has printed the help and ended the process
+}
+
 // --help and --version need no window system: they are answered before the GUI starts, so they work
 // over ssh, on a tty and in scripts. The answer is the process's status, returned from main: exit()
 // would end the process under threads that may still be at work.
@@ -87,6 +104,8 @@ std::optional<int> answerInformationalOptions(int argc, char** argv)
 {
     if (!argumentsAsk(argc, argv, {"-h", "--help", "-?", "--help-all", "-v", "--version"}))
         return std::nullopt;
+    if (argumentsAsk(argc, argv, {"--help-all"}) && !argumentsAsk(argc, argv, {"-v", "--version"}))
+        answerHelpAll(argv[0]);
     QCoreApplication probe(argc, argv);
     nameTheApplication();
     QCommandLineParser parser;

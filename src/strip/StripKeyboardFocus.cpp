@@ -23,6 +23,11 @@ namespace tessarine::strip {
 
 namespace {
 
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 bool isPopup(const QObject* object)
 {
     return object->isWidgetType() && static_cast<const QWidget*>(object)->windowType() == Qt::Popup;
@@ -46,6 +51,13 @@ StripKeyboardFocus::~StripKeyboardFocus()
 
 bool StripKeyboardFocus::registerHotKey()
 {
+    // The keyboard mode itself grabs the keyboard through X11: pointing the user at a shortcut for
+    // "tessarine --focus-strip" would only lead to a grab that cannot happen either.
+    if (!onX11()) {
+        qCWarning(lcStripKeyboard) << "Control-Alt-Space and the strip's keyboard mode need an X11 session "
+                                      "(XWayland), which this session does not have";
+        return false;
+    }
     if (!m_hotKey) {
         m_hotKey = std::make_unique<platform::GlobalHotKey>();
         connect(m_hotKey.get(), &platform::GlobalHotKey::pressed, this, [this] { toggle(); });
@@ -79,6 +91,10 @@ void StripKeyboardFocus::enter()
         return;
     if (!m_controller.panel() || !m_controller.stripView()) {
         qCInfo(lcStripKeyboard) << "There is no strip to give the keyboard to";
+        return;
+    }
+    if (!onX11()) {
+        qCWarning(lcStripKeyboard) << "The strip cannot take the keyboard without an X11 session (XWayland)";
         return;
     }
     m_controller.setHeldOpen(true);

@@ -27,6 +27,9 @@ TEST(CommandLineWithoutDisplay, InformationalOptionsAnswerAndExitCleanly)
         {{"-h"}, 0, "Usage:", ""},
         // Qt's own GUI options do not get in the way of the answer.
         {{"-platform", "xcb", "--help"}, 0, "--version", ""},
+        // --help-all adds the toolkit's own options, as its line in --help says.
+        {{"--help-all"}, 0, "-platform", ""},
+        {{"-platform", "xcb", "--help-all"}, 0, "--qwindowgeometry", ""},
         // A plain start has nothing to show on: one clear line, no core dump.
         {{}, 1, "", "no X11 or Wayland display"},
         {{"--toggle-palette"}, 1, "", "no X11 or Wayland display"},

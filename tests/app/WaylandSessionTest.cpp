@@ -185,6 +185,22 @@ TEST_F(WaylandSession, WithoutX11TheLimitsAreSaidOnce)
     EXPECT_TRUE(said) << err.toStdString();
     EXPECT_EQ(err.count("Running on Wayland without X11"), 1);
     EXPECT_EQ(program.state(), QProcess::Running) << err.toStdString();
+
+    // The keyboard mode grabs through X11 as its hot key does: the log points at no shortcut that
+    // cannot work here, and asking for the mode says why it cannot be had, blaming no other program.
+    QProcess ask;
+    ask.setProcessEnvironment(program.processEnvironment());
+    ask.start(QStringLiteral(TESSARINE_PROGRAM), {QStringLiteral("--focus-strip")});
+    ASSERT_TRUE(ask.waitForFinished(kSessionTimeoutMs));
+    const bool explained = tessarine::testing::waitUntil(
+        [&] {
+            err += program.readAllStandardError();
+            return err.contains("cannot take the keyboard without an X11 session");
+        },
+        kSessionTimeoutMs);
+    EXPECT_TRUE(explained) << err.toStdString();
+    EXPECT_FALSE(err.contains("Another program holds the keyboard")) << err.toStdString();
+    EXPECT_FALSE(err.contains("tessarine --focus-strip")) << err.toStdString();
 }
 
 } // namespace

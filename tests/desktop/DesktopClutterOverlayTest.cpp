@@ -174,7 +174,8 @@ TEST(GnomeWallpaperSource, TheMonitorChildRunsOnlyWhileWatched)
     tessarine::testing::TempHome home;
     tessarine::testing::EnvGuard backend("GSETTINGS_BACKEND", "keyfile");
     GnomeWallpaperSource source([] { return false; });
-    ASSERT_EQ(runningGsettingsChildren(), 0);
+    // A source an earlier test ended kills its child without waiting for it to go.
+    ASSERT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 0; }, 10000));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         source.watch([] {});

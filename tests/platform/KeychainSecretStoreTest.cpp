@@ -217,11 +217,27 @@ TEST_F(KeychainSecretStoreTest, ASecretNeverReachesThePreferencesFileNorTheLog)
     }
 }
 
-// A secret service that takes every call and never answers.
+// A secret service that takes every call and never answers while the test runs.
 class SilentService final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        m_unanswered.append(message);
+        return true;
+    }
+    // The keyring library runs one job at a time for the whole process: a call left waiting here
+    // would hold every later test's job behind it until the library's own timeout. A service that
+    // goes away ends its callers' waits with an error, as this does.
+    void goAway(const QDBusConnection& bus)
+    {
+        for (const QDBusMessage& message : std::exchange(m_unanswered, {}))
+            bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                              QStringLiteral("the service went away")));
+    }
+
+private:
+    QList<QDBusMessage> m_unanswered;
 };
 
 // The test owns the secret service's name on its bus and never answers.
@@ -239,6 +255,7 @@ protected:
     {
         if (!m_registered)
             return;
+        m_silent.goAway(bus);
         bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
         bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
     }

@@ -215,6 +215,9 @@ int readHttpAnswers(const QStringList& files)
                 .arg(response ? response->body.size() : 0));
     }
     say(QStringLiteral("http: %1 answers, %2 with a response").arg(files.size()).arg(answered));
+    // An exchange lets its reply go with deleteLater, which only an event loop carries out; the last
+    // answer's may still be waiting when its wait ends, and nothing runs the loop after this reader.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
 

@@ -99,8 +99,9 @@ std::optional<std::optional<uint>> AppearanceSource::rememberedScheme(const QStr
     if (!content)
         return std::nullopt;
     const QByteArray text = content->trimmed();
+    // Made in place: a copy of an empty inner answer reads its unset value, which the optimiser warns of.
     if (text == "none")
-        return std::optional<uint>();
+        return std::optional<std::optional<uint>>(std::in_place, std::nullopt);
     bool ok = false;
     const uint scheme = text.toUInt(&ok);
     if (!ok || scheme > kPrefersLight)
