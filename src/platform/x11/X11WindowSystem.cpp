@@ -661,6 +661,9 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     takeChangesHeard();
     auto* ewmh = m_x->ewmh();
     bool activeChanged = false;
+    // The active window ended in this batch, and whether the root property named a window after that.
+    WindowId activeGone = 0;
+    bool activeNamedAfterEnd = false;
     bool activeStateChanged = false;
     bool desktopChanged = false;
     bool stackingChanged = false;
@@ -673,9 +676,10 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
         if (type == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
             if (notify->window == m_x->root()) {
-                if (notify->atom == ewmh->_NET_ACTIVE_WINDOW)
+                if (notify->atom == ewmh->_NET_ACTIVE_WINDOW) {
                     activeChanged = true;
-                else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
+                    activeNamedAfterEnd = activeGone != 0;
+                } else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
                     desktopChanged = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
                     stackingChanged = m_stackingStale = true;
@@ -706,6 +710,8 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
             forgetWindow(window);
             if (window == m_watchedWindow)
                 m_watchedWindow = 0;
+            if (window == m_activeWindow && window != 0)
+                activeGone = window;
         } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const xcb_atom_t selection = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.get())->selection;
             if (selection == m_compositorSelection)
@@ -717,7 +723,14 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     // A burst of events (a window going full screen sends state, geometry and stacking changes) is
     // reported once per kind, after the burst.
     // The property rewritten with the same window is no activation.
-    const WindowId active = activeChanged ? readActiveWindow() : m_activeWindow;
+    // The active window's end makes the next one an activation, even when the X server gives the new
+    // window the id the old one had (ids of a program that quit are handed out again). Until the window
+    // manager names another, a root property still naming the ended window names none.
+    if (activeGone != 0)
+        m_activeWindow = 0;
+    WindowId active = activeChanged || activeGone != 0 ? readActiveWindow() : m_activeWindow;
+    if (activeGone != 0 && active == activeGone && !activeNamedAfterEnd)
+        active = 0;
     if (active != m_activeWindow) {
         m_activeWindow = active;
         watchActiveWindow(active);
