@@ -211,9 +211,11 @@ TEST_F(ClipboardX11Test, HugeCopiedTextBecomesItsFirstCharacters)
     while (text.size() < (24 << 20))
         text += emoji;
     const QString file = writeFile(QStringLiteral("huge.txt"), text.toUtf8());
+    // What an earlier test of this program left on the clipboard may already be an entry.
+    const qsizetype before = manager->items().size();
     ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--type"), QStringLiteral("text/plain"), file}));
     poll();
-    ASSERT_EQ(manager->items().size(), 1);
+    ASSERT_EQ(manager->items().size(), before + 1);
     const QString kept = manager->items()[0].content.value_or(QString());
     ASSERT_EQ(kept.size(), ClipboardManager::kMaxTextLength - 1);
     EXPECT_TRUE(kept == text.left(ClipboardManager::kMaxTextLength - 1));
@@ -221,7 +223,7 @@ TEST_F(ClipboardX11Test, HugeCopiedTextBecomesItsFirstCharacters)
     advanceMs(ClipboardManager::kSecondLookDelayMs);
     ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("after the huge one")}));
     poll();
-    ASSERT_EQ(manager->items().size(), 2);
+    ASSERT_EQ(manager->items().size(), before + 2);
     EXPECT_EQ(manager->items()[0].content, QStringLiteral("after the huge one"));
 }
 
