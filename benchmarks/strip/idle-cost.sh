@@ -5,8 +5,8 @@
 #   benchmarks/strip/idle-cost.sh [program] [seconds]
 #
 # Starts a private Xvfb with openbox, a compositing manager and a session bus, then polybar with four
-# modules along the bottom edge (among them the active window's title, which it follows as the strip
-# follows the active window) and a bare Qt window of the strip's size (benchmarks/strip/BareQtWindow.cpp,
+# modules along the bottom edge (the date, CPU, memory and the active window's title, which it follows
+# as the strip follows the active window) and a bare Qt window of the strip's size (benchmarks/strip/BareQtWindow.cpp,
 # found next to the program's build or given as $BARE_QT_WINDOW), which stay up for the whole run. Then,
 # for each row, the program (default: the release build, build/release/bin/tessarine) starts in a
 # throw-away home, beside real programs' windows (xterm, which names its process and retitles itself as
@@ -23,11 +23,18 @@
 #   9 terminals, busy    the default 7 beside nine terminals and the editor; one terminal is active
 #                        and is moved and retitled every second
 #   busy and pointer     the row above with the pointer moving all the time
+#   retitling active     no widget; the terminal that retitles itself 20 times a second is the active
+#                        window
+#   ctrl+left, 900 KB    the default 7 while Control+Left is pressed twice a second in the editor and
+#                        another program (xclip) keeps 900 KB of text on the clipboard
+#   dragged, default 7   the default 7 while the active window is moved 60 times a second
 # For each it prints, for the program, polybar and the bare window measured over the same period
 # (default 30 s, after 5 s of start-up): CPU time as a percentage of one core, wake-ups per second
 # (context switches of all threads), the resident and proportional set sizes at the end of the period
 # (RSS counts shared libraries whole, PSS in part, as the kernel shares them out) and the time from
-# start to the first window mapped.
+# start to the first window mapped. Under each row, the program's threads that woke more than once a
+# second, with their wake-ups per second. IDLE_COST_ROWS, a regular expression, runs only the rows
+# whose label it matches.
 # Needs Xvfb, openbox, xcompmgr, dbus-daemon, xterm, mousepad, xdotool and polybar (without polybar its
 # columns stay "-").
 set -euo pipefail
@@ -114,12 +121,13 @@ if command -v polybar >/dev/null; then
 [bar/bench]
 bottom = true
 height = 24
-modules-left = xworkspaces xwindow
-modules-right = memory date
+modules-left = xwindow
+modules-right = cpu memory date
 font-0 = DejaVu Sans:size=10
 
-[module/xworkspaces]
-type = internal/xworkspaces
+[module/cpu]
+type = internal/cpu
+interval = 2
 
 [module/xwindow]
 type = internal/xwindow
@@ -161,6 +169,28 @@ rate() {
     switches = 0
     for (i = 2; i <= nb; i++) { split(y[i], p, ":"); switches += p[2] - ((p[1] in before) ? before[p[1]] : 0) }
     printf "%5.2f %% %6.1f/s", 100 * (y[1] - x[1]) / t / s, switches / s }'
+}
+# Each thread's wake-ups per second between two samples, named as the kernel names it, busiest first;
+# threads that woke at most once a second are left out.
+per_thread() {
+  local a="$1" b="$2" pid="$3" entry tid n names=""
+  for entry in $b; do
+    [[ "$entry" == *:* ]] || continue
+    tid="${entry%%:*}"
+    names+=" $tid:$(tr ' ' '_' <"/proc/$pid/task/$tid/comm" 2>/dev/null || echo gone)"
+  done
+  awk -v a="$a" -v b="$b" -v names="$names" -v s="$seconds" 'BEGIN {
+    na = split(a, x, " "); nb = split(b, y, " "); nn = split(names, z, " ");
+    for (i = 2; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2] }
+    for (i = 1; i <= nn; i++) { split(z[i], p, ":"); name[p[1]] = p[2] }
+    line = ""
+    for (i = 2; i <= nb; i++) {
+      split(y[i], p, ":"); r = (p[2] - ((p[1] in before) ? before[p[1]] : 0)) / s
+      if (r > 1) line = line sprintf("%s %.1f/s, ", name[p[1]], r)
+    }
+    if (line == "") line = "no thread woke more than once a second"
+    else line = "threads: " substr(line, 1, length(line) - 2)
+    print line }'
 }
 # Resident and proportional set sizes in MB: the first counts every shared library whole, the second
 # shares each out among the processes that map it.
@@ -206,11 +236,15 @@ measure() {
   [[ -n "$polybar_pid" ]] && theirs="$(rate "$c" "$d") $(pss "$polybar_pid")"
   yard="$(rate "$e" "$f") $(pss "$bare_pid")"
   printf '%-18s | %s %5ss | %s %5ss | %s %5ss\n' "$label" "$ours" "$first" "$theirs" "$polybar_first" "$yard" "$bare_first"
+  printf '%-18s   %s\n' "" "$(per_thread "$a" "$b" "$pid")"
 }
 
 run_configuration() {
   local label="$1"
   shift
+  if [[ -n "${IDLE_COST_ROWS:-}" && ! "$label" =~ $IDLE_COST_ROWS ]]; then
+    return 0
+  fi
   preferences "$@"
   start_timed "$workdir/program.log" "$program" || exit 1
   local pid="$started_pid" first="$first_window"
@@ -292,6 +326,41 @@ start_activity pointer_moves
 run_configuration "auto-hide, pointer" --auto-hide "${default_ids[@]}"
 stop_activity
 
+# The terminal that retitles itself is the active window; no widget on the strip shows a title.
+start_app xterm -geometry 80x20+80+120 -title terminal -e sh -c \
+  'i=0; while :; do printf "\033]0;make: step %d\007" "$i"; i=$((i + 1)); sleep 0.05; done'
+retitling_pid="$last_app_pid"
+xdotool windowactivate --sync "$app_window" >/dev/null 2>&1 || true
+run_configuration "retitling active"
+kill "$retitling_pid" 2>/dev/null || true
+
+# Control+Left, a word jump, twice a second in the editor, while another program keeps 900 KB of
+# text on the clipboard: nothing is copied.
+head -c 675000 /dev/urandom | base64 -w 100 >"$workdir/kept.txt"
+HOME="$apps_home" xclip -quiet -selection clipboard -i "$workdir/kept.txt" >/dev/null 2>&1 &
+pids+=($!)
+xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+word_jumps() {
+  while :; do xdotool key ctrl+Left; sleep 0.5; done
+}
+start_activity word_jumps
+run_configuration "ctrl+left, 900 KB" "${default_ids[@]}"
+stop_activity
+
+# The active window dragged about, 60 moves a second, by one xdotool run for 300 of them.
+dragging() {
+  local moves=() i
+  read -r -a moves < <(awk -v w="$editor" 'BEGIN {
+    for (i = 0; i < 300; i++)
+      printf "windowmove %s %d %d sleep 0.016 ", w, 200 + int(150 * cos(i / 20)), 200 + int(100 * sin(i / 20))
+  }')
+  while :; do xdotool "${moves[@]}"; done
+}
+xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+start_activity dragging
+run_configuration "dragged, default 7" "${default_ids[@]}"
+stop_activity
+
 # Nine terminals; the last one is active and is moved and retitled every second, as a terminal that
 # shows the running command does.
 terminals=()
@@ -318,3 +387,4 @@ run_configuration "9 terminals, busy" "${default_ids[@]}"
 start_activity pointer_moves
 run_configuration "busy and pointer" "${default_ids[@]}"
 stop_activity
+

@@ -23,9 +23,16 @@ WindowSystemStripEnvironment::WindowSystemStripEnvironment(platform::WindowSyste
     connect(&m_windows, &platform::WindowSystem::activeWindowStateChanged, this,
             &WindowSystemStripEnvironment::activeWindowStateMayMatter);
     connect(&m_windows, &platform::WindowSystem::currentDesktopChanged, this, frontmostMayHaveChanged);
-    // Another window of the frontmost program may have come or gone over a whole screen.
-    connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, this,
-            &WindowSystemStripEnvironment::forgetFullScreen);
+    // Another window of the frontmost program may have come or gone over a whole screen, or the active
+    // window moved to the full-screen layer: the window manager may set its state after resizing it,
+    // and the restack is what is heard of that.
+    // Told only when the answer about another program changes, so a restack of this program's own
+    // windows never comes back as a notice.
+    connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, this, [this] {
+        forgetFullScreen();
+        if (m_lastAnswer && !m_lastAnswer->ownProgram)
+            activeWindowStateMayMatter();
+    });
     connect(this, &StripEnvironment::screensChanged, this, &WindowSystemStripEnvironment::forgetFullScreen);
     connect(&m_appearance, &platform::AppearanceSource::appearanceChanged, this, &StripEnvironment::appearanceChanged);
     connect(&m_windows, &platform::WindowSystem::compositorChanged, this, &StripEnvironment::compositorChanged);

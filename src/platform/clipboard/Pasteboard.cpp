@@ -61,7 +61,8 @@ bool SystemPasteboard::watchCopyGestures()
         return static_cast<RawInputWatch*>(m_gestures.get())->isActive();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
-    auto watch = std::make_unique<RawInputWatch>();
+    // A child as well, so that whoever holds the pasteboard can find it.
+    auto watch = std::make_unique<RawInputWatch>(QByteArray(), this);
     const bool active = watch->isActive();
     connect(watch.get(), &RawInputWatch::keyCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
     connect(watch.get(), &RawInputWatch::pointerCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });

@@ -70,9 +70,12 @@ public:
     explicit SystemPasteboard(QObject* parent = nullptr);
     ~SystemPasteboard() override;
 
-    // Watches the user's copy gestures (Control with a key, a click that may pick "Copy" from a menu) on
-    // the X server, so a copy inside a program that keeps the clipboard is noticed. Costs nothing while
-    // nobody types or clicks. Off until asked for; false without an X server that offers XInput 2.
+    // Watches the user's copy gestures (a copy chord with Control, an item picked from a menu with the
+    // keyboard, a click that may pick "Copy" from a menu) on the X server, so a copy inside a program
+    // that keeps the clipboard is noticed: such a program never takes the selection again, so the X
+    // server announces nothing. Costs nothing while nobody types or clicks, and other chords with
+    // Control (a word jump) are no gesture. Off until asked for; false without an X server that offers
+    // XInput 2.
     bool watchCopyGestures();
 
     qint64 changeCount() const override { return m_changeCount; }

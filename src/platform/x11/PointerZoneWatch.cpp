@@ -5,8 +5,10 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +54,20 @@ PointerZoneWatch::PointerZoneWatch(const QByteArray& displayName, std::chrono::m
         return;
     }
     m_xinputOpcode = *opcode;
+    // Barriers and their events: XFixes 5, and XInput 2.3 announced (after the 2.2 asked above).
+    auto* c = m_x->connection();
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    std::unique_ptr<xcb_xfixes_query_version_reply_t, ZoneReplyFree> fixesVersion(
+        xfixes && xfixes->present ? xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr)
+                                  : nullptr);
+    std::unique_ptr<xcb_input_xi_query_version_reply_t, ZoneReplyFree> inputVersion(
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 3), nullptr));
+    m_barriersUsable =
+        fixesVersion && fixesVersion->major_version >= 5 && inputVersion
+        && (inputVersion->major_version > 2 || (inputVersion->major_version == 2 && inputVersion->minor_version >= 3));
+    if (m_barriersUsable)
+        selectInput(XCB_INPUT_DEVICE_ALL_MASTER, XCB_INPUT_XI_EVENT_MASK_BARRIER_HIT);
+    m_x->flush();
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0)
         return;
@@ -147,12 +163,26 @@ void PointerZoneWatch::run()
         }
         if (m_stop)
             break;
+        bool atBarrier = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            if ((event->response_type & ~0x80) == XCB_GE_GENERIC
-                && reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == m_xinputOpcode)
+            const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+            if ((event->response_type & ~0x80) == XCB_GE_GENERIC && generic->extension == m_xinputOpcode) {
                 look = true;
+                if (generic->event_type == XCB_INPUT_BARRIER_HIT) {
+                    // Let the pointer through at once: the barrier only tells, it never holds.
+                    const auto* hit = reinterpret_cast<xcb_input_barrier_hit_event_t*>(event);
+                    const xcb_input_barrier_release_pointer_info_t release{hit->deviceid,
+                                                                           {},
+                                                                           hit->barrier,
+                                                                           hit->eventid};
+                    xcb_input_xi_barrier_release_pointer(c, 1, &release);
+                    atBarrier = true;
+                }
+            }
             std::free(event);
         }
+        if (atBarrier)
+            m_x->flush();
         if (xcb_connection_has_error(c)) {
             qCWarning(lcX11) << "Lost the connection to the X server; the pointer is no longer followed";
             break;
@@ -161,10 +191,14 @@ void PointerZoneWatch::run()
             continue;
         // The moves of the next interval pile up unread meanwhile, and are read in one go after it. Far
         // from every zone the pointer is looked at less often: it takes a while to get anywhere near.
-        waitReadable(m_wakeFd, int(m_interval.count()) * (isFarFromZones() ? kFarIntervals : 1));
+        // At a barrier the pointer has come to where it is looked for: it is looked at at once.
+        if (!atBarrier)
+            waitReadable(m_wakeFd, int(m_interval.count()) * (isFarFromZones() ? kFarIntervals : 1));
         if (m_stop)
             break;
-        if (lookAtPointer() && !m_reportPending.exchange(true)) {
+        const bool news = lookAtPointer();
+        chooseWatch();
+        if (news && !m_reportPending.exchange(true)) {
             QMetaObject::invokeMethod(
                 this,
                 [this] {
@@ -174,6 +208,144 @@ void PointerZoneWatch::run()
                 Qt::QueuedConnection);
         }
     }
+}
+
+void PointerZoneWatch::chooseWatch()
+{
+    QList<QRect> zones;
+    {
+        const std::lock_guard lock(m_mutex);
+        zones = m_zones;
+    }
+    if (zones != m_barrierZones) {
+        removeBarriers(); // placed for other zones
+        m_barrierZones = zones;
+        m_barriersRefused = false;
+    }
+    // Near a zone (where a barrier stopped it) the pointer's motion is followed, so that it is seen
+    // coming in; the barriers wait for it once it is away.
+    const auto nearAZone = [&zones](int x, int y) {
+        return std::any_of(zones.begin(), zones.end(), [&](const QRect& zone) {
+            return zone.adjusted(-kBarrierMargin, -kBarrierMargin, kBarrierMargin, kBarrierMargin).contains(x, y);
+        });
+    };
+    const bool wanted =
+        m_lastX >= 0 && !nearAZone(m_lastX, m_lastY) && !zones.isEmpty() && m_barriersUsable && !m_barriersRefused;
+    if (wanted && m_barriers.empty()) {
+        if (!placeBarriers()) {
+            m_barriersRefused = true;
+        } else {
+            // It may have come near between the last look and the barriers.
+            auto* c = m_x->connection();
+            std::unique_ptr<xcb_query_pointer_reply_t, ZoneReplyFree> pointer(
+                xcb_query_pointer_reply(c, xcb_query_pointer(c, m_x->root()), nullptr));
+            if (!pointer || nearAZone(pointer->root_x, pointer->root_y))
+                removeBarriers();
+        }
+    }
+    const bool atBarriers = wanted && !m_barriers.empty();
+    if (!atBarriers)
+        removeBarriers();
+    if (atBarriers != m_followingMotion)
+        return;
+    m_followingMotion = !atBarriers;
+    // Every device, as when the watch started: some servers send raw events for physical ones only.
+    selectInput(XCB_INPUT_DEVICE_ALL, m_followingMotion ? XCB_INPUT_XI_EVENT_MASK_RAW_MOTION : 0);
+    m_x->flush();
+}
+
+bool PointerZoneWatch::placeBarriers()
+{
+    auto* c = m_x->connection();
+    const xcb_screen_t* screen = nullptr;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
+        if (it.data->root == m_x->root())
+            screen = it.data;
+    }
+    if (!screen)
+        return false;
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    struct Line {
+        int x1, y1, x2, y2;
+        uint32_t through; // the directions the pointer passes freely
+    };
+    std::vector<Line> lines;
+    constexpr uint32_t kAcross = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X | XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X;
+    constexpr uint32_t kAlong = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y | XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y;
+    for (const QRect& zone : std::as_const(m_barrierZones)) {
+        const int left = std::max(zone.left(), 0);
+        const int right = std::min(zone.right() + 1, width);
+        const int top = std::max(zone.top(), 0);
+        const int bottom = std::min(zone.bottom() + 1, height);
+        if (left >= right || top >= bottom)
+            continue;
+        // The edge itself, then the band next to it at the zone's two ends, so that the pointer sliding
+        // along the edge into the zone is heard too.
+        if (zone.bottom() + 1 >= height) {
+            lines.push_back({left, height, right, height, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y | kAcross});
+            lines.push_back({left, height - kEdgeBand, left, height, kAlong});
+            lines.push_back({right, height - kEdgeBand, right, height, kAlong});
+        } else if (zone.top() <= 0) {
+            lines.push_back({left, 0, right, 0, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y | kAcross});
+            lines.push_back({left, 0, left, kEdgeBand, kAlong});
+            lines.push_back({right, 0, right, kEdgeBand, kAlong});
+        } else if (zone.left() <= 0) {
+            lines.push_back({0, top, 0, bottom, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X | kAlong});
+            lines.push_back({0, top, kEdgeBand, top, kAcross});
+            lines.push_back({0, bottom, kEdgeBand, bottom, kAcross});
+        } else if (zone.right() + 1 >= width) {
+            lines.push_back({width, top, width, bottom, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X | kAlong});
+            lines.push_back({width - kEdgeBand, top, width, top, kAcross});
+            lines.push_back({width - kEdgeBand, bottom, width, bottom, kAcross});
+        } else {
+            // Along no edge of the desktop (between two screens): only motion tells.
+            m_barriers.clear();
+            return false;
+        }
+    }
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Line& line : lines) {
+        const uint32_t id = xcb_generate_id(c);
+        m_barriers.push_back(id);
+        cookies.push_back(xcb_xfixes_create_pointer_barrier_checked(c, id, m_x->root(), uint16_t(line.x1),
+                                                                    uint16_t(line.y1), uint16_t(line.x2),
+                                                                    uint16_t(line.y2), line.through, 0, nullptr));
+    }
+    bool placed = !lines.empty();
+    for (const xcb_void_cookie_t cookie : cookies) {
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            placed = false;
+            std::free(error);
+        }
+    }
+    if (!placed) {
+        removeBarriers();
+        return false;
+    }
+    return true;
+}
+
+void PointerZoneWatch::selectInput(uint16_t device, uint32_t mask)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{};
+    selection.head.deviceid = device;
+    selection.head.mask_len = 1;
+    selection.mask = mask;
+    xcb_input_xi_select_events(m_x->connection(), m_x->root(), 1, &selection.head);
+}
+
+void PointerZoneWatch::removeBarriers()
+{
+    if (m_barriers.empty())
+        return;
+    for (const uint32_t id : m_barriers)
+        xcb_xfixes_delete_pointer_barrier(m_x->connection(), id);
+    m_barriers.clear();
+    m_x->flush();
 }
 
 } // namespace tessarine::platform

@@ -10,16 +10,22 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tessarine::platform {
 
 class X11Connection;
 
 // Tells when the pointer enters, leaves or moves inside one of a few zones of the desktop (the strip's
-// hot zones), wherever on the desktop it moves. The pointer's motion is heard as XInput 2 raw events
-// over a connection of its own and read on a thread of its own, which looks where the pointer is at
-// most once per `interval` while it moves: a pointer moving anywhere else never wakes the program's
-// main thread. Pointers moved by warping send no motion; whoever must follow them still polls.
+// hot zones), wherever on the desktop it moves, over a connection of its own read on a thread of its
+// own. While the pointer is away from every zone, the X server says when it comes to the screen's
+// edge where a zone lies: pointer barriers along that edge (and across the few pixels next to it at
+// the zone's ends) report the pointer pushing against them, so a pointer moving anywhere else wakes
+// nothing at all. Stopped there, or near or inside a zone, and where barriers cannot tell (no XFixes
+// 5 or XInput 2.3, a zone along no edge of the desktop), its motion is heard as XInput 2 raw events
+// (the barriers gone) and the thread looks where the pointer is at most once per `interval` while it
+// moves. Coming into a zone elsewhere than at its edge is heard only from there on. Pointers moved by
+// warping send no motion; whoever must follow them still polls.
 class PointerZoneWatch final : public QObject {
     Q_OBJECT
 public:
@@ -47,13 +53,24 @@ private:
     bool lookAtPointer();
     // Where the pointer was last seen is more than kNearDistance from every zone.
     bool isFarFromZones();
+    // Follows motion, or waits at barriers when the pointer is outside every zone and they can tell.
+    void chooseWatch();
+    bool placeBarriers();
+    void removeBarriers();
+    // Selects XInput 2 events of `mask` on the root window from `device`.
+    void selectInput(uint16_t device, uint32_t mask);
 
     static constexpr int kNearDistance = 400;
+    // How far from the edge the barriers across the zone's ends reach: past the strip's own edge band.
+    static constexpr int kEdgeBand = 6;
+    // Closer than this to a zone, motion is followed rather than waited for at the barriers.
+    static constexpr int kBarrierMargin = 32;
     static constexpr int kFarIntervals = 3;
 
     std::unique_ptr<X11Connection> m_x;
     std::chrono::milliseconds m_interval;
     uint8_t m_xinputOpcode = 0;
+    bool m_barriersUsable = false;
     int m_wakeFd = -1;
     std::thread m_thread;
     std::atomic_bool m_stop{false};
@@ -62,6 +79,11 @@ private:
     QList<QRect> m_zones;
     bool m_zonesChanged = false;
     // Read and written on the watching thread only.
+    bool m_followingMotion = true;
+    std::vector<uint32_t> m_barriers;
+    QList<QRect> m_barrierZones;
+    // The X server would not place barriers for these zones.
+    bool m_barriersRefused = false;
     int m_lastZone = -2;
     int m_lastX = -1;
     int m_lastY = -1;

@@ -11,6 +11,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cstdlib>
 
 Q_DECLARE_LOGGING_CATEGORY(lcX11)
@@ -23,10 +24,58 @@ struct ReplyFree {
     void operator()(void* p) const { std::free(p); }
 };
 
+// The keysyms (X11/keysymdef.h) that matter to a copy gesture.
+uint8_t roleOf(xcb_keysym_t sym, uint8_t copyKey, uint8_t letter, uint8_t pick, uint8_t navigate, uint8_t modifier,
+               uint8_t cancel)
+{
+    switch (sym) {
+    case 'c':
+    case 'C':
+    case 'x':
+    case 'X':
+        return copyKey | letter;
+    case 0xff63: // Insert
+    case 0xff9e: // KP_Insert
+        return copyKey;
+    case 0xff0d: // Return
+    case 0xff8d: // KP_Enter
+    case ' ':
+    case 0xff80: // KP_Space
+        return pick;
+    case 0xff1b: // Escape
+        return cancel;
+    case 0xff09: // Tab
+    case 0xfe20: // ISO_Left_Tab
+    case 0xffc7: // F10, which moves to the menu bar
+        return navigate;
+    case 0xfe03: // ISO_Level3_Shift
+    case 0xfe08: // ISO_Next_Group
+    case 0xfe11: // ISO_Level5_Shift
+    case 0xff7e: // Mode_switch
+    case 0xff7f: // Num_Lock
+        return modifier;
+    default:
+        break;
+    }
+    if ((sym >= 'a' && sym <= 'z') || (sym >= 'A' && sym <= 'Z'))
+        return letter;
+    if ((sym >= 0xff50 && sym <= 0xff58) || (sym >= 0xff95 && sym <= 0xff9c)) // arrows, Home, End, pages
+        return navigate;
+    if (sym >= 0xffe1 && sym <= 0xffee) // Shift, Control, Caps Lock, Meta, Alt, Super, Hyper
+        return modifier;
+    return 0;
+}
+
 } // namespace
 
 RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : QObject(parent)
 {
+    m_menuIdle.setSingleShot(true);
+    m_menuIdle.setInterval(kMenuIdleMs);
+    connect(&m_menuIdle, &QTimer::timeout, this, [this] {
+        leaveMenu();
+        updateKeyHearing();
+    });
     m_x = X11Connection::open(displayName);
     if (!m_x)
         return;
@@ -47,20 +96,112 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     m_xinputOpcode = *opcode;
     m_xkbFirstEvent = xkb->first_event;
 
-    // Only changes of the modifiers, and of nothing else the keyboard holds.
+    // Only changes of the modifiers, and of nothing else the keyboard holds; and a new keyboard map,
+    // which moves the keys that matter.
     xcb_xkb_select_events_details_t details{};
     details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
     details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details);
+    const uint16_t keyboardChanges = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY | keyboardChanges, 0,
+                              keyboardChanges, 0, 0, &details);
+    readKeyboardMap();
     std::unique_ptr<xcb_xkb_get_state_reply_t, ReplyFree> state(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     m_controlHeld = state && (state->mods & XCB_MOD_MASK_CONTROL);
+    m_altHeld = state && (state->mods & XCB_MOD_MASK_1);
     m_x->flush();
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &RawInputWatch::readEvents);
+    updateKeyHearing();
 }
 
 RawInputWatch::~RawInputWatch() = default;
+
+void RawInputWatch::readKeyboardMap()
+{
+    auto* c = m_x->connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const uint8_t first = setup->min_keycode;
+    const int count = int(setup->max_keycode) - first + 1;
+    m_roles.fill(0);
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, ReplyFree> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, uint8_t(count)), nullptr));
+    if (!map || map->keysyms_per_keycode == 0)
+        return;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perKey = map->keysyms_per_keycode;
+    const int length = xcb_get_keyboard_mapping_keysyms_length(map.get());
+    for (int key = 0; key < count; ++key) {
+        // The first group, plain and shifted: shortcuts keep to it whatever layout is in use.
+        for (int column = 0; column < std::min(perKey, 2) && key * perKey + column < length; ++column)
+            m_roles[size_t(first + key)] |=
+                roleOf(syms[key * perKey + column], kCopyKey, kLetter, kPick, kNavigate, kModifier, kCancel);
+    }
+}
+
+void RawInputWatch::updateKeyHearing()
+{
+    const bool wanted = m_controlHeld || m_altHeld || m_inMenu;
+    if (wanted == m_keysHeard || !m_x)
+        return;
+    m_keysHeard = wanted;
+    auto* c = m_x->connection();
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{};
+    selection.head.deviceid = XCB_INPUT_DEVICE_ALL;
+    selection.head.mask_len = 1;
+    selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | (wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0);
+    xcb_input_xi_select_events(c, m_x->root(), 1, &selection.head);
+    if (!wanted) {
+        m_x->flush();
+        return;
+    }
+    // A key pressed right after Control may have gone down before the server heard the wish; asked
+    // after it, the server names the keys down now, and every later press comes as an event.
+    std::unique_ptr<xcb_query_keymap_reply_t, ReplyFree> keymap(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (!keymap)
+        return;
+    for (int key = 0; key < 256; ++key) {
+        if (keymap->keys[key / 8] & (1 << (key % 8)))
+            keyPressed(uint8_t(key));
+    }
+}
+
+bool RawInputWatch::keyPressed(uint8_t keycode)
+{
+    const uint8_t role = m_roles[keycode];
+    if (role & kModifier)
+        return false;
+    if (m_controlHeld) {
+        if (role & kCopyKey)
+            m_copyKeyWithControl = true;
+        return false;
+    }
+    if (m_altHeld) {
+        m_altChord = (role & kLetter) && m_altChord != AltChord::other ? AltChord::letters : AltChord::other;
+        return false;
+    }
+    if (!m_inMenu)
+        return false;
+    if (role & (kPick | kLetter)) {
+        leaveMenu();
+        return true;
+    }
+    if (role & kNavigate)
+        m_menuIdle.start();
+    else
+        leaveMenu();
+    return false;
+}
+
+void RawInputWatch::leaveMenu()
+{
+    m_inMenu = false;
+    m_menuIdle.stop();
+}
 
 void RawInputWatch::readEvents()
 {
@@ -72,24 +213,51 @@ void RawInputWatch::readEvents()
         const uint8_t type = event->response_type & ~0x80;
         if (type == m_xkbFirstEvent) {
             const auto* state = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event.get());
+            if (state->xkbType == XCB_XKB_MAP_NOTIFY || state->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+                readKeyboardMap();
+                continue;
+            }
             if (state->xkbType != XCB_XKB_STATE_NOTIFY)
                 continue;
-            const bool held = state->mods & XCB_MOD_MASK_CONTROL;
+            const bool control = state->mods & XCB_MOD_MASK_CONTROL;
+            const bool alt = state->mods & XCB_MOD_MASK_1;
+            if (control && !m_controlHeld)
+                m_copyKeyWithControl = false;
             // A chord with Control ends when Control is let go; by then the program has made its copy.
-            if (m_controlHeld && !held)
+            if (!control && m_controlHeld && m_copyKeyWithControl)
                 keyGesture = true;
-            m_controlHeld = held;
+            if (alt && !m_altHeld)
+                m_altChord = AltChord::none;
+            // Alt tapped, or held with a letter, opens a menu; Alt-Tab and the like do not.
+            if (!alt && m_altHeld && !control && m_altChord != AltChord::other) {
+                m_inMenu = true;
+                m_menuIdle.start();
+            }
+            m_controlHeld = control;
+            m_altHeld = alt;
+            updateKeyHearing();
             continue;
         }
         if (type != XCB_GE_GENERIC)
             continue;
         auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event.get());
-        if (generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
+        if (generic->extension != m_xinputOpcode)
+            continue;
+        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+            if (keyPressed(uint8_t(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event.get())->detail)))
+                keyGesture = true;
+            updateKeyHearing();
+            continue;
+        }
+        if (generic->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
             continue;
         // Wheel steps (buttons 4 to 7) pick nothing from a menu.
         const uint32_t button = reinterpret_cast<xcb_input_raw_button_release_event_t*>(event.get())->detail;
-        if (button < 4 || button > 7)
+        if (button < 4 || button > 7) {
             pointerGesture = true;
+            leaveMenu();
+            updateKeyHearing();
+        }
     }
     if (xcb_connection_has_error(c)) {
         qCWarning(lcX11) << "Lost the connection to the X server; input on the desktop is no longer seen";

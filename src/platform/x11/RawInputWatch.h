@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 
+#include <array>
 #include <memory>
 
 #include <cstdint>
@@ -14,11 +16,16 @@ namespace tessarine::platform {
 class X11Connection;
 
 // Sees copy gestures anywhere on the desktop, over a connection of its own, and never takes input
-// away from anyone:
-//  - a chord with Control (Control-C, Control-Insert, Control-Shift-C in terminals), told when Control
-//    is let go: the keyboard's modifiers come as XKB state notices, which the server sends only when
-//    a modifier changes, so typing wakes nothing;
+// away from anyone. A program that keeps the clipboard (Tk programs) replaces what it holds without
+// taking the selection again, so the X server announces nothing; these gestures are the only sign:
+//  - a copy chord with Control (C, X or Insert; Shift may join, as terminals want), told when Control
+//    is let go; Control with any other key (a word jump, Select All) is no copy;
+//  - a menu item picked with the keyboard: Alt tapped alone or with a letter opens a program's menu,
+//    and Return, Space or a letter then picks an item;
 //  - a released mouse button (a "Copy" menu item), as an XInput 2 raw event.
+// The keyboard's modifiers come as XKB state notices, which the server sends only when a modifier
+// changes, so typing wakes nothing; which keys are pressed is heard only while Control or Alt is held
+// and while a menu opened from the keyboard may be open.
 class RawInputWatch final : public QObject {
     Q_OBJECT
 public:
@@ -28,19 +35,46 @@ public:
 
     // False without an X server or without XKB and XInput 2 there.
     bool isActive() const { return m_notifier != nullptr; }
+    // Keys pressed now are heard (Control or Alt is held, or a menu may be open).
+    bool hearsKeys() const { return m_keysHeard; }
+
+    // How long a menu opened from the keyboard is taken to stay open without a key pressed.
+    static constexpr int kMenuIdleMs = 10000;
 
 signals:
     void keyCopyGesture();
     void pointerCopyGesture();
 
 private:
+    enum KeyRole : uint8_t {
+        kCopyKey = 1,   // with Control: copy or cut
+        kLetter = 2,    // a menu's mnemonic
+        kPick = 4,      // picks the highlighted menu item
+        kNavigate = 8,  // moves within menus
+        kModifier = 16, // changes no menu
+        kCancel = 32,   // closes a menu
+    };
     void readEvents();
+    void readKeyboardMap();
+    // Hears keys while they can make a copy; on starting, the keys already down count as pressed now.
+    void updateKeyHearing();
+    // True when the key makes a copy gesture.
+    bool keyPressed(uint8_t keycode);
+    void leaveMenu();
 
     std::unique_ptr<X11Connection> m_x;
     QSocketNotifier* m_notifier = nullptr;
     uint8_t m_xinputOpcode = 0;
     uint8_t m_xkbFirstEvent = 0;
+    std::array<uint8_t, 256> m_roles{};
+    bool m_keysHeard = false;
     bool m_controlHeld = false;
+    bool m_copyKeyWithControl = false;
+    bool m_altHeld = false;
+    // While Alt is held: no key yet, only letters, or something else (Alt-Tab).
+    enum class AltChord { none, letters, other } m_altChord = AltChord::none;
+    bool m_inMenu = false;
+    QTimer m_menuIdle;
 };
 
 } // namespace tessarine::platform

@@ -29,13 +29,13 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
-constexpr uint32_t kActiveWindowEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-// Other windows are followed for their place and mapping only. Their properties change often (a
-// terminal showing the running command retitles itself many times a second, programs note the time
-// of each key press) and each notice would wake the program; what an entry keeps of them changes
-// together with something that is heard: full screen and maximised with the place, minimised with
-// the mapping, kept above or below with the stacking order.
-constexpr uint32_t kOtherWindowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+// Windows, the active one among them, are followed for their place and mapping only. Their properties
+// change often (a terminal showing the running command retitles itself many times a second, programs
+// note the time of each key press) and each notice would wake the program, though nothing it shows
+// follows a title as it changes: a title is read when someone asks. What an entry keeps of the
+// properties changes together with something that is heard: full screen and maximised with the size,
+// minimised with the mapping, kept above or below with the stacking order.
+constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 // ICCCM's IconicState, sent with WM_CHANGE_STATE.
 constexpr uint32_t kIconicState = 3;
 // Source indication "pager": the request comes from a program acting for the user.
@@ -68,6 +68,19 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     m_activeWindow = readActiveWindow();
     watchActiveWindow(m_activeWindow);
     watchCompositor();
+    noteScreenSizes();
+    if (qGuiApp) {
+        const auto watchScreen = [this](QScreen* screen) {
+            connect(screen, &QScreen::geometryChanged, this, &X11WindowSystem::noteScreenSizes);
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen);
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+            watchScreen(screen);
+            noteScreenSizes();
+        });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &X11WindowSystem::noteScreenSizes);
+    }
     startReading();
 }
 
@@ -80,29 +93,26 @@ void X11WindowSystem::startReading()
     const std::array<xcb_atom_t, 6> rootAtoms{
         ewmh->_NET_ACTIVE_WINDOW, ewmh->_NET_CURRENT_DESKTOP, ewmh->_NET_CLIENT_LIST_STACKING,
         ewmh->_NET_CLIENT_LIST,   m_rootPixmapAtoms[0],       m_rootPixmapAtoms[1]};
-    // Only what a WindowInfo holds; the rest (icons, the time of the last key press, opacity) changes
-    // often and is never read.
-    const std::array<xcb_atom_t, 4> describing{ewmh->_NET_WM_STATE, ewmh->_NET_WM_WINDOW_TYPE, ewmh->_NET_WM_PID,
-                                               XCB_ATOM_WM_CLASS};
-    const xcb_atom_t title = ewmh->_NET_WM_NAME;
     const uint8_t selectionNotify =
         m_xfixesFirstEvent != 0 ? uint8_t(m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) : 0;
-    auto filter = [this, root, rootAtoms, describing, title, selectionNotify](const xcb_generic_event_t& event) {
+    // The size the active window had at its last notice, known to the reading thread only.
+    struct LastSize {
+        WindowId window = 0;
+        uint16_t width = 0;
+        uint16_t height = 0;
+    };
+    auto filter = [this, root, rootAtoms, selectionNotify,
+                   last = LastSize{}](const xcb_generic_event_t& event) mutable {
         const uint8_t type = event.response_type & ~0x80;
         switch (type) {
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            if (notify.window == root)
-                return std::find(rootAtoms.begin(), rootAtoms.end(), notify.atom) != rootAtoms.end();
-            if (notify.atom == title) {
-                // A new title is read when someone asks: noted here, it wakes nobody.
-                const std::lock_guard lock(m_heardMutex);
-                m_titlesHeard.insert(notify.window);
-                return false;
-            }
-            return std::find(describing.begin(), describing.end(), notify.atom) != describing.end();
+            return notify.window == root
+                   && std::find(rootAtoms.begin(), rootAtoms.end(), notify.atom) != rootAtoms.end();
         }
         case XCB_CONFIGURE_NOTIFY:
+            return keepConfigureNotice(reinterpret_cast<const xcb_configure_notify_event_t&>(event), last.window,
+                                       last.width, last.height);
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_DESTROY_NOTIFY:
@@ -119,16 +129,56 @@ void X11WindowSystem::startReading()
     });
 }
 
-void X11WindowSystem::takeTitlesHeard() const
+bool X11WindowSystem::keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow,
+                                          uint16_t& lastWidth, uint16_t& lastHeight)
+{
+    const WindowId active = m_activeForReader.load(std::memory_order_relaxed);
+    bool keep = false;
+    if (notice.window == active) {
+        // What the strip reads of the active window (full screen or not) can change with its size, or
+        // with a move of a window the size of a screen; a move of any other window changes nothing.
+        const bool resized = lastWindow != active || notice.width != lastWidth || notice.height != lastHeight;
+        lastWindow = active;
+        lastWidth = notice.width;
+        lastHeight = notice.height;
+        keep = resized || screenSized(notice.width, notice.height);
+    }
+    if (!keep) {
+        // Dropped here, the notice only marks the window's entry for a fresh reading when next asked.
+        const std::lock_guard lock(m_heardMutex);
+        m_placesHeard.insert(notice.window);
+    }
+    return keep;
+}
+
+bool X11WindowSystem::screenSized(int width, int height) const
+{
+    const std::lock_guard lock(m_heardMutex);
+    return std::any_of(m_screenSizes.begin(), m_screenSizes.end(), [&](const QSize& screen) {
+        return std::abs(screen.width() - width) <= kScreenSizeSlack
+               && std::abs(screen.height() - height) <= kScreenSizeSlack;
+    });
+}
+
+void X11WindowSystem::noteScreenSizes()
+{
+    QList<QSize> sizes;
+    for (const QScreen* screen : QGuiApplication::screens())
+        sizes.append((QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
+    const std::lock_guard lock(m_heardMutex);
+    m_screenSizes = sizes;
+}
+
+void X11WindowSystem::takeChangesHeard() const
 {
     QSet<WindowId> heard;
     {
         const std::lock_guard lock(m_heardMutex);
-        heard.swap(m_titlesHeard);
+        heard.swap(m_placesHeard);
     }
     for (const WindowId id : std::as_const(heard)) {
         if (m_windowCache.contains(id))
-            m_staleTitles.insert(id);
+            m_staleWindows.insert(id);
     }
 }
 
@@ -300,16 +350,14 @@ std::optional<WindowInfo> X11WindowSystem::collectWindow(WindowQuery& query) con
 void X11WindowSystem::followWindow(WindowId id) const
 {
     // Event masks are kept per connection: this never changes what the window's owner receives.
-    xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK,
-                                 id == m_watchedWindow ? &kActiveWindowEvents : &kOtherWindowEvents);
+    xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK, &kWindowEvents);
 }
 
 void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) const
 {
     auto* c = m_x->connection();
     auto* ewmh = m_x->ewmh();
-    if (titles)
-        takeTitlesHeard();
+    takeChangesHeard();
     std::vector<WindowQuery> queries;
     std::vector<std::pair<WindowId, xcb_get_property_cookie_t>> titleQueries;
     for (const WindowId id : ids) {
@@ -317,8 +365,8 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
             continue;
         const bool known = m_windowCache.contains(id);
         if (known && !m_staleWindows.contains(id)) {
-            // Only the active window's title is followed; another's is asked for whenever it is wanted.
-            if (titles && (m_staleTitles.contains(id) || id != m_watchedWindow))
+            // No title is followed: it is asked for whenever it is wanted.
+            if (titles)
                 titleQueries.emplace_back(id,
                                           xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
             continue;
@@ -330,14 +378,12 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
     // Every question goes out before the first answer is read: one round trip however many changed.
     for (WindowQuery& query : queries) {
         m_staleWindows.remove(query.id);
-        m_staleTitles.remove(query.id);
         if (std::optional<WindowInfo> info = collectWindow(query))
             m_windowCache.insert(query.id, std::move(info));
         else
             m_windowCache.remove(query.id); // gone: asked again if anyone asks, never kept
     }
     for (const auto& [id, cookie] : titleQueries) {
-        m_staleTitles.remove(id);
         Reply<xcb_get_property_reply_t> title(xcb_get_property_reply(c, cookie, nullptr));
         auto it = m_windowCache.find(id);
         if (!title) {
@@ -381,7 +427,6 @@ void X11WindowSystem::forgetWindow(WindowId id)
 {
     m_windowCache.remove(id);
     m_staleWindows.remove(id);
-    m_staleTitles.remove(id);
 }
 
 std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
@@ -424,7 +469,6 @@ QList<WindowInfo> X11WindowSystem::stackingOrder() const
         for (auto it = m_windowCache.begin(); it != m_windowCache.end();) {
             if (!listed.contains(it.key()) && it.key() != m_watchedWindow) {
                 m_staleWindows.remove(it.key());
-                m_staleTitles.remove(it.key());
                 it = m_windowCache.erase(it);
             } else {
                 ++it;
@@ -614,9 +658,12 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
 {
     if (m_connectionLost)
         return;
-    takeTitlesHeard();
+    takeChangesHeard();
     auto* ewmh = m_x->ewmh();
     bool activeChanged = false;
+    // The active window ended in this batch, and whether the root property named a window after that.
+    WindowId activeGone = 0;
+    bool activeNamedAfterEnd = false;
     bool activeStateChanged = false;
     bool desktopChanged = false;
     bool stackingChanged = false;
@@ -629,9 +676,10 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
         if (type == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
             if (notify->window == m_x->root()) {
-                if (notify->atom == ewmh->_NET_ACTIVE_WINDOW)
+                if (notify->atom == ewmh->_NET_ACTIVE_WINDOW) {
                     activeChanged = true;
-                else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
+                    activeNamedAfterEnd = activeGone != 0;
+                } else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
                     desktopChanged = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
                     stackingChanged = m_stackingStale = true;
@@ -639,12 +687,6 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
                     clientsChanged = true;
                 else if (notify->atom == m_rootPixmapAtoms[0] || notify->atom == m_rootPixmapAtoms[1])
                     pictureChanged = true;
-            } else {
-                // The reader keeps only the properties a WindowInfo holds.
-                if (m_windowCache.contains(notify->window))
-                    m_staleWindows.insert(notify->window);
-                if (notify->window == m_watchedWindow && notify->atom == ewmh->_NET_WM_STATE)
-                    activeStateChanged = true;
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
@@ -668,6 +710,8 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
             forgetWindow(window);
             if (window == m_watchedWindow)
                 m_watchedWindow = 0;
+            if (window == m_activeWindow && window != 0)
+                activeGone = window;
         } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const xcb_atom_t selection = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.get())->selection;
             if (selection == m_compositorSelection)
@@ -679,7 +723,14 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     // A burst of events (a window going full screen sends state, geometry and stacking changes) is
     // reported once per kind, after the burst.
     // The property rewritten with the same window is no activation.
-    const WindowId active = activeChanged ? readActiveWindow() : m_activeWindow;
+    // The active window's end makes the next one an activation, even when the X server gives the new
+    // window the id the old one had (ids of a program that quit are handed out again). Until the window
+    // manager names another, a root property still naming the ended window names none.
+    if (activeGone != 0)
+        m_activeWindow = 0;
+    WindowId active = activeChanged || activeGone != 0 ? readActiveWindow() : m_activeWindow;
+    if (activeGone != 0 && active == activeGone && !activeNamedAfterEnd)
+        active = 0;
     if (active != m_activeWindow) {
         m_activeWindow = active;
         watchActiveWindow(active);
@@ -690,12 +741,10 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     if (desktopChanged)
         emit currentDesktopChanged(currentDesktop());
     if (stackingChanged) {
-        // A window moved to another layer (kept above or below) says so only in its own states, which
-        // are followed for the active window alone.
-        for (auto it = m_windowCache.cbegin(); it != m_windowCache.cend(); ++it) {
-            if (it.key() != m_watchedWindow)
-                m_staleWindows.insert(it.key());
-        }
+        // A window moved to another layer (kept above or below, full screen) says so only in its own
+        // states, which are not followed.
+        for (auto it = m_windowCache.cbegin(); it != m_windowCache.cend(); ++it)
+            m_staleWindows.insert(it.key());
         emit stackingOrderChanged();
     }
     if (clientsChanged)
@@ -726,14 +775,14 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
     // window with an entry stays followed for its place and mapping, or its entry would go stale unseen.
     const WindowId previous = m_watchedWindow;
     m_watchedWindow = id;
-    if (previous != 0) {
+    m_activeForReader.store(id, std::memory_order_relaxed);
+    if (previous != 0 && !m_windowCache.contains(previous)) {
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(c, previous, XCB_CW_EVENT_MASK,
-                                     m_windowCache.contains(previous) ? &kOtherWindowEvents : &none);
+        xcb_change_window_attributes(c, previous, XCB_CW_EVENT_MASK, &none);
     }
     if (id != 0) {
         followWindow(id);
-        // Its properties were not followed while another window was active.
+        // Its properties are not followed: what is kept of them is read again on its activation.
         if (m_windowCache.contains(id))
             m_staleWindows.insert(id);
     }

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QSize>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,15 +19,16 @@ namespace tessarine::platform {
 
 // WindowSystem over EWMH. It keeps a connection of its own to the X server, selects property changes
 // on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING,
-// _NET_CLIENT_LIST), state and geometry changes on the active window, geometry and mapping changes on
-// the other windows it was asked about, and ownership changes of the compositing manager's selection
-// (XFixes), and turns the server's events into signals from the event loop through a socket notifier.
+// _NET_CLIENT_LIST), geometry and mapping changes on the active window and on the other windows it was
+// asked about, and ownership changes of the compositing manager's selection (XFixes), and turns the
+// server's events into signals from the event loop. Its reading thread drops what changes nothing the
+// program shows: no window's properties are followed (a title is read when asked for), and a move of
+// a window reaches the event loop only when it may change the full-screen answer (the active window
+// resized, or moved at the size of a screen); the others only mark the window's entry for a fresh read.
 //
-// What it learns of a window is kept until an event names that window (a property of its own, a move,
-// its end), so a question about the stacking order asks the server only about the windows that
-// changed since, all in one round trip. A move reported by the window manager carries the new place,
-// a new title is asked for alone, and the active window is known from its root property's events, so
-// a terminal that moves and retitles itself costs at most one small question.
+// What it learns of a window is kept until an event names that window (a move, a mapping, its end), so
+// a question about the stacking order asks the server only about the windows that changed since, all
+// in one round trip, and a terminal that moves and retitles itself costs nothing until someone asks.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -63,8 +66,14 @@ private:
     void forgetWindow(WindowId id);
     void startReading();
     void readEvents(std::vector<X11EventReader::Event> events);
-    // Marks stale the kept titles of the windows the reader heard retitled.
-    void takeTitlesHeard() const;
+    // On the reading thread: whether a move or resize reaches the event loop. The three last ones are
+    // the reading thread's own memory of the active window's size.
+    bool keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow, uint16_t& lastWidth,
+                             uint16_t& lastHeight);
+    bool screenSized(int width, int height) const;
+    void noteScreenSizes();
+    // Marks stale the kept entries of the windows the reader heard move.
+    void takeChangesHeard() const;
     void watchActiveWindow(WindowId id);
     void watchCompositor();
     bool readCompositorOwner() const;
@@ -77,8 +86,12 @@ private:
     // _XROOTPMAP_ID and ESETROOT_PMAP_ID, and the pixmap they named when last read.
     xcb_atom_t m_rootPixmapAtoms[2] = {XCB_NONE, XCB_NONE};
     mutable std::optional<uint32_t> m_rootPixmap;
+    // Shared with the reading thread, under the lock.
     mutable std::mutex m_heardMutex;
-    mutable QSet<WindowId> m_titlesHeard;
+    mutable QSet<WindowId> m_placesHeard;
+    QList<QSize> m_screenSizes; // in device pixels
+    std::atomic<WindowId> m_activeForReader{0};
+    static constexpr int kScreenSizeSlack = 4;
     WindowId m_watchedWindow = 0;
     WindowId m_activeWindow = 0;
     xcb_atom_t m_compositorSelection = XCB_NONE;
@@ -89,8 +102,6 @@ private:
     QHash<xcb_atom_t, QByteArray> m_watchedSelections;
     mutable QHash<WindowId, std::optional<WindowInfo>> m_windowCache;
     mutable QSet<WindowId> m_staleWindows;
-    // Entries whose title alone changed since they were read.
-    mutable QSet<WindowId> m_staleTitles;
     mutable QList<WindowId> m_stackingIds;
     mutable bool m_stackingStale = true;
 };

@@ -26,9 +26,24 @@ bool xdotool(const QStringList& arguments)
     return session && session->xdotool(arguments);
 }
 
-// Typing (twenty keys, Shift among them) wakes nothing; a chord with Control is told once, when
-// Control is let go.
-TEST(InputWatch, TypingWakesNothingAndAControlChordIsACopyGesture)
+// A chord as a person makes it: the modifier goes down first and stays down while the key is pressed
+// (xdotool's own chords press both within microseconds, faster than any hand). A chord with Control
+// returns once the watch has read its end, so that each chord's gesture is told apart.
+bool chord(const RawInputWatch& watch, const QString& modifier, const QString& key)
+{
+    if (!xdotool({QStringLiteral("keydown"), modifier}))
+        return false;
+    const bool heard = X11Session::waitUntil([&] { return watch.hearsKeys(); }, kInputTimeoutMs);
+    const bool pressed = key.isEmpty() || xdotool({QStringLiteral("key"), key});
+    const bool released = xdotool({QStringLiteral("keyup"), modifier});
+    return heard && pressed && released
+           && (modifier != QLatin1String("ctrl")
+               || X11Session::waitUntil([&] { return !watch.hearsKeys(); }, kInputTimeoutMs));
+}
+
+// Typing (twenty keys, Shift among them) wakes nothing. A copy chord with Control is told once, when
+// Control is let go; Control with another key, or alone, is no copy.
+TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
 {
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
@@ -44,13 +59,35 @@ TEST(InputWatch, TypingWakesNothingAndAControlChordIsACopyGesture)
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("quick brown fox")}));
     // A chord is heard after the typing before it, so once it is, the typing has been seen too.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !keys.isEmpty(); }, kInputTimeoutMs));
     EXPECT_EQ(keys.count(), 1);
     EXPECT_LE(wakes, 2) << "typing woke the watch";
-
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+c")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }, kInputTimeoutMs));
+    wakes = 0;
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("jumps over")}));
+    ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("x")));
     ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() == 2; }, kInputTimeoutMs));
+    EXPECT_LE(wakes, 4) << "typing after a chord woke the watch";
+
+    struct Case {
+        const char* key;
+        bool copies;
+    };
+    const Case cases[] = {
+        {"Left", false}, {"a", false}, {"s", false}, {"", false}, {"Right", false}, {"shift+c", true}, {"Insert", true},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = keys.count();
+        ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QString::fromLatin1(c.key))) << c.key;
+        // A copy chord after it is told only once this one has been read.
+        ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c"))) << c.key;
+        ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() >= before + (c.copies ? 2 : 1); }, kInputTimeoutMs))
+            << c.key;
+        QTest::qWait(50);
+        EXPECT_EQ(keys.count(), before + (c.copies ? 2 : 1)) << "control with " << c.key;
+    }
 
     // A click picks from menus; a wheel step does not.
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("4")}));
@@ -60,8 +97,57 @@ TEST(InputWatch, TypingWakesNothingAndAControlChordIsACopyGesture)
     EXPECT_EQ(clicks.count(), 1);
 }
 
-// The pointer moving anywhere else costs the main thread nothing; coming into a zone, moving inside it
-// and leaving it are told.
+// An item picked from a program's menu with the keyboard alone: Alt with the menu's letter (or Alt
+// tapped), arrows, then Return or the item's letter. Alt-Tab followed by typing, and a menu closed
+// with Escape, pick nothing.
+TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    RawInputWatch watch(session->display());
+    ASSERT_TRUE(watch.isActive());
+    QSignalSpy keys(&watch, &RawInputWatch::keyCopyGesture);
+    const auto keysThenCopy = [&](const QStringList& sequence) {
+        for (const QString& key : sequence) {
+            if (!xdotool({QStringLiteral("key"), key}))
+                return false;
+        }
+        // A menu closed or never opened: the watch no longer hears keys once it has read them all.
+        // The copy chord then marks the end.
+        return X11Session::waitUntil([&] { return !watch.hearsKeys(); }, kInputTimeoutMs)
+               && chord(watch, QStringLiteral("ctrl"), QStringLiteral("c"));
+    };
+
+    struct Case {
+        const char* what;
+        const char* letter; // pressed with Alt; none: Alt tapped alone
+        QStringList then;
+        bool picks;
+    };
+    const std::vector<Case> cases = {
+        {"Alt+E, arrows, Return",
+         "e",
+         {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")},
+         true},
+        {"Alt tapped, arrows, the item's letter", "", {QStringLiteral("Down"), QStringLiteral("c")}, true},
+        {"Alt+Tab, then typing", "Tab", {QStringLiteral("h"), QStringLiteral("i"), QStringLiteral("Return")}, false},
+        {"Alt+E, Escape, then Return", "e", {QStringLiteral("Escape"), QStringLiteral("Return")}, false},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = keys.count();
+        ASSERT_TRUE(chord(watch, QStringLiteral("alt"), QString::fromLatin1(c.letter))) << c.what;
+        ASSERT_TRUE(keysThenCopy(c.then)) << c.what;
+        const qsizetype expected = before + (c.picks ? 2 : 1);
+        ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() >= expected; }, kInputTimeoutMs)) << c.what;
+        QTest::qWait(50);
+        EXPECT_EQ(keys.count(), expected) << c.what;
+        EXPECT_FALSE(watch.hearsKeys()) << c.what << ": keys are still heard after the menu closed";
+    }
+}
+
+// The pointer moving anywhere else costs the main thread nothing; coming to the edge where a zone lies
+// (pushing against it, or sliding along it into the zone), moving inside the zone and leaving it are
+// told.
 TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
 {
     X11Session* session = X11Session::current();
@@ -90,20 +176,33 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
                   << QString::number(dy) << QStringLiteral("sleep") << QStringLiteral("0.005");
     }
     ASSERT_TRUE(xdotool(wandering));
-    // Into the zone: the moves before it have been read once this one is told.
+    // Up against the edge inside the zone: the moves before it have been read once this one is told.
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("120")}));
-    ASSERT_TRUE(moveBy(0, -80));
+    ASSERT_TRUE(moveBy(0, -200));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs));
     QTest::qWait(200);
     EXPECT_EQ(moved.count(), 1) << "moves outside every zone were told";
 
     moved.clear();
-    ASSERT_TRUE(moveBy(20, -30));
+    ASSERT_TRUE(moveBy(20, 30));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "a move inside the zone";
     QTest::qWait(200);
     moved.clear();
     ASSERT_TRUE(moveBy(0, 300));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "leaving the zone";
+
+    // Along the edge from outside the zone into it: the pointer slides over the zone's end.
+    QTest::qWait(200);
+    moved.clear();
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200")}));
+    ASSERT_TRUE(moveBy(0, -400));
+    ASSERT_TRUE(moveBy(120, 0));
+    QTest::qWait(200);
+    EXPECT_TRUE(moved.isEmpty()) << "moves along the edge outside the zone were told";
+    // Stopped at the zone's end by a barrier, then on into the zone.
+    ASSERT_TRUE(moveBy(150, 0));
+    ASSERT_TRUE(moveBy(10, 0));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "sliding into the zone";
 }
 
 } // namespace

@@ -4,12 +4,19 @@
 #include "support/X11Session.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using tessarine::platform::WindowId;
 using tessarine::platform::WindowInfo;
@@ -184,8 +191,9 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     front->setWindowTitle(QStringLiteral("front, renamed"));
     EXPECT_TRUE(X11Session::waitUntil(
         [&] { return windows->window(idOf(*front))->title == QStringLiteral("front, renamed"); }, kTimeoutMs));
-    // Moved and resized, it is reported as a change of the active window, and the place kept from the
-    // window manager's notices is where a fresh reading finds it.
+    // Moved, it keeps its size, so nothing the strip reads of it changes: only its entry is read again
+    // when next asked for. Resized, it is reported as a change of the active window. Either way the
+    // place kept is where a fresh reading finds it.
     QSignalSpy frontChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
     const auto keptMatchesFresh = [&] {
         const X11WindowSystem fresh(session->display());
@@ -195,9 +203,9 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
         return placed && kept && read && placed->geometry == read->geometry && kept->geometry == read->geometry
                && kept->title == read->title;
     };
-    front->move(front->pos() + QPoint(-70, 25));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !frontChanged.isEmpty() && keptMatchesFresh(); }, kTimeoutMs));
-    frontChanged.clear();
+    const QPoint movedTo = front->pos() + QPoint(-70, 25);
+    front->move(movedTo);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return front->pos() == movedTo && keptMatchesFresh(); }, kTimeoutMs));
     front->resize(front->size() + QSize(50, 30));
     EXPECT_TRUE(X11Session::waitUntil(
         [&] {
@@ -212,8 +220,9 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
 }
 
 // A terminal in the background that shows the running command retitles itself many times a second,
-// and the active window notes the time of each key press typed into it; none of that wakes the
-// program, though both windows' entries are kept and their titles are read when asked for.
+// the active window notes the time of each key press typed into it, and both are dragged about; none
+// of that wakes the program, though both windows' entries are kept, their titles are read when asked
+// for and their places are where a fresh reading finds them.
 TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
 {
     auto background = showActiveWindow(QStringLiteral("background"), QRect(60, 60, 300, 200));
@@ -226,11 +235,11 @@ TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
         return false;
     };
     ASSERT_TRUE(X11Session::waitUntil(listed, kTimeoutMs));
-    // The server keeps each client's events in order: once a move of the active window is heard, every
-    // notice about what happened before it has been read too.
+    // The server keeps each client's events in order: once a resize of the active window is heard,
+    // every notice about what happened before it has been read too.
     const auto settle = [&](int step) {
         QSignalSpy frontChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
-        front->move(front->pos() + QPoint(step, 0));
+        front->resize(front->size() + QSize(step, 0));
         return X11Session::waitUntil([&] { return !frontChanged.isEmpty(); }, kTimeoutMs);
     };
     ASSERT_TRUE(settle(10));
@@ -244,11 +253,21 @@ TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
         background->setWindowTitle(QStringLiteral("background: step %1").arg(step));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, idOf(*front), userTime, XCB_ATOM_CARDINAL, 32, 1, &step);
         session->x().flush();
+        const QPoint shift(step % 2 == 0 ? 4 : -3, step % 3 == 0 ? 2 : 0);
+        front->move(front->pos() + shift);
+        background->move(background->pos() - shift);
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(settle(20));
     EXPECT_LE(wakes, 3);
     EXPECT_EQ(windows->window(idOf(*background))->title, QStringLiteral("background: step 39"));
+    const X11WindowSystem fresh(session->display());
+    for (const QWidget* widget : {background.get(), front.get()}) {
+        const auto kept = windows->windowPlacement(idOf(*widget));
+        const auto read = fresh.window(idOf(*widget));
+        ASSERT_TRUE(kept && read);
+        EXPECT_EQ(kept->geometry, read->geometry) << widget->windowTitle().toStdString();
+    }
     front->setWindowTitle(QStringLiteral("front: typing"));
     EXPECT_TRUE(X11Session::waitUntil(
         [&] { return windows->window(idOf(*front))->title == QStringLiteral("front: typing"); }, kTimeoutMs));
@@ -264,6 +283,62 @@ TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
     EXPECT_EQ(switched.last().at(0).toInt(), other);
     EXPECT_EQ(windows->currentDesktop(), other);
     session->xdotool({QStringLiteral("set_desktop"), QString::number(start)});
+}
+
+// Context switches of every thread of this process so far: each time one of them woke.
+qint64 contextSwitches()
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+// Another program's active window retitling itself 20 times a second wakes no thread of the program:
+// nothing it shows follows a title as it changes. Its title is still read afresh when asked for.
+TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
+{
+    QProcess tk;
+    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_RETITLING_WINDOW_SCRIPT)});
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, kTimeoutMs));
+    ASSERT_EQ(tk.readLine().trimmed(), "shown");
+    ASSERT_TRUE(
+        session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                          QStringLiteral("^retitling"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    const auto activeTitle = [&] {
+        const auto info = windows->window(windows->activeWindow());
+        return info ? info->title : QString();
+    };
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return activeTitle().startsWith(QStringLiteral("retitling")); }, kTimeoutMs));
+    // Whatever the activation brought is read before counting.
+    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    const int stepBefore = activeTitle().section(QLatin1Char(' '), 1).toInt();
+
+    // The main thread sleeps without its event loop: every other wake-up is a thread answering the
+    // X server. Sixty retitles fall in the period; a thread that read them would wake for most.
+    const qint64 before = contextSwitches();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const qint64 woken = contextSwitches() - before;
+
+    const int stepAfter = activeTitle().section(QLatin1Char(' '), 1).toInt();
+    EXPECT_GE(stepAfter - stepBefore, 10) << "the window did not retitle itself meanwhile";
+    EXPECT_LT(woken, 15) << "threads woke " << woken << " times while the active window retitled itself";
+
+    tk.closeWriteChannel();
+    if (!tk.waitForFinished(3000))
+        tk.kill();
 }
 
 TEST(X11WindowSystemUnavailableTest, AnUnreachableServerAnswersNone)

@@ -3,6 +3,7 @@
 
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
+#include "platform/x11/RawInputWatch.h"
 #include "support/FakeTimerQueue.h"
 #include "DeskViewFixture.h"
 #include "support/TempHome.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -209,9 +211,11 @@ TEST_F(ClipboardX11Test, HugeCopiedTextBecomesItsFirstCharacters)
     while (text.size() < (24 << 20))
         text += emoji;
     const QString file = writeFile(QStringLiteral("huge.txt"), text.toUtf8());
+    // What an earlier test of this program left on the clipboard may already be an entry.
+    const qsizetype before = manager->items().size();
     ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--type"), QStringLiteral("text/plain"), file}));
     poll();
-    ASSERT_EQ(manager->items().size(), 1);
+    ASSERT_EQ(manager->items().size(), before + 1);
     const QString kept = manager->items()[0].content.value_or(QString());
     ASSERT_EQ(kept.size(), ClipboardManager::kMaxTextLength - 1);
     EXPECT_TRUE(kept == text.left(ClipboardManager::kMaxTextLength - 1));
@@ -219,8 +223,45 @@ TEST_F(ClipboardX11Test, HugeCopiedTextBecomesItsFirstCharacters)
     advanceMs(ClipboardManager::kSecondLookDelayMs);
     ASSERT_TRUE(copyFromOtherProgram({QStringLiteral("--text"), QStringLiteral("after the huge one")}));
     poll();
-    ASSERT_EQ(manager->items().size(), 2);
+    ASSERT_EQ(manager->items().size(), before + 2);
     EXPECT_EQ(manager->items()[0].content, QStringLiteral("after the huge one"));
+}
+
+// Starts a Tk program and waits until it says it owns the clipboard.
+bool startTk(QProcess& tk, const char* script, const QStringList& arguments = {})
+{
+    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tk.start(QStringLiteral("wish"), QStringList{QString::fromUtf8(script)} + arguments);
+    return X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, 10000)
+           && tk.readLine().trimmed() == "owning";
+}
+
+void stopTk(QProcess& tk)
+{
+    tk.closeWriteChannel();
+    if (!tk.waitForFinished(3000))
+        tk.kill();
+}
+
+bool activate(X11Session& session, const QString& title)
+{
+    return session.xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), title,
+                            QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+}
+
+// A chord as a person makes it: the modifier stays down while the key is pressed, and the key is
+// pressed once the watch hears keys (xdotool's own chords are faster than any hand).
+bool chord(X11Session& session, const platform::SystemPasteboard& board, const QString& modifier, const QString& key)
+{
+    const auto* watch = board.findChild<platform::RawInputWatch*>();
+    if (!watch || !session.xdotool({QStringLiteral("keydown"), modifier}))
+        return false;
+    const bool heard = X11Session::waitUntil([&] { return watch->hearsKeys(); }, 10000);
+    const bool pressed = key.isEmpty() || session.xdotool({QStringLiteral("key"), key});
+    const bool released = session.xdotool({QStringLiteral("keyup"), modifier});
+    // With Control, the watch has read the chord's end once it no longer hears keys.
+    return heard && pressed && released
+           && (modifier != QLatin1String("ctrl") || X11Session::waitUntil([&] { return !watch->hearsKeys(); }, 10000));
 }
 
 // gitk and git gui keep the clipboard and change what it holds on each copy. A copy made there with
@@ -251,7 +292,7 @@ TEST(ClipboardKeptByItsOwnerTest, CopyInsideTkProgramAppearsWithinTwoSeconds)
                                   QStringLiteral("--sync")}));
     for (int copy = 2; copy <= 3; ++copy) {
         // Real key events through XTest, as a keyboard makes them.
-        ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+        ASSERT_TRUE(chord(*session, board, QStringLiteral("ctrl"), QStringLiteral("c")));
         const QString expected = QStringLiteral("kept copy %1").arg(copy);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -302,6 +343,78 @@ TEST(ClipboardKeptByItsOwnerTest, EmojiCopiedInATkProgramAreEmojiInTheHistoryAnd
     EXPECT_EQ(paste.readAllStandardOutput(), copied.toUtf8());
     if (!tk.waitForFinished(3000))
         tk.kill();
+}
+
+// Chords with Control that copy nothing (a word jump, Select All, Save, Control alone) read nothing
+// from a program that keeps a large text on the clipboard; a copy chord still looks.
+TEST(ClipboardKeptByItsOwnerTest, ControlChordsThatCopyNothingReadNothingFromTheOwner)
+{
+    X11Session* session = X11Session::current();
+    if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    platform::SystemPasteboard board;
+    ASSERT_TRUE(board.watchCopyGestures());
+    platform::FakeClock clock;
+    ClipboardManager manager(board, clock, platform::scheduleOnTimer);
+
+    QProcess tk;
+    ASSERT_TRUE(startTk(tk, TESSARINE_COUNTS_READS_SCRIPT));
+    int served = 0;
+    const auto readsServed = [&] {
+        while (tk.canReadLine()) {
+            const QByteArray line = tk.readLine().trimmed();
+            if (line.startsWith("served "))
+                served = line.mid(7).toInt();
+        }
+        return served;
+    };
+    // The new owner is read once.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.items().isEmpty() && readsServed() > 0; }, 10000));
+    ASSERT_TRUE(activate(*session, QStringLiteral("counts-reads")));
+    QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
+    const int before = readsServed();
+
+    for (const char* key : {"Left", "a", "s", "", "shift+Right"})
+        ASSERT_TRUE(chord(*session, board, QStringLiteral("ctrl"), QString::fromLatin1(key))) << key;
+    // Past the last look a gesture would bring.
+    QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
+    EXPECT_EQ(readsServed(), before) << "chords that copy nothing read the clipboard";
+
+    // The watch is awake: a copy chord, though this program binds none, looks again.
+    ASSERT_TRUE(chord(*session, board, QStringLiteral("ctrl"), QStringLiteral("c")));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return readsServed() > before; }, 10000));
+    stopTk(tk);
+}
+
+// A copy picked from a Tk program's own menu with the keyboard alone (Alt+E, an arrow, Return) reaches
+// the history as a copy made with a chord does, without waiting for a click.
+TEST(ClipboardKeptByItsOwnerTest, CopyPickedFromTheMenuWithTheKeyboardAppears)
+{
+    X11Session* session = X11Session::current();
+    if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    platform::SystemPasteboard board;
+    ASSERT_TRUE(board.watchCopyGestures());
+    platform::FakeClock clock;
+    ClipboardManager manager(board, clock, platform::scheduleOnTimer);
+    const auto newest = [&manager] {
+        return manager.items().isEmpty() ? QString() : manager.items()[0].content.value_or(QString());
+    };
+
+    QProcess tk;
+    ASSERT_TRUE(startTk(tk, TESSARINE_MENU_COPY_SCRIPT));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("menu copy 1"); }, 10000))
+        << newest().toStdString();
+    ASSERT_TRUE(activate(*session, QStringLiteral("menu-copy")));
+    for (int copy = 2; copy <= 3; ++copy) {
+        ASSERT_TRUE(chord(*session, board, QStringLiteral("alt"), QStringLiteral("e")));
+        ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        const QString expected = QStringLiteral("menu copy %1").arg(copy);
+        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }, 5000))
+            << "the newest entry is " << newest().toStdString();
+    }
+    stopTk(tk);
 }
 
 } // namespace

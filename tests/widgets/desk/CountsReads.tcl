@@ -1,0 +1,23 @@
+# A program that keeps a large text on the clipboard and says each time another program reads it.
+wm title . "counts-reads"
+wm geometry . 240x80+200+200
+set text [string repeat "kept text, read only when copied " 3000]
+set served 0
+proc serve {offset maxChars} {
+    global text served
+    if {$offset == 0} {
+        incr served
+        puts "served $served"
+        flush stdout
+    }
+    return [string range $text $offset [expr {$offset + $maxChars - 1}]]
+}
+selection handle -selection CLIPBOARD -type UTF8_STRING . serve
+selection handle -selection CLIPBOARD -type STRING . serve
+selection own -selection CLIPBOARD .
+bind . <Map> {focus -force .}
+update
+puts "owning"
+flush stdout
+# Ends when the test closes its input.
+fileevent stdin readable {if {[eof stdin]} {exit}; gets stdin}
