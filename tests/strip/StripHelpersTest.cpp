@@ -1,6 +1,7 @@
 // The helpers every widget reuses: the popover anchor, the right-click overlays, the symbol button and the
 // image helpers.
 #include "platform/defaults/UserDefaults.h"
+#include "strip/BoundedTextInput.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
 #include "strip/PopoverAnchor.h"
@@ -623,4 +624,26 @@ TEST(StripSymbolButtonNames, SaidAsActionsAndKeptWhenTheCallerNamedThem)
     button.setAccessibleName(QStringLiteral("Pause the timer"));
     button.setSymbol(QStringLiteral("play.fill"));
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Pause the timer"));
+}
+
+// What a bounded field takes from a paste: whole characters, as many as the room holds.
+TEST(BoundedTextInput, FittingPrefixKeepsWholeCharactersUpToTheRoom)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString accented = QStringLiteral("e\u0301");
+    struct Case {
+        QString incoming;
+        qint64 room;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("hello"), 0, {}},
+        {QStringLiteral("hello"), -3, {}},
+        {QStringLiteral("hello"), 10, QStringLiteral("hello")},
+        {QStringLiteral("hello"), 2, QStringLiteral("he")},
+        {family.repeated(5), 2, family.repeated(2)},
+        {accented.repeated(4), 3, accented.repeated(3)},
+        {QString(3'000'000, u'z'), 1'000'000'000'000'000LL, QString(3'000'000, u'z')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tessarine::strip::fittingPrefix(c.incoming, c.room), c.expected) << c.room;
 }

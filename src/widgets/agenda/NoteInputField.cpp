@@ -8,7 +8,7 @@
 
 namespace tessarine::widgets::agenda {
 
-NoteInputField::NoteInputField(QWidget* parent) : QPlainTextEdit(parent)
+NoteInputField::NoteInputField(QWidget* parent) : strip::BoundedPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("newNoteText"));
     setPlaceholderText(QStringLiteral("Add a quick note\u2026"));

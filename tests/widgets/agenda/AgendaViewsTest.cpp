@@ -36,6 +36,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -757,6 +759,56 @@ TEST_F(AgendaViewsTest, QuickNoteSettingsPage)
     page.clearButton()->click();
     EXPECT_TRUE(notes().notes().isEmpty());
     EXPECT_FALSE(page.manageSection()->isVisibleTo(&page));
+}
+
+// A paste of megabytes into a note field is cut to the note's limit before the field takes it in: the
+// field never holds more than the limit, so it never lays the whole paste out. A paste into a
+// selection replaces it and may take the selection's room; a drop is cut the same way.
+TEST_F(AgendaViewsTest, NoteFieldsTakeAtMostTheirLimitFromAPasteOrADrop)
+{
+    quickNoteSettings::maxCharacters.set(settings(), 40);
+    const QString huge = QStringLiteral("a line of pasted text\n").repeated(200'000); // 4.4 MB
+    QuickNoteWidgetView popover(noteServices());
+    QuickNoteSettingsPage page(noteServices());
+    NoteInputField* input = popover.inputField();
+    QLineEdit* line = page.newNoteField();
+    qsizetype inputPeak = 0;
+    qsizetype linePeak = 0;
+    QObject::connect(input->document(), &QTextDocument::contentsChanged,
+                     [&] { inputPeak = std::max<qsizetype>(inputPeak, input->document()->characterCount() - 1); });
+    QObject::connect(line, &QLineEdit::textChanged,
+                     [&](const QString& text) { linePeak = std::max(linePeak, text.size()); });
+
+    QGuiApplication::clipboard()->setText(huge);
+    input->paste();
+    line->paste();
+    EXPECT_EQ(input->toPlainText(), huge.left(40));
+    EXPECT_EQ(line->text().size(), 40);
+    EXPECT_LE(inputPeak, 40) << "the popover's field took in more than its limit";
+    EXPECT_LE(linePeak, 40 * 32) << "the settings field took in far more than its limit";
+
+    // Room left is the limit less what stays: the selected word gives its room back.
+    input->setPlainText(QStringLiteral("keep REPLACE keep"));
+    QTextCursor cursor = input->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    input->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\U0001F469\u200D\U0001F4BB").repeated(100));
+    input->paste();
+    const QString woman = QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("keep ") + woman.repeated(30) + QStringLiteral(" keep"))
+        << "whole characters, as many as fit";
+
+    // A full field takes nothing more, and a drop is cut like a paste.
+    input->setPlainText(QString(40, u'x'));
+    QMimeData dropped;
+    dropped.setText(huge);
+    inputPeak = 0;
+    QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input->viewport(), &drop);
+    EXPECT_EQ(input->toPlainText(), QString(40, u'x'));
+    EXPECT_LE(inputPeak, 40);
+    QGuiApplication::clipboard()->clear();
 }
 
 // The popover is as big as what it shows, within its bounds: a day without events is a small sheet,
