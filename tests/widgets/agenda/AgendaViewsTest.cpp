@@ -17,6 +17,7 @@
 #include "widgets/agenda/TodosMenuBarView.h"
 #include "widgets/agenda/TodosSettingsPage.h"
 #include "widgets/agenda/TodosWidgetView.h"
+#include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
@@ -634,6 +635,50 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     section.findChild<QCheckBox*>("useReminders")->setChecked(false);
     EXPECT_TRUE(todos().reminderTodos().isEmpty());
     EXPECT_FALSE(section.refreshRemindersButton()->isVisibleTo(&section));
+}
+
+// A repeating task ticked in a list comes back as its next occurrence: its row stays ticked and says
+// so, and when the next one is, in the full view and in the popover list alike.
+TEST_F(AgendaViewsTest, ATickedRepeatingTaskRowSaysDoneAndWhenTheNextIs)
+{
+    clock.set(QDateTime(QDate(2026, 1, 19), QTime(8, 0)));
+    todoSettings::useReminders.set(settings(), true);
+    Reminder plants{"daily", "Water the plants", std::nullopt};
+    plants.dueDate = QDateTime(QDate(2026, 1, 19), QTime(9, 0));
+    plants.repeats = true;
+    Reminder bins{"bins", "Put the bins out", std::nullopt};
+    bins.dueDate = QDateTime(QDate(2026, 1, 19), QTime(0, 0));
+    bins.allDay = true;
+    bins.repeats = true;
+    reminderSource.reminders = QList<Reminder>{plants, bins, Reminder{"once", "Call the bank", std::nullopt}};
+    TodosWidgetView full(todoServices());
+    reminderSource.settle();
+    ASSERT_EQ(full.rows().size(), 3);
+    for (int row = 0; row < 3; ++row)
+        full.rows()[row]->click();
+    reminderSource.settle();
+    ASSERT_EQ(full.rows().size(), 2) << "the task that does not repeat is gone once done";
+
+    const struct {
+        int row;
+        const char* caption;
+    } expected[] = {{0, "Done \u00b7 next Tue 20 Jan, 09:00"}, {1, "Done \u00b7 next Tue 20 Jan"}};
+    for (const auto& e : expected) {
+        const auto* label = full.rows()[e.row]->findChild<TodoRowLabel*>();
+        ASSERT_TRUE(label && label->captionLabel()) << e.row;
+        EXPECT_EQ(label->captionLabel()->text(), QString::fromUtf8(e.caption));
+        EXPECT_EQ(label->mark()->symbol(), "checkmark.circle.fill") << "ticked, not open";
+        EXPECT_TRUE(label->titleLabel()->font().strikeOut());
+    }
+    full.resize(320, 200);
+    saveScreenshot(&full, "todos-repeating-done");
+
+    TodosMenuBarPopoverContent list(todoServices());
+    ASSERT_EQ(list.rows().size(), 2);
+    const auto* label = list.rows()[0]->findChild<TodoRowLabel*>();
+    ASSERT_TRUE(label && label->captionLabel());
+    EXPECT_EQ(label->captionLabel()->text(), QString::fromUtf8("Done \u00b7 next Tue 20 Jan, 09:00"));
+    saveScreenshot(&list, "todos-popover-repeating-done", QColor(40, 40, 42));
 }
 
 // --- Quick notes ----------------------------------------------------------------------------------
