@@ -4,9 +4,12 @@
 #include "strip/BoundedTextInput.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/MagnifyEffect.h"
+#include "strip/MenuBarTimeText.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolButton.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -646,4 +649,43 @@ TEST(BoundedTextInput, FittingPrefixKeepsWholeCharactersUpToTheRoom)
     };
     for (const Case& c : cases)
         EXPECT_EQ(tessarine::strip::fittingPrefix(c.incoming, c.room), c.expected) << c.room;
+}
+
+// Under the pointer an item is drawn magnified: a countdown's new digits must replace the old ones
+// wholly on screen, not only inside the text's unmagnified frame. What the window shows after a tick
+// is compared with the same state drawn afresh.
+TEST(MenuBarTimeText, ATickUnderAMagnifiedItemLeavesNoGhostOfTheOldDigits)
+{
+    QWidget item;
+    item.setAutoFillBackground(true);
+    item.setPalette(QPalette(Qt::black, QColor(230, 230, 230)));
+    item.resize(120, 40);
+    auto* time = new tessarine::strip::MenuBarTimeText(QStringLiteral("12:00"), &item);
+    QFont font = time->font();
+    font.setPixelSize(18);
+    time->setFont(font);
+    time->resize(time->sizeHint());
+    time->move((item.width() - time->width()) / 2, (item.height() - time->height()) / 2);
+    auto* magnify = new tessarine::strip::MagnifyEffect;
+    item.setGraphicsEffect(magnify);
+    item.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    magnify->setScale(1.6);
+    QTest::qWait(50);
+    time->setText(QStringLiteral("12:59"));
+    QTest::qWait(50);
+    time->setText(QStringLiteral("11:11"));
+    QTest::qWait(100);
+
+    const QImage onScreen = item.screen()->grabWindow(item.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    item.update();
+    QTest::qWait(100);
+    const QImage afresh = item.screen()->grabWindow(item.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(onScreen.isNull());
+    int differing = 0;
+    for (int y = 0; y < std::min(onScreen.height(), afresh.height()); ++y)
+        for (int x = 0; x < std::min(onScreen.width(), afresh.width()); ++x)
+            differing += onScreen.pixel(x, y) != afresh.pixel(x, y);
+    onScreen.save(tessarine::testing::screenshotPath(QStringLiteral("strip-time-text-magnified-tick")));
+    EXPECT_EQ(differing, 0) << "pixels of the earlier digits stay on screen";
 }
