@@ -1,7 +1,9 @@
 #include "strip/BoundedTextInput.h"
 
+#include "platform/clipboard/Pasteboard.h"
 #include "platform/words/TextUnits.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextCursor>
@@ -50,6 +52,23 @@ void BoundedPlainTextEdit::insertFromMimeData(const QMimeData* source)
     cursor.insertText(text);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void BoundedPlainTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_limit || isReadOnly() || event != QKeySequence::Paste) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The toolkit's own paste would fetch the whole clipboard, however large, before any cut.
+    platform::Pasteboard::ReadLimits limits;
+    limits.maxTextLength = qsizetype(unitSpan(std::max<qint64>(m_limit(), 1)));
+    limits.maxImageBytes = 0;
+    platform::Pasteboard::system().readContents(this, limits, [this](const QMimeData* data) {
+        if (data)
+            insertFromMimeData(data);
+    });
 }
 
 void boundLineEditInput(QLineEdit& field, qint64 characters)

@@ -13,8 +13,10 @@ namespace tessarine::strip {
 QString fittingPrefix(const QString& incoming, qint64 room);
 
 // A plain-text field with a character limit. What a paste or a drop brings is cut to the room left
-// before the field takes it in, so a huge paste is never laid out only to be cut afterwards. Typing
-// past the limit is left to the owner's own cut, which also covers a limit that shrinks.
+// before the field takes it in, so a huge paste is never laid out only to be cut afterwards. A paste
+// from the keyboard reads no more of another program's clipboard than the limit can take, away from
+// the main thread. Typing past the limit is left to the owner's own cut, which also covers a limit
+// that shrinks.
 class BoundedPlainTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<qint64()> m_limit;

@@ -38,7 +38,7 @@ void NoteInputField::keyPressEvent(QKeyEvent* event)
         emit submitted();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    strip::BoundedPlainTextEdit::keyPressEvent(event);
 }
 
 } // namespace tessarine::widgets::agenda

@@ -831,6 +831,13 @@ TEST_F(AgendaViewsTest, NoteFieldsTakeAtMostTheirLimitFromAPasteOrADrop)
     EXPECT_EQ(line->text().size(), 40);
     EXPECT_LE(inputPeak, 40) << "the popover's field took in more than its limit";
     EXPECT_LE(linePeak, 40 * 32) << "the settings field took in far more than its limit";
+    // From the keyboard the same: the clipboard is read no further than the limit needs.
+    input->clear();
+    inputPeak = 0;
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !input->toPlainText().isEmpty(); }, 5000));
+    EXPECT_EQ(input->toPlainText(), huge.left(40));
+    EXPECT_LE(inputPeak, 40);
 
     // Room left is the limit less what stays: the selected word gives its room back.
     input->setPlainText(QStringLiteral("keep REPLACE keep"));
