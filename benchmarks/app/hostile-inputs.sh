@@ -58,3 +58,40 @@ awk -F' [|] ' '
     printf "%d of %d rows over the quiet-machine bound of %d ms (load average when done: %s)\n", over, n, bound, load
   }' load="$(cut -d' ' -f1-3 /proc/loadavg)" "$out"
 grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true
+
+# --- Pastes and drops from real GTK programs ------------------------------------------------------
+# An 18 MB text pasted into the quick note from a GTK clipboard owner, and 300 files dragged from a GTK
+# window onto the share zone (tessarine_app_paste_drop_tests, built in the same BUILD_DIR). Same probe,
+# same figures: own = the main thread's own longest stall, rss = resident memory.
+paste_drop="$(find "$build" -type f -name tessarine_app_paste_drop_tests -perm -u+x | head -n1)"
+if [[ -z "$paste_drop" ]]; then
+  echo "hostile-inputs: build tessarine_app_paste_drop_tests in $build for the paste and drop rows" >&2
+else
+  paste_out="$(mktemp)"
+  trap 'rm -f "$out" "$paste_out"' EXIT
+  "$root/tests/support/run-x11" "$paste_drop" --gtest_repeat="$repetitions" --gtest_brief=1 \
+    --gtest_filter='*Pasted*:*ThreeHundredFiles*' >"$paste_out" 2>&1 || true
+  echo
+  echo "Pastes and drops from GTK programs; probe every 50 ms on the single-instance socket."
+  awk -F' [|] ' '
+    /^hostile-input: / {
+      name = substr($1, 16)
+      for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
+      if (!(name in seen)) { order[++n] = name; seen[name] = 1 }
+      if (v["longest-stall-ms"] > stall[name]) stall[name] = v["longest-stall-ms"]
+      if (v["own-stall-ms"] > own[name]) own[name] = v["own-stall-ms"]
+      if (v["rss-peak-kib"] / 1024 > peak[name]) peak[name] = v["rss-peak-kib"] / 1024
+      if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
+      if (v["unanswered"] > lost[name]) lost[name] = v["unanswered"]
+    }
+    END {
+      if (n == 0) { print "no figures: the paste and drop program printed no hostile-input lines"; exit 0 }
+      printf "%-58s %9s %9s %12s %12s\n", "input", "stall ms", "own ms", "rss MiB", "peak rss"
+      for (i = 1; i <= n; i++) {
+        r = order[i]
+        printf "%-58s %9d %9d %12.1f %12.1f%s%s\n", r, stall[r], own[r], peak[r], hw[r],
+               (stall[r] > 250 ? "  over 250 ms" : ""), (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
+      }
+    }' "$paste_out"
+  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$paste_out" | sort -u || true
+fi

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGraphicsEffect>
 #include <QPainter>
 
 #include <algorithm>
@@ -73,6 +74,14 @@ void MenuBarTimeText::setText(const QString& text)
     setAccessibleName(text);
     if (sizeHint() != before)
         updateGeometry();
+    // Under a magnified item the text is drawn scaled, beyond its own frame: an update of that frame
+    // alone leaves part of the old digits on screen. The item that carries the effect is redrawn whole.
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (ancestor->graphicsEffect()) {
+            ancestor->update();
+            return;
+        }
+    }
     update();
 }
 

@@ -1,11 +1,15 @@
 // The helpers every widget reuses: the popover anchor, the right-click overlays, the symbol button and the
 // image helpers.
 #include "platform/defaults/UserDefaults.h"
+#include "strip/BoundedTextInput.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/MagnifyEffect.h"
+#include "strip/MenuBarTimeText.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolButton.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -623,4 +627,65 @@ TEST(StripSymbolButtonNames, SaidAsActionsAndKeptWhenTheCallerNamedThem)
     button.setAccessibleName(QStringLiteral("Pause the timer"));
     button.setSymbol(QStringLiteral("play.fill"));
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Pause the timer"));
+}
+
+// What a bounded field takes from a paste: whole characters, as many as the room holds.
+TEST(BoundedTextInput, FittingPrefixKeepsWholeCharactersUpToTheRoom)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString accented = QStringLiteral("e\u0301");
+    struct Case {
+        QString incoming;
+        qint64 room;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("hello"), 0, {}},
+        {QStringLiteral("hello"), -3, {}},
+        {QStringLiteral("hello"), 10, QStringLiteral("hello")},
+        {QStringLiteral("hello"), 2, QStringLiteral("he")},
+        {family.repeated(5), 2, family.repeated(2)},
+        {accented.repeated(4), 3, accented.repeated(3)},
+        {QString(3'000'000, u'z'), 1'000'000'000'000'000LL, QString(3'000'000, u'z')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tessarine::strip::fittingPrefix(c.incoming, c.room), c.expected) << c.room;
+}
+
+// Under the pointer an item is drawn magnified: a countdown's new digits must replace the old ones
+// wholly on screen, not only inside the text's unmagnified frame. What the window shows after a tick
+// is compared with the same state drawn afresh.
+TEST(MenuBarTimeText, ATickUnderAMagnifiedItemLeavesNoGhostOfTheOldDigits)
+{
+    QWidget item;
+    item.setAutoFillBackground(true);
+    item.setPalette(QPalette(Qt::black, QColor(230, 230, 230)));
+    item.resize(120, 40);
+    auto* time = new tessarine::strip::MenuBarTimeText(QStringLiteral("12:00"), &item);
+    QFont font = time->font();
+    font.setPixelSize(18);
+    time->setFont(font);
+    time->resize(time->sizeHint());
+    time->move((item.width() - time->width()) / 2, (item.height() - time->height()) / 2);
+    auto* magnify = new tessarine::strip::MagnifyEffect;
+    item.setGraphicsEffect(magnify);
+    item.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    magnify->setScale(1.6);
+    QTest::qWait(50);
+    time->setText(QStringLiteral("12:59"));
+    QTest::qWait(50);
+    time->setText(QStringLiteral("11:11"));
+    QTest::qWait(100);
+
+    const QImage onScreen = item.screen()->grabWindow(item.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    item.update();
+    QTest::qWait(100);
+    const QImage afresh = item.screen()->grabWindow(item.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(onScreen.isNull());
+    int differing = 0;
+    for (int y = 0; y < std::min(onScreen.height(), afresh.height()); ++y)
+        for (int x = 0; x < std::min(onScreen.width(), afresh.width()); ++x)
+            differing += onScreen.pixel(x, y) != afresh.pixel(x, y);
+    onScreen.save(tessarine::testing::screenshotPath(QStringLiteral("strip-time-text-magnified-tick")));
+    EXPECT_EQ(differing, 0) << "pixels of the earlier digits stay on screen";
 }

@@ -121,6 +121,14 @@ void FakeReminderSource::completeReminder(const QString& calendarItemIdentifier,
     answers.post(context, [this, calendarItemIdentifier, done = std::move(done)] {
         ReminderCompletion result = completionResults.value(calendarItemIdentifier, ReminderCompletion::completed);
         if (result == ReminderCompletion::completed && reminders) {
+            // A repeating task moves on a day, as a daily series does; any other goes.
+            for (platform::Reminder& r : *reminders) {
+                if (r.calendarItemIdentifier == calendarItemIdentifier && r.repeats && r.dueDate) {
+                    r.dueDate = r.dueDate->addDays(1);
+                    done(result);
+                    return;
+                }
+            }
             const auto before = reminders->size();
             reminders->removeIf(
                 [&](const platform::Reminder& r) { return r.calendarItemIdentifier == calendarItemIdentifier; });

@@ -55,6 +55,11 @@ struct Reminder {
     QString calendarItemIdentifier;
     std::optional<QString> title;
     std::optional<QDateTime> creationDate;
+    // When the open occurrence is due (its DUE, else its DTSTART); a whole day when `allDay`.
+    std::optional<QDateTime> dueDate = std::nullopt;
+    bool allDay = false;
+    // The task repeats: completing it moves the series on to its next occurrence.
+    bool repeats = false;
 
     friend bool operator==(const Reminder&, const Reminder&) = default;
 };

@@ -331,8 +331,16 @@ QList<Reminder> IcsCalendarLibrary::incompleteReminders()
 {
     QList<Reminder> result;
     for (const auto& [path, parsed] : currentFiles()) {
-        for (const ics::TodoRecord& todo : parsed->openTodos)
-            result.append({todo.uid, todo.summary, todo.created});
+        for (const ics::TodoRecord& todo : parsed->openTodos) {
+            Reminder reminder{todo.uid, todo.summary, todo.created};
+            if (const std::optional<ics::Time>& when = todo.due ? todo.due : todo.start) {
+                reminder.allDay = when->isDate();
+                reminder.dueDate = reminder.allDay ? QDateTime(ics::seriesDayOf(*parsed, *when), QTime(0, 0))
+                                                   : QDateTime::fromMSecsSinceEpoch(ics::instantOf(*parsed, *when));
+            }
+            reminder.repeats = todo.isSeries();
+            result.append(std::move(reminder));
+        }
     }
     return result;
 }

@@ -8,7 +8,7 @@
 
 namespace tessarine::widgets::agenda {
 
-NoteInputField::NoteInputField(QWidget* parent) : QPlainTextEdit(parent)
+NoteInputField::NoteInputField(QWidget* parent) : strip::BoundedPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("newNoteText"));
     setPlaceholderText(QStringLiteral("Add a quick note\u2026"));
@@ -38,7 +38,7 @@ void NoteInputField::keyPressEvent(QKeyEvent* event)
         emit submitted();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    strip::BoundedPlainTextEdit::keyPressEvent(event);
 }
 
 } // namespace tessarine::widgets::agenda

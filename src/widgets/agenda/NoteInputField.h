@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "strip/BoundedTextInput.h"
+
 #include <QWidget>
 
 #include <functional>
 
 namespace tessarine::widgets::agenda {
 
-// The note input: wraps and grows from one to four lines; Return submits.
-class NoteInputField : public QPlainTextEdit {
+// The note input: wraps and grows from one to four lines; Return submits. A paste or drop is cut to
+// the note's limit before the field takes it in.
+class NoteInputField : public strip::BoundedPlainTextEdit {
     Q_OBJECT
 public:
     explicit NoteInputField(QWidget* parent = nullptr);

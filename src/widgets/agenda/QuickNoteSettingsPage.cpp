@@ -6,6 +6,7 @@
 
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/BoundedTextInput.h"
 
 #include <QGroupBox>
 #include <QLayout>
@@ -48,7 +49,11 @@ QuickNoteSettingsPage::QuickNoteSettingsPage(QuickNoteViewServices services, QWi
     m_add->setObjectName(QStringLiteral("addNote"));
     add->layout()->addWidget(addRow.row);
     layout->addWidget(add);
-    // Typing or pasting past the limit keeps the first characters.
+    // Typing or pasting past the limit keeps the first characters; a paste is held near the limit
+    // before the field lays it out.
+    auto boundField = [this] { strip::boundLineEditInput(*m_field, noteCharacterLimit(m_services.store)); };
+    boundField();
+    quickNoteSettings::maxCharacters.onChange(m_services.store, this, boundField);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (const std::optional<QString> cut = limitNoteInput(text, m_services.store))
             m_field->setText(*cut);

@@ -86,6 +86,7 @@ QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget
     auto* inputRow = new QHBoxLayout;
     inputRow->setSpacing(8);
     m_input = new NoteInputField(this);
+    m_input->setCharacterLimit([this] { return noteCharacterLimit(m_services.store); });
     inputRow->addWidget(m_input, 1);
     m_add = makeSymbolButton(QStringLiteral("plus.circle.fill"), 20, this);
     m_add->setObjectName(QStringLiteral("addNote"));

@@ -48,6 +48,9 @@ void RemindersManager::fetchIncompleteReminders(QObject* context, std::function<
                     item.isCompleted = false;
                     item.createdAt = reminder.creationDate.value_or(m_clock.now());
                     item.reminderId = reminder.calendarItemIdentifier;
+                    item.due = reminder.dueDate;
+                    item.allDay = reminder.allDay;
+                    item.repeats = reminder.repeats;
                     items.append(std::move(item));
                 }
             }

@@ -18,6 +18,13 @@ struct TodoItem {
     QDateTime createdAt;
     // The task's identifier in the user's task list; never stored.
     std::optional<QString> reminderId;
+    // Of a task from the user's list, never stored: when its open occurrence is due (a whole day when
+    // `allDay`), whether it repeats, and whether the row stands for an occurrence just done, the
+    // series having moved on to the one `due` names.
+    std::optional<QDateTime> due = std::nullopt;
+    bool allDay = false;
+    bool repeats = false;
+    bool occurrenceDone = false;
 
     friend bool operator==(const TodoItem&, const TodoItem&) = default;
 

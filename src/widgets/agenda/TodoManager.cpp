@@ -95,6 +95,11 @@ void TodoManager::addTodo(const QString& title)
 void TodoManager::toggleTodo(const TodoItem& item)
 {
     if (item.reminderId) {
+        // Already done; the series' next occurrence is not ticked off from the row that says so.
+        if (item.occurrenceDone)
+            return;
+        if (item.repeats)
+            m_doneSeries.insert(*item.reminderId, item.due);
         const qsizetype index = indexOf(m_reminderTodos, item.id);
         if (index >= 0) {
             QList<TodoItem> todos = m_reminderTodos;
@@ -151,7 +156,35 @@ void TodoManager::refreshReminders()
         setReminderTodos({});
         return;
     }
-    m_reminders.fetchIncompleteReminders(this, [this](QList<TodoItem> todos) { setReminderTodos(std::move(todos)); });
+    m_reminders.fetchIncompleteReminders(this, [this](QList<TodoItem> todos) {
+        markDoneOccurrences(todos);
+        setReminderTodos(std::move(todos));
+    });
+}
+
+void TodoManager::markDoneOccurrences(QList<TodoItem>& todos)
+{
+    // A repeating task ticked here comes back as its next occurrence, open: its row stays ticked and
+    // says when the next one is, until that day comes.
+    QHash<QString, std::optional<QDateTime>> stillDone;
+    for (TodoItem& item : todos) {
+        if (!item.reminderId)
+            continue;
+        const auto done = m_doneSeries.constFind(*item.reminderId);
+        if (done == m_doneSeries.cend())
+            continue;
+        if (item.due == *done) {
+            // Not moved on yet (the completion is still on its way, or failed): listed as it is.
+            stillDone.insert(done.key(), done.value());
+            continue;
+        }
+        if (item.due && m_clock.now() >= QDateTime(item.due->date(), QTime(0, 0)))
+            continue;
+        item.isCompleted = true;
+        item.occurrenceDone = true;
+        stillDone.insert(done.key(), done.value());
+    }
+    m_doneSeries = std::move(stillDone);
 }
 
 void TodoManager::load()

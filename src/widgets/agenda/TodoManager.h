@@ -5,6 +5,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/StoredRecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -66,6 +67,7 @@ signals:
 private:
     void setReminderTodos(QList<TodoItem> todos);
     void pollReminders();
+    void markDoneOccurrences(QList<TodoItem>& todos);
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_settings;
@@ -75,6 +77,8 @@ private:
     platform::UnreadableValueKeeper m_unreadable;
     QList<TodoItem> m_localTodos;
     QList<TodoItem> m_reminderTodos;
+    // Repeating tasks ticked here, by identifier, with the due date of the occurrence ticked.
+    QHash<QString, std::optional<QDateTime>> m_doneSeries;
 };
 
 } // namespace tessarine::widgets::agenda

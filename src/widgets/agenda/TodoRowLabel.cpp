@@ -10,6 +10,8 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 namespace tessarine::widgets::agenda {
@@ -22,6 +24,19 @@ QPushButton* makeTodoTaskButton(const TodoItem& item, strip::TextStyle style, in
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(new TodoRowLabel(item, style, lines, button));
     return button;
+}
+
+QString doneOccurrenceCaption(const TodoItem& item)
+{
+    if (!item.occurrenceDone)
+        return {};
+    if (!item.due)
+        return QStringLiteral("Done");
+    const QLocale english = QLocale::c();
+    QString next = english.toString(item.due->date(), QStringLiteral("ddd d MMM"));
+    if (!item.allDay)
+        next += QStringLiteral(", ") + item.due->time().toString(QStringLiteral("HH:mm"));
+    return QStringLiteral("Done \u00b7 next %1").arg(next);
 }
 
 TodoRowLabel::TodoRowLabel(const TodoItem& item, strip::TextStyle style, int maximumLines, QWidget* parent)
@@ -46,8 +61,24 @@ TodoRowLabel::TodoRowLabel(const TodoItem& item, strip::TextStyle style, int max
     if (maximumLines > 0)
         m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * maximumLines + 1);
     m_completed = item.isCompleted;
+    if (const QString caption = doneOccurrenceCaption(item); !caption.isEmpty()) {
+        m_caption = new QLabel(caption, this);
+        m_caption->setObjectName(QStringLiteral("doneOccurrence"));
+        m_caption->setTextFormat(Qt::PlainText);
+        QFont small = strip::textStyleFont(style);
+        small.setPixelSize(std::max(9, QFontInfo(small).pixelSize() - 2));
+        m_caption->setFont(small);
+    }
     applyColors();
-    layout->addWidget(m_title, 1);
+    if (m_caption) {
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(m_title);
+        texts->addWidget(m_caption);
+        layout->addLayout(texts, 1);
+    } else {
+        layout->addWidget(m_title, 1);
+    }
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -56,6 +87,8 @@ void TodoRowLabel::applyColors()
     // Completed titles are secondary in whatever palette the row sits in.
     if (m_completed)
         setTextColor(m_title, secondaryColor(palette()));
+    if (m_caption)
+        setTextColor(m_caption, secondaryColor(palette()));
 }
 
 void TodoRowLabel::changeEvent(QEvent* event)

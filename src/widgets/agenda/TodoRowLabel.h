@@ -16,8 +16,12 @@ using strip::SymbolView;
 // A task as a flat button as wide as its row: its mark and its title on up to `lines` lines (0: no limit).
 QPushButton* makeTodoTaskButton(const TodoItem& item, strip::TextStyle style, int lines, QWidget* parent);
 
+// What the row of a repeating task just done says under its title: "Done · next Tue 20 Jan, 09:00"
+// (the day alone for a task due on a whole day); empty for any other row.
+QString doneOccurrenceCaption(const TodoItem& item);
+
 // A check mark and a title in the style every task list uses: a green filled mark and a struck-through
-// secondary title when completed.
+// secondary title when completed, and under it, for a repeating task just done, when the next one is.
 class TodoRowLabel : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ public:
     QString title() const;
     SymbolView* mark() const { return m_mark; }
     QLabel* titleLabel() const { return m_title; }
+    // Null unless the row stands for a repeating task's occurrence just done.
+    QLabel* captionLabel() const { return m_caption; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -34,6 +40,7 @@ private:
 
     SymbolView* m_mark;
     QLabel* m_title;
+    QLabel* m_caption = nullptr;
     bool m_completed = false;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/messages/MessageSender.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
+#include "strip/BoundedTextInput.h"
 #include "widgets/contacts/BusyIndicator.h"
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
@@ -42,7 +43,9 @@ QuickTextWidgetView::QuickTextWidgetView(QuickTextWidgetContentMode contentMode,
     m_phone = phoneField();
     m_phone->setObjectName(QStringLiteral("quickTextPhoneField"));
 
-    m_message = new QPlainTextEdit(this);
+    auto* message = new strip::BoundedPlainTextEdit(this);
+    message->setCharacterLimit([] { return kMaxMessageCharacters; });
+    m_message = message;
     m_message->setObjectName(QStringLiteral("quickTextMessageField"));
     m_message->setPlaceholderText(QStringLiteral("Message"));
     m_message->setTabChangesFocus(true);

@@ -1,6 +1,7 @@
 #include "widgets/files/FolderSection.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "strip/FlowLayout.h"
 #include "strip/ImageHelpers.h"
 #include "strip/TextStyle.h"
 #include "widgets/files/FilesViewKit.h"
@@ -74,21 +75,22 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("itemsScroll"));
         scroll->setFrameShape(QFrame::NoFrame);
+        // The tiles wrap into rows as wide as the popover (which a small screen narrows), and the rows
+        // scroll down, with a scroll bar: no tile is ever only reachable sideways.
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         // At most 112 high; inside the 140-point popover it gives up what the header needs.
         scroll->setMaximumHeight(112);
         scroll->setMinimumHeight(0);
         scroll->viewport()->setAutoFillBackground(false);
-        auto* strip = new QWidget;
-        strip->setAutoFillBackground(false);
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        auto* tiles = new QWidget;
+        tiles->setObjectName(QStringLiteral("itemsGrid"));
+        tiles->setAutoFillBackground(false);
+        auto* flow = new strip::FlowLayout(12, tiles);
+        flow->setContentsMargins(0, 0, 0, 0);
         for (const FolderItem& item : items)
-            row->addWidget(new FolderItemGridCell(item, m_defaults, onFileOpen, strip), 0, Qt::AlignVCenter);
-        row->addStretch(1);
-        scroll->setWidget(strip);
+            flow->addWidget(new FolderItemGridCell(item, m_defaults, onFileOpen, tiles));
+        scroll->setWidget(tiles);
         scroll->setWidgetResizable(true);
         m_body = scroll;
     }

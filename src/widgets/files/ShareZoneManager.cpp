@@ -6,6 +6,8 @@
 #include "platform/paths/AppPaths.h"
 #include "platform/work/WorkerPool.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -109,6 +111,13 @@ ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::C
     , m_unreadable(defaults, key)
 {
     loadFiles();
+    // What a copy cut off by the program's end left in the inbox, which no entry names, goes; not
+    // while the stored list is unreadable, when nothing tells which files it names.
+    if (!m_unreadable.isUnreadable())
+        sweepInbox();
+    // A copy still running when the program leaves is given up, and its partial file removed.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &ShareZoneManager::cancelCopies);
 }
 
 ShareZoneManager::~ShareZoneManager()
@@ -128,8 +137,9 @@ QStringList ShareZoneManager::copyingNames() const
 
 void ShareZoneManager::cancelCopies()
 {
-    if (m_copying.isEmpty())
+    if (m_copying.isEmpty() && m_resolving == 0)
         return;
+    ++m_clearGeneration;
     for (const RunningCopy& copy : std::as_const(m_copying)) {
         copy.cancelled->store(true);
         if (copy.add.accessStarted)
@@ -179,15 +189,19 @@ void ShareZoneManager::beginShareRequest()
     setHiddenFromShareIDs({});
 }
 
-std::optional<QString> ShareZoneManager::inboxDirectory() const
+std::optional<QString> ShareZoneManager::makeInbox(const std::optional<QString>& dataFolder)
 {
-    const std::optional<QString> data = m_dataFolder();
-    if (!data || data->isEmpty())
+    if (!dataFolder || dataFolder->isEmpty())
         return std::nullopt;
-    const QString inbox = standardizedPath(*data + QStringLiteral("/ShareZoneInbox"));
+    const QString inbox = standardizedPath(*dataFolder + QStringLiteral("/ShareZoneInbox"));
     if (!QDir().mkpath(inbox) || !QFileInfo(inbox).isDir())
         return std::nullopt;
     return inbox;
+}
+
+std::optional<QString> ShareZoneManager::inboxDirectory() const
+{
+    return makeInbox(m_dataFolder());
 }
 
 bool ShareZoneManager::isInsideInbox(const QString& path) const
@@ -336,27 +350,23 @@ bool ShareZoneManager::isDuplicate(const ShareZoneFile& entry, const QString& so
     return false;
 }
 
-std::optional<ShareZoneManager::PendingAdd> ShareZoneManager::prepareAdd(const QUrl& url)
+std::optional<ShareZoneManager::PendingAdd> ShareZoneManager::resolveDropped(const QUrl& url,
+                                                                             const std::optional<QString>& inbox)
 {
     if (!url.isLocalFile())
         return std::nullopt;
-    purgeHiddenFiles(false);
     PendingAdd add;
     add.url = url;
     // A name that is no valid text is shown with U+FFFD; its bytes stay in the URL and the bookmark.
     const QByteArray native = platform::nativePathOf(url);
     add.droppedPath = QFile::decodeName(native);
-    add.accessStarted = m_grants.startAccess(add.droppedPath);
     const platform::NativeFileStatus dropped = platform::nativeFileStatus(native);
-    if (!dropped.exists) {
-        if (add.accessStarted)
-            m_grants.stopAccess(add.droppedPath);
+    if (!dropped.exists)
         return std::nullopt;
-    }
     add.sourcePath = canonicalPath(add.droppedPath);
     add.identifier = fileResourceIdentifier(url);
     add.status = DeviceAndInode{dropped.device, dropped.inode};
-    if (const std::optional<QString> inbox = inboxDirectory()) {
+    if (inbox) {
         QString name = QFileInfo(url.path()).fileName();
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         name.remove(QChar(u'\0'));
@@ -371,57 +381,200 @@ std::optional<ShareZoneManager::PendingAdd> ShareZoneManager::prepareAdd(const Q
     return add;
 }
 
+QList<ShareZoneManager::PendingAdd> ShareZoneManager::resolveDrop(const QList<QUrl>& urls,
+                                                                  const std::optional<QString>& dataFolder)
+{
+    const std::optional<QString> inbox = makeInbox(dataFolder);
+    // One file named twice (a URL and its path as text, or a link and its target) is taken in once, at
+    // its last place in the drop.
+    QList<PendingAdd> adds;
+    QStringList keys;
+    for (const QUrl& url : urls) {
+        if (platform::workersStopping())
+            return {};
+        std::optional<PendingAdd> add = resolveDropped(url, inbox);
+        if (!add)
+            continue;
+        const QString key = platform::hasTextPath(url) ? add->sourcePath : QString::fromLatin1(url.toEncoded());
+        if (const qsizetype at = keys.indexOf(key); at >= 0) {
+            keys.removeAt(at);
+            adds.removeAt(at);
+        }
+        keys.append(key);
+        adds.append(std::move(*add));
+    }
+    // Only the last files dropped can stay listed: the rest are never copied.
+    if (adds.size() > maxFiles)
+        adds = adds.mid(adds.size() - maxFiles);
+    return adds;
+}
+
+std::optional<ShareZoneManager::PendingAdd> ShareZoneManager::prepareAdd(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    purgeHiddenFiles(false);
+    std::optional<PendingAdd> add = resolveDropped(url, inboxDirectory());
+    if (add)
+        add->accessStarted = m_grants.startAccess(add->droppedPath);
+    else
+        withAccess(m_grants, true, QFile::decodeName(platform::nativePathOf(url)), [] {});
+    return add;
+}
+
 void ShareZoneManager::addFile(const QUrl& url)
 {
     const std::optional<PendingAdd> add = prepareAdd(url);
     if (!add)
         return;
     const std::atomic<bool> running{false};
-    finishAdd(*add, add->destination && m_copier(add->url, *add->destination, running));
+    QStringList stale = finishAdd(*add, add->destination && m_copier(add->url, *add->destination, running));
+    enforceLimitAndSave(&stale);
+    if (const std::optional<QString> inbox = inboxDirectory()) {
+        for (const QString& path : std::as_const(stale))
+            removeItemInsideFolder(path, *inbox);
+    }
 }
 
 void ShareZoneManager::addFileInBackground(const QUrl& url)
 {
-    const std::optional<PendingAdd> add = prepareAdd(url);
-    if (!add)
+    addFilesInBackground({url});
+}
+
+void ShareZoneManager::addFilesInBackground(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
         return;
-    if (!add->destination) {
-        finishAdd(*add, false);
-        return;
-    }
-    if (std::any_of(m_copying.cbegin(), m_copying.cend(),
-                    [&](const RunningCopy& copy) { return copy.add.sourcePath == add->sourcePath; })) {
-        if (add->accessStarted)
-            m_grants.stopAccess(add->droppedPath);
-        return;
-    }
-    const RunningCopy copy{*add, std::make_shared<std::atomic<bool>>(false)};
-    m_copying.append(copy);
-    emit addingChanged();
+    purgeHiddenFiles(false);
+    ++m_resolving;
+    if (m_resolving == 1 && m_copying.isEmpty())
+        emit addingChanged();
+    const quint64 generation = m_clearGeneration;
     platform::runInBackground(
-        this,
-        [copier = m_copier, copy] {
-            const bool copied = copier(copy.add.url, *copy.add.destination, *copy.cancelled);
-            // A copy given up meanwhile (the zone was cleared) leaves no part of itself in the inbox.
-            if (copy.cancelled->load() && QFileInfo::exists(*copy.add.destination))
-                removeItemInsideFolder(*copy.add.destination, QFileInfo(*copy.add.destination).path());
-            return copied;
-        },
-        [this, copy](bool copied) {
-            const auto running = std::find_if(m_copying.begin(), m_copying.end(), [&](const RunningCopy& other) {
-                return other.cancelled == copy.cancelled;
-            });
-            // Given up: the zone was cleared while it ran, and what was cleared stays cleared.
-            if (running == m_copying.end())
-                return;
-            m_copying.erase(running);
-            finishAdd(copy.add, copied);
-            emit addingChanged();
+        this, [urls, dataFolder = m_dataFolder()] { return resolveDrop(urls, dataFolder); },
+        [this, generation](const QList<PendingAdd>& adds) {
+            --m_resolving;
+            // The zone was cleared while the drop was being looked at: what was cleared stays cleared.
+            if (generation == m_clearGeneration)
+                startCopies(adds);
+            if (m_resolving == 0 && m_copying.isEmpty())
+                emit addingChanged();
         });
 }
 
-void ShareZoneManager::finishAdd(const PendingAdd& add, bool copied)
+void ShareZoneManager::startCopies(const QList<PendingAdd>& adds)
 {
+    for (PendingAdd add : adds) {
+        add.accessStarted = m_grants.startAccess(add.droppedPath);
+        if (!add.destination) {
+            // No inbox: kept in place by bookmark, in drop order behind the copies still running.
+            m_copying.append(RunningCopy{add, std::make_shared<std::atomic<bool>>(false), true, false});
+            continue;
+        }
+        if (std::any_of(m_copying.cbegin(), m_copying.cend(),
+                        [&](const RunningCopy& copy) { return copy.add.sourcePath == add.sourcePath; })) {
+            if (add.accessStarted)
+                m_grants.stopAccess(add.droppedPath);
+            continue;
+        }
+        const RunningCopy copy{add, std::make_shared<std::atomic<bool>>(false)};
+        m_copying.append(copy);
+        platform::runInBackground(
+            this,
+            [copier = m_copier, copy] {
+                const bool copied = copier(copy.add.url, *copy.add.destination, *copy.cancelled);
+                // A copy given up meanwhile (the zone was cleared, or the program is leaving) leaves no
+                // part of itself in the inbox.
+                if (copy.cancelled->load() && QFileInfo::exists(*copy.add.destination))
+                    removeItemInsideFolder(*copy.add.destination, QFileInfo(*copy.add.destination).path());
+                return copied;
+            },
+            [this, copy](bool copied) {
+                const auto running = std::find_if(m_copying.begin(), m_copying.end(), [&](const RunningCopy& other) {
+                    return other.cancelled == copy.cancelled;
+                });
+                // Given up: the zone was cleared while it ran, and what was cleared stays cleared.
+                if (running == m_copying.end())
+                    return;
+                running->done = true;
+                running->copied = copied;
+                finishCopiesInDropOrder();
+            });
+    }
+    emit addingChanged();
+    finishCopiesInDropOrder();
+}
+
+void ShareZoneManager::finishCopiesInDropOrder()
+{
+    // A copy that ends early waits for those dropped before it, so the list keeps the drop's order
+    // whichever copy is quicker.
+    QStringList stale;
+    bool finished = false;
+    while (!m_copying.isEmpty() && m_copying.first().done) {
+        const RunningCopy copy = m_copying.takeFirst();
+        stale += finishAdd(copy.add, copy.copied);
+        finished = true;
+    }
+    if (!finished)
+        return;
+    enforceLimitAndSave(&stale);
+    removeInboxItemsInBackground(stale);
+    emit addingChanged();
+}
+
+void ShareZoneManager::removeInboxItemsInBackground(const QStringList& paths)
+{
+    const std::optional<QString> inbox = inboxDirectory();
+    if (paths.isEmpty() || !inbox)
+        return;
+    platform::runInBackground(
+        this,
+        [paths, inbox = *inbox] {
+            for (const QString& path : paths)
+                removeItemInsideFolder(path, inbox);
+        },
+        [] {});
+}
+
+void ShareZoneManager::sweepInbox()
+{
+    const std::optional<QString> data = m_dataFolder();
+    if (!data || data->isEmpty())
+        return;
+    const QString inbox = standardizedPath(*data + QStringLiteral("/ShareZoneInbox"));
+    platform::runInBackground(
+        this,
+        [inbox] {
+            return QDir(inbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        },
+        [this, inbox](const QStringList& names) {
+            // Asked now, not when the listing began: a copy started meanwhile is named here.
+            const QString prefix = inbox + QLatin1Char('/');
+            QSet<QString> named;
+            auto name = [&](const QString& path) {
+                const QString clean = standardizedPath(path);
+                if (clean.startsWith(prefix))
+                    named.insert(clean.mid(prefix.size()).section(QLatin1Char('/'), 0, 0));
+            };
+            for (const ShareZoneFile& file : std::as_const(m_files))
+                name(file.path);
+            for (const RunningCopy& copy : std::as_const(m_copying)) {
+                if (copy.add.destination)
+                    name(*copy.add.destination);
+            }
+            QStringList stray;
+            for (const QString& entry : names) {
+                if (!named.contains(entry))
+                    stray.append(prefix + entry);
+            }
+            removeInboxItemsInBackground(stray);
+        });
+}
+
+QStringList ShareZoneManager::finishAdd(const PendingAdd& add, bool copied)
+{
+    QStringList stale;
     // What is stored now, which may have changed while the copy was made.
     QList<ShareZoneFile> duplicates;
     for (const ShareZoneFile& entry : std::as_const(m_files)) {
@@ -437,7 +590,7 @@ void ShareZoneManager::finishAdd(const PendingAdd& add, bool copied)
         if (!copied && inInbox)
             continue;
         if (copied && inInbox && canonicalPath(duplicate.path) != add.sourcePath)
-            deleteInboxItem(duplicate);
+            stale.append(duplicate.path);
         replaced.insert(duplicate.id);
     }
     if (!replaced.isEmpty()) {
@@ -456,16 +609,18 @@ void ShareZoneManager::finishAdd(const PendingAdd& add, bool copied)
                                     std::nullopt, std::nullopt});
     }
     setFiles(std::move(files));
-    enforceLimitAndSave();
     if (add.accessStarted)
         m_grants.stopAccess(add.droppedPath);
+    return stale;
 }
 
-void ShareZoneManager::enforceLimitAndSave()
+void ShareZoneManager::enforceLimitAndSave(QStringList* stale)
 {
     if (m_files.size() > maxFiles) {
-        for (qsizetype i = maxFiles; i < m_files.size(); ++i)
-            deleteInboxItem(m_files[i]);
+        for (qsizetype i = maxFiles; i < m_files.size(); ++i) {
+            if (isInsideInbox(m_files[i]))
+                stale->append(m_files[i].path);
+        }
         setFiles(m_files.mid(0, maxFiles));
     }
     QSet<QUuid> kept;

@@ -123,8 +123,15 @@ public:
     // and the entry appears once its copy is done. A file dropped again while its copy runs is taken
     // in once.
     void addFileInBackground(const QUrl& url);
-    // Whether copies are still being made.
-    bool isAdding() const { return !m_copying.isEmpty(); }
+    // Takes in the files of one drop. Finding them, making the inbox, copying and deleting what falls
+    // off the list all run on the program's pool. Of a drop of more than maxFiles only the last
+    // maxFiles are copied, and entries come in the order dropped (the last one first), however the
+    // copies' lengths differ.
+    void addFilesInBackground(const QList<QUrl>& urls);
+    // Whether a drop is still being looked at or copied.
+    bool isAdding() const { return !m_copying.isEmpty() || m_resolving > 0; }
+    // Whether a drop's files are still being looked at, before any of their copies starts.
+    bool isLookingAtDrops() const { return m_resolving > 0; }
     // The names of the files and folders being copied in, in the order they were dropped.
     QStringList copyingNames() const;
     // Removes the files hidden after a share. (Also known as purgeHiddenFiles.)
@@ -157,10 +164,23 @@ private:
         bool accessStarted = false;
     };
     std::optional<PendingAdd> prepareAdd(const QUrl& url);
-    void finishAdd(const PendingAdd& add, bool copied);
+    // What is known of a dropped file without the manager's state: none when it is gone. Runs on a
+    // worker for a drop.
+    static std::optional<PendingAdd> resolveDropped(const QUrl& url, const std::optional<QString>& inbox);
+    // A drop's files, once each, the last maxFiles of them in drop order.
+    static QList<PendingAdd> resolveDrop(const QList<QUrl>& urls, const std::optional<QString>& dataFolder);
+    static std::optional<QString> makeInbox(const std::optional<QString>& dataFolder);
+    void startCopies(const QList<PendingAdd>& adds);
+    void finishCopiesInDropOrder();
+    // Lists the new entry; returns the earlier copies it replaces, for the caller to delete.
+    QStringList finishAdd(const PendingAdd& add, bool copied);
+    void removeInboxItemsInBackground(const QStringList& paths);
+    // Removes, in the background, inbox items no entry or running copy names.
+    void sweepInbox();
 
     void setFiles(QList<ShareZoneFile> files);
-    void enforceLimitAndSave();
+    // Holds the list to maxFiles; the inbox copies that fall off are added to `stale`.
+    void enforceLimitAndSave(QStringList* stale);
     void deleteInboxItem(const ShareZoneFile& file);
     void removeIds(const QSet<QUuid>& ids);
     bool isDuplicate(const ShareZoneFile& entry, const QString& sourcePath, const std::optional<QByteArray>& identifier,
@@ -178,9 +198,16 @@ private:
     struct RunningCopy {
         PendingAdd add;
         std::shared_ptr<std::atomic<bool>> cancelled;
+        // Ended, waiting for those dropped before it.
+        bool done = false;
+        bool copied = false;
     };
-    // By the canonical source path; in drop order.
+    // In drop order.
     QList<RunningCopy> m_copying;
+    // Drops still being looked at on a worker.
+    int m_resolving = 0;
+    // Moves on at each clear, so a drop looked at meanwhile is not taken in.
+    quint64 m_clearGeneration = 0;
     void cancelCopies();
     platform::UnreadableValueKeeper m_unreadable;
     QList<ShareZoneFile> m_files;

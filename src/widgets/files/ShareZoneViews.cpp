@@ -89,28 +89,16 @@ void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data)
         items << QVariant(plain);
     else if (data->hasText())
         items << QVariant(data->text());
-    // One file named twice (a URL and its path as text, or a link and its target) is added once.
-    QStringList keys;
+    // Nothing here touches the disk: a drop of hundreds of files is looked at on a worker.
     QList<QUrl> urls;
     for (const QVariant& item : std::as_const(items)) {
-        const std::optional<QUrl> url = fileURLFromDroppedItem(item);
-        if (!url)
-            continue;
-        const QString key =
-            platform::hasTextPath(*url) ? canonicalPath(url->toLocalFile()) : QString::fromLatin1(url->toEncoded());
-        if (const qsizetype at = keys.indexOf(key); at >= 0) {
-            urls[at] = *url;
-        } else {
-            keys << key;
+        if (const std::optional<QUrl> url = fileURLFromDroppedItem(item))
             urls << *url;
-        }
     }
     QPointer<ShareZoneManager> target(&manager);
     QTimer::singleShot(0, &manager, [target, urls] {
-        for (const QUrl& url : urls) {
-            if (target)
-                target->addFileInBackground(url);
-        }
+        if (target)
+            target->addFilesInBackground(urls);
     });
 }
 

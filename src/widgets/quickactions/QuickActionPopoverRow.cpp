@@ -1,6 +1,7 @@
 #include "widgets/quickactions/QuickActionPopoverRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/ElidedLabel.h"
 #include "strip/TextStyle.h"
 
 #include <QEvent>
@@ -19,10 +20,16 @@ QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qr
 {
     if (platform::hasSymbol(name))
         return platform::symbolPixmap(name, side, color, devicePixelRatio);
-    QPixmap empty(QSize(side, side) * devicePixelRatio);
-    empty.setDevicePixelRatio(devicePixelRatio);
-    empty.fill(Qt::transparent);
-    return empty;
+    // A name the table lacks may still be an icon of the desktop's theme ("utilities-terminal"), drawn
+    // in its own colours; anything else draws as the widget's own action symbol, never as a hole.
+    if (!name.isEmpty()) {
+        if (const QIcon themed = platform::themeIcon(name); !themed.isNull()) {
+            QPixmap picture = themed.pixmap(QSize(side, side), devicePixelRatio);
+            if (!picture.isNull())
+                return picture;
+        }
+    }
+    return platform::symbolPixmap(QStringLiteral("bolt.fill"), side, color, devicePixelRatio);
 }
 
 QuickActionPopoverRow::QuickActionPopoverRow(const QuickActionShortcut& shortcut, QWidget* parent)
@@ -39,16 +46,18 @@ QuickActionPopoverRow::QuickActionPopoverRow(const QuickActionShortcut& shortcut
     symbol->setPixmap(quickActionSymbol(shortcut.icon, 16, palette().color(QPalette::WindowText), devicePixelRatioF()));
     m_title = new QLabel(shortcut.title, this);
     m_title->setTextFormat(Qt::PlainText);
-    m_detail = new QLabel(shortcut.detailText(), this);
-    m_detail->setTextFormat(Qt::PlainText);
+    // A long menu path ("File > New Window from Template") is cut with an ellipsis to the room left.
+    m_detail = new strip::ElidedLabel(shortcut.detailText(), 1, this);
+    m_detail->setObjectName(QStringLiteral("actionDetail"));
     m_detail->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_detail->setForegroundRole(QPalette::PlaceholderText);
-    for (QLabel* label : {symbol, m_title, m_detail})
+    for (QLabel* label : {symbol, m_title, static_cast<QLabel*>(m_detail)})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(symbol);
+    // The detail takes the room the title leaves, at the row's right end.
+    m_detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_title);
-    layout->addStretch(1);
-    layout->addWidget(m_detail);
+    layout->addWidget(m_detail, 1);
 }
 
 QString QuickActionPopoverRow::titleText() const
@@ -58,7 +67,12 @@ QString QuickActionPopoverRow::titleText() const
 
 QString QuickActionPopoverRow::detailText() const
 {
-    return m_detail->text();
+    return m_detail->fullText();
+}
+
+QString QuickActionPopoverRow::shownDetailText() const
+{
+    return m_detail->shownText();
 }
 
 void QuickActionPopoverRow::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
 #include <QDir>
 #include <QFile>
 
@@ -239,6 +240,33 @@ TEST_F(IcsRepeatingTasksTest, TickingARepeatingTaskMovesItOnAndKeepsTheDoneOccur
     EXPECT_TRUE(blocks[1].contains("DTSTART;TZID=Europe/Berlin:20260119T090000"));
     EXPECT_TRUE(blocks[2].contains("DTSTART;TZID=Europe/Berlin:20260112T090000"));
     EXPECT_TRUE(titles(library.incompleteReminders()).filter("plants").isEmpty());
+}
+
+// A listed task says when its open occurrence is due and whether it repeats, so a list can tell a
+// series that moved on from one that was not done: its due time (else its start), or a whole day.
+TEST_F(IcsRepeatingTasksTest, ListedTasksCarryTheirOpenOccurrencesDueDate)
+{
+    copy(QStringLiteral("desktop/tasks-repeating.ics"), QStringLiteral("tasks.ics"));
+    auto find = [&](const QString& id) {
+        const QList<Reminder> reminders = library.incompleteReminders();
+        const auto it = std::find_if(reminders.begin(), reminders.end(),
+                                     [&](const Reminder& r) { return r.calendarItemIdentifier == id; });
+        return it == reminders.end() ? Reminder{} : *it;
+    };
+    const QTimeZone berlin("Europe/Berlin");
+    const Reminder plants = find(kPlants);
+    EXPECT_TRUE(plants.repeats);
+    EXPECT_FALSE(plants.allDay);
+    EXPECT_EQ(plants.dueDate, QDateTime(QDate(2026, 1, 12), QTime(10, 0), berlin));
+    const Reminder bill = find(QStringLiteral("4471873815617926013"));
+    EXPECT_TRUE(bill.repeats && bill.allDay);
+    EXPECT_EQ(bill.dueDate->date(), QDate(2026, 1, 31));
+    EXPECT_FALSE(find(QStringLiteral("0a1b2c3d-4e5f-4061-8728-394a5b6c7d8e")).repeats);
+
+    ASSERT_EQ(library.completeReminder(kPlants, kNow), ReminderCompletion::completed);
+    ASSERT_EQ(library.completeReminder(QStringLiteral("4471873815617926013"), kNow), ReminderCompletion::completed);
+    EXPECT_EQ(find(kPlants).dueDate, QDateTime(QDate(2026, 1, 19), QTime(10, 0), berlin));
+    EXPECT_EQ(find(QStringLiteral("4471873815617926013")).dueDate->date(), QDate(2026, 2, 28));
 }
 
 TEST_F(IcsRepeatingTasksTest, ATaskThatRepeatsFromItsDueDateMovesToTheNextDueDate)

@@ -17,6 +17,7 @@
 #include "widgets/agenda/TodosMenuBarView.h"
 #include "widgets/agenda/TodosSettingsPage.h"
 #include "widgets/agenda/TodosWidgetView.h"
+#include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
@@ -36,6 +37,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -634,6 +637,50 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     EXPECT_FALSE(section.refreshRemindersButton()->isVisibleTo(&section));
 }
 
+// A repeating task ticked in a list comes back as its next occurrence: its row stays ticked and says
+// so, and when the next one is, in the full view and in the popover list alike.
+TEST_F(AgendaViewsTest, ATickedRepeatingTaskRowSaysDoneAndWhenTheNextIs)
+{
+    clock.set(QDateTime(QDate(2026, 1, 19), QTime(8, 0)));
+    todoSettings::useReminders.set(settings(), true);
+    Reminder plants{"daily", "Water the plants", std::nullopt};
+    plants.dueDate = QDateTime(QDate(2026, 1, 19), QTime(9, 0));
+    plants.repeats = true;
+    Reminder bins{"bins", "Put the bins out", std::nullopt};
+    bins.dueDate = QDateTime(QDate(2026, 1, 19), QTime(0, 0));
+    bins.allDay = true;
+    bins.repeats = true;
+    reminderSource.reminders = QList<Reminder>{plants, bins, Reminder{"once", "Call the bank", std::nullopt}};
+    TodosWidgetView full(todoServices());
+    reminderSource.settle();
+    ASSERT_EQ(full.rows().size(), 3);
+    for (int row = 0; row < 3; ++row)
+        full.rows()[row]->click();
+    reminderSource.settle();
+    ASSERT_EQ(full.rows().size(), 2) << "the task that does not repeat is gone once done";
+
+    const struct {
+        int row;
+        const char* caption;
+    } expected[] = {{0, "Done \u00b7 next Tue 20 Jan, 09:00"}, {1, "Done \u00b7 next Tue 20 Jan"}};
+    for (const auto& e : expected) {
+        const auto* label = full.rows()[e.row]->findChild<TodoRowLabel*>();
+        ASSERT_TRUE(label && label->captionLabel()) << e.row;
+        EXPECT_EQ(label->captionLabel()->text(), QString::fromUtf8(e.caption));
+        EXPECT_EQ(label->mark()->symbol(), "checkmark.circle.fill") << "ticked, not open";
+        EXPECT_TRUE(label->titleLabel()->font().strikeOut());
+    }
+    full.resize(320, 200);
+    saveScreenshot(&full, "todos-repeating-done");
+
+    TodosMenuBarPopoverContent list(todoServices());
+    ASSERT_EQ(list.rows().size(), 2);
+    const auto* label = list.rows()[0]->findChild<TodoRowLabel*>();
+    ASSERT_TRUE(label && label->captionLabel());
+    EXPECT_EQ(label->captionLabel()->text(), QString::fromUtf8("Done \u00b7 next Tue 20 Jan, 09:00"));
+    saveScreenshot(&list, "todos-popover-repeating-done", QColor(40, 40, 42));
+}
+
 // --- Quick notes ----------------------------------------------------------------------------------
 
 TEST_F(AgendaViewsTest, QuickNoteStripPreviewWidthAndScale)
@@ -757,6 +804,63 @@ TEST_F(AgendaViewsTest, QuickNoteSettingsPage)
     page.clearButton()->click();
     EXPECT_TRUE(notes().notes().isEmpty());
     EXPECT_FALSE(page.manageSection()->isVisibleTo(&page));
+}
+
+// A paste of megabytes into a note field is cut to the note's limit before the field takes it in: the
+// field never holds more than the limit, so it never lays the whole paste out. A paste into a
+// selection replaces it and may take the selection's room; a drop is cut the same way.
+TEST_F(AgendaViewsTest, NoteFieldsTakeAtMostTheirLimitFromAPasteOrADrop)
+{
+    quickNoteSettings::maxCharacters.set(settings(), 40);
+    const QString huge = QStringLiteral("a line of pasted text\n").repeated(200'000); // 4.4 MB
+    QuickNoteWidgetView popover(noteServices());
+    QuickNoteSettingsPage page(noteServices());
+    NoteInputField* input = popover.inputField();
+    QLineEdit* line = page.newNoteField();
+    qsizetype inputPeak = 0;
+    qsizetype linePeak = 0;
+    QObject::connect(input->document(), &QTextDocument::contentsChanged,
+                     [&] { inputPeak = std::max<qsizetype>(inputPeak, input->document()->characterCount() - 1); });
+    QObject::connect(line, &QLineEdit::textChanged,
+                     [&](const QString& text) { linePeak = std::max(linePeak, text.size()); });
+
+    QGuiApplication::clipboard()->setText(huge);
+    input->paste();
+    line->paste();
+    EXPECT_EQ(input->toPlainText(), huge.left(40));
+    EXPECT_EQ(line->text().size(), 40);
+    EXPECT_LE(inputPeak, 40) << "the popover's field took in more than its limit";
+    EXPECT_LE(linePeak, 40 * 32) << "the settings field took in far more than its limit";
+    // From the keyboard the same: the clipboard is read no further than the limit needs.
+    input->clear();
+    inputPeak = 0;
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !input->toPlainText().isEmpty(); }, 5000));
+    EXPECT_EQ(input->toPlainText(), huge.left(40));
+    EXPECT_LE(inputPeak, 40);
+
+    // Room left is the limit less what stays: the selected word gives its room back.
+    input->setPlainText(QStringLiteral("keep REPLACE keep"));
+    QTextCursor cursor = input->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    input->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\U0001F469\u200D\U0001F4BB").repeated(100));
+    input->paste();
+    const QString woman = QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("keep ") + woman.repeated(30) + QStringLiteral(" keep"))
+        << "whole characters, as many as fit";
+
+    // A full field takes nothing more, and a drop is cut like a paste.
+    input->setPlainText(QString(40, u'x'));
+    QMimeData dropped;
+    dropped.setText(huge);
+    inputPeak = 0;
+    QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input->viewport(), &drop);
+    EXPECT_EQ(input->toPlainText(), QString(40, u'x'));
+    EXPECT_LE(inputPeak, 40);
+    QGuiApplication::clipboard()->clear();
 }
 
 // The popover is as big as what it shows, within its bounds: a day without events is a small sheet,

@@ -205,6 +205,57 @@ TEST_F(TodoManagerTest, TickingATaskOfTheUsersListCompletesItThereAndReadsAgain)
     EXPECT_EQ(reminderSource.completionRequests, (QStringList{"r1", "r2", "r2", "r2", "deleted"}));
 }
 
+// A repeating task ticked here comes back as its next occurrence: the row stays ticked, as done, and
+// names the next one, until that day comes; a tick on that row sends nothing. A task that was not
+// ticked here, or whose completion failed, shows as it is listed.
+TEST_F(TodoManagerTest, ATickedRepeatingTaskShowsDoneWithItsNextOccurrenceUntilThatDay)
+{
+    clock.set(QDateTime(QDate(2026, 1, 19), QTime(8, 0)));
+    todoSettings::useReminders.set(settings(), true);
+    Reminder daily = reminder("daily", "Water the plants");
+    daily.dueDate = QDateTime(QDate(2026, 1, 19), QTime(9, 0));
+    daily.repeats = true;
+    Reminder weekly = reminder("weekly", "Backups");
+    weekly.dueDate = QDateTime(QDate(2026, 1, 19), QTime(0, 0));
+    weekly.allDay = true;
+    weekly.repeats = true;
+    reminderSource.reminders = QList<Reminder>{daily, weekly};
+    reminderSource.completionResults["weekly"] = ReminderCompletion::saveFailed;
+    todos();
+    settle();
+    ASSERT_EQ(todos().reminderTodos().size(), 2);
+    EXPECT_TRUE(todos().reminderTodos()[0].repeats);
+    EXPECT_EQ(todos().reminderTodos()[0].due, daily.dueDate);
+    EXPECT_TRUE(todos().reminderTodos()[1].allDay);
+
+    todos().toggleTodo(todos().reminderTodos()[0]);
+    todos().toggleTodo(todos().reminderTodos()[1]);
+    settle();
+    const TodoItem done = todos().reminderTodos()[0];
+    EXPECT_TRUE(done.isCompleted && done.occurrenceDone) << "the series moved on; the row shows the one done";
+    EXPECT_EQ(done.due, QDateTime(QDate(2026, 1, 20), QTime(9, 0))) << "and when the next is";
+    EXPECT_FALSE(todos().reminderTodos()[1].isCompleted) << "its completion failed: still open";
+    EXPECT_FALSE(todos().reminderTodos()[1].occurrenceDone);
+
+    // Read again through the day: still done. A tick on it sends nothing.
+    todos().refreshReminders();
+    settle();
+    EXPECT_TRUE(todos().reminderTodos()[0].occurrenceDone);
+    todos().toggleTodo(todos().reminderTodos()[0]);
+    settle();
+    EXPECT_EQ(reminderSource.completionRequests, (QStringList{"daily", "weekly"}));
+
+    // The next occurrence's day: open again, to be ticked.
+    clock.set(QDateTime(QDate(2026, 1, 20), QTime(0, 5)));
+    todos().refreshReminders();
+    settle();
+    EXPECT_FALSE(todos().reminderTodos()[0].isCompleted);
+    EXPECT_FALSE(todos().reminderTodos()[0].occurrenceDone);
+    todos().refreshReminders();
+    settle();
+    EXPECT_FALSE(todos().reminderTodos()[0].isCompleted) << "the mark does not come back";
+}
+
 TEST_F(TodoManagerTest, TheUsersTasksBecomeItems)
 {
     todoSettings::useReminders.set(settings(), true);

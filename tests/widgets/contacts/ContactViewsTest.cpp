@@ -18,6 +18,8 @@
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/QuickTextWidgetView.h"
 
+#include <QClipboard>
+#include <QTextDocument>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -240,6 +242,16 @@ TEST_F(ContactViewsTest, QuickTextPanelButtonsDraftsAndTheMessageLimit)
     // Typed or pasted past 2,000 characters, the message keeps its first 2,000.
     view.messageField()->setPlainText(QString("é").repeated(2005));
     EXPECT_EQ(view.messageField()->toPlainText(), QString("é").repeated(2000));
+    // A paste of megabytes is cut before the field takes it in, never laid out whole.
+    view.messageField()->clear();
+    qsizetype peak = 0;
+    QObject::connect(view.messageField()->document(), &QTextDocument::contentsChanged,
+                     [&] { peak = std::max<qsizetype>(peak, view.messageField()->document()->characterCount() - 1); });
+    QGuiApplication::clipboard()->setText(QString("pasted ").repeated(600'000));
+    view.messageField()->paste();
+    EXPECT_EQ(view.messageField()->toPlainText(), QString("pasted ").repeated(600'000).left(2000));
+    EXPECT_LE(peak, 2000);
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(ContactViewsTest, QuickTextSendShowsProgressThenTheOutcome)

@@ -15,6 +15,8 @@
 
 #include "strip/PopoverAnchor.h"
 
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -201,6 +203,45 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
     EXPECT_EQ(recorder.opened.value(0).toLocalFile(), home.path() + QStringLiteral("/Documents/photo.jpg"));
     EXPECT_FALSE(view.anchor()->popover());
     EXPECT_FALSE(view.showPopover());
+}
+
+// On a 1024 x 768 screen the popover is as narrow as the screen: its 20 tiles wrap into rows that fit
+// it and scroll down, with a scroll bar; none lies beyond the right edge, reachable only sideways.
+TEST_F(FilesViewsTest, TilesWrapIntoRowsThatFitThePopoverAndScrollDown)
+{
+    for (int i = 0; i < 20; ++i)
+        makeFile(QStringLiteral("Documents/Invoice %1.pdf").arg(i), 1'000'000 + i);
+    QuickFilesPopoverContent content(services(), QuickFileFolder::documents, [] {});
+    ASSERT_TRUE(waitUntilLoaded(&content));
+    const QList<FolderItemGridCell*> cells = content.section()->cells();
+    ASSERT_EQ(cells.size(), 20);
+    content.resize(1000, 140);
+    content.show();
+    QCoreApplication::processEvents();
+    auto* scroll = content.section()->findChild<QScrollArea*>(QStringLiteral("itemsScroll"));
+    ASSERT_TRUE(scroll);
+    const int width = scroll->viewport()->width();
+    int rows = 0;
+    int lastTop = -1;
+    for (FolderItemGridCell* cell : cells) {
+        EXPECT_LE(cell->geometry().right(), width) << cell->item().name.toStdString() << " lies beyond the edge";
+        if (cell->y() != lastTop) {
+            ++rows;
+            lastTop = cell->y();
+        }
+    }
+    EXPECT_GE(rows, 2);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "nothing to scroll sideways";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the rows below say they are there";
+    saveScreenshot(&content, QStringLiteral("quickfiles-popover-1024-screen"), 1.0);
+
+    FolderItemGridCell* last = cells.last();
+    scroll->ensureWidgetVisible(last);
+    QCoreApplication::processEvents();
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the last tile comes into view by scrolling down";
+    saveScreenshot(&content, QStringLiteral("quickfiles-popover-1024-screen-scrolled"), 1.0);
 }
 
 // Names too wide for a cell break where text may break, never inside a word; a name with no such place

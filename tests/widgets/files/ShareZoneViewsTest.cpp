@@ -13,6 +13,7 @@
 #include "widgets/files/ShareZoneMenuBarView.h"
 #include "widgets/files/ShareZoneWidgetView.h"
 
+#include <QMutex>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -238,6 +239,7 @@ TEST_F(ShareZoneViewsTest, ADropIsCopiedAwayFromTheMainThreadAndListedWhenDone)
     // Dropped again while it copies: taken in once.
     EXPECT_TRUE(dropOn(&item, data.get()));
     settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shareZone().isLookingAtDrops(); }, 10000));
     release.release();
     settleDrops();
     ASSERT_EQ(shareZone().files().size(), 1);
@@ -300,6 +302,86 @@ TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
     EXPECT_TRUE(QFileInfo::exists(image) && QFileInfo::exists(kept)) << "the user's own files are left alone";
     EXPECT_TRUE(item.findChild<QAbstractButton*>(QStringLiteral("shareButton"))->toolTip().isEmpty());
     EXPECT_EQ(popover.findChild<QLabel*>(QStringLiteral("shareZoneCopying")), nullptr);
+}
+
+// A drop of 300 files keeps the last 20 dropped, the last one first, and copies no others. Copies end
+// in any order (here the earlier a file was dropped, the longer its copy takes), the list keeps the
+// drop's. What the drop pushes off the list leaves the inbox too.
+TEST_F(ShareZoneViewsTest, ADropOfManyFilesKeepsTheLastOnesInTheOrderDropped)
+{
+    QMutex mutex;
+    QStringList copiedSources;
+    useCopier([&](const QUrl& source, const QString& destination, const std::atomic<bool>& cancelled) {
+        const int index = QFileInfo(source.toLocalFile()).baseName().toInt();
+        QThread::msleep(std::max(0, 300 - index) / 4);
+        {
+            QMutexLocker lock(&mutex);
+            copiedSources.append(QFileInfo(source.toLocalFile()).fileName());
+        }
+        return copyItem(source.toLocalFile(), destination, &cancelled);
+    });
+    addFiles({QStringLiteral("earlier.txt")});
+    const QString earlier = shareZone().files().first().path;
+    copiedSources.clear();
+    ShareZoneMenuBarView item(services(), false);
+    item.resize(item.sizeHint());
+
+    QList<QUrl> urls;
+    for (int i = 0; i < 300; ++i)
+        urls.append(QUrl::fromLocalFile(makeFile(QStringLiteral("drop/%1.txt").arg(i, 3, 10, QLatin1Char('0')))));
+    // Dropped again late in the drop: it takes its later place.
+    urls.append(urls[290]);
+    std::unique_ptr<QMimeData> data(urlData(urls));
+    EXPECT_TRUE(dropOn(&item, data.get()));
+    settleDrops();
+
+    QStringList names;
+    for (const ShareZoneFile& file : shareZone().files())
+        names.append(file.displayName.value_or(QString()));
+    QStringList expected{QStringLiteral("290.txt")};
+    for (int i = 299; expected.size() < ShareZoneManager::maxFiles; --i) {
+        if (i != 290)
+            expected.append(QStringLiteral("%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(names, expected);
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(copiedSources.size(), ShareZoneManager::maxFiles) << "only what can stay listed is copied";
+    lock.unlock();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(earlier); }, 10000))
+        << "the copy pushed off the list stays in the inbox";
+    EXPECT_EQ(inboxNames().size(), ShareZoneManager::maxFiles);
+    EXPECT_TRUE(counting.balanced());
+}
+
+// What the program left in the inbox when it ended during a copy (no entry names it) goes at the next
+// start; what an entry names stays, and nothing goes while the stored list cannot be read.
+TEST_F(ShareZoneViewsTest, AtStartTheInboxKeepsOnlyWhatTheListNames)
+{
+    addFiles({QStringLiteral("kept.txt")});
+    const QString kept = shareZone().files().first().path;
+    const QString partial = inbox() + QStringLiteral("/") + tessarine::platform::uuidText(QUuid::createUuid())
+                            + QStringLiteral("-movie.mkv");
+    makeFile(partial.mid(home.path().size() + 1), 0, QByteArray(4096, 'p'));
+    const QString folder =
+        inbox() + QStringLiteral("/") + tessarine::platform::uuidText(QUuid::createUuid()) + QStringLiteral("-Photos");
+    makeFile(folder.mid(home.path().size() + 1) + QStringLiteral("/a.jpg"));
+    const QString precious = makeFile(QStringLiteral("precious.txt"), 0, "keep me");
+    QFile::link(precious, folder + QStringLiteral("/link"));
+
+    relaunchShareZone();
+    ASSERT_EQ(shareZone().files().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().size() == 1; }, 10000))
+        << inboxNames().join(u' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(precious)) << "a link in a removed folder is removed, not followed";
+
+    makeFile(partial.mid(home.path().size() + 1), 0, QByteArray(4096, 'p'));
+    defaults->setData(ShareZoneManager::key, "not a list");
+    relaunchShareZone();
+    EXPECT_TRUE(shareZone().files().isEmpty());
+    QTest::qWait(500);
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(partial) && QFileInfo::exists(kept)) << "an unreadable list names nothing";
 }
 
 TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)

@@ -11,6 +11,7 @@
 #include "strip/PopoverAnchor.h"
 #include "widgets/quickactions/ActionsAppIconView.h"
 #include "widgets/quickactions/ActionRow.h"
+#include "widgets/quickactions/QuickActionPopoverRow.h"
 #include "widgets/quickactions/QuickActionsMenuBarView.h"
 #include "widgets/quickactions/QuickActionsSettingsPage.h"
 #include "widgets/quickactions/ResignableTextField.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -105,6 +107,75 @@ TEST_F(QuickActionsViews, theBoltDrawsALightningBoltNotAGear)
                    {54, 10, false}, {10, 54, false}, {54, 54, false}, {16, 48, false}, {48, 46, false}};
     for (const Sample& sample : samples)
         EXPECT_EQ(opaque(sample.x, sample.y), sample.filled) << sample.x << "," << sample.y;
+}
+
+// A symbol name the table lacks never leaves a blank button: a theme icon of that name stands in,
+// else the generic action symbol.
+TEST_F(QuickActionsViews, anActionWhoseSymbolTheTableLacksStillShowsAPicture)
+{
+    const auto inked = [](const QPixmap& pixmap) {
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 128;
+        return count;
+    };
+    const QColor ink(20, 20, 20);
+    const QImage bolt = quickActionSymbol(QStringLiteral("bolt.fill"), 32, ink, 1.0).toImage();
+    const struct {
+        const char* icon;
+        bool drawsAsBolt;
+    } cases[] = {{"scissors", false}, {"utilities-terminal", false}, {"no.such.symbol", true}, {"", true}};
+    for (const auto& c : cases) {
+        const QPixmap drawn = quickActionSymbol(QString::fromLatin1(c.icon), 32, ink, 1.0);
+        EXPECT_GT(inked(drawn), 32) << c.icon << " draws blank";
+        EXPECT_EQ(drawn.toImage() == bolt, c.drawsAsBolt) << c.icon;
+    }
+
+    QuickActionApp editor = editorInFront({"Build", "Deploy"});
+    QuickActionShortcut deploy = editor.shortcuts.at(1);
+    deploy.icon = QStringLiteral("cloud.bolt.rain.fill.circle.badge");
+    manager().updateShortcut(deploy, editor);
+    QuickActionsMenuBarView view(manager(), *store, {});
+    ASSERT_EQ(view.actionButtons().size(), 2);
+    const QAbstractButton* button = view.actionButtons().at(1);
+    EXPECT_GT(inked(button->icon().pixmap(button->iconSize())), 16) << "the strip button is blank";
+}
+
+// A menu command's path too long for the row is cut with an ellipsis, never clipped mid-letter; a
+// short one shows whole.
+TEST_F(QuickActionsViews, aLongMenuPathInAPopoverRowEndsInAnEllipsis)
+{
+    QuickActionShortcut shortcut;
+    shortcut.id = QUuid::createUuid();
+    shortcut.title = QStringLiteral("New window");
+    shortcut.type = QuickActionType::menuCommand;
+    const struct {
+        const char* path;
+        bool elided;
+    } cases[] = {{"File > New Window", false},
+                 {"File > New Window from the Template Gallery > Presentation (Widescreen)", true}};
+    for (const auto& c : cases) {
+        shortcut.menuPath = QString::fromLatin1(c.path);
+        QuickActionPopoverRow row(shortcut);
+        row.resize(260, row.sizeHint().height());
+        row.show();
+        QCoreApplication::processEvents();
+        const QString shown = row.shownDetailText();
+        EXPECT_EQ(row.detailText(), shortcut.menuPath);
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << shown.toStdString();
+        if (c.elided && !shown.isEmpty())
+            EXPECT_TRUE(shortcut.menuPath.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+        else
+            EXPECT_EQ(shown, shortcut.menuPath);
+        const auto* detail = row.findChild<QLabel*>(QStringLiteral("actionDetail"));
+        ASSERT_TRUE(detail);
+        EXPECT_LE(detail->geometry().right(), row.width()) << "the detail runs past the row";
+        EXPECT_GE(detail->width(), detail->fontMetrics().horizontalAdvance(shown)) << "clipped, not elided";
+        if (c.elided)
+            saveScreenshot(&row, QStringLiteral("popover-row-long-menu-path"));
+    }
 }
 
 TEST_F(QuickActionsViews, actionSymbolsRunTheirActionAndFollowEdits)

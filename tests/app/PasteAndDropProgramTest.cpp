@@ -1,0 +1,430 @@
+// The whole program, started as a user starts it, given what a user hands it by pasting and dropping:
+// an 18 MB text pasted from a GTK program into the quick note, 300 files dragged from a GTK window onto
+// the share zone, and a quit while a large dropped file is still being copied in. Throughout, its main
+// thread keeps answering (a probe on the single-instance socket, every 50 ms), and what it keeps is
+// right: the note cut to its limit, the last 20 files in the order dropped, no partial copy left behind.
+//
+// Each case prints one "hostile-input:" line with its figures; benchmarks/app/hostile-inputs.sh runs
+// this program too and shows them beside the other hostile inputs.
+
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "support/ProgramProbe.h"
+#include "support/Screenshots.h"
+#include "support/X11Session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include <csignal>
+
+using tessarine::testing::ProgramProbe;
+using tessarine::testing::X11Session;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The main thread's own longest stall (busy or blocked, not waiting for a CPU other processes hold)
+// that these inputs may cause; the freezes they guard against were many seconds long.
+constexpr auto kLongestStall = 2s;
+constexpr int kStartTimeoutMs = 60000;
+constexpr int kQuitTimeoutMs = 15000;
+
+const QStringList kStripIds = {QStringLiteral("sharezone"), QStringLiteral("quicknote")};
+
+// A throw-away home with the share zone and the quick note on the strip.
+struct Stage {
+    QTemporaryDir root;
+    QString home = root.path() + QStringLiteral("/home");
+    QProcessEnvironment environment;
+
+    QString path(const QString& relative) const { return home + u'/' + relative; }
+    QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
+    QString inbox() const { return path(QStringLiteral(".local/share/vantorel.Tessarine/ShareZoneInbox")); }
+    QString runtimeDir() const { return root.path() + QStringLiteral("/runtime"); }
+    QString socketPath() const { return runtimeDir() + QStringLiteral("/vantorel.Tessarine/tessarine.socket"); }
+    QStringList inboxNames() const
+    {
+        return QDir(inbox()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+};
+
+void prepare(Stage& stage, const QProcessEnvironment& base)
+{
+    ASSERT_TRUE(stage.root.isValid());
+    for (const char* folder : {".config", ".local/share", ".cache", "Documents", "Downloads"})
+        QDir().mkpath(stage.path(QString::fromLatin1(folder)));
+    QDir().mkpath(stage.runtimeDir());
+    QFile::setPermissions(stage.runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QJsonArray ids;
+    for (const QString& id : kStripIds)
+        ids.append(id);
+    const QJsonArray groups{QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-work")},
+                                        {QStringLiteral("name"), QStringLiteral("Work")},
+                                        {QStringLiteral("widgetIds"), ids}}};
+    const QVariantMap values{
+        {QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact)},
+        {QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work")},
+    };
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(stage.preferencesPath()).save(values));
+    stage.environment = base;
+    stage.environment.insert(QStringLiteral("HOME"), stage.home);
+    stage.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), stage.path(QStringLiteral(".config")));
+    stage.environment.insert(QStringLiteral("XDG_DATA_HOME"), stage.path(QStringLiteral(".local/share")));
+    stage.environment.insert(QStringLiteral("XDG_CACHE_HOME"), stage.path(QStringLiteral(".cache")));
+    stage.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), stage.runtimeDir());
+    stage.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, qint64 sparseSize = 0)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    if (sparseSize > 0) {
+        ASSERT_TRUE(file.resize(sparseSize));
+    }
+}
+
+// The strip's items, left to right, as spans of x: each sits on a capsule that differs from the
+// strip's own background.
+QList<std::pair<int, int>> stripItemSpans(const QRect& strip)
+{
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, strip.x(), strip.y(), strip.width(), strip.height()).toImage();
+    if (image.isNull())
+        return {};
+    const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
+    auto differs = [&](int x) {
+        int count = 0;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background))
+                    + std::abs(qBlue(p) - qBlue(background))
+                > 24)
+                ++count;
+        }
+        return count >= 2;
+    };
+    QList<std::pair<int, int>> spans;
+    int start = -1;
+    int lastContent = -100;
+    constexpr int kGap = 6;
+    for (int x = 0; x <= image.width(); ++x) {
+        const bool content = x < image.width() && differs(x);
+        if (content) {
+            if (start < 0)
+                start = x;
+            lastContent = x;
+        } else if (start >= 0 && x - lastContent > kGap) {
+            spans.append({strip.x() + start, strip.x() + lastContent});
+            start = -1;
+        }
+    }
+    return spans;
+}
+
+// A GTK 3 helper program (a clipboard owner or a drag source) run beside the program under test.
+class GtkHelper {
+public:
+    GtkHelper(const QString& script, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral(TESSARINE_SOURCE_DIR "/../") + script} + arguments);
+    }
+    ~GtkHelper()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // The first line of its output that starts with `word`, once it came.
+    QByteArray line(const QByteArray& word) const
+    {
+        for (const QByteArray& line : m_output.split('\n')) {
+            if (line.startsWith(word))
+                return line;
+        }
+        return {};
+    }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// The program on a stage, its strip found and settled, watched by a probe.
+class RunningProgram {
+public:
+    RunningProgram(X11Session& session, Stage& stage) : m_session(session), m_stage(stage)
+    {
+        m_program.setProcessEnvironment(stage.environment);
+        m_program.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
+        m_program.start(QStringLiteral(TESSARINE_PROGRAM));
+        if (!m_program.waitForStarted(10000))
+            return;
+        m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
+        xcb_window_t strip = XCB_NONE;
+        X11Session::waitUntil(
+            [&] {
+                strip = session.clientOfProcess(m_program.processId());
+                return strip != XCB_NONE && m_probe->hasAnswered();
+            },
+            kStartTimeoutMs);
+        if (strip == XCB_NONE)
+            return;
+        // The start's own work done: a second in which every answer came quickly.
+        for (int second = 0; second < 15; ++second) {
+            m_probe->reset();
+            X11Session::waitUntil([] { return false; }, 1000);
+            const ProgramProbe::Figures settling = m_probe->figures();
+            if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
+                break;
+        }
+        m_frame = session.geometry(strip).value_or(QRect());
+        m_items = stripItemSpans(m_frame);
+    }
+    ~RunningProgram() { quit(); }
+
+    bool stripShown() const { return m_items.size() == kStripIds.size(); }
+    QString whatWasFound() const
+    {
+        return QStringLiteral("found %1 strip items in %2x%3\n")
+                   .arg(m_items.size())
+                   .arg(m_frame.width())
+                   .arg(m_frame.height())
+               + QString::fromLocal8Bit(m_log.right(3000));
+    }
+    QPoint itemCentre(const QString& id) const
+    {
+        const auto& [left, right] = m_items[kStripIds.indexOf(id)];
+        return {(left + right) / 2, m_frame.center().y()};
+    }
+    ProgramProbe& probe() { return *m_probe; }
+    // SIGTERM, as a session ends it; true when it left within the bound.
+    bool quit()
+    {
+        if (m_program.state() == QProcess::NotRunning)
+            return m_quitInTime;
+        ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        m_quitInTime = m_program.waitForFinished(kQuitTimeoutMs);
+        if (!m_quitInTime) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+        m_log += m_program.readAll();
+        return m_quitInTime;
+    }
+    QVariantMap preferences() const
+    {
+        return tessarine::platform::FilePreferencesStorage(m_stage.preferencesPath()).load();
+    }
+
+private:
+    X11Session& m_session;
+    Stage& m_stage;
+    QProcess m_program;
+    QByteArray m_log;
+    std::unique_ptr<ProgramProbe> m_probe;
+    QRect m_frame;
+    QList<std::pair<int, int>> m_items;
+    bool m_quitInTime = false;
+};
+
+void printFigures(const char* name, const ProgramProbe::Figures& f)
+{
+    // The line benchmarks/app/hostile-inputs.sh reads; kept stable.
+    std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
+                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line 0\n",
+                name, static_cast<long long>(f.longestRoundTrip.count()),
+                static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
+                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
+                static_cast<long long>(f.highWaterRssKiB));
+    std::fflush(stdout);
+}
+
+// Drags from the GTK window onto a point, in the small steps a hand makes, so both toolkits see a
+// drag start, enter and move. Each step is its own xdotool run, this process serving its events between.
+void dragTo(X11Session& session, const QPoint& from, const QPoint& to)
+{
+    const auto pause = [](int ms) { X11Session::waitUntil([] { return false; }, ms); };
+    const auto move = [&](const QPoint& p) {
+        session.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    };
+    move(from);
+    pause(200);
+    session.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= 8; ++i) {
+        pause(100);
+        move(from + (to - from) * i / 8);
+    }
+    pause(300);
+    move(to + QPoint(2, 0));
+    pause(300);
+    session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// The share zone's entries as stored: their shown names, first to last.
+QStringList storedShareZoneNames(const QVariantMap& preferences)
+{
+    const QJsonArray entries =
+        QJsonDocument::fromJson(preferences.value(QStringLiteral("tessarine_sharezone_files")).toByteArray()).array();
+    QStringList names;
+    for (const QJsonValue& entry : entries)
+        names.append(entry.toObject().value(QStringLiteral("displayName")).toString());
+    return names;
+}
+
+class PasteAndDropProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = X11Session::current();
+        ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+        prepare(stage, session->environment());
+    }
+    X11Session* session = nullptr;
+    Stage stage;
+};
+
+TEST_F(PasteAndDropProgramTest, EighteenMegabytesPastedIntoTheQuickNoteAreCutToItsLimitWithoutAFreeze)
+{
+    // A text of 18 MB in lines, held on the clipboard by a GTK program, as an editor holds a copied log.
+    QByteArray text;
+    text.reserve(18 << 20);
+    for (int line = 0; text.size() < (18 << 20); ++line)
+        text += "line " + QByteArray::number(line) + " of a log the user copied whole by mistake\n";
+    writeFile(stage.root.path() + QStringLiteral("/paste.txt"), text);
+    GtkHelper owner(QStringLiteral("tests/platform/x11/GtkClipboardOwner.py"),
+                    {stage.root.path() + QStringLiteral("/paste.txt")}, session->environment());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !owner.line("owning").isEmpty(); }, 30000)) << owner.errors().data();
+
+    RunningProgram program(*session, stage);
+    ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
+    const QPoint note = program.itemCentre(QStringLiteral("quicknote"));
+    session->xdotool({QStringLiteral("mousemove"), QString::number(note.x()), QString::number(note.y()),
+                      QStringLiteral("click"), QStringLiteral("1")});
+    // The popover opens with its field focused.
+    X11Session::waitUntil([] { return false; }, 1500);
+    program.probe().reset();
+    session->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")});
+    X11Session::waitUntil([] { return false; }, 6000);
+    const ProgramProbe::Figures figures = program.probe().figures();
+    printFigures("an 18 MB text pasted into the quick note", figures);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        tessarine::testing::screenshotPath(QStringLiteral("paste-and-drop/QuickNotePaste")));
+    session->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    X11Session::waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(program.quit());
+
+    EXPECT_LE(figures.longestOwnStall, kLongestStall) << "the main thread stopped answering";
+    EXPECT_EQ(figures.unanswered, 0);
+    const QJsonArray notes =
+        QJsonDocument::fromJson(program.preferences().value(QStringLiteral("tessarine_quicknotes")).toByteArray())
+            .array();
+    ASSERT_EQ(notes.size(), 1) << "the pasted note was not added";
+    EXPECT_EQ(notes.first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("line 0 of a lo"))
+        << "the note keeps the paste's first 14 characters, trimmed";
+}
+
+TEST_F(PasteAndDropProgramTest, ThreeHundredFilesDraggedFromAGtkWindowKeepTheLastTwentyInTheOrderDropped)
+{
+    QString listing;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = stage.path(QStringLiteral("Downloads/scan %1.pdf").arg(i, 3, 10, QLatin1Char('0')));
+        writeFile(path, QByteArray(64 * 1024, char('a' + i % 26)));
+        listing += path + u'\n';
+    }
+    writeFile(stage.root.path() + QStringLiteral("/files.txt"), listing.toUtf8());
+    // What an earlier run left behind when it was ended during a copy: no entry names it.
+    writeFile(stage.inbox() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                  + QStringLiteral("-left over.iso"),
+              QByteArray(4096, 'x'));
+
+    RunningProgram program(*session, stage);
+    ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return stage.inboxNames().isEmpty(); }, 20000))
+        << "left in the inbox at start: " << stage.inboxNames().join(u' ').toStdString();
+
+    GtkHelper source(QStringLiteral("tests/app/GtkFileDragSource.py"),
+                     {stage.root.path() + QStringLiteral("/files.txt")}, session->environment());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !source.line("ready").isEmpty(); }, 30000))
+        << source.errors().data();
+    const QList<QByteArray> ready = source.line("ready").split(' ');
+    const QPoint from(ready.value(1).toInt(), ready.value(2).toInt());
+
+    program.probe().reset();
+    dragTo(*session, from, program.itemCentre(QStringLiteral("sharezone")));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !source.line("sent").isEmpty(); }, 20000))
+        << "the drop never asked the GTK window for its files";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return stage.inboxNames().size() == 20; }, 60000))
+        << stage.inboxNames().size() << " copies in the inbox";
+    // A while more, for anything late (a copy beyond the twentieth, a deletion) to show.
+    X11Session::waitUntil([] { return false; }, 3000);
+    const ProgramProbe::Figures figures = program.probe().figures();
+    printFigures("300 files dragged from a GTK window onto the share zone", figures);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        tessarine::testing::screenshotPath(QStringLiteral("paste-and-drop/ShareZoneDrop")));
+    ASSERT_TRUE(program.quit());
+
+    EXPECT_LE(figures.longestOwnStall, kLongestStall) << "the main thread stopped answering";
+    EXPECT_EQ(figures.unanswered, 0);
+    QStringList expected;
+    for (int i = 299; i >= 280; --i)
+        expected.append(QStringLiteral("scan %1.pdf").arg(i, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(storedShareZoneNames(program.preferences()), expected);
+    EXPECT_EQ(stage.inboxNames().size(), 20);
+}
+
+TEST_F(PasteAndDropProgramTest, QuittingDuringALargeCopyLeavesNoPartialFileInTheInbox)
+{
+    // A disk image of 3 GB, sparse so the test costs no disk: it reads and copies as a real one.
+    const QString image = stage.path(QStringLiteral("Downloads/installer.iso"));
+    writeFile(image, "ISO", 3LL << 30);
+    writeFile(stage.root.path() + QStringLiteral("/files.txt"), image.toUtf8() + '\n');
+
+    RunningProgram program(*session, stage);
+    ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
+    GtkHelper source(QStringLiteral("tests/app/GtkFileDragSource.py"),
+                     {stage.root.path() + QStringLiteral("/files.txt")}, session->environment());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !source.line("ready").isEmpty(); }, 30000))
+        << source.errors().data();
+    const QList<QByteArray> ready = source.line("ready").split(' ');
+    dragTo(*session, QPoint(ready.value(1).toInt(), ready.value(2).toInt()),
+           program.itemCentre(QStringLiteral("sharezone")));
+    const auto partialSize = [&] {
+        const QStringList names = stage.inboxNames();
+        return names.isEmpty() ? qint64(-1) : QFileInfo(stage.inbox() + u'/' + names.first()).size();
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return partialSize() > 0; }, 30000)) << "the copy never started";
+    ASSERT_LT(partialSize(), 3LL << 30) << "the copy ended before the quit; the case needs a larger file";
+
+    EXPECT_TRUE(program.quit()) << "SIGTERM did not end the program";
+    EXPECT_TRUE(stage.inboxNames().isEmpty()) << "left in the inbox: " << stage.inboxNames().join(u' ').toStdString();
+    EXPECT_TRUE(storedShareZoneNames(program.preferences()).isEmpty());
+    EXPECT_EQ(QFileInfo(image).size(), 3LL << 30) << "the user's file is left alone";
+}
+
+} // namespace
