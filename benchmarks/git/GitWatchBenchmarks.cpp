@@ -113,12 +113,21 @@ void spin(int milliseconds)
     loop.exec();
 }
 
+// Looks every 5 ms while the event loop sleeps: spinning on processEvents would take a core from
+// the git it waits for.
 bool waitFor(const std::function<bool()>& condition, int milliseconds)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
     return condition();
 }
 

@@ -92,8 +92,9 @@ enum class GitRepoPresence {
 // The git widget's state: the selected repository's branch, its commits ahead of and behind its
 // upstream, the number of changed paths, an operation left half done, and a short message for the
 // views. It reads the status (four read-only git queries on a worker) when the repository's branch,
-// index or refs change, after every operation, and on a slow safety poll; never two runs for one
-// repository at once. The operations stage, commit, push, pull, fetch and check out in the selected
+// index or refs change, when a file changes in a folder of its last commit's tree, after every
+// operation, and on a slow safety poll (every 5 s where not every folder can be watched); never two
+// runs for one repository at once. The operations stage, commit, push, pull, fetch and check out in the selected
 // repository, report how they went, and refresh afterwards. The program creates the shared instance
 // at launch.
 class GitManager : public QObject {

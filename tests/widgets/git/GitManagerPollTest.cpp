@@ -261,15 +261,22 @@ TEST_F(GitManagerPoll, ASaveInASubFolderIsReadThroughTheWatchOnThatFolder)
         EXPECT_TRUE(waitUntil([&] { return git.changedCount() == i + 1; }, 20000)) << saved.at(i).toStdString();
     }
 
-    // A file git ignores, deep down, reads nothing.
-    ASSERT_TRUE(statusRunsLanded());
+    // A file git ignores, deep down, reads nothing. A run the last save still asked for lands first.
+    auto quietFor = [&](int milliseconds) {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return statusRunsLanded();
+    };
+    ASSERT_TRUE(quietFor(3000));
     const int before = int(logLines().count(QStringLiteral("status")));
-    repo.writeFile(QStringLiteral("src/app/deep/er/leaf.o"), "object");
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 2500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(statusRunsLanded());
+    // Written in place, as a compiler writes its object files.
+    QFile object(repo.path() + QStringLiteral("/src/app/deep/er/leaf.o"));
+    ASSERT_TRUE(object.open(QIODevice::WriteOnly));
+    object.write("object");
+    object.close();
+    ASSERT_TRUE(quietFor(3000));
     EXPECT_EQ(int(logLines().count(QStringLiteral("status"))), before);
 
     // A folder the next commit brings is watched once git has it.
