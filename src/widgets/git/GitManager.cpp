@@ -563,6 +563,11 @@ void GitManager::onRepositoryChanged(const QString& folder, const QString& name)
         return;
     const bool gitFolder = m_gitFolders.contains(folder);
     const bool workTree = !folder.isEmpty() && m_workTreeFolders.contains(folder);
+    // A file written unnamed and then linked in (O_TMPFILE, as QSaveFile saves) is closed under the
+    // kernel's "#<inode>"; its real name came with the link.
+    if (name.size() > 1 && name.front() == u'#'
+        && std::all_of(name.cbegin() + 1, name.cend(), [](QChar c) { return c.isDigit(); }))
+        return;
     if (!name.isEmpty() && !workTree) {
         // git takes a lock file beside what it is about to change: the change is the rename that
         // follows. In the git folder itself most names are git's own bookkeeping.

@@ -271,11 +271,13 @@ TEST_F(GitManagerPoll, ASaveInASubFolderIsReadThroughTheWatchOnThatFolder)
     };
     ASSERT_TRUE(quietFor(3000));
     const int before = int(logLines().count(QStringLiteral("status")));
-    // Written in place, as a compiler writes its object files.
+    // Written in place, as a compiler writes its object files, and saved whole (an unnamed file
+    // linked in, as Qt saves).
     QFile object(repo.path() + QStringLiteral("/src/app/deep/er/leaf.o"));
     ASSERT_TRUE(object.open(QIODevice::WriteOnly));
     object.write("object");
     object.close();
+    repo.writeFile(QStringLiteral("src/app/deep/er/saved.o"), "object");
     ASSERT_TRUE(quietFor(3000));
     EXPECT_EQ(int(logLines().count(QStringLiteral("status"))), before);
 
