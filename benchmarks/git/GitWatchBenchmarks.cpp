@@ -9,7 +9,7 @@
 // - save_to_strip: a tracked file in a sub-folder saved, until the manager's count changes (what
 //   the strip shows): mean and worst of a few saves, each waited for at most 40 s.
 // - idle: nothing changes for 40 s; status runs, the share of a core git took, and the program's own.
-// - autosave: an editor saving a file by rename 20 times a second for 10 s, in the top folder and
+// - autosave: an editor saving a file by rename 20 times a second for 30 s, in the top folder and
 //   in a sub-folder.
 
 #include "git/GitBenchSupport.h"
@@ -227,7 +227,7 @@ void BM_Autosave(benchmark::State& state)
     const bool sub = state.range(1) != 0;
     const QString relative = sub ? QStringLiteral("part3/module9/file9.txt") : QStringLiteral("notes.txt");
     const QString file = repository() + u'/' + relative;
-    constexpr int kSavingMs = 10000;
+    constexpr int kSavingMs = 30000;
     for (auto _ : state) {
         Watching watching(mode);
         int runs = 0;
