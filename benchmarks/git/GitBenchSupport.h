@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tessarine::benchmarks {
@@ -50,12 +51,16 @@ inline platform::ProcessResult runGit(const QString& directory, const QStringLis
 
 // A git manager with its own in-memory settings; polls and watches only when asked to.
 struct BenchManager {
-    explicit BenchManager(bool polling = false)
+    explicit BenchManager(bool polling = false) : BenchManager(polling, {}) {}
+    // `adjust` changes the options before the manager is made.
+    BenchManager(bool polling, const std::function<void(widgets::git::GitManager::Options&)>& adjust)
     {
         widgets::git::GitManager::Options options;
         options.gitPath = [] { return std::optional<QString>(kGit); };
         options.startPolling = polling;
         options.safetyPollInterval = std::chrono::minutes(10);
+        if (adjust)
+            adjust(options);
         manager = std::make_unique<widgets::git::GitManager>(store, options);
     }
 

@@ -2,6 +2,7 @@
 
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitOperationLine.h"
+#include "widgets/git/GitOutputBox.h"
 #include "widgets/git/GitPopoverStyle.h"
 #include "widgets/git/GitStripStyle.h"
 
@@ -25,6 +26,8 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     m_message->setPlaceholderText(QStringLiteral("Message"));
     m_message->setText(m_manager.commitDraft());
     layout->addWidget(m_message);
+    // The popover opens to be typed in: the field takes the keys, whatever the popover focuses.
+    setFocusProxy(m_message);
 
     m_status = makePopoverText(QString(), popoverCalloutFont(), true, this);
     m_status->setObjectName(QStringLiteral("commitStatus"));
@@ -33,6 +36,9 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->hide();
     layout->addWidget(m_status);
+    m_output = new GitOutputBox(this);
+    m_output->setFixedWidth(kWidth);
+    layout->addWidget(m_output);
 
     m_operation = new GitOperationLine(m_manager, GitOperationLine::Shows::runningRemote, this);
     m_operation->setFixedWidth(kWidth);
@@ -67,6 +73,13 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     connect(m_commit, &QPushButton::clicked, this, &GitCommitPopoverContent::commitAndClose);
 }
 
+void GitCommitPopoverContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown inside the popover's window: that window gives the field the keys once it is active.
+    m_message->setFocus(Qt::PopupFocusReason);
+}
+
 bool GitCommitPopoverContent::isBlank(const QString& message)
 {
     return isBlankCommitMessage(message);
@@ -99,6 +112,7 @@ void GitCommitPopoverContent::commitAndClose()
         GitOperationStatus{GitOperationStatus::Kind::commit, GitOperationStatus::Phase::running, {}, {}}.text());
     m_status->setForegroundRole(QPalette::PlaceholderText);
     m_status->show();
+    m_output->setOutput(QString());
     QPointer<GitCommitPopoverContent> self(this);
     GitManager* manager = &m_manager;
     std::function<void()> onCommit = m_onCommit;
@@ -113,7 +127,9 @@ void GitCommitPopoverContent::commitAndClose()
             emit self->commitFinished(outcome);
             if (!taken) {
                 // Refused or failed: the message stays, with git's reason, for the user to fix.
-                self->m_status->setText(outcome.fullText());
+                // A hook names the file and line at fault in lines of its own: all of them show.
+                self->m_status->setText(outcome.output.isEmpty() ? outcome.fullText() : outcome.text());
+                self->m_output->setOutput(outcome.output);
                 QPalette warning = self->m_status->palette();
                 warning.setColor(QPalette::WindowText, warningColor(self));
                 self->m_status->setPalette(warning);

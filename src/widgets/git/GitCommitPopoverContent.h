@@ -15,6 +15,7 @@ namespace tessarine::widgets::git {
 
 class GitManager;
 class GitOperationLine;
+class GitOutputBox;
 
 // A title, the message field and "Cancel" / "Commit". Return in the field commits nothing. The
 // message stays until git has taken it: the popover closes once the commit is made; when git refuses
@@ -38,7 +39,12 @@ public:
     // "Committing…", or why the last attempt failed; "" otherwise.
     QString commitStatusText() const;
     GitOperationLine* operationLine() const { return m_operation; }
+    // What git printed when the last attempt failed (a pre-commit hook's lines).
+    GitOutputBox* outputBox() const { return m_output; }
     bool isCommitting() const { return m_committing; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 signals:
     // A commit attempt started here has ended (the popover may be closing).
@@ -52,6 +58,7 @@ private:
     GitManager& m_manager;
     QLineEdit* m_message = nullptr;
     QLabel* m_status = nullptr;
+    GitOutputBox* m_output = nullptr;
     GitOperationLine* m_operation = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_commit = nullptr;

@@ -238,7 +238,7 @@ void GitManager::runOperation(Body body, Done done)
 }
 
 void GitManager::runEach(const QString& repoPath, const QStringList& prefix, const QList<QByteArray>& paths,
-                         Done finished)
+                         std::shared_ptr<EachResult> result, Done finished)
 {
     if (paths.isEmpty()) {
         finished();
@@ -261,23 +261,50 @@ void GitManager::runEach(const QString& repoPath, const QStringList& prefix, con
     QPointer<GitManager> self(this);
     runGitAsync(
         repoPath, arguments, false, std::nullopt,
-        [self, repoPath, prefix, rest = paths.mid(1), finished](const RunResult&) {
+        [self, repoPath, prefix, rest = paths.mid(1), result, finished](const RunResult& run) {
+            result->add(run);
             if (self)
-                self->runEach(repoPath, prefix, rest, finished);
+                self->runEach(repoPath, prefix, rest, result, finished);
             else
                 finished();
         },
         input);
 }
 
+void GitManager::EachResult::add(const RunResult& run)
+{
+    if (run.succeeded || run.cancelled)
+        return;
+    QString why = run.failure.isEmpty() ? firstErrorLine(run.standardError) : run.failure;
+    if (why.isEmpty())
+        why = QStringLiteral("git refused it");
+    if (!failures.contains(why))
+        failures.append(why);
+    const QString printed = run.standardError.trimmed();
+    if (!printed.isEmpty() && !outputs.contains(printed))
+        outputs.append(printed);
+}
+
 void GitManager::stageAll(Done done)
 {
-    runOperation(
-        [this](const QString& repo, Done finished) {
-            runGitAsync(repo, {QStringLiteral("add"), QStringLiteral("-A")}, false, std::nullopt,
-                        [finished](const RunResult&) { finished(); });
-        },
-        std::move(done));
+    stageAll(saidOnTheStrip(std::move(done)));
+}
+
+void GitManager::stageAll(Staged done)
+{
+    runOnPaths(GitOperationStatus::Kind::stage, {QStringLiteral("add"), QStringLiteral("-A")}, {QByteArray()},
+               std::move(done));
+}
+
+GitManager::Staged GitManager::saidOnTheStrip(Done done)
+{
+    QPointer<GitManager> self(this);
+    return [self, done = std::move(done)](const std::optional<GitOperationStatus>& failure) {
+        if (failure && self && self->m_options.messages)
+            self->m_options.messages->show(failure->text(), QStringLiteral("git"), 8);
+        if (done)
+            done();
+    };
 }
 
 namespace {
@@ -317,6 +344,8 @@ QString stillRunning(GitOperationStatus::Kind kind)
     case GitOperationStatus::Kind::checkout:
         return QStringLiteral("A branch switch is still running");
     case GitOperationStatus::Kind::none:
+    case GitOperationStatus::Kind::stage:
+    case GitOperationStatus::Kind::unstage:
         break;
     }
     return QString();
@@ -324,35 +353,73 @@ QString stillRunning(GitOperationStatus::Kind kind)
 
 } // namespace
 
-void GitManager::runOnPaths(const QStringList& prefix, const QList<QByteArray>& paths, Done done)
+void GitManager::runOnPaths(GitOperationStatus::Kind kind, const QStringList& prefix, const QList<QByteArray>& paths,
+                            Staged done)
 {
     if (!selectedRepoURL() || paths.isEmpty()) {
         if (done)
-            done();
+            done(std::nullopt);
         return;
     }
-    runOperation([this, prefix, paths](const QString& repo, Done finished) { runEach(repo, prefix, paths, finished); },
-                 std::move(done));
+    auto result = std::make_shared<EachResult>();
+    // Stage All is one run of "add -A": its empty path stands for no path at all.
+    const bool whole = paths.size() == 1 && paths.first().isEmpty();
+    runOperation(
+        [this, prefix, paths, result, whole](const QString& repo, Done finished) {
+            if (!whole) {
+                runEach(repo, prefix, paths, result, finished);
+                return;
+            }
+            runGitAsync(repo, prefix, false, std::nullopt, [result, finished](const RunResult& run) {
+                result->add(run);
+                finished();
+            });
+        },
+        [kind, result, done] {
+            if (!done)
+                return;
+            if (result->failures.isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            const GitOperationStatus failure{kind, GitOperationStatus::Phase::failed,
+                                             result->failures.join(QStringLiteral("; ")), QString(),
+                                             shownGitOutput(result->outputs.join(u'\n'))};
+            qCWarning(lcGit, "%s", qUtf8Printable(failure.text()));
+            done(failure);
+        });
 }
 
 void GitManager::stageFiles(const QStringList& paths, Done done)
 {
-    runOnPaths(kStageArguments, utf8Paths(expandRenamedPaths(paths)), std::move(done));
+    runOnPaths(GitOperationStatus::Kind::stage, kStageArguments, utf8Paths(expandRenamedPaths(paths)),
+               saidOnTheStrip(std::move(done)));
 }
 
 void GitManager::unstageFiles(const QStringList& paths, Done done)
 {
-    runOnPaths(kUnstageArguments, utf8Paths(expandRenamedPaths(paths)), std::move(done));
+    runOnPaths(GitOperationStatus::Kind::unstage, kUnstageArguments, utf8Paths(expandRenamedPaths(paths)),
+               saidOnTheStrip(std::move(done)));
 }
 
 void GitManager::stageChangedFiles(const QList<ChangedFile>& files, Done done)
 {
-    runOnPaths(kStageArguments, gitPathsOf(files), std::move(done));
+    stageChangedFiles(files, saidOnTheStrip(std::move(done)));
 }
 
 void GitManager::unstageChangedFiles(const QList<ChangedFile>& files, Done done)
 {
-    runOnPaths(kUnstageArguments, gitPathsOf(files), std::move(done));
+    unstageChangedFiles(files, saidOnTheStrip(std::move(done)));
+}
+
+void GitManager::stageChangedFiles(const QList<ChangedFile>& files, Staged done)
+{
+    runOnPaths(GitOperationStatus::Kind::stage, kStageArguments, gitPathsOf(files), std::move(done));
+}
+
+void GitManager::unstageChangedFiles(const QList<ChangedFile>& files, Staged done)
+{
+    runOnPaths(GitOperationStatus::Kind::unstage, kUnstageArguments, gitPathsOf(files), std::move(done));
 }
 
 namespace {
@@ -403,21 +470,22 @@ void GitManager::checkout(const QString& branch, Reported done)
 
 void GitManager::runReported(GitOperationStatus::Kind kind, const QStringList& arguments, Reported done)
 {
-    if (const std::optional<QString> refused = beginReportedOperation(kind)) {
+    const QString repo = selectedRepoURL().value_or(QString());
+    if (const std::optional<QString> refused = beginReportedOperation(repo, kind)) {
         if (done)
             done({kind, GitOperationStatus::Phase::failed, *refused, QString()});
         return;
     }
     auto outcome = std::make_shared<GitOperationStatus>();
-    const std::shared_ptr<platform::ProcessCancel> cancel = laneOf(kind).cancel;
+    const std::shared_ptr<platform::ProcessCancel> cancel = laneOf(repo, kind).cancel;
     runOperation(
         [this, kind, arguments, outcome, cancel](const QString& repo, Done finished) {
             QPointer<GitManager> self(this);
             runGitAsync(
                 repo, arguments, false, std::nullopt,
-                [self, kind, outcome, finished](const RunResult& result) {
+                [self, repo, kind, outcome, finished](const RunResult& result) {
                     if (self)
-                        *outcome = self->endReportedOperation(kind, result);
+                        *outcome = self->endReportedOperation(repo, kind, result);
                     finished();
                 },
                 std::nullopt, cancel);
@@ -456,20 +524,21 @@ GitOperationStatus::Kind kindOfVerb(const QString& verb)
 
 } // namespace
 
-std::optional<QString> GitManager::beginReportedOperation(GitOperationStatus::Kind kind)
+std::optional<QString> GitManager::beginReportedOperation(const QString& repo, GitOperationStatus::Kind kind)
 {
     using Kind = GitOperationStatus::Kind;
     using Phase = GitOperationStatus::Phase;
-    Lane& lane = laneOf(kind);
+    Lane& lane = laneOf(repo, kind);
+    const Lane& remote = lanesOf(repo).remote;
+    const Lane& local = lanesOf(repo).local;
     std::optional<QString> refused;
     if (lane.status.phase == Phase::running) {
         // A second click on Push must not start a second push.
         refused = stillRunning(lane.status.kind);
-    } else if (kind == Kind::checkout && m_remote.status.phase == Phase::running
-               && m_remote.status.kind == Kind::pull) {
+    } else if (kind == Kind::checkout && remote.status.phase == Phase::running && remote.status.kind == Kind::pull) {
         // A pull merges into the branch it started on; switching under it would merge into another.
         refused = stillRunning(Kind::pull);
-    } else if (kind == Kind::pull && m_local.status.phase == Phase::running && m_local.status.kind == Kind::checkout) {
+    } else if (kind == Kind::pull && local.status.phase == Phase::running && local.status.kind == Kind::checkout) {
         refused = stillRunning(Kind::checkout);
     }
     if (refused) {
@@ -482,10 +551,11 @@ std::optional<QString> GitManager::beginReportedOperation(GitOperationStatus::Ki
     return std::nullopt;
 }
 
-GitOperationStatus GitManager::endReportedOperation(GitOperationStatus::Kind kind, const RunResult& result)
+GitOperationStatus GitManager::endReportedOperation(const QString& repo, GitOperationStatus::Kind kind,
+                                                    const RunResult& result)
 {
     using Phase = GitOperationStatus::Phase;
-    Lane& lane = laneOf(kind);
+    Lane& lane = laneOf(repo, kind);
     if (lane.cancel) {
         releaseCancel(lane.cancel);
         lane.cancel.reset();
@@ -502,6 +572,10 @@ GitOperationStatus GitManager::endReportedOperation(GitOperationStatus::Kind kin
         if (outcome.detail.isEmpty())
             outcome.detail = lastOutputLine(result.standardOutput);
         outcome.explanation = failureExplanation(result.standardError);
+        // A hook's refusal is in its own lines ("remote: ...", the file and line it names), which
+        // no single line of git's carries.
+        outcome.output =
+            shownGitOutput(result.standardError.trimmed().isEmpty() ? result.standardOutput : result.standardError);
     }
     setLaneStatus(lane, outcome);
     if (outcome.phase == Phase::failed && m_options.messages)
@@ -521,7 +595,7 @@ void GitManager::runRemote(const QString& verb, Done done)
         return;
     }
     const GitOperationStatus::Kind kind = kindOfVerb(verb);
-    if (beginReportedOperation(kind)) {
+    if (beginReportedOperation(*repo, kind)) {
         if (done)
             done();
         return;
@@ -529,7 +603,7 @@ void GitManager::runRemote(const QString& verb, Done done)
     if (reports)
         qCInfo(lcGit, "%s: repo=%s ahead=%lld behind=%lld changedCount=%lld", qUtf8Printable(verb),
                qUtf8Printable(*repo), m_ahead, m_behind, m_changedCount);
-    const std::shared_ptr<platform::ProcessCancel> cancel = m_remote.cancel;
+    const std::shared_ptr<platform::ProcessCancel> cancel = lanesOf(*repo).remote.cancel;
     runOperation(
         [this, verb, kind, reports, cancel](const QString& repoPath, Done finished) {
             const QStringList arguments{QStringLiteral("-c"), QStringLiteral("credential.helper="), verb};
@@ -539,7 +613,7 @@ void GitManager::runRemote(const QString& verb, Done done)
                 repoPath, arguments, true, repoPath,
                 [self, verb, kind, reports, repoPath, finished](const RunResult& result) {
                     if (self)
-                        self->endReportedOperation(kind, result);
+                        self->endReportedOperation(repoPath, kind, result);
                     if (reports && self) {
                         if (result.succeeded) {
                             qCInfo(lcGit, "%s: success", qUtf8Printable(verb));

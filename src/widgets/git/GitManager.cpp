@@ -1,6 +1,7 @@
 #include "widgets/git/GitManager.h"
 
 #include "platform/bookmarks/Bookmarks.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/log/LogCategories.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/process/ProcessRunner.h"
@@ -152,6 +153,47 @@ bool allIgnored(const QString& gitPath, const QString& directory, const QStringL
                        [&ignored](const QString& name) { return ignored.contains(QFile::encodeName(name)); });
 }
 
+// How many folders of a working tree are watched: a share of the system's limit on watches, which
+// other programs use too.
+int watchedFolderLimit(std::optional<int> chosen)
+{
+    if (chosen)
+        return std::max(0, *chosen);
+    const auto limit = platform::readRegularFile(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"), 64);
+    bool ok = false;
+    const long long system = limit ? limit->trimmed().toLongLong(&ok) : 0;
+    if (!ok || system <= 0)
+        return GitManager::kMostWatchedFolders;
+    return int(std::clamp<long long>(system / 4, 0, GitManager::kMostWatchedFolders));
+}
+
+// The folders of HEAD's tree under `directory`, the shallowest first, at most `limit` of them;
+// `cut` says whether there were more. None (only the top folder is watched) without a commit.
+QStringList treeFolders(const QString& gitPath, const QString& directory, int limit, std::chrono::milliseconds timeout,
+                        const std::shared_ptr<platform::ProcessCancel>& cancel, bool* cut)
+{
+    *cut = false;
+    const Query query = runQuery(gitPath,
+                                 {QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-d"),
+                                  QStringLiteral("-z"), QStringLiteral("--name-only"), QStringLiteral("HEAD")},
+                                 directory, timeout, cancel);
+    if (!query.output)
+        return {};
+    QList<QByteArray> names = query.output->split('\0');
+    names.removeAll(QByteArray());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QByteArray& a, const QByteArray& b) { return a.count('/') < b.count('/'); });
+    if (names.size() > limit) {
+        *cut = true;
+        names.resize(limit);
+    }
+    QStringList folders;
+    folders.reserve(names.size());
+    for (const QByteArray& name : names)
+        folders.append(directory + u'/' + QFile::decodeName(name));
+    return folders;
+}
+
 } // namespace
 
 GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& directory,
@@ -191,17 +233,6 @@ GitStatusSnapshot readStatusSnapshot(const QString& gitPath, const QString& dire
 GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QObject* parent)
     : QObject(parent), m_store(store), m_options(completed(std::move(options)))
 {
-    for (Lane* lane : {&m_remote, &m_local}) {
-        lane->clearTimer = new QTimer(this);
-        lane->clearTimer->setSingleShot(true);
-        lane->clearTimer->setInterval(kSucceededShowMs);
-        connect(lane->clearTimer, &QTimer::timeout, this, [this, lane] {
-            const auto phase = lane->status.phase;
-            if (phase == GitOperationStatus::Phase::succeeded || phase == GitOperationStatus::Phase::cancelled)
-                setLaneStatus(*lane, {});
-        });
-    }
-
     if (m_options.startPolling) {
         m_refreshTimer = new QTimer(this);
         m_refreshTimer->setSingleShot(true);
@@ -222,6 +253,11 @@ GitManager::GitManager(settings::WidgetSettingsStore& store, Options options, QO
         });
         m_watcher = new GitRepoWatcher(this);
         connect(m_watcher, &GitRepoWatcher::changed, this, &GitManager::onRepositoryChanged);
+        connect(m_watcher, &GitRepoWatcher::coverageChanged, this, [this] {
+            // A folder that could not be watched is polled from now on, not at the next slow poll.
+            if (m_refreshTimer->isActive())
+                scheduleSafetyPoll();
+        });
         QTimer::singleShot(0, this, &GitManager::refresh);
     }
     // The manager follows the selection itself, so no view has to be on the strip for it.
@@ -332,6 +368,8 @@ void GitManager::refresh()
             setErrorMessage(std::nullopt);
             setPresence(GitRepoPresence::present);
             watch({}, {});
+            // The operations shown are this repository's now.
+            emit operationStatusChanged();
         }
         if (m_newestRunInFlight && m_newestRunPath == path) {
             // git is still reading this repository: one more run follows, never one beside it.
@@ -341,6 +379,8 @@ void GitManager::refresh()
         startStatusRun(path, *selected);
         return;
     }
+    if (!m_shownPath.isEmpty())
+        emit operationStatusChanged();
     m_shownPath.clear();
     resetStatus();
     setStatusKnown(false, std::nullopt);
@@ -379,8 +419,15 @@ void GitManager::startStatusRun(const QString& path, const QString& stored, bool
     m_changedOther = false;
     m_firstChange.invalidate();
     const bool watches = m_watcher != nullptr;
+    // A save changes no folder of the tree; a commit, a checkout or a run asked for anything else may.
+    const bool listFolders =
+        watches && m_options.watchSubFolders && (!forChanges || m_listTreeFolders || m_treeFoldersPath != path);
+    const std::optional<int> folderLimit = m_options.maxWatchedFolders;
+    if (listFolders)
+        m_listTreeFolders = false;
     const std::shared_ptr<platform::ProcessCancel> cancel = trackedCancel();
-    m_pool.start([this, path, stored, repoBookmark, folderBookmarks, git, timeout, run, watches, names, cancel] {
+    m_pool.start([this, path, stored, repoBookmark, folderBookmarks, git, timeout, run, watches, names, cancel,
+                  listFolders, folderLimit] {
         QElapsedTimer clock;
         clock.start();
         StatusReading reading;
@@ -392,6 +439,9 @@ void GitManager::startStatusRun(const QString& path, const QString& stored, bool
             reading.presence = GitRepoPresence::notARepository;
         } else if (git) {
             withSecurityScopedAccess(path, repoBookmark, folderBookmarks, ScopeLogging::silent, [&](const QString&) {
+                if (listFolders)
+                    reading.treeFolders = treeFolders(*git, path, watchedFolderLimit(folderLimit), timeout, cancel,
+                                                      &reading.treeFoldersCut);
                 if (!names.isEmpty() && allIgnored(*git, path, names, timeout, cancel)) {
                     reading.skipped = true;
                     return;
@@ -469,8 +519,19 @@ void GitManager::applyStatus(const QString& capturedPath, const StatusReading& r
         resetStatus();
         setStatusKnown(false, QStringLiteral("git was not found"));
     }
-    if (m_watcher)
-        watch(reading.watchPaths, reading.gitFolders);
+    if (reading.treeFolders) {
+        m_treeFoldersPath = capturedPath;
+        m_treeFolders = *reading.treeFolders;
+        m_treeFoldersCut = reading.treeFoldersCut;
+    } else if (!reading.skipped && m_treeFoldersPath != capturedPath) {
+        m_listTreeFolders = true;
+    }
+    if (m_watcher) {
+        QStringList paths = reading.watchPaths;
+        if (m_treeFoldersPath == capturedPath && !reading.watchPaths.isEmpty())
+            paths += m_treeFolders;
+        watch(paths, reading.gitFolders);
+    }
     emit statusRunFinished(true);
     if (!m_newestRunInFlight && m_refreshPending) {
         refresh();
@@ -489,7 +550,8 @@ void GitManager::scheduleSafetyPoll()
         return;
     // A repository whose status takes seconds is read less often, so the poll never costs more
     // than a small share of a core however large the repository.
-    const qint64 base = m_options.safetyPollInterval.count();
+    const qint64 base =
+        watchesWholeWorkTree() ? m_options.safetyPollInterval.count() : m_options.fallbackPollInterval.count();
     const qint64 longest = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPollInterval).count();
     const qint64 interval = std::clamp<qint64>(m_lastRunMs * kSlowRepoBackoff, base, std::max(base, longest));
     m_refreshTimer->start(int(interval));
@@ -500,7 +562,12 @@ void GitManager::onRepositoryChanged(const QString& folder, const QString& name)
     if (!m_settleTimer || m_shutDown)
         return;
     const bool gitFolder = m_gitFolders.contains(folder);
-    const bool workTree = !folder.isEmpty() && folder == m_shownPath;
+    const bool workTree = !folder.isEmpty() && m_workTreeFolders.contains(folder);
+    // A file written unnamed and then linked in (O_TMPFILE, as QSaveFile saves) is closed under the
+    // kernel's "#<inode>"; its real name came with the link.
+    if (name.size() > 1 && name.front() == u'#'
+        && std::all_of(name.cbegin() + 1, name.cend(), [](QChar c) { return c.isDigit(); }))
+        return;
     if (!name.isEmpty() && !workTree) {
         // git takes a lock file beside what it is about to change: the change is the rename that
         // follows. In the git folder itself most names are git's own bookkeeping.
@@ -510,10 +577,15 @@ void GitManager::onRepositoryChanged(const QString& folder, const QString& name)
             return;
     }
     if (workTree && !name.isEmpty() && name != QStringLiteral(".git") && name != QStringLiteral(".gitignore")
-        && m_changedNames.size() < kMaxFilteredNames)
-        m_changedNames.insert(name);
-    else
+        && m_changedNames.size() < kMaxFilteredNames) {
+        // git asks about a name as the top folder sees it.
+        m_changedNames.insert(folder == m_shownPath ? name : folder.mid(m_shownPath.size() + 1) + u'/' + name);
+    } else {
         m_changedOther = true;
+        // A commit, a checkout, a folder gone: the tree's folders may be others now.
+        if (!workTree || name.isEmpty())
+            m_listTreeFolders = true;
+    }
     if (!m_firstChange.isValid())
         m_firstChange.start();
     scheduleWatchRun();
@@ -543,6 +615,20 @@ void GitManager::scheduleWatchRun()
 void GitManager::watch(const QStringList& paths, const QStringList& gitFolders)
 {
     m_gitFolders = gitFolders;
+    m_workTreeFolders.clear();
+    for (const QString& path : paths) {
+        if (path == m_shownPath || path.startsWith(m_shownPath + u'/'))
+            m_workTreeFolders.insert(path);
+    }
+    for (const QString& gitFolder : gitFolders) {
+        // A git folder inside the working tree ("<repo>/.git" and the refs under it) is git's.
+        for (auto it = m_workTreeFolders.begin(); it != m_workTreeFolders.end();) {
+            if (*it == gitFolder || it->startsWith(gitFolder + u'/'))
+                it = m_workTreeFolders.erase(it);
+            else
+                ++it;
+        }
+    }
     if (!m_watcher)
         return;
     m_watcher->setPaths(paths);
@@ -558,6 +644,13 @@ void GitManager::watch(const QStringList& paths, const QStringList& gitFolders)
 QStringList GitManager::watchedPaths() const
 {
     return m_watcher ? m_watcher->paths() : QStringList();
+}
+
+bool GitManager::watchesWholeWorkTree() const
+{
+    if (!m_watcher || !m_options.watchSubFolders)
+        return true;
+    return m_watcher->watchesAll() && !(m_treeFoldersPath == m_shownPath && m_treeFoldersCut);
 }
 
 void GitManager::resetStatus()
@@ -594,19 +687,50 @@ void GitManager::setProgress(const GitRepoProgress& value)
     emit repoStateChanged();
 }
 
-GitManager::Lane& GitManager::laneOf(GitOperationStatus::Kind kind)
+GitManager::RepoLanes& GitManager::lanesOf(const QString& repo)
 {
+    std::unique_ptr<RepoLanes>& lanes = m_lanes[repo];
+    if (lanes)
+        return *lanes;
+    lanes = std::make_unique<RepoLanes>();
+    for (Lane* lane : {&lanes->remote, &lanes->local}) {
+        lane->clearTimer = new QTimer(this);
+        lane->clearTimer->setSingleShot(true);
+        lane->clearTimer->setInterval(kSucceededShowMs);
+        connect(lane->clearTimer, &QTimer::timeout, this, [this, lane] {
+            const auto phase = lane->status.phase;
+            if (phase == GitOperationStatus::Phase::succeeded || phase == GitOperationStatus::Phase::cancelled)
+                setLaneStatus(*lane, {});
+        });
+    }
+    return *lanes;
+}
+
+const GitManager::RepoLanes* GitManager::shownLanes() const
+{
+    const std::optional<QString> repo = selectedRepoURL();
+    if (!repo)
+        return nullptr;
+    const auto found = m_lanes.find(*repo);
+    return found == m_lanes.end() ? nullptr : found->second.get();
+}
+
+GitManager::Lane& GitManager::laneOf(const QString& repo, GitOperationStatus::Kind kind)
+{
+    RepoLanes& lanes = lanesOf(repo);
     switch (kind) {
     case GitOperationStatus::Kind::push:
     case GitOperationStatus::Kind::pull:
     case GitOperationStatus::Kind::fetch:
-        return m_remote;
+        return lanes.remote;
     case GitOperationStatus::Kind::none:
     case GitOperationStatus::Kind::commit:
     case GitOperationStatus::Kind::checkout:
+    case GitOperationStatus::Kind::stage:
+    case GitOperationStatus::Kind::unstage:
         break;
     }
-    return m_local;
+    return lanes.local;
 }
 
 void GitManager::setLaneStatus(Lane& lane, const GitOperationStatus& value)
@@ -625,12 +749,16 @@ void GitManager::setLaneStatus(Lane& lane, const GitOperationStatus& value)
 GitOperationStatus GitManager::operationStatus() const
 {
     using Phase = GitOperationStatus::Phase;
+    const RepoLanes* lanes = shownLanes();
+    if (!lanes)
+        return {};
     const Lane* shown = nullptr;
+    // What runs now is never hidden behind how an earlier operation ended.
     auto rank = [](Phase phase) {
         switch (phase) {
-        case Phase::failed:
-            return 3;
         case Phase::running:
+            return 3;
+        case Phase::failed:
             return 2;
         case Phase::succeeded:
         case Phase::cancelled:
@@ -640,7 +768,7 @@ GitOperationStatus GitManager::operationStatus() const
         }
         return 0;
     };
-    for (const Lane* lane : {&m_remote, &m_local}) {
+    for (const Lane* lane : {&lanes->remote, &lanes->local}) {
         const int r = rank(lane->status.phase);
         if (r == 0)
             continue;
@@ -650,9 +778,30 @@ GitOperationStatus GitManager::operationStatus() const
     return shown ? shown->status : GitOperationStatus{};
 }
 
+GitOperationStatus GitManager::remoteOperationStatus() const
+{
+    const RepoLanes* lanes = shownLanes();
+    return lanes ? lanes->remote.status : GitOperationStatus{};
+}
+
+GitOperationStatus GitManager::localOperationStatus() const
+{
+    const RepoLanes* lanes = shownLanes();
+    return lanes ? lanes->local.status : GitOperationStatus{};
+}
+
+bool GitManager::isRemoteOperationRunning() const
+{
+    return remoteOperationStatus().phase == GitOperationStatus::Phase::running;
+}
+
 void GitManager::dismissOperationStatus()
 {
-    for (Lane* lane : {&m_remote, &m_local}) {
+    const std::optional<QString> repo = selectedRepoURL();
+    if (!repo || !m_lanes.contains(*repo))
+        return;
+    RepoLanes& lanes = lanesOf(*repo);
+    for (Lane* lane : {&lanes.remote, &lanes.local}) {
         if (lane->status.phase != GitOperationStatus::Phase::running)
             setLaneStatus(*lane, {});
     }
@@ -660,10 +809,14 @@ void GitManager::dismissOperationStatus()
 
 void GitManager::cancelRemoteOperation()
 {
-    if (m_remote.status.phase != GitOperationStatus::Phase::running || !m_remote.cancel)
+    const std::optional<QString> repo = selectedRepoURL();
+    if (!repo || !m_lanes.contains(*repo))
         return;
-    qCInfo(lcGit, "%s cancelled by the user", qUtf8Printable(m_remote.status.text()));
-    m_remote.cancel->cancel();
+    Lane& remote = lanesOf(*repo).remote;
+    if (remote.status.phase != GitOperationStatus::Phase::running || !remote.cancel)
+        return;
+    qCInfo(lcGit, "%s cancelled by the user", qUtf8Printable(remote.status.text()));
+    remote.cancel->cancel();
 }
 
 void GitManager::setBranch(const QString& value)

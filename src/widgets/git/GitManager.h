@@ -16,6 +16,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,9 +60,18 @@ struct GitManagerOptions {
     // Watching the selected repository, the safety poll and the first refresh; tests that drive
     // refresh() themselves turn it off.
     bool startPolling = true;
-    // The safety poll for changes no watch sees (edits in the working tree); a repository whose
-    // status is slow is polled less often.
+    // The safety poll for changes no watch sees (folders made since the last commit, a dropped
+    // event); a repository whose status is slow is polled less often.
     std::chrono::milliseconds safetyPollInterval = std::chrono::seconds(30);
+    // The poll instead while some folders of the working tree are not watched: more of them than
+    // maxWatchedFolders, or the system's limit on watches reached.
+    std::chrono::milliseconds fallbackPollInterval = std::chrono::seconds(5);
+    // Watching every folder of the last commit's tree, not only the top one; off, a save in a
+    // sub-folder is seen by the safety poll alone.
+    bool watchSubFolders = true;
+    // How many folders of the working tree are watched at most, the shallowest first. Unset: a
+    // quarter of the system's limit on watches, and never more than kMostWatchedFolders.
+    std::optional<int> maxWatchedFolders;
     // How long the repository's files must stay still after a change before one status run reads them.
     std::chrono::milliseconds watchSettleTime = std::chrono::milliseconds(250);
     std::chrono::milliseconds queryTimeout = kQueryTimeout;
@@ -82,8 +92,9 @@ enum class GitRepoPresence {
 // The git widget's state: the selected repository's branch, its commits ahead of and behind its
 // upstream, the number of changed paths, an operation left half done, and a short message for the
 // views. It reads the status (four read-only git queries on a worker) when the repository's branch,
-// index or refs change, after every operation, and on a slow safety poll; never two runs for one
-// repository at once. The operations stage, commit, push, pull, fetch and check out in the selected
+// index or refs change, when a file changes in a folder of its last commit's tree, after every
+// operation, and on a slow safety poll (every 5 s where not every folder can be watched); never two
+// runs for one repository at once. The operations stage, commit, push, pull, fetch and check out in the selected
 // repository, report how they went, and refresh afterwards. The program creates the shared instance
 // at launch.
 class GitManager : public QObject {
@@ -106,6 +117,7 @@ public:
     // A slow repository's next poll waits this many times its last status run.
     static constexpr int kSlowRepoBackoff = 20;
     static constexpr std::chrono::minutes kLongestPollInterval{10};
+    static constexpr int kMostWatchedFolders = 8192;
 
     using OpenUrl = GitManagerOptions::OpenUrl;
     using LaunchApp = GitManagerOptions::LaunchApp;
@@ -125,6 +137,9 @@ public:
     // How a reported operation (commit, checkout) ended: succeeded, failed with git's reason, refused
     // because another operation stood in its way, or cancelled.
     using Reported = std::function<void(const GitOperationStatus& outcome)>;
+    // How a stage or unstage ended: nothing when git took every path, else what git said (the
+    // failures of all the paths it refused).
+    using Staged = std::function<void(const std::optional<GitOperationStatus>& failure)>;
 
     explicit GitManager(settings::WidgetSettingsStore& store, Options options = {}, QObject* parent = nullptr);
     // Ends the git runs it started (as shutDown) and waits for them.
@@ -154,15 +169,17 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     GitRepoPresence presence() const { return m_presence; }
     GitRepoProgress progress() const { return m_progress; }
-    // What the views show of the operations: a failure first, then one running, then the last to end.
+    // Operations belong to the repository they ran in: everything below is the selected
+    // repository's, and another repository's failure or push shows again when it is picked again.
+    // What the views show of the operations: one running first, then a failure, then the last to end.
     GitOperationStatus operationStatus() const;
     // The push, pull or fetch under way or last ended, and the commit or checkout likewise. One of
-    // each may run at once: a commit never waits for a push.
-    GitOperationStatus remoteOperationStatus() const { return m_remote.status; }
-    GitOperationStatus localOperationStatus() const { return m_local.status; }
+    // each may run at once in each repository: a commit never waits for a push.
+    GitOperationStatus remoteOperationStatus() const;
+    GitOperationStatus localOperationStatus() const;
     // Stops the push, pull or fetch under way (nothing when none runs); it then reports "cancelled".
     void cancelRemoteOperation();
-    bool isRemoteOperationRunning() const { return m_remote.status.phase == GitOperationStatus::Phase::running; }
+    bool isRemoteOperationRunning() const;
     // A failed operation's report goes away.
     void dismissOperationStatus();
 
@@ -176,6 +193,9 @@ public:
     QTimer* refreshTimer() const { return m_refreshTimer; }
     // The folders watched for changes of the selected repository (empty while none is read).
     QStringList watchedPaths() const;
+    // Whether every folder of the selected repository's working tree is watched; when not, the
+    // poll runs every fallbackPollInterval.
+    bool watchesWholeWorkTree() const;
     std::optional<QString> gitPath();
 
     // Re-reads the selection: resets the status with a message when no repository can be read,
@@ -219,13 +239,17 @@ public:
 
     // Operations on the selected repository. Each runs git off the main thread and calls `done` on
     // the main thread when it is over (also when it did nothing).
+    // Without a `Staged` caller, a refusal is said on the strip.
     void stageAll(Done done = {});
+    void stageAll(Staged done);
     // Paths as the stage popover lists them; an entry "old -> new" stands for both paths.
     void stageFiles(const QStringList& paths, Done done = {});
     void unstageFiles(const QStringList& paths, Done done = {});
     // The same for listed entries, whose paths reach git exactly (a name holding " -> " stays whole).
     void stageChangedFiles(const QList<ChangedFile>& files, Done done = {});
     void unstageChangedFiles(const QList<ChangedFile>& files, Done done = {});
+    void stageChangedFiles(const QList<ChangedFile>& files, Staged done);
+    void unstageChangedFiles(const QList<ChangedFile>& files, Staged done);
     // Runs beside a push, pull or fetch; refused (reported to `done`) while another commit or a
     // checkout runs.
     void commit(const QString& message, Done done = {});
@@ -279,6 +303,10 @@ private:
         qint64 elapsedMs = 0;
         // Every change that asked for the run was to a file git ignores: nothing was read.
         bool skipped = false;
+        // The folders of HEAD's tree, when the run listed them again; whether there were more than
+        // are watched.
+        std::optional<QStringList> treeFolders;
+        bool treeFoldersCut = false;
     };
     // One of the two operations that may run at once: a push, pull or fetch (remote), and a commit or
     // checkout (local).
@@ -289,6 +317,11 @@ private:
         std::shared_ptr<platform::ProcessCancel> cancel;
         QTimer* clearTimer = nullptr;
     };
+    // The two lanes of one repository.
+    struct RepoLanes {
+        Lane remote;
+        Lane local;
+    };
 
     // A run asked for by changes of files only skips the status when git ignores every file changed.
     void startStatusRun(const QString& path, const QString& stored, bool forChanges = false);
@@ -298,15 +331,19 @@ private:
     void setPresence(GitRepoPresence value);
     void setProgress(const GitRepoProgress& value);
     void setLaneStatus(Lane& lane, const GitOperationStatus& value);
-    Lane& laneOf(GitOperationStatus::Kind kind);
+    RepoLanes& lanesOf(const QString& repo);
+    // The selected repository's lanes; none before it ran anything.
+    const RepoLanes* shownLanes() const;
+    Lane& laneOf(const QString& repo, GitOperationStatus::Kind kind);
     void watch(const QStringList& paths, const QStringList& gitFolders);
     void scheduleSafetyPoll();
     void onRepositoryChanged(const QString& folder, const QString& name);
     void scheduleWatchRun();
     // Reports a push, pull, fetch, commit or checkout as running; when another operation stands in
     // its way (a second push, a checkout during a pull), reports nothing and gives why.
-    std::optional<QString> beginReportedOperation(GitOperationStatus::Kind kind);
-    GitOperationStatus endReportedOperation(GitOperationStatus::Kind kind, const RunResult& result);
+    std::optional<QString> beginReportedOperation(const QString& repo, GitOperationStatus::Kind kind);
+    GitOperationStatus endReportedOperation(const QString& repo, GitOperationStatus::Kind kind,
+                                            const RunResult& result);
     void setBranch(const QString& value);
     void setAhead(qint64 value);
     void setBehind(qint64 value);
@@ -316,9 +353,20 @@ private:
     // The common frame of an operation: the selected repository, `body`, then a refresh and `done`.
     using Body = std::function<void(const QString& repoPath, Done finished)>;
     void runOperation(Body body, Done done);
-    void runEach(const QString& repoPath, const QStringList& prefix, const QList<QByteArray>& paths, Done finished);
+    // The results of one run per path, gathered as the runs end.
+    struct EachResult {
+        QStringList failures;
+        QStringList outputs;
+        // Notes a run git refused; the same refusal for every path (a lock, a repository gone) once.
+        void add(const RunResult& run);
+    };
+    void runEach(const QString& repoPath, const QStringList& prefix, const QList<QByteArray>& paths,
+                 std::shared_ptr<EachResult> result, Done finished);
     // One run per path (the guard: a repository and at least one path), then a refresh.
-    void runOnPaths(const QStringList& prefix, const QList<QByteArray>& paths, Done done);
+    void runOnPaths(GitOperationStatus::Kind kind, const QStringList& prefix, const QList<QByteArray>& paths,
+                    Staged done);
+    // A failure said on the strip, for operations started where no popover can say it.
+    Staged saidOnTheStrip(Done done);
     void runRemote(const QString& verb, Done done);
     void runReported(GitOperationStatus::Kind kind, const QStringList& arguments, Reported done);
     void postToMain(std::function<void()> work);
@@ -338,6 +386,13 @@ private:
     QTimer* m_settleTimer = nullptr;
     GitRepoWatcher* m_watcher = nullptr;
     QStringList m_gitFolders;
+    // The working tree's folders that are watched, the top one among them, and the tree folders last
+    // listed for m_treeFoldersPath (listed again after a change in git's folders).
+    QSet<QString> m_workTreeFolders;
+    QString m_treeFoldersPath;
+    QStringList m_treeFolders;
+    bool m_treeFoldersCut = false;
+    bool m_listTreeFolders = true;
     // Changes seen since the last status run: names in the working tree's top folder (git may ignore
     // them all) and whether anything else changed.
     QSet<QString> m_changedNames;
@@ -375,8 +430,8 @@ private:
     std::optional<QString> m_errorMessage;
     GitRepoPresence m_presence = GitRepoPresence::unselected;
     GitRepoProgress m_progress;
-    Lane m_remote;
-    Lane m_local;
+    // By the repository folder the operations ran in.
+    std::map<QString, std::unique_ptr<RepoLanes>> m_lanes;
     quint64 m_laneOrder = 0;
     QString m_commitDraft;
     std::vector<std::shared_ptr<platform::ProcessCancel>> m_cancels;

@@ -206,6 +206,10 @@ void GitMenuBarView::refreshRow()
 
 void GitMenuBarView::setShowRepoBranchPopover(bool show)
 {
+    // A repository cloned since the last listing belongs in the list the user opens now; the
+    // listing lands in the open picker.
+    if (show && !m_showRepoBranchPopover)
+        reloadRepos();
     m_showRepoBranchPopover = show;
     updateRepoBranchPopover();
 }

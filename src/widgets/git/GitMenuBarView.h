@@ -50,6 +50,7 @@ public:
     GitStripRow* row() const { return m_row; }
     strip::PopoverAnchor* repoBranchAnchor() const { return m_repoBranchAnchor; }
     strip::PopoverAnchor* stageAnchor() const { return m_stageAnchor; }
+    strip::PopoverAnchor* commitAnchor() const { return m_commitAnchor; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

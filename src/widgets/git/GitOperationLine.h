@@ -8,10 +8,11 @@ class QPushButton;
 namespace tessarine::widgets::git {
 
 class GitManager;
+class GitOutputBox;
 
 // One line of a git popover about the operations: what runs or how the last one went, in git's own
-// words with its explanation (the refs a push had rejected, its hints), and "Cancel" while a push,
-// pull or fetch runs. Hidden while there is nothing to tell.
+// words with its explanation (the refs a push had rejected, its hints), and "Stop Push" (or Pull,
+// Fetch) while one runs. Hidden while there is nothing to tell.
 class GitOperationLine : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
 
     QString text() const;
     QPushButton* cancelButton() const { return m_cancel; }
+    // What git printed about the failure shown, scrollable; hidden without one.
+    GitOutputBox* outputBox() const { return m_output; }
 
 private:
     void refreshText();
@@ -34,6 +37,7 @@ private:
     Shows m_shows;
     QLabel* m_text = nullptr;
     QPushButton* m_cancel = nullptr;
+    GitOutputBox* m_output = nullptr;
 };
 
 } // namespace tessarine::widgets::git

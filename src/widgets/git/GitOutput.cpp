@@ -261,6 +261,12 @@ QString GitOperationStatus::text() const
     case Kind::checkout:
         words = {"Switching branch\u2026", "Switched branch", "Checkout failed", "Checkout cancelled"};
         break;
+    case Kind::stage:
+        words = {"Staging\u2026", "Staged", "Stage failed", "Stage cancelled"};
+        break;
+    case Kind::unstage:
+        words = {"Unstaging\u2026", "Unstaged", "Unstage failed", "Unstage cancelled"};
+        break;
     }
     switch (phase) {
     case Phase::idle:
@@ -276,6 +282,43 @@ QString GitOperationStatus::text() const
                                 : QString::fromUtf8(words.failed) + QStringLiteral(": ") + detail;
     }
     return QString();
+}
+
+QString shownGitOutput(const QString& output)
+{
+    QStringList lines;
+    qsizetype length = 0;
+    bool cut = false;
+    // Reading stops well past what is shown: a remote that answers with megabytes costs nothing.
+    const QStringList raw = output.left(kShownOutputChars * 4).split(u'\n');
+    for (const QString& rawLine : raw) {
+        // A progress counter rewrites its line after each carriage return; what stays is the last.
+        QString line = rawLine;
+        if (const qsizetype ret = line.lastIndexOf(u'\r', line.endsWith(u'\r') ? line.size() - 2 : -1); ret >= 0)
+            line = line.mid(ret + 1);
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        if (lines.isEmpty() && line.isEmpty())
+            continue;
+        if (lines.size() >= kShownOutputLines) {
+            cut = true;
+            break;
+        }
+        if (length + line.size() > kShownOutputChars) {
+            // A line longer than the rest of the room shows its start.
+            if (const qsizetype room = kShownOutputChars - length; room > 0)
+                lines.append(line.left(room));
+            cut = true;
+            break;
+        }
+        length += line.size() + 1;
+        lines.append(line);
+    }
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    if (cut)
+        lines.append(QStringLiteral("\u2026"));
+    return maskUrlUserInfo(lines.join(u'\n'));
 }
 
 QString GitOperationStatus::fullText() const

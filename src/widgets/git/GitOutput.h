@@ -63,9 +63,10 @@ struct GitStatusSnapshot {
     friend bool operator==(const GitStatusSnapshot&, const GitStatusSnapshot&) = default;
 };
 
-// What the last operation the user started (push, pull, fetch, commit, checkout) is doing or did.
+// What the last operation the user started (push, pull, fetch, commit, checkout, and a stage or
+// unstage that failed) is doing or did.
 struct GitOperationStatus {
-    enum class Kind { none, push, pull, fetch, commit, checkout };
+    enum class Kind { none, push, pull, fetch, commit, checkout, stage, unstage };
     enum class Phase { idle, running, succeeded, failed, cancelled };
 
     Kind kind = Kind::none;
@@ -74,6 +75,9 @@ struct GitOperationStatus {
     QString detail;
     // What git added to explain it (failureExplanation): the refs it rejected and its hints.
     QString explanation;
+    // Everything git printed about the failure (shownGitOutput): a hook's own lines, the file and
+    // line it names. Empty otherwise.
+    QString output{};
 
     // "Pushing…", "Pushed", "Push failed: <detail>", "Push cancelled"; empty while idle.
     QString text() const;
@@ -120,6 +124,14 @@ QString lastOutputLine(const QString& standardOutput);
 // ("! [rejected] main -> main (fetch first)") one a line, then its hints as one paragraph. URL user
 // information is masked and the text is cut to a length a popover can show; empty when git said none.
 QString failureExplanation(const QString& standardError);
+
+// What git printed as a terminal would have shown it, for a failure's reader: each line as its
+// last carriage return left it (progress counters gone), the padding git adds after a remote's
+// lines dropped, empty lines at both ends dropped, URL user information masked; at most
+// kShownOutputLines lines and kShownOutputChars characters, the cut marked.
+inline constexpr int kShownOutputLines = 200;
+inline constexpr int kShownOutputChars = 16 * 1024;
+QString shownGitOutput(const QString& output);
 
 // How the views name an operation in progress: "Rebasing feature", "Merging", "Cherry-picking"...;
 // empty when none is.

@@ -2,7 +2,9 @@
 
 #include "settings/FormControls.h"
 #include "widgets/git/GitManager.h"
+#include "widgets/git/GitOutputBox.h"
 #include "widgets/git/GitPopoverStyle.h"
+#include "widgets/git/GitStripStyle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,6 +30,14 @@ QList<ChangedFile> tickedFiles(const QList<ChangedFile>& files, const QSet<QStri
     return result;
 }
 
+// A wrapped text at its fixed width gets the height of all its lines: the popover's fixed-size
+// layout would otherwise give it the one line its first text had.
+void setWrappedText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setMinimumHeight(label->heightForWidth(label->width() > 0 ? label->width() : label->minimumWidth()));
+}
+
 } // namespace
 
 GitStagePopoverContent::GitStagePopoverContent(std::function<void()> onDismiss, GitManager& manager, QWidget* parent)
@@ -50,6 +60,17 @@ GitStagePopoverContent::GitStagePopoverContent(std::function<void()> onDismiss, 
     m_empty->setFixedWidth(kWidth);
     m_empty->setWordWrap(true);
     layout->addWidget(m_empty);
+    // Why git refused the last Stage or Unstage, in its words, and all it printed.
+    m_failure = makePopoverText(QString(), popoverCalloutFont(), false, this);
+    m_failure->setObjectName(QStringLiteral("failureText"));
+    m_failure->setFixedWidth(kWidth);
+    m_failure->setWordWrap(true);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_failure->hide();
+    layout->addWidget(m_failure);
+    m_output = new GitOutputBox(this);
+    m_output->setFixedWidth(kWidth);
+    layout->addWidget(m_output);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -87,7 +108,7 @@ void GitStagePopoverContent::loadFiles(std::function<void()> landed)
     const quint64 request = ++m_request;
     ++m_loads;
     if (m_unstaged.isEmpty() && m_staged.isEmpty())
-        m_empty->setText(QStringLiteral("Loading\u2026"));
+        setWrappedText(m_empty, QStringLiteral("Loading\u2026"));
     updateButtons();
     QPointer<GitStagePopoverContent> self(this);
     m_manager.loadChangedFiles(this, [self, request, landed](const GitManager::Listing<QList<ChangedFile>>& listing) {
@@ -103,7 +124,8 @@ void GitStagePopoverContent::loadFiles(std::function<void()> landed)
 void GitStagePopoverContent::applyFiles(const QList<ChangedFile>& files, const std::optional<QString>& failure)
 {
     // A listing git could not make is no list of nothing: it says so, and nothing can be staged.
-    m_empty->setText(failure ? QStringLiteral("Changes unknown: ") + *failure : QStringLiteral("No changed files"));
+    setWrappedText(m_empty,
+                   failure ? QStringLiteral("Changes unknown: ") + *failure : QStringLiteral("No changed files"));
     m_unstaged.clear();
     m_staged.clear();
     for (const ChangedFile& file : files)
@@ -238,18 +260,54 @@ std::function<void()> GitStagePopoverContent::reloadThen(std::function<void()> d
     };
 }
 
+GitManager::Staged GitStagePopoverContent::reportThen(std::function<void()> done)
+{
+    QPointer<GitStagePopoverContent> self(this);
+    std::function<void()> reload = reloadThen(std::move(done));
+    return [self, reload](const std::optional<GitOperationStatus>& failure) {
+        if (self)
+            self->showFailure(failure);
+        reload();
+    };
+}
+
+void GitStagePopoverContent::showFailure(const std::optional<GitOperationStatus>& failure)
+{
+    if (!failure) {
+        m_failure->clear();
+        m_failure->hide();
+        m_output->setOutput(QString());
+        return;
+    }
+    setWrappedText(m_failure, failure->text());
+    QPalette warning = m_failure->palette();
+    warning.setColor(QPalette::WindowText, warningColor(this));
+    m_failure->setPalette(warning);
+    m_failure->show();
+    // Only what the headline does not already say.
+    const QString output = failure->output.trimmed();
+    m_output->setOutput(output.contains(u'\n') ? output : QString());
+}
+
+QString GitStagePopoverContent::failureText() const
+{
+    return m_failure->isHidden() ? QString() : m_failure->text();
+}
+
 void GitStagePopoverContent::stageSelection(std::function<void()> done)
 {
+    showFailure(std::nullopt);
     if (allUnstagedSelected())
-        m_manager.stageAll(reloadThen(std::move(done)));
+        m_manager.stageAll(reportThen(std::move(done)));
     else
-        m_manager.stageChangedFiles(unstagedFilesToStage(), reloadThen(std::move(done)));
+        m_manager.stageChangedFiles(unstagedFilesToStage(), reportThen(std::move(done)));
 }
 
 void GitStagePopoverContent::unstageSelection(std::function<void()> done)
 {
+    showFailure(std::nullopt);
     // There is no whole-repository unstage: "Unstage All" hands over every listed file.
-    m_manager.unstageChangedFiles(allStagedSelected() ? m_staged : stagedFilesToUnstage(), reloadThen(std::move(done)));
+    m_manager.unstageChangedFiles(allStagedSelected() ? m_staged : stagedFilesToUnstage(), reportThen(std::move(done)));
 }
 
 } // namespace tessarine::widgets::git

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/git/GitManager.h"
 #include "widgets/git/GitOutput.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ class QScrollArea;
 
 namespace tessarine::widgets::git {
 
-class GitManager;
+class GitOutputBox;
 
 // The changed files of the selected repository under "Unstaged" and "Staged", each with a tick box,
 // and buttons that stage or unstage the ticked ones. The list is read when the content is made and
@@ -47,6 +48,11 @@ public:
     // The list's height: 24 points a file plus 80, at most 360.
     static int listHeight(int fileCount);
 
+    // Why git refused the last Stage or Unstage ("" when it took them), and all it printed.
+    QString failureText() const;
+    GitOutputBox* outputBox() const { return m_output; }
+    QLabel* emptyText() const { return m_empty; }
+
     QPushButton* stageButton() const { return m_stage; }
     QPushButton* unstageButton() const { return m_unstage; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -62,6 +68,8 @@ private:
     void rebuildList();
     void updateButtons();
     std::function<void()> reloadThen(std::function<void()> done);
+    GitManager::Staged reportThen(std::function<void()> done);
+    void showFailure(const std::optional<GitOperationStatus>& failure);
     QCheckBox* makeRow(const ChangedFile& file, QSet<QString>* selection);
 
     std::function<void()> m_onDismiss;
@@ -72,6 +80,8 @@ private:
     QSet<QString> m_selectedStaged;
     QScrollArea* m_list = nullptr;
     QLabel* m_empty = nullptr;
+    QLabel* m_failure = nullptr;
+    GitOutputBox* m_output = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_stage = nullptr;
     QPushButton* m_unstage = nullptr;

@@ -13,8 +13,10 @@
 #include "widgets/git/GitMenuBarView.h"
 #include "widgets/git/GitOperationBadge.h"
 #include "widgets/git/GitOperationLine.h"
+#include "widgets/git/GitOutputBox.h"
 #include "widgets/git/GitRepoBranchPopoverContent.h"
 #include "widgets/git/GitSettings.h"
+#include "widgets/git/GitStagePopoverContent.h"
 #include "widgets/git/GitStripRow.h"
 
 #include <QDirIterator>
@@ -688,8 +690,12 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     EXPECT_EQ(messages.message(), QStringLiteral("Push failed: ") + rejected.detail);
     EXPECT_TRUE(badge->isVisibleTo(&view));
     EXPECT_EQ(badge->toolTip(), rejected.fullText());
-    EXPECT_EQ(popover.statusText(), rejected.fullText());
+    // The popover has room for all git printed: the headline, then git's lines as it wrote them.
+    EXPECT_EQ(popover.statusText(), rejected.text());
     EXPECT_TRUE(popover.statusText().contains(rejected.detail));
+    EXPECT_TRUE(popover.operationLine()->outputBox()->output().contains(
+        QStringLiteral("! [rejected]        main -> main (fetch first)")))
+        << popover.operationLine()->outputBox()->output().toStdString();
     EXPECT_FALSE(badge->isSpinning());
     view.adjustSize();
     tessarine::testing::saveScreenshot(view, QStringLiteral("git-strip-item-push-failed"));
@@ -765,6 +771,155 @@ TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)
     opened.clear();
     git.openRepo();
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// An executable hook `name` in the git folder `gitDir`.
+bool writeHook(const QString& gitDir, const QString& name, const QByteArray& script)
+{
+    QDir().mkpath(gitDir + QStringLiteral("/hooks"));
+    QFile hook(gitDir + QStringLiteral("/hooks/") + name);
+    if (!hook.open(QIODevice::WriteOnly) || hook.write("#!/bin/sh\n" + script) < 0)
+        return false;
+    hook.close();
+    return hook.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// While a push hangs, the commit popover has two ways out: the push's own, named for it, and the
+// popover's Cancel.
+TEST_F(GitOperations, TheCommitPopoverNamesThePushsStopApartFromItsOwnCancel)
+{
+    StalledRemote stalled;
+    bool pushEnded = false;
+    GitManager& git = startHungPush(stalled, [&] { pushEnded = true; });
+    ASSERT_FALSE(HasFailure());
+    GitCommitPopoverContent commit([] {}, git);
+    commit.show();
+    QStringList texts;
+    for (QPushButton* button : commit.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&commit))
+            texts.append(button->text());
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"Cancel", "Commit", "Stop Push"}));
+    tessarine::testing::saveScreenshot(commit, QStringLiteral("git-commit-popover-during-push"));
+    QTest::mouseClick(commit.operationLine()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushEnded; }, 20000));
+    EXPECT_EQ(git.remoteOperationStatus().text(), QStringLiteral("Push cancelled"));
+}
+
+// A server's hook that refuses a push, and a pre-commit hook that refuses a commit, say why in lines
+// of their own: the popovers show all git printed, not only its first or last line.
+TEST_F(GitOperations, AHookThatRefusesIsShownWithEverythingGitPrinted)
+{
+    GitRepo remote(true);
+    repo.writeFile(QStringLiteral("src/main.c"), "int main;\n");
+    repo.commitAll(QStringLiteral("one"));
+    ASSERT_TRUE(repo.addRemoteAndPush(remote));
+    ASSERT_TRUE(writeHook(remote.path(), QStringLiteral("pre-receive"),
+                          "echo 'Checking 1 commit against the style rules...' >&2\n"
+                          "echo 'src/main.c:1: missing licence header' >&2\n"
+                          "echo 'Fix the file above and push again.' >&2\n"
+                          "exit 1\n"));
+    repo.writeFile(QStringLiteral("src/main.c"), "int main(void);\n");
+    repo.commitAll(QStringLiteral("two"));
+    select(repo.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    GitRepoBranchPopoverContent picker(
+        git.listRepos(), [] {}, git);
+    ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+
+    const GitOperationStatus refused = git.operationStatus();
+    ASSERT_EQ(refused.phase, GitOperationStatus::Phase::failed);
+    for (const char* line : {"remote: src/main.c:1: missing licence header",
+                             "remote: Fix the file above and push again.", "(pre-receive hook declined)"})
+        EXPECT_TRUE(refused.output.contains(QString::fromUtf8(line))) << line << "\n" << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("header        \n"))) << "the padding after remote lines goes";
+    GitOutputBox* box = picker.operationLine()->outputBox();
+    EXPECT_TRUE(box->isVisibleTo(&picker));
+    EXPECT_EQ(box->output(), refused.output);
+    EXPECT_EQ(picker.statusText(), refused.text());
+    picker.resize(GitRepoBranchPopoverContent::kWidth, picker.heightForWidth(GitRepoBranchPopoverContent::kWidth));
+    picker.adjustSize();
+    tessarine::testing::saveScreenshot(picker, QStringLiteral("git-picker-push-hook-refused"));
+
+    // The pre-commit hook names the file and line at fault after a first line of its own.
+    ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"),
+                          "echo 'Whitespace errors found:'\n"
+                          "echo 'src/main.c:1: trailing whitespace.'\n"
+                          "echo '+int main(void);   '\n"
+                          "exit 1\n"));
+    repo.writeFile(QStringLiteral("src/main.c"), "int main(void);   \n");
+    ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("src/main.c")}).ok());
+    GitCommitPopoverContent commit([] {}, git);
+    commit.show();
+    QTest::keyClicks(commit.messageField(), QStringLiteral("Three"));
+    QTest::mouseClick(commit.commitButton(), Qt::LeftButton);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit.isCommitting(); }, 30000));
+    EXPECT_EQ(commit.commitStatusText(), QStringLiteral("Commit failed: Whitespace errors found:"));
+    EXPECT_TRUE(commit.outputBox()->isVisibleTo(&commit));
+    EXPECT_TRUE(commit.outputBox()->output().contains(QStringLiteral("src/main.c:1: trailing whitespace.")))
+        << commit.outputBox()->output().toStdString();
+    commit.adjustSize();
+    tessarine::testing::saveScreenshot(commit, QStringLiteral("git-commit-pre-commit-hook-refused"));
+}
+
+// A failure belongs to the repository it happened in and to its operation: it is not shown for other
+// repositories, comes back with its own, and never hides a push that runs now.
+TEST_F(GitOperations, AFailureBelongsToItsRepositoryAndNeverHidesAPushRunningNow)
+{
+    using Phase = GitOperationStatus::Phase;
+    using Kind = GitOperationStatus::Kind;
+    GitRepo remote(true);
+    repo.writeFile(QStringLiteral("f.txt"), "1\n");
+    repo.commitAll(QStringLiteral("one"));
+    ASSERT_TRUE(repo.addRemoteAndPush(remote));
+    ASSERT_TRUE(writeHook(remote.path(), QStringLiteral("pre-receive"), "echo 'no pushes today' >&2\nexit 1\n"));
+    repo.writeFile(QStringLiteral("f.txt"), "2\n");
+    repo.commitAll(QStringLiteral("two"));
+    const QStringList others = makeRepositories(home.path() + QStringLiteral("/Code"),
+                                                {QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    ASSERT_EQ(others.size(), 3);
+    select(repo.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    GitMenuBarView view(git, *store, false);
+    view.show();
+    GitOperationBadge* badge = view.row()->operationBadge();
+    ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
+    ASSERT_EQ(git.operationStatus().phase, Phase::failed);
+    const GitOperationStatus refused = git.operationStatus();
+    EXPECT_TRUE(badge->isVisibleTo(&view));
+
+    for (const QString& other : others) {
+        select(other);
+        ASSERT_TRUE(refreshAndWait());
+        EXPECT_EQ(git.operationStatus().phase, Phase::idle) << other.toStdString();
+        EXPECT_FALSE(badge->isVisibleTo(&view)) << other.toStdString();
+        GitRepoBranchPopoverContent picker(
+            git.listRepos(), [] {}, git);
+        EXPECT_TRUE(picker.statusText().isEmpty()) << picker.statusText().toStdString();
+    }
+    select(repo.path());
+    ASSERT_TRUE(refreshAndWait());
+    EXPECT_EQ(git.operationStatus(), refused) << "back with its repository";
+
+    // A commit git refuses, then a push that waits at the remote: the push's spinner shows, not the
+    // commit's old failure, and the failure is there again once the push is over.
+    ASSERT_TRUE(runAndWait([&](auto d) { git.commit(QStringLiteral("nothing staged"), d); }));
+    ASSERT_EQ(git.localOperationStatus().phase, Phase::failed);
+    const QString release = home.path() + QStringLiteral("/release");
+    ASSERT_TRUE(writeHook(remote.path(), QStringLiteral("pre-receive"),
+                          QStringLiteral("while [ ! -e '%1' ]; do sleep 0.1; done\nexit 0\n").arg(release).toUtf8()));
+    bool pushed = false;
+    git.push([&] { pushed = true; });
+    EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::push, Phase::running, {}, {}}));
+    EXPECT_TRUE(badge->isSpinning());
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushed; }, 60000));
+    EXPECT_EQ(git.remoteOperationStatus().phase, Phase::succeeded);
+    EXPECT_EQ(git.operationStatus().kind, Kind::commit);
+    EXPECT_EQ(git.operationStatus().phase, Phase::failed);
 }
 
 } // namespace

@@ -3,13 +3,17 @@
 
 #include "widgets/git/GitManagerFixture.h"
 
+#include "support/Screenshots.h"
 #include "support/WaitUntil.h"
+#include "widgets/git/GitMenuBarView.h"
 #include "widgets/git/GitSettings.h"
+#include "widgets/git/GitStripRow.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace tessarine::widgets::git;
 using tessarine::testing::GitRepo;
@@ -19,12 +23,15 @@ namespace {
 
 class GitManagerPoll : public GitManagerTest {
 protected:
-    GitManager& makePollingManager(std::optional<QString> git, std::chrono::milliseconds safetyPoll)
+    GitManager& makePollingManager(std::optional<QString> git, std::chrono::milliseconds safetyPoll,
+                                   std::function<void(GitManager::Options&)> adjust = {})
     {
         auto o = options(std::move(git));
         o.startPolling = true;
         o.safetyPollInterval = safetyPoll;
         o.watchSettleTime = std::chrono::milliseconds(20);
+        if (adjust)
+            adjust(o);
         manager = std::make_unique<GitManager>(*store, o);
         return *manager;
     }
@@ -218,6 +225,110 @@ TEST_F(GitManagerPoll, AnEditorSavingByRenameReadsTheStatusAtMostAboutOnceASecon
     EXPECT_GE(runs, 1);
     EXPECT_LE(runs, int(saving / 1000) + 2) << runs << " status runs over " << saving << " ms of saving";
     EXPECT_EQ(git.changedCount(), 1);
+}
+
+// A save anywhere in the working tree is heard, not only in its top folder: with the safety poll ten
+// minutes away, only a watch on the sub-folder can bring it.
+TEST_F(GitManagerPoll, ASaveInASubFolderIsReadThroughTheWatchOnThatFolder)
+{
+    GitRepo repo;
+    repo.writeFile(QStringLiteral(".gitignore"), "*.o\n");
+    repo.writeFile(QStringLiteral("README"), "top\n");
+    repo.writeFile(QStringLiteral("src/main.c"), "int main;\n");
+    repo.writeFile(QStringLiteral("src/app/deep/er/leaf.c"), "leaf\n");
+    repo.writeFile(QStringLiteral("name with space/notes.txt"), "n\n");
+    repo.commitAll(QStringLiteral("base"));
+    const QString counting = writeStandIn(
+        QStringLiteral("counting-git"),
+        QStringLiteral("#!/bin/sh\n[ \"$1\" = status ] && echo status >> '%1'\nexec /usr/bin/git \"$@\"\n").arg(log()));
+    ASSERT_FALSE(counting.isEmpty());
+    select(repo.path());
+    GitManager& git = makePollingManager(counting, std::chrono::minutes(10));
+    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
+    ASSERT_TRUE(statusRunsLanded());
+    EXPECT_TRUE(git.watchesWholeWorkTree());
+    EXPECT_TRUE(git.watchedPaths().contains(repo.path() + QStringLiteral("/src/app/deep/er")));
+    EXPECT_GE(git.refreshTimer()->interval(), 60000) << "every folder watched: the slow poll stays";
+
+    // Each save in a folder of its own, the count going up by one each time.
+    const QStringList saved{QStringLiteral("src/main.c"), QStringLiteral("src/app/deep/er/leaf.c"),
+                            QStringLiteral("name with space/notes.txt")};
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        QSaveFile file(repo.path() + u'/' + saved.at(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("saved\n");
+        ASSERT_TRUE(file.commit());
+        EXPECT_TRUE(waitUntil([&] { return git.changedCount() == i + 1; }, 20000)) << saved.at(i).toStdString();
+    }
+
+    // A file git ignores, deep down, reads nothing. A run the last save still asked for lands first.
+    auto quietFor = [&](int milliseconds) {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return statusRunsLanded();
+    };
+    ASSERT_TRUE(quietFor(3000));
+    const int before = int(logLines().count(QStringLiteral("status")));
+    // Written in place, as a compiler writes its object files, and saved whole (an unnamed file
+    // linked in, as Qt saves).
+    QFile object(repo.path() + QStringLiteral("/src/app/deep/er/leaf.o"));
+    ASSERT_TRUE(object.open(QIODevice::WriteOnly));
+    object.write("object");
+    object.close();
+    repo.writeFile(QStringLiteral("src/app/deep/er/saved.o"), "object");
+    ASSERT_TRUE(quietFor(3000));
+    EXPECT_EQ(int(logLines().count(QStringLiteral("status"))), before);
+
+    // A folder the next commit brings is watched once git has it.
+    repo.writeFile(QStringLiteral("lib/new.c"), "new\n");
+    repo.commitAll(QStringLiteral("lib"));
+    ASSERT_TRUE(waitUntil([&] { return git.watchedPaths().contains(repo.path() + QStringLiteral("/lib")); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return git.changedCount() == 0; }, 20000));
+    ASSERT_TRUE(statusRunsLanded());
+    repo.writeFile(QStringLiteral("lib/new.c"), "changed\n");
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }, 20000));
+
+    // What the strip shows then, for a person to look at.
+    auto* view = new GitMenuBarView(git, *store, false);
+    QWidget strip;
+    QPalette palette = strip.palette();
+    palette.setColor(QPalette::Window, QColor(236, 236, 238));
+    palette.setColor(QPalette::WindowText, QColor(28, 28, 30));
+    strip.setPalette(palette);
+    strip.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&strip);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->addWidget(view);
+    strip.show();
+    ASSERT_TRUE(waitUntil([&] { return view->row()->changedCountText()->text() == QStringLiteral("1"); }, 20000));
+    tessarine::testing::saveScreenshot(strip, QStringLiteral("git-strip-after-sub-folder-save"));
+}
+
+// More folders than may be watched: the shallowest are, and the rest are read by the short poll
+// (five seconds unless a test says otherwise) instead of the slow safety poll.
+TEST_F(GitManagerPoll, FoldersBeyondTheWatchLimitAreReadByTheShortPoll)
+{
+    GitRepo repo;
+    repo.writeFile(QStringLiteral("a/file"), "a\n");
+    repo.writeFile(QStringLiteral("a/b/c/file"), "c\n");
+    repo.commitAll(QStringLiteral("base"));
+    select(repo.path());
+    GitManager& git =
+        makePollingManager(QStringLiteral("/usr/bin/git"), std::chrono::minutes(10), [](GitManager::Options& o) {
+            o.maxWatchedFolders = 1;
+            o.fallbackPollInterval = std::chrono::seconds(1);
+        });
+    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
+    ASSERT_TRUE(statusRunsLanded());
+    EXPECT_FALSE(git.watchesWholeWorkTree());
+    EXPECT_TRUE(git.watchedPaths().contains(repo.path() + QStringLiteral("/a")));
+    EXPECT_FALSE(git.watchedPaths().contains(repo.path() + QStringLiteral("/a/b/c")));
+    EXPECT_LT(git.refreshTimer()->interval(), 60000);
+
+    repo.writeFile(QStringLiteral("a/b/c/file"), "saved\n");
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }, 30000));
 }
 
 } // namespace

@@ -137,6 +137,38 @@ TEST(GitOutput, UrlUserInformationIsMaskedForLogs)
     EXPECT_EQ(maskUrlUserInfo("nothing here, user@example.test"), QStringLiteral("nothing here, user@example.test"));
 }
 
+// What a failure shows of git's output: as a terminal would have left it, credentials masked, and
+// never more than a popover can hold.
+TEST(GitOutput, ShownOutputIsWhatATerminalWouldShowBounded)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        // A progress counter rewritten after carriage returns leaves its last state.
+        {QStringLiteral("Counting objects: 50% (1/2)\rCounting objects: 100% (2/2), done.\nerror: failed"),
+         QStringLiteral("Counting objects: 100% (2/2), done.\nerror: failed")},
+        // The spaces git pads a remote's lines with, and CRLF endings, go; inner blank lines stay.
+        {QStringLiteral("remote: src/a.c:3: bad        \r\nremote:\n\nremote: fix it        \n"),
+         QStringLiteral("remote: src/a.c:3: bad\nremote:\n\nremote: fix it")},
+        {QStringLiteral("\n\n  To https://user:secret@example.test/r.git\n\n"),
+         QStringLiteral("  To https://***@example.test/r.git")},
+        {QString(), QString()},
+    };
+    for (const auto& [printed, shown] : cases)
+        EXPECT_EQ(shownGitOutput(printed), shown) << printed.toStdString();
+
+    QStringList many;
+    for (int i = 0; i < 1000; ++i)
+        many.append(QStringLiteral("remote: line %1").arg(i));
+    const QStringList lines = shownGitOutput(many.join(u'\n')).split(u'\n');
+    EXPECT_EQ(lines.size(), kShownOutputLines + 1);
+    EXPECT_EQ(lines.first(), QStringLiteral("remote: line 0"));
+    EXPECT_EQ(lines.last(), QStringLiteral("\u2026")) << "the cut is marked";
+
+    const QString huge = shownGitOutput(QString(10 * 1000 * 1000, u'x'));
+    EXPECT_LE(huge.size(), kShownOutputChars + 2);
+    EXPECT_TRUE(huge.startsWith(QStringLiteral("xxxx"))) << "a giant line shows its start";
+    EXPECT_TRUE(huge.endsWith(QStringLiteral("\u2026")));
+}
+
 TEST(GitOutput, PathsStandardiseAndNameTheirLastComponent)
 {
     tessarine::testing::TempHome home;

@@ -1,15 +1,19 @@
 // The git strip item on a real X server with a window manager: the repository button opens the
-// repository and branch picker, and a second click on it closes the picker without opening it again.
+// repository and branch picker, and a second click on it closes the picker without opening it again;
+// the commit popover opens ready to be typed in.
 
 #include "widgets/git/GitManagerFixture.h"
 
 #include "strip/PopoverAnchor.h"
 #include "support/X11Session.h"
+#include "widgets/git/GitCommitPopoverContent.h"
 #include "widgets/git/GitMenuBarView.h"
 #include "widgets/git/GitStripRow.h"
 #include "widgets/git/RepoBranchLabel.h"
+#include "widgets/git/StripGlyph.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -75,6 +79,43 @@ TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
     ASSERT_TRUE(click(view->row()->repoButton()));
     EXPECT_TRUE(X11Session::waitUntil([&] { return view->repoBranchAnchor()->popover() != nullptr; }));
     view->setShowRepoBranchPopover(false);
+}
+
+// What is typed right after the commit button is pressed goes into the message, with no click into
+// the field first.
+TEST_F(GitStripX11, TheCommitPopoverOpensWithTheKeysInItsMessageField)
+{
+    ::tessarine::testing::GitRepo repo;
+    repo.writeFile(QStringLiteral("f.txt"), "1\n");
+    repo.commitAll(QStringLiteral("one"));
+    select(repo.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    QWidget window(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(8, 2, 8, 2);
+    auto* view = new GitMenuBarView(git, *store, false);
+    layout->addWidget(view);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - 120, 0);
+    window.move(place);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return window.pos() == place; }));
+    ASSERT_TRUE(view->row()->commitButton()->isVisible());
+
+    ASSERT_TRUE(click(view->row()->commitButton()));
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        auto* popover = view->commitAnchor()->popover();
+        return popover && popover->isVisible();
+    }));
+    auto* content = qobject_cast<GitCommitPopoverContent*>(view->commitAnchor()->popover()->content());
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return content->messageField()->hasFocus(); }));
+    ASSERT_TRUE(session->xdotool({"type", "--delay", "20", "Fix it"}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return content->messageField()->text() == QStringLiteral("Fix it"); }))
+        << content->messageField()->text().toStdString();
+    view->setShowCommitPopover(false);
+    git.setCommitDraft(QString());
 }
 
 } // namespace

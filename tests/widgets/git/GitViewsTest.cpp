@@ -484,6 +484,139 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     EXPECT_EQ(dismissed, 1);
 }
 
+// What git refuses in the stage popover is said there, in git's words, for each of its buttons; the
+// next operation that works clears it.
+TEST_F(GitViews, AStageOrUnstageGitRefusesSaysWhyInThePopover)
+{
+    work.writeFile(QStringLiteral("a.txt"), "1");
+    work.writeFile(QStringLiteral("b.txt"), "1");
+    work.writeFile(QStringLiteral("c.txt"), "1");
+    work.commitAll(QStringLiteral("base"));
+    work.writeFile(QStringLiteral("a.txt"), "2");
+    work.writeFile(QStringLiteral("b.txt"), "2");
+    work.writeFile(QStringLiteral("c.txt"), "2");
+    ASSERT_TRUE(work.git({QStringLiteral("add"), QStringLiteral("c.txt")}).ok());
+    select(work.path());
+    GitManager& git = makeManager();
+    GitStagePopoverContent content({}, git);
+    content.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
+    ASSERT_EQ(content.unstagedFiles().size(), 2);
+    ASSERT_EQ(content.stagedFiles().size(), 1);
+
+    auto untick = [&](const QString& path) {
+        for (QCheckBox* row : content.rows()) {
+            if (row->property("path").toString() == path)
+                row->setChecked(false);
+        }
+    };
+    struct Case {
+        const char* button;
+        std::function<void(std::function<void()>)> press;
+        const char* said;
+    };
+    const std::vector<Case> cases{
+        {"Stage All", [&](auto done) { content.stageSelection(done); }, "Stage failed: "},
+        {"Stage Selected",
+         [&](auto done) {
+             untick(QStringLiteral("b.txt"));
+             content.stageSelection(done);
+         },
+         "Stage failed: "},
+        {"Unstage All", [&](auto done) { content.unstageSelection(done); }, "Unstage failed: "},
+    };
+    // Another git holds the index.
+    const QString lock = work.path() + QStringLiteral("/.git/index.lock");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFile(lock).open(QIODevice::WriteOnly));
+        bool done = false;
+        c.press([&] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done && !content.isLoading(); }, 20000)) << c.button;
+        EXPECT_TRUE(content.failureText().startsWith(QString::fromUtf8(c.said)))
+            << c.button << ": " << content.failureText().toStdString();
+        EXPECT_TRUE(content.failureText().contains(QStringLiteral("index.lock"))) << c.button;
+        EXPECT_TRUE(content.outputBox()->output().contains(QStringLiteral("Another git process seems to be running")))
+            << c.button << ": " << content.outputBox()->output().toStdString();
+        if (std::string(c.button) == "Stage Selected") {
+            content.adjustSize();
+            saveGitViewScreenshot(content, QStringLiteral("stage-popover-refused"));
+        }
+        QFile::remove(lock);
+    }
+    EXPECT_EQ(content.stagedFiles().size(), 1) << "nothing moved";
+
+    // Once git takes it, the reason goes.
+    bool done = false;
+    content.stageSelection([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !content.isLoading(); }, 20000));
+    EXPECT_TRUE(content.failureText().isEmpty());
+    EXPECT_FALSE(content.outputBox()->isVisibleTo(&content));
+    EXPECT_EQ(content.stagedFiles().size(), 3);
+}
+
+// A linked work tree whose main repository was moved away: git no longer finds its git folder, and
+// Stage All says so instead of doing nothing.
+TEST_F(GitViews, StageAllInALinkedWorkTreeWhoseRepositoryMovedSaysWhy)
+{
+    work.writeFile(QStringLiteral("a.txt"), "1");
+    work.commitAll(QStringLiteral("base"));
+    const QString linked = home.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(work.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+                          QStringLiteral("side"), linked})
+                    .ok());
+    QFile changed(linked + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+    changed.write("2");
+    changed.close();
+    select(linked);
+    GitManager& git = makeManager();
+    GitStagePopoverContent content({}, git);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
+    ASSERT_EQ(content.unstagedFiles().size(), 1);
+
+    const QString moved = work.path() + QStringLiteral("-moved");
+    ASSERT_TRUE(QDir().rename(work.path(), moved));
+    bool done = false;
+    content.stageSelection([&] { done = true; });
+    const bool finished = QTest::qWaitFor([&] { return done && !content.isLoading(); }, 20000);
+    const QString said = content.failureText();
+    QDir().rename(moved, work.path());
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Stage failed: not a git repository"))) << said.toStdString();
+}
+
+// A status that timed out says so on two lines in the stage popover, each line whole.
+TEST_F(GitViews, AStatusThatTimedOutIsReadableInTheStagePopover)
+{
+    work.writeFile(QStringLiteral("a.txt"), "1");
+    work.commitAll(QStringLiteral("base"));
+    const QString slow =
+        writeStandIn(QStringLiteral("slow-status"), QStringLiteral("#!/bin/sh\n[ \"$1\" = status ] && exec sleep 20\n"
+                                                                   "exec /usr/bin/git \"$@\"\n"));
+    select(work.path());
+    auto o = options(slow);
+    o.queryTimeout = std::chrono::seconds(1);
+    manager = std::make_unique<GitManager>(*store, o);
+    GitManager& git = *manager;
+    ASSERT_TRUE(refreshAndWait());
+    GitMenuBarView view(git, *store, false);
+    view.show();
+    view.setShowStagePopover(true);
+    ASSERT_TRUE(view.stageAnchor()->popover());
+    auto* content = qobject_cast<GitStagePopoverContent*>(view.stageAnchor()->popover()->content());
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isLoading(); }, 20000));
+    settle();
+    QLabel* text = content->emptyText();
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Changes unknown: git status took longer than")))
+        << text->text().toStdString();
+    const int needed = text->heightForWidth(text->width());
+    EXPECT_GT(needed, QFontMetrics(text->font()).lineSpacing()) << "two lines";
+    EXPECT_GE(text->height(), needed) << "every line shown whole";
+    saveGitViewScreenshot(*view.stageAnchor()->popover(), QStringLiteral("stage-popover-status-timed-out"));
+    view.setShowStagePopover(false);
+}
+
 TEST_F(GitViews, AnEmptyStageListOffersOnlyCancel)
 {
     select(home.file(QStringLiteral("not-a-repo/")));
@@ -617,6 +750,29 @@ private:
 
 // Thousands of branches: the picker opens, a repository is picked and the picker opens again without
 // the program stalling (a widget per branch took seconds each time). benchmarks/git gives the figure.
+// A repository cloned into a watched folder after the item first showed is listed when the picker
+// opens next, without a pick or a settings change in between.
+TEST_F(GitViews, OpeningThePickerListsTheWatchedFoldersAgain)
+{
+    const QString watched = home.path() + QStringLiteral("/Code");
+    ASSERT_EQ(makeRepositories(watched, {QStringLiteral("alpha")}).size(), 1);
+    watch({watched});
+    GitManager& git = makeManager();
+    GitMenuBarView view(git, *store, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return git.repos().size() == 1; }, 20000));
+
+    ASSERT_EQ(makeRepositories(watched, {QStringLiteral("beta")}).size(), 1);
+    QTest::mouseClick(view.row()->repoButton(), Qt::LeftButton);
+    ASSERT_TRUE(view.repoBranchAnchor()->popover());
+    auto* content = qobject_cast<GitRepoBranchPopoverContent*>(view.repoBranchAnchor()->popover()->content());
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pickerRows(content->repoList()).contains(QStringLiteral("beta")); }, 20000))
+        << pickerRows(content->repoList()).join(u',').toStdString();
+    view.setShowRepoBranchPopover(false);
+}
+
 TEST_F(GitViews, APickerOfThousandsOfBranchesOpensWithoutAStall)
 {
     const QString watched = home.path() + QStringLiteral("/Code");
