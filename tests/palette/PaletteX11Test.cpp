@@ -157,7 +157,9 @@ TEST_F(PaletteX11Test, AClickOutsideClosesThePaletteAndTheUserWindowGetsFocusBac
     userWindow.setGeometry(100, 500, 300, 200);
     userWindow.show();
     userWindow.activateWindow();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() != XCB_NONE; }));
+    // Not just any active window: one an earlier test closed may still be named active for a moment.
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return userWindow.isActiveWindow() && session->activeWindow() == xcb_window_t(userWindow.winId()); }));
     const xcb_window_t userActive = session->activeWindow();
 
     palette::QuickCommandPaletteController controller;
