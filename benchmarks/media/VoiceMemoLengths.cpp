@@ -50,7 +50,8 @@ struct Row {
 Row recordOne(const QString& path, int lengthMs)
 {
     Row row;
-    const std::unique_ptr<VoiceMemoRecorder> recorder = systemVoiceMemoBackends().makeRecorder();
+    static const VoiceMemoBackends backends = systemVoiceMemoBackends();
+    const std::unique_ptr<VoiceMemoRecorder> recorder = backends.makeRecorder();
     bool finished = false;
     QObject::connect(recorder.get(), &VoiceMemoRecorder::finished, [&] { finished = true; });
     QElapsedTimer wall;
@@ -133,6 +134,10 @@ int main(int argc, char** argv)
         },
         60000);
 
+    // The program makes the recorder's backends when the widget is on the strip, well before a first
+    // press; so does this run, a few seconds ahead.
+    const VoiceMemoBackends backends = systemVoiceMemoBackends();
+    waitFor([] { return false; }, 3000);
     int made = 0;
     const auto round = [&](const char* name) {
         std::vector<Row> memo;
