@@ -98,6 +98,15 @@ public:
             g_clear_error(&parseError);
             return fail(QStringLiteral("Recording could not be set up: ") + why);
         }
+        // The microphone's own buffer, which the sound server fills, holds a second rather than a fifth of
+        // one: a source thread held up that long on a busy machine would otherwise lose what overflowed.
+        g_signal_connect(m_pipeline, "deep-element-added",
+                         G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
+                             if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE)
+                                 && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time"))
+                                 g_object_set(element, "buffer-time", kSourceBufferMicroseconds, nullptr);
+                         }),
+                         nullptr);
         // The path is set as a property, never put into the pipeline's text.
         GstElement* file = gst_bin_get_by_name(GST_BIN(m_pipeline), "file");
         g_object_set(file, "location", QFile::encodeName(path).constData(), nullptr);
@@ -134,6 +143,7 @@ public:
 
 private:
     static constexpr int kStopWaitMs = 5000;
+    static constexpr gint64 kSourceBufferMicroseconds = 1000000;
 
     void readBus()
     {
