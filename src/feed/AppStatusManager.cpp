@@ -100,6 +100,13 @@ void AppStatusManager::refreshStatus(bool force, std::function<void()> done)
 
 void AppStatusManager::fetchStatus(std::function<void()> done)
 {
+    // One request at a time: the start of the program, the configure window and a retry may all ask at
+    // once, and each would otherwise send its own. A later ask waits for the answer to the one out.
+    if (m_isFetching) {
+        if (done)
+            m_joined.append(std::move(done));
+        return;
+    }
     const QString address = m_options.feedURL();
     const std::optional<QUrl> url = parsedAddress(address);
     if (!url) {
@@ -150,9 +157,12 @@ void AppStatusManager::fetchStatus(std::function<void()> done)
                 }
                 m_defaults.setData(QString::fromLatin1(kCachedPayloadKey), payload->toJson());
             }
+            const QList<std::function<void()>> joined = std::exchange(m_joined, {});
             setFetching(false);
             if (done)
                 done();
+            for (const std::function<void()>& waiting : joined)
+                waiting();
         },
         this);
 }

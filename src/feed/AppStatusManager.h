@@ -74,7 +74,8 @@ public:
     // Fetches unless the last successful fetch is less than an hour old (force skips that test).
     // `done` runs once the request's outcome is handled, or at once when nothing is sent.
     void refreshStatus(bool force, std::function<void()> done = {});
-    // One request now, and the handling of its outcome; `done` as above.
+    // One request now, and the handling of its outcome; `done` as above. While a request is out, no
+    // second one is sent: `done` runs once that one's outcome is handled.
     void fetchStatus(std::function<void()> done = {});
 
     QString currentAppVersion() const;
@@ -119,6 +120,8 @@ private:
     std::optional<QString> m_latestVersionFromFeed;
     std::optional<StripNewsItem> m_activeStripNews;
     bool m_isFetching = false;
+    // Asks made while the request was out, answered with it.
+    QList<std::function<void()>> m_joined;
     std::optional<QDateTime> m_lastSuccessfulFetch;
     std::chrono::seconds m_nextRetry = kFirstRetry;
     // A try after a failure waits; a success makes the one waiting a no-op.

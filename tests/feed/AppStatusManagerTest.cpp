@@ -185,6 +185,32 @@ TEST_F(StatusFeedFixture, RefreshSendsAtMostOneRequestAnHourAfterASuccess)
     EXPECT_EQ(m_server.requestCount(), 4) << "a direct fetch has no age test";
 }
 
+// At a launch the program's start, the configure window and a retry may all ask for the document at
+// once: one request goes out, and every ask is answered with its outcome.
+TEST_F(StatusFeedFixture, AnAskWhileARequestIsOutJoinsIt)
+{
+    m_server.route("GET", kPath, ScriptedResponse::json(kGoodDocument).after(std::chrono::milliseconds(300)));
+    auto manager = makeManager();
+    int answered = 0;
+    bool versionKnownAtEachAnswer = true;
+    const auto ask = [&] {
+        ++answered;
+        versionKnownAtEachAnswer = versionKnownAtEachAnswer && manager->latestVersionFromFeed().has_value();
+    };
+    manager->refreshStatus(false, ask);
+    manager->fetchStatus(ask);
+    manager->refreshStatus(true, ask);
+    manager->refreshStatus(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 3; }, 10000));
+    EXPECT_TRUE(versionKnownAtEachAnswer) << "each ask is answered once the document is applied";
+    EXPECT_EQ(m_server.requestCount(), 1);
+    EXPECT_FALSE(manager->isFetching());
+
+    // Once answered, a forced ask sends again.
+    refresh(*manager, /*force=*/true);
+    EXPECT_EQ(m_server.requestCount(), 2);
+}
+
 // No network yet at login: the first fetch fails, and the feed tries again by itself, sooner at first
 // and then less often, never more than once an hour. A success ends the tries, whichever path made it.
 TEST_F(StatusFeedFixture, AFailedFetchIsTriedAgainUntilOneSucceeds)

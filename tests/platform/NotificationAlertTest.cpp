@@ -6,6 +6,7 @@
 #include "support/FakeAttention.h"
 #include "support/PrivateBus.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -55,8 +56,9 @@ public:
     User user = User::acts;
     QString userAction = QStringLiteral("0");
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("persistence")};
-    // How long it takes to answer Notify.
+    // How long it takes to answer Notify, and the answers sent that late.
     int replyDelayMs = 0;
+    int lateReplies = 0;
 
     void invoke(uint id, const QString& key) { emit ActionInvoked(id, key); }
     void close(uint id, uint reason) { emit NotificationClosed(id, reason); }
@@ -70,7 +72,10 @@ public slots:
         if (replyDelayMs > 0) {
             setDelayedReply(true);
             QTimer::singleShot(replyDelayMs, this,
-                               [reply = message().createReply(QVariant(id)), bus = connection()] { bus.send(reply); });
+                               [this, reply = message().createReply(QVariant(id)), bus = connection()] {
+                                   bus.send(reply);
+                                   ++lateReplies;
+                               });
         }
         if (user != User::away) {
             QTimer::singleShot(20, this, [this, id, user = user, action = userAction] {
@@ -337,6 +342,66 @@ TEST_F(NotificationAlertTest, AnAlertTakenAwayIsClosedOnTheServerEvenBeforeItIsU
     EXPECT_TRUE(window.shown.isEmpty());
 }
 
+// A busy shell, or a server started on demand, answers Notify after the window has taken the question.
+// The late notification is still the same question: an answer in either place takes both away, and so
+// does the program taking the alert away (a reset timer).
+TEST_F(NotificationAlertTest, ALateNotificationAndItsWindowAreOneQuestion)
+{
+    startServer();
+    server.user = StandInNotificationServer::User::away;
+    server.replyDelayMs = 800;
+    platform::NotificationAlertPresenter presenter(client, window, QStringLiteral("vantorel.Tessarine"),
+                                                   platform::NotificationIcon{}, std::chrono::milliseconds(100));
+    enum class Where { window, notification, takenAway };
+    const struct {
+        const char* name;
+        platform::Alert alert;
+        Where where;
+        int button;
+    } cases[] = {
+        {"Stop in the window", kTimerAlert, Where::window, 0},
+        {"Stop in the late notification", kTimerAlert, Where::notification, 0},
+        {"Skip Break in the late notification", kPhaseAlert, Where::notification, 1},
+        {"Skip Break in the window", kPhaseAlert, Where::window, 1},
+        {"the timer reset", kTimerAlert, Where::takenAway, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int lateBefore = server.lateReplies;
+        Asked asked = ask(presenter, c.alert);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000)) << "the window asks meanwhile";
+        EXPECT_EQ(window.shown.last().messageText, c.alert.messageText);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.lateReplies == lateBefore + 1; }, 10000));
+        const uint id = server.received.last().id;
+        switch (c.where) {
+        case Where::window:
+            window.answer(c.button);
+            break;
+        case Where::notification:
+            // Pressed until the program has heard the late answer that names the notification.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    server.invoke(id, QString::number(c.button));
+                    return asked.answer->has_value();
+                },
+                10000));
+            break;
+        case Where::takenAway:
+            asked.shown.reset();
+            break;
+        }
+        if (c.where == Where::takenAway) {
+            EXPECT_FALSE(asked.answer->has_value());
+        } else {
+            ASSERT_TRUE(answered(asked));
+            EXPECT_EQ(*asked.answer, c.button);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.closed.contains(id); }, 10000))
+            << "the late notification is taken away";
+        EXPECT_EQ(window.waiting(), 0) << "the window is taken away";
+    }
+}
+
 // The program's icon: the installed one by name and file, else the window icon written as a PNG.
 TEST(NotificationIcon, TheInstalledIconElseAFileOfTheProgramsOwnIcon)
 {
@@ -364,6 +429,33 @@ TEST(NotificationIcon, TheInstalledIconElseAFileOfTheProgramsOwnIcon)
     const auto none =
         platform::NotificationIcon::find(QStringLiteral("vantorel.Tessarine"), {other.path()}, cache.path(), QIcon());
     EXPECT_TRUE(none.name.isEmpty() && none.file.isEmpty());
+}
+
+// Run from the build tree, the program sets its window icon only once the strip is up, after the alerts'
+// presenter was made: the notifications shown from then on carry the icon.
+TEST_F(NotificationAlertTest, TheProgramsIconIsLookedUpWhenANotificationGoesOut)
+{
+    startServer();
+    QTemporaryDir data;
+    QTemporaryDir cache;
+    ASSERT_TRUE(QApplication::windowIcon().isNull()) << "the test program sets no icon";
+    platform::NotificationAlertPresenter presenter(
+        client, window, QStringLiteral("vantorel.Tessarine"),
+        platform::NotificationIcon::forProgram(QStringLiteral("vantorel.Tessarine"), {data.path()}, cache.path()));
+    ASSERT_TRUE(answered(ask(presenter, kTimerAlert)));
+    EXPECT_TRUE(server.received.last().appIcon.isEmpty()) << "no icon anywhere yet";
+
+    QPixmap red(64, 64);
+    red.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(red));
+    ASSERT_TRUE(answered(ask(presenter, kTimerAlert)));
+    QApplication::setWindowIcon(QIcon());
+    const QString file = cache.filePath("notification-icon.png");
+    EXPECT_EQ(server.received.last().appIcon, file);
+    EXPECT_EQ(server.received.last().hints.value("image-path").toString(), file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QImage(file).width() > 0; }, 10000));
+    ASSERT_TRUE(answered(ask(presenter, kTimerAlert)));
+    EXPECT_EQ(server.received.last().appIcon, file) << "found once, kept";
 }
 
 } // namespace

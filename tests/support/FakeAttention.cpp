@@ -39,11 +39,16 @@ namespace {
 
 class FakeShownAlert final : public platform::ShownAlert {
 public:
-    explicit FakeShownAlert(std::function<void()> withdraw) : m_withdraw(std::move(withdraw)) {}
+    FakeShownAlert(std::function<void()> withdraw, std::function<void()> bringForward)
+        : m_withdraw(std::move(withdraw)), m_bringForward(std::move(bringForward))
+    {
+    }
     ~FakeShownAlert() override { m_withdraw(); }
+    void bringForward() override { m_bringForward(); }
 
 private:
     std::function<void()> m_withdraw;
+    std::function<void()> m_bringForward;
 };
 
 } // namespace
@@ -65,14 +70,19 @@ std::unique_ptr<platform::ShownAlert> FakeAlertPresenter::show(const platform::A
         });
     }
     QPointer<QObject> alive(&m_context);
-    return std::make_unique<FakeShownAlert>([this, alive, entry] {
-        if (!alive || entry->done)
-            return;
-        entry->done = true;
-        entry->onAnswer = nullptr;
-        m_waiting.removeOne(entry);
-        ++withdrawn;
-    });
+    return std::make_unique<FakeShownAlert>(
+        [this, alive, entry] {
+            if (!alive || entry->done)
+                return;
+            entry->done = true;
+            entry->onAnswer = nullptr;
+            m_waiting.removeOne(entry);
+            ++withdrawn;
+        },
+        [this, alive, entry] {
+            if (alive && !entry->done)
+                ++broughtForward;
+        });
 }
 
 void FakeAlertPresenter::give(const std::shared_ptr<Entry>& entry, int button)

@@ -70,6 +70,8 @@ public:
     QList<platform::Alert> shown;
     // Alerts the code took away unanswered.
     int withdrawn = 0;
+    // Times the code brought a waiting alert to the front.
+    int broughtForward = 0;
 
 private:
     struct Entry;

@@ -1,6 +1,7 @@
 #include "platform/alerts/AlertPresenter.h"
 
 #include "platform/paths/AppPaths.h"
+#include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppActivator.h"
 
@@ -69,7 +70,10 @@ QStringList buttonTitles(const Alert& alert)
 
 class WindowAlert final : public ShownAlert {
 public:
-    WindowAlert(QMessageBox* box, std::shared_ptr<AnswerOnce> answer) : m_box(box), m_answer(std::move(answer)) {}
+    WindowAlert(QMessageBox* box, std::shared_ptr<AnswerOnce> answer, AppActivator* activator)
+        : m_box(box), m_answer(std::move(answer)), m_activator(activator)
+    {
+    }
     ~WindowAlert() override
     {
         m_answer->drop();
@@ -79,9 +83,20 @@ public:
         }
     }
 
+    void bringForward() override
+    {
+        if (!m_box)
+            return;
+        m_box->show();
+        m_box->raise();
+        if (m_activator)
+            m_activator->activateWindow(m_box);
+    }
+
 private:
     QPointer<QMessageBox> m_box;
     std::shared_ptr<AnswerOnce> m_answer;
+    AppActivator* m_activator;
 };
 
 } // namespace
@@ -92,10 +107,15 @@ AlertPresenter& AlertPresenter::shared()
     static const QString desktopEntry = QGuiApplication::desktopFileName().isEmpty()
                                             ? QStringLiteral("vantorel.Tessarine")
                                             : QGuiApplication::desktopFileName();
-    static NotificationAlertPresenter instance(
-        QDBusConnection::sessionBus(), window, desktopEntry,
-        NotificationIcon::find(desktopEntry, QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation),
-                               AppPaths::cachesDir(), QApplication::windowIcon()));
+    static const auto icon = NotificationIcon::forProgram(
+        desktopEntry, QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation), AppPaths::cachesDir());
+    static NotificationAlertPresenter instance(QDBusConnection::sessionBus(), window, desktopEntry, icon);
+    // Once the window icon is set, its file is written well before a first alarm is up to read it.
+    static const bool primed = [] {
+        StartGate::whenOpen(QCoreApplication::instance(), [] { (void)icon(); });
+        return true;
+    }();
+    (void)primed;
     return instance;
 }
 
@@ -140,7 +160,7 @@ std::unique_ptr<ShownAlert> MessageBoxAlertPresenter::show(const Alert& alert, A
         if (m_activator)
             m_activator->activateWindow(box);
     });
-    return std::make_unique<WindowAlert>(box, answer);
+    return std::make_unique<WindowAlert>(box, answer, m_activator);
 }
 
 // --- The program's icon for notification servers ----------------------------------------------------
@@ -175,6 +195,21 @@ NotificationIcon NotificationIcon::find(const QString& iconName, const QStringLi
             out.commit();
     });
     return {QString(), file};
+}
+
+std::function<NotificationIcon()> NotificationIcon::forProgram(QString iconName, QStringList dataDirectories,
+                                                               QString cacheFolder)
+{
+    auto found = std::make_shared<std::optional<NotificationIcon>>();
+    return [iconName = std::move(iconName), dataDirectories = std::move(dataDirectories),
+            cacheFolder = std::move(cacheFolder), found] {
+        if (*found)
+            return **found;
+        const NotificationIcon icon = find(iconName, dataDirectories, cacheFolder, QGuiApplication::windowIcon());
+        if (!icon.name.isEmpty() || !icon.file.isEmpty())
+            *found = icon;
+        return icon;
+    };
 }
 
 // --- The notification -------------------------------------------------------------------------------
@@ -236,10 +271,34 @@ public:
     void toWindow(const std::shared_ptr<Pending>& pending)
     {
         forget(*pending);
-        pending->window = m_presenter.m_fallback.show(pending->alert, [weak = std::weak_ptr(pending)](int button) {
-            if (const auto pending = weak.lock())
+        showWindow(pending);
+    }
+
+    // The window asks, beside a notification that may still be up or on its way: the first answer
+    // from either takes both away.
+    void showWindow(const std::shared_ptr<Pending>& pending)
+    {
+        if (pending->window)
+            return;
+        pending->window = m_presenter.m_fallback.show(
+            pending->alert, [relay = QPointer<Relay>(this), weak = std::weak_ptr(pending)](int button) {
+                const auto pending = weak.lock();
+                if (!pending)
+                    return;
+                if (relay)
+                    relay->withdraw(*pending);
                 pending->answer.give(button);
-        });
+            });
+    }
+
+    void bringForward(const std::shared_ptr<Pending>& pending)
+    {
+        if (pending->answer.done)
+            return;
+        if (pending->window)
+            pending->window->bringForward();
+        else
+            showWindow(pending);
     }
 
     // Takes a notification that is up, or on its way, off the screen.
@@ -258,8 +317,10 @@ private slots:
             return;
         bool numeric = false;
         const int index = key.toInt(&numeric);
-        // Servers keep a notification whose action was invoked unless told; the answer is given.
+        // Servers keep a notification whose action was invoked unless told; the answer is given, and
+        // the window that asks the same question beside it goes too.
         withdraw(*pending);
+        pending->window.reset();
         // "default" is a click on the notification itself: the first button. A key never sent too.
         pending->answer.give(numeric && index >= 0 && index < pending->titles.size() ? index : 0);
     }
@@ -271,7 +332,10 @@ private slots:
             return;
         forget(*pending);
         // Expired without the user (a server that limits how long anything stays): the question still
-        // stands. Dismissed: the default choice, as Return in the window.
+        // stands. Dismissed: the default choice, as Return in the window, unless the window asks it too,
+        // the notification then only a late copy.
+        if (pending->window)
+            return;
         if (reason == kExpired)
             toWindow(pending);
         else
@@ -280,6 +344,7 @@ private slots:
 
 private:
     static constexpr uint kExpired = 1;
+    static constexpr int kLateNotifyWaitMs = 5 * 60 * 1000;
 
     void notify(const std::shared_ptr<Pending>& pending)
     {
@@ -291,7 +356,7 @@ private:
         hints.insert(QStringLiteral("urgency"),
                      QVariant::fromValue<uchar>(pending->alert.style == AlertStyle::warning ? 2 : 1));
         // Servers that ignore the desktop entry take the icon from these.
-        const NotificationIcon& icon = m_presenter.m_icon;
+        const NotificationIcon icon = m_presenter.m_icon ? m_presenter.m_icon() : NotificationIcon();
         if (!icon.file.isEmpty())
             hints.insert(QStringLiteral("image-path"), icon.file);
         const QString appIcon = icon.name.isEmpty() ? icon.file : icon.name;
@@ -299,8 +364,16 @@ private:
         // Servers that take markup in the body would read "<" and "&" as tags and entities.
         call << QStringLiteral("Tessarine") << uint(0) << appIcon << pending->alert.messageText
              << pending->alert.informativeText.toHtmlEscaped() << actions << hints << int(0);
-        auto* watcher = new QDBusPendingCallWatcher(
-            m_presenter.m_bus.asyncCall(call, int(m_presenter.m_replyTimeout.count())), this);
+        // A busy shell, or a server still starting, may answer long after the window has taken the
+        // question: its id is still wanted, to take that late notification away and to hear its buttons.
+        auto* watcher = new QDBusPendingCallWatcher(m_presenter.m_bus.asyncCall(call, kLateNotifyWaitMs), this);
+        QTimer::singleShot(m_presenter.m_replyTimeout, watcher, [this, weak = std::weak_ptr(pending)] {
+            const auto pending = weak.lock();
+            if (!pending || pending->answer.done || pending->id || pending->window)
+                return;
+            qCInfo(lcAlerts) << "The notification service is slow to answer, showing the alert in a window as well";
+            showWindow(pending);
+        });
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, weak = std::weak_ptr(pending)](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
@@ -313,8 +386,9 @@ private:
                         return;
                     }
                     if (reply.isError()) {
-                        qCInfo(lcAlerts) << "The notification service failed, showing the alert in a window:"
-                                         << reply.error().name();
+                        if (!pending->window)
+                            qCInfo(lcAlerts) << "The notification service failed, showing the alert in a window:"
+                                             << reply.error().name();
                         toWindow(pending);
                         return;
                     }
@@ -372,22 +446,32 @@ namespace {
 
 class NotificationAlert final : public ShownAlert {
 public:
-    using Withdraw = std::function<void()>;
-    NotificationAlert(std::shared_ptr<void> pending, Withdraw withdraw)
-        : m_pending(std::move(pending)), m_withdraw(std::move(withdraw))
+    using Action = std::function<void()>;
+    NotificationAlert(std::shared_ptr<void> pending, Action withdraw, Action bringForward)
+        : m_pending(std::move(pending)), m_withdraw(std::move(withdraw)), m_bringForward(std::move(bringForward))
     {
     }
     ~NotificationAlert() override { m_withdraw(); }
+    void bringForward() override { m_bringForward(); }
 
 private:
     std::shared_ptr<void> m_pending;
-    Withdraw m_withdraw;
+    Action m_withdraw;
+    Action m_bringForward;
 };
 
 } // namespace
 
 NotificationAlertPresenter::NotificationAlertPresenter(QDBusConnection bus, AlertPresenter& fallback,
                                                        QString desktopEntry, NotificationIcon icon,
+                                                       std::chrono::milliseconds replyTimeout)
+    : NotificationAlertPresenter(
+        std::move(bus), fallback, std::move(desktopEntry), [icon = std::move(icon)] { return icon; }, replyTimeout)
+{
+}
+
+NotificationAlertPresenter::NotificationAlertPresenter(QDBusConnection bus, AlertPresenter& fallback,
+                                                       QString desktopEntry, std::function<NotificationIcon()> icon,
                                                        std::chrono::milliseconds replyTimeout)
     : m_bus(std::move(bus))
     , m_fallback(fallback)
@@ -418,12 +502,18 @@ std::unique_ptr<ShownAlert> NotificationAlertPresenter::show(const Alert& alert,
         });
     }
     Pending* raw = pending.get();
-    return std::make_unique<NotificationAlert>(pending, [relay, raw] {
-        raw->answer.drop();
-        raw->window.reset();
-        if (relay)
-            relay->withdraw(*raw);
-    });
+    return std::make_unique<NotificationAlert>(
+        pending,
+        [relay, raw] {
+            raw->answer.drop();
+            raw->window.reset();
+            if (relay)
+                relay->withdraw(*raw);
+        },
+        [relay, weak = std::weak_ptr(pending)] {
+            if (const auto pending = weak.lock(); pending && relay)
+                relay->bringForward(pending);
+        });
 }
 
 } // namespace tessarine::platform

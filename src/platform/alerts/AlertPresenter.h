@@ -30,6 +30,11 @@ struct Alert {
 class ShownAlert {
 public:
     virtual ~ShownAlert() = default;
+
+    // The user asks for the question (a click on the item whose question it is): a window that asks it
+    // comes to the front; a notification, which the server may hold out of sight (do-not-disturb), is
+    // asked in a window as well, the first answer in either taking both away.
+    virtual void bringForward() {}
 };
 
 // Gets the index of the button pressed (0 for the first).
@@ -75,6 +80,12 @@ struct NotificationIcon {
     // `fallback` written as a PNG into `cacheFolder`. Empty when neither can be had.
     static NotificationIcon find(const QString& iconName, const QStringList& dataDirectories,
                                  const QString& cacheFolder, const QIcon& fallback);
+
+    // The program's icon as find() gives it, with the application's window icon as the fallback, looked
+    // up at each call until found: the program sets its window icon only once the strip has shown, and an
+    // alert may be made (and even shown) before that.
+    static std::function<NotificationIcon()> forProgram(QString iconName, QStringList dataDirectories,
+                                                        QString cacheFolder);
 };
 
 // The alert as a desktop notification (org.freedesktop.Notifications): the message as its summary, the
@@ -91,6 +102,10 @@ public:
     NotificationAlertPresenter(QDBusConnection bus, AlertPresenter& fallback, QString desktopEntry,
                                NotificationIcon icon = {},
                                std::chrono::milliseconds replyTimeout = std::chrono::seconds(3));
+    // The icon asked of `icon` at each notification.
+    NotificationAlertPresenter(QDBusConnection bus, AlertPresenter& fallback, QString desktopEntry,
+                               std::function<NotificationIcon()> icon,
+                               std::chrono::milliseconds replyTimeout = std::chrono::seconds(3));
     ~NotificationAlertPresenter();
 
     std::unique_ptr<ShownAlert> show(const Alert& alert, AlertAnswer onAnswer) override;
@@ -102,7 +117,7 @@ private:
     QDBusConnection m_bus;
     AlertPresenter& m_fallback;
     QString m_desktopEntry;
-    NotificationIcon m_icon;
+    std::function<NotificationIcon()> m_icon;
     std::chrono::milliseconds m_replyTimeout;
     // Follows the service and its signals for every alert shown; made at the first.
     std::unique_ptr<Relay> m_relay;

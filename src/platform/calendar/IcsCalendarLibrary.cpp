@@ -301,14 +301,22 @@ QList<CalendarEvent> IcsCalendarLibrary::events(const QDateTime& start, const QD
             files.push_back(std::move(file));
     }
     // An event in several calendars (a copy a sync left behind, one invitation in two calendars) is
-    // listed once, from the calendar that holds its newest copy; the first of equal copies.
+    // listed once, from the calendar that holds its newest copy. Where the stamps do not tell, the
+    // copy that starts first stays, as the day's list keeps the first of copies sorted by start,
+    // rather than whichever file's name sorts first; the first of copies alike in both.
+    const auto supersedes = [](const ics::EventRecord& event, const ics::EventRecord& kept) {
+        if (event.isNewerThan(kept))
+            return true;
+        // A moved occurrence's start says nothing of where its series starts.
+        return !kept.isNewerThan(event) && !event.recurrenceId && !kept.recurrenceId && event.startMs < kept.startMs;
+    };
     std::map<QString, std::pair<size_t, const ics::EventRecord*>> newest;
     for (size_t index = 0; files.size() > 1 && index < files.size(); ++index) {
         for (const ics::EventRecord& event : files[index].second->events) {
             if (!event.uid)
                 continue;
             auto [found, added] = newest.try_emplace(*event.uid, index, &event);
-            if (!added && event.isNewerThan(*found->second.second))
+            if (!added && supersedes(event, *found->second.second))
                 found->second = {index, &event};
         }
     }

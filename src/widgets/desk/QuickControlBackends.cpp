@@ -129,20 +129,20 @@ bool themeNameLooksDark(const QString& theme)
 
 bool DesktopAppearanceBackend::isDark(const AppearanceHints& hints)
 {
+    // KDE and XFCE are switched by their theme, which their portal's colour scheme need not follow (a
+    // preference set on its own, or a default): the side the switch shows is the side it sets.
+    if (const Desktop kind = desktopKind(m_desktop); kind == Desktop::kde || kind == Desktop::xfce) {
+        if (const std::optional<QString> theme = currentTheme())
+            return themeNameLooksDark(*theme);
+    }
     if (hints.portalScheme == 1u || hints.portalScheme == 2u)
         return *hints.portalScheme == 1u;
-    if (const std::optional<QString> theme = currentTheme()) {
-        switch (desktopKind(m_desktop)) {
-        case Desktop::kde:
-        case Desktop::xfce:
-            return themeNameLooksDark(*theme);
-        case Desktop::gnome:
-        case Desktop::other:
+    if (const Desktop kind = desktopKind(m_desktop); kind == Desktop::gnome || kind == Desktop::other) {
+        if (const std::optional<QString> theme = currentTheme()) {
             if (*theme == QLatin1String("prefer-dark"))
                 return true;
             if (*theme == QLatin1String("prefer-light"))
                 return false;
-            break;
         }
     }
     return hints.paletteDark;

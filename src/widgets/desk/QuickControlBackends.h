@@ -77,9 +77,9 @@ public:
     virtual void minimizeAll() = 0;
 };
 
-// The portal's colour scheme (1 dark, 2 light) when it states one, else the desktop's own setting (KDE's
-// colour scheme or XFCE's theme by its name, elsewhere GNOME's color-scheme), else the lightness of the
-// palette. Switching goes through the running desktop's own tool: GNOME's gsettings, KDE's
+// On KDE and XFCE their own theme by its name (KDE's colour scheme, XFCE's theme), which is what the
+// switch sets there; elsewhere the portal's colour scheme (1 dark, 2 light) when it states one, else
+// GNOME's color-scheme; else the lightness of the palette. Switching goes through the running desktop's own tool: GNOME's gsettings, KDE's
 // plasma-apply-colorscheme or XFCE's xfconf-query; other desktops are left alone. The theme being left
 // is read first and remembered as the user's own for its side (light or dark), so switching back
 // restores it rather than the desktop's stock theme; a side never seen gets the stock theme.

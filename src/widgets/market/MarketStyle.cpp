@@ -144,22 +144,24 @@ void StyledText::paint(QPainter& painter, QPointF topLeft, const QPalette& palet
 
 // --- Strip labels -------------------------------------------------------------------------------
 
+// A quote the last refresh could not renew is greyed in both labels, its colours no longer news.
 StyledText stocksStripLabel(const StockData& quote, bool hideDecimals, bool hideChange, bool showTrendArrows,
                             bool trendArrowsColored, double scale)
 {
     const double size = 13 * scale;
     const QFont font = systemFont(size);
     StyledText text;
+    const auto tone = [&](Tone fresh) { return quote.stale ? Tone::tertiary : fresh; };
     if (showTrendArrows) {
         text.append(trendGlyph(quote.changePercentage), systemFont(size, QFont::Black),
-                    trendColor(trendArrowsColored, quote.changePercentage));
+                    tone(trendColor(trendArrowsColored, quote.changePercentage)));
         text.append(QStringLiteral(" "), font, Tone::label);
     }
-    text.append(quote.ticker + u' ', font, Tone::label);
-    text.append(formatPrice(hideDecimals, quote.price), font, Tone::label);
+    text.append(quote.ticker + u' ', font, tone(Tone::label));
+    text.append(formatPrice(hideDecimals, quote.price), font, tone(Tone::label));
     if (!hideChange) {
         text.append(QStringLiteral(" "), font, Tone::label);
-        text.append(formatChangePercent(quote.changePercentage), font, changeTone(quote.changePercentage));
+        text.append(formatChangePercent(quote.changePercentage), font, tone(changeTone(quote.changePercentage)));
     }
     return text;
 }
@@ -168,15 +170,16 @@ StyledText stocksStripLabelWithFont(const StockData& quote, bool hideDecimals, b
                                     bool trendArrowsColored, const QFont& font)
 {
     StyledText text;
+    const auto tone = [&](Tone fresh) { return quote.stale ? Tone::tertiary : fresh; };
     if (showTrendArrows) {
         text.append(trendGlyph(quote.changePercentage), systemFont(13, QFont::Black),
-                    trendColor(trendArrowsColored, quote.changePercentage));
+                    tone(trendColor(trendArrowsColored, quote.changePercentage)));
         text.append(QStringLiteral(" "), font, Tone::label);
     }
-    text.append(quote.ticker + u' ' + formatPrice(hideDecimals, quote.price), font, Tone::label);
+    text.append(quote.ticker + u' ' + formatPrice(hideDecimals, quote.price), font, tone(Tone::label));
     if (!hideChange) {
         text.append(QStringLiteral(" "), font, Tone::label);
-        text.append(formatChangePercent(quote.changePercentage), font, changeTone(quote.changePercentage));
+        text.append(formatChangePercent(quote.changePercentage), font, tone(changeTone(quote.changePercentage)));
     }
     return text;
 }

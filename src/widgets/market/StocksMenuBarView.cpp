@@ -151,6 +151,10 @@ void StocksMenuBarView::rebuild()
             auto* label = new StyledTextView(this);
             label->setObjectName(QStringLiteral("quote:") + quotes[i].ticker);
             label->setStyledText(stocksStripLabel(quotes[i], hideDecimals, hideChange, showArrows, colored, s));
+            label->setToolTip(quotes[i].stale ? quotes[i].ticker
+                                                    + QStringLiteral(": not updated, the last refresh could "
+                                                                     "not fetch it")
+                                              : QString());
             m_pieces.append(label);
         }
         if (quotes.isEmpty()) {
@@ -283,7 +287,10 @@ QMenu* StocksMenuBarView::makeMenu(QWidget* parent)
         auto* row = new StyledTextView;
         row->setObjectName(QStringLiteral("menuQuote:") + quote.ticker);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setStyledText(stocksStripLabelWithFont(quote, false, false, true, true, font));
+        StyledText text = stocksStripLabelWithFont(quote, false, false, true, true, font);
+        if (quote.stale)
+            text.append(QStringLiteral(" (not updated)"), font, Tone::tertiary);
+        row->setStyledText(text);
         // The row sits in the menu's own margins, like a text item.
         auto* holder = new QWidget;
         auto* holderLayout = new QHBoxLayout(holder);

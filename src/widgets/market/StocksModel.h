@@ -22,6 +22,8 @@ struct StockData {
     double price = 0;
     double changeAmount = 0;
     double changePercentage = 0;
+    // The last refresh could not fetch this ticker: the quote is the one fetched before.
+    bool stale = false;
 
     // Field by field; a not-a-number never equals anything, so such a quote always counts as changed.
     bool operator==(const StockData&) const = default;

@@ -207,34 +207,46 @@ void StocksProvider::complete(const std::shared_ptr<FetchRun>& run)
         run->deadlineTimer->deleteLater();
     if (m_run == run)
         m_run.reset();
+    const QStringList selected = loadSelectedTickers(m_defaults);
+    // A ticker this refresh could not fetch (a slow service past the deadline, a source failing) keeps
+    // its last quote, marked stale, rather than vanishing from the strip; one never fetched is named in
+    // the error.
     QList<StockData> results;
     QString lastError;
+    QStringList neverFetched;
+    bool anyQuote = false;
     for (qsizetype index = 0; index < run->tickers.size(); ++index) {
-        if (run->quotes[index])
+        if (run->quotes[index]) {
             results.append(*run->quotes[index]);
-        if (!run->errors[index].isEmpty())
-            lastError = run->errors[index];
+            anyQuote = true;
+            continue;
+        }
+        if (run->errors[index].isEmpty())
+            continue;
+        lastError = run->errors[index];
+        const QString& ticker = run->tickers[index];
+        const auto last = std::find_if(m_stocks.cbegin(), m_stocks.cend(),
+                                       [&](const StockData& quote) { return quote.ticker == ticker; });
+        if (last != m_stocks.cend() && selected.contains(ticker)) {
+            StockData kept = *last;
+            kept.stale = true;
+            results.append(kept);
+        } else {
+            neverFetched.append(ticker);
+        }
     }
-    const QStringList selected = loadSelectedTickers(m_defaults);
     std::stable_sort(results.begin(), results.end(), [&](const StockData& a, const StockData& b) {
         return tickerSortIndex(a, selected) < tickerSortIndex(b, selected);
     });
-    const bool anyQuote = !results.isEmpty();
-    if (anyQuote) {
-        setStocks(results);
-    } else {
-        // Nothing arrived (no network, every source failing): the last quotes of the tickers still
-        // chosen stay on screen beside the error rather than vanishing until the service is back.
-        QList<StockData> kept = m_stocks;
-        kept.removeIf([&](const StockData& quote) { return !selected.contains(quote.ticker); });
-        setStocks(kept);
-    }
+    setStocks(results);
     setIsLoading(false);
     setLastFetch(m_clock.now());
-    if (anyQuote)
-        setError(std::nullopt);
-    else
+    if (!anyQuote)
         setError(lastError.isEmpty() ? QStringLiteral("Could not load prices") : lastError);
+    else if (!neverFetched.isEmpty())
+        setError(QStringLiteral("Failed to load ") + neverFetched.join(QStringLiteral(", ")));
+    else
+        setError(std::nullopt);
 }
 
 void StocksProvider::saveSelectedTickers(const QStringList& tickers)

@@ -41,7 +41,8 @@ protected:
         const QRectF leading(0, 0, column, height());
         const QRectF centre(column + 6, 0, column, height());
         const QRectF trailing(2 * column + 12, 0, column, height());
-        const Tone tone = trendColor(true, m_quote.changePercentage);
+        // A quote the last refresh could not renew is greyed.
+        const Tone tone = m_quote.stale ? Tone::tertiary : trendColor(true, m_quote.changePercentage);
 
         const QFont glyphFont = systemFont(13, QFont::Black);
         painter.setFont(glyphFont);
@@ -51,7 +52,7 @@ protected:
         const double glyphWidth = QFontMetricsF(glyphFont).horizontalAdvance(glyph) + 4;
         const QFont tickerFont = textStyleFont(TextStyle::subheadline);
         painter.setFont(tickerFont);
-        painter.setPen(toneColor(Tone::label, palette()));
+        painter.setPen(toneColor(m_quote.stale ? Tone::tertiary : Tone::label, palette()));
         const QRectF tickerRect = leading.adjusted(glyphWidth, 0, 0, 0);
         painter.drawText(tickerRect, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(tickerFont).elidedText(m_quote.ticker, Qt::ElideRight, tickerRect.width()));

@@ -86,8 +86,10 @@ void StocksWidgetView::rebuildQuoteArea()
             cardLayout->setSpacing(4);
             cardLayout->addWidget(styledLabel(quote.ticker + QStringLiteral(" (") + quote.name + u')',
                                               textStyleFont(TextStyle::subheadline, QFont::Medium), Tone::label, card));
-            cardLayout->addWidget(styledLabel(formatPrice(hideDecimals, quote.price), textStyleFont(TextStyle::title2),
-                                              Tone::label, card));
+            // A quote the last refresh could not renew is greyed and says so.
+            cardLayout->addWidget(styledLabel(
+                formatPrice(hideDecimals, quote.price) + (quote.stale ? QStringLiteral(" (not updated)") : QString()),
+                textStyleFont(TextStyle::title2), quote.stale ? Tone::tertiary : Tone::label, card));
             auto* changeRow = new QWidget(card);
             auto* changeLayout = new QHBoxLayout(changeRow);
             changeLayout->setContentsMargins(0, 0, 0, 0);

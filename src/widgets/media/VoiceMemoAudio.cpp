@@ -1,6 +1,7 @@
 #include "widgets/media/VoiceMemoManager.h"
 
 #include "platform/paths/AppPaths.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QAudioDevice>
@@ -15,6 +16,8 @@
 #include <QUrl>
 
 #include <gst/gst.h>
+
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcVoiceMemoAudio, "tessarine.voicememo.audio", QtInfoMsg)
 
@@ -42,6 +45,25 @@ bool startGStreamer()
         return ok;
     }();
     return started;
+}
+
+// Loads what a recording's pipeline is made of, once, on a worker. The first pipeline of a run otherwise
+// loads the encoder and the sound source's plugins as it starts, most of a second on a loaded machine,
+// and the microphone is heard only after that: the first words of the first memo were lost.
+void prepareRecordingOnce()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        platform::workerPool().start([] {
+            if (!startGStreamer())
+                return;
+            for (const char* name : {"autoaudiosrc", "pulsesrc", "queue", "audioconvert", "audioresample", "avenc_aac",
+                                     "mp4mux", "filesink"}) {
+                if (GstElement* element = gst_element_factory_make(name, nullptr))
+                    gst_object_unref(element);
+            }
+        });
+    });
 }
 
 // One recording into one file, on a GStreamer pipeline of its own. Qt Multimedia's recorder is not
@@ -76,6 +98,15 @@ public:
             g_clear_error(&parseError);
             return fail(QStringLiteral("Recording could not be set up: ") + why);
         }
+        // The microphone's own buffer, which the sound server fills, holds a second rather than a fifth of
+        // one: a source thread held up that long on a busy machine would otherwise lose what overflowed.
+        g_signal_connect(m_pipeline, "deep-element-added",
+                         G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
+                             if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE)
+                                 && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time"))
+                                 g_object_set(element, "buffer-time", kSourceBufferMicroseconds, nullptr);
+                         }),
+                         nullptr);
         // The path is set as a property, never put into the pipeline's text.
         GstElement* file = gst_bin_get_by_name(GST_BIN(m_pipeline), "file");
         g_object_set(file, "location", QFile::encodeName(path).constData(), nullptr);
@@ -112,6 +143,7 @@ public:
 
 private:
     static constexpr int kStopWaitMs = 5000;
+    static constexpr gint64 kSourceBufferMicroseconds = 1000000;
 
     void readBus()
     {
@@ -220,6 +252,7 @@ QString defaultVoiceMemosFolder()
 VoiceMemoBackends systemVoiceMemoBackends()
 {
     VoiceMemoBackends backends;
+    prepareRecordingOnce();
     backends.makeRecorder = [] { return std::make_unique<GStreamerVoiceMemoRecorder>(); };
     backends.makePlayer = [] { return std::make_unique<QtVoiceMemoPlayer>(); };
     backends.microphoneGranted = [] { return !QMediaDevices::audioInputs().isEmpty(); };

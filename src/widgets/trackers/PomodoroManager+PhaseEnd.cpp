@@ -125,10 +125,24 @@ void PomodoroManager::showPhaseEndAlert()
         alert.buttons = {kStartBreak, longBreakNext ? addTime : kSkipBreak};
     }
     // The choice comes later; the beat goes on meanwhile (the countdown timer shares it).
-    m_phaseEndAlert = m_alerts.show(alert, [this, buttons = alert.buttons, longBreakNext](int pressed) {
-        m_phaseEndAlert.reset();
+    setPhaseEndAlert(m_alerts.show(alert, [this, buttons = alert.buttons, longBreakNext](int pressed) {
+        setPhaseEndAlert(nullptr);
         carryOutPhaseEndChoice(buttons.value(pressed, buttons.first()), longBreakNext);
-    });
+    }));
+}
+
+void PomodoroManager::setPhaseEndAlert(std::unique_ptr<platform::ShownAlert> alert)
+{
+    const bool wasShown = m_phaseEndAlert != nullptr;
+    m_phaseEndAlert = std::move(alert);
+    if (wasShown != (m_phaseEndAlert != nullptr))
+        emit isPhaseEndAlertShownChanged();
+}
+
+void PomodoroManager::bringPhaseEndAlertForward()
+{
+    if (m_phaseEndAlert)
+        m_phaseEndAlert->bringForward();
 }
 
 void PomodoroManager::carryOutPhaseEndChoice(const QString& button, bool longBreakNext)

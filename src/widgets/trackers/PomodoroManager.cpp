@@ -169,7 +169,7 @@ void PomodoroManager::start()
     if (m_timeRemaining <= 0)
         return;
     // Running again settles the question the phase end asked.
-    m_phaseEndAlert.reset();
+    setPhaseEndAlert(nullptr);
     setIsRunning(true);
     m_tick.start();
 }
@@ -182,14 +182,14 @@ void PomodoroManager::pause()
 
 void PomodoroManager::reset()
 {
-    m_phaseEndAlert.reset();
+    setPhaseEndAlert(nullptr);
     pause();
     setTimeRemaining(currentPhaseDuration());
 }
 
 void PomodoroManager::switchToWork()
 {
-    m_phaseEndAlert.reset();
+    setPhaseEndAlert(nullptr);
     pause();
     setPhaseFlags(false, false);
     setTimeRemaining(workDuration());
@@ -198,7 +198,7 @@ void PomodoroManager::switchToWork()
 
 void PomodoroManager::switchToBreak()
 {
-    m_phaseEndAlert.reset();
+    setPhaseEndAlert(nullptr);
     pause();
     setPhaseFlags(true, false);
     setTimeRemaining(breakDuration());
@@ -207,7 +207,7 @@ void PomodoroManager::switchToBreak()
 
 void PomodoroManager::switchToLongBreak()
 {
-    m_phaseEndAlert.reset();
+    setPhaseEndAlert(nullptr);
     pause();
     setPhaseFlags(true, true);
     setTimeRemaining(longBreakDuration());

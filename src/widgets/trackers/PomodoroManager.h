@@ -39,6 +39,7 @@ class PomodoroManager : public QObject {
     Q_PROPERTY(bool isLongBreak READ isLongBreak NOTIFY isLongBreakChanged)
     Q_PROPERTY(qint64 cyclesCompleted READ cyclesCompleted NOTIFY cyclesCompletedChanged)
     Q_PROPERTY(qint64 cyclesCompletedToday READ cyclesCompletedToday NOTIFY cyclesCompletedTodayChanged)
+    Q_PROPERTY(bool isPhaseEndAlertShown READ isPhaseEndAlertShown NOTIFY isPhaseEndAlertShownChanged)
 
 public:
     static inline const QString kLastCycleDateKey = QStringLiteral("pomodoro.lastCycleDate");
@@ -140,6 +141,9 @@ public:
     bool isAutoStartCountdownRunning() const;
     // The phase-end alert waits for its answer.
     bool isPhaseEndAlertShown() const { return m_phaseEndAlert != nullptr; }
+    // Puts the waiting phase-end question in front of the user, wherever it waits (a notification the
+    // server holds back under do-not-disturb included); nothing when none waits.
+    void bringPhaseEndAlertForward();
     // While a day check is scheduled (from creation on, for the life of the engine).
     bool isDayCheckScheduled() const { return m_dailyCheckTimer.isActive(); }
     bool isTickTimerActive() const { return m_tick.isActive(); }
@@ -152,6 +156,7 @@ signals:
     void cyclesCompletedChanged();
     void cyclesCompletedTodayChanged();
     void cyclesByDateChanged();
+    void isPhaseEndAlertShownChanged();
 
 private:
     struct Countdown;
@@ -162,6 +167,8 @@ private:
     void setCyclesCompleted(qint64 value);
     void setCyclesCompletedToday(qint64 value);
     void setCyclesByDate(const QMap<QString, qint64>& value);
+    // Replaces the waiting question (none: takes it away).
+    void setPhaseEndAlert(std::unique_ptr<platform::ShownAlert> alert);
     void setCyclesForDayKey(const QString& key, qint64 value);
     void loadDailyState();
     void loadCyclesByDate();

@@ -36,14 +36,19 @@ PomodoroMenuBarView::PomodoroMenuBarView(PomodoroManager& manager, WidgetSetting
     m_play->setAutoRaise(true);
     m_play->setFocusPolicy(Qt::NoFocus);
     m_play->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-    connect(m_play, &QToolButton::clicked, this,
-            [this] { m_manager.isRunning() ? m_manager.pause() : m_manager.start(); });
+    connect(m_play, &QToolButton::clicked, this, [this] {
+        if (m_manager.isPhaseEndAlertShown())
+            m_manager.bringPhaseEndAlertForward();
+        else
+            m_manager.isRunning() ? m_manager.pause() : m_manager.start();
+    });
     for (QWidget* child : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_cycleRow),
                            static_cast<QWidget*>(m_time), static_cast<QWidget*>(m_play)})
         layout->addWidget(child, 0, Qt::AlignVCenter);
 
     connect(&m_manager, &PomodoroManager::timeRemainingChanged, this, &PomodoroMenuBarView::refresh);
     connect(&m_manager, &PomodoroManager::isRunningChanged, this, &PomodoroMenuBarView::refresh);
+    connect(&m_manager, &PomodoroManager::isPhaseEndAlertShownChanged, this, &PomodoroMenuBarView::refresh);
     connect(&m_store, &WidgetSettingsStore::tessarineMenuBarScaleChanged, this, &PomodoroMenuBarView::refresh);
     for (const auto* setting : {&trackerSettings::pomodoroShowIcon, &trackerSettings::pomodoroShowPlayButton,
                                 &trackerSettings::pomodoroShowFillBar, &trackerSettings::pomodoroShowTime})
@@ -73,6 +78,8 @@ void PomodoroMenuBarView::refresh()
     m_play->setVisible(trackerSettings::pomodoroShowPlayButton.get(m_store));
     setStripTextSize(m_time, scale());
     m_time->setText(m_manager.formattedTime(PomodoroManager::TimeFormat::unpadded));
+    // At 0:00 the timer waits for an answer the user may not see (a notification held back).
+    setToolTip(!m_preview && m_manager.isPhaseEndAlertShown() ? kQuestionWaitsToolTip : QString());
     refreshSymbols();
 }
 
@@ -105,6 +112,10 @@ void PomodoroMenuBarView::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    if (!m_preview && m_manager.isPhaseEndAlertShown()) {
+        m_manager.bringPhaseEndAlertForward();
+        return;
+    }
     // With the play button shown, it is the only control that starts and pauses.
     if (m_preview || trackerSettings::pomodoroShowPlayButton.get(m_store))
         return;

@@ -23,11 +23,15 @@ class PomodoroManager;
 
 // The focus timer on the strip: the hourglass, the marks-and-bar row, the time left and a play button,
 // each as the settings say. A click starts or pauses (unless the play button is shown, or in the
-// configure window's preview); a right click offers "Set to" a phase and "Reset". A length edit brings a
+// configure window's preview); while the phase end's question waits, a click (on the play button too)
+// brings that question forward; a right click offers "Set to" a phase and "Reset". A length edit brings a
 // stopped timer to the new length.
 class PomodoroMenuBarView : public QWidget {
     Q_OBJECT
 public:
+    static inline const QString kQuestionWaitsToolTip =
+        QStringLiteral("The focus timer asks what comes next \u2013 click to answer");
+
     PomodoroMenuBarView(PomodoroManager& manager, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
                         QWidget* parent = nullptr);
 

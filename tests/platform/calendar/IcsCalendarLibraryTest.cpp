@@ -498,6 +498,37 @@ TEST_F(IcsCalendarLibraryTest, AnEventInTwoCalendarsIsListedOnceFromItsNewestCop
     }
 }
 
+// Two copies of one event at different times, nothing saying which is newer (no SEQUENCE, no
+// LAST-MODIFIED, or the same in both): the earlier copy stays, whichever file's name sorts first; the
+// stamps still decide where they differ.
+TEST_F(IcsCalendarLibraryTest, CopiesTheStampsDoNotTellApartKeepTheEarliestStart)
+{
+    const struct {
+        const char* why;
+        QByteArray stampsA; // in a.ics, at 15:00
+        QByteArray stampsB; // in b.ics, at 10:00
+        const char* kept;
+    } cases[] = {
+        {"no stamps", "", "", "Sync 01-15 10:00-01-15 11:00"},
+        {"equal stamps", "SEQUENCE:2\r\nLAST-MODIFIED:20260110T120000Z\r\n",
+         "SEQUENCE:2\r\nLAST-MODIFIED:20260110T120000Z\r\n", "Sync 01-15 10:00-01-15 11:00"},
+        {"the later copy's sequence is higher", "SEQUENCE:3\r\n", "SEQUENCE:2\r\n", "Sync 01-15 15:00-01-15 16:00"},
+        {"the later copy changed last", "LAST-MODIFIED:20260111T120000Z\r\n", "LAST-MODIFIED:20260110T120000Z\r\n",
+         "Sync 01-15 15:00-01-15 16:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        writeCalendar(root() + "a.ics", calendarOf("BEGIN:VEVENT\r\nUID:sync@example.com\r\n" + c.stampsA
+                                                   + "SUMMARY:Sync\r\nDTSTART:20260115T150000\r\n"
+                                                     "DTEND:20260115T160000\r\nEND:VEVENT\r\n"));
+        writeCalendar(root() + "b.ics", calendarOf("BEGIN:VEVENT\r\nUID:sync@example.com\r\n" + c.stampsB
+                                                   + "SUMMARY:Sync\r\nDTSTART:20260115T100000\r\n"
+                                                     "DTEND:20260115T110000\r\nEND:VEVENT\r\n"));
+        IcsCalendarLibrary library({{root(), true}});
+        EXPECT_EQ(describe(library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {})), QStringList{c.kept});
+    }
+}
+
 TEST_F(IcsCalendarLibraryTest, LinkedCollectionFoldersAreReadOnceEach)
 {
     // A sync tool keeps its collections elsewhere; the user links them into the calendars folder, twice

@@ -363,6 +363,72 @@ TEST(QuickControlServicesTest, DarkSwitchKeepsTheUsersOwnLightAndDarkThemes)
         }
     }
 }
+// XFCE's and KDE's portals state a colour scheme of their own, which the theme need not follow. The
+// switch shows the theme's side and sets the other, keeping the user's own theme for the way back.
+TEST(QuickControlServicesTest, DarkSwitchFollowsTheThemeWhereThePortalSaysOtherwise)
+{
+    const QString service = serviceName("Portal");
+    tessarine::testing::ServiceThread<tessarine::testing::FakePortal> portal(service);
+    platform::AppearanceSource source(QDBusConnection::sessionBus(), service);
+    const struct {
+        const char* name;
+        const char* desktop;
+        QString FakeDesktopTools::*setting;
+        uint portalScheme;
+        QString start;
+        QStringList afterEachSwitch;
+    } cases[] = {
+        {"XFCE, prefer dark, a light theme",
+         "XFCE",
+         &FakeDesktopTools::xfceTheme,
+         1,
+         QStringLiteral("Greybird"),
+         {QStringLiteral("Adwaita-dark"), QStringLiteral("Greybird"), QStringLiteral("Adwaita-dark")}},
+        {"XFCE, prefer light, a dark theme",
+         "XFCE",
+         &FakeDesktopTools::xfceTheme,
+         2,
+         QStringLiteral("Greybird-dark"),
+         {QStringLiteral("Adwaita"), QStringLiteral("Greybird-dark"), QStringLiteral("Adwaita")}},
+        {"KDE, prefer dark, a light scheme",
+         "KDE",
+         &FakeDesktopTools::kdeScheme,
+         1,
+         QStringLiteral("Nordic"),
+         {QStringLiteral("BreezeDark"), QStringLiteral("Nordic")}},
+        {"KDE, prefer light, a dark scheme",
+         "KDE",
+         &FakeDesktopTools::kdeScheme,
+         2,
+         QStringLiteral("NordicDarker"),
+         {QStringLiteral("BreezeLight"), QStringLiteral("NordicDarker")}},
+    };
+    const auto looksDark = [](const QString& theme) {
+        return theme.contains(QLatin1String("dark"), Qt::CaseInsensitive);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        portal->scheme = c.portalScheme;
+        source.refresh();
+        ASSERT_EQ(source.portalColorScheme().value_or(0), c.portalScheme);
+        FakeDesktopTools tools;
+        tools.*c.setting = c.start;
+        DarkSwitchOnly rig(source, tools, c.desktop);
+        const auto actions = rig.start();
+        actions->refreshStates();
+        waitForQuickControls(*actions);
+        EXPECT_EQ(actions->isDarkAppearance(), looksDark(c.start)) << "the switch shows the theme's side";
+        for (const QString& expected : c.afterEachSwitch) {
+            actions->toggleDarkMode();
+            waitForQuickControls(*actions);
+            EXPECT_EQ((tools.*c.setting).toStdString(), expected.toStdString());
+            actions->refreshStates();
+            waitForQuickControls(*actions);
+            EXPECT_EQ(actions->isDarkAppearance(), looksDark(expected));
+        }
+    }
+}
+
 // The program gives pactl a short bound so a hung server cannot hold the strip; here each call
 // simply runs to its end, as the first calls to a server that has just started can be slow on a
 // loaded machine.

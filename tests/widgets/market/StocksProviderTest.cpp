@@ -259,6 +259,49 @@ TEST_F(StocksProviderTest, EverySourceFailingReportsTheLastTickerAndKeepsTheLast
     EXPECT_EQ(fetchedTickers(), QStringList{QStringLiteral("BTC")});
 }
 
+// A slow service leaves the last tickers of a refresh past its deadline. None of them vanishes: a ticker
+// fetched before keeps that quote, marked stale, and one never fetched is named in the error.
+TEST_F(StocksProviderTest, ATickerARefreshCouldNotFetchKeepsItsLastQuoteOrIsNamed)
+{
+    select({QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("TSLA")});
+    stooqAnswers(
+        [](const QByteArray& symbol) { return ScriptedResponse::text(stooqCsv(symbol.constData(), 100, 101)); });
+    ASSERT_TRUE(fetchAndWait());
+    ASSERT_EQ(provider.stocks().size(), 3);
+
+    // The next refresh: TSLA's answers come after the deadline, AMZN is new and never answered either.
+    select({QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("TSLA"), QStringLiteral("AMZN")});
+    provider.setRefreshDeadline(std::chrono::seconds(2));
+    server.clearRoutes();
+    stooqAnswers([](const QByteArray& symbol) {
+        ScriptedResponse quote = ScriptedResponse::text(stooqCsv(symbol.constData(), 200, 202));
+        if (symbol == "aapl.us" || symbol == "msft.us")
+            return quote;
+        return quote.after(std::chrono::seconds(60));
+    });
+    server.route([](const RecordedRequest& r) { return r.path().startsWith("/chart-base" + kChartPrefix); },
+                 [](const RecordedRequest&) { return ScriptedResponse::noAnswer().after(std::chrono::seconds(60)); });
+    provider.fetchQuotes(true);
+    ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 20000));
+
+    ASSERT_EQ(fetchedTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("TSLA")}));
+    EXPECT_FALSE(provider.stocks()[0].stale);
+    EXPECT_DOUBLE_EQ(provider.stocks()[0].price, 202);
+    EXPECT_TRUE(provider.stocks()[2].stale);
+    EXPECT_DOUBLE_EQ(provider.stocks()[2].price, 101) << "the last quote, kept";
+    EXPECT_EQ(provider.error(), QStringLiteral("Failed to load AMZN"));
+
+    // All answering again: nothing stale, no error.
+    provider.setRefreshDeadline(StocksProvider::kRefreshDeadline);
+    server.clearRoutes();
+    stooqAnswers([](const QByteArray& symbol) { return ScriptedResponse::text(stooqCsv(symbol.constData(), 1, 2)); });
+    ASSERT_TRUE(fetchAndWait());
+    ASSERT_EQ(provider.stocks().size(), 4);
+    EXPECT_TRUE(std::none_of(provider.stocks().cbegin(), provider.stocks().cend(),
+                             [](const StockData& quote) { return quote.stale; }));
+    EXPECT_FALSE(provider.error());
+}
+
 TEST_F(StocksProviderTest, ATimedOutRequestFailsThatSourceOnly)
 {
     provider.setRequestTimeout(std::chrono::milliseconds(100));

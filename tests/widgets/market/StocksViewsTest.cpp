@@ -62,6 +62,40 @@ TEST_F(StocksViewsTest, StripPutsThePrimaryQuoteFirstWhileMenuAndPopoverKeepFetc
     EXPECT_EQ(view.stripTexts().first(), QStringLiteral("▲ AAPL $231.47"));
 }
 
+// A refresh that could not fetch a ticker leaves its last quote on the strip and in the menu, greyed and
+// said to be not updated, beside the fresh ones.
+TEST_F(StocksViewsTest, AQuoteTheLastRefreshCouldNotRenewStaysGreyed)
+{
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
+    server.clearRoutes();
+    server.route("GET", "/q/l/", [](const tessarine::testing::RecordedRequest& request) {
+        if (!request.query().startsWith("s=aapl.us"))
+            return ScriptedResponse::text("", 503);
+        return ScriptedResponse::text(QByteArray(
+            "Symbol,Date,Time,Open,High,Low,Close,Volume\nAAPL.US,2026-01-15,22:00:09,231.47,1,1,235.00,9\n"));
+    });
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("MSFT")});
+    StocksMenuBarView view(stocksServices(), /*preview=*/true);
+    showOnStrip(&view);
+    EXPECT_EQ(view.stripTexts(),
+              (QStringList{QStringLiteral("▲ AAPL $235.00"), QStringLiteral("·"), QStringLiteral("▼ MSFT $418.20")}));
+    saveShot(&view, QStringLiteral("stocks-strip-stale"));
+    const StockData& msft = stocksProvider.stocks().at(1);
+    ASSERT_TRUE(msft.stale);
+    const StyledText staleLabel = stocksStripLabel(msft, false, false, true, true, 1.0);
+    for (const StyledRun& run : staleLabel.runs()) {
+        if (!run.text.trimmed().isEmpty()) {
+            EXPECT_EQ(run.tone, Tone::tertiary) << run.text.toStdString();
+        }
+    }
+    EXPECT_EQ(stocksStripLabel(stocksProvider.stocks().at(0), false, false, true, true, 1.0).runs().first().tone,
+              Tone::green);
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("quote:MSFT"))->toolTip().isEmpty());
+    std::unique_ptr<QMenu> menu(view.makeMenu());
+    EXPECT_EQ(menuTexts(menu.get()).value(1), QStringLiteral("▼ MSFT $418.20 -0.67% (not updated)"));
+    EXPECT_FALSE(stocksProvider.error()) << "every ticker is on screen";
+}
+
 TEST_F(StocksViewsTest, DisplaySettingsShapeTheLabelAndItsColours)
 {
     loadQuotes({QStringLiteral("NVDA")});

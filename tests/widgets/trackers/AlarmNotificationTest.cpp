@@ -3,6 +3,7 @@
 // do-not-disturb (dunst paused: it takes notifications and shows none).
 
 #include "TrackersFixture.h"
+#include "widgets/trackers/PomodoroMenuBarView.h"
 #include "widgets/trackers/TimerMenuBarView.h"
 #include "widgets/trackers/TrackersSettings.h"
 
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 namespace tessarine::widgets::trackers::testing {
@@ -192,6 +194,52 @@ TEST_F(AlarmNotificationTest, UnderDoNotDisturbTheStripItemStopsTheAlarmAndNothi
     EXPECT_FALSE(timer->isAlarmActive());
     EXPECT_FALSE(sounds.isPlaying(TimerManager::kAlarmSound));
     EXPECT_TRUE(countBecomes(QStringLiteral("waiting"), 0));
+    dunstctl({QStringLiteral("set-paused"), QStringLiteral("false")});
+    QTest::qWait(300);
+    EXPECT_EQ(count(QStringLiteral("displayed")), 0);
+}
+
+// Under do-not-disturb the focus timer sits at 0:00, its question held out of sight. Its item says a
+// question waits, and a click on it (or on its play button) asks it in a window; the answer there
+// takes the held notification away too.
+TEST_F(AlarmNotificationTest, UnderDoNotDisturbAClickOnTheFocusTimerShowsItsWaitingQuestion)
+{
+    dunstctl({QStringLiteral("set-paused"), QStringLiteral("true")});
+    ASSERT_EQ(dunstctl({QStringLiteral("is-paused")}), QStringLiteral("true"));
+    trackerSettings::pomodoroWorkMinutes.set(store, 1);
+    for (const bool playButton : {false, true}) {
+        SCOPED_TRACE(playButton ? "the play button" : "the item");
+        trackerSettings::pomodoroShowPlayButton.set(store, playButton);
+        PomodoroManager pomodoro(
+            PomodoroManager::Services{*defaults, store, focusGroups, clock, sounds, presenter, activator, {}});
+        PomodoroMenuBarView item(pomodoro, store, false);
+        item.show();
+        EXPECT_TRUE(item.toolTip().isEmpty());
+        pomodoro.start();
+        while (pomodoro.timeRemaining() > 0)
+            pomodoro.tick();
+        pomodoro.tick();
+        ASSERT_TRUE(countBecomes(QStringLiteral("waiting"), 1));
+        QTest::qWait(200);
+        EXPECT_EQ(window.waiting(), 0) << "the server took it: no window yet";
+        EXPECT_EQ(item.toolTip(), PomodoroMenuBarView::kQuestionWaitsToolTip);
+
+        auto* play = item.findChild<QToolButton*>(QStringLiteral("pomodoroPlayButton"));
+        ASSERT_NE(play, nullptr);
+        if (playButton)
+            QTest::mouseClick(play, Qt::LeftButton);
+        else
+            QTest::mouseClick(&item, Qt::LeftButton, {}, QPoint(2, item.height() / 2));
+        ASSERT_EQ(window.waiting(), 1);
+        EXPECT_EQ(window.shown.last().messageText, QStringLiteral("Work session complete"));
+        EXPECT_FALSE(pomodoro.isRunning());
+
+        window.answer(1); // "Skip Break"
+        EXPECT_TRUE(pomodoro.isRunning());
+        EXPECT_EQ(pomodoro.phase(), PomodoroManager::Phase::work);
+        EXPECT_TRUE(item.toolTip().isEmpty());
+        EXPECT_TRUE(countBecomes(QStringLiteral("waiting"), 0)) << "the held notification is taken away";
+    }
     dunstctl({QStringLiteral("set-paused"), QStringLiteral("false")});
     QTest::qWait(300);
     EXPECT_EQ(count(QStringLiteral("displayed")), 0);
