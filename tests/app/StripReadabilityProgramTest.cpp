@@ -6,7 +6,9 @@
 #include "support/X11Session.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -313,7 +315,7 @@ TEST_P(StripReadabilityTest, TextReadsOverLightDarkAndMidGreyWallpapers)
 // Every widget at twice the size on a strip too short for them: the overflow item, the only way to the
 // widgets that do not fit, stands on the backing the items stand on, as big as an item cut down to its
 // symbol, its symbol reading at 3:1 or more over black, white and mid-grey wallpapers; a click anywhere on
-// it opens its popover at it.
+// it opens its popover at it. An item cut down to its symbol opens its popover at it too.
 TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
 {
     const QString scheme = QString::fromLatin1(GetParam());
@@ -329,6 +331,18 @@ TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
         QStringLiteral("slack"),      QStringLiteral("jira"),          QStringLiteral("googleworkspace"),
         QStringLiteral("facetime"),   QStringLiteral("applauncher"),   QStringLiteral("music"),
         QStringLiteral("video")};
+    // An event going on now, with a long title: the calendar's view grows long.
+    QFile events(home.file(QStringLiteral(".local/share/evolution/calendar/system/calendar.ics")));
+    ASSERT_TRUE(events.open(QIODevice::WriteOnly));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString stamp = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+    events.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                                "UID:long-title@test\r\nDTSTAMP:%1\r\nDTSTART:%2\r\nDTEND:%3\r\n"
+                                "SUMMARY:Quarterly planning review with the whole product and design group\r\n"
+                                "END:VEVENT\r\nEND:VCALENDAR\r\n")
+                     .arg(now.toString(stamp), now.addSecs(-600).toString(stamp), now.addSecs(3000).toString(stamp))
+                     .toUtf8());
+    events.close();
     constexpr double kScale = 2;
     startProgram(scheme, widgets,
                  {{QStringLiteral("tessarine.menuBarScale"), kScale},
@@ -376,6 +390,25 @@ TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
                 EXPECT_TRUE(popover->left() <= middle && middle <= popover->right())
                     << "the popover at " << popover->left() << " to " << popover->right()
                     << " opened away from its item at " << middle;
+            }
+            ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); }, kTimeoutMs)) << "it did not close";
+        }
+        // The calendar, third on the strip, is cut down to its symbol here while its view keeps its whole
+        // length: its popover opens at the symbol all the same.
+        if (wallpaper == qRgb(0, 0, 0)) {
+            const Island& calendar = islands.at(2);
+            const QPoint at =
+                frame->topLeft() + QPoint((calendar.left + calendar.right) / 2, (calendar.top + calendar.bottom) / 2);
+            ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")}));
+            std::optional<QRect> popover;
+            EXPECT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); }, kTimeoutMs))
+                << "the calendar opened no popover";
+            if (popover) {
+                EXPECT_TRUE(popover->left() <= at.x() && at.x() <= popover->right())
+                    << "the calendar's popover at " << popover->left() << " to " << popover->right()
+                    << " opened away from its item at " << at.x();
             }
             ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
             ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); }, kTimeoutMs)) << "it did not close";
