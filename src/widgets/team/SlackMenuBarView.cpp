@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/StripItemChrome.h"
 #include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
@@ -211,8 +212,10 @@ void SlackMenuBarView::showState()
         m_warning->setVisible(failed);
         if (failed) {
             const int side = QFontMetrics(jiraFont(JiraTextStyle::caption2)).height();
+            // Slack's orange, darkened in the light look just enough to stand out from the item's grey.
             m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
-                                                        kSlackWarningOrange, ratio));
+                                                        strip::readableStripAccent(kSlackWarningOrange, primary, 3.0),
+                                                        ratio));
             m_warning->setToolTip(*m_manager.lastError());
         }
         m_channel->setEnabled(!m_manager.conversations().isEmpty());

@@ -205,7 +205,8 @@ TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsThe
         for (int y = triangle.top(); y <= triangle.bottom(); ++y) {
             for (int x = triangle.left(); x <= triangle.right(); ++x) {
                 const QColor c = look.pixelColor(x * look.devicePixelRatio(), y * look.devicePixelRatio());
-                orange += c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80 ? 1 : 0;
+                // Darker in the light look, where it must stand out from the item's grey.
+                orange += c.hsvHue() >= 20 && c.hsvHue() <= 45 && c.hsvSaturationF() > 0.8 && c.valueF() > 0.4 ? 1 : 0;
             }
         }
         // The triangle fills about half its square, less the mark cut out of it.
