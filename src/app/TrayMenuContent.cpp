@@ -8,8 +8,16 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
+
+#include <algorithm>
 
 namespace tessarine::app {
 
@@ -48,6 +56,54 @@ QAction* addUserTextAction(QMenu& menu, const QString& title)
         action->setProperty("fullTitle", title);
     }
     return action;
+}
+
+// The menu's style, with menus that scroll past the screen's height instead of opening columns
+// beside each other: one style for every such menu, since a widget does not own the style it is given.
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* scrollingMenuStyle(const QStyle* base)
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        // The application's style may itself be a proxy, which carries no name of its own.
+        while (const auto* proxy = qobject_cast<const QProxyStyle*>(base))
+            base = proxy->baseStyle();
+        style = new ScrollingMenuStyle(QStyleFactory::create(base->name()));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+// How many items the menu shows in one column on its screen, at the height of its tallest kind of
+// item (a group's has a check mark).
+int itemsInAScreenful(const QMenu& menu)
+{
+    const QScreen* screen = menu.screen() ? menu.screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 600;
+    const QFontMetrics metrics(menu.font());
+    QStyleOptionMenuItem option;
+    option.initFrom(&menu);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.text = QStringLiteral("Xg");
+    option.font = menu.font();
+    option.maxIconWidth = menu.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu);
+    const QSize item = menu.style()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(0, metrics.height()), &menu);
+    const int row = std::max({item.height(), metrics.height(), option.maxIconWidth, 1});
+    const int frame = 2
+                      * (menu.style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &menu)
+                         + menu.style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, &menu));
+    return std::max(1, (available - frame) / row);
 }
 
 } // namespace
@@ -121,7 +177,34 @@ void populateTrayMenu(QMenu& menu, const QList<TrayMenuEntry>& entries, const Tr
         });
         return action;
     };
+    // The groups' submenu of the last time goes with the actions.
+    for (QMenu* old : menu.findChildren<QMenu*>(QStringLiteral("focusGroupsMenu"), Qt::FindDirectChildrenOnly)) {
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
     menu.clear();
+    // Groups past a screenful would open the menu in columns across the screen: they go into a
+    // submenu of their own that scrolls, and the active one stays in sight above it.
+    const auto groupCount = std::count_if(entries.cbegin(), entries.cend(),
+                                          [](const TrayMenuEntry& e) { return e.kind == Kind::focusGroup; });
+    const bool groupsInSubmenu = groupCount > 0 && entries.size() > itemsInAScreenful(menu);
+    QMenu* groupMenu = nullptr;
+    const auto addGroup = [&actions](QMenu& into, const TrayMenuEntry& entry, const QString& name) {
+        QAction* action = addUserTextAction(into, entry.title);
+        action->setObjectName(name);
+        action->setData(entry.groupId);
+        if (entry.checked) {
+            // A check mark after the name; a checkable action would also draw a box on the others.
+            action->setIcon(platform::symbolIcon(QStringLiteral("checkmark")));
+            action->setIconVisibleInMenu(true);
+            action->setProperty("activeGroup", true);
+        }
+        QObject::connect(action, &QAction::triggered, &into,
+                         [groupId = entry.groupId, fn = actions.activateFocusGroup] {
+                             if (fn)
+                                 fn(groupId);
+                         });
+    };
     for (const auto& entry : entries) {
         switch (entry.kind) {
         case Kind::section: {
@@ -138,23 +221,18 @@ void populateTrayMenu(QMenu& menu, const QList<TrayMenuEntry>& entries, const Tr
         case Kind::divider:
             menu.addSeparator();
             break;
-        case Kind::focusGroup: {
-            QAction* action = addUserTextAction(menu, entry.title);
-            action->setObjectName(QStringLiteral("focusGroup:") + entry.groupId);
-            action->setData(entry.groupId);
-            if (entry.checked) {
-                // A check mark after the name; a checkable action would also draw a box on the others.
-                action->setIcon(platform::symbolIcon(QStringLiteral("checkmark")));
-                action->setIconVisibleInMenu(true);
-                action->setProperty("activeGroup", true);
+        case Kind::focusGroup:
+            if (groupsInSubmenu && !groupMenu) {
+                for (const auto& group : entries) {
+                    if (group.kind == Kind::focusGroup && group.checked)
+                        addGroup(menu, group, QStringLiteral("activeFocusGroup"));
+                }
+                groupMenu = menu.addMenu(QStringLiteral("All Focus Groups (%1)").arg(groupCount));
+                groupMenu->setObjectName(QStringLiteral("focusGroupsMenu"));
+                groupMenu->setStyle(scrollingMenuStyle(menu.style()));
             }
-            const QString groupId = entry.groupId;
-            QObject::connect(action, &QAction::triggered, &menu, [groupId, fn = actions.activateFocusGroup] {
-                if (fn)
-                    fn(groupId);
-            });
+            addGroup(groupMenu ? *groupMenu : menu, entry, QStringLiteral("focusGroup:") + entry.groupId);
             break;
-        }
         case Kind::addApp: {
             QAction* action = addUserTextAction(menu, entry.title);
             action->setObjectName(QStringLiteral("addApp"));

@@ -84,7 +84,8 @@ struct TrayMenuActions {
 inline constexpr int kTrayMenuTextWidth = 360;
 
 // Fills `menu` with the entries (replacing what it held). Texts from the user are shown as they are,
-// up to kTrayMenuTextWidth.
+// up to kTrayMenuTextWidth. When the menu would be taller than its screen, the focus groups go into a
+// submenu that scrolls ("All Focus Groups (N)"), with the active group above it.
 void populateTrayMenu(QMenu& menu, const QList<TrayMenuEntry>& entries, const TrayMenuActions& actions);
 
 } // namespace tessarine::app

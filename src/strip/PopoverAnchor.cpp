@@ -84,7 +84,8 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
                 layout->activate();
             size = fittedPopoverSize(made->sizeHint(), *m_options.fitToContent);
         }
-        auto* popover = new StripPopover(made, size, m_options.forceDark, globalRectOf(this), globalWindowRectOf(this));
+        auto* popover =
+            new StripPopover(made, size, m_options.forceDark, globalVisibleRectOf(this), globalWindowRectOf(this));
         popover->setProperty(kItemPressFilterProperty, property(kItemPressFilterProperty));
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace tessarine::strip {
 
@@ -260,6 +262,38 @@ double contrastRatio(const QColor& foreground, const QColor& background)
     const double front = luminance(r, g, b);
     const double back = luminance(background.redF(), background.greenF(), background.blueF());
     return (std::max(front, back) + 0.05) / (std::min(front, back) + 0.05);
+}
+
+QColor readableStripAccent(const QColor& accent, const QColor& primary, double ratio)
+{
+    // Asked at every paint of a warning, for one or two pairs of colours.
+    static std::map<std::tuple<QRgb, QRgb, double>, QColor> known;
+    const std::tuple<QRgb, QRgb, double> key{accent.rgba(), primary.rgba(), ratio};
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    // The items' own backing, the darkest in the light look and the lightest in the dark one of those
+    // the strip draws by itself, over the desktops that make it lightest and darkest.
+    QColor fill = primary;
+    fill.setAlphaF(0.15f);
+    const QColor backing = readableStripFill(fill, primary);
+    const QList<QColor> behind{Qt::black, QColor(119, 119, 119), Qt::white};
+    QColor shown = accent;
+    constexpr int kSteps = 50;
+    for (int step = 0; step <= kSteps; ++step) {
+        const double t = double(step) / kSteps;
+        shown = QColor::fromRgbF(float(accent.redF() + (primary.redF() - accent.redF()) * t),
+                                 float(accent.greenF() + (primary.greenF() - accent.greenF()) * t),
+                                 float(accent.blueF() + (primary.blueF() - accent.blueF()) * t));
+        const bool readable = std::all_of(behind.cbegin(), behind.cend(), [&](const QColor& desktop) {
+            return contrastRatio(shown, colourOver(backing, desktop)) >= ratio;
+        });
+        if (readable)
+            break;
+    }
+    if (known.size() > 64)
+        known.clear();
+    known.emplace(key, shown);
+    return shown;
 }
 
 } // namespace tessarine::strip

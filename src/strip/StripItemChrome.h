@@ -63,6 +63,11 @@ bool stripTextNeedsBacking(const StripMetrics& metrics);
 // text colour, and its lightness says the look).
 QColor readableStripFill(const QColor& fill, const QColor& primary);
 
+// `accent` (a warning's orange) brought towards the strip's text colour `primary` just as far as it
+// takes to read at `ratio` on the items' backing over any desktop: a colour pair that reads on the
+// look's backdrop can come short on the backing as drawn.
+QColor readableStripAccent(const QColor& accent, const QColor& primary, double ratio = kStripTextContrast);
+
 // The decoration around one widget's strip view. Holds the view as its only child.
 class StripItemChrome : public QWidget {
     Q_OBJECT

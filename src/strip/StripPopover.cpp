@@ -48,11 +48,14 @@ QPalette darkPalette(QPalette palette)
 
 } // namespace
 
-QRect globalRectOf(const QWidget* widget)
+namespace {
+
+// `area` of `widget` on the screen, also through the turned row of a vertical strip.
+QRect globalRectOfArea(const QWidget* widget, const QRect& area)
 {
     const QWidget* top = widget->window();
     if (const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
-        const QRect inTop(widget->mapTo(top, QPoint(0, 0)), widget->size());
+        const QRect inTop(widget->mapTo(top, area.topLeft()), area.size());
         const QRectF inScene = proxy->sceneTransform().mapRect(QRectF(inTop));
         const QList<QGraphicsView*> views = proxy->scene()->views();
         if (!views.isEmpty()) {
@@ -61,7 +64,28 @@ QRect globalRectOf(const QWidget* widget)
             return QRect(view->viewport()->mapToGlobal(inViewport.topLeft().toPoint()), inViewport.size().toSize());
         }
     }
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    return QRect(widget->mapToGlobal(area.topLeft()), area.size());
+}
+
+} // namespace
+
+QRect globalRectOf(const QWidget* widget)
+{
+    return globalRectOfArea(widget, widget->rect());
+}
+
+QRect globalVisibleRectOf(const QWidget* widget)
+{
+    QRect visible = widget->rect();
+    QPoint offset;
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        visible &= parent->rect().translated(-offset);
+    }
+    return globalRectOfArea(widget, visible.isEmpty() ? widget->rect() : visible);
 }
 
 QPoint globalPointOf(const QWidget* widget, QPoint point)

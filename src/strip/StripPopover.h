@@ -11,6 +11,10 @@ namespace tessarine::strip {
 
 // The screen rectangle a widget covers, also for widgets inside the turned row of a vertical strip.
 QRect globalRectOf(const QWidget* widget);
+// The part of that rectangle the widget shows in: a view wider than its item (an item cut down to its
+// symbol keeps its view whole and shows only the start) is cut to what its parents show of it. All of
+// the widget when none of it shows.
+QRect globalVisibleRectOf(const QWidget* widget);
 // The screen point of a point in a widget, also through the turned row of a vertical strip.
 QPoint globalPointOf(const QWidget* widget, QPoint point);
 // The screen rectangle of the window a widget sits in, through the turned row to the strip's window.

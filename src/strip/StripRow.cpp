@@ -82,6 +82,43 @@ private:
     QList<QPointer<QWidget>> m_entries;
 };
 
+// The item that opens the shelf: an item like the others, on the backing they stand on and as big as
+// one cut down to its symbol, so that it reads over any desktop and takes a click anywhere on it.
+class StripOverflowItem : public SymbolButton {
+public:
+    explicit StripOverflowItem(QWidget* parent) : SymbolButton(QStringLiteral("ellipsis.circle"), 16, parent) {}
+
+    void configure(QColor fill, double radius, int length)
+    {
+        m_fill = fill;
+        m_radius = radius;
+        m_length = length;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override { return SymbolButton::sizeHint().expandedTo(QSize(m_length, m_length)); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_fill.alpha() > 0) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF bounds(rect());
+            const double radius = std::min(m_radius, std::min(bounds.width(), bounds.height()) / 2);
+            QPainterPath shape;
+            shape.addRoundedRect(bounds, radius, radius);
+            painter.fillPath(shape, m_fill);
+        }
+        SymbolButton::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+    double m_radius = 0;
+    int m_length = 0;
+};
+
 } // namespace
 
 StripRow::StripRow(QWidget* parent) : QWidget(parent)
@@ -90,7 +127,7 @@ StripRow::StripRow(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_overflowItem = new SymbolButton(QStringLiteral("ellipsis.circle"), 16, this);
+    m_overflowItem = new StripOverflowItem(this);
     m_overflowItem->setObjectName(QStringLiteral("stripOverflowItem"));
     m_overflowItem->setAccessibleName(QStringLiteral("More widgets"));
     m_overflowItem->setAccessibleDescription(QStringLiteral("Shows the widgets that do not fit on the strip"));
@@ -294,6 +331,15 @@ void StripRow::configure(const StripMetrics& metrics, QColor primary)
         m_fill = readableStripFill(m_fill, primary);
         m_drawBackground = true;
     }
+    // Where every item carries its own background, so does the overflow item: the row has none.
+    QColor overflowFill(0, 0, 0, 0);
+    if (perWidget) {
+        overflowFill = perWidgetBackgroundFill(metrics, primary);
+        if (stripTextNeedsBacking(metrics))
+            overflowFill = readableStripFill(overflowFill, primary);
+    }
+    static_cast<StripOverflowItem*>(m_overflowItem)
+        ->configure(overflowFill, metrics.widgetCornerRadius, int(std::lround(26 * s)));
     update();
 }
 

@@ -33,7 +33,8 @@ public:
     void setAvailableLength(int length);
 
     StripFitPlan::Step fitStep() const { return m_plan.step; }
-    // The entries behind the overflow item, and the item itself (none while everything fits).
+    // The entries behind the overflow item, and the item itself (none while everything fits): as big as
+    // an item cut down to its symbol, on the same backing as the items.
     QList<QWidget*> overflowEntries() const;
     SymbolButton* overflowItem() const;
     // What the keyboard moves between, in order: the items the row shows, then the overflow item.

@@ -1,12 +1,14 @@
-// The strip's text read back from the screen of a desktop with a compositing manager, over light, dark
-// and mid-grey wallpapers set the way window-manager desktops set them (feh's root pixmap), in the
-// light and the dark look.
+// The strip's text, symbols and overflow item read back from the screen of a desktop with a compositing
+// manager, over light, dark and mid-grey wallpapers set the way window-manager desktops set them (feh's
+// root pixmap), in the light and the dark look.
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,8 +23,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 using tessarine::testing::X11Session;
 
@@ -56,6 +60,8 @@ bool near(QRgb a, QRgb b, int tolerance = 6)
 struct Island {
     int left = 0;
     int right = 0;
+    int top = 0;
+    int bottom = 0;
     QColor backing;
     double bestContrast = 0;
 };
@@ -69,13 +75,16 @@ std::vector<Island> islandsOf(const QImage& band, QRgb wallpaper)
     int start = -1;
     int lastBusy = -100;
     auto finish = [&](int end) {
-        Island island{start, end, {}, 0};
+        Island island{start, end, band.height(), -1, {}, 0};
         std::map<QRgb, int> counts;
         for (int x = island.left; x <= island.right; ++x) {
             for (int y = 0; y < band.height(); ++y) {
                 const QRgb pixel = band.pixel(x, y) | 0xff000000u;
-                if (!near(pixel, wallpaper, 2))
+                if (!near(pixel, wallpaper, 2)) {
                     ++counts[pixel];
+                    island.top = std::min(island.top, y);
+                    island.bottom = std::max(island.bottom, y);
+                }
             }
         }
         const auto common = std::max_element(counts.begin(), counts.end(),
@@ -101,6 +110,27 @@ std::vector<Island> islandsOf(const QImage& band, QRgb wallpaper)
     if (start >= 0)
         finish(lastBusy);
     return islands;
+}
+
+// The most an item's pixels that pass `kind` stand out from its backing: the contrast of one colour the
+// item draws (a warning's orange), as drawn.
+double bestContrastOf(const QImage& band, const Island& island, const std::function<bool(const QColor&)>& kind)
+{
+    double best = 0;
+    for (int x = island.left; x <= island.right; ++x) {
+        for (int y = island.top; y <= island.bottom; ++y) {
+            const QColor pixel(band.pixel(x, y));
+            if (kind(pixel))
+                best = std::max(best, contrast(pixel, island.backing));
+        }
+    }
+    return best;
+}
+
+bool isOrange(const QColor& c)
+{
+    const int hue = c.hsvHue();
+    return hue >= 15 && hue <= 45 && c.hsvSaturationF() > 0.6 && c.valueF() > 0.2;
 }
 
 class StripReadabilityTest : public ::testing::TestWithParam<const char*> {
@@ -141,20 +171,24 @@ protected:
         feh.start(QStringLiteral("feh"), {QStringLiteral("--no-fehbg"), QStringLiteral("--bg-fill"), path});
         ASSERT_TRUE(feh.waitForFinished(kTimeoutMs)) << "feh did not finish (scripts/setup installs it)";
         ASSERT_EQ(feh.exitCode(), 0) << feh.readAllStandardError().toStdString();
+        // The compositing manager paints the new picture where the screen is exposed; behind a strip
+        // that shows nothing changing, that is only once the whole screen is exposed again.
+        QProcess refresh;
+        refresh.setProcessEnvironment(session->environment());
+        refresh.start(QStringLiteral("xrefresh"), {});
+        ASSERT_TRUE(refresh.waitForFinished(kTimeoutMs)) << "xrefresh did not finish (scripts/setup installs it)";
     }
 
-    void startProgram(const QString& scheme)
+    void startProgram(const QString& scheme, const QStringList& widgets = kTextWidgets, QVariantMap values = {})
     {
         QJsonArray ids;
-        for (const QString& id : kTextWidgets)
+        for (const QString& id : widgets)
             ids.append(id);
         const QJsonArray groups{QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-work")},
                                             {QStringLiteral("name"), QStringLiteral("Work")},
                                             {QStringLiteral("widgetIds"), ids}}};
-        const QVariantMap values{
-            {QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact)},
-            {QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work")},
-        };
+        values.insert(QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact));
+        values.insert(QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work"));
         const QString preferences = home.file(QStringLiteral(".config/vantorel.Tessarine/preferences.json"));
         ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferences).save(values));
 
@@ -192,16 +226,25 @@ protected:
             .copy();
     }
 
-    // Waits until every item shows on the wallpaper, then reads the screen once more.
-    std::vector<Island> islandsOver(QRgb wallpaper, QImage* shown)
+    // Waits until `count` items show on the wallpaper (and the same number twice in a row a second
+    // apart, when `count` is 0: as many as the strip shows), then reads the screen once more.
+    std::vector<Island> islandsOver(QRgb wallpaper, QImage* shown, size_t count = size_t(kTextWidgets.size()))
     {
         std::vector<Island> islands;
+        size_t last = 0;
         const bool drawn = X11Session::waitUntil(
             [&] {
                 const QImage band = grabStrip();
                 if (band.isNull() || !near(band.pixel(0, band.height() / 2), wallpaper, 2))
                     return false;
-                return islandsOf(band, wallpaper).size() == size_t(kTextWidgets.size());
+                const size_t now = islandsOf(band, wallpaper).size();
+                if (count > 0)
+                    return now == count;
+                const bool settled = now > 0 && now == last;
+                last = now;
+                if (!settled)
+                    X11Session::waitUntil([] { return false; }, 1000);
+                return settled;
             },
             kTimeoutMs);
         if (!drawn)
@@ -210,6 +253,32 @@ protected:
         X11Session::waitUntil([] { return false; }, 500);
         *shown = grabStrip();
         return islandsOf(*shown, wallpaper);
+    }
+
+    // The program's popover on the screen: a window of its own outside the window manager's care, not
+    // a tooltip. Its frame, or none.
+    std::optional<QRect> shownPopover()
+    {
+        auto* c = session->x().connection();
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, session->x().root()), nullptr), &std::free);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr), &std::free);
+            if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            if (session->pid(children[i]) != std::optional<uint32_t>(uint32_t(program.processId())))
+                continue;
+            const QList<xcb_atom_t> types = session->windowTypes(children[i]);
+            if (types.contains(session->x().ewmh()->_NET_WM_WINDOW_TYPE_TOOLTIP))
+                continue;
+            if (const std::optional<QRect> frame = session->geometry(children[i]); frame && frame->height() > 40)
+                return frame;
+        }
+        return std::nullopt;
     }
 
     tessarine::testing::TempHome home;
@@ -240,6 +309,149 @@ TEST_P(StripReadabilityTest, TextReadsOverLightDarkAndMidGreyWallpapers)
                 << "the item at x " << island.left << " to " << island.right << " reads at " << island.bestContrast
                 << ":1 on " << island.backing.name().toStdString() << "; see " << name.toStdString();
         }
+    }
+}
+
+// Every widget at twice the size on a strip too short for them: the overflow item, the only way to the
+// widgets that do not fit, stands on the backing the items stand on, as big as an item cut down to its
+// symbol, its symbol reading at 3:1 or more over black, white and mid-grey wallpapers; a click anywhere on
+// it opens its popover at it. An item cut down to its symbol opens its popover at it too.
+TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
+{
+    const QString scheme = QString::fromLatin1(GetParam());
+    const QStringList widgets{
+        QStringLiteral("pomodoro"),   QStringLiteral("timer"),         QStringLiteral("calendar"),
+        QStringLiteral("git"),        QStringLiteral("systemmonitor"), QStringLiteral("weather"),
+        QStringLiteral("clipboard"),  QStringLiteral("quicknote"),     QStringLiteral("todos"),
+        QStringLiteral("habits"),     QStringLiteral("mood"),          QStringLiteral("emoji"),
+        QStringLiteral("websearch"),  QStringLiteral("quicktext"),     QStringLiteral("drives"),
+        QStringLiteral("quickfiles"), QStringLiteral("quicksettings"), QStringLiteral("voicememo"),
+        QStringLiteral("stocks"),     QStringLiteral("maps"),          QStringLiteral("mirror"),
+        QStringLiteral("dropzone"),   QStringLiteral("sharezone"),     QStringLiteral("quickactions"),
+        QStringLiteral("slack"),      QStringLiteral("jira"),          QStringLiteral("googleworkspace"),
+        QStringLiteral("facetime"),   QStringLiteral("applauncher"),   QStringLiteral("music"),
+        QStringLiteral("video")};
+    // An event going on now, with a long title: the calendar's view grows long.
+    QFile events(home.file(QStringLiteral(".local/share/evolution/calendar/system/calendar.ics")));
+    ASSERT_TRUE(events.open(QIODevice::WriteOnly));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString stamp = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+    events.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                                "UID:long-title@test\r\nDTSTAMP:%1\r\nDTSTART:%2\r\nDTEND:%3\r\n"
+                                "SUMMARY:Quarterly planning review with the whole product and design group\r\n"
+                                "END:VEVENT\r\nEND:VCALENDAR\r\n")
+                     .arg(now.toString(stamp), now.addSecs(-600).toString(stamp), now.addSecs(3000).toString(stamp))
+                     .toUtf8());
+    events.close();
+    constexpr double kScale = 2;
+    startProgram(scheme, widgets,
+                 {{QStringLiteral("tessarine.menuBarScale"), kScale},
+                  {QStringLiteral("music.autohide"), false},
+                  {QStringLiteral("video.autohide"), false}});
+    ASSERT_NE(strip, XCB_NONE);
+    const int itemSide = int(std::lround(26 * kScale));
+    for (const QRgb wallpaper : {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(119, 119, 119)}) {
+        SCOPED_TRACE(QColor(wallpaper).name().toStdString());
+        setWallpaper(wallpaper);
+        QImage shown;
+        const std::vector<Island> islands = islandsOver(wallpaper, &shown, 0);
+        const QString name = QStringLiteral("strip-overflow-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
+        if (!shown.isNull())
+            shown.save(QDir::current().filePath(name));
+        ASSERT_GE(islands.size(), size_t(3)) << "see " << name.toStdString();
+        ASSERT_LT(islands.size(), size_t(widgets.size())) << "everything fit; see " << name.toStdString();
+        // The overflow item ends the row.
+        const Island& more = islands.back();
+        const Island& item = islands.front();
+        EXPECT_GE(more.right - more.left + 1, itemSide - 1) << "see " << name.toStdString();
+        EXPECT_GE(more.bottom - more.top + 1, itemSide - 1) << "see " << name.toStdString();
+        EXPECT_TRUE(near(more.backing.rgb(), item.backing.rgb(), 3))
+            << "the overflow item stands on " << more.backing.name().toStdString() << ", the items on "
+            << item.backing.name().toStdString() << "; see " << name.toStdString();
+        EXPECT_GE(more.bestContrast, 3.0) << "its symbol reads at " << more.bestContrast << ":1 on "
+                                          << more.backing.name().toStdString() << "; see " << name.toStdString();
+
+        // A click at its middle and near each corner opens its popover at it; Escape closes it.
+        const std::optional<QRect> frame = session->geometry(strip);
+        ASSERT_TRUE(frame);
+        const QList<QPoint> spots{{(more.left + more.right) / 2, (more.top + more.bottom) / 2},
+                                  {more.left + 3, more.top + 3},
+                                  {more.right - 3, more.bottom - 3}};
+        for (const QPoint& spot : spots) {
+            const QPoint at = frame->topLeft() + spot;
+            SCOPED_TRACE(QStringLiteral("click at %1,%2").arg(at.x()).arg(at.y()).toStdString());
+            ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")}));
+            std::optional<QRect> popover;
+            EXPECT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); }, kTimeoutMs))
+                << "no popover opened";
+            if (popover) {
+                const int middle = frame->x() + (more.left + more.right) / 2;
+                EXPECT_TRUE(popover->left() <= middle && middle <= popover->right())
+                    << "the popover at " << popover->left() << " to " << popover->right()
+                    << " opened away from its item at " << middle;
+            }
+            ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); }, kTimeoutMs)) << "it did not close";
+        }
+        // The calendar, third on the strip, is cut down to its symbol here while its view keeps its whole
+        // length: its popover opens at the symbol all the same.
+        if (wallpaper == qRgb(0, 0, 0)) {
+            const Island& calendar = islands.at(2);
+            const QPoint at =
+                frame->topLeft() + QPoint((calendar.left + calendar.right) / 2, (calendar.top + calendar.bottom) / 2);
+            ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")}));
+            std::optional<QRect> popover;
+            EXPECT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); }, kTimeoutMs))
+                << "the calendar opened no popover";
+            if (popover) {
+                EXPECT_TRUE(popover->left() <= at.x() && at.x() <= popover->right())
+                    << "the calendar's popover at " << popover->left() << " to " << popover->right()
+                    << " opened away from its item at " << at.x();
+            }
+            ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); }, kTimeoutMs)) << "it did not close";
+        }
+        // Away from the strip, so the next wallpaper's reading sees no item hovered.
+        ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(frame->center().x()),
+                                      QString::number(frame->bottom() + 300)}));
+    }
+}
+
+// What the items draw in a colour of their own, measured as drawn on their backing: an empty clipboard's
+// dimmed symbol at 3:1 or more, a repository's warning ("Not found") in orange at 4.5:1 or more, over
+// light, dark and mid-grey wallpapers.
+TEST_P(StripReadabilityTest, DimmedSymbolsAndWarningColoursReadOnTheirBacking)
+{
+    const QString scheme = QString::fromLatin1(GetParam());
+    startProgram(scheme, {QStringLiteral("clipboard"), QStringLiteral("git")},
+                 {{QStringLiteral("git.selectedRepoPath"), home.file(QStringLiteral("gone/project"))}});
+    ASSERT_NE(strip, XCB_NONE);
+    for (const QRgb wallpaper : {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(119, 119, 119)}) {
+        SCOPED_TRACE(QColor(wallpaper).name().toStdString());
+        setWallpaper(wallpaper);
+        QImage shown;
+        std::vector<Island> islands;
+        // The warning comes once git has looked for the repository.
+        X11Session::waitUntil(
+            [&] {
+                islands = islandsOver(wallpaper, &shown, 0);
+                return islands.size() == 2 && bestContrastOf(shown, islands[1], isOrange) > 0;
+            },
+            kTimeoutMs);
+        const QString name = QStringLiteral("strip-colours-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
+        if (shown.isNull())
+            shown = grabStrip();
+        if (!shown.isNull())
+            shown.save(QDir::current().filePath(name));
+        ASSERT_EQ(islands.size(), size_t(2)) << "see " << name.toStdString();
+        EXPECT_GE(islands[0].bestContrast, 3.0)
+            << "the empty clipboard's symbol reads at " << islands[0].bestContrast << ":1 on "
+            << islands[0].backing.name().toStdString() << "; see " << name.toStdString();
+        const double orange = bestContrastOf(shown, islands[1], isOrange);
+        EXPECT_GE(orange, 4.5) << "the git item's warning reads at " << orange << ":1 on "
+                               << islands[1].backing.name().toStdString() << "; see " << name.toStdString();
     }
 }
 

@@ -18,8 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -227,6 +230,63 @@ TEST(TrayMenuContent, ALongGroupNameIsCutShortAndTheMenuStaysNarrow)
     ASSERT_NE(addItem, nullptr);
     EXPECT_TRUE(addItem->text().contains(QChar(0x2026))) << "the add item names the group too";
     EXPECT_EQ(menu.findChild<QAction*>("focusGroup:fg-a")->text(), "Work");
+}
+
+// Thousands of focus groups would open the tray menu in columns across the whole screen: past a
+// screenful they go into a submenu that scrolls, the active group stays in sight above it, and a group
+// picked there is activated as before. A menu that fits keeps its groups inline.
+TEST(TrayMenuContent, GroupsPastAScreenfulGoIntoASubmenuThatScrolls)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        int groups;
+        bool inSubmenu;
+    };
+    for (const Case& c : {Case{3, false}, Case{12, false}, Case{3000, true}}) {
+        SCOPED_TRACE(c.groups);
+        auto in = inputs();
+        in.focusGroups.clear();
+        for (int i = 0; i < c.groups; ++i)
+            in.focusGroups.append({QStringLiteral("fg-%1").arg(i), QStringLiteral("Group %1").arg(i), {}});
+        in.activeFocusGroupId = QStringLiteral("fg-%1").arg(c.groups - 2);
+        QString activated;
+        app::TrayMenuActions actions;
+        actions.activateFocusGroup = [&](const QString& id) { activated = id; };
+        QMenu menu;
+        app::populateTrayMenu(menu, app::trayMenuEntries(in), actions);
+        // Filled again, as when the menu opens a second time: one submenu, not two.
+        app::populateTrayMenu(menu, app::trayMenuEntries(in), actions);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto submenus = menu.findChildren<QMenu*>(QStringLiteral("focusGroupsMenu"));
+        QAction* last = menu.findChild<QAction*>(QStringLiteral("focusGroup:fg-%1").arg(c.groups - 1));
+        ASSERT_NE(last, nullptr);
+        if (!c.inSubmenu) {
+            EXPECT_TRUE(submenus.isEmpty());
+            EXPECT_TRUE(menu.actions().contains(last));
+            continue;
+        }
+        ASSERT_EQ(submenus.size(), 1);
+        QMenu* groups = submenus.first();
+        EXPECT_EQ(groups->actions().size(), c.groups);
+        EXPECT_TRUE(groups->actions().contains(last));
+        EXPECT_TRUE(groups->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, groups));
+        EXPECT_EQ(groups->menuAction()->text(), QStringLiteral("All Focus Groups (3000)"));
+        // The menu itself: its section, the active group, the submenu and the commands, within the screen.
+        EXPECT_LT(menu.actions().size(), 15);
+        QAction* active = menu.findChild<QAction*>(QStringLiteral("activeFocusGroup"));
+        ASSERT_NE(active, nullptr);
+        EXPECT_TRUE(menu.actions().contains(active));
+        EXPECT_EQ(active->text(), QStringLiteral("Group 2998"));
+        EXPECT_LE(menu.sizeHint().height(), screen.height());
+        // Shown, the submenu stays one column as narrow as a menu is, as tall as the screen at most.
+        groups->popup(screen.topLeft());
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return groups->isVisible(); }));
+        EXPECT_LE(groups->height(), screen.height());
+        EXPECT_LT(groups->width(), app::kTrayMenuTextWidth + 200);
+        groups->close();
+        last->trigger();
+        EXPECT_EQ(activated, QStringLiteral("fg-2999"));
+    }
 }
 
 TEST(TrayMenuContent, FrontmostApplicationComesFromTheMatchedEntryOrTheWindowClass)

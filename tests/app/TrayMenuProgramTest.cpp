@@ -88,6 +88,31 @@ void collectItems(const QDBusArgument& node, QList<std::pair<int, QString>>& ite
     node.endStructure();
 }
 
+// The labels of a com.canonical.dbusmenu layout as a tree: each item's label and its children's.
+struct MenuNode {
+    QString label;
+    QList<MenuNode> children;
+};
+
+MenuNode menuTree(const QDBusArgument& node)
+{
+    MenuNode tree;
+    int id = 0;
+    QVariantMap properties;
+    node.beginStructure();
+    node >> id >> properties;
+    tree.label = properties.value(QStringLiteral("label")).toString();
+    node.beginArray();
+    while (!node.atEnd()) {
+        QDBusVariant child;
+        node >> child;
+        tree.children.append(menuTree(qvariant_cast<QDBusArgument>(child.variant())));
+    }
+    node.endArray();
+    node.endStructure();
+    return tree;
+}
+
 // The fake tray host on the test's session bus, gone again when the test ends so the next test
 // starts on a desktop without one.
 class TrayHost {
@@ -116,6 +141,17 @@ public:
         }
         collectItems(qvariant_cast<QDBusArgument>(layout.arguments().at(1)), items);
         return items;
+    }
+    // The whole menu as a tree, after the host's AboutToShow.
+    MenuNode menu()
+    {
+        call(QStringLiteral("AboutToShow"), {0});
+        const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList{QStringLiteral("label")}});
+        if (layout.type() != QDBusMessage::ReplyMessage || layout.arguments().size() != 2) {
+            ADD_FAILURE() << "no menu layout: " << layout.errorMessage().toStdString();
+            return {};
+        }
+        return menuTree(qvariant_cast<QDBusArgument>(layout.arguments().at(1)));
     }
     // Clicks the item with this label the way a tray host does; false when there is none.
     bool click(const QString& label)
@@ -228,6 +264,56 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
     EXPECT_TRUE(labels.contains(QStringLiteral("Focus Group"))) << labels.join(" | ").toStdString();
     // dbusmenu marks a shortcut letter with "_": the one before "&" makes hosts show "R&D".
     EXPECT_TRUE(labels.contains(QStringLiteral("R_&D"))) << labels.join(" | ").toStdString();
+
+    ASSERT_TRUE(host.click(QStringLiteral("Quit")));
+    ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+// Thousands of focus groups reach the tray host in a submenu of their own, the menu itself keeping to
+// its few items: a host draws the submenu scrolling, not the whole menu in columns across the screen.
+TEST(TrayMenuProgram, ThousandsOfFocusGroupsGoIntoASubmenu)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a session bus (run under dbus-run-session)";
+
+    constexpr int kGroups = 3000;
+    QByteArray groups = "[";
+    for (int i = 0; i < kGroups; ++i)
+        groups += QStringLiteral(R"(%1{"id":"fg-%2","name":"Group %2","widgetIds":[]})")
+                      .arg(i ? QStringLiteral(",") : QString())
+                      .arg(i)
+                      .toUtf8();
+    groups += "]";
+    tessarine::testing::TempHome home;
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferencesPath(home))
+                    .save({{"focusGroups.useFocusGroups", true},
+                           {"focusGroups", groups},
+                           {"focusGroup.activeId", QStringLiteral("fg-7")}}));
+
+    TrayHost host;
+    ASSERT_TRUE(host.start());
+    QProcess program;
+    program.setProcessEnvironment(session->environment());
+    program.start(QStringLiteral(TESSARINE_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
+        << program.readAllStandardError().toStdString();
+
+    const MenuNode menu = host.menu();
+    QStringList labels;
+    const MenuNode* submenu = nullptr;
+    for (const MenuNode& item : menu.children) {
+        labels << item.label;
+        if (!item.children.isEmpty())
+            submenu = &item;
+    }
+    EXPECT_LT(menu.children.size(), 15) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Group 7"))) << "the active group stays in sight";
+    ASSERT_NE(submenu, nullptr) << labels.join(" | ").toStdString();
+    EXPECT_EQ(submenu->children.size(), kGroups);
+    EXPECT_EQ(submenu->children.last().label, QStringLiteral("Group 2999"));
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit")));
     ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs));

@@ -10,7 +10,8 @@ throw-away home; the check then asserts that
   - the configure window's widget list says which widgets are on the strip (checked rows), and
     unticking one through AT-SPI takes it off the strip.
 With --small-screen (run on a 1024 x 600 screen) it checks instead, in two starts with half the
-popover items each, that every item the strip shows and every popover they open lies within the screen.
+popover items each, that every item the strip shows and every popover they open lies within the screen,
+and that each popover opens at its item.
 With --keyboard-only it uses the program with the keyboard alone (xdotool keys; AT-SPI only watches):
 the configure window opens, Tab reaches the widget list and Space puts Notes on the strip, Control-Alt-
 Space and the arrows reach the Notes item, Return opens its popover, a note is typed into it, and Escape
@@ -187,6 +188,8 @@ PRESS_OPENS = {"Calendar Events", "Notes", "FaceTime", "Quick Text", "Maps", "We
                "Files", "Share Zone", "Git", "System Monitor", "Voice Memos", "Actions", "Mood", "Commands"}
 MENU_OPENS = {"Todos", "Emoji", "Drop Zone", "Share Zone", "Voice Memos", "Habits"}
 OFF_THE_STRIP = {"weather": "Weather", "stocks": "Stocks"}
+# Items whose press opens a window of its own in the screen's middle rather than a popover at the item.
+OPENS_IN_THE_MIDDLE = {"Commands"}
 
 
 def open_and_walk(app, target, action, what):
@@ -321,6 +324,12 @@ def check_small_screen(app, names):
         inside, box = within_screen(popover, screen)
         if not inside:
             faults.append(f"the {name} popover runs off the {screen[2]}x{screen[3]} screen at {box}")
+        # It opens at its item, whether the item shows whole or cut down to its symbol: the item's
+        # middle lies within the popover's width, below or above it.
+        item_box = Atspi.Component.get_extents(item, Atspi.CoordType.SCREEN)
+        middle = item_box.x + item_box.width // 2
+        if name not in OPENS_IN_THE_MIDDLE and not box[0] <= middle <= box[0] + box[2]:
+            faults.append(f"the {name} popover at {box} opened away from its item at {middle}")
         xdotool("key", "Escape")
         wait_until(lambda: len(windows(app)) <= before, 5)
 

@@ -304,6 +304,40 @@ TEST(StripPopoverAnchor, OpensBesideAStripAtTheLeftOrRightEdge)
     }
 }
 
+// An item cut down to its symbol keeps its view whole and shows only the view's start: the popover
+// opens at the part that shows, not at the middle of a view that runs far past its item. A view shown
+// whole opens at its middle as before.
+TEST(StripPopoverAnchor, OpensAtThePartOfItsItemThatShows)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const int shownWidth : {26, 120, 1000}) {
+        SCOPED_TRACE(shownWidth);
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setGeometry(screen.left(), screen.top(), screen.width(), 40);
+        auto* item = new QWidget(&window);
+        item->setGeometry(200, 5, shownWidth, 30);
+        auto* view = new QWidget(item);
+        view->setGeometry(0, 0, 1000, 30);
+        auto* anchor = new PopoverAnchor(view);
+        window.show();
+        anchor->updatePopover(true, {}, [] { return new QLabel(QStringLiteral("content")); });
+        StripPopover* popover = anchor->popover();
+        ASSERT_NE(popover, nullptr);
+        // An item longer than its window shows up to the window's end.
+        const QRect shown = globalRectOf(item).intersected(globalRectOf(&window));
+        EXPECT_EQ(globalVisibleRectOf(anchor), shown);
+        if (shown.right() < screen.right() - 150) {
+            EXPECT_NEAR(popover->geometry().center().x(), shown.center().x(), 2) << "centred on what shows";
+        }
+        EXPECT_TRUE(popover->geometry().left() <= shown.center().x()
+                    && shown.center().x() <= popover->geometry().right())
+            << "the popover at " << popover->geometry().left() << " to " << popover->geometry().right()
+            << " misses its item's middle " << shown.center().x();
+        popover->close();
+    }
+}
+
 TEST(StripRightClickOverlay, RightRunsTheActionAndLeftReachesTheControlBelow)
 {
     QWidget view;

@@ -770,10 +770,12 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
     const QList<QWidget*> behind = row->overflowEntries();
 
     int collapsed = 0;
+    MagnifiableItem* aCollapsedItem = nullptr;
     for (MagnifiableItem* item : view->items()) {
         if (behind.contains(item) || !item->isCollapsed())
             continue;
         ++collapsed;
+        aCollapsedItem = item;
         SCOPED_TRACE(item->property("widgetId").toString().toStdString());
         EXPECT_TRUE(item->showsCollapsedSymbol());
         auto* chrome = qobject_cast<StripItemChrome*>(item->content());
@@ -806,6 +808,18 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
     unknown.resize(row->overflowItem()->size());
     const QImage more = row->overflowItem()->grab().toImage();
     EXPECT_NE(more, unknown.grab().toImage());
+    // It is an item like the others: as big as one cut down to its symbol, on the same background, so it
+    // reads over any desktop and takes a click anywhere on it.
+    ASSERT_NE(aCollapsedItem, nullptr);
+    EXPECT_GE(row->overflowItem()->width(), aCollapsedItem->width());
+    EXPECT_GE(row->overflowItem()->height(), aCollapsedItem->height());
+    const QColor itemBackground = qobject_cast<StripItemChrome*>(aCollapsedItem->content())->backgroundFill();
+    const QColor moreBackground = more.pixelColor(more.width() / 2, 2 * int(more.devicePixelRatio()));
+    EXPECT_LE(std::abs(moreBackground.red() - itemBackground.red())
+                  + std::abs(moreBackground.alpha() - itemBackground.alpha()),
+              8)
+        << moreBackground.name(QColor::HexArgb).toStdString() << " against the items' "
+        << itemBackground.name(QColor::HexArgb).toStdString();
 
     row->overflowItem()->click();
     QWidget* shelf = waitForOverflowShelf();

@@ -31,10 +31,11 @@ QList<ClipboardItem> firstN(const QList<ClipboardItem>& items, qint64 count)
     return items.mid(0, static_cast<qsizetype>(std::clamp<qint64>(count, 0, items.size())));
 }
 
-// Dimmed, yet still seen on a grey desktop in the light look.
+// Dimmed, yet still seen on a grey desktop in the light look, and no fainter in the dark look than
+// the strip's secondary text, which its backing is made to carry.
 QColor emptySymbolColor(const QPalette& palette)
 {
-    return strip::dimmedStripForeground(palette, 0.3, 0.75);
+    return strip::dimmedStripForeground(palette, strip::kStripSecondaryTextStrength, 0.75);
 }
 
 // The dimmed symbol of an empty history: no tooltip, no clicks.

@@ -43,10 +43,11 @@ QColor pillColor(const QWidget* widget)
 
 QColor warningColor(const QWidget* widget)
 {
-    // An orange that reads as text on the light and on the dark strip: at least 4.5:1 against either
-    // backdrop (a brighter orange on the light strip came to 3.6:1).
-    return widget->palette().color(QPalette::WindowText).lightnessF() > 0.5 ? QColor(0xff, 0xa6, 0x3d)
-                                                                            : QColor(0xa8, 0x4d, 0x00);
+    // An orange that reads as text on the item's backing in either look, over any desktop: the light
+    // look's darkens to a burnt orange on its grey capsule.
+    const QColor text = widget->palette().color(QPalette::WindowText);
+    return strip::readableStripAccent(text.lightnessF() > 0.5 ? QColor(0xff, 0xa6, 0x3d) : QColor(0xa8, 0x4d, 0x00),
+                                      text);
 }
 
 QFont stripFont(double points, QFont::Weight weight)

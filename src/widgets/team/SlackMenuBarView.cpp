@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/StripItemChrome.h"
 #include "widgets/team/JiraPlainButton.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
@@ -24,6 +25,9 @@ namespace {
 
 const QColor kSlackWarningOrange(0xFF, 0x95, 0x00);
 constexpr int kChannelTitleMaxWidth = 140;
+// The widest a conversation's name is shown in the channel menu, in pixels: a name of any length (a
+// display name is the user's to choose) leaves room on the screen for the unread counts beside it.
+constexpr int kChannelMenuNameMaxWidth = 320;
 constexpr double kPresenceDotDiameter = 14;
 
 JiraPlainButton* makeSlackPlainButton(const QString& objectName, QWidget* parent)
@@ -127,6 +131,7 @@ void SlackMenuBarView::build()
     label->addWidget(m_channelTitle);
     m_menu = new QMenu(m_channel);
     m_menu->setObjectName(QStringLiteral("slackChannelMenu"));
+    m_menu->setToolTipsVisible(true);
     connect(m_channel, &QAbstractButton::clicked, this, [this] {
         fillMenu();
         m_menu->popup(m_channel->mapToGlobal(QPoint(0, m_channel->height())));
@@ -207,8 +212,10 @@ void SlackMenuBarView::showState()
         m_warning->setVisible(failed);
         if (failed) {
             const int side = QFontMetrics(jiraFont(JiraTextStyle::caption2)).height();
+            // Slack's orange, darkened in the light look just enough to stand out from the item's grey.
             m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
-                                                        kSlackWarningOrange, ratio));
+                                                        strip::readableStripAccent(kSlackWarningOrange, primary, 3.0),
+                                                        ratio));
             m_warning->setToolTip(*m_manager.lastError());
         }
         m_channel->setEnabled(!m_manager.conversations().isEmpty());
@@ -226,14 +233,21 @@ void SlackMenuBarView::showState()
 void SlackMenuBarView::fillMenu()
 {
     m_menu->clear();
+    const QFontMetrics metrics(m_menu->font());
     for (const SlackConversationItem& item : m_manager.conversations()) {
+        // A long name is cut in the middle, where the start and the end still tell names apart; the
+        // whole name is in the item's tooltip.
+        SlackConversationItem shown = item;
+        shown.displayName = metrics.elidedText(item.displayName, Qt::ElideMiddle, kChannelMenuNameMaxWidth);
         // The count sits in the menu's right-hand column, drawn quieter than the name.
-        QString text = item.prefixedName();
+        QString text = shown.prefixedName();
         text.replace(u'&', QStringLiteral("&&"));
         if (item.unreadCount >= 1)
             text += u'\t' + QString::number(item.unreadCount);
         QAction* action = m_menu->addAction(text);
         action->setData(item.id);
+        if (shown.displayName != item.displayName)
+            action->setToolTip(item.prefixedName());
         connect(action, &QAction::triggered, this,
                 [this, id = item.id] { slackSettings::selectedChannelId.set(m_store, id); });
     }

@@ -139,6 +139,45 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
     EXPECT_EQ(opened.last().toString(QUrl::FullyEncoded), QStringLiteral("slack://channel?team=T1&id=C1"));
 }
 
+// A display name is the user's to choose and can be a pasted paragraph: the channel menu stays a
+// menu's width, the name is cut in the middle (its start and end still tell it apart, the whole of it is
+// in the tooltip) and every unread count stays in its column on the screen.
+TEST_F(SlackViewsTest, AVeryLongNameIsCutInTheMiddleAndTheUnreadCountsStay)
+{
+    signIn();
+    const QString longName = QStringLiteral("Ann & the ") + QString(3000, u'o') + QStringLiteral("ps team");
+    serve("auth.test", okReply({{QStringLiteral("team_id"), QStringLiteral("T1")},
+                                {QStringLiteral("user_id"), QStringLiteral("U0")}}));
+    serve("users.conversations",
+          conversationsReply({{QStringLiteral("C1"), QStringLiteral("general"), 2},
+                              {QStringLiteral("D1"), std::nullopt, 41, true, false, QStringLiteral("U1")}}));
+    serve("users.getPresence", okReply({{QStringLiteral("presence"), QStringLiteral("active")}}));
+    serve("users.info", okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), longName}}}}));
+    SlackMenuBarView* view = makeStripItem();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto* dm = manager.conversation(QStringLiteral("D1"));
+            return dm && dm->displayName == longName;
+        },
+        5000));
+    find<QAbstractButton>(view, QStringLiteral("slackChannelMenuButton"))->click();
+    QMenu* menu = view->channelMenu();
+    const QStringList texts = menuTexts(menu);
+    ASSERT_EQ(texts.size(), 2);
+    const QString dm = texts.at(0);
+    EXPECT_TRUE(dm.startsWith(QStringLiteral("DM · Ann && the oo"))) << dm.toStdString();
+    EXPECT_TRUE(dm.contains(QChar(0x2026)));
+    EXPECT_TRUE(dm.endsWith(QStringLiteral("ps team\t41"))) << "the end of the name, then its count";
+    EXPECT_EQ(menu->actions().at(0)->toolTip(), manager.conversation(QStringLiteral("D1"))->prefixedName());
+    EXPECT_EQ(texts.at(1), QStringLiteral("# general\t2"));
+
+    // Drawn on a small screen, the menu leaves room to spare: the count column is on it.
+    menu->ensurePolished();
+    EXPECT_LT(menu->sizeHint().width(), 600);
+    menu->close();
+}
+
 TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsTheTriangle)
 {
     signIn();
@@ -166,7 +205,8 @@ TEST_F(SlackViewsTest, AStoredChoiceThatIsNotLoadedStillSendsAndAFailureShowsThe
         for (int y = triangle.top(); y <= triangle.bottom(); ++y) {
             for (int x = triangle.left(); x <= triangle.right(); ++x) {
                 const QColor c = look.pixelColor(x * look.devicePixelRatio(), y * look.devicePixelRatio());
-                orange += c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80 ? 1 : 0;
+                // Darker in the light look, where it must stand out from the item's grey.
+                orange += c.hsvHue() >= 20 && c.hsvHue() <= 45 && c.hsvSaturationF() > 0.8 && c.valueF() > 0.4 ? 1 : 0;
             }
         }
         // The triangle fills about half its square, less the mark cut out of it.
