@@ -12,6 +12,7 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MadePictures.h"
 #include "support/ProgramProbe.h"
 #include "support/Screenshots.h"
 #include "support/X11Session.h"
@@ -87,6 +88,8 @@ struct Stage {
     QProcessEnvironment environment;
     LoopbackHttpServer server;
     QString repository = home + QStringLiteral("/Projects/site");
+    // Programs a row runs beside the program (a clipboard owner), ended with the row.
+    std::vector<std::unique_ptr<QProcess>> helpers;
 
     QString path(const QString& relative) const { return home + u'/' + relative; }
     QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
@@ -105,6 +108,8 @@ struct HostileInput {
     // A fault the program still has with this input, said in a sentence: the row is reported as
     // skipped with it while it breaks the bounds, and fails once it no longer does, so the mark goes.
     const char* knownFault = nullptr;
+    // What else the row does once the strip shows, after `then`.
+    std::function<void(Stage&)> act = {};
 };
 
 // --- Fixtures ------------------------------------------------------------------------------------
@@ -234,6 +239,69 @@ void prepareOrdinaryStage(Stage& stage, const QProcessEnvironment& base)
     // No desktop session here: the program must not reach for one of the machine's.
     stage.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     writePreferences(stage);
+}
+
+// --- Pictures from outside ---------------------------------------------------------------------------
+
+// Another program, xclip, takes the clipboard offering the file as `type` only, and keeps it until the
+// row ends.
+void copyWithXclip(Stage& stage, const QString& file, const QString& type)
+{
+    auto xclip = std::make_unique<QProcess>();
+    xclip->setProcessEnvironment(stage.environment);
+    xclip->start(QStringLiteral("xclip"),
+                 {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                  QStringLiteral("-t"), type, QStringLiteral("-i"), file});
+    xclip->waitForStarted(10000);
+    stage.helpers.push_back(std::move(xclip));
+}
+
+// The desktop overlay on, over a camera photo the user picked as its picture.
+void coverTheDesktopWithAPhoto(Stage& stage)
+{
+    const QString photo = tessarine::testing::cameraPhoto();
+    ASSERT_FALSE(photo.isEmpty());
+    const QString picked = stage.path(QStringLiteral("Pictures/holiday.jpg"));
+    QDir().mkpath(QFileInfo(picked).absolutePath());
+    ASSERT_TRUE(QFile::copy(photo, picked));
+    const auto bookmark = tessarine::platform::Bookmarks::createFromPath(picked);
+    ASSERT_TRUE(bookmark.has_value());
+    tessarine::platform::FilePreferencesStorage storage(stage.preferencesPath());
+    QVariantMap values = storage.load();
+    values.insert(QStringLiteral("tessarine_desktop_clutter_hidden_mirror"), true);
+    values.insert(QStringLiteral("tessarine_desktop_clutter_use_custom_wallpaper"), true);
+    values.insert(QStringLiteral("tessarine_desktop_clutter_custom_wallpaper_bookmark"), *bookmark);
+    ASSERT_TRUE(storage.save(values));
+}
+
+// Six switches of virtual desktop, half a second apart, as a user flicking through them.
+void switchDesktopsSixTimes(Stage&)
+{
+    for (int i = 1; i <= 6; ++i) {
+        X11Session::current()->xdotool({QStringLiteral("set_desktop"), QString::number(i % 2)});
+        X11Session::waitUntil([] { return false; }, 500);
+    }
+}
+
+const std::vector<HostileInput>& pictureInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"a 24-megapixel photo copied as image/jpeg only",
+         [](Stage&) { ASSERT_FALSE(tessarine::testing::cameraPhoto().isEmpty()); }, Then::nothing, nullptr,
+         [](Stage& s) { copyWithXclip(s, tessarine::testing::cameraPhoto(), QStringLiteral("image/jpeg")); }},
+        {"a 19000 x 19000 PNG of one colour (1 MB) copied",
+         [](Stage&) { ASSERT_FALSE(tessarine::testing::hugeOneColourPng(19000, 19000).isEmpty()); }, Then::nothing,
+         nullptr,
+         [](Stage& s) {
+             copyWithXclip(s, tessarine::testing::hugeOneColourPng(19000, 19000), QStringLiteral("image/png"));
+         }},
+        {"a 1920 x 20000 page screenshot copied",
+         [](Stage&) { ASSERT_FALSE(tessarine::testing::pageScreenshot().isEmpty()); }, Then::nothing, nullptr,
+         [](Stage& s) { copyWithXclip(s, tessarine::testing::pageScreenshot(), QStringLiteral("image/png")); }},
+        {"desktop overlay on a 24-megapixel photo, six desktop switches", coverTheDesktopWithAPhoto, Then::nothing,
+         nullptr, switchDesktopsSixTimes},
+    };
+    return rows;
 }
 
 // --- The table -------------------------------------------------------------------------------------
@@ -441,6 +509,8 @@ RowResult runRow(X11Session& session, const HostileInput& row)
             break;
         }
         }
+        if (row.act)
+            row.act(stage);
         // A watch of fixed length, not a wait for something: the probe looks for stalls all along, and
         // the test's own loop keeps serving the clipboard and the loopback server meanwhile.
         X11Session::waitUntil([] { return false; }, int(std::chrono::milliseconds(kWatchTime).count()));
@@ -516,5 +586,6 @@ std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
 
 } // namespace
