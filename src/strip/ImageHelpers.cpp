@@ -225,10 +225,8 @@ struct PngRows {
     QImage image;
 };
 
-// A large PNG read one row at a time and averaged into `target` as it goes: a 19000 x 19000 canvas
-// takes one row of memory, not 1.4 GB. None for an interlaced PNG (its rows come in seven passes) and
-// for one that does not decode.
-std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target)
+// The rows of a PNG averaged into `target`: see decodePngByRows.
+std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
     if (!png)
@@ -407,7 +405,7 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
     const bool scalesWhileDecoding = decodesAtScaledSize(reader);
     if (reader.format() == "png" && fullSizeBytes(size) > kWholePngBytes && maxPixelSize > 0) {
         if (std::optional<QImage> shrunk =
-                decodePngByRows(opened.bytes(), size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio)))
+                readPngByRows(opened.bytes(), size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio)))
             return shrunk;
     }
     // The header is believed before a byte of pixels is made: a small file can promise gigabytes.
@@ -429,6 +427,11 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
     if (!scalesWhileDecoding)
         giveBackMemoryAfter(size);
     return image;
+}
+
+std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target)
+{
+    return readPngByRows(bytes, target);
 }
 
 PictureLoader::PictureLoader(QObject* parent) : QObject(parent)

@@ -77,6 +77,12 @@ QByteArray pictureFormat(const QByteArray& bytes);
 // limit. Slow for a large picture: workers only.
 std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize);
 
+// A PNG read one row at a time and averaged into `target` (at most its own size) as it goes: what
+// decodePicture does with a PNG too large to decode whole, where a 19000 x 19000 canvas takes one row
+// of memory, not 1.4 GB. None for an interlaced PNG (its rows come in seven passes) and for one that
+// does not decode. Workers only.
+std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target);
+
 // Decodes pictures for one place on screen, one at a time, on the program's workers. A newer load()
 // supersedes every older one: one still waiting never starts and one already running has its result
 // dropped, so however fast requests come, at most one decode runs for the place and only the newest
