@@ -64,6 +64,19 @@ grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true
 # offers. Beside them, what a bare Qt program's main thread spends reading the same clipboard's picture
 # the toolkit's way (QClipboard's data, hasImage, imageData), start to end: the cost that program pays
 # and Tessarine moves to its workers. The pictures are the ones the table made under BUILD_DIR.
+# The main thread's own CPU time over each picture row's watch, beside the row without hostile input: a
+# picture decoded or encoded on it, or panels rebuilt at every desktop switch, shows here.
+echo
+echo "Main thread CPU time over the row's watch (the same length for every row), ms:"
+awk -F' [|] ' '
+  /^hostile-input: / {
+    name = substr($1, 16)
+    for (i = 2; i <= NF; i++) { split($i, kv, " "); if (kv[1] == "main-cpu-ms") cpu = kv[2] }
+    if (name == "nothing hostile" || name ~ /photo|PNG|screenshot|overlay/)
+      if (!(name in worst) || cpu > worst[name]) { if (!(name in worst)) order[++n] = name; worst[name] = cpu }
+  }
+  END { for (i = 1; i <= n; i++) printf "%-58s %9d\n", order[i], worst[order[i]] }' "$out"
+
 owner="$(find "$build" -type f -name tessarine_clipboard_owner -perm -u+x | head -n1)"
 pictures="$build/made-pictures"
 if [[ -n "$owner" && -d "$pictures" ]]; then

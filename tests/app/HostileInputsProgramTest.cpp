@@ -427,8 +427,27 @@ QList<std::pair<int, int>> stripItemSpans(const QRect& strip)
     return spans;
 }
 
+// The CPU time the program's main thread has used so far (its task's user and system time), in ms;
+// -1 when it cannot be read.
+qint64 mainThreadCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name in parentheses, which may hold spaces: utime and stime are the
+    // 14th and 15th of the whole line.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
 struct RowResult {
     bool stripShown = false;
+    // The main thread's CPU time from the start of the row's watch to its end.
+    qint64 mainThreadCpuMs = -1;
     ProgramProbe::Figures figures;
     qsizetype longestLogLine = 0;
     QByteArray logTail;
@@ -475,6 +494,7 @@ RowResult runRow(X11Session& session, const HostileInput& row)
                 break;
         }
         probe.reset();
+        const qint64 cpuAtStart = mainThreadCpuMs(program.processId());
         const QRect frame = session.geometry(strip).value_or(QRect());
         const QList<std::pair<int, int>> items = stripItemSpans(frame);
         // `offset` from the item's left end: the Documents button of the files item, the repository
@@ -515,6 +535,8 @@ RowResult runRow(X11Session& session, const HostileInput& row)
         // the test's own loop keeps serving the clipboard and the loopback server meanwhile.
         X11Session::waitUntil([] { return false; }, int(std::chrono::milliseconds(kWatchTime).count()));
         result.figures = probe.figures();
+        if (const qint64 cpuAtEnd = mainThreadCpuMs(program.processId()); cpuAtStart >= 0 && cpuAtEnd >= 0)
+            result.mainThreadCpuMs = cpuAtEnd - cpuAtStart;
         // The screen as the row leaves it (an open popover, the widgets' states), for a person to look at.
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             tessarine::testing::screenshotPath(QStringLiteral("hostile-inputs/") + rowFileName(row.name)));
@@ -556,11 +578,13 @@ TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
     const ProgramProbe::Figures& f = result.figures;
     // One line per row for the benchmark script; kept stable.
     std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
-                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld\n",
+                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld | "
+                "main-cpu-ms %lld\n",
                 row.name, static_cast<long long>(f.longestRoundTrip.count()),
                 static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
                 static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
-                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine));
+                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine),
+                static_cast<long long>(result.mainThreadCpuMs));
     std::fflush(stdout);
 
     ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
