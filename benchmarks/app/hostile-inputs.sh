@@ -84,7 +84,7 @@ if [[ -n "$owner" && -d "$pictures" ]]; then
   echo "A bare Qt clipboard reader (tessarine_clipboard_owner --dump) on the same pictures, whole run in ms:"
   "$root/tests/support/run-x11" bash -c '
     owner="$1"; pictures="$2"
-    for row in "camera-photo-6000x4000.jpg image/jpeg" "one-colour-19000x19000.png image/png" \
+    for row in "camera-photo-6000x4000-grain.jpg image/jpeg" "one-colour-19000x19000.png image/png" \
                "page-screenshot-1920x20000.png image/png"; do
       set -- $row
       [[ -f "$pictures/$1" ]] || { printf "%-58s %9s\n" "$1" "not made"; continue; }
