@@ -95,3 +95,43 @@ else
     }' "$paste_out"
   grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$paste_out" | sort -u || true
 fi
+
+# --- Pictures another program copies: a bare Qt reader beside the program --------------------------
+# The picture rows above are what Tessarine's main thread bears while it records a picture xclip
+# offers. Beside them, what a bare Qt program's main thread spends reading the same clipboard's picture
+# the toolkit's way (QClipboard's data, hasImage, imageData), start to end: the cost that program pays
+# and Tessarine moves to its workers. The pictures are the ones the table made under BUILD_DIR.
+# The main thread's own CPU time over each picture row's watch, beside the row without hostile input: a
+# picture decoded or encoded on it, or panels rebuilt at every desktop switch, shows here.
+echo
+echo "Main thread CPU time over the row's watch (the same length for every row), ms:"
+awk -F' [|] ' '
+  /^hostile-input: / {
+    name = substr($1, 16)
+    for (i = 2; i <= NF; i++) { split($i, kv, " "); if (kv[1] == "main-cpu-ms") cpu = kv[2] }
+    if (name == "nothing hostile" || name ~ /photo|PNG|screenshot|overlay/)
+      if (!(name in worst) || cpu > worst[name]) { if (!(name in worst)) order[++n] = name; worst[name] = cpu }
+  }
+  END { for (i = 1; i <= n; i++) printf "%-58s %9d\n", order[i], worst[order[i]] }' "$out"
+
+owner="$(find "$build" -type f -name tessarine_clipboard_owner -perm -u+x | head -n1)"
+pictures="$build/made-pictures"
+if [[ -n "$owner" && -d "$pictures" ]]; then
+  echo
+  echo "A bare Qt clipboard reader (tessarine_clipboard_owner --dump) on the same pictures, whole run in ms:"
+  "$root/tests/support/run-x11" bash -c '
+    owner="$1"; pictures="$2"
+    for row in "camera-photo-6000x4000-grain.jpg image/jpeg" "one-colour-19000x19000.png image/png" \
+               "page-screenshot-1920x20000.png image/png"; do
+      set -- $row
+      [[ -f "$pictures/$1" ]] || { printf "%-58s %9s\n" "$1" "not made"; continue; }
+      xclip -quiet -selection clipboard -t "$2" -i "$pictures/$1" 2>/dev/null &
+      xclip_pid=$!
+      sleep 1
+      start=$(date +%s%N)
+      "$owner" --dump >/dev/null 2>&1
+      end=$(date +%s%N)
+      kill "$xclip_pid" 2>/dev/null; wait "$xclip_pid" 2>/dev/null
+      printf "%-58s %9d\n" "$1 as $2" $(( (end - start) / 1000000 ))
+    done' reader "$owner" "$pictures"
+fi

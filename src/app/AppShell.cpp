@@ -141,7 +141,7 @@ public:
             QObject::connect(&platform::WindowSystem::shared(), &platform::WindowSystem::currentDesktopChanged,
                              &overlay, [&overlay] {
                                  if (overlay.isCovering())
-                                     overlay.forceRefresh();
+                                     overlay.desktopSwitched();
                              });
             m_desktopObserved = true;
         }

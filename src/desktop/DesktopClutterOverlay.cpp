@@ -3,7 +3,6 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/RootPixmap.h"
 #include "platform/x11/WindowSystem.h"
@@ -35,9 +34,10 @@ namespace clutter = settings::desktopClutter;
 namespace {
 
 // A picture that decodes only whole (PNG, most formats but JPEG) needs its full size in memory for a
-// moment; Qt refuses more than its allocation limit, which a 36-megapixel photo passes. Up to this much
-// is allowed for one decode; a larger picture is refused with a line in the log.
-constexpr qint64 kLargestDecodeBytes = qint64(1024) * 1024 * 1024;
+// moment. Up to the pictures kit's limit is allowed for one decode (a 64-megapixel PNG); a larger
+// picture is refused with a line in the log, and the neutral colour shows. What a view keeps is one
+// screen's worth: 33 MB for a 4K screen.
+constexpr qint64 kLargestDecodeBytes = qint64(strip::kPictureAllocationLimitMiB) * 1024 * 1024;
 
 // The part of a picture of `size` that fills `pixels` around the middle, or all of it when it fits.
 QRect middleOf(QSize size, QSize pixels)
@@ -59,8 +59,19 @@ QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
         reader.setQuality(100);
         const qint64 whole = qint64(stored.width()) * stored.height() * 4;
         if (whole > kLargestDecodeBytes) {
-            qCWarning(lcClutter) << "The desktop picture" << reader.fileName() << "is too large to show:" << stored;
-            return {};
+            // The pictures kit reads what it can at the size shown (a JPEG, a PNG row by row).
+            std::optional<QImage> shown;
+            if (!reader.fileName().isEmpty())
+                shown = strip::decodePicture(strip::PictureSource::file(reader.fileName()),
+                                             std::max(scaled.width(), scaled.height()));
+            if (!shown) {
+                qCWarning(lcClutter) << "The desktop picture" << reader.fileName() << "is too large to show:" << stored;
+                return {};
+            }
+            QImage image = std::move(*shown);
+            if (fill)
+                image = image.copy(middleOf(image.size(), pixels));
+            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
         if (whole / (1024 * 1024) + 1 > reader.allocationLimit())
             reader.setAllocationLimit(int(whole / (1024 * 1024) + 1));
@@ -86,8 +97,21 @@ DesktopClutterOverlayView::DesktopClutterOverlayView(std::optional<QString> cust
     , m_dark(dark)
     , m_now(now)
 {
+    m_loader = new strip::PictureLoader(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DesktopClutterOverlayView::setContent(std::optional<QString> customImagePath,
+                                           std::optional<WallpaperPresentation> system, bool dark, const QDateTime& now)
+{
+    m_customImagePath = std::move(customImagePath);
+    m_systemPresentation = std::move(system);
+    m_dark = dark;
+    m_now = now;
+    // The picture shown stays until the new one is in.
+    m_requested = QSize();
+    preparePicture();
 }
 
 bool DesktopClutterOverlayView::fillsArea() const
@@ -136,20 +160,25 @@ void DesktopClutterOverlayView::preparePicture()
         };
     }
     if (!work) {
-        m_ready = true;
-        emit pictureReady();
-        return;
-    }
-    platform::runInBackground(this, std::move(work), [this, pixels](QImage image) {
-        if (pixels != m_requested)
-            return; // resized meanwhile: another decode is under way
-        image.setDevicePixelRatio(devicePixelRatioF());
-        m_image = std::move(image);
-        m_imageFor = pixels;
+        m_loader->cancel();
+        m_image = QImage();
+        m_imageFor = QSize();
         m_ready = true;
         update();
         emit pictureReady();
-    });
+        return;
+    }
+    // A newer request (another size, another picture) supersedes this one: its result is dropped.
+    m_loader->run([work = std::move(work)]() -> std::optional<QImage> { return work(); },
+                  [this, pixels](std::optional<QImage> decoded) {
+                      QImage image = decoded.value_or(QImage());
+                      image.setDevicePixelRatio(devicePixelRatioF());
+                      m_image = std::move(image);
+                      m_imageFor = pixels;
+                      m_ready = true;
+                      update();
+                      emit pictureReady();
+                  });
 }
 
 QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels,
@@ -334,6 +363,12 @@ void DesktopClutterOverlayController::onPrepareForSleep(bool goingToSleep)
 {
     if (!goingToSleep)
         forceRefresh();
+}
+
+void DesktopClutterOverlayController::desktopSwitched()
+{
+    m_wallpapers.reload();
+    refresh();
 }
 
 void DesktopClutterOverlayController::forceRefresh()
@@ -525,20 +560,41 @@ void DesktopClutterOverlayController::removePanels()
 
 void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& screens)
 {
-    removePanels();
     ++m_rebuildCount;
     const std::optional<QString> custom = customImagePath();
     const bool coverWidgets = clutter::coverDesktopWidgets(m_defaults);
     const bool dark = isDark();
     const QDateTime now = m_clock.now();
+    const auto presentation = [&](QScreen* screen) -> std::optional<WallpaperPresentation> {
+        if (custom)
+            return std::nullopt;
+        return m_wallpapers.presentation(screen);
+    };
+    const bool reusable =
+        m_panels.size() == size_t(screens.size()) && m_views.size() == m_panels.size()
+        && std::all_of(m_views.begin(), m_views.end(), [](const auto& view) { return !view.isNull(); });
+    if (reusable) {
+        // The panels stay, moved to their screens where those moved; each keeps its picture until the
+        // new one is ready.
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            QScreen* screen = screens[i];
+            DesktopLayerPanel* panel = m_panels[size_t(i)];
+            const QRect geometry = screen ? screen->geometry() : QRect();
+            if (panel->geometry() != geometry)
+                panel->setGeometry(geometry);
+            panel->setProperty("coversDesktopWidgets", coverWidgets);
+            m_views[size_t(i)]->setContent(custom, presentation(screen), dark, now);
+        }
+        return;
+    }
+    removePanels();
     for (QScreen* screen : screens) {
         const QRect geometry = screen ? screen->geometry() : QRect();
         auto* panel = new DesktopLayerPanel(geometry);
+        ++m_panelsCreated;
         panel->setObjectName(QStringLiteral("desktopClutterPanel"));
         panel->setProperty("coversDesktopWidgets", coverWidgets);
-        auto* view =
-            custom ? new DesktopClutterOverlayView(custom, std::nullopt, dark, now, panel)
-                   : new DesktopClutterOverlayView(std::nullopt, m_wallpapers.presentation(screen), dark, now, panel);
+        auto* view = new DesktopClutterOverlayView(custom, presentation(screen), dark, now, panel);
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

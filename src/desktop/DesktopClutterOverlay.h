@@ -3,6 +3,7 @@
 #include "desktop/DesktopClutterWallpaper.h"
 #include "desktop/DesktopLayerPanel.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "strip/ImageHelpers.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -26,7 +27,9 @@ namespace tessarine::desktop {
 // One screen's picture: the custom picture, or the screen's own desktop picture (a file, or the root
 // pixmap a window manager's desktop shows), over a neutral colour of the session's appearance. The
 // picture is decoded off the main thread, once for the size the view shows it at, and then drawn as
-// it is: however large the file, the view holds a screen's worth and repaints without scaling.
+// it is: however large the file, the view holds a screen's worth and repaints without scaling. Given
+// another picture or size, it keeps showing the one it has until the new one is ready; a newer request
+// supersedes an older one still decoding, so decodes never pile up.
 class DesktopClutterOverlayView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +37,10 @@ public:
                               bool dark, const QDateTime& now, QWidget* parent = nullptr);
 
     std::optional<QString> customImagePath() const { return m_customImagePath; }
+    // Shows another picture (or the same one again, its file changed, or in another appearance or at
+    // another time), once it is ready; the picture shown stays until then.
+    void setContent(std::optional<QString> customImagePath, std::optional<WallpaperPresentation> system, bool dark,
+                    const QDateTime& now);
     // The picture as prepared for the view's size in device pixels; null until it is ready, and without
     // one.
     const QImage& image() const { return m_image; }
@@ -62,6 +69,7 @@ protected:
 private:
     QSize pixelSize() const;
 
+    strip::PictureLoader* m_loader = nullptr;
     std::optional<QString> m_customImagePath;
     std::optional<WallpaperPresentation> m_systemPresentation;
     bool m_dark = false;
@@ -104,8 +112,12 @@ public:
 
     void start();
     void stop();
-    // Forgets what the panels show, so the next check rebuilds them.
+    // Forgets what the panels show, so the next check gives them their pictures afresh.
     void forceRefresh();
+    // The user switched virtual desktops: the desktop's picture is read again (some desktops keep one
+    // per desktop), and the panels, on every desktop already, stay; a new picture replaces the old one
+    // in place once it is decoded.
+    void desktopSwitched();
     void refresh();
 
     QString contentSignature(const QList<QScreen*>& screens) const;
@@ -115,7 +127,11 @@ public:
     const std::vector<QPointer<DesktopLayerPanel>>& panels() const { return m_panels; }
     const std::vector<QPointer<DesktopClutterOverlayView>>& views() const { return m_views; }
     QString lastContentSignature() const { return m_lastContentSignature; }
+    // How many times the panels were given their content; how many panels were made. A change of
+    // picture or of screen geometry gives the panels there are new content; panels are made only when
+    // the number of screens changes or the overlay comes on.
     int rebuildCount() const { return m_rebuildCount; }
+    int panelsCreated() const { return m_panelsCreated; }
     // Started and not stopped, whether or not panels show.
     bool isRunning() const { return m_started; }
     // Started, and the last check found the preference on.
@@ -162,6 +178,7 @@ private:
     QString m_lastContentSignature;
     int m_lastScreenCount = 0;
     int m_rebuildCount = 0;
+    int m_panelsCreated = 0;
 };
 
 } // namespace tessarine::desktop

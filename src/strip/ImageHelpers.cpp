@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/BoundedFile.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -14,8 +15,18 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tessarine::strip {
 
@@ -32,32 +43,47 @@ const QSet<QString> kImageExtensions{
 
 // A picture file larger than this is not decoded for a preview: the desktop's cached thumbnail or the
 // file's icon stands in for it.
-constexpr qint64 kMaxImageFileBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxImageFileBytes = kMaxPictureBytes;
 constexpr qint64 kMaxThumbnailFileBytes = 8LL * 1024 * 1024;
+// After a decode that took this much memory, what it freed goes back to the system at once: the
+// allocator would otherwise keep the program at its largest picture for good.
+constexpr qint64 kTrimAfterBytes = 32LL * 1024 * 1024;
 
 // Decoders read from memory, never from the path: a FIFO named like a picture would block the
 // reading thread for good, and a link to a device or a growing file would never end.
 class BoundedImageReader {
 public:
-    BoundedImageReader(const QString& path, qint64 maxBytes)
+    BoundedImageReader(const PictureSource& source, qint64 maxBytes)
     {
-        auto bytes = platform::readRegularFile(path, maxBytes);
-        if (!bytes)
-            return;
-        m_bytes = std::move(*bytes);
+        if (!source.path.isEmpty()) {
+            auto bytes = platform::readRegularFile(source.path, maxBytes);
+            if (!bytes)
+                return;
+            m_bytes = std::move(*bytes);
+        } else {
+            if (source.bytes.size() > maxBytes)
+                return;
+            m_bytes = source.bytes;
+        }
         m_buffer.setBuffer(&m_bytes);
         m_buffer.open(QIODevice::ReadOnly);
         m_reader.setDevice(&m_buffer);
         // Formats without a signature of their own (TGA) are known by the file's extension only.
-        m_reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+        m_reader.setFormat(source.path.isEmpty() ? source.format
+                                                 : QFileInfo(source.path).suffix().toLower().toLatin1());
         m_reader.setAutoTransform(true);
+        m_reader.setAllocationLimit(kPictureAllocationLimitMiB);
         m_open = true;
+    }
+    BoundedImageReader(const QString& path, qint64 maxBytes) : BoundedImageReader(PictureSource::file(path), maxBytes)
+    {
     }
     BoundedImageReader(const BoundedImageReader&) = delete;
     BoundedImageReader& operator=(const BoundedImageReader&) = delete;
 
     bool isOpen() const { return m_open; }
     QImageReader& reader() { return m_reader; }
+    const QByteArray& bytes() const { return m_bytes; }
 
 private:
     QByteArray m_bytes;
@@ -65,6 +91,29 @@ private:
     QImageReader m_reader;
     bool m_open = false;
 };
+
+// Decoders that make the picture at the asked size while decoding, without the whole picture ever in
+// memory: JPEG by its 1/2, 1/4, 1/8 decode, SVG by drawing at that size.
+bool decodesAtScaledSize(const QImageReader& reader)
+{
+    const QByteArray format = reader.format();
+    return format == "jpeg" || format == "jpg" || format == "svg" || format == "svgz";
+}
+
+qint64 fullSizeBytes(QSize size)
+{
+    return size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
+}
+
+void giveBackMemoryAfter(QSize decoded)
+{
+#if defined(__GLIBC__)
+    if (fullSizeBytes(decoded) >= kTrimAfterBytes)
+        malloc_trim(0);
+#else
+    Q_UNUSED(decoded);
+#endif
+}
 
 // One-bit and palette images are drawn as bitmaps by parts of the painter, and the PNG reader's own
 // scaling garbles their rows: every picture leaves here as 32-bit colour.
@@ -89,13 +138,7 @@ bool decoderScalesCorrectly(const QImageReader& reader)
 
 std::optional<QImage> readWhole(const QString& path)
 {
-    BoundedImageReader source(path, kMaxImageFileBytes);
-    if (!source.isOpen())
-        return std::nullopt;
-    QImage image = normalized(source.reader().read());
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    return decodePicture(PictureSource::file(path), 0);
 }
 
 QString cacheHome()
@@ -146,6 +189,126 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
     return std::nullopt;
 }
 
+// A PNG whose whole picture is past this is read row by row instead of whole.
+constexpr qint64 kWholePngBytes = 64LL * 1024 * 1024;
+
+struct PngMemory {
+    const QByteArray* bytes = nullptr;
+    qsizetype offset = 0;
+};
+
+void readPngMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
+    if (qsizetype(length) > memory->bytes->size() - memory->offset)
+        png_error(png, "cut short");
+    std::memcpy(out, memory->bytes->constData() + memory->offset, length);
+    memory->offset += qsizetype(length);
+}
+
+void pngFailed(png_structp png, png_const_charp)
+{
+    std::longjmp(png_jmpbuf(png), 1);
+}
+
+void pngWarning(png_structp, png_const_charp)
+{
+}
+
+// What a row-by-row read works in. It lives on the heap, behind a pointer set before libpng's jump
+// point, so an error jumping back there leaves nothing of it in doubt.
+struct PngRows {
+    std::vector<png_byte> row;
+    // Per output pixel: red, green and blue weighted by alpha, alpha, and the count of input pixels.
+    std::vector<quint64> sums;
+    std::vector<int> column;
+    QImage image;
+};
+
+// The rows of a PNG averaged into `target`: see decodePngByRows.
+std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
+    if (!png)
+        return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return std::nullopt;
+    }
+    PngMemory memory{&bytes, 0};
+    const std::unique_ptr<PngRows> work = std::make_unique<PngRows>();
+    PngRows* const rows = work.get();
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::nullopt;
+    }
+    png_set_read_fn(png, &memory, readPngMemory);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || width == 0 || height == 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::nullopt;
+    }
+    // Every kind of PNG arrives as 8-bit RGBA.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::nullopt;
+    }
+    const int outWidth = std::clamp(target.width(), 1, int(width));
+    const int outHeight = std::clamp(target.height(), 1, int(height));
+    rows->image = QImage(outWidth, outHeight, QImage::Format_ARGB32);
+    rows->row.resize(size_t(width) * 4);
+    rows->sums.assign(size_t(outWidth) * 5, 0);
+    rows->column.resize(width);
+    for (png_uint_32 x = 0; x < width; ++x)
+        rows->column[x] = int(quint64(x) * quint64(outWidth) / width);
+    // Every row is inflated, but a few rows and columns for each output pixel are enough to average:
+    // at most about four each way.
+    const png_uint_32 rowStep = std::max<png_uint_32>(1, height / (png_uint_32(outHeight) * 4));
+    const png_uint_32 columnStep = std::max<png_uint_32>(1, width / (png_uint_32(outWidth) * 4));
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, rows->row.data(), nullptr);
+        for (png_uint_32 x = 0; y % rowStep == 0 && x < width; x += columnStep) {
+            const png_byte* p = &rows->row[size_t(x) * 4];
+            quint64* s = &rows->sums[size_t(rows->column[x]) * 5];
+            s[0] += quint64(p[0]) * p[3];
+            s[1] += quint64(p[1]) * p[3];
+            s[2] += quint64(p[2]) * p[3];
+            s[3] += p[3];
+            s[4] += 1;
+        }
+        // Input rows map onto output rows in order; the last input row of each output row writes it.
+        const int outY = int(quint64(y) * quint64(outHeight) / height);
+        const bool lastOfOutputRow = y + 1 == height || int(quint64(y + 1) * quint64(outHeight) / height) != outY;
+        if (!lastOfOutputRow)
+            continue;
+        auto* line = reinterpret_cast<QRgb*>(rows->image.scanLine(outY));
+        for (int x = 0; x < outWidth; ++x) {
+            const quint64* s = &rows->sums[size_t(x) * 5];
+            const quint64 alpha = s[3];
+            line[x] = alpha == 0 ? qRgba(0, 0, 0, 0)
+                                 : qRgba(int(s[0] / alpha), int(s[1] / alpha), int(s[2] / alpha),
+                                         int(alpha / std::max<quint64>(s[4], 1)));
+        }
+        std::fill(rows->sums.begin(), rows->sums.end(), 0);
+        if (platform::workersStopping()) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return std::nullopt;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::move(rows->image);
+}
+
 } // namespace
 
 double currentMenuBarScale(const platform::UserDefaults& defaults)
@@ -181,27 +344,7 @@ bool isImageFile(const QString& path)
 
 std::optional<QImage> downsampleImage(const QString& path, int maxPixelSize)
 {
-    BoundedImageReader source(path, kMaxImageFileBytes);
-    if (!source.isOpen())
-        return std::nullopt;
-    QImageReader& reader = source.reader();
-    if (!reader.canRead())
-        return std::nullopt;
-    QSize size = reader.size();
-    if (size.isValid() && maxPixelSize > 0 && decoderScalesCorrectly(reader)) {
-        // The reader reports the stored size; a quarter-turned image swaps its sides after transform.
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        QSize target = turned ? size.transposed() : size;
-        if (std::max(target.width(), target.height()) > maxPixelSize)
-            target.scale(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
-        reader.setScaledSize(turned ? target.transposed() : target);
-    }
-    QImage image = normalized(reader.read());
-    if (image.isNull())
-        return std::nullopt;
-    if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
-        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return decodePicture(PictureSource::file(path), maxPixelSize);
 }
 
 double thumbnailScreenScale()
@@ -230,6 +373,112 @@ std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityS
     if (auto small = downsampleImage(path, 512))
         return small;
     return thumbnailForFile(path, thumbnailScreenScale());
+}
+
+QSize pictureSize(const PictureSource& source)
+{
+    BoundedImageReader opened(source, kMaxPictureBytes);
+    if (!opened.isOpen() || !opened.reader().canRead())
+        return {};
+    const QSize size = opened.reader().size();
+    return opened.reader().transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed()
+                                                                                              : size;
+}
+
+QByteArray pictureFormat(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader::imageFormat(&buffer);
+}
+
+std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize)
+{
+    BoundedImageReader opened(source, kMaxPictureBytes);
+    if (!opened.isOpen())
+        return std::nullopt;
+    QImageReader& reader = opened.reader();
+    if (!reader.canRead())
+        return std::nullopt;
+    const QSize size = reader.size();
+    const bool scalesWhileDecoding = decodesAtScaledSize(reader);
+    if (reader.format() == "png" && fullSizeBytes(size) > kWholePngBytes && maxPixelSize > 0) {
+        if (std::optional<QImage> shrunk =
+                readPngByRows(opened.bytes(), size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio)))
+            return shrunk;
+    }
+    // The header is believed before a byte of pixels is made: a small file can promise gigabytes.
+    if (!scalesWhileDecoding && fullSizeBytes(size) > qint64(kPictureAllocationLimitMiB) * 1024 * 1024)
+        return std::nullopt;
+    if (size.isValid() && maxPixelSize > 0 && decoderScalesCorrectly(reader)) {
+        // The reader reports the stored size; a quarter-turned image swaps its sides after transform.
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        QSize target = turned ? size.transposed() : size;
+        if (std::max(target.width(), target.height()) > maxPixelSize)
+            target.scale(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+        reader.setScaledSize(turned ? target.transposed() : target);
+    }
+    QImage image = normalized(reader.read());
+    if (image.isNull())
+        return std::nullopt;
+    if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!scalesWhileDecoding)
+        giveBackMemoryAfter(size);
+    return image;
+}
+
+std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target)
+{
+    return readPngByRows(bytes, target);
+}
+
+PictureLoader::PictureLoader(QObject* parent) : QObject(parent)
+{
+}
+
+void PictureLoader::load(const PictureSource& source, int maxPixelSize, Done done)
+{
+    run([source, maxPixelSize] { return decodePicture(source, maxPixelSize); }, std::move(done));
+}
+
+void PictureLoader::run(Work work, Done done)
+{
+    m_pending = Request{std::move(work), std::move(done), ++m_generation};
+    if (!m_running)
+        startNext();
+}
+
+void PictureLoader::cancel()
+{
+    ++m_generation;
+    m_pending.reset();
+}
+
+void PictureLoader::startNext()
+{
+    if (!m_pending)
+        return;
+    Request request = std::move(*m_pending);
+    m_pending.reset();
+    m_running = true;
+    platform::runInBackground(
+        this,
+        [work = std::move(request.work)]() -> std::optional<QImage> {
+            if (platform::workersStopping())
+                return std::nullopt;
+            return work();
+        },
+        [this, generation = request.generation, done = std::move(request.done)](std::optional<QImage> image) {
+            m_running = false;
+            // A newer request is waiting: it is started before this result is handed over, so a caller
+            // that asks again from its callback never finds the loader busy with nothing.
+            const bool current = generation == m_generation;
+            startNext();
+            if (current)
+                done(std::move(image));
+        });
 }
 
 } // namespace tessarine::strip

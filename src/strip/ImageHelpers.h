@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QObject>
+#include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tessarine::platform {
@@ -36,5 +40,81 @@ double thumbnailScreenScale();
 // path that is not an image file. `accessSecurityScoped` is accepted for callers that pass it; files
 // need no extra access grant here.
 std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityScoped);
+
+// ---- Pictures from outside: size first, decoded on a worker at the size shown ---------------------
+//
+// Everything above and below decodes on the calling thread; the GUI thread calls none of it, it asks a
+// PictureLoader (or runs them through platform::runInBackground). A picture's size is read from its
+// header before anything is decoded, and a decode never allocates more than kPictureAllocationLimitMiB:
+// a picture whose decoder cannot shrink it while decoding (every format but JPEG and SVG) and whose
+// full size is past that is not decoded at all, and its caller shows the file's icon or a placeholder.
+
+inline constexpr int kPictureAllocationLimitMiB = 256;
+// The largest picture file or picture data decoded at all.
+inline constexpr qint64 kMaxPictureBytes = 64LL * 1024 * 1024;
+
+// Where a picture comes from: a file (read only when it is a regular file within kMaxPictureBytes, its
+// extension naming formats without a signature of their own), or bytes already in memory, with an
+// optional format name ("jpeg") for those.
+struct PictureSource {
+    QString path;
+    QByteArray bytes;
+    QByteArray format;
+
+    static PictureSource file(const QString& path) { return {path, {}, {}}; }
+    static PictureSource data(const QByteArray& bytes, const QByteArray& format = {}) { return {{}, bytes, format}; }
+};
+
+// The picture's size with its orientation applied, from its header alone; invalid when no installed
+// decoder reads it. Cheap enough for any thread.
+QSize pictureSize(const PictureSource& source);
+
+// The format a decoder recognises in the data ("png", "jpeg"); empty when none does. Header only.
+QByteArray pictureFormat(const QByteArray& bytes);
+
+// The picture decoded with its orientation applied, its longer side at most maxPixelSize (0: its own
+// size; never enlarged), 32-bit. None when it does not decode or would take more memory than the
+// limit. Slow for a large picture: workers only.
+std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize);
+
+// A PNG read one row at a time and averaged into `target` (at most its own size) as it goes: what
+// decodePicture does with a PNG too large to decode whole, where a 19000 x 19000 canvas takes one row
+// of memory, not 1.4 GB. None for an interlaced PNG (its rows come in seven passes) and for one that
+// does not decode. Workers only.
+std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target);
+
+// Decodes pictures for one place on screen, one at a time, on the program's workers. A newer load()
+// supersedes every older one: one still waiting never starts and one already running has its result
+// dropped, so however fast requests come, at most one decode runs for the place and only the newest
+// result arrives. Results arrive on the loader's thread; none after the loader is gone.
+class PictureLoader : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(std::optional<QImage>)>;
+    using Work = std::function<std::optional<QImage>()>;
+
+    explicit PictureLoader(QObject* parent = nullptr);
+
+    void load(const PictureSource& source, int maxPixelSize, Done done);
+    // The same for work of the caller's own that ends in a decode (a fetch from a file it resolves, a
+    // picture it composes): `work` runs on a worker.
+    void run(Work work, Done done);
+    // Drops what is waiting and the result of what runs.
+    void cancel();
+    // A decode is running or waiting.
+    bool isBusy() const { return m_running || m_pending.has_value(); }
+
+private:
+    struct Request {
+        Work work;
+        Done done;
+        quint64 generation = 0;
+    };
+    void startNext();
+
+    std::optional<Request> m_pending;
+    bool m_running = false;
+    quint64 m_generation = 0;
+};
 
 } // namespace tessarine::strip

@@ -12,6 +12,7 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MadePictures.h"
 #include "support/ProgramProbe.h"
 #include "support/Screenshots.h"
 #include "support/X11Session.h"
@@ -87,6 +88,8 @@ struct Stage {
     QProcessEnvironment environment;
     LoopbackHttpServer server;
     QString repository = home + QStringLiteral("/Projects/site");
+    // Programs a row runs beside the program (a clipboard owner), ended with the row.
+    std::vector<std::unique_ptr<QProcess>> helpers;
 
     QString path(const QString& relative) const { return home + u'/' + relative; }
     QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
@@ -105,6 +108,8 @@ struct HostileInput {
     // A fault the program still has with this input, said in a sentence: the row is reported as
     // skipped with it while it breaks the bounds, and fails once it no longer does, so the mark goes.
     const char* knownFault = nullptr;
+    // What else the row does once the strip shows, after `then`.
+    std::function<void(Stage&)> act = {};
 };
 
 // --- Fixtures ------------------------------------------------------------------------------------
@@ -236,6 +241,69 @@ void prepareOrdinaryStage(Stage& stage, const QProcessEnvironment& base)
     writePreferences(stage);
 }
 
+// --- Pictures from outside ---------------------------------------------------------------------------
+
+// Another program, xclip, takes the clipboard offering the file as `type` only, and keeps it until the
+// row ends.
+void copyWithXclip(Stage& stage, const QString& file, const QString& type)
+{
+    auto xclip = std::make_unique<QProcess>();
+    xclip->setProcessEnvironment(stage.environment);
+    xclip->start(QStringLiteral("xclip"),
+                 {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                  QStringLiteral("-t"), type, QStringLiteral("-i"), file});
+    xclip->waitForStarted(10000);
+    stage.helpers.push_back(std::move(xclip));
+}
+
+// The desktop overlay on, over a camera photo the user picked as its picture.
+void coverTheDesktopWithAPhoto(Stage& stage)
+{
+    const QString photo = tessarine::testing::cameraPhoto();
+    ASSERT_FALSE(photo.isEmpty());
+    const QString picked = stage.path(QStringLiteral("Pictures/holiday.jpg"));
+    QDir().mkpath(QFileInfo(picked).absolutePath());
+    ASSERT_TRUE(QFile::copy(photo, picked));
+    const auto bookmark = tessarine::platform::Bookmarks::createFromPath(picked);
+    ASSERT_TRUE(bookmark.has_value());
+    tessarine::platform::FilePreferencesStorage storage(stage.preferencesPath());
+    QVariantMap values = storage.load();
+    values.insert(QStringLiteral("tessarine_desktop_clutter_hidden_mirror"), true);
+    values.insert(QStringLiteral("tessarine_desktop_clutter_use_custom_wallpaper"), true);
+    values.insert(QStringLiteral("tessarine_desktop_clutter_custom_wallpaper_bookmark"), *bookmark);
+    ASSERT_TRUE(storage.save(values));
+}
+
+// Six switches of virtual desktop, half a second apart, as a user flicking through them.
+void switchDesktopsSixTimes(Stage&)
+{
+    for (int i = 1; i <= 6; ++i) {
+        X11Session::current()->xdotool({QStringLiteral("set_desktop"), QString::number(i % 2)});
+        X11Session::waitUntil([] { return false; }, 500);
+    }
+}
+
+const std::vector<HostileInput>& pictureInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"a 24-megapixel photo copied as image/jpeg only",
+         [](Stage&) { ASSERT_FALSE(tessarine::testing::cameraPhoto().isEmpty()); }, Then::nothing, nullptr,
+         [](Stage& s) { copyWithXclip(s, tessarine::testing::cameraPhoto(), QStringLiteral("image/jpeg")); }},
+        {"a 19000 x 19000 PNG of one colour (1 MB) copied",
+         [](Stage&) { ASSERT_FALSE(tessarine::testing::hugeOneColourPng(19000, 19000).isEmpty()); }, Then::nothing,
+         nullptr,
+         [](Stage& s) {
+             copyWithXclip(s, tessarine::testing::hugeOneColourPng(19000, 19000), QStringLiteral("image/png"));
+         }},
+        {"a 1920 x 20000 page screenshot copied",
+         [](Stage&) { ASSERT_FALSE(tessarine::testing::pageScreenshot().isEmpty()); }, Then::nothing, nullptr,
+         [](Stage& s) { copyWithXclip(s, tessarine::testing::pageScreenshot(), QStringLiteral("image/png")); }},
+        {"desktop overlay on a 24-megapixel photo, six desktop switches", coverTheDesktopWithAPhoto, Then::nothing,
+         nullptr, switchDesktopsSixTimes},
+    };
+    return rows;
+}
+
 // --- The table -------------------------------------------------------------------------------------
 
 const std::vector<HostileInput>& hostileInputs()
@@ -359,8 +427,27 @@ QList<std::pair<int, int>> stripItemSpans(const QRect& strip)
     return spans;
 }
 
+// The CPU time the program's main thread has used so far (its task's user and system time), in ms;
+// -1 when it cannot be read.
+qint64 mainThreadCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name in parentheses, which may hold spaces: utime and stime are the
+    // 14th and 15th of the whole line.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
 struct RowResult {
     bool stripShown = false;
+    // The main thread's CPU time from the start of the row's watch to its end.
+    qint64 mainThreadCpuMs = -1;
     ProgramProbe::Figures figures;
     qsizetype longestLogLine = 0;
     QByteArray logTail;
@@ -407,6 +494,7 @@ RowResult runRow(X11Session& session, const HostileInput& row)
                 break;
         }
         probe.reset();
+        const qint64 cpuAtStart = mainThreadCpuMs(program.processId());
         const QRect frame = session.geometry(strip).value_or(QRect());
         const QList<std::pair<int, int>> items = stripItemSpans(frame);
         // `offset` from the item's left end: the Documents button of the files item, the repository
@@ -441,10 +529,14 @@ RowResult runRow(X11Session& session, const HostileInput& row)
             break;
         }
         }
+        if (row.act)
+            row.act(stage);
         // A watch of fixed length, not a wait for something: the probe looks for stalls all along, and
         // the test's own loop keeps serving the clipboard and the loopback server meanwhile.
         X11Session::waitUntil([] { return false; }, int(std::chrono::milliseconds(kWatchTime).count()));
         result.figures = probe.figures();
+        if (const qint64 cpuAtEnd = mainThreadCpuMs(program.processId()); cpuAtStart >= 0 && cpuAtEnd >= 0)
+            result.mainThreadCpuMs = cpuAtEnd - cpuAtStart;
         // The screen as the row leaves it (an open popover, the widgets' states), for a person to look at.
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             tessarine::testing::screenshotPath(QStringLiteral("hostile-inputs/") + rowFileName(row.name)));
@@ -486,11 +578,13 @@ TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
     const ProgramProbe::Figures& f = result.figures;
     // One line per row for the benchmark script; kept stable.
     std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
-                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld\n",
+                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld | "
+                "main-cpu-ms %lld\n",
                 row.name, static_cast<long long>(f.longestRoundTrip.count()),
                 static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
                 static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
-                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine));
+                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine),
+                static_cast<long long>(result.mainThreadCpuMs));
     std::fflush(stdout);
 
     ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
@@ -516,5 +610,6 @@ std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -320,6 +321,46 @@ TEST_F(ClutterOverlayTest, WallpaperNoticeForcesARebuildOnceStarted)
     EXPECT_TRUE(controller->panels().empty());
     quick.setDesktopClutterCoverDesktopWidgets(true);
     EXPECT_EQ(controller->rebuildCount(), 2);
+}
+
+// Six desktop switches in a row with the overlay on: the panels stay (no panel is made again) and keep
+// their picture. A desktop with a picture of its own gets it in the same panel, and until it is decoded
+// the picture shown before stays, never the bare background.
+TEST_F(ClutterOverlayTest, DesktopSwitchesKeepThePanelsAndThePictureUntilItsReplacementIsReady)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    wallpapers.urls[primary] = QUrl::fromLocalFile(picture);
+    hideClutter(true);
+    auto controller = make();
+    controller->refresh();
+    ASSERT_FALSE(controller->views().empty());
+    const QPointer<DesktopClutterOverlayView> view = controller->views().front();
+    const QPointer<desktop::DesktopLayerPanel> panel = controller->panels().front();
+    view->resize(100, 100);
+    view->preparePicture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isPictureReady() && !view->image().isNull(); }, 20000));
+    const int made = controller->panelsCreated();
+
+    for (int i = 0; i < 6; ++i)
+        controller->desktopSwitched();
+    EXPECT_EQ(wallpapers.reloads, 6) << "each switch reads the desktop's picture again";
+    EXPECT_EQ(controller->panelsCreated(), made);
+    EXPECT_EQ(controller->panels().front(), panel);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isPictureReady());
+    EXPECT_EQ(view->image().pixelColor(50, 50), QColor(Qt::red));
+
+    const QString other = home.file("other-desktop.png");
+    QImage blue(64, 32, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(other));
+    wallpapers.urls[primary] = QUrl::fromLocalFile(other);
+    controller->desktopSwitched();
+    ASSERT_FALSE(view.isNull()) << "the same view shows the new picture";
+    EXPECT_EQ(view->image().pixelColor(50, 50), QColor(Qt::red)) << "the old picture stays while the new decodes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isPictureReady(); }, 20000));
+    EXPECT_EQ(view->image().pixelColor(50, 50), QColor(Qt::blue));
+    EXPECT_EQ(controller->panelsCreated(), made);
 }
 
 // The view as it shows once its picture, decoded off the main thread, has come.

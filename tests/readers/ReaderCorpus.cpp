@@ -1,11 +1,11 @@
 // Feeds a corpus of files made by other programs to the readers of outside data, the way the program
-// meets them: calendars (.ics), address books (.vcf), desktop entries, preferences files and HTTP
-// answers. Built with AddressSanitizer and UndefinedBehaviorSanitizer by scripts/test, where any
+// meets them: calendars (.ics), address books (.vcf), desktop entries, preferences files, HTTP answers
+// and pictures (PNG and JPEG). Built with AddressSanitizer and UndefinedBehaviorSanitizer by scripts/test, where any
 // out-of-bounds access, use after free or undefined operation ends the run with the sanitizer's report.
 //
 //   tessarine_reader_corpus KIND PATH...
 //
-// KIND is calendar, vcard, desktop, preferences or http; each PATH is a file or a folder searched with
+// KIND is calendar, vcard, desktop, preferences, http or picture; each PATH is a file or a folder searched with
 // its subfolders for the kind's files. Prints what it read; exits 2 when it found no file at all, so a
 // corpus that went missing does not pass as a clean run.
 
@@ -17,6 +17,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/ExecLine.h"
+#include "strip/ImageHelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -221,6 +222,33 @@ int readHttpAnswers(const QStringList& files)
     return 0;
 }
 
+// Each picture whole, at thumbnail size, read row by row (a PNG) and cut short at half its length, as
+// a file still being written or a transfer that broke off arrives.
+int readPictures(const QStringList& files)
+{
+    int decoded = 0;
+    for (const QString& path : files) {
+        const QByteArray whole = readWhole(path);
+        for (const QByteArray& bytes : {whole, whole.left(whole.size() / 2)}) {
+            const auto source = tessarine::strip::PictureSource::data(bytes);
+            const std::optional<QImage> small = tessarine::strip::decodePicture(source, 64);
+            const std::optional<QImage> full = tessarine::strip::decodePicture(source, 0);
+            const std::optional<QImage> rows = tessarine::strip::decodePngByRows(bytes, QSize(16, 16));
+            decoded += small ? 1 : 0;
+            say(QStringLiteral("  %1 (%2 bytes): %3, %4, rows %5")
+                    .arg(path)
+                    .arg(bytes.size())
+                    .arg(small ? QStringLiteral("%1x%2").arg(small->width()).arg(small->height())
+                               : QStringLiteral("none"),
+                         full ? QStringLiteral("%1x%2").arg(full->width()).arg(full->height()) : QStringLiteral("none"),
+                         rows ? QStringLiteral("%1x%2").arg(rows->width()).arg(rows->height())
+                              : QStringLiteral("none")));
+        }
+    }
+    say(QStringLiteral("picture: %1 files, %2 decodes").arg(files.size()).arg(decoded));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,7 +256,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: tessarine_reader_corpus calendar|vcard|desktop|preferences|http PATH...\n");
+        std::fprintf(stderr,
+                     "usage: tessarine_reader_corpus calendar|vcard|desktop|preferences|http|picture PATH...\n");
         return 2;
     }
     const QString kind = arguments.first();
@@ -243,6 +272,8 @@ int main(int argc, char** argv)
         {QStringLiteral("desktop"), {{QStringLiteral(".desktop")}, readDesktopEntries}},
         {QStringLiteral("preferences"), {{QStringLiteral(".json")}, readPreferences}},
         {QStringLiteral("http"), {{QStringLiteral(".http")}, readHttpAnswers}},
+        {QStringLiteral("picture"),
+         {{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg")}, readPictures}},
     };
     const auto reader = readers.find(kind);
     if (reader == readers.end()) {

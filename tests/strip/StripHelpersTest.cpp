@@ -9,21 +9,26 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolButton.h"
+#include "support/MadePictures.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace tessarine::strip;
 
@@ -613,6 +618,153 @@ TEST(StripImageHelpers, PalettePicturesKeepTheirColoursWholeAndScaledDown)
             }
         }
     }
+}
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+void putBigEndian(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+}
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG with a valid header that promises width x height: what a picture of one colour at that size
+// looks like to a reader before it decodes a pixel (its compressed rows cost almost nothing).
+QByteArray pngPromising(int width, int height)
+{
+    QImage seed(1, 1, QImage::Format_RGB32);
+    seed.fill(Qt::green);
+    QByteArray bytes = encoded(seed, "PNG");
+    // IHDR's width and height follow the signature, the chunk's length and its type; its CRC covers
+    // the type and the 13 bytes of data.
+    putBigEndian(bytes, 16, quint32(width));
+    putBigEndian(bytes, 20, quint32(height));
+    putBigEndian(bytes, 29, crc32Of(bytes.mid(12, 17)));
+    return bytes;
+}
+
+} // namespace
+
+// Pictures are sized from their header before anything is decoded, decoded at the size shown, and one
+// whose decode would take more memory than the limit is refused rather than tried.
+TEST(StripPictureDecoding, SizeIsReadFirstAndDecodesStayWithinTheLimit)
+{
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(QColor(200, 40, 40));
+    const QByteArray jpeg = encoded(photo, "JPEG", 90);
+    EXPECT_EQ(pictureFormat(jpeg), "jpeg");
+    EXPECT_EQ(pictureSize(PictureSource::data(jpeg)), QSize(6000, 4000));
+
+    const QByteArray tooLarge = pngPromising(19000, 19000);
+    const QString canvasPath = tessarine::testing::hugeOneColourPng(19000, 19000);
+    ASSERT_FALSE(canvasPath.isEmpty());
+    QFile canvasFile(canvasPath);
+    ASSERT_TRUE(canvasFile.open(QIODevice::ReadOnly));
+    const QByteArray canvas = canvasFile.readAll();
+    const QByteArray tall = encoded(QImage(1920, 20000, QImage::Format_RGB32), "PNG");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int maxPixelSize;
+        QSize expected; // invalid: refused
+    };
+    const Case cases[] = {
+        {"camera-size JPEG at thumbnail size", jpeg, 256, QSize(256, 170)},
+        {"camera-size JPEG whole", jpeg, 0, QSize(6000, 4000)},
+        {"a tall page screenshot at thumbnail size", tall, 256, QSize(24, 256)},
+        {"a 19000 x 19000 canvas of one colour, row by row", canvas, 256, QSize(256, 256)},
+        {"the canvas whole, past the limit", canvas, 0, QSize()},
+        {"the canvas cut short", canvas.left(canvas.size() / 2), 256, QSize()},
+        {"19000 x 19000 promised in a few bytes", tooLarge, 256, QSize()},
+        {"not a picture", QByteArray("GIF89a but not really"), 256, QSize()},
+        {"nothing", QByteArray(), 256, QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QImage> image = decodePicture(PictureSource::data(c.bytes), c.maxPixelSize);
+        if (!c.expected.isValid()) {
+            EXPECT_FALSE(image);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.expected);
+        EXPECT_EQ(image->depth(), 32);
+    }
+    EXPECT_EQ(pictureSize(PictureSource::data(tooLarge)), QSize(19000, 19000));
+    const std::optional<QImage> shrunk = decodePicture(PictureSource::data(canvas), 64);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(shrunk->pixelColor(0, 0), QColor(42, 127, 98));
+    EXPECT_EQ(shrunk->pixelColor(63, 63), QColor(42, 127, 98));
+    const std::optional<QImage> small = decodePicture(PictureSource::data(jpeg, "jpeg"), 256);
+    ASSERT_TRUE(small);
+    const QColor centre = small->pixelColor(128, 85);
+    EXPECT_NEAR(centre.red(), 200, 8);
+    EXPECT_NEAR(centre.green(), 40, 8);
+}
+
+// However fast a place asks for pictures, one decode runs for it at a time and only the newest result
+// arrives; what was superseded while waiting never runs, and a cancelled one never answers.
+TEST(StripPictureDecoding, ANewerLoadSupersedesOlderOnes)
+{
+    std::atomic<int> running = 0;
+    std::atomic<int> mostAtOnce = 0;
+    std::atomic<int> started = 0;
+    auto work = [&](int side) {
+        return [&, side]() -> std::optional<QImage> {
+            ++started;
+            const int now = ++running;
+            mostAtOnce = std::max(mostAtOnce.load(), now);
+            QThread::msleep(30);
+            --running;
+            return QImage(side, side, QImage::Format_RGB32);
+        };
+    };
+    PictureLoader loader;
+    QList<int> delivered;
+    for (int side = 1; side <= 8; ++side)
+        loader.run(work(side), [&](std::optional<QImage> image) { delivered.append(image ? image->width() : -1); });
+    EXPECT_TRUE(loader.isBusy());
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !loader.isBusy(); }, 30000));
+    EXPECT_EQ(delivered, QList<int>{8});
+    EXPECT_EQ(mostAtOnce.load(), 1);
+    EXPECT_LE(started.load(), 2) << "a superseded request still ran";
+
+    delivered.clear();
+    loader.run(work(3), [&](std::optional<QImage>) { delivered.append(3); });
+    loader.cancel();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !loader.isBusy(); }, 30000));
+    EXPECT_TRUE(delivered.isEmpty());
+
+    // A decode of a file through the loader, for the callers that only name the picture.
+    tessarine::testing::TempHome home;
+    const QString path = home.file(QStringLiteral("wide.png"));
+    QImage wide(900, 300, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(path));
+    std::optional<QImage> loaded;
+    loader.load(PictureSource::file(path), 90, [&](std::optional<QImage> image) { loaded = std::move(image); });
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return loaded.has_value(); }, 30000));
+    EXPECT_EQ(loaded->size(), QSize(90, 30));
 }
 
 // A popover whose content went away (its widget rebuilt the content and deleted the old one) can still

@@ -4,7 +4,6 @@
 #include "platform/x11/RawInputWatch.h"
 #include "platform/x11/SelectionReader.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -84,43 +83,26 @@ void SystemPasteboard::setContents(std::unique_ptr<QMimeData> data)
 
 namespace {
 
-// What a worker fetched of the clipboard, ready to become MIME data on the main thread.
-struct FetchedClipboard {
-    SelectionContents contents;
-    // A picture offered in another format than PNG, decoded on the worker.
-    QImage picture;
-};
+// What a worker fetched of the clipboard, ready to become MIME data on the main thread. A picture stays
+// the bytes its owner offered: decoding it is for whoever shows it, at the size shown, on a worker.
+using FetchedClipboard = SelectionContents;
 
 FetchedClipboard fetchClipboard(const QByteArray& display, const SelectionReadLimits& limits)
 {
     static const QStringList types = {pasteboard::kPasswordManagerHintType, pasteboard::kUriListType,
                                       pasteboard::kCopiedFilesType, pasteboard::kPngType, QStringLiteral("image/*")};
-    FetchedClipboard fetched{readSelection(display, types, limits), {}};
-    for (qsizetype i = 0; i < fetched.contents.data.size(); ++i) {
-        auto& [type, bytes] = fetched.contents.data[i];
-        if (!type.startsWith(QLatin1String("image/")) || type == pasteboard::kPngType)
-            continue;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        fetched.picture = reader.read();
-        fetched.contents.data.removeAt(i);
-        break;
-    }
-    return fetched;
+    return readSelection(display, types, limits);
 }
 
 std::unique_ptr<QMimeData> mimeDataOf(FetchedClipboard fetched)
 {
-    if (!fetched.contents.answered)
+    if (!fetched.answered)
         return nullptr;
     auto data = std::make_unique<QMimeData>();
-    for (auto& [type, bytes] : fetched.contents.data)
+    for (auto& [type, bytes] : fetched.data)
         data->setData(type, bytes);
-    if (!fetched.picture.isNull())
-        data->setImageData(fetched.picture);
-    if (fetched.contents.text)
-        data->setText(*fetched.contents.text);
+    if (fetched.text)
+        data->setText(*fetched.text);
     return data;
 }
 
@@ -202,6 +184,21 @@ std::optional<QByteArray> fileURLData(const QMimeData& data)
     return std::nullopt;
 }
 
+std::optional<PictureData> pictureData(const QMimeData& data)
+{
+    if (data.hasFormat(kPngType))
+        return PictureData{kPngType, data.data(kPngType)};
+    static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
+    for (const QString& type : data.formats()) {
+        if (!type.startsWith(QLatin1String("image/")) || !decodable.contains(type.toLatin1()))
+            continue;
+        QByteArray bytes = data.data(type);
+        if (!bytes.isEmpty())
+            return PictureData{type, std::move(bytes)};
+    }
+    return std::nullopt;
+}
+
 std::optional<QImage> imageObject(const QMimeData& data)
 {
     if (!data.hasImage())
@@ -237,6 +234,13 @@ std::unique_ptr<QMimeData> imageContents(const QImage& image)
 {
     auto data = std::make_unique<QMimeData>();
     data->setImageData(image);
+    return data;
+}
+
+std::unique_ptr<QMimeData> pictureContents(const PictureData& picture)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setData(picture.type, picture.bytes);
     return data;
 }
 

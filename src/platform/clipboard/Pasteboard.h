@@ -129,7 +129,16 @@ std::optional<QByteArray> pngData(const QMimeData& data);
 QList<QUrl> urlObjects(const QMimeData& data);
 // The first URL line of "x-special/gnome-copied-files" (after its "copy" or "cut" line), as bytes.
 std::optional<QByteArray> fileURLData(const QMimeData& data);
-// The clipboard's image (any image type Qt can decode), or none.
+// A picture as its owner offered it: the MIME type and the bytes.
+struct PictureData {
+    QString type;
+    QByteArray bytes;
+};
+// The picture offered as bytes: "image/png" when offered, else the first other picture type an
+// installed decoder reads ("image/jpeg", ...). Nothing is decoded.
+std::optional<PictureData> pictureData(const QMimeData& data);
+// A picture this program holds decoded (its own copy, Qt's image object), or none. Asking decodes what
+// another program offered: read pictureData first.
 std::optional<QImage> imageObject(const QMimeData& data);
 // The plain text, or none when no text is offered.
 std::optional<QString> string(const QMimeData& data);
@@ -139,6 +148,8 @@ bool isConcealed(const QMimeData& data);
 // Contents holding one file URL, readable by file managers of either convention.
 std::unique_ptr<QMimeData> fileURLContents(const QString& path);
 std::unique_ptr<QMimeData> imageContents(const QImage& image);
+// The picture offered as its own bytes under its own type: nothing is encoded when a program pastes it.
+std::unique_ptr<QMimeData> pictureContents(const PictureData& picture);
 std::unique_ptr<QMimeData> stringContents(const QString& text);
 
 } // namespace pasteboard

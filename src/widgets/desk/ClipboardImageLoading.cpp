@@ -2,12 +2,13 @@
 
 #include "platform/files/BoundedFile.h"
 #include "platform/work/WorkerPool.h"
+#include "strip/ImageHelpers.h"
+#include "widgets/desk/ClipboardManager.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QThread>
 
 #if defined(__GLIBC__)
@@ -21,13 +22,11 @@ namespace {
 // Larger picture files are kept in the history by name only.
 constexpr qint64 kMaxClipboardImageFileBytes = 64LL * 1024 * 1024;
 
-bool decodes(const QByteArray& bytes)
+// Whether a decoder knows the picture, from its header: whether its pixels decode too is found when its
+// thumbnail is made.
+bool readable(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return !reader.read().isNull();
+    return strip::pictureSize(strip::PictureSource::data(bytes)).isValid();
 }
 
 } // namespace
@@ -64,17 +63,17 @@ std::optional<QByteArray> loadImageData(const QString& path, const QString& exte
                                                    QStringLiteral("jpeg")};
     if (rawBytesExtensions.contains(extension)) {
         const auto bytes = platform::readRegularFile(path, kMaxClipboardImageFileBytes);
-        if (bytes && !bytes->isEmpty() && decodes(*bytes))
+        if (bytes && !bytes->isEmpty() && readable(*bytes))
             return *bytes;
     }
 
-    // Anything else becomes PNG of the decoded picture (the first frame of an animation).
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (image.isNull())
+    // Anything else becomes PNG of the decoded picture (the first frame of an animation), no larger
+    // than the history keeps a picture.
+    const std::optional<QImage> image =
+        strip::decodePicture(strip::PictureSource::file(path), ClipboardManager::kMaxImageSide);
+    if (!image)
         return std::nullopt;
-    return pngDataForImage(image);
+    return pngDataForImage(*image);
 }
 
 std::optional<QByteArray> pngDataForImage(const QImage& image)

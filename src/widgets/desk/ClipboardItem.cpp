@@ -2,9 +2,8 @@
 
 #include "platform/unicode/Unicode.h"
 #include "settings/SettingsColor.h"
+#include "strip/ImageHelpers.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -389,7 +388,7 @@ struct ClipboardItem::Derived {
     ClipboardItemCategory category = ClipboardItemCategory::text;
     QString displayText;
     std::optional<QColor> swatch;
-    // Decoded on first use: most entries are never drawn with a picture.
+    // Made on a worker before the entry is recorded, or on first use for a small picture.
     mutable std::optional<QImage> thumbnail;
 };
 
@@ -428,25 +427,24 @@ std::optional<QColor> ClipboardItem::swatchColor() const
 QImage ClipboardItem::thumbnail() const
 {
     const Derived& values = derived();
-    if (!values.thumbnail) {
-        QImage image;
-        if (imageData) {
-            QByteArray bytes = *imageData;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            reader.setAutoTransform(true);
-            // Decoding straight to the small size keeps a screenshot's full pixels out of memory.
-            const QSize size = reader.size();
-            if (size.isValid() && (size.width() > kThumbnailSide || size.height() > kThumbnailSide))
-                reader.setScaledSize(size.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
-            image = reader.read();
-            if (!image.isNull() && (image.width() > kThumbnailSide || image.height() > kThumbnailSide))
-                image = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        }
-        values.thumbnail = image;
+    if (!values.thumbnail && imageData) {
+        const QSize size = strip::pictureSize(strip::PictureSource::data(*imageData));
+        if (size.isValid() && qint64(size.width()) * size.height() <= kInlineDecodePixels)
+            prepareThumbnail();
     }
-    return *values.thumbnail;
+    return values.thumbnail.value_or(QImage());
+}
+
+bool ClipboardItem::prepareThumbnail() const
+{
+    const Derived& values = derived();
+    if (values.thumbnail)
+        return !values.thumbnail->isNull();
+    std::optional<QImage> image;
+    if (imageData)
+        image = strip::decodePicture(strip::PictureSource::data(*imageData), kThumbnailSide);
+    values.thumbnail = image.value_or(QImage());
+    return image.has_value();
 }
 
 bool looksLikeLink(const ClipboardItem& item)

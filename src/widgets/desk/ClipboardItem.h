@@ -47,7 +47,8 @@ inline QString symbolName(ClipboardPopoverType type)
 struct ClipboardItem {
     QUuid id;
     std::optional<QString> content;
-    // PNG data, or an image file's own bytes.
+    // The picture as the program that copied it offered it (PNG, JPEG, ...), or an image file's own
+    // bytes; PNG where it had to be made smaller or arrived as a decoded picture.
     std::optional<QByteArray> imageData;
     std::optional<QString> filePath;
     QDateTime date;
@@ -59,9 +60,16 @@ struct ClipboardItem {
     QString displayText() const;
     // The colour a colour entry names.
     std::optional<QColor> swatchColor() const;
-    // The entry's picture decoded at most kThumbnailSide pixels on its longer side; null without one.
+    // The entry's picture at most kThumbnailSide pixels on its longer side; null without one. Never
+    // decodes more than a small picture: a larger one shows once prepareThumbnail() made it on a worker
+    // (the history does that before it records the entry), null until then.
     QImage thumbnail() const;
+    // Decodes the thumbnail now, at its size (a worker's job for a large picture). False when the
+    // picture does not decode.
+    bool prepareThumbnail() const;
     static constexpr int kThumbnailSide = 256;
+    // A picture this many pixels or fewer decodes in well under a frame, so thumbnail() makes it itself.
+    static constexpr qint64 kInlineDecodePixels = 512 * 512;
 
 private:
     struct Derived;

@@ -4,13 +4,14 @@
 #include "platform/log/LogCategories.h"
 #include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
+#include "strip/ImageHelpers.h"
 #include "widgets/desk/ClipboardImageLoading.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -38,13 +39,6 @@ QString lowerExtension(const QString& path)
     return dot > 0 ? name.mid(dot + 1).toLower() : QString();
 }
 
-std::optional<QByteArray> pngOfImageObject(const QMimeData& data)
-{
-    if (const std::optional<QImage> image = pasteboard::imageObject(data))
-        return pngDataForImage(*image);
-    return std::nullopt;
-}
-
 std::optional<QString> filePathOfURLData(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -58,29 +52,65 @@ std::optional<QString> filePathOfURLData(const QByteArray& bytes)
 }
 
 // Over the size bound, the picture is kept smaller; a picture that cannot be decoded keeps its bytes
-// only when they are within the bound.
+// only when they are within the bound. Decodes and encodes: workers only.
 std::optional<QByteArray> clipboardBoundedImage(const QByteArray& bytes)
 {
     if (bytes.size() <= ClipboardManager::kMaxImageBytes)
         return bytes;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
     constexpr int side = ClipboardManager::kMaxImageSide;
-    if (size.isValid() && (size.width() > side || size.height() > side))
-        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
+    const std::optional<QImage> image = strip::decodePicture(strip::PictureSource::data(bytes), side);
+    if (!image)
         return std::nullopt;
-    std::optional<QByteArray> png = pngDataForImage(image);
+    // A photo stays a photo: as PNG it would come out larger than the bound at any size worth keeping.
+    if (strip::pictureFormat(bytes) == "jpeg" && !image->hasAlphaChannel()) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (image->save(&buffer, "JPEG", 90) && jpeg.size() <= ClipboardManager::kMaxImageBytes)
+            return jpeg;
+    }
+    std::optional<QByteArray> png = pngDataForImage(*image);
     if (png && png->size() > ClipboardManager::kMaxImageBytes) {
         // A picture of pure noise stays large as PNG at any size worth looking at.
-        png = pngDataForImage(image.scaled(side / 4, side / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        png = pngDataForImage(image->scaled(side / 4, side / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     return png;
+}
+
+// What every picture entry gets on a worker before it is recorded: its bytes bounded and its thumbnail
+// made, so nothing is decoded when it is drawn. False when its pixels do not decode (bytes over the
+// bound that do not decode are dropped).
+bool preparePicture(ClipboardItem& entry)
+{
+    if (!entry.imageData)
+        return false;
+    entry.imageData = clipboardBoundedImage(*entry.imageData);
+    return entry.imageData && entry.prepareThumbnail();
+}
+
+// An image file's picture, read, bounded and with its thumbnail made; else the picture the copying
+// program offered beside it; else none (the entry shows and pastes back as the file).
+void prepareFilePicture(ClipboardItem& entry, const QString& path, const QString& extension,
+                        const std::optional<QByteArray>& offered)
+{
+    entry.imageData = loadImageData(path, extension);
+    if (preparePicture(entry))
+        return;
+    entry.imageData = offered;
+    if (!preparePicture(entry))
+        entry.imageData.reset();
+}
+
+// A picture entry written back as the bytes it keeps, under their own type, so pasting it encodes
+// nothing. None for bytes no decoder recognises.
+std::unique_ptr<QMimeData> pictureContentsOf(const QByteArray& bytes)
+{
+    if (strip::pictureFormat(bytes).isEmpty())
+        return nullptr;
+    const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
+    if (!type.isValid() || !type.name().startsWith(QLatin1String("image/")))
+        return nullptr;
+    return pasteboard::pictureContents({type.name(), bytes});
 }
 
 size_t clipboardFingerprint(char kind, const QString& text, const QByteArray& bytes = {})
@@ -264,17 +294,7 @@ void ClipboardManager::applyContents(const QMimeData* data, bool onlyIfDifferent
     if (const std::optional<QByteArray> png = pasteboard::pngData(*data); png && !png->isEmpty()) {
         // Programs that keep the clipboard offer text; pictures come with a change of owner.
         seenBefore(std::nullopt);
-        ClipboardItem item = makeItem();
-        if (png->size() <= kMaxImageBytes) {
-            item.imageData = *png;
-            record(item, DuplicateKey::imageData);
-            return;
-        }
-        // A picture over the bound is decoded to be made smaller, which is slow work for a worker.
-        recordPrepared(std::move(item), DuplicateKey::imageData, [png = *png](ClipboardItem& entry) {
-            entry.imageData = clipboardBoundedImage(png);
-            return entry.imageData.has_value();
-        });
+        recordPicture(*png);
         return;
     }
 
@@ -288,13 +308,18 @@ void ClipboardManager::applyContents(const QMimeData* data, bool onlyIfDifferent
         return;
     }
 
-    if (const std::optional<QByteArray> png = pngOfImageObject(*data)) {
+    if (const std::optional<pasteboard::PictureData> picture = pasteboard::pictureData(*data)) {
         seenBefore(std::nullopt);
-        ClipboardItem item = makeItem();
-        item.imageData = clipboardBoundedImage(*png);
-        if (!item.imageData)
-            return;
-        record(item, DuplicateKey::imageData);
+        recordPicture(picture->bytes);
+        return;
+    }
+
+    if (const std::optional<QImage> image = pasteboard::imageObject(*data)) {
+        seenBefore(std::nullopt);
+        recordPrepared(makeItem(), DuplicateKey::imageData, [image = *image](ClipboardItem& entry) {
+            entry.imageData = pngDataForImage(image);
+            return preparePicture(entry);
+        });
         return;
     }
 
@@ -341,20 +366,49 @@ void ClipboardManager::applyContents(const QMimeData* data, bool onlyIfDifferent
     seenBefore(clipboardFingerprint('0', {}));
 }
 
+void ClipboardManager::recordPicture(const QByteArray& bytes)
+{
+    ClipboardItem item = makeItem();
+    item.imageData = bytes;
+    // Bytes within the bound that no decoder reads are kept as they came: the copying program offered
+    // them as a picture, and they go back to it as one.
+    recordPrepared(std::move(item), DuplicateKey::imageData, [](ClipboardItem& entry) {
+        preparePicture(entry);
+        return entry.imageData.has_value();
+    });
+}
+
 void ClipboardManager::recordFile(const QMimeData& data, const QString& path)
 {
     const QString extension = lowerExtension(path);
     ClipboardItem item = makeItem();
     item.content = lastPathComponent(path);
     item.filePath = path;
-    item.imageData = loadImageData(path, extension);
-    if (!item.imageData && clipboardImageExtensions().contains(extension))
-        item.imageData = pngOfImageObject(data);
-    if (item.imageData)
-        item.imageData = clipboardBoundedImage(*item.imageData);
-    if (!item.imageData)
-        scheduleImageRetry(path, extension);
-    record(item, DuplicateKey::filePath);
+    if (!clipboardImageExtensions().contains(extension)) {
+        record(item, DuplicateKey::filePath);
+        return;
+    }
+    // The file is read and its picture made on a worker; a picture the copying program offered beside
+    // the file stands in for a file that cannot be read yet.
+    std::optional<QByteArray> offered;
+    if (const std::optional<pasteboard::PictureData> picture = pasteboard::pictureData(data))
+        offered = picture->bytes;
+    m_reading = true;
+    platform::runInBackground(
+        this,
+        [item = std::move(item), path, extension, offered]() mutable {
+            prepareFilePicture(item, path, extension, offered);
+            returnFreedMemory();
+            return item;
+        },
+        [this, path, extension](ClipboardItem item) {
+            m_reading = false;
+            const bool missing = !item.imageData;
+            record(item, DuplicateKey::filePath);
+            if (missing)
+                scheduleImageRetry(path, extension);
+            readQueued();
+        });
 }
 
 void ClipboardManager::record(const ClipboardItem& item, DuplicateKey key)
@@ -424,20 +478,34 @@ void ClipboardManager::scheduleImageRetry(const QString& path, const QString& ex
 
 void ClipboardManager::retryImageLoad(const QString& path, const QString& extension)
 {
-    std::optional<QByteArray> data = loadImageData(path, extension);
-    if (data)
-        data = clipboardBoundedImage(*data);
-    if (!data)
+    const auto waiting = std::find_if(m_items.cbegin(), m_items.cend(), [&path](const ClipboardItem& item) {
+        return item.filePath == path && !item.imageData;
+    });
+    if (waiting == m_items.cend())
         return;
-    for (ClipboardItem& item : m_items) {
-        if (item.filePath == path && !item.imageData) {
-            ClipboardItem replacement = item;
-            replacement.imageData = *data;
-            item = replacement;
-            emit itemsChanged();
-            return;
-        }
-    }
+    // Copies go on being read meanwhile: the picture goes to its entry, wherever that is by then.
+    ++m_retriesRunning;
+    platform::runInBackground(
+        this,
+        [item = *waiting, path, extension]() mutable -> std::optional<ClipboardItem> {
+            prepareFilePicture(item, path, extension, std::nullopt);
+            returnFreedMemory();
+            if (!item.imageData)
+                return std::nullopt;
+            return item;
+        },
+        [this](std::optional<ClipboardItem> picture) {
+            --m_retriesRunning;
+            if (picture) {
+                for (ClipboardItem& item : m_items) {
+                    if (item.id == picture->id && !item.imageData) {
+                        item = *picture;
+                        emit itemsChanged();
+                        break;
+                    }
+                }
+            }
+        });
 }
 
 void ClipboardManager::copyToPasteboard(const ClipboardItem& item)
@@ -445,8 +513,8 @@ void ClipboardManager::copyToPasteboard(const ClipboardItem& item)
     std::unique_ptr<QMimeData> contents;
     if (item.filePath) {
         contents = pasteboard::fileURLContents(*item.filePath);
-    } else if (QImage image; item.imageData && image.loadFromData(*item.imageData)) {
-        contents = pasteboard::imageContents(image);
+    } else if (std::unique_ptr<QMimeData> picture = item.imageData ? pictureContentsOf(*item.imageData) : nullptr) {
+        contents = std::move(picture);
     } else if (item.content) {
         contents = pasteboard::stringContents(*item.content);
     } else {

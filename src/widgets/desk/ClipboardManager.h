@@ -30,6 +30,8 @@ public:
     static constexpr int kGestureLastLookMs = 1000;
     // Bounds per entry. A longer text keeps its first kMaxTextLength characters (what is shown, searched
     // and pasted back); a picture over kMaxImageBytes is kept at most kMaxImageSide pixels on a side.
+    // A picture is kept as the bytes it came as (what is pasted back) and a thumbnail of at most
+    // ClipboardItem::kThumbnailSide pixels a side (what is shown), made on a worker.
     static constexpr qsizetype kMaxTextLength = 1 << 20;
     static constexpr qsizetype kMaxImageBytes = 8 << 20;
     static constexpr int kMaxImageSide = 2560;
@@ -37,7 +39,8 @@ public:
     static constexpr qsizetype kMaxImageReadBytes = 64 << 20;
     // The pictures the whole history keeps, together: past it, older picture entries leave the history
     // and older image files keep only their path (they show and paste back as the file). The newest
-    // entry is always kept whole.
+    // entry is always kept whole. With the thumbnails (20 of at most 256 x 256 x 4 bytes) the history
+    // holds at most 37 MB of pictures.
     static constexpr qsizetype kMaxHistoryImageBytes = 32 << 20;
     // A text longer than this has its category and preview worked out on a worker: on a long text that
     // work takes long enough to be felt.
@@ -53,9 +56,9 @@ public:
     const QList<ClipboardItem>& items() const { return m_items; }
     qint64 changeCount() const { return m_changeCount; }
     bool ignoreNextChange() const { return m_ignoreNextChange; }
-    // A read of the clipboard is under way: the contents of another program arrive later, and a large
-    // entry is prepared on a worker before it is recorded.
-    bool isReading() const { return m_reading; }
+    // A read of the clipboard is under way: the contents of another program arrive later, and a picture
+    // or a large text is prepared on a worker before it is recorded (an image file's retry too).
+    bool isReading() const { return m_reading || m_retriesRunning > 0; }
 
     // Writes the entry to the clipboard: a file entry as its file URL, an image entry as an image, a
     // text entry as text. The change this makes is not recorded as a new entry.
@@ -65,7 +68,8 @@ public:
     void loadFromPasteboard();
     // Acts on the changes noticed since the last step.
     void checkForChanges();
-    // The single delayed second attempt at an image file whose data could not be read yet.
+    // The single delayed second attempt at an image file whose data could not be read yet, read on a
+    // worker; the entry gets its picture when it is still in the history without one.
     void scheduleImageRetry(const QString& path, const QString& extension);
     void retryImageLoad(const QString& path, const QString& extension);
 
@@ -89,8 +93,11 @@ private:
     void record(const ClipboardItem& item, DuplicateKey key);
     // Fits the items' pictures into kMaxHistoryImageBytes; true when any picture was let go.
     static bool keepPicturesWithinBound(QList<ClipboardItem>& items);
-    // An entry for a copied file; an image file's picture comes from the file, else from the clipboard.
+    // An entry for a copied file; an image file's picture comes from the file, else from the clipboard,
+    // read on a worker.
     void recordFile(const QMimeData& data, const QString& path);
+    // An entry for a copied picture, its bytes as offered; bounded and its thumbnail made on a worker.
+    void recordPicture(const QByteArray& bytes);
     ClipboardItem makeItem() const;
 
     platform::Pasteboard& m_pasteboard;
@@ -107,6 +114,7 @@ private:
     // empty when the last read was too large to read again on every gesture.
     std::optional<size_t> m_lastFingerprint;
     bool m_reading = false;
+    int m_retriesRunning = 0;
     // A read asked for while one was under way runs after it (true: only if the contents differ).
     std::optional<bool> m_queuedRead;
 };

@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include "platform/paths/OwnedFiles.h"
+#include "platform/symbols/SymbolMap.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
 #include "strip/ImageHelpers.h"
@@ -105,7 +106,20 @@ QIcon AppLauncherManager::icon(const FavouriteApp& app) const
         if (decoded == m_customIcons.cend())
             loadCustomIcon(*app.customIconPath);
     }
-    return entryFacts(app.path).icon;
+    const EntryFacts facts = entryFacts(app.path);
+    // A desktop entry may name a picture file for its icon, of any size: it is decoded like a custom
+    // icon, and until then, or when it cannot be shown, the theme's generic application icon (else a
+    // neutral glyph) stands in, never a gap.
+    if (facts.entry && QFileInfo(facts.entry->icon).isAbsolute()) {
+        const auto decoded = m_customIcons.constFind(facts.entry->icon);
+        if (decoded != m_customIcons.cend() && !decoded->isNull())
+            return *decoded;
+        if (decoded == m_customIcons.cend())
+            loadCustomIcon(facts.entry->icon);
+        const QIcon generic = platform::themeIcon(QStringLiteral("application-x-executable"));
+        return generic.isNull() ? platform::neutralSymbolIcon() : generic;
+    }
+    return facts.icon;
 }
 
 } // namespace tessarine::widgets::launcher

@@ -1,11 +1,10 @@
 #include "widgets/media/MusicArtwork.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/net/HttpClient.h"
+#include "strip/ImageHelpers.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +17,7 @@ Q_LOGGING_CATEGORY(lcArtwork, "tessarine.artwork", QtInfoMsg)
 namespace tessarine::widgets::media {
 
 MusicArtwork::MusicArtwork(platform::HttpClient& http, Options options, QObject* parent)
-    : QObject(parent), m_http(http), m_options(std::move(options))
+    : QObject(parent), m_http(http), m_options(std::move(options)), m_decoder(new strip::PictureLoader(this))
 {
 }
 
@@ -124,15 +123,19 @@ void MusicArtwork::fetchPlayerArt(const QString& artUrl, ImageCallback done)
 {
     const QUrl url(artUrl, QUrl::StrictMode);
     if (url.isLocalFile()) {
-        // A local player's art: read only a regular file (no device, pipe or link target) under the cap.
-        const QFileInfo info(url.toLocalFile());
-        QImage image;
-        if (!info.isSymLink() && info.isFile() && info.size() <= m_options.maxBodyBytes) {
-            QFile file(info.absoluteFilePath());
-            if (file.open(QIODevice::ReadOnly))
-                image = decode(file.read(m_options.maxBodyBytes + 1));
-        }
-        done(image);
+        // A local player's art: read only a regular file (no device, pipe or link target) under the cap,
+        // on a worker, and decoded at the size it is shown.
+        const qint64 maxBytes = m_options.maxBodyBytes;
+        m_decoder->run(
+            [path = url.toLocalFile(), maxBytes]() -> std::optional<QImage> {
+                if (QFileInfo(path).isSymLink())
+                    return std::nullopt;
+                const auto bytes = platform::readRegularFile(path, maxBytes);
+                if (!bytes || bytes->isEmpty())
+                    return std::nullopt;
+                return strip::decodePicture(strip::PictureSource::data(*bytes), kArtworkSide);
+            },
+            [done = std::move(done)](std::optional<QImage> image) { done(image.value_or(QImage())); });
         return;
     }
     if (!isFetchableAddress(url)) {
@@ -156,7 +159,7 @@ void MusicArtwork::fetchImage(const QUrl& url, const char* failureMessage, Image
                 done(QImage());
                 return;
             }
-            done(decode(result->body));
+            decode(result->body, done);
         },
         this);
 }
@@ -193,16 +196,14 @@ void MusicArtwork::search(const NowPlaying& nowPlaying, ImageCallback done)
         this);
 }
 
-QImage MusicArtwork::decode(const QByteArray& bytes) const
+void MusicArtwork::decode(const QByteArray& bytes, ImageCallback done)
 {
-    if (bytes.isEmpty() || bytes.size() > m_options.maxBodyBytes)
-        return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    // A small file can still claim an enormous picture; the reader refuses what would take over 256 MB.
-    reader.setAllocationLimit(256);
-    return reader.read();
+    if (bytes.isEmpty() || bytes.size() > m_options.maxBodyBytes) {
+        done(QImage());
+        return;
+    }
+    m_decoder->load(strip::PictureSource::data(bytes), kArtworkSide,
+                    [done = std::move(done)](std::optional<QImage> image) { done(image.value_or(QImage())); });
 }
 
 } // namespace tessarine::widgets::media

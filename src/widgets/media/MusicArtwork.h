@@ -16,6 +16,9 @@
 namespace tessarine::platform {
 class HttpClient;
 }
+namespace tessarine::strip {
+class PictureLoader;
+}
 
 namespace tessarine::widgets::media {
 
@@ -31,12 +34,16 @@ struct ArtworkRequest {
 // The album artwork of the current track: the player's own art address, else the public music search
 // service. Addresses come from other programs (any bus client can claim a player's name), so only
 // absolute http and https addresses are fetched, a local file only when it is a regular file under the
-// size cap, and every body is capped and timed out. The last answer is kept, so a poll that finds the
-// same player, track and art address asks nobody again.
+// size cap, and every body is capped and timed out. Pictures are read and decoded on a worker at
+// kArtworkSide pixels, the most the strip and the widget show; a newer track's art supersedes an older
+// one still decoding. The last answer is kept (at most kArtworkSide squared, 256 KB), so a poll that
+// finds the same player, track and art address asks nobody again.
 class MusicArtwork : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxBodyBytes = 20 * 1024 * 1024;
+    // The art's longer side as kept: the widget's 48 points at three pixels a point, and more.
+    static constexpr int kArtworkSide = 256;
     static constexpr std::chrono::milliseconds kTransferTimeout = std::chrono::seconds(30);
     static inline const QUrl kDefaultSearchUrl = QUrl(QStringLiteral("https://itunes.apple.com"));
 
@@ -70,7 +77,9 @@ private:
     void fetchPlayerArt(const QString& artUrl, ImageCallback done);
     void fetchImage(const QUrl& url, const char* failureMessage, ImageCallback done);
     void search(const NowPlaying& nowPlaying, ImageCallback done);
-    QImage decode(const QByteArray& bytes) const;
+    // Decodes on a worker; a newer decode supersedes this one, whose `done` then never runs (the
+    // request it served was superseded too).
+    void decode(const QByteArray& bytes, ImageCallback done);
 
     platform::HttpClient& m_http;
     Options m_options;
@@ -80,6 +89,7 @@ private:
     QList<ImageCallback> m_waiting;
     quint64 m_sequence = 0;
     int m_fetchesStarted = 0;
+    strip::PictureLoader* m_decoder = nullptr;
 };
 
 } // namespace tessarine::widgets::media

@@ -38,13 +38,26 @@ protected:
 
     std::unique_ptr<ClipboardManager> makeManager()
     {
-        return std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
+        auto manager = std::make_unique<ClipboardManager>(board, clock, timers.scheduler());
+        current = manager.get();
+        return manager;
     }
+    ClipboardManager* current = nullptr;
 
     // Another program copies: the clipboard changes and the next poll sees it.
     void copy(std::unique_ptr<QMimeData> data) { board.setContents(std::move(data)); }
     void copyText(const QString& text) { copy(pasteboard::stringContents(text)); }
     void poll() { advanceMs(ClipboardManager::kPollIntervalMs); }
+    // Pictures are read and made small on a worker before they are recorded.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !current->isReading(); }, 30000));
+    }
+    void pollAndSettle()
+    {
+        poll();
+        settle();
+    }
 
     static QStringList texts(const ClipboardManager& manager)
     {
@@ -180,7 +193,7 @@ TEST_F(ClipboardManagerTest, OneChangeGivesOneEntryOfTheFirstKindThatApplies)
     for (const Case& c : cases) {
         const qsizetype before = manager->items().size();
         copy(c.make());
-        poll();
+        pollAndSettle();
         ASSERT_EQ(manager->items().size(), before + 1) << c.what;
         EXPECT_EQ(manager->items()[0].category(), c.category) << c.what;
     }
@@ -227,7 +240,7 @@ TEST_F(ClipboardManagerTest, ImageFileThatCannotBeReadYetIsFilledInByTheRetry)
     const QString path = home.file(QStringLiteral("shot.png"));
     auto manager = makeManager();
     copy(pasteboard::fileURLContents(path));
-    poll();
+    pollAndSettle();
     ASSERT_EQ(manager->items().size(), 1);
     const ClipboardItem before = manager->items()[0];
     EXPECT_EQ(before.category(), ClipboardItemCategory::file);
@@ -235,12 +248,14 @@ TEST_F(ClipboardManagerTest, ImageFileThatCannotBeReadYetIsFilledInByTheRetry)
 
     writeFile(QStringLiteral("shot.png"), pngBytes(Qt::green));
     advanceMs(ClipboardManager::kImageRetryDelayMs);
+    settle();
     ASSERT_EQ(manager->items().size(), 1);
     const ClipboardItem after = manager->items()[0];
     EXPECT_EQ(after.category(), ClipboardItemCategory::image);
     EXPECT_EQ(after.id, before.id);
     EXPECT_EQ(after.date, before.date);
     EXPECT_EQ(after.imageData, pngBytes(Qt::green));
+    EXPECT_EQ(after.thumbnail().pixelColor(0, 0), QColor(Qt::green));
 }
 
 // Twelve pictures of 3 MB (a noisy screenshot each): the history's pictures together stay within their
@@ -259,7 +274,7 @@ TEST_F(ClipboardManagerTest, TheHistorysPicturesTogetherStayWithinTheirBound)
     ASSERT_TRUE(noise.save(shot, "PNG"));
     auto manager = makeManager();
     copy(pasteboard::fileURLContents(shot));
-    poll();
+    pollAndSettle();
     ASSERT_EQ(manager->items().size(), 1);
     ASSERT_GT(manager->items()[0].imageData.value_or(QByteArray()).size(), 2 << 20);
 
@@ -268,7 +283,7 @@ TEST_F(ClipboardManagerTest, TheHistorysPicturesTogetherStayWithinTheirBound)
         auto data = std::make_unique<QMimeData>();
         data->setData(pasteboard::kPngType, QByteArray(kPicture, char('a' + i)));
         copy(std::move(data));
-        poll();
+        pollAndSettle();
     }
     qsizetype kept = 0;
     QList<char> pictures;
@@ -289,7 +304,7 @@ TEST_F(ClipboardManagerTest, TheHistorysPicturesTogetherStayWithinTheirBound)
     auto large = std::make_unique<QMimeData>();
     large->setData(pasteboard::kPngType, QByteArray(ClipboardManager::kMaxImageBytes, 'z'));
     copy(std::move(large));
-    poll();
+    pollAndSettle();
     ASSERT_TRUE(manager->items()[0].imageData);
     EXPECT_EQ(manager->items()[0].imageData->size(), ClipboardManager::kMaxImageBytes);
 }
@@ -299,7 +314,7 @@ TEST_F(ClipboardManagerTest, RetryChangesNothingWhenTheEntryIsGone)
     const QString path = home.file(QStringLiteral("late.png"));
     auto manager = makeManager();
     copy(pasteboard::fileURLContents(path));
-    poll();
+    pollAndSettle();
     for (int i = 0; i < 20; ++i) {
         copyText(QString::number(i));
         poll();
@@ -309,6 +324,7 @@ TEST_F(ClipboardManagerTest, RetryChangesNothingWhenTheEntryIsGone)
     writeFile(QStringLiteral("late.png"), pngBytes(Qt::green));
     QSignalSpy changes(manager.get(), &ClipboardManager::itemsChanged);
     manager->retryImageLoad(path, QStringLiteral("png"));
+    settle();
     EXPECT_EQ(changes.count(), 0);
 }
 
@@ -389,11 +405,22 @@ TEST_F(ClipboardManagerTest, EntriesAreWrittenBackInTheirOwnForm)
     EXPECT_TRUE(pasteboard::fileURLData(*board.contents()).has_value());
     EXPECT_FALSE(board.contents()->hasImage());
 
+    // A picture goes back as the bytes it came as, under their own type: pasting encodes nothing.
     ClipboardItem image;
     image.imageData = pngBytes(Qt::red, QSize(6, 2));
     manager->copyToPasteboard(image);
-    ASSERT_TRUE(board.contents()->hasImage());
-    EXPECT_EQ(qvariant_cast<QImage>(board.contents()->imageData()).size(), QSize(6, 2));
+    EXPECT_EQ(board.contents()->formats(), QStringList{pasteboard::kPngType});
+    EXPECT_EQ(board.contents()->data(pasteboard::kPngType), *image.imageData);
+    QImage photo(6, 2, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer jpegBuffer(&jpeg);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    photo.save(&jpegBuffer, "JPEG");
+    image.imageData = jpeg;
+    manager->copyToPasteboard(image);
+    EXPECT_EQ(board.contents()->formats(), QStringList{QStringLiteral("image/jpeg")});
+    EXPECT_EQ(board.contents()->data(QStringLiteral("image/jpeg")), jpeg);
 
     ClipboardItem text;
     text.content = QStringLiteral("  spaced  ");
@@ -508,8 +535,7 @@ TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
     ASSERT_GT(png.size(), ClipboardManager::kMaxImageBytes);
     image->setData(pasteboard::kPngType, png);
     copy(std::move(image));
-    poll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isReading(); }, 10000));
+    pollAndSettle();
     const ClipboardItem& picture = manager->items()[0];
     ASSERT_TRUE(picture.imageData.has_value());
     EXPECT_LE(picture.imageData->size(), ClipboardManager::kMaxImageBytes);

@@ -35,13 +35,20 @@ protected:
         data->setData(pasteboard::kPngType, png(color));
         board.setContents(std::move(data));
         advanceMs(ClipboardManager::kPollIntervalMs);
+        settle();
         advanceMs(ClipboardManager::kSecondLookDelayMs);
     }
     void copyFile(const QString& name)
     {
         board.setContents(pasteboard::fileURLContents(home.file(name)));
         advanceMs(ClipboardManager::kPollIntervalMs);
+        settle();
         advanceMs(ClipboardManager::kSecondLookDelayMs);
+    }
+    // A picture or a copied file is read and prepared on a worker before it is recorded.
+    void settle()
+    {
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager->isReading(); }, 30000));
     }
 
     static QStringList tooltips(const ClipboardMenuBarView& view)
@@ -270,8 +277,8 @@ TEST_F(ClipboardViewsTest, LeftClicksCopyTheirOwnEntry)
     showInWindow(view);
     ASSERT_EQ(view.buttons().size(), 3); // links, blue, red
     leftPress(view.buttons()[2]);
-    ASSERT_TRUE(board.contents()->hasImage());
-    EXPECT_EQ(qvariant_cast<QImage>(board.contents()->imageData()).pixelColor(0, 0), QColor(Qt::red));
+    // The picture goes back as the bytes it came as.
+    EXPECT_EQ(board.contents()->data(pasteboard::kPngType), png(Qt::red));
     EXPECT_TRUE(view.buttons()[2]->isPressed());
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.buttons()[2]->isPressed(); }, 5000));
 

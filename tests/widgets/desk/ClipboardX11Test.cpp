@@ -6,12 +6,15 @@
 #include "platform/x11/RawInputWatch.h"
 #include "support/FakeTimerQueue.h"
 #include "DeskViewFixture.h"
+#include "support/MadePictures.h"
+#include "support/MainThreadWatch.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -198,6 +201,81 @@ TEST_F(ClipboardX11Test, FileAndImageEntriesAreWrittenForOtherPrograms)
     manager->copyToPasteboard(picture);
     const QString imageDump = dumpClipboard();
     EXPECT_TRUE(imageDump.contains(QStringLiteral("image 5x6"))) << imageDump.toStdString();
+}
+
+// Pictures as real programs offer them, through xclip: a camera photo offered as image/jpeg only, a
+// PNG of one colour at 19000 x 19000 (1 MB of file, 1.4 GB of pixels) and a 1920 x 20000 page
+// screenshot. The main thread keeps answering while each is recorded and its thumbnail asked for (as
+// the strip asks when it fits its item); the entry keeps the bytes as offered, and its thumbnail is
+// the picture at thumbnail size.
+TEST_F(ClipboardX11Test, PicturesFromRealProgramsAreRecordedWithoutHoldingTheMainThread)
+{
+    const QString photo = tessarine::testing::cameraPhoto();
+    ASSERT_FALSE(photo.isEmpty()) << "ImageMagick made no photo";
+    const QString canvas = tessarine::testing::hugeOneColourPng(19000, 19000);
+    ASSERT_FALSE(canvas.isEmpty());
+    const QString screenshot = tessarine::testing::pageScreenshot();
+    ASSERT_FALSE(screenshot.isEmpty());
+
+    struct Case {
+        const char* what;
+        QString file;
+        const char* type;
+        QSize thumbnail;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"camera photo as image/jpeg", photo, "image/jpeg", QSize(256, 170), QColor(0xc8, 0x32, 0x32)},
+        {"19000 x 19000 PNG of one colour", canvas, "image/png", QSize(256, 256), QColor(42, 127, 98)},
+        {"1920 x 20000 page screenshot", screenshot, "image/png", QSize(24, 256), QColor(250, 250, 250)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray offered = file.readAll();
+        const qint64 before = board.changeCount();
+        auto xclip = std::make_unique<QProcess>();
+        xclip->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // -quiet keeps xclip in the foreground, serving the selection until it is ended here.
+        xclip->start(QStringLiteral("xclip"),
+                     {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                      QStringLiteral("-t"), QString::fromLatin1(c.type), QStringLiteral("-i"), c.file});
+        owners.push_back(std::move(xclip));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return board.changeCount() != before; }, 15000));
+
+        tessarine::testing::MainThreadWatch watch;
+        poll();
+        advanceMs(ClipboardManager::kSecondLookDelayMs);
+        ASSERT_FALSE(manager->items().isEmpty());
+        const ClipboardItem& entry = manager->items()[0];
+        const QImage thumbnail = entry.thumbnail();
+        X11Session::waitUntil([] { return false; }, 100);
+        EXPECT_LT(watch.longestGapMs(), 3000) << "the main thread stopped answering";
+
+        EXPECT_EQ(entry.category(), ClipboardItemCategory::image);
+        ASSERT_TRUE(entry.imageData);
+        EXPECT_TRUE(*entry.imageData == offered) << "the picture is kept as it was offered";
+        EXPECT_EQ(thumbnail.size(), c.thumbnail);
+        if (c.colour.isValid() && !thumbnail.isNull()) {
+            const QColor shown = thumbnail.pixelColor(thumbnail.width() - 1, 2);
+            // The photo's grain, averaged down, leaves a little.
+            EXPECT_NEAR(shown.red(), c.colour.red(), 24);
+            EXPECT_NEAR(shown.green(), c.colour.green(), 24);
+            EXPECT_NEAR(shown.blue(), c.colour.blue(), 24);
+        }
+    }
+
+    // Pasted back, the photo is the same JPEG, encoded by nobody.
+    const ClipboardItem photoEntry = manager->items()[2];
+    manager->copyToPasteboard(photoEntry);
+    QProcess paste;
+    paste.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 QStringLiteral("image/jpeg")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(paste.readAllStandardOutput() == *photoEntry.imageData);
+    QGuiApplication::clipboard()->clear();
 }
 
 // A huge copy reaches the history as its first characters, cut between whole ones, and the history

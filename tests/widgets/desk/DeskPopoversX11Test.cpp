@@ -100,6 +100,8 @@ TEST_F(DeskPopoversX11Test, ImagesPopoverClosesFromAnyThumbnailAndSwitchesToAnot
         data->setData(platform::pasteboard::kPngType, png(color));
         board.setContents(std::move(data));
         advanceMs(ClipboardManager::kPollIntervalMs);
+        // Each picture is prepared on a worker before it is recorded.
+        ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isReading(); }, 30000));
     }
     board.setContents(platform::pasteboard::stringContents(QStringLiteral("https://example.org")));
     advanceMs(ClipboardManager::kPollIntervalMs);

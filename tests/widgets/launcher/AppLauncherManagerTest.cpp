@@ -1,4 +1,5 @@
 #include "LauncherFixture.h"
+#include "support/MadePictures.h"
 
 #include <QImage>
 #include <QImageWriter>
@@ -434,6 +435,44 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
     manager().setCustomIcon(favourite(editor), png("red.png", Qt::red));
     manager().removeApp(favourite(editor).id);
     EXPECT_EQ(iconFiles().size(), 1);
+}
+
+// A desktop entry naming a picture file for its icon: it shows once decoded away from the strip at
+// the size drawn, a 19000 x 19000 one (1.4 GB of pixels) too. One that does not decode (the same
+// picture cut short) leaves the generic application icon in its place, never an empty gap.
+TEST_F(AppLauncherIconTest, AnEntrysPictureIconIsDecodedAwayFromTheStripAndABrokenOneLeavesTheGenericIcon)
+{
+    const QString huge = tessarine::testing::hugeOneColourPng(19000, 19000);
+    ASSERT_FALSE(huge.isEmpty());
+    const QString cut = file("cut-short.png", read(huge).left(600 * 1024));
+    struct Case {
+        const char* what;
+        QString picture;
+        std::optional<QColor> shown; // none: the generic icon
+    };
+    const Case cases[] = {
+        {"a small picture", png("entry-icon.png", Qt::red), QColor(Qt::red)},
+        {"a huge picture", huge, QColor(42, 127, 98)},
+        {"a huge picture cut short", cut, std::nullopt},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString entry = app(QStringLiteral("org.example.Pictured%1").arg(++number));
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("Icon=" + QFile::encodeName(c.picture) + "\n");
+        file.close();
+        manager().addApp(entry);
+        QSignalSpy arrived(&manager(), &AppLauncherManager::iconsChanged);
+        EXPECT_FALSE(manager().icon(favourite(entry)).pixmap(16, 16).isNull()) << "an icon stands in meanwhile";
+        ASSERT_TRUE(arrived.wait(60000));
+        const QIcon icon = manager().icon(favourite(entry));
+        ASSERT_FALSE(icon.pixmap(16, 16).isNull()) << "no gap where the icon should be";
+        if (c.shown) {
+            EXPECT_EQ(icon.pixmap(8, 8).toImage().pixelColor(4, 4), *c.shown);
+        }
+    }
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 #include "FakeMprisPlayer.h"
 
 #include "support/FakeTimerQueue.h"
+#include "support/MadePictures.h"
+#include "support/MainThreadWatch.h"
 #include "support/WaitUntil.h"
 #include "platform/clock/Clock.h"
 #include "platform/mpris/MprisPlayers.h"
+#include "platform/net/HttpClient.h"
+#include "widgets/media/MusicArtwork.h"
 #include "widgets/media/MusicController.h"
 
 #include <QDBusConnection>
@@ -19,6 +23,7 @@ using tessarine::platform::MprisPlayers;
 using tessarine::platform::MprisSlot;
 using tessarine::testing::FakeMprisPlayer;
 using tessarine::testing::waitUntil;
+using tessarine::widgets::media::MusicArtwork;
 using tessarine::widgets::media::MusicController;
 using tessarine::widgets::media::MusicWidgetPlaybackTarget;
 
@@ -221,4 +226,42 @@ TEST(MusicPlayersOnBus, TheMusicPlayersVolumeIsReadAtThePollAndSetThroughTheCont
     EXPECT_TRUE(f.controller.setMusicVolume(30));
     ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(music.volume, 0.3); }));
     EXPECT_EQ(f.controller.readMusicVolume(), 30);
+}
+
+// A music player playing an album whose folder holds a 7000 x 7000 cover.jpg passes it as its art
+// address. The main thread keeps answering while the cover is read and decoded, and what the strip
+// keeps is the cover at the size it shows, not 190 MB of pixels.
+TEST(MusicPlayersOnBus, AHugeLocalCoverIsDecodedAwayFromTheMainThreadAtTheSizeShown)
+{
+    const QString cover = tessarine::testing::imageMagickPicture(QStringLiteral("album-cover-7000x7000.jpg"),
+                                                                 {QStringLiteral("-size"), QStringLiteral("7000x7000"),
+                                                                  QStringLiteral("gradient:#d2691e-#6a3d9a"),
+                                                                  QStringLiteral("-quality"), QStringLiteral("90")});
+    ASSERT_FALSE(cover.isEmpty()) << "ImageMagick made no cover";
+    FakeMprisPlayer player(QStringLiteral("rhythmbox"));
+    player.playbackStatus = QStringLiteral("Playing");
+    player.title = QStringLiteral("Opening");
+    player.artists = {QStringLiteral("A Band")};
+    player.artUrl = QUrl::fromLocalFile(cover).toString();
+    ASSERT_TRUE(player.isRegistered());
+
+    tessarine::platform::HttpClient http;
+    // The search service is never reached: the player's own art answers.
+    MusicArtwork artwork(http, MusicArtwork::Options{QUrl(QStringLiteral("http://127.0.0.1:9")),
+                                                     MusicArtwork::kMaxBodyBytes, std::chrono::seconds(2)});
+    MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, 300};
+    MusicController controller{&players, &artwork, tessarine::platform::scheduleOnTimer};
+    tessarine::testing::MainThreadWatch watch;
+    bool polled = false;
+    controller.pollPlayersOnce([&] { polled = true; });
+    ASSERT_TRUE(waitUntil([&] { return polled && !controller.artworkImage().isNull(); }, 60000));
+    EXPECT_LT(watch.longestGapMs(), 3000) << "the main thread stopped answering";
+    EXPECT_EQ(artwork.fetchesStarted(), 0);
+
+    const QImage art = controller.artworkImage();
+    EXPECT_EQ(art.size(), QSize(MusicArtwork::kArtworkSide, MusicArtwork::kArtworkSide));
+    const QColor top = art.pixelColor(art.width() / 2, 1);
+    EXPECT_NEAR(top.red(), 0xd2, 12);
+    EXPECT_NEAR(top.green(), 0x69, 12);
+    EXPECT_NEAR(top.blue(), 0x1e, 12);
 }
