@@ -154,12 +154,18 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> answered = answerInformationalOptions(argc, argv))
         return *answered;
-    const auto choice =
-        app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
-                                   argumentsAsk(argc, argv, {"-platform", "--platform"}), app::x11DisplayAnswers);
+    // A display named on the command line is Qt's to open; DISPLAY is then not the one it uses.
+    const bool displayArgument = argumentsAsk(argc, argv, {"-display", "--display"});
+    const auto choice = app::chooseSessionPlatform(
+        QProcessEnvironment::systemEnvironment(), argumentsAsk(argc, argv, {"-platform", "--platform"}),
+        [displayArgument](const QByteArray& display) { return displayArgument || app::x11DisplayAnswers(display); });
     switch (choice.outcome) {
     case app::SessionPlatformChoice::Outcome::noDisplay:
         std::fprintf(stderr, "Tessarine needs a graphical session: no X11 or Wayland display was found.\n");
+        return 1;
+    case app::SessionPlatformChoice::Outcome::x11Silent:
+        std::fprintf(stderr, "Tessarine cannot open its display %s: no X server answers there. Tessarine ends.\n",
+                     qgetenv("DISPLAY").constData());
         return 1;
     case app::SessionPlatformChoice::Outcome::useX11:
         qputenv("QT_QPA_PLATFORM", choice.platform);
