@@ -58,3 +58,18 @@ awk -F' [|] ' '
     printf "%d of %d rows over the quiet-machine bound of %d ms (load average when done: %s)\n", over, n, bound, load
   }' load="$(cut -d' ' -f1-3 /proc/loadavg)" "$out"
 grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true
+
+# --- What the user stored -------------------------------------------------------------------------
+# The "Stored" rows above (a calendar nested 400,000 levels deep, a damaged preferences file) start the
+# program like the others; here is what it said about each (once, naming the file), and the damaged
+# file's notice read over AT-SPI off the strip and the configure window, and from the notification
+# service.
+echo
+echo "What the user stored: what the program said about the file"
+grep '^hostile-input-says: ' "$out" | sed 's/^hostile-input-says: /  /' | sort -u || echo "  (no lines)"
+program="$(find "$build" -type f -name tessarine -perm -u+x | head -n1)"
+if [[ -n "$program" ]]; then
+  echo "Damaged preferences file, read over AT-SPI and from the notification service:"
+  "$root/tests/support/run-x11" dbus-run-session -- /usr/bin/python3 "$root/tests/app/stored_notice_check.py" \
+    "$program" 2>&1 | sed 's/^/  /' || true
+fi

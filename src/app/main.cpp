@@ -5,6 +5,7 @@
 #include "app/SettingsNotices.h"
 #include "app/StartModulePreload.h"
 #include "app/WidgetModules.h"
+#include "platform/alerts/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/instance/ProcessLifetime.h"
@@ -247,9 +248,10 @@ int main(int argc, char** argv)
 
     // Asked before anything reads the preferences: the start writes them, so the next one is no first.
     const bool firstStart = app::isFirstStart(platform::AppPaths::preferencesFile());
-    // A preferences file kept aside at this start, and any write that fails from now on, is said on
-    // the strip.
-    app::announceSettingsTrouble(platform::UserDefaults::shared(), strip::TessarineNotificationManager::shared());
+    // A preferences file kept aside at this start is said on the strip and the desktop, and any write
+    // that fails from now on on the strip.
+    app::announceSettingsTrouble(platform::UserDefaults::shared(), strip::TessarineNotificationManager::shared(),
+                                 []() -> platform::AlertPresenter& { return platform::AlertPresenter::shared(); });
     // Preference migration runs here, before any store or view exists, so values carried over from
     // the earlier product name are what every store reads at its first start.
     settings::migrateLegacyDefaults();
