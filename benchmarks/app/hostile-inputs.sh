@@ -135,3 +135,18 @@ if [[ -n "$owner" && -d "$pictures" ]]; then
       printf "%-58s %9d\n" "$1 as $2" $(( (end - start) / 1000000 ))
     done' reader "$owner" "$pictures"
 fi
+
+# --- What the user stored -------------------------------------------------------------------------
+# The "Stored" rows above (a calendar nested 400,000 levels deep, a damaged preferences file) start the
+# program like the others; here is what it said about each (once, naming the file), and the damaged
+# file's notice read over AT-SPI off the strip and the configure window, and from the notification
+# service.
+echo
+echo "What the user stored: what the program said about the file"
+grep '^hostile-input-says: ' "$out" | sed 's/^hostile-input-says: /  /' | sort -u || echo "  (no lines)"
+program="$(find "$build" -type f -name tessarine -perm -u+x | head -n1)"
+if [[ -n "$program" ]]; then
+  echo "Damaged preferences file, read over AT-SPI and from the notification service:"
+  "$root/tests/support/run-x11" dbus-run-session -- /usr/bin/python3 "$root/tests/app/stored_notice_check.py" \
+    "$program" 2>&1 | sed 's/^/  /' || true
+fi

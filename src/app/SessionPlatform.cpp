@@ -17,8 +17,11 @@ SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environme
         waylandDisplay
         || environment.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QLatin1String("wayland"), Qt::CaseInsensitive)
                == 0;
+    // Qt's X11 connection aborts the process when nothing answers; the start says so instead.
+    if (!waylandSession && display.isEmpty())
+        return {Outcome::noDisplay, {}};
     if (!waylandSession)
-        return {display.isEmpty() ? Outcome::noDisplay : Outcome::keep, {}};
+        return {x11Reachable(display) ? Outcome::keep : Outcome::x11Silent, {}};
     if (!display.isEmpty() && x11Reachable(display))
         return {Outcome::useX11, QByteArrayLiteral("xcb")};
     // A session that calls itself Wayland but offers no compositor socket has nothing to show on.

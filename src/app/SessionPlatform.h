@@ -17,6 +17,7 @@ struct SessionPlatformChoice {
         useX11,      // a Wayland session with X11 reachable: start on xcb
         waylandOnly, // a Wayland session without X11: start there, and say what will not work
         noDisplay,   // nothing to show windows on
+        x11Silent,   // an X11 session whose DISPLAY no X server answers on
     };
     Outcome outcome = Outcome::keep;
     // Set for useX11: the value for QT_QPA_PLATFORM.
@@ -24,7 +25,7 @@ struct SessionPlatformChoice {
 };
 
 // `platformArgumentGiven` is true when the command line holds Qt's -platform option.
-// `x11Reachable` is asked only about a Wayland session's DISPLAY.
+// `x11Reachable` is asked about the DISPLAY Qt would connect to, unless the user chose the platform.
 SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environment, bool platformArgumentGiven,
                                             const std::function<bool(const QByteArray& display)>& x11Reachable);
 

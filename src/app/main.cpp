@@ -5,6 +5,7 @@
 #include "app/SettingsNotices.h"
 #include "app/StartModulePreload.h"
 #include "app/WidgetModules.h"
+#include "platform/alerts/AlertPresenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/instance/ProcessLifetime.h"
@@ -173,12 +174,18 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> answered = answerInformationalOptions(argc, argv))
         return *answered;
-    const auto choice =
-        app::chooseSessionPlatform(QProcessEnvironment::systemEnvironment(),
-                                   argumentsAsk(argc, argv, {"-platform", "--platform"}), app::x11DisplayAnswers);
+    // A display named on the command line is Qt's to open; DISPLAY is then not the one it uses.
+    const bool displayArgument = argumentsAsk(argc, argv, {"-display", "--display"});
+    const auto choice = app::chooseSessionPlatform(
+        QProcessEnvironment::systemEnvironment(), argumentsAsk(argc, argv, {"-platform", "--platform"}),
+        [displayArgument](const QByteArray& display) { return displayArgument || app::x11DisplayAnswers(display); });
     switch (choice.outcome) {
     case app::SessionPlatformChoice::Outcome::noDisplay:
         std::fprintf(stderr, "Tessarine needs a graphical session: no X11 or Wayland display was found.\n");
+        return 1;
+    case app::SessionPlatformChoice::Outcome::x11Silent:
+        std::fprintf(stderr, "Tessarine cannot open its display %s: no X server answers there. Tessarine ends.\n",
+                     qgetenv("DISPLAY").constData());
         return 1;
     case app::SessionPlatformChoice::Outcome::useX11:
         qputenv("QT_QPA_PLATFORM", choice.platform);
@@ -260,9 +267,10 @@ int main(int argc, char** argv)
 
     // Asked before anything reads the preferences: the start writes them, so the next one is no first.
     const bool firstStart = app::isFirstStart(platform::AppPaths::preferencesFile());
-    // A preferences file kept aside at this start, and any write that fails from now on, is said on
-    // the strip.
-    app::announceSettingsTrouble(platform::UserDefaults::shared(), strip::TessarineNotificationManager::shared());
+    // A preferences file kept aside at this start is said on the strip and the desktop, and any write
+    // that fails from now on on the strip.
+    app::announceSettingsTrouble(platform::UserDefaults::shared(), strip::TessarineNotificationManager::shared(),
+                                 []() -> platform::AlertPresenter& { return platform::AlertPresenter::shared(); });
     // Preference migration runs here, before any store or view exists, so values carried over from
     // the earlier product name are what every store reads at its first start.
     settings::migrateLegacyDefaults();

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -30,6 +31,24 @@ SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> me
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    // Settings lost at this start (a damaged preferences file kept aside) are said at the top, with the
+    // kept file's name, for as long as the program runs: the strip's notice goes, this stays.
+    if (const QString notice = services.defaults.loadNotice(); !notice.isEmpty()) {
+        auto* lost = new QLabel(notice, this);
+        lost->setObjectName(QStringLiteral("settingsLoadNotice"));
+        lost->setWordWrap(true);
+        lost->setTextFormat(Qt::PlainText);
+        // The kept file's name can be copied from here.
+        lost->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        lost->setContentsMargins(12, 8, 12, 8);
+        lost->setAutoFillBackground(true);
+        QPalette palette = lost->palette();
+        palette.setColor(QPalette::Window, QColor(0xfd, 0xec, 0xb5));
+        palette.setColor(QPalette::WindowText, QColor(0x3d, 0x2e, 0x00));
+        lost->setPalette(palette);
+        layout->addWidget(lost);
+    }
 
     // A form that could only end in "Invalid server URL" is not offered: the toolbar holds nothing else.
     if (BetaFeedbackView::isOffered(services)) {

@@ -108,13 +108,16 @@ QSizeF StripBody::relayout(const StripMetrics& metrics, bool hasItems)
         available = width() - int(std::ceil(2 * 10 * s));
     m_row->setAvailableLength(available);
     const QSize rowSize = hasItems ? m_row->sizeHint() : QSize(0, int(std::lround(30 * s)));
+    // The message, wrapped to at most 420 points: on a dock the chrome widens to hold it, so a strip
+    // with few items, or none, still shows it whole.
+    const QSize capsuleSize = m_capsule ? m_capsule->sizeFor(std::min(420 * s, double(available))) : QSize();
     QRectF content;
     QSizeF dockOuter;
 
     if (m_dock) {
         const double dockPadding = metrics.scaledDockPadding;
         const double outerHorizontal = 6 * s + 8;
-        const double contentWidth = rowSize.width();
+        const double contentWidth = std::max(rowSize.width(), capsuleSize.width());
         const double contentHeight = thickness + metrics.messageExtraHeight;
         const QSizeF rounded(contentWidth + 2 * dockPadding, contentHeight + 2 * dockPadding);
         dockOuter =
@@ -122,7 +125,7 @@ QSizeF StripBody::relayout(const StripMetrics& metrics, bool hasItems)
         const double outerX = (width() - dockOuter.width()) / 2;
         m_dockRect = QRectF(QPointF(outerX + outerHorizontal, metrics.dockChromeVerticalPadding), rounded);
         content = QRectF(m_dockRect.topLeft() + QPointF(dockPadding, dockPadding), QSizeF(contentWidth, contentHeight));
-        m_rowRect = QRectF(content.topLeft(), QSizeF(rowSize));
+        m_rowRect = QRectF(content.topLeft() + QPointF((contentWidth - rowSize.width()) / 2, 0), QSizeF(rowSize));
         m_notchBodyRect = m_notchStripRect = QRectF();
     } else if (m_notch) {
         const double edgeWidth = 10 * s;
@@ -145,12 +148,10 @@ QSizeF StripBody::relayout(const StripMetrics& metrics, bool hasItems)
     m_row->move(QPoint(int(std::lround(m_rowRect.x())), int(std::lround(m_rowRect.y()))));
 
     if (m_capsule) {
-        const QSize hint = m_capsule->sizeHint();
-        const double maxWidth = std::min(420 * s, content.width());
-        const double w = std::min<double>(hint.width(), maxWidth);
+        const double w = std::min<double>(capsuleSize.width(), content.width());
         const double x = content.x() + (content.width() - w) / 2;
         m_capsule->setGeometry(int(std::lround(x)), int(std::lround(content.y() + thickness + 4 * s)),
-                               int(std::lround(w)), hint.height());
+                               int(std::lround(w)), capsuleSize.height());
         m_capsule->raise();
     }
     update();

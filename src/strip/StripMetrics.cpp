@@ -61,7 +61,7 @@ double dockOverhang(const StripSettings& settings)
     return s * 2 + s * 6 + 10 + settings.dockPadding * s;
 }
 
-StripMetrics::StripMetrics(const StripSettings& stripSettings, bool hasMessage, bool notchStripHovered)
+StripMetrics::StripMetrics(const StripSettings& stripSettings, int messageLines, bool notchStripHovered)
     : settings(stripSettings)
 {
     s = clampMenuBarScale(settings.menuBarScale);
@@ -69,7 +69,7 @@ StripMetrics::StripMetrics(const StripSettings& stripSettings, bool hasMessage, 
     isNotchLayout = isNotchLayoutOf(settings);
     scaledDockPadding = settings.dockPadding * s;
     stripThickness = 30 * s + (isNotchLayout ? std::max(settings.offsetY, 0.0) : 0.0);
-    messageExtraHeight = hasMessage ? 26 * s + 4 * s : 0.0;
+    messageExtraHeight = messageLines > 0 ? messagePillHeight(messageLines, s) + 4 * s : 0.0;
     notchHoverPadding =
         (settings.widgetMagnifyOnHover && isNotchLayout && notchStripHovered) ? settings.widgetSpacing * s * 0.5 : 0.0;
     if (settings.showBackground && isNotchLayout)

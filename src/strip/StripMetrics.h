@@ -44,7 +44,8 @@ struct StripSettings {
 
 // The metrics of the strip view, computed from the settings (and, for two of them, from view state).
 struct StripMetrics {
-    explicit StripMetrics(const StripSettings& settings, bool hasMessage = false, bool notchStripHovered = false);
+    // `messageLines`: how many lines the shown message takes (0 when none; a message has at least one).
+    explicit StripMetrics(const StripSettings& settings, int messageLines = 0, bool notchStripHovered = false);
 
     const StripSettings& settings;
     double s;
@@ -63,6 +64,13 @@ struct StripMetrics {
     // "height" of the layout report.
     double reportedHeight() const;
 };
+
+// The height of the message's pill at scale `s`: 26 x s for one line, half as much again for each
+// line more.
+inline double messagePillHeight(int lines, double s)
+{
+    return (26 + 13 * (lines > 1 ? lines - 1 : 0)) * s;
+}
 
 bool isDockLayout(const StripSettings& settings);
 // How far a dock-style panel reaches past its screen edge: s x 2 + s x 6 + 10 + padding x s.

@@ -148,7 +148,7 @@ QColor StripView::primaryColor() const
 
 StripMetrics StripView::metrics() const
 {
-    return StripMetrics(m_settings, m_message.has_value(), m_notchStripHovered);
+    return StripMetrics(m_settings, m_messageLines, m_notchStripHovered);
 }
 
 void StripView::setNotchStripHovered(bool hovered)
@@ -229,7 +229,18 @@ void StripView::refresh()
     m_settings = m_source.settings();
     const StripContentsInputs inputs = m_source.contentsInputs();
     m_groups = stripGroups(inputs);
+    const std::optional<QString> previousMessage = m_message;
     m_message = m_source.message();
+    m_messageLines = 0;
+    if (m_message) {
+        // The band grows to the lines the message wraps to, at most 420 points wide along the edge.
+        const double s = StripMetrics(m_settings).s;
+        const QSize screen = mainScreenSize();
+        const int edge = settings::isVertical(m_settings.barPosition) ? screen.height() : screen.width();
+        const double width = std::min(420 * s, edge > 0 ? double(edge) : 420 * s);
+        m_messageLines =
+            int(std::max<qsizetype>(1, NotificationCapsule::fit(*m_message, font(), true, 26 * s, width).lines.size()));
+    }
     const StripMetrics m = metrics();
     if (!(m_settings.widgetMagnifyOnHover && m.isNotchLayout))
         m_notchStripHovered = false;
@@ -296,7 +307,10 @@ void StripView::refresh()
                                 .join(QChar(0x1f));
     const bool hasRow = !m_groups.visibleWidgetIds().isEmpty();
     const bool rowAppeared = hasRow && (keyChanged || previous.barPosition != m_settings.barPosition);
-    if (hasRow && m_shownOnce && (trigger != m_reportTrigger || rowAppeared))
+    // A strip without items still grows for a message and shrinks back after it: the message may be
+    // the only thing it has to say (the settings were lost and every widget with them).
+    const bool messageCame = m_message != previousMessage;
+    if ((hasRow || messageCame) && m_shownOnce && (trigger != m_reportTrigger || rowAppeared))
         reportLayoutSize();
     m_reportTrigger = trigger;
     emit contentRebuilt();
@@ -483,7 +497,7 @@ void StripView::showEvent(QShowEvent* event)
     if (m_groups.isMusicVisible)
         m_source.startMusicPolling();
     m_shownOnce = true;
-    if (!m_groups.visibleWidgetIds().isEmpty() || metrics().isDockLayout)
+    if (!m_groups.visibleWidgetIds().isEmpty() || metrics().isDockLayout || m_message)
         reportLayoutSize();
 }
 

@@ -119,6 +119,8 @@ private:
     StripSettings m_settings;
     StripGroups m_groups;
     std::optional<QString> m_message;
+    // How many lines the message's pill takes (0 without a message).
+    int m_messageLines = 0;
     QString m_rebuildKey;
     QString m_chromeSignature;
     QString m_reportTrigger;

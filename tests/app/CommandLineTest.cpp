@@ -20,6 +20,7 @@ TEST(CommandLineWithoutDisplay, InformationalOptionsAnswerAndExitCleanly)
         int exitCode;
         const char* stdoutHas;
         const char* stderrHas;
+        QStringList environment = {};
     } cases[] = {
         {{"--version"}, 0, "Tessarine " TESSARINE_VERSION_TEXT, ""},
         {{"-v"}, 0, "Tessarine " TESSARINE_VERSION_TEXT, ""},
@@ -33,11 +34,19 @@ TEST(CommandLineWithoutDisplay, InformationalOptionsAnswerAndExitCleanly)
         // A plain start has nothing to show on: one clear line, no core dump.
         {{}, 1, "", "no X11 or Wayland display"},
         {{"--toggle-palette"}, 1, "", "no X11 or Wayland display"},
+        // A DISPLAY that no X server answers on (a session ended under a terminal, a mistyped number):
+        // one line naming it, status 1, no abort of the toolkit's.
+        {{}, 1, "", "cannot open its display :4093: no X server answers there", {"DISPLAY=:4093"}},
+        {{}, 1, "", "cannot open its display :4093", {"DISPLAY=:4093", "XDG_SESSION_TYPE=x11"}},
+        {{"--toggle-palette"}, 1, "", "cannot open its display :4093", {"DISPLAY=:4093"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess program;
-        program.setProcessEnvironment(plainSessionEnvironment());
+        QProcessEnvironment environment = plainSessionEnvironment();
+        for (const QString& assignment : c.environment)
+            environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+        program.setProcessEnvironment(environment);
         program.start(QStringLiteral(TESSARINE_PROGRAM), c.arguments);
         ASSERT_TRUE(program.waitForFinished(kSessionTimeoutMs));
         const QByteArray out = program.readAllStandardOutput();
@@ -46,6 +55,9 @@ TEST(CommandLineWithoutDisplay, InformationalOptionsAnswerAndExitCleanly)
         EXPECT_EQ(program.exitCode(), c.exitCode) << err.toStdString();
         EXPECT_TRUE(out.contains(c.stdoutHas)) << out.toStdString();
         EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(err.count('\n'), 1) << "one line: " << err.toStdString();
+        }
     }
 }
 

@@ -613,3 +613,97 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(ho
 INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
 
 } // namespace
+
+// --- What the user stored -------------------------------------------------------------------------
+// Stored files that once ended the program at every start, or lost every setting without a word: the
+// program starts, stays within the same bounds, and says once, naming the file, what it left out.
+
+namespace {
+
+struct StoredInput {
+    HostileInput row;
+    // What the program's log says about the file, once.
+    const char* says;
+};
+
+void writeNestedCalendar(Stage& stage)
+{
+    constexpr int kLevels = 400'000;
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Hostile//Nested//EN\r\n";
+    text.reserve(kLevels * 26 + 128);
+    for (int level = 0; level < kLevels; ++level)
+        text += "BEGIN:VEVENT\r\n";
+    for (int level = 0; level < kLevels; ++level)
+        text += "END:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    writeHostileFile(stage.path(QStringLiteral(".local/share/evolution/calendar/system/calendar.ics")), text);
+    // The calendar's item on the strip, so the start reads the calendars.
+    tessarine::platform::FilePreferencesStorage preferences(stage.preferencesPath());
+    QVariantMap values = preferences.load();
+    QJsonArray groups = QJsonDocument::fromJson(values.value(QStringLiteral("focusGroups")).toByteArray()).array();
+    QJsonObject work = groups.at(0).toObject();
+    QJsonArray ids = work.value(QStringLiteral("widgetIds")).toArray();
+    ids.append(QStringLiteral("calendar"));
+    work.insert(QStringLiteral("widgetIds"), ids);
+    groups.replace(0, work);
+    values.insert(QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(preferences.save(values));
+}
+
+const std::vector<StoredInput>& storedInputs()
+{
+    static const std::vector<StoredInput> rows = {
+        {{"calendar file nested 400,000 levels deep", writeNestedCalendar}, "calendar.ics - its components nest"},
+        {{"damaged preferences file",
+          [](Stage& s) {
+              writeHostileFile(s.preferencesPath(),
+                               R"({"format": "vantorel.Tessarine.preferences", "version": 1, "values": {"focusGr)");
+          }},
+         "it was kept as"},
+    };
+    return rows;
+}
+
+void PrintTo(const StoredInput& input, std::ostream* out)
+{
+    *out << input.row.name;
+}
+
+class StoredInputsProgramTest : public ::testing::TestWithParam<StoredInput> {};
+
+TEST_P(StoredInputsProgramTest, StartsAndSaysOnceWhatItLeftOut)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    const StoredInput& input = GetParam();
+    const RowResult result = runRow(*session, input.row);
+    if (HasFatalFailure())
+        return;
+    const ProgramProbe::Figures& f = result.figures;
+    const qsizetype said = result.logTail.count(input.says);
+    // The same line as the table's, for the benchmark script, and what the program said.
+    std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
+                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld\n",
+                input.row.name, static_cast<long long>(f.longestRoundTrip.count()),
+                static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
+                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
+                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine));
+    std::printf("hostile-input-says: %s | %s | %lld times\n", input.row.name, input.says, static_cast<long long>(said));
+    std::fflush(stdout);
+
+    ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
+    EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
+    EXPECT_EQ(said, 1) << "the log should say \"" << input.says << "\" once:\n" << result.logTail.toStdString();
+    EXPECT_LE(f.longestOwnStall, kLongestStall) << "the main thread stopped answering";
+    EXPECT_EQ(f.unanswered, 0);
+    EXPECT_LE(f.highWaterRssKiB, kResidentLimitKiB);
+}
+
+std::string storedRowTestName(const ::testing::TestParamInfo<StoredInput>& info)
+{
+    return rowFileName(info.param.row.name).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, StoredInputsProgramTest, ::testing::ValuesIn(storedInputs()), storedRowTestName);
+
+} // namespace

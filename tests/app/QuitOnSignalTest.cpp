@@ -1,5 +1,8 @@
+#include "platform/defaults/FilePreferencesStorage.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,32 @@ TEST(QuitOnSignal, SigtermEndsTheProgramWithinThreeSecondsWhateverItIsDoing)
         EXPECT_EQ(probe.exitCode(), c.code) << probe.readAllStandardError().toStdString();
         EXPECT_EQ(probe.readAllStandardOutput().toStdString(), c.jobSays);
     }
+}
+
+// A logout's SIGTERM while a large preferences file is still being written: the write ends and the
+// change is on disk before the program does, however long past the quit's grace it takes.
+TEST(QuitOnSignal, APreferencesWriteUnderWayAtSigtermEndsBeforeTheProgram)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("preferences.json"));
+    QProcess probe;
+    probe.start(QStringLiteral(TESSARINE_QUIT_PROBE), {QStringLiteral("slow-preferences-write"), file});
+    ASSERT_TRUE(probe.waitForStarted(10000));
+    ASSERT_TRUE(probe.waitForReadyRead(20000));
+    ASSERT_EQ(probe.readAllStandardOutput(), "ready\n");
+
+    ::kill(static_cast<pid_t>(probe.processId()), SIGTERM);
+    const bool ended = probe.waitForFinished(60000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "still running a minute after SIGTERM";
+    // Past the quit's grace the watchdog may end it as soon as the write is done; only not before.
+    const QVariantMap stored = tessarine::platform::FilePreferencesStorage(file).load();
+    EXPECT_EQ(stored.value(QStringLiteral("quit.marker")).toString(), QStringLiteral("written"))
+        << "ended before its write did: " << probe.readAllStandardError().toStdString();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The program's quit handling in a process of its own, with a main thread or a pool that can be made
 // to hang, for the tests in QuitOnSignalTest.cpp: a test cannot send SIGTERM to itself.
 #include "app/QuitOnSignal.h"
+#include "platform/defaults/FilePreferencesStorage.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/work/WorkerPool.h"
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 using namespace tessarine;
@@ -51,6 +54,24 @@ void longJob()
     std::fflush(stdout);
 }
 
+// The preferences file as a slow or busy disk writes a large one: each save takes longer than the
+// quit's grace. Says "ready" once the first save is under way.
+class SlowPreferencesStorage final : public platform::PreferencesStorage {
+public:
+    explicit SlowPreferencesStorage(const QString& path) : m_file(path) {}
+    QVariantMap load() override { return m_file.load(); }
+    bool save(const QVariantMap& values) override
+    {
+        std::puts("ready");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(platform::kQuitGrace + std::chrono::milliseconds(1500));
+        return m_file.save(values);
+    }
+
+private:
+    platform::FilePreferencesStorage m_file;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,8 +92,16 @@ int main(int argc, char** argv)
         platform::workerPool().start(longJob);
     else if (mode == "stuck-global-pool")
         QThreadPool::globalInstance()->start(hang); // Qt waits for this pool when the application goes
-    std::puts("ready");
-    std::fflush(stdout);
+    // A change made just before the quit, its write still under way when the quit comes.
+    std::unique_ptr<platform::UserDefaults> preferences;
+    if (mode == "slow-preferences-write" && argc > 2) {
+        preferences = std::make_unique<platform::UserDefaults>(
+            std::make_unique<SlowPreferencesStorage>(QString::fromLocal8Bit(argv[2])));
+        preferences->setString(QStringLiteral("quit.marker"), QStringLiteral("written"));
+    } else {
+        std::puts("ready");
+        std::fflush(stdout);
+    }
     if (mode == "busy-main-thread") {
         hang();
         return 3;

@@ -18,6 +18,13 @@ TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
         Outcome outcome;
     } cases[] = {
         {"X11 session", {"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}, false, true, Outcome::keep},
+        {"X11 session whose server is gone", {"DISPLAY=:9", "XDG_SESSION_TYPE=x11"}, false, false, Outcome::x11Silent},
+        {"DISPLAY alone, nobody serving it", {"DISPLAY=:9"}, false, false, Outcome::x11Silent},
+        {"dead DISPLAY but the user chose offscreen",
+         {"DISPLAY=:9", "QT_QPA_PLATFORM=offscreen"},
+         false,
+         false,
+         Outcome::keep},
         {"GNOME on Wayland with XWayland",
          {"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"},
          false,

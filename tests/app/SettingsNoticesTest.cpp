@@ -2,12 +2,14 @@
 // writes that fail, with real files.
 #include "app/SettingsNotices.h"
 
+#include "platform/alerts/AlertPresenter.h"
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "platform/defaults/UserDefaults.h"
 #include "strip/TessarineNotificationManager.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -48,6 +50,55 @@ TEST(SettingsNotices, AKeptAsideFileAndAFailingWriteAreSaidOnTheStrip)
     EXPECT_TRUE(notices.message()->contains(QLatin1String("No such file or directory")))
         << notices.message()->toStdString();
     EXPECT_EQ(defaults.string(QStringLiteral("theme")), QStringLiteral("dark"));
+}
+
+// A presenter that keeps what it was asked to show.
+class RecordingPresenter final : public tessarine::platform::AlertPresenter {
+public:
+    std::unique_ptr<tessarine::platform::ShownAlert> show(const tessarine::platform::Alert& alert,
+                                                          tessarine::platform::AlertAnswer) override
+    {
+        shown.append(alert);
+        return std::make_unique<tessarine::platform::ShownAlert>();
+    }
+    QList<tessarine::platform::Alert> shown;
+};
+
+// A start that lost every setting may leave a strip with nothing on it: the desktop is told too, with
+// the kept file's name, once; a start whose file was read tells it nothing.
+TEST(SettingsNotices, AKeptAsideFileIsSaidOnTheDesktopOnceWithItsName)
+{
+    tessarine::testing::TempHome home;
+    const QString folder = home.configHome() + QStringLiteral("/vantorel.Tessarine");
+    const QString path = folder + QStringLiteral("/preferences.json");
+    QDir().mkpath(folder);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged file" : "sound file");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damaged ? QByteArray("{\"format\": ")
+                               : QByteArray(R"({"format":"vantorel.Tessarine.preferences","version":1,"values":{}})"));
+        }
+        UserDefaults defaults(std::make_unique<FilePreferencesStorage>(path));
+        tessarine::strip::TessarineNotificationManager notices;
+        RecordingPresenter desktop;
+        tessarine::app::announceSettingsTrouble(defaults, notices,
+                                                [&]() -> tessarine::platform::AlertPresenter& { return desktop; });
+        if (!damaged) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(desktop.shown.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !desktop.shown.isEmpty(); }, 10000));
+        const QStringList aside =
+            QDir(folder).entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(desktop.shown.first().informativeText.contains(aside.first()))
+            << desktop.shown.first().informativeText.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(desktop.shown.size(), 1);
+    }
 }
 
 } // namespace

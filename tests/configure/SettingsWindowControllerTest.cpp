@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -334,6 +335,55 @@ TEST(AppearanceStyle, ProbeCachedForOneAndAHalfSeconds)
     resolver.clearCache();
     resolver.resolveDark();
     EXPECT_EQ(probes, 3);
+}
+
+// Preferences whose file could not be read at this start and was kept aside.
+class KeptAsideStorage final : public platform::PreferencesStorage {
+public:
+    QVariantMap load() override { return {}; }
+    bool save(const QVariantMap&) override { return true; }
+    QString loadNotice() const override
+    {
+        return QStringLiteral("Your preferences file is not JSON (unterminated object at offset 11); it was kept "
+                              "as /home/user/.config/vantorel.Tessarine/preferences.json.unreadable-20261215T140000Z "
+                              "and Tessarine started with its defaults.");
+    }
+};
+
+class KeptAsideTest : public ConfigureTest {
+protected:
+    KeptAsideTest() : ConfigureTest(std::make_unique<platform::UserDefaults>(std::make_unique<KeptAsideStorage>())) {}
+};
+
+// The strip's notice goes after a while; the configure window, where a user goes to put the widgets
+// back, says at its top what became of the settings, whole, with the kept file's name, for the run.
+TEST_F(KeptAsideTest, TheConfigureWindowSaysTheKeptFileAtItsTop)
+{
+    SettingsView view(*services);
+    view.resize(1064, 843);
+    view.show();
+    settle();
+    auto* notice = view.findChild<QLabel*>(QStringLiteral("settingsLoadNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), defaults->loadNotice());
+    EXPECT_TRUE(notice->text().contains(QLatin1String("preferences.json.unreadable-20261215T140000Z")));
+    // Whole: wrapped to the window's width, its lines all inside its own height.
+    EXPECT_LE(notice->width(), view.width());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    // At the top: above everything else the window holds.
+    for (QWidget* other : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != notice && other->isVisible()) {
+            EXPECT_LE(notice->geometry().bottom(), other->geometry().top()) << other->objectName().toStdString();
+        }
+    }
+    saveScreenshot(view, QStringLiteral("configure-kept-aside-notice"));
+}
+
+TEST_F(ControllerTest, AStartThatLostNothingShowsNoNoticeInTheConfigureWindow)
+{
+    SettingsView view(*services);
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("settingsLoadNotice")), nullptr);
 }
 
 } // namespace

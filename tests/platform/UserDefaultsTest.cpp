@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -238,6 +239,44 @@ TEST_F(UserDefaultsFileTest, AnEntryThatDoesNotDecodeIsWrittenBackUnchanged)
     const QByteArray saved = fileBytes();
     EXPECT_TRUE(saved.contains("\"colour\": \"#ff0000\"")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\"seven\"")) << saved.toStdString();
+}
+
+// A newer version's file: its marker and the members beside the values that this build does not know
+// survive this build's saves as they were; an older or equal marker becomes this build's.
+TEST_F(UserDefaultsFileTest, AFileFromANewerVersionKeepsItsMarkerAndWhatThisBuildDoesNotKnow)
+{
+    struct Case {
+        const char* name;
+        QByteArray version;
+        double savedVersion;
+    } cases[] = {
+        {"newer version", "2", 2}, {"much newer, fractional", "7.5", 7.5}, {"this version", "1", 1},
+        {"no marker", "null", 1},  {"marker as text", R"("2.0")", -1},
+    };
+    const QByteArray unknown = R"("layouts":{"strip":[{"id":"weather","span":2}]},"syncedAt":"2027-03-01")";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(prefsPath());
+        writeFile(R"({"format":"vantorel.Tessarine.preferences","version":)" + c.version + "," + unknown
+                  + R"(,"values":{"kept":{"string":"as it was"}}})");
+        auto defaults = open();
+        EXPECT_EQ(defaults->string(QStringLiteral("kept"), {}), QStringLiteral("as it was"));
+        defaults->setInteger(QStringLiteral("changed"), 3);
+        ASSERT_TRUE(defaults->flush());
+
+        const QJsonObject saved = QJsonDocument::fromJson(fileBytes()).object();
+        if (c.savedVersion > 0) {
+            EXPECT_EQ(saved.value(QStringLiteral("version")).toDouble(), c.savedVersion);
+        } else {
+            EXPECT_EQ(saved.value(QStringLiteral("version")),
+                      QJsonDocument::fromJson("[" + c.version + "]").array().at(0));
+        }
+        const QJsonObject expected = QJsonDocument::fromJson("{" + unknown + "}").object();
+        EXPECT_EQ(saved.value(QStringLiteral("layouts")), expected.value(QStringLiteral("layouts")));
+        EXPECT_EQ(saved.value(QStringLiteral("syncedAt")), expected.value(QStringLiteral("syncedAt")));
+        EXPECT_EQ(open()->integer(QStringLiteral("changed")), 3);
+        EXPECT_TRUE(asideFiles().isEmpty());
+    }
 }
 
 // A stored list this build cannot decode (broken Base64, a kind from a newer version) shows as absent,

@@ -87,9 +87,30 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-// Each file alone, then every file of the corpus through the library as the program reads a folder.
-int readCalendars(const QStringList& files)
+// Calendars too large to keep in the corpus, made in `folder`: components nested 400,000 levels deep
+// (about 10 MB), which a parser that builds or frees the tree by recursion cannot survive.
+QStringList generatedCalendars(const QTemporaryDir& folder)
 {
+    constexpr int kLevels = 400'000;
+    QByteArray nested = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    nested.reserve(kLevels * 26 + 64);
+    for (int level = 0; level < kLevels; ++level)
+        nested += "BEGIN:X-DEEP\r\n";
+    for (int level = 0; level < kLevels; ++level)
+        nested += "END:X-DEEP\r\n";
+    nested += "END:VCALENDAR\r\n";
+    const QString path = folder.filePath(QStringLiteral("generated-nested-400000-levels.ics"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(nested) != nested.size())
+        return {};
+    return {path};
+}
+
+// Each file alone, then every file of the corpus through the library as the program reads a folder.
+int readCalendars(const QStringList& corpus)
+{
+    const QTemporaryDir generated;
+    const QStringList files = corpus + generatedCalendars(generated);
     const qint64 from = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     const qint64 to = QDateTime(QDate(2040, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     qsizetype occurrences = 0;

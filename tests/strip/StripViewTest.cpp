@@ -21,6 +21,7 @@
 #include <QGraphicsView>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,59 @@ TEST_F(StripViewTest, ThicknessIsThirtyTimesScaleAndAsMuchMoreWithAMessage)
         settle();
         EXPECT_DOUBLE_EQ(reports.last().value("height").toDouble(), 30 * scale);
         EXPECT_EQ(view->capsule(), nullptr);
+    }
+}
+
+// A notice wider than the pill's 420 points wraps onto more lines, and the band grows to hold them: the
+// reason and the promise at its end show, on a strip with items and on one left empty (lost settings,
+// where the notice is all the strip has to say), in the plain and the dock style. What is drawn is
+// read back from the capsule's lines and its accessible text, and saved as a picture.
+TEST_F(StripViewTest, ALongNoticeShowsWholeOnMoreLinesWithOrWithoutItems)
+{
+    const QString saveFailed = QStringLiteral(
+        "Settings could not be saved: the folder /home/user/.config/vantorel.Tessarine cannot be made. Tessarine "
+        "keeps your changes and saves them as soon as it can.");
+    const QString keptAside = QStringLiteral(
+        "Your preferences file is not JSON (unterminated object at offset 11); it was kept as "
+        "/home/user/.config/vantorel.Tessarine/preferences.json.unreadable-20261215T140000Z and Tessarine "
+        "started with its defaults.");
+    struct Case {
+        const char* name;
+        bool dock;
+        QStringList ids;
+        QString message;
+    } cases[] = {
+        {"plain, three items", false, {"calendar", "weather", "git"}, saveFailed},
+        {"plain, empty", false, {}, keptAside},
+        {"dock, one item", true, {"weather"}, saveFailed},
+        {"dock, empty", true, {}, keptAside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        source.stripSettings.dockMode = c.dock;
+        source.showIds(c.ids);
+        source.currentMessage = c.message;
+        makeView();
+        settle();
+        ASSERT_NE(view->capsule(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->capsule() && !view->capsule()->graphicsEffect(); }, 2000));
+        NotificationCapsule* capsule = view->capsule();
+        EXPECT_TRUE(capsule->isVisibleTo(view));
+        // The pill, without the few points below it that hold its shadow.
+        const QRect onView(capsule->mapTo(view, QPoint(0, 0)), capsule->size() - QSize(0, 4));
+        EXPECT_TRUE(view->rect().contains(onView))
+            << "the capsule lies outside the strip: " << onView.x() << "," << onView.y() << " " << onView.width() << "x"
+            << onView.height() << " in " << view->width() << "x" << view->height();
+        EXPECT_LE(capsule->width(), 420);
+        const NotificationCapsule::Fitted drawn = capsule->fitText(capsule->width());
+        EXPECT_EQ(drawn.text, c.message) << "drawn: " << drawn.lines.join(" | ").toStdString();
+        EXPECT_GT(drawn.lines.size(), 1);
+        EXPECT_EQ(capsule->accessibleName(), c.message);
+        ASSERT_FALSE(reports.isEmpty()) << "the strip never made room for the notice";
+        EXPECT_GE(reports.last().value("height").toDouble(), 30 + messagePillHeight(int(drawn.lines.size()), 1) + 4);
+        screenshot(QStringLiteral("long-notice-")
+                   + QString::fromLatin1(c.name).replace(QRegularExpression("\\W+"), "-"));
     }
 }
 
@@ -598,17 +652,32 @@ TEST(StripNotificationCapsule, FontAndPaddingFollowThePillHeight)
     }
 }
 
-TEST(StripNotificationCapsule, LongTextShrinksThenIsCut)
+// One line at full size when it fits; else wrapped at its words, whole; shrunk only when even the most
+// lines will not hold it, and cut at the end of the last line only past that.
+TEST(StripNotificationCapsule, LongTextWrapsThenShrinksAndIsCutOnlyPastItsLines)
 {
-    NotificationCapsule capsule(QStringLiteral("A message far too long to fit in the little pill on the strip"), true,
-                                26);
+    const QString text = QStringLiteral("A message far too long to fit in the little pill on the strip");
+    NotificationCapsule capsule(text, true, 26);
     const auto roomy = capsule.fitText(2000);
     EXPECT_DOUBLE_EQ(roomy.pixelSize, 10);
-    EXPECT_EQ(roomy.text, capsule.text());
-    const auto tight = capsule.fitText(120);
+    EXPECT_EQ(roomy.text, text);
+    EXPECT_EQ(roomy.lines, QStringList{text});
+
+    const auto wrapped = capsule.fitText(200);
+    EXPECT_DOUBLE_EQ(wrapped.pixelSize, 10);
+    EXPECT_EQ(wrapped.text, text);
+    EXPECT_GT(wrapped.lines.size(), 1);
+    EXPECT_LE(wrapped.lines.size(), NotificationCapsule::kMaxLines);
+    // A path has no space to wrap at: it is broken where it must be, and nothing of it is lost.
+    const QString path = QStringLiteral("kept as /home/user/.config/vantorel.Tessarine/preferences.json.unreadable-1");
+    const auto broken = NotificationCapsule(path, true, 26).fitText(160);
+    EXPECT_EQ(broken.text, path);
+
+    const auto tight = capsule.fitText(60);
     EXPECT_GE(tight.pixelSize, 10 * 0.68 - 1e-9);
     EXPECT_LT(tight.pixelSize, 10);
-    EXPECT_NE(tight.text, capsule.text());
+    EXPECT_EQ(tight.lines.size(), NotificationCapsule::kMaxLines);
+    EXPECT_NE(tight.text, text);
     EXPECT_TRUE(tight.text.endsWith(QChar(0x2026)));
 }
 

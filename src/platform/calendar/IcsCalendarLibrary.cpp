@@ -265,10 +265,16 @@ std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> IcsCalen
             if (text) {
                 ++m_parseCount;
                 parsed = ics::parseCalendar(*text, QFileInfo(path).completeBaseName());
-                if (!parsed->readable)
+                // A file left out whole is said in one line, with why when the reader knows.
+                if (!parsed->readable && !parsed->problems.isEmpty()) {
+                    qCWarning(lcCalendar).noquote()
+                        << "Skipping calendar file" << path << "-" << parsed->problems.first();
+                } else if (!parsed->readable) {
                     qCWarning(lcCalendar) << "Skipping calendar file that holds no calendar:" << path;
-                for (const QString& problem : parsed->problems)
-                    qCWarning(lcCalendar).noquote() << "Calendar file" << path << "-" << problem;
+                } else {
+                    for (const QString& problem : parsed->problems)
+                        qCWarning(lcCalendar).noquote() << "Calendar file" << path << "-" << problem;
+                }
             } else {
                 // Kept as an unreadable entry, so an unchanged file is not tried and reported again.
                 parsed = std::make_shared<const ics::ParsedFile>();

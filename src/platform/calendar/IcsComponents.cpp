@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -50,6 +51,63 @@ QByteArray declaredCharset(const QByteArray& text)
     if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
         name = name.mid(1, name.size() - 2);
     return name;
+}
+
+// Deeper than any calendar nests its components (a calendar holds an event, which holds an alarm). The
+// parser builds the tree and frees it by recursion, one stack frame a level, so a file nesting hundreds
+// of thousands of levels would end the program at every start; such a file is left out unparsed.
+constexpr int kMaxComponentNesting = 64;
+
+// How deep the components of `text` nest, as the parser will see them: lines unfolded, names in any
+// case, the text ending at its first NUL. Counts from BEGIN and END lines only, never fewer levels than
+// the parser makes; stops counting once past `stopAbove`.
+int componentNesting(const QByteArray& text, int stopAbove)
+{
+    int depth = 0;
+    int deepest = 0;
+    char name[7] = {};
+    int nameLength = 0;
+    bool nameComplete = false;
+    bool nameTooLong = false;
+    char terminator = 0;
+    const auto endLine = [&] {
+        if (nameComplete && !nameTooLong) {
+            const QByteArray lineName(name, nameLength);
+            if (lineName.compare("BEGIN", Qt::CaseInsensitive) == 0)
+                deepest = std::max(deepest, ++depth);
+            else if (terminator == ':' && lineName.compare("END", Qt::CaseInsensitive) == 0 && depth > 0)
+                --depth;
+        }
+        nameLength = 0;
+        nameComplete = nameTooLong = false;
+        terminator = 0;
+    };
+    const char* c = text.constData();
+    const char* const end = c + text.size();
+    for (; c != end && *c != '\0' && deepest <= stopAbove; ++c) {
+        if (*c == '\r')
+            continue;
+        if (*c == '\n') {
+            // A line that starts with a space or a tab goes on the one before it.
+            if (c + 1 != end && (c[1] == ' ' || c[1] == '\t'))
+                ++c;
+            else
+                endLine();
+            continue;
+        }
+        if (nameComplete)
+            continue;
+        if (*c == ':' || *c == ';') {
+            nameComplete = true;
+            terminator = *c;
+        } else if (nameLength < int(sizeof name) - 1) {
+            name[nameLength++] = *c;
+        } else {
+            nameTooLong = true;
+        }
+    }
+    endLine();
+    return deepest;
 }
 
 } // namespace
@@ -710,6 +768,12 @@ std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& raw, const QString& 
     icalerror_set_errors_are_fatal(0);
     auto file = std::make_unique<ParsedFile>();
     const QByteArray text = calendarTextAsUtf8(raw);
+    if (componentNesting(text, kMaxComponentNesting) > kMaxComponentNesting) {
+        file->problems.append(
+            QStringLiteral("its components nest more than %1 levels deep, which no calendar does; it is left out")
+                .arg(kMaxComponentNesting));
+        return file;
+    }
     icalcomponent* root = icalparser_parse_string(text.constData());
     icalerror_clear_errno();
     if (!root)

@@ -39,7 +39,9 @@
 //
 //   {"format": "vantorel.Tessarine.preferences", "version": 1, "values": { "<key>": <value>, ... }}
 //
-// A file that is not JSON, or not of this shape, is unreadable and moved aside. A single entry that
+// A file that is not JSON, or not of this shape, is unreadable and moved aside. Members beside these
+// three, which a newer version may add, are written back as they were, and a newer version's marker
+// stays: a save never makes the file claim an older form than the one it holds. A single entry that
 // does not decode (a kind from a newer build, a hand edit gone wrong) is skipped on load but written
 // back unchanged on save. When the program stores a new value under that key, the entry as it stood
 // moves to "<key>.unreadable" (a free numbered name when that one is taken), so the write never
@@ -216,6 +218,8 @@ void FilePreferencesStorage::keepUndecodableAside(const QVariantMap& values)
 QVariantMap FilePreferencesStorage::load()
 {
     m_undecodable = {};
+    m_unknownMembers = {};
+    m_newerVersion = QJsonValue::Undefined;
     m_movedAsidePath.clear();
     m_movedAsideReason.clear();
     m_keepOffFile = false;
@@ -246,6 +250,22 @@ QVariantMap FilePreferencesStorage::load()
         || !values.isObject()) {
         moveAside(QStringLiteral("is not a preferences file"));
         return {};
+    }
+
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+        if (it.key() != QLatin1String("format") && it.key() != QLatin1String("version")
+            && it.key() != QLatin1String("values"))
+            m_unknownMembers.insert(it.key(), it.value());
+    }
+    // A marker above this build's, or one it cannot compare (text, say), is not this build's to lower.
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if ((version.isDouble() && version.toDouble() > kVersion) || version.isString() || version.isObject()
+        || version.isArray()) {
+        m_newerVersion = version;
+        qCWarning(lcPreferences).noquote()
+            << "The preferences file" << m_filePath << "was written by another version of Tessarine (version"
+            << QJsonDocument(QJsonArray{version}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+            << "); what this one does not know is kept in it as it is";
     }
 
     QVariantMap result;
@@ -284,9 +304,9 @@ bool FilePreferencesStorage::save(const QVariantMap& values)
         }
         entries.insert(it.key(), encoded);
     }
-    QJsonObject root;
+    QJsonObject root = m_unknownMembers;
     root.insert(QStringLiteral("format"), QLatin1String(kFormat));
-    root.insert(QStringLiteral("version"), kVersion);
+    root.insert(QStringLiteral("version"), m_newerVersion.isUndefined() ? QJsonValue(kVersion) : m_newerVersion);
     root.insert(QStringLiteral("values"), entries);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     if (bytes.size() > kMaxFileBytes)

@@ -51,6 +51,12 @@ private:
     // Entries of a readable file whose values this build cannot decode (a newer kind, a damaged
     // entry). They are written back unchanged so a save never drops what it did not understand.
     QJsonObject m_undecodable;
+    // Members of the file beside its values that this build does not know (a newer version wrote
+    // them), and that version's marker when it is above this build's or not a number (undefined
+    // otherwise): written back as they were, so a save neither drops them nor makes the file look
+    // older than what it holds.
+    QJsonObject m_unknownMembers;
+    QJsonValue m_newerVersion{QJsonValue::Undefined};
     // Set when an unreadable file could be neither moved nor copied aside: saving would destroy it.
     bool m_keepOffFile = false;
 };

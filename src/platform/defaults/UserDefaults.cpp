@@ -1,6 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include "platform/defaults/FilePreferencesStorage.h"
+#include "platform/instance/ProcessLifetime.h"
 #include "platform/log/LogCategories.h"
 #include "platform/paths/AppPaths.h"
 
@@ -547,6 +548,8 @@ void UserDefaults::startWrite(bool retrying)
 
 bool UserDefaults::saveSnapshot(const QVariantMap& values, quint64 serial, QString* error)
 {
+    // A quit that comes while the file is written lets the write end, however large the file.
+    const QuitWatchdogHold hold;
     const std::lock_guard lock(m_saving);
     if (m_savedSerial.load() >= serial)
         return true;
@@ -588,6 +591,9 @@ bool UserDefaults::flush()
 {
     if (!m_storage)
         return true;
+    // Held from before the write under way ends until the last change is written, so a quit cannot
+    // end the process between the two.
+    const QuitWatchdogHold hold;
     // A write under way ends first; it may already hold everything.
     m_writer->waitForDone();
     if (!hasPendingWrite())

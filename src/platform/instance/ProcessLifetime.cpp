@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -22,6 +23,7 @@ std::atomic<bool> g_quitRequested = false;
 std::atomic<bool> g_watchdogStarted = false;
 std::atomic<bool> g_watchdogArmed = false;
 std::atomic<int> g_watchdogSignal = 0;
+std::atomic<int> g_watchdogHolds = 0;
 sem_t g_watchdogWake;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
@@ -51,10 +53,23 @@ void watchForStuckQuit(std::chrono::milliseconds grace)
                        static_cast<long>(std::chrono::nanoseconds(grace - seconds).count())};
     while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }
+    const auto giveUp = std::chrono::steady_clock::now() + kHeldWriteBound;
+    while (g_watchdogHolds.load() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     endProcessNow(g_watchdogSignal.load());
 }
 
 } // namespace
+
+QuitWatchdogHold::QuitWatchdogHold() noexcept
+{
+    ++g_watchdogHolds;
+}
+
+QuitWatchdogHold::~QuitWatchdogHold()
+{
+    --g_watchdogHolds;
+}
 
 QuitRequests& QuitRequests::shared()
 {

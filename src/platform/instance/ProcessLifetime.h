@@ -30,12 +30,30 @@ inline constexpr std::chrono::milliseconds kQuitGrace{2500};
 // finishWorkersBeforeLeaving): well inside kQuitGrace, so the preferences' last write still fits.
 inline constexpr std::chrono::milliseconds kWorkerGrace{1500};
 
+// How long past its grace the watchdog waits for a write of the user's data still under way. A write
+// of the largest preferences file ends within seconds on a slow disk under load; one that takes longer
+// is stuck on the outside world (a network file system gone), and a program that can no longer show
+// anything must not wait on it for ever.
+inline constexpr std::chrono::seconds kHeldWriteBound{60};
+
+// Held while the user's data is written: a quit watchdog that fires meanwhile waits until no hold is
+// left (for at most kHeldWriteBound), then ends the process. The watchdog is there for work stuck on
+// the outside world, not for the user's settings, which a large file can take seconds to write.
+class QuitWatchdogHold {
+public:
+    QuitWatchdogHold() noexcept;
+    ~QuitWatchdogHold();
+    QuitWatchdogHold(const QuitWatchdogHold&) = delete;
+    QuitWatchdogHold& operator=(const QuitWatchdogHold&) = delete;
+};
+
 // Starts the quit watchdog: a thread of its own that sleeps until armed, waits `grace`, then ends the
 // process. Only the first call in a process does anything.
 void startQuitWatchdog(std::chrono::milliseconds grace = kQuitGrace);
-// Arms the watchdog (only the first call counts). When it fires, a process armed by `signal` ends by
-// that signal's default action, as if nothing had caught it; one armed without a signal exits with
-// status 0. Async-signal-safe, so a signal handler may call it. Does nothing before startQuitWatchdog.
+// Arms the watchdog (only the first call counts). When it fires (once no QuitWatchdogHold is left), a
+// process armed by `signal` ends by that signal's default action, as if nothing had caught it; one armed
+// without a signal exits with status 0. Async-signal-safe, so a signal handler may call it. Does nothing
+// before startQuitWatchdog.
 void armQuitWatchdog(int signal = 0) noexcept;
 
 } // namespace tessarine::platform

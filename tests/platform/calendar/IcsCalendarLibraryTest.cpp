@@ -137,6 +137,82 @@ TEST_F(IcsCalendarLibraryTest, AGarbledFileIsSkippedWithOneWarningAndTheOthersAr
     EXPECT_TRUE(warnings.first().contains("garbled.ics"));
 }
 
+// Components nested far past any calendar's few levels: the parser would build and free such a tree one
+// stack frame a level and end the program at every start. The file is left out unparsed, said once.
+TEST_F(IcsCalendarLibraryTest, AFileNestedPastAnyCalendarIsLeftOutWithOneWarningAndTheOthersAreRead)
+{
+    copyFixture(QStringLiteral("today.ics"));
+    constexpr int kLevels = 400'000;
+    QByteArray nested = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int level = 0; level < kLevels; ++level)
+        nested += "BEGIN:VEVENT\r\n";
+    for (int level = 0; level < kLevels; ++level)
+        nested += "END:VEVENT\r\n";
+    nested += "END:VCALENDAR\r\n";
+    QFile file(root() + "nested.ics");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(nested), nested.size());
+    file.close();
+
+    IcsCalendarLibrary library({{root(), true}});
+    tessarine::testing::LogCapture log("tessarine.calendar");
+    EXPECT_EQ(library.events(localDay(2026, 1, 15), localDay(2026, 1, 16), {}).size(), 9);
+    EXPECT_EQ(library.calendars().size(), 1);
+    library.incompleteReminders();
+    const QStringList warnings = log.problems();
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.first().contains("nested.ics")) << warnings.first().toStdString();
+    EXPECT_TRUE(warnings.first().contains("nest")) << warnings.first().toStdString();
+}
+
+// The depth is counted as the parser will read the lines, so no spelling of BEGIN slips past it, and
+// a file within the bound, or with many components side by side, is read as before.
+TEST(IcsComponentNesting, TheBoundCountsLevelsAsTheParserReadsThem)
+{
+    const auto deep = [](int levels, const QByteArray& begin, const QByteArray& end, const QByteArray& newline) {
+        QByteArray text = "BEGIN:VCALENDAR" + newline;
+        for (int level = 1; level < levels; ++level)
+            text += begin + newline;
+        text += "BEGIN:VEVENT" + newline + "UID:inner" + newline + "DTSTART;VALUE=DATE:20260115" + newline
+                + "SUMMARY:Inner" + newline + "END:VEVENT" + newline;
+        for (int level = 1; level < levels; ++level)
+            text += end + newline;
+        return text + "END:VCALENDAR" + newline;
+    };
+    QByteArray sideBySide = "BEGIN:VCALENDAR\r\n";
+    for (int event = 0; event < 500; ++event)
+        sideBySide +=
+            "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(event) + "\r\nDTSTART;VALUE=DATE:20260115\r\nEND:VEVENT\r\n";
+    sideBySide += "END:VCALENDAR\r\n";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        {"500 events side by side", sideBySide, true},
+        {"63 levels and an event", deep(63, "BEGIN:X-LEVEL", "END:X-LEVEL", "\r\n"), true},
+        {"64 levels and an event", deep(64, "BEGIN:X-LEVEL", "END:X-LEVEL", "\r\n"), false},
+        {"lower case", deep(200, "begin:x-level", "end:x-level", "\r\n"), false},
+        {"bare line feeds", deep(200, "BEGIN:X-LEVEL", "END:X-LEVEL", "\n"), false},
+        {"folded names", deep(200, "BEG\r\n IN:X-LEVEL", "END:X-LEVEL", "\r\n"), false},
+        {"folded with a tab", deep(200, "B\r\n\tEGIN:X-LEVEL", "END:X-LEVEL", "\r\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = ics::parseCalendar(c.text, QStringLiteral("deep"));
+        if (c.text == sideBySide) {
+            EXPECT_EQ(parsed->events.size(), 500u);
+        }
+        EXPECT_EQ(parsed->readable, c.read);
+        if (c.read) {
+            EXPECT_TRUE(parsed->problems.isEmpty()) << parsed->problems.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(parsed->problems.size(), 1);
+            EXPECT_TRUE(parsed->problems.first().contains("nest")) << parsed->problems.first().toStdString();
+        }
+    }
+}
+
 TEST_F(IcsCalendarLibraryTest, FilesAreReadAgainOnlyWhenTheyChange)
 {
     copyFixture(QStringLiteral("today.ics"));
