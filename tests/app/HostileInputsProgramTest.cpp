@@ -48,6 +48,7 @@
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ProgramProbe;
 using tessarine::testing::ScriptedResponse;
+using tessarine::testing::stripItemSpans;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
 
@@ -387,44 +388,6 @@ QString rowFileName(const char* name)
         }
     }
     return result;
-}
-
-// The strip's items, left to right, as spans of x found in its pixels: each item sits on a capsule
-// that differs from the strip's own background, and items are further apart than kGap.
-QList<std::pair<int, int>> stripItemSpans(const QRect& strip)
-{
-    const QImage image =
-        QGuiApplication::primaryScreen()->grabWindow(0, strip.x(), strip.y(), strip.width(), strip.height()).toImage();
-    if (image.isNull())
-        return {};
-    const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
-    auto differs = [&](int x) {
-        int count = 0;
-        for (int y = 2; y < image.height() - 2; ++y) {
-            const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background))
-                    + std::abs(qBlue(p) - qBlue(background))
-                > 24)
-                ++count;
-        }
-        return count >= 2;
-    };
-    QList<std::pair<int, int>> spans;
-    int start = -1;
-    int lastContent = -100;
-    constexpr int kGap = 6;
-    for (int x = 0; x <= image.width(); ++x) {
-        const bool content = x < image.width() && differs(x);
-        if (content) {
-            if (start < 0)
-                start = x;
-            lastContent = x;
-        } else if (start >= 0 && x - lastContent > kGap) {
-            spans.append({strip.x() + start, strip.x() + lastContent});
-            start = -1;
-        }
-    }
-    return spans;
 }
 
 // The CPU time the program's main thread has used so far (its task's user and system time), in ms;

@@ -4,10 +4,17 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
+
+#include <cstdlib>
+#include <utility>
 
 // Pictures of views for a person to look at, all under <build>/screenshots.
 namespace tessarine::testing {
@@ -46,6 +53,44 @@ inline void showInWindow(QWidget& view)
     view.show();
     view.adjustSize();
     QApplication::processEvents();
+}
+
+// The strip's items, left to right, as spans of x found in the screen's pixels: each item sits on a
+// capsule that differs from the strip's own background, and items are further apart than kGap.
+inline QList<std::pair<int, int>> stripItemSpans(const QRect& strip)
+{
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, strip.x(), strip.y(), strip.width(), strip.height()).toImage();
+    if (image.isNull())
+        return {};
+    const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
+    auto differs = [&](int x) {
+        int count = 0;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background))
+                    + std::abs(qBlue(p) - qBlue(background))
+                > 24)
+                ++count;
+        }
+        return count >= 2;
+    };
+    QList<std::pair<int, int>> spans;
+    int start = -1;
+    int lastContent = -100;
+    constexpr int kGap = 6;
+    for (int x = 0; x <= image.width(); ++x) {
+        const bool content = x < image.width() && differs(x);
+        if (content) {
+            if (start < 0)
+                start = x;
+            lastContent = x;
+        } else if (start >= 0 && x - lastContent > kGap) {
+            spans.append({strip.x() + start, strip.x() + lastContent});
+            start = -1;
+        }
+    }
+    return spans;
 }
 
 } // namespace tessarine::testing

@@ -328,14 +328,7 @@ bool PointerZoneWatch::placeBarriers()
 
 void PointerZoneWatch::selectInput(uint16_t device, uint32_t mask)
 {
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{};
-    selection.head.deviceid = device;
-    selection.head.mask_len = 1;
-    selection.mask = mask;
-    xcb_input_xi_select_events(m_x->connection(), m_x->root(), 1, &selection.head);
+    m_x->selectInputEvents(device, mask);
 }
 
 void PointerZoneWatch::removeBarriers()

@@ -146,14 +146,8 @@ void RawInputWatch::updateKeyHearing()
         return;
     m_keysHeard = wanted;
     auto* c = m_x->connection();
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{};
-    selection.head.deviceid = XCB_INPUT_DEVICE_ALL;
-    selection.head.mask_len = 1;
-    selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | (wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0);
-    xcb_input_xi_select_events(c, m_x->root(), 1, &selection.head);
+    m_x->selectInputEvents(XCB_INPUT_DEVICE_ALL, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
+                                                     | (wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0));
     if (!wanted) {
         m_x->flush();
         return;

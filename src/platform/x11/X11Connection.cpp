@@ -91,6 +91,18 @@ xcb_atom_t X11Connection::atom(const char* name) const
     return result;
 }
 
+void X11Connection::selectInputEvents(uint16_t device, uint32_t mask) const
+{
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{};
+    selection.head.deviceid = device;
+    selection.head.mask_len = 1;
+    selection.mask = mask;
+    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+}
+
 std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const
 {
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
@@ -102,16 +114,9 @@ std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const
     std::free(version);
     if (!usable)
         return std::nullopt;
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{};
     // Every device is named, since some servers send raw events for physical ones only; the doubles
     // this brings change nothing to those who count events as news.
-    selection.head.deviceid = XCB_INPUT_DEVICE_ALL;
-    selection.head.mask_len = 1;
-    selection.mask = mask;
-    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+    selectInputEvents(XCB_INPUT_DEVICE_ALL, mask);
     xcb_flush(m_connection);
     return xinput->major_opcode;
 }

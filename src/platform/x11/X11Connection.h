@@ -38,6 +38,9 @@ public:
     // on the root window, where they come whoever has the focus or a grab. The extension's opcode,
     // which its events carry; none without XInput 2 on the server.
     std::optional<uint8_t> selectRawInput(uint32_t mask) const;
+    // Chooses the input extension's events of `device` (or XCB_INPUT_DEVICE_ALL...) on the root window;
+    // a mask of 0 ends them. Not flushed.
+    void selectInputEvents(uint16_t device, uint32_t mask) const;
 
 private:
     X11Connection(xcb_connection_t* connection, int screenNumber, bool owned);
