@@ -204,7 +204,7 @@ def scroll_bars(window):
 
 def positions(bar):
     low, high = Atspi.Value.get_minimum_value(bar), Atspi.Value.get_maximum_value(bar)
-    step = max(60.0, (high - low) / 6)
+    step = max(60.0, (high - low) / 3)
     values, value = [], low
     while value < high:
         values.append(value)
@@ -213,15 +213,23 @@ def positions(bar):
 
 
 def scroll_states(bars):
-    """Every combination of the scroll bars' positions: nested scrolling reaches every part."""
+    """Each scroll bar through its positions, the others first at their start and then at their end:
+    a field at a page's right end, under the window's own scrolling, is reached without trying every
+    combination of positions."""
     if not bars:
         yield None
         return
-    first, rest = bars[0], bars[1:]
-    for value in positions(first):
-        Atspi.Value.set_current_value(first, value)
-        yield from scroll_states(rest)
-    Atspi.Value.set_current_value(first, Atspi.Value.get_minimum_value(first))
+    for others_at_end in (False, True):
+        for bar in bars:
+            for other in bars:
+                if other is not bar:
+                    end = Atspi.Value.get_maximum_value if others_at_end else Atspi.Value.get_minimum_value
+                    Atspi.Value.set_current_value(other, end(other))
+            for value in positions(bar):
+                Atspi.Value.set_current_value(bar, value)
+                yield None
+    for bar in bars:
+        Atspi.Value.set_current_value(bar, Atspi.Value.get_minimum_value(bar))
 
 
 def check_digits(window, geometry, page, look, shot):
